@@ -511,31 +511,63 @@ void read_jobs(CatalogMapState& state, const JobsData& jobs) {
 
 bool is_entity(std::string_view id) { return id.starts_with("dbx:"); }
 
-RollupCounts roll_up(const CatalogMapState& state) {
+// Every end of a flow by number, and each flow as its two ends' numbers in the flows' order.
+// The roll-up and the lineage views both walk the flows by number: numbered once here, the ends'
+// texts are looked up once for both, where each numbered them again, two look-ups a flow of
+// hundreds of thousands.
+struct FlowEnds {
+    std::vector<std::string_view> names; // views of the flows' own ids
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> flows;
+    validate::TextIndex numbers{0};
+};
+
+FlowEnds number_flow_ends(const EdgeMap& lineage_flows) {
+    FlowEnds ends;
+    ends.numbers = validate::TextIndex(lineage_flows.size() + 16);
+    ends.flows.reserve(lineage_flows.size());
+    const auto number = [&ends](std::string_view id) {
+        const auto [at, added] = ends.numbers.try_emplace(id, static_cast<std::uint32_t>(ends.names.size()));
+        const std::uint32_t found = *at;
+        if (added) ends.names.push_back(id);
+        return found;
+    };
+    // The flows come in source order, so a source's flows follow one another and its number is
+    // kept, not looked up again.
+    std::string_view source_name;
+    std::uint32_t source = 0;
+    for (const auto& [edge, flow] : lineage_flows) {
+        if (ends.flows.empty() || edge.first != source_name) {
+            source = number(edge.first);
+            source_name = edge.first;
+        }
+        ends.flows.emplace_back(source, number(edge.second));
+    }
+    return ends;
+}
+
+RollupCounts roll_up(const CatalogMapState& state, const FlowEnds& ends) {
     // Tables and their parents by number: a job's inputs times its outputs run into millions of
     // pairs on a large workspace, too many to keep as ordered pairs of texts. A table without an
     // element or a parent is never counted, so it is dropped before any pair is made.
     constexpr std::uint32_t kNone = UINT32_MAX;
-    // Flat indexes keep each key's hash in the slot, so a probe reads the id's text only when the
-    // hashes agree: node maps read a node and its key's text on every probe of hundreds of
-    // thousands.
-    validate::TextIndex tables(state.elements.size());
-    std::vector<std::uint32_t> parent_of;
+    const std::size_t end_count = ends.names.size();
+    std::vector<bool> entity(end_count, false);
+    std::vector<std::uint32_t> parent_of(end_count, kNone);
     validate::TextIndex parent_numbers(64);
     std::vector<std::string_view> parent_names;
-    const auto table = [&](const std::string& id) {
-        const auto number = static_cast<std::uint32_t>(parent_of.size());
-        if (const auto [at, added] = tables.try_emplace(id, number); !added) return *at;
-        std::uint32_t parent = kNone;
-        const Element* element = state.elements.find(id);
-        if (element != nullptr && element->parent) {
-            const std::string_view name = *element->parent;
-            parent = *parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first;
-            if (parent == parent_names.size()) parent_names.push_back(name);
+    for (std::uint32_t end = 0; end < end_count; ++end) {
+        if (is_entity(ends.names[end])) {
+            entity[end] = true;
+            continue;
         }
-        parent_of.push_back(parent);
-        return number;
-    };
+        const Element* element = state.elements.find(ends.names[end]);
+        if (element == nullptr || !element->parent) continue;
+        const std::string_view name = *element->parent;
+        const std::uint32_t parent =
+            *parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first;
+        if (parent == parent_names.size()) parent_names.push_back(name);
+        parent_of[end] = parent;
+    }
     const auto counted = [&](std::uint32_t upstream, std::uint32_t downstream) {
         return parent_of[upstream] != kNone && parent_of[downstream] != kNone &&
                parent_of[upstream] != parent_of[downstream];
@@ -548,43 +580,31 @@ RollupCounts roll_up(const CatalogMapState& state) {
     // that one's outputs. Walked table by table with a mark per downstream table, so a pair is
     // counted once however many carry it, without a list of every pair to sort.
     std::vector<std::vector<std::uint32_t>> direct;
-    std::vector<std::vector<std::uint32_t>> feeds; // table to the entities it is an input of
-    validate::TextIndex entities(1024);
+    std::vector<std::vector<std::uint32_t>> feeds;   // table to the entities it is an input of
     std::vector<std::vector<std::uint32_t>> outputs; // entity to its output tables
-    const auto entity = [&](const std::string& id) {
-        const auto [at, added] = entities.try_emplace(id, static_cast<std::uint32_t>(outputs.size()));
-        const std::uint32_t number = *at;
-        if (added) outputs.emplace_back();
-        return number;
-    };
     const auto grown = [&](std::vector<std::vector<std::uint32_t>>& lists,
                            std::uint32_t at) -> std::vector<std::uint32_t>& {
         if (lists.size() <= at) lists.resize(at + 1);
         return lists[at];
     };
-    for (const auto& [edge, flow] : state.lineage_flows) {
-        const bool source_entity = is_entity(edge.first);
-        const bool target_entity = is_entity(edge.second);
-        if (!source_entity && !target_entity) {
-            const std::uint32_t upstream = table(edge.first);
-            const std::uint32_t downstream = table(edge.second);
-            if (counted(upstream, downstream)) grown(direct, upstream).push_back(downstream);
-        } else if (!source_entity) {
-            if (const std::uint32_t input = table(edge.first); parent_of[input] != kNone)
-                grown(feeds, input).push_back(entity(edge.second));
-        } else if (!target_entity) {
-            if (const std::uint32_t output = table(edge.second); parent_of[output] != kNone)
-                outputs[entity(edge.first)].push_back(output);
+    for (const auto& [source, target] : ends.flows) {
+        if (!entity[source] && !entity[target]) {
+            if (counted(source, target)) grown(direct, source).push_back(target);
+        } else if (!entity[source]) {
+            if (parent_of[source] != kNone) grown(feeds, source).push_back(target);
+        } else if (!entity[target]) {
+            if (parent_of[target] != kNone) grown(outputs, source).push_back(target);
         }
     }
-    direct.resize(parent_of.size());
-    feeds.resize(parent_of.size());
+    direct.resize(end_count);
+    feeds.resize(end_count);
+    outputs.resize(end_count);
 
     std::unordered_map<std::uint64_t, std::uint64_t> by_parents;
-    std::vector<std::uint32_t> marked_for(parent_of.size(), kNone);
+    std::vector<std::uint32_t> marked_for(end_count, kNone);
     std::vector<std::uint64_t> per_parent(parent_names.size(), 0);
     std::vector<std::uint32_t> parents_seen;
-    for (std::uint32_t upstream = 0; upstream < parent_of.size(); ++upstream) {
+    for (std::uint32_t upstream = 0; upstream < end_count; ++upstream) {
         const auto reach = [&](std::uint32_t downstream) {
             if (marked_for[downstream] == upstream || !counted(upstream, downstream)) return;
             marked_for[downstream] = upstream;
@@ -622,14 +642,20 @@ std::set<std::string> run_catalogs(const CatalogRows& rows, const MapOptions& op
 }
 
 std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, const std::set<std::string>& catalogs,
-                                              const IdSet& members) {
+                                              const IdSet& members, const FlowEnds& ends) {
     std::vector<merge::ImportViewSpec> views;
-    // Every prefix a lineage member sits under, so the estate test is one look-up per element.
-    // Views of the members' own texts: a large workspace has a hundred thousand members.
-    validate::TextIndex member_prefixes(members.size() / 4 + 16);
-    for (const std::string& id : members)
-        for (std::size_t dot = id.find('.'); dot != std::string::npos; dot = id.find('.', dot + 1))
-            (void)member_prefixes.try_emplace(std::string_view(id).substr(0, dot), 0);
+    std::vector<std::string_view> sorted_members(members.begin(), members.end());
+    std::ranges::sort(sorted_members);
+    // Whether a lineage member sits under `id`: the members under it follow "id." in name
+    // order, so one search of the sorted members answers, where a set of every member's
+    // prefixes took a look-up for each dot of a hundred thousand members.
+    std::string under;
+    const auto has_member_under = [&](std::string_view id) {
+        under.assign(id);
+        under += '.';
+        const auto at = std::ranges::lower_bound(sorted_members, std::string_view(under));
+        return at != sorted_members.end() && at->starts_with(under);
+    };
     std::vector<std::string> estate;
     for (const Element& element : state.elements) {
         if (element.kind != ElementKind::catalog && element.kind != ElementKind::schema) continue;
@@ -639,7 +665,7 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
             const std::string_view rest = std::string_view(id).substr(3);
             member = catalogs.contains(std::string(rest.substr(0, rest.find('.'))));
         }
-        if (member || member_prefixes.find(id) != validate::TextIndex::kAbsent) estate.push_back(id);
+        if (member || has_member_under(id)) estate.push_back(id);
     }
     std::ranges::sort(estate);
     if (!estate.empty())
@@ -649,29 +675,14 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
                          .viewpoint = vocabulary::Viewpoint::data_flow,
                          .element_ids = std::move(estate)});
 
-    // Every end of a flow by number, with its neighbours by number: a catalog's view then
-    // gathers numbers, and a job's many tables are walked once per catalog, not once for each
-    // of its tables there.
-    validate::TextIndex numbers(members.size() + 16);
-    std::vector<std::string_view> names;
-    std::vector<std::vector<std::uint32_t>> neighbours;
-    const auto number = [&](std::string_view id) {
-        const auto [at, added] = numbers.try_emplace(id, static_cast<std::uint32_t>(names.size()));
-        const std::uint32_t found = *at;
-        if (added) {
-            names.push_back(id);
-            neighbours.emplace_back();
-        }
-        return found;
-    };
-    for (const auto& [edge, flow] : state.lineage_flows) {
-        const std::uint32_t source = number(edge.first);
-        const std::uint32_t target = number(edge.second);
+    // Every end of a flow with its neighbours by number: a catalog's view then gathers numbers,
+    // and a job's many tables are walked once per catalog, not once for each of its tables there.
+    const std::vector<std::string_view>& names = ends.names;
+    std::vector<std::vector<std::uint32_t>> neighbours(names.size());
+    for (const auto& [source, target] : ends.flows) {
         neighbours[source].push_back(target);
         neighbours[target].push_back(source);
     }
-    std::vector<std::string_view> sorted_members(members.begin(), members.end());
-    std::ranges::sort(sorted_members);
     // Stamped with the catalog's turn, so the marks need no clearing between catalogs.
     std::vector<std::uint32_t> chosen_in(names.size(), 0);
     std::vector<std::uint32_t> expanded_in(names.size(), 0);
@@ -687,7 +698,7 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
         };
         for (auto at = std::ranges::lower_bound(sorted_members, std::string_view(prefix));
              at != sorted_members.end() && at->starts_with(prefix); ++at) {
-            const std::uint32_t near = numbers.find(*at);
+            const std::uint32_t near = ends.numbers.find(*at);
             if (near == validate::TextIndex::kAbsent) {
                 chosen.push_back(*at); // a member without flows has no number to mark
                 continue;
@@ -1093,7 +1104,8 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
         read_jobs(state, *rows.jobs_data);
     }
     const std::set<std::string> catalogs = run_catalogs(rows, options);
-    RollupCounts counts = roll_up(state);
+    const FlowEnds ends = number_flow_ends(state.lineage_flows);
+    RollupCounts counts = roll_up(state, ends);
     merge::ImportResult result;
     result.source = "databricks";
     result.scope_ids = scope_ids(catalogs, options);
@@ -1103,7 +1115,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     if (rows.jobs_data) result.property_families.emplace_back("schedule");
     if (!rows.metric_rows.columns.empty())
         for (const char* family : {"health.", "usage.", "cost."}) result.property_families.emplace_back(family);
-    if (options.create_views) result.views = make_views(state, catalogs, members);
+    if (options.create_views) result.views = make_views(state, catalogs, members, ends);
     read_metrics(state, rows);
 
     result.elements = mark_databricks_source(state.elements.take_in_id_order());
