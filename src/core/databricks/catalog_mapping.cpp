@@ -340,16 +340,54 @@ std::uint64_t lineage_events(std::optional<std::string_view> text) {
     return parse_decimal<std::uint64_t>(digits).value_or(1);
 }
 
-using IdSet = std::unordered_set<std::string>;
+Element& add_path_element(CatalogMapState& state, std::string_view path) {
+    Element element = connectors::path_element(path);
+    element.tags.push_back("external");
+    return state.elements.try_add(std::move(element));
+}
 
-std::optional<std::string> lineage_end(CatalogMapState& state, RowCells& cells, const OptionalCells& row,
-                                       std::string_view table_column, std::string_view path_column) {
-    if (const auto table = cells(row, table_column)) return ensure_uc_table(state, *table);
-    if (const auto path = cells(row, path_column)) return ensure_path_element(state, *path);
+Element& add_entity_element(CatalogMapState& state, std::string_view entity_type, std::string_view entity_id,
+                            std::optional<std::string_view> name, bool writes) {
+    std::string id = fmt::format("dbx:{}:{}", lower(entity_type), entity_id);
+    if (Element* existing = state.elements.find(id)) return *existing;
+    const std::string_view label = entity_type_label(entity_type);
+    Element element = model::new_element(std::move(id), writes ? ElementKind::pipeline : ElementKind::report,
+                                         name ? std::string(*name) : fmt::format("{} {}", label, entity_id));
+    element.technology = "Databricks " + lower(label);
+    element.icon = "brand:databricks";
+    element.properties[std::string(model::kDatabricksEntityType)] = std::string(entity_type);
+    element.properties[std::string(model::kDatabricksEntityId)] = std::string(entity_id);
+    return state.elements.try_add(std::move(element));
+}
+
+// The elements that lineage rows name, by number, each once: a set of their ids copied every
+// id of every row into a node of its own, three a row of a hundred thousand.
+struct LineageMembers {
+    std::vector<std::uint32_t> numbers;
+    std::vector<bool> listed; // by element number
+
+    void add(std::uint32_t number) {
+        if (listed.size() <= number) listed.resize(std::max<std::size_t>(number + 1, listed.size() * 2));
+        if (listed[number]) return;
+        listed[number] = true;
+        numbers.push_back(number);
+    }
+};
+
+// The number of a lineage row's end: a table named by its full name, else a storage path.
+std::optional<std::uint32_t> lineage_end(CatalogMapState& state, RowCells& cells, const OptionalCells& row,
+                                         std::string_view table_column, std::string_view path_column) {
+    if (const auto table = cells(row, table_column)) {
+        const Element* element = ensure_table(state, *table);
+        if (element == nullptr) return std::nullopt;
+        return state.elements.number_of(*element);
+    }
+    if (const auto path = cells(row, path_column)) return state.elements.number_of(add_path_element(state, *path));
     return std::nullopt;
 }
 
-void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const MapOptions& options, IdSet& members) {
+void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const MapOptions& options,
+                        LineageMembers& members) {
     const Rows& rows = input.table_lineage_rows;
     const EntityNames names = entity_names(input.entity_name_rows);
     const EntitySet writers = entities_with_targets(rows);
@@ -359,7 +397,7 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
         const auto target = lineage_end(state, cells, row, "target_table_full_name", "target_path");
         const std::uint64_t events = lineage_events(cells(row, "events"));
         const std::string_view last_seen = cells(row, "last_seen").value_or("");
-        std::optional<std::string> entity;
+        std::optional<std::uint32_t> entity;
         std::optional<std::string> display;
         const auto type_cell = cells(row, "entity_type");
         const auto id_cell = cells(row, "entity_id");
@@ -369,28 +407,33 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
             // The entity's display text labels a flow only where no entity element stands
             // between its ends: made for every row, it was a formatted text a row.
             if (options.include_entities)
-                entity = entity_element(
+                entity = state.elements.number_of(add_entity_element(
                     state, key.first, key.second,
                     named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt,
-                    writers.contains(key));
+                    writers.contains(key)));
             else
                 display = named != names.end() ? named->second
                                                : fmt::format("{} {}", entity_type_label(key.first), key.second);
         }
-        for (const std::optional<std::string>* id :
-             std::initializer_list<const std::optional<std::string>*>{&source, &target, &entity})
-            if (*id) members.insert(**id);
+        for (const std::optional<std::uint32_t>* number :
+             std::initializer_list<const std::optional<std::uint32_t>*>{&source, &target, &entity})
+            if (*number) members.add(**number);
+        // Read by number once the row has made all its elements: an element's address changes
+        // when a later one is added.
+        const auto id = [&state](const std::optional<std::uint32_t>& number) -> const std::string& {
+            return state.elements.at(*number).id;
+        };
         if (source && target && entity) {
-            add_lineage_flow(state, *source, *entity, events, last_seen, std::nullopt);
-            add_lineage_flow(state, *entity, *target, events, last_seen, std::nullopt);
-            state.entity_io[*entity].emplace(*source, *target);
+            add_lineage_flow(state, id(source), id(entity), events, last_seen, std::nullopt);
+            add_lineage_flow(state, id(entity), id(target), events, last_seen, std::nullopt);
+            state.entity_io[id(entity)].emplace(id(source), id(target));
         } else if (source && target) {
-            add_lineage_flow(state, *source, *target, events, last_seen,
+            add_lineage_flow(state, id(source), id(target), events, last_seen,
                              display ? std::optional<std::string_view>(*display) : std::nullopt);
         } else if (source && entity) {
-            add_lineage_flow(state, *source, *entity, events, last_seen, std::nullopt);
+            add_lineage_flow(state, id(source), id(entity), events, last_seen, std::nullopt);
         } else if (target && entity) {
-            add_lineage_flow(state, *entity, *target, events, last_seen, std::nullopt);
+            add_lineage_flow(state, id(entity), id(target), events, last_seen, std::nullopt);
         }
     }
 }
@@ -642,9 +685,11 @@ std::set<std::string> run_catalogs(const CatalogRows& rows, const MapOptions& op
 }
 
 std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, const std::set<std::string>& catalogs,
-                                              const IdSet& members, const FlowEnds& ends) {
+                                              const LineageMembers& members, const FlowEnds& ends) {
     std::vector<merge::ImportViewSpec> views;
-    std::vector<std::string_view> sorted_members(members.begin(), members.end());
+    std::vector<std::string_view> sorted_members;
+    sorted_members.reserve(members.numbers.size());
+    for (const std::uint32_t number : members.numbers) sorted_members.push_back(state.elements.at(number).id);
     std::ranges::sort(sorted_members);
     // Whether a lineage member sits under `id`: the members under it follow "id." in name
     // order, so one search of the sorted members answers, where a set of every member's
@@ -850,9 +895,7 @@ void add_pending_relationship(CatalogMapState& state, RelKind kind, std::string_
 }
 
 std::string ensure_path_element(CatalogMapState& state, std::string_view path) {
-    Element element = connectors::path_element(path);
-    element.tags.push_back("external");
-    return state.elements.try_add(std::move(element)).id;
+    return add_path_element(state, path).id;
 }
 
 std::string_view entity_type_label(std::string_view entity_type) {
@@ -867,17 +910,7 @@ std::string_view entity_type_label(std::string_view entity_type) {
 
 std::string entity_element(CatalogMapState& state, std::string_view entity_type, std::string_view entity_id,
                            std::optional<std::string_view> name, bool writes) {
-    std::string id = fmt::format("dbx:{}:{}", lower(entity_type), entity_id);
-    if (state.elements.contains(id)) return id;
-    const std::string_view label = entity_type_label(entity_type);
-    Element element = model::new_element(id, writes ? ElementKind::pipeline : ElementKind::report,
-                                         name ? std::string(*name) : fmt::format("{} {}", label, entity_id));
-    element.technology = "Databricks " + lower(label);
-    element.icon = "brand:databricks";
-    element.properties[std::string(model::kDatabricksEntityType)] = std::string(entity_type);
-    element.properties[std::string(model::kDatabricksEntityId)] = std::string(entity_id);
-    (void)state.elements.try_add(std::move(element));
-    return id;
+    return add_entity_element(state, entity_type, entity_id, name, writes).id;
 }
 
 std::string workspace_object_element(CatalogMapState& state, const CodeFile& file) {
@@ -1097,7 +1130,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     read_detail_rows(state, rows.column_detail_rows);
     KeyMap keys = read_key_rows(state, rows.key_rows);
     read_column_lineage_rows(state, rows.column_lineage_rows);
-    IdSet members;
+    LineageMembers members;
     read_table_lineage(state, rows, options, members);
     if (rows.jobs_data) {
         read_code_files(state, *rows.jobs_data, options);
