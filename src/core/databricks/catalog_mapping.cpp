@@ -310,25 +310,37 @@ KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
 }
 
 void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
-    std::map<IdPair, std::set<std::string>> pairs;
+    // (target, source) by the tables' element numbers: pairs of their ids copied both ids of
+    // every row into a key, and each element takes one property per source whatever the order.
+    std::unordered_map<std::uint64_t, std::set<std::string>> pairs;
     RowCells cells(rows);
+    const auto number = [&state](const Element* table) -> std::optional<std::uint64_t> {
+        if (table == nullptr) return std::nullopt;
+        return state.elements.number_of(*table);
+    };
     for (const OptionalCells& row : rows.rows) {
         const auto source_table = cells(row, "source_table_full_name");
         const auto source_column = cells(row, "source_column_name");
         const auto target_table = cells(row, "target_table_full_name");
         const auto target_column = cells(row, "target_column_name");
         if (!source_table || !source_column || !target_table || !target_column) continue;
-        const auto source = ensure_uc_table(state, *source_table);
-        const auto target = ensure_uc_table(state, *target_table);
+        const auto source = number(ensure_table(state, *source_table));
+        const auto target = number(ensure_table(state, *target_table));
         if (!source || !target) continue;
-        pairs[{*target, *source}].insert(fmt::format("{}>{}", *source_column, *target_column));
+        std::string text;
+        text.reserve(source_column->size() + 1 + target_column->size());
+        text.append(*source_column).append(1, '>').append(*target_column);
+        pairs[(*target << 32) | *source].insert(std::move(text));
     }
     for (const auto& [key, texts] : pairs) {
-        Element* element = find_element(state, key.first);
-        if (element == nullptr) continue;
+        Element& element = state.elements.at(static_cast<std::uint32_t>(key >> 32));
         std::string joined;
-        for (const std::string& text : texts) joined += (joined.empty() ? "" : ",") + text;
-        element->properties[std::string(model::kLineageColumnsPrefix) + key.second] = std::move(joined);
+        for (const std::string& text : texts) {
+            if (!joined.empty()) joined += ',';
+            joined += text;
+        }
+        element.properties[std::string(model::kLineageColumnsPrefix) +
+                           state.elements.at(static_cast<std::uint32_t>(key & UINT32_MAX)).id] = std::move(joined);
     }
 }
 
@@ -1084,10 +1096,10 @@ TableColumns read_table_columns(const Rows& rows) {
             }
             if (!run.positions.empty()) run.positions.push_back(position);
             model::Column& column = run.columns.emplace_back();
-            column.name = std::string(*cell_at(row, name_at));
-            column.data_type =
-                std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
-            column.description = std::string(cell_at(row, comment_at).value_or(""));
+            // Pooled and stored straight from the cells, with no owned text made on the way.
+            column.name = *cell_at(row, name_at);
+            column.data_type = cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or("");
+            column.description = cell_at(row, comment_at).value_or("");
             column.nullable = nullable_column(cell_at(row, nullable_at).value_or(""));
             if (const auto partition = cell_at(row, partition_at)) {
                 const auto index_cell = parse_decimal<std::int64_t>(*partition);

@@ -37,6 +37,7 @@ public:
         return static_cast<std::uint32_t>(&element - elements_.data());
     }
     [[nodiscard]] const model::Element& at(std::uint32_t number) const { return elements_[number]; }
+    [[nodiscard]] model::Element& at(std::uint32_t number) { return elements_[number]; }
     // In the order they were made. Their ids must not change.
     [[nodiscard]] std::vector<model::Element>::iterator begin() { return elements_.begin(); }
     [[nodiscard]] std::vector<model::Element>::iterator end() { return elements_.end(); }
