@@ -209,16 +209,15 @@ void place_columns(CatalogMapState& state, TableColumns columns) {
     std::vector<std::uint32_t> next(columns.runs.size(), kEnd);
     std::vector<bool> first(columns.runs.size(), false);
     {
-        std::unordered_map<std::string_view, std::uint32_t> last_run;
-        last_run.reserve(columns.runs.size());
+        validate::TextIndex last_run(columns.runs.size());
         for (std::uint32_t at = 0; at < columns.runs.size(); ++at) {
             const auto [found, added] = last_run.try_emplace(columns.runs[at].id, at);
             if (added) {
                 first[at] = true;
                 continue;
             }
-            next[found->second] = at;
-            found->second = at;
+            next[*found] = at;
+            *found = at;
         }
     }
     const auto in_order = [](const Run& run) { return run.positions.empty() || std::ranges::is_sorted(run.positions); };
