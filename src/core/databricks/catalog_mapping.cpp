@@ -402,6 +402,9 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
     const Rows& rows = input.table_lineage_rows;
     const EntityNames names = entity_names(input.entity_name_rows);
     const EntitySet writers = entities_with_targets(rows);
+    // Each entity's element by its key: a job names a hundred rows, and each looked its name up,
+    // whether it writes, and its element by a formatted id.
+    std::unordered_map<EntityKey, std::uint32_t, EntityKeyHash> entity_numbers;
     RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
         const auto source = lineage_end(state, cells, row, "source_table_full_name", "source_path");
@@ -414,17 +417,25 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
         const auto id_cell = cells(row, "entity_id");
         if (type_cell && id_cell) {
             EntityKey key(base::to_upper(*type_cell), std::string(*id_cell));
-            const auto named = names.find(key);
             // The entity's display text labels a flow only where no entity element stands
             // between its ends: made for every row, it was a formatted text a row.
-            if (options.include_entities)
-                entity = state.elements.number_of(add_entity_element(
-                    state, key.first, key.second,
-                    named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt,
-                    writers.contains(key)));
-            else
+            if (options.include_entities) {
+                const auto known = entity_numbers.find(key);
+                if (known != entity_numbers.end()) {
+                    entity = known->second;
+                } else {
+                    const auto named = names.find(key);
+                    entity = state.elements.number_of(add_entity_element(
+                        state, key.first, key.second,
+                        named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt,
+                        writers.contains(key)));
+                    entity_numbers.emplace(std::move(key), *entity);
+                }
+            } else {
+                const auto named = names.find(key);
                 display = named != names.end() ? named->second
                                                : fmt::format("{} {}", entity_type_label(key.first), key.second);
+            }
         }
         for (const std::optional<std::uint32_t>* number :
              std::initializer_list<const std::optional<std::uint32_t>*>{&source, &target, &entity})
