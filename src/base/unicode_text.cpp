@@ -218,6 +218,14 @@ bool ascii_equal_ignoring_case(std::string_view a, std::string_view b) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+    // Most texts begin and end with a visible ASCII character, which is no white space and no
+    // part of a longer character: nothing to trim, seen without decoding. Row readers trim
+    // every cell of millions of rows.
+    const auto visible_ascii = [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x80 && !is_white_space(byte);
+    };
+    if (!text.empty() && visible_ascii(text.front()) && visible_ascii(text.back())) return text;
     std::size_t begin = 0;
     while (begin < text.size()) {
         const DecodedChar c = decode_char(text, begin);

@@ -109,6 +109,12 @@ TEST(UnicodeText, TrimsUnicodeWhiteSpaceAndCountsCharacters) {
     EXPECT_EQ(trim_white_space(" \u2003 "), "");
     EXPECT_EQ(trim_white_space("a b"), "a b");
     EXPECT_EQ(trim_white_space("x\xA0"), "x\xA0"); // a lone byte is no white space
+    // One end plain ASCII, the other white space, ASCII or not: the plain end does not stand for both.
+    EXPECT_EQ(trim_white_space("x\u00A0"), "x");
+    EXPECT_EQ(trim_white_space("\u3000x"), "x");
+    EXPECT_EQ(trim_white_space("x\v"), "x");
+    EXPECT_EQ(trim_white_space("\fx"), "x");
+    EXPECT_EQ(trim_white_space("x"), "x");
     EXPECT_EQ(char_count("customer"), 8u);
     EXPECT_EQ(char_count("Été😀"), 4u);
     EXPECT_EQ(char_count("\xFF\xFE"), 2u);

@@ -8,6 +8,7 @@
 #include "core/model/usage_properties.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/scan/endpoint_scanner.hpp"
+#include "core/validate/flat_index.hpp"
 #include "core/connectors/text_routines.hpp"
 
 #include <fmt/format.h>
@@ -208,16 +209,15 @@ void place_columns(CatalogMapState& state, TableColumns columns) {
     std::vector<std::uint32_t> next(columns.runs.size(), kEnd);
     std::vector<bool> first(columns.runs.size(), false);
     {
-        std::unordered_map<std::string_view, std::uint32_t> last_run;
-        last_run.reserve(columns.runs.size());
+        validate::TextIndex last_run(columns.runs.size());
         for (std::uint32_t at = 0; at < columns.runs.size(); ++at) {
             const auto [found, added] = last_run.try_emplace(columns.runs[at].id, at);
             if (added) {
                 first[at] = true;
                 continue;
             }
-            next[found->second] = at;
-            found->second = at;
+            next[*found] = at;
+            *found = at;
         }
     }
     const auto in_order = [](const Run& run) { return run.positions.empty() || std::ranges::is_sorted(run.positions); };
@@ -309,25 +309,37 @@ KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
 }
 
 void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
-    std::map<IdPair, std::set<std::string>> pairs;
+    // (target, source) by the tables' element numbers: pairs of their ids copied both ids of
+    // every row into a key, and each element takes one property per source whatever the order.
+    std::unordered_map<std::uint64_t, std::set<std::string>> pairs;
     RowCells cells(rows);
+    const auto number = [&state](const Element* table) -> std::optional<std::uint64_t> {
+        if (table == nullptr) return std::nullopt;
+        return state.elements.number_of(*table);
+    };
     for (const OptionalCells& row : rows.rows) {
         const auto source_table = cells(row, "source_table_full_name");
         const auto source_column = cells(row, "source_column_name");
         const auto target_table = cells(row, "target_table_full_name");
         const auto target_column = cells(row, "target_column_name");
         if (!source_table || !source_column || !target_table || !target_column) continue;
-        const auto source = ensure_uc_table(state, *source_table);
-        const auto target = ensure_uc_table(state, *target_table);
+        const auto source = number(ensure_table(state, *source_table));
+        const auto target = number(ensure_table(state, *target_table));
         if (!source || !target) continue;
-        pairs[{*target, *source}].insert(fmt::format("{}>{}", *source_column, *target_column));
+        std::string text;
+        text.reserve(source_column->size() + 1 + target_column->size());
+        text.append(*source_column).append(1, '>').append(*target_column);
+        pairs[(*target << 32) | *source].insert(std::move(text));
     }
     for (const auto& [key, texts] : pairs) {
-        Element* element = find_element(state, key.first);
-        if (element == nullptr) continue;
+        Element& element = state.elements.at(static_cast<std::uint32_t>(key >> 32));
         std::string joined;
-        for (const std::string& text : texts) joined += (joined.empty() ? "" : ",") + text;
-        element->properties[std::string(model::kLineageColumnsPrefix) + key.second] = std::move(joined);
+        for (const std::string& text : texts) {
+            if (!joined.empty()) joined += ',';
+            joined += text;
+        }
+        element.properties[std::string(model::kLineageColumnsPrefix) +
+                           state.elements.at(static_cast<std::uint32_t>(key & UINT32_MAX)).id] = std::move(joined);
     }
 }
 
@@ -339,54 +351,111 @@ std::uint64_t lineage_events(std::optional<std::string_view> text) {
     return parse_decimal<std::uint64_t>(digits).value_or(1);
 }
 
-using IdSet = std::unordered_set<std::string>;
+Element& add_path_element(CatalogMapState& state, std::string_view path) {
+    Element element = connectors::path_element(path);
+    element.tags.push_back("external");
+    return state.elements.try_add(std::move(element));
+}
 
-std::optional<std::string> lineage_end(CatalogMapState& state, RowCells& cells, const OptionalCells& row,
-                                       std::string_view table_column, std::string_view path_column) {
-    if (const auto table = cells(row, table_column)) return ensure_uc_table(state, *table);
-    if (const auto path = cells(row, path_column)) return ensure_path_element(state, *path);
+Element& add_entity_element(CatalogMapState& state, std::string_view entity_type, std::string_view entity_id,
+                            std::optional<std::string_view> name, bool writes) {
+    std::string id = fmt::format("dbx:{}:{}", lower(entity_type), entity_id);
+    if (Element* existing = state.elements.find(id)) return *existing;
+    const std::string_view label = entity_type_label(entity_type);
+    Element element = model::new_element(std::move(id), writes ? ElementKind::pipeline : ElementKind::report,
+                                         name ? std::string(*name) : fmt::format("{} {}", label, entity_id));
+    element.technology = "Databricks " + lower(label);
+    element.icon = "brand:databricks";
+    element.properties[std::string(model::kDatabricksEntityType)] = std::string(entity_type);
+    element.properties[std::string(model::kDatabricksEntityId)] = std::string(entity_id);
+    return state.elements.try_add(std::move(element));
+}
+
+// The elements that lineage rows name, by number, each once: a set of their ids copied every
+// id of every row into a node of its own, three a row of a hundred thousand.
+struct LineageMembers {
+    std::vector<std::uint32_t> numbers;
+    std::vector<bool> listed; // by element number
+
+    void add(std::uint32_t number) {
+        if (listed.size() <= number) listed.resize(std::max<std::size_t>(number + 1, listed.size() * 2));
+        if (listed[number]) return;
+        listed[number] = true;
+        numbers.push_back(number);
+    }
+};
+
+// The number of a lineage row's end: a table named by its full name, else a storage path.
+std::optional<std::uint32_t> lineage_end(CatalogMapState& state, RowCells& cells, const OptionalCells& row,
+                                         std::string_view table_column, std::string_view path_column) {
+    if (const auto table = cells(row, table_column)) {
+        const Element* element = ensure_table(state, *table);
+        if (element == nullptr) return std::nullopt;
+        return state.elements.number_of(*element);
+    }
+    if (const auto path = cells(row, path_column)) return state.elements.number_of(add_path_element(state, *path));
     return std::nullopt;
 }
 
-void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const MapOptions& options, IdSet& members) {
+void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const MapOptions& options,
+                        LineageMembers& members) {
     const Rows& rows = input.table_lineage_rows;
     const EntityNames names = entity_names(input.entity_name_rows);
     const EntitySet writers = entities_with_targets(rows);
+    // Each entity's element by its key: a job names a hundred rows, and each looked its name up,
+    // whether it writes, and its element by a formatted id.
+    std::unordered_map<EntityKey, std::uint32_t, EntityKeyHash> entity_numbers;
     RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
         const auto source = lineage_end(state, cells, row, "source_table_full_name", "source_path");
         const auto target = lineage_end(state, cells, row, "target_table_full_name", "target_path");
         const std::uint64_t events = lineage_events(cells(row, "events"));
         const std::string_view last_seen = cells(row, "last_seen").value_or("");
-        std::optional<std::string> entity;
+        std::optional<std::uint32_t> entity;
         std::optional<std::string> display;
         const auto type_cell = cells(row, "entity_type");
         const auto id_cell = cells(row, "entity_id");
         if (type_cell && id_cell) {
             EntityKey key(base::to_upper(*type_cell), std::string(*id_cell));
-            const auto named = names.find(key);
-            const bool writes = writers.contains(key);
-            display =
-                named != names.end() ? named->second : fmt::format("{} {}", entity_type_label(key.first), key.second);
-            if (options.include_entities)
-                entity = entity_element(
-                    state, key.first, key.second,
-                    named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt, writes);
+            // The entity's display text labels a flow only where no entity element stands
+            // between its ends: made for every row, it was a formatted text a row.
+            if (options.include_entities) {
+                const auto known = entity_numbers.find(key);
+                if (known != entity_numbers.end()) {
+                    entity = known->second;
+                } else {
+                    const auto named = names.find(key);
+                    entity = state.elements.number_of(add_entity_element(
+                        state, key.first, key.second,
+                        named != names.end() ? std::optional<std::string_view>(named->second) : std::nullopt,
+                        writers.contains(key)));
+                    entity_numbers.emplace(std::move(key), *entity);
+                }
+            } else {
+                const auto named = names.find(key);
+                display = named != names.end() ? named->second
+                                               : fmt::format("{} {}", entity_type_label(key.first), key.second);
+            }
         }
-        for (const std::optional<std::string>* id :
-             std::initializer_list<const std::optional<std::string>*>{&source, &target, &entity})
-            if (*id) members.insert(**id);
+        for (const std::optional<std::uint32_t>* number :
+             std::initializer_list<const std::optional<std::uint32_t>*>{&source, &target, &entity})
+            if (*number) members.add(**number);
+        // Read by number once the row has made all its elements: an element's address changes
+        // when a later one is added.
+        const auto id = [&state](const std::optional<std::uint32_t>& number) -> const std::string& {
+            return state.elements.at(*number).id;
+        };
         if (source && target && entity) {
-            add_lineage_flow(state, *source, *entity, events, last_seen, std::nullopt);
-            add_lineage_flow(state, *entity, *target, events, last_seen, std::nullopt);
-            state.entity_io[*entity].emplace(*source, *target);
+            add_lineage_flow(state, id(source), id(entity), events, last_seen, std::nullopt);
+            add_lineage_flow(state, id(entity), id(target), events, last_seen, std::nullopt);
+            state.entity_io[id(entity)].emplace(id(source), id(target));
         } else if (source && target) {
-            add_lineage_flow(state, *source, *target, events, last_seen,
+            add_lineage_flow(state, id(source), id(target), events, last_seen,
                              display ? std::optional<std::string_view>(*display) : std::nullopt);
         } else if (source && entity) {
-            add_lineage_flow(state, *source, *entity, events, last_seen, std::nullopt);
+            add_lineage_flow(state, id(source), id(entity), events, last_seen, std::nullopt);
         } else if (target && entity) {
-            add_lineage_flow(state, *entity, *target, events, last_seen, std::nullopt);
+            add_lineage_flow(state, id(entity), id(target), events, last_seen, std::nullopt);
         }
     }
 }
@@ -507,28 +576,63 @@ void read_jobs(CatalogMapState& state, const JobsData& jobs) {
 
 bool is_entity(std::string_view id) { return id.starts_with("dbx:"); }
 
-RollupCounts roll_up(const CatalogMapState& state) {
+// Every end of a flow by number, and each flow as its two ends' numbers in the flows' order.
+// The roll-up and the lineage views both walk the flows by number: numbered once here, the ends'
+// texts are looked up once for both, where each numbered them again, two look-ups a flow of
+// hundreds of thousands.
+struct FlowEnds {
+    std::vector<std::string_view> names; // views of the flows' own ids
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> flows;
+    validate::TextIndex numbers{0};
+};
+
+FlowEnds number_flow_ends(const EdgeMap& lineage_flows) {
+    FlowEnds ends;
+    ends.numbers = validate::TextIndex(lineage_flows.size() + 16);
+    ends.flows.reserve(lineage_flows.size());
+    const auto number = [&ends](std::string_view id) {
+        const auto [at, added] = ends.numbers.try_emplace(id, static_cast<std::uint32_t>(ends.names.size()));
+        const std::uint32_t found = *at;
+        if (added) ends.names.push_back(id);
+        return found;
+    };
+    // The flows come in source order, so a source's flows follow one another and its number is
+    // kept, not looked up again.
+    std::string_view source_name;
+    std::uint32_t source = 0;
+    for (const auto& [edge, flow] : lineage_flows) {
+        if (ends.flows.empty() || edge.first != source_name) {
+            source = number(edge.first);
+            source_name = edge.first;
+        }
+        ends.flows.emplace_back(source, number(edge.second));
+    }
+    return ends;
+}
+
+RollupCounts roll_up(const CatalogMapState& state, const FlowEnds& ends) {
     // Tables and their parents by number: a job's inputs times its outputs run into millions of
     // pairs on a large workspace, too many to keep as ordered pairs of texts. A table without an
     // element or a parent is never counted, so it is dropped before any pair is made.
     constexpr std::uint32_t kNone = UINT32_MAX;
-    std::unordered_map<std::string_view, std::uint32_t> tables;
-    std::vector<std::uint32_t> parent_of;
-    std::unordered_map<std::string_view, std::uint32_t> parent_numbers;
+    const std::size_t end_count = ends.names.size();
+    std::vector<bool> entity(end_count, false);
+    std::vector<std::uint32_t> parent_of(end_count, kNone);
+    validate::TextIndex parent_numbers(64);
     std::vector<std::string_view> parent_names;
-    const auto table = [&](const std::string& id) {
-        const auto [at, added] = tables.try_emplace(id, static_cast<std::uint32_t>(parent_of.size()));
-        if (!added) return at->second;
-        std::uint32_t parent = kNone;
-        const Element* element = state.elements.find(id);
-        if (element != nullptr && element->parent) {
-            const std::string_view name = *element->parent;
-            parent = parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first->second;
-            if (parent == parent_names.size()) parent_names.push_back(name);
+    for (std::uint32_t end = 0; end < end_count; ++end) {
+        if (is_entity(ends.names[end])) {
+            entity[end] = true;
+            continue;
         }
-        parent_of.push_back(parent);
-        return at->second;
-    };
+        const Element* element = state.elements.find(ends.names[end]);
+        if (element == nullptr || !element->parent) continue;
+        const std::string_view name = *element->parent;
+        const std::uint32_t parent =
+            *parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first;
+        if (parent == parent_names.size()) parent_names.push_back(name);
+        parent_of[end] = parent;
+    }
     const auto counted = [&](std::uint32_t upstream, std::uint32_t downstream) {
         return parent_of[upstream] != kNone && parent_of[downstream] != kNone &&
                parent_of[upstream] != parent_of[downstream];
@@ -541,42 +645,31 @@ RollupCounts roll_up(const CatalogMapState& state) {
     // that one's outputs. Walked table by table with a mark per downstream table, so a pair is
     // counted once however many carry it, without a list of every pair to sort.
     std::vector<std::vector<std::uint32_t>> direct;
-    std::vector<std::vector<std::uint32_t>> feeds; // table to the entities it is an input of
-    std::unordered_map<std::string_view, std::uint32_t> entities;
+    std::vector<std::vector<std::uint32_t>> feeds;   // table to the entities it is an input of
     std::vector<std::vector<std::uint32_t>> outputs; // entity to its output tables
-    const auto entity = [&](const std::string& id) {
-        const auto [at, added] = entities.try_emplace(id, static_cast<std::uint32_t>(outputs.size()));
-        if (added) outputs.emplace_back();
-        return at->second;
-    };
     const auto grown = [&](std::vector<std::vector<std::uint32_t>>& lists,
                            std::uint32_t at) -> std::vector<std::uint32_t>& {
         if (lists.size() <= at) lists.resize(at + 1);
         return lists[at];
     };
-    for (const auto& [edge, flow] : state.lineage_flows) {
-        const bool source_entity = is_entity(edge.first);
-        const bool target_entity = is_entity(edge.second);
-        if (!source_entity && !target_entity) {
-            const std::uint32_t upstream = table(edge.first);
-            const std::uint32_t downstream = table(edge.second);
-            if (counted(upstream, downstream)) grown(direct, upstream).push_back(downstream);
-        } else if (!source_entity) {
-            if (const std::uint32_t input = table(edge.first); parent_of[input] != kNone)
-                grown(feeds, input).push_back(entity(edge.second));
-        } else if (!target_entity) {
-            if (const std::uint32_t output = table(edge.second); parent_of[output] != kNone)
-                outputs[entity(edge.first)].push_back(output);
+    for (const auto& [source, target] : ends.flows) {
+        if (!entity[source] && !entity[target]) {
+            if (counted(source, target)) grown(direct, source).push_back(target);
+        } else if (!entity[source]) {
+            if (parent_of[source] != kNone) grown(feeds, source).push_back(target);
+        } else if (!entity[target]) {
+            if (parent_of[target] != kNone) grown(outputs, source).push_back(target);
         }
     }
-    direct.resize(parent_of.size());
-    feeds.resize(parent_of.size());
+    direct.resize(end_count);
+    feeds.resize(end_count);
+    outputs.resize(end_count);
 
     std::unordered_map<std::uint64_t, std::uint64_t> by_parents;
-    std::vector<std::uint32_t> marked_for(parent_of.size(), kNone);
+    std::vector<std::uint32_t> marked_for(end_count, kNone);
     std::vector<std::uint64_t> per_parent(parent_names.size(), 0);
     std::vector<std::uint32_t> parents_seen;
-    for (std::uint32_t upstream = 0; upstream < parent_of.size(); ++upstream) {
+    for (std::uint32_t upstream = 0; upstream < end_count; ++upstream) {
         const auto reach = [&](std::uint32_t downstream) {
             if (marked_for[downstream] == upstream || !counted(upstream, downstream)) return;
             marked_for[downstream] = upstream;
@@ -614,14 +707,22 @@ std::set<std::string> run_catalogs(const CatalogRows& rows, const MapOptions& op
 }
 
 std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, const std::set<std::string>& catalogs,
-                                              const IdSet& members) {
+                                              const LineageMembers& members, const FlowEnds& ends) {
     std::vector<merge::ImportViewSpec> views;
-    // Every prefix a lineage member sits under, so the estate test is one look-up per element.
-    // Views of the members' own texts: a large workspace has a hundred thousand members.
-    std::unordered_set<std::string_view> member_prefixes;
-    for (const std::string& id : members)
-        for (std::size_t dot = id.find('.'); dot != std::string::npos; dot = id.find('.', dot + 1))
-            member_prefixes.insert(std::string_view(id).substr(0, dot));
+    std::vector<std::string_view> sorted_members;
+    sorted_members.reserve(members.numbers.size());
+    for (const std::uint32_t number : members.numbers) sorted_members.push_back(state.elements.at(number).id);
+    std::ranges::sort(sorted_members);
+    // Whether a lineage member sits under `id`: the members under it follow "id." in name
+    // order, so one search of the sorted members answers, where a set of every member's
+    // prefixes took a look-up for each dot of a hundred thousand members.
+    std::string under;
+    const auto has_member_under = [&](std::string_view id) {
+        under.assign(id);
+        under += '.';
+        const auto at = std::ranges::lower_bound(sorted_members, std::string_view(under));
+        return at != sorted_members.end() && at->starts_with(under);
+    };
     std::vector<std::string> estate;
     for (const Element& element : state.elements) {
         if (element.kind != ElementKind::catalog && element.kind != ElementKind::schema) continue;
@@ -631,7 +732,7 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
             const std::string_view rest = std::string_view(id).substr(3);
             member = catalogs.contains(std::string(rest.substr(0, rest.find('.'))));
         }
-        if (member || member_prefixes.contains(id)) estate.push_back(id);
+        if (member || has_member_under(id)) estate.push_back(id);
     }
     std::ranges::sort(estate);
     if (!estate.empty())
@@ -641,28 +742,14 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
                          .viewpoint = vocabulary::Viewpoint::data_flow,
                          .element_ids = std::move(estate)});
 
-    // Every end of a flow by number, with its neighbours by number: a catalog's view then
-    // gathers numbers, and a job's many tables are walked once per catalog, not once for each
-    // of its tables there.
-    std::unordered_map<std::string_view, std::uint32_t> numbers;
-    std::vector<std::string_view> names;
-    std::vector<std::vector<std::uint32_t>> neighbours;
-    const auto number = [&](std::string_view id) {
-        const auto [at, added] = numbers.try_emplace(id, static_cast<std::uint32_t>(names.size()));
-        if (added) {
-            names.push_back(id);
-            neighbours.emplace_back();
-        }
-        return at->second;
-    };
-    for (const auto& [edge, flow] : state.lineage_flows) {
-        const std::uint32_t source = number(edge.first);
-        const std::uint32_t target = number(edge.second);
+    // Every end of a flow with its neighbours by number: a catalog's view then gathers numbers,
+    // and a job's many tables are walked once per catalog, not once for each of its tables there.
+    const std::vector<std::string_view>& names = ends.names;
+    std::vector<std::vector<std::uint32_t>> neighbours(names.size());
+    for (const auto& [source, target] : ends.flows) {
         neighbours[source].push_back(target);
         neighbours[target].push_back(source);
     }
-    std::vector<std::string_view> sorted_members(members.begin(), members.end());
-    std::ranges::sort(sorted_members);
     // Stamped with the catalog's turn, so the marks need no clearing between catalogs.
     std::vector<std::uint32_t> chosen_in(names.size(), 0);
     std::vector<std::uint32_t> expanded_in(names.size(), 0);
@@ -678,13 +765,13 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
         };
         for (auto at = std::ranges::lower_bound(sorted_members, std::string_view(prefix));
              at != sorted_members.end() && at->starts_with(prefix); ++at) {
-            const auto near = numbers.find(*at);
-            if (near == numbers.end()) {
+            const std::uint32_t near = ends.numbers.find(*at);
+            if (near == validate::TextIndex::kAbsent) {
                 chosen.push_back(*at); // a member without flows has no number to mark
                 continue;
             }
-            choose(near->second);
-            for (const std::uint32_t next : neighbours[near->second]) {
+            choose(near);
+            for (const std::uint32_t next : neighbours[near]) {
                 choose(next);
                 if (!is_entity(names[next]) || expanded_in[next] == turn) continue;
                 expanded_in[next] = turn;
@@ -692,18 +779,19 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
             }
         }
         if (chosen.empty()) continue;
-        std::unordered_set<std::string_view> with_ancestors;
+        validate::TextIndex with_ancestors(chosen.size() + 16);
+        std::vector<std::string_view> in_order;
         for (const std::string_view id : chosen) {
             std::string_view at = id;
             // A parent chain never loops in what this mapping builds; the bound keeps a bad one finite.
             for (std::size_t depth = 0; depth < 64; ++depth) {
-                if (!with_ancestors.insert(at).second && depth > 0) break;
+                if (with_ancestors.try_emplace(at, 0).second) in_order.push_back(at);
+                else if (depth > 0) break;
                 const Element* element = state.elements.find(at);
                 if (element == nullptr || !element->parent) break;
                 at = *element->parent;
             }
         }
-        std::vector<std::string_view> in_order(with_ancestors.begin(), with_ancestors.end());
         std::ranges::sort(in_order);
         views.push_back({.id = "view-dbx-lineage-" + catalog,
                          .name = fmt::format("Lineage · {}", catalog),
@@ -829,9 +917,7 @@ void add_pending_relationship(CatalogMapState& state, RelKind kind, std::string_
 }
 
 std::string ensure_path_element(CatalogMapState& state, std::string_view path) {
-    Element element = connectors::path_element(path);
-    element.tags.push_back("external");
-    return state.elements.try_add(std::move(element)).id;
+    return add_path_element(state, path).id;
 }
 
 std::string_view entity_type_label(std::string_view entity_type) {
@@ -846,17 +932,7 @@ std::string_view entity_type_label(std::string_view entity_type) {
 
 std::string entity_element(CatalogMapState& state, std::string_view entity_type, std::string_view entity_id,
                            std::optional<std::string_view> name, bool writes) {
-    std::string id = fmt::format("dbx:{}:{}", lower(entity_type), entity_id);
-    if (state.elements.contains(id)) return id;
-    const std::string_view label = entity_type_label(entity_type);
-    Element element = model::new_element(id, writes ? ElementKind::pipeline : ElementKind::report,
-                                         name ? std::string(*name) : fmt::format("{} {}", label, entity_id));
-    element.technology = "Databricks " + lower(label);
-    element.icon = "brand:databricks";
-    element.properties[std::string(model::kDatabricksEntityType)] = std::string(entity_type);
-    element.properties[std::string(model::kDatabricksEntityId)] = std::string(entity_id);
-    (void)state.elements.try_add(std::move(element));
-    return id;
+    return add_entity_element(state, entity_type, entity_id, name, writes).id;
 }
 
 std::string workspace_object_element(CatalogMapState& state, const CodeFile& file) {
@@ -1030,10 +1106,10 @@ TableColumns read_table_columns(const Rows& rows) {
             }
             if (!run.positions.empty()) run.positions.push_back(position);
             model::Column& column = run.columns.emplace_back();
-            column.name = std::string(*cell_at(row, name_at));
-            column.data_type =
-                std::string(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
-            column.description = std::string(cell_at(row, comment_at).value_or(""));
+            // Pooled and stored straight from the cells, with no owned text made on the way.
+            column.name = *cell_at(row, name_at);
+            column.data_type = cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or("");
+            column.description = cell_at(row, comment_at).value_or("");
             column.nullable = nullable_column(cell_at(row, nullable_at).value_or(""));
             if (const auto partition = cell_at(row, partition_at)) {
                 const auto index_cell = parse_decimal<std::int64_t>(*partition);
@@ -1076,14 +1152,15 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     read_detail_rows(state, rows.column_detail_rows);
     KeyMap keys = read_key_rows(state, rows.key_rows);
     read_column_lineage_rows(state, rows.column_lineage_rows);
-    IdSet members;
+    LineageMembers members;
     read_table_lineage(state, rows, options, members);
     if (rows.jobs_data) {
         read_code_files(state, *rows.jobs_data, options);
         read_jobs(state, *rows.jobs_data);
     }
     const std::set<std::string> catalogs = run_catalogs(rows, options);
-    RollupCounts counts = roll_up(state);
+    const FlowEnds ends = number_flow_ends(state.lineage_flows);
+    RollupCounts counts = roll_up(state, ends);
     merge::ImportResult result;
     result.source = "databricks";
     result.scope_ids = scope_ids(catalogs, options);
@@ -1093,7 +1170,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     if (rows.jobs_data) result.property_families.emplace_back("schedule");
     if (!rows.metric_rows.columns.empty())
         for (const char* family : {"health.", "usage.", "cost."}) result.property_families.emplace_back(family);
-    if (options.create_views) result.views = make_views(state, catalogs, members);
+    if (options.create_views) result.views = make_views(state, catalogs, members, ends);
     read_metrics(state, rows);
 
     result.elements = mark_databricks_source(state.elements.take_in_id_order());

@@ -6,6 +6,7 @@
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/schedule/cron.hpp"
+#include "core/validate/flat_index.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -274,24 +275,40 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
     // What each (element between tables, one of its inputs) led to, and each (element, output)
     // came from, joined once in the sets' order: looking for a flow's end in the whole set of
     // a job's pairs, for each of its thousands of flows, took longer than the rest together.
-    std::unordered_map<ViewPair, std::string, ViewPairHash> outputs_of;
-    std::unordered_map<ViewPair, std::string, ViewPairHash> inputs_of;
+    // The joined texts sit in lists, found by number through flat indexes that keep each key's
+    // hash in the slot: a probe reads a key's texts only when the hashes agree, where a node map
+    // read a node and both texts of every key in the bucket, a miss into memory each.
+    using PairIndex = validate::FlatIndex<ViewPair, ViewPairHash>;
     // Sized for every pair at once: a large workspace has hundreds of thousands, and each growth
     // rehashed all before it.
     std::size_t pair_count = 0;
     for (const auto& [middle, pairs] : through) pair_count += pairs.size();
+    PairIndex outputs_at(pair_count);
+    PairIndex inputs_at(pair_count);
+    std::vector<std::string> outputs_of;
+    std::vector<std::string> inputs_of;
     outputs_of.reserve(pair_count);
     inputs_of.reserve(pair_count);
+    const auto joined_at = [](PairIndex& index, std::vector<std::string>& texts, ViewPair key) -> std::string& {
+        const std::uint32_t number = *index.try_emplace(key, static_cast<std::uint32_t>(texts.size())).first;
+        if (number == texts.size()) texts.emplace_back();
+        return texts[number];
+    };
     for (const auto& [middle, pairs] : through)
         for (const auto& [input, output] : pairs) {
             // Appended in place: a joined temporary for each pair took a fresh text each time.
-            std::string& outputs = outputs_of[{middle, input}];
+            std::string& outputs = joined_at(outputs_at, outputs_of, {middle, input});
             if (!outputs.empty()) outputs += ',';
             outputs += output;
-            std::string& inputs = inputs_of[{middle, output}];
+            std::string& inputs = joined_at(inputs_at, inputs_of, {middle, output});
             if (!inputs.empty()) inputs += ',';
             inputs += input;
         }
+    const auto taken_at = [](const PairIndex& index, std::vector<std::string>& texts,
+                             ViewPair key) -> std::string* {
+        const std::uint32_t number = index.find(key);
+        return number == PairIndex::kAbsent || texts[number].empty() ? nullptr : &texts[number];
+    };
     relationships.reserve(relationships.size() + edges.size());
     // Each flow is taken out of the map as it is made into a record: its ids move over instead
     // of being copied, and the memory it frees serves the record's properties, where a large
@@ -323,10 +340,10 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
                                                          : from_code                          ? "code"
                                                                                               : "system tables";
         // Each flow is one (middle, end) pair, so its joined text is taken, not copied.
-        if (auto found = outputs_of.find({key.second, key.first}); found != outputs_of.end() && !found->second.empty())
-            properties[std::string(model::kLineageOutputs)] = std::move(found->second);
-        if (auto found = inputs_of.find({key.first, key.second}); found != inputs_of.end() && !found->second.empty())
-            properties[std::string(model::kLineageInputs)] = std::move(found->second);
+        if (std::string* found = taken_at(outputs_at, outputs_of, {key.second, key.first}))
+            properties[std::string(model::kLineageOutputs)] = std::move(*found);
+        if (std::string* found = taken_at(inputs_at, inputs_of, {key.first, key.second}))
+            properties[std::string(model::kLineageInputs)] = std::move(*found);
         if (from_code) properties[std::string(model::kLineageEvidence)] = joined(edge.evidence, 5, "; ");
         record.source = std::move(node.key().first);
         record.target = std::move(node.key().second);

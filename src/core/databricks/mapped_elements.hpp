@@ -10,6 +10,7 @@
 #include "core/validate/flat_index.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,13 @@ public:
     model::Element& try_add(model::Element element);
 
     [[nodiscard]] std::size_t size() const { return elements_.size(); }
+    // An element's number: its place in the order they were made, which it keeps (unlike its
+    // address) while others are added, until the list is taken.
+    [[nodiscard]] std::uint32_t number_of(const model::Element& element) const {
+        return static_cast<std::uint32_t>(&element - elements_.data());
+    }
+    [[nodiscard]] const model::Element& at(std::uint32_t number) const { return elements_[number]; }
+    [[nodiscard]] model::Element& at(std::uint32_t number) { return elements_[number]; }
     // In the order they were made. Their ids must not change.
     [[nodiscard]] std::vector<model::Element>::iterator begin() { return elements_.begin(); }
     [[nodiscard]] std::vector<model::Element>::iterator end() { return elements_.end(); }

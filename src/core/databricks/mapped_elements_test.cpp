@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ TEST(MappedElements, LookUpsSurviveTheListGrowing) {
         const Element* found = elements.find(id_of(number));
         ASSERT_NE(found, nullptr) << number;
         EXPECT_EQ(found->name, std::to_string(number));
+        // The number an element had when it was made still names it after the list has moved.
+        EXPECT_EQ(elements.number_of(*found), static_cast<std::uint32_t>(number));
+        EXPECT_EQ(elements.at(static_cast<std::uint32_t>(number)).id, id_of(number));
     }
 }
 
