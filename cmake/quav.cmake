@@ -41,3 +41,13 @@ function(quav_library name)
     endif()
   endif()
 endfunction()
+
+# quav_no_accessibility_bridge_when_sanitized(test...): in the sanitizer build, GTK starts
+# without its accessibility bridge in these tests. The bridge keeps a few strings from its start
+# for the life of the process, allocated through GLib, where LeakSanitizer sees no frame to tell
+# them from a leak of ours; what these tests check is the window, not the bridge.
+function(quav_no_accessibility_bridge_when_sanitized)
+  if(QUAV_SANITIZE)
+    set_property(TEST ${ARGN} APPEND PROPERTY ENVIRONMENT NO_AT_BRIDGE=1)
+  endif()
+endfunction()

@@ -51,7 +51,10 @@ std::byte* pack(const std::vector<Packed>& entries) {
     put_word(block, 0, static_cast<std::uint32_t>(entries.size()));
     std::size_t end = 0;
     for (std::size_t at = 0; at < entries.size(); ++at) {
-        std::memcpy(block + head + end, entries[at].value.data(), entries[at].value.size());
+        // An empty view may have no bytes at all, and memcpy is not to be given a null source.
+        if (!entries[at].value.empty()) {
+            std::memcpy(block + head + end, entries[at].value.data(), entries[at].value.size());
+        }
         end += entries[at].value.size();
         put_word(block, 1 + 2 * at, entries[at].key);
         put_word(block, 2 + 2 * at, static_cast<std::uint32_t>(end));

@@ -36,6 +36,8 @@ TEST(BoxedTextMap, ChangesLeaveTheEntriesATextMapWouldHold) {
         {"bytes above ascii sort after letters", {{"z", "1"}}, [](BoxedTextMap& m) { m["\xc3\xa9t\xc3\xa9"] = "2"; },
          [](TextMap& m) { m["\xc3\xa9t\xc3\xa9"] = "2"; }},
         {"empty key and empty value", {{"b", "2"}}, [](BoxedTextMap& m) { m[""] = ""; }, [](TextMap& m) { m[""] = ""; }},
+        {"a key added with no value at all", {{"a", "1"}}, [](BoxedTextMap& m) { m.try_emplace("k"); },
+         [](TextMap& m) { m.try_emplace("k"); }},
         {"value read from the map itself", {{"a", "first"}, {"b", "second"}},
          [](BoxedTextMap& m) { m.insert_or_assign("c", m.at("a")); },
          [](TextMap& m) { m.insert_or_assign("c", std::string(m.at("a"))); }},
