@@ -27,6 +27,7 @@
 #include "core/merge/import_reply.hpp"
 #include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
+#include "model_accounting.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -680,6 +681,7 @@ int main(int argc, char** argv) {
     malloc_trim(0);
     const double model_mb = resident_mb() - empty_mb;
     const double model_heap_mb = static_cast<double>(mallinfo2().uordblks - empty_heap) / (1024.0 * 1024.0);
+    const quav::bench::ModelAccount model_account = quav::bench::account_model(document->model);
     const std::vector<Logged> log = request_log(whole_origin);
 
     (void)fetch(whole_origin + "/bench/reset");
@@ -739,6 +741,8 @@ int main(int argc, char** argv) {
     fmt::print("the model per column: {:.0f} B resident, {:.0f} B of heap\n",
                model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns),
                model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.stats.columns));
+    fmt::print("the model's heap by record kind, from the records:\n{}",
+               quav::bench::model_account_lines(model_account, whole.stats.columns));
     fmt::print("\nunchanged re-sync:\n");
     print_stages(again);
     fmt::print("column statements {}, tag statements {}, views laid out {}, undo step {}; {:.0f} ms = {:.2f} of the "
