@@ -24,7 +24,7 @@ std::string property(const merge::ImportResult& result, std::string_view id, std
     const auto* element = find(result, id);
     if (element == nullptr) return "<no element " + std::string(id) + ">";
     const auto found = element->properties.find(key);
-    return found == element->properties.end() ? "<none>" : found->second;
+    return found == element->properties.end() ? "<none>" : std::string(found->second);
 }
 
 // One organisation with one of each kind of thing, values planted where a careless reader would
