@@ -43,16 +43,8 @@ struct ModelAccount {
     long long lists = 0; // the model's own lists of shared pointers
 };
 
-template <class Map>
-long long property_heap(const Map& map) {
-    if constexpr (requires { text_map_bytes(map); }) {
-        return text_map_bytes(map).held;
-    } else {
-        std::size_t packed = sizeof(std::uint32_t) * (1 + 2 * map.size());
-        for (const auto& [key, value] : map) packed += value.size();
-        return map.empty() ? 0 : usable_block(packed);
-    }
-}
+inline long long property_heap(const base::json::TextMap& map) { return text_map_bytes(map).held; }
+inline long long property_heap(const core::model::BoxedTextMap& map) { return boxed_map_bytes(map).held; }
 
 template <class Text>
 long long text_heap(const Text& text) {
