@@ -167,7 +167,7 @@ TEST(MapDevops, EverySecretKnowsWhereItLivesAndWhatUsesIt) {
     std::string everything;
     for (const auto& element : result.elements) {
         everything += element.name + element.description + element.technology;
-        for (const auto& [key, value] : element.properties) everything += key + value;
+        for (const auto& [key, value] : element.properties) everything.append(key).append(value);
     }
     for (const auto& entry : result.relationships)
         for (const auto& [key, value] : entry.properties) everything += value;
