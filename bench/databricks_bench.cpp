@@ -35,6 +35,7 @@
 #include "core/merge/import_reply.hpp"
 #include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
+#include "model_accounting.hpp"
 
 #include <curl/curl.h>
 #include <fmt/format.h>
@@ -655,6 +656,7 @@ struct RoundFigures {
     std::map<std::string, std::size_t> request_kinds;
     std::size_t log_size = 0, again_column_statements = 0, again_tag_statements = 0;
     std::string load;
+    std::string model_account; // the model's heap by record kind, as printed lines
 };
 
 // Each round's figures cross from its process to the parent as JSON, field by field.
@@ -663,7 +665,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunFigures, stages, ms, sync_ms, peak_mb, sta
                                    step_added, tables, columns, warnings, reply_bytes)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RoundFigures, five, whole, again, model_mb, model_heap_mb, floor_ms, sliding_ms,
                                    parse_ms, floor_bytes, floor_stage_ms, request_kinds, log_size,
-                                   again_column_statements, again_tag_statements, load)
+                                   again_column_statements, again_tag_statements, load, model_account)
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -734,6 +736,8 @@ RoundFigures measure_round(const Size& size, Counters& counters, const std::stri
     malloc_trim(0);
     round.model_mb = resident_mb() - empty_mb;
     round.model_heap_mb = static_cast<double>(mallinfo2().uordblks - empty_heap) / (1024.0 * 1024.0);
+    round.model_account =
+        quav::bench::model_account_lines(quav::bench::account_model(document->model), round.whole.columns);
     const std::vector<Logged> log = request_log(whole_origin);
 
     (void)fetch(whole_origin + "/bench/reset");
@@ -886,6 +890,7 @@ int main(int argc, char** argv) {
     fmt::print("the model per column: {:.0f} B resident, {:.0f} B of heap\n",
                model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns),
                model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns));
+    fmt::print("the model's heap by record kind, from the records (first round):\n{}", first.model_account);
     fmt::print("\nunchanged re-sync:\n");
     print_stages(again);
     const double ratio = median_of(rounds, [](const RoundFigures& round) { return round.again.ms / round.whole.ms; });

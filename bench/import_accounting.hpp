@@ -69,6 +69,15 @@ inline HeapBytes text_map_bytes(const base::json::TextMap& map) {
     return bytes;
 }
 
+// A packed map's one block: a count, a pooled key and an end per entry, then the values side by side.
+inline HeapBytes boxed_map_bytes(const core::model::BoxedTextMap& map) {
+    if (map.empty()) return {};
+    std::size_t packed = sizeof(std::uint32_t) * (1 + 2 * map.size());
+    for (const auto& [key, value] : map) packed += value.size();
+    const long long block = usable_block(packed);
+    return {.held = block, .least = block};
+}
+
 // The parts of an import, each with what its records hold outside the vector that lists them.
 struct ImportAccount {
     HeapBytes elements, columns, column_details, relationships, relationship_properties, views, lists;
@@ -94,7 +103,7 @@ inline ImportAccount account_import(const core::merge::ImportResult& result) {
             account.elements += string_bytes(*text);
         if (element.parent) account.elements += string_bytes(*element.parent);
         account.elements += strings_bytes(element.tags);
-        account.elements += text_map_bytes(element.properties);
+        account.elements += boxed_map_bytes(element.properties);
         if (!element.columns.empty()) {
             // One shared block: the vector and its count and pointer, in one block with the list.
             const HeapBytes list = vector_block(element.columns.list());
@@ -109,12 +118,7 @@ inline ImportAccount account_import(const core::merge::ImportResult& result) {
                 const long long text = usable_block(sizeof(std::size_t) + column.description.size());
                 account.columns += HeapBytes{.held = text, .least = text};
             }
-            if (!column.details.empty()) {
-                std::size_t packed = sizeof(std::uint32_t) * (1 + 2 * column.details.size());
-                for (const auto& [key, value] : column.details) packed += value.size();
-                const long long block = usable_block(packed);
-                account.column_details += HeapBytes{.held = block, .least = block};
-            }
+            account.column_details += boxed_map_bytes(column.details);
         }
     }
     account.relationships += vector_block(result.relationships);

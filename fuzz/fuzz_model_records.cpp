@@ -57,6 +57,36 @@ void copy_and_change_columns(std::string_view text) {
     require(json::to_text(*read, json::Layout::compact) == before, "a change to a copy's columns reached its original");
 }
 
+// The packed properties of an element or a line must change as a text map given the same calls
+// does: each of its keys set anew, one erased, one added before and after them all, the values
+// taken from the map itself (views into the block being replaced).
+template <class R>
+void change_properties(std::string_view text) {
+    const auto read = json::from_text<R>(text);
+    if (!read || read->properties.empty()) return;
+    const std::string before = json::to_text(*read, json::Layout::compact);
+    R copy = *read;
+    json::TextMap expected = read->properties.map();
+    require(copy.properties == expected, "packed properties read other entries than a text map holds");
+    for (const auto& [key, value] : expected) {
+        const std::string longer = std::string(copy.properties.at(key)) + std::string(key);
+        copy.properties.insert_or_assign(key, copy.properties.at(key));
+        copy.properties[key] += key;
+        require(copy.properties.at(key) == longer, "a value set from the map itself came out other");
+    }
+    for (auto& [key, value] : expected) value += key;
+    const std::string first(expected.begin()->first);
+    copy.properties.erase(first);
+    expected.erase(first);
+    copy.properties.insert_or_assign(
+        "", copy.properties.empty() ? std::string_view() : copy.properties.begin()->second.view());
+    expected.insert_or_assign("", expected.size() > 0 ? expected.begin()->second : "");
+    copy.properties.try_emplace("\xff\xff", "last");
+    expected.try_emplace("\xff\xff", "last");
+    require(copy.properties == expected, "packed properties changed otherwise than a text map");
+    require(json::to_text(*read, json::Layout::compact) == before, "a change to a copy's properties reached its original");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,8 +96,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 0:
         round_trip<model::Element>(text);
         copy_and_change_columns(text);
+        change_properties<model::Element>(text);
         break;
-    case 1: round_trip<model::Relationship>(text); break;
+    case 1:
+        round_trip<model::Relationship>(text);
+        change_properties<model::Relationship>(text);
+        break;
     default: round_trip<model::View>(text); break;
     }
     return 0;

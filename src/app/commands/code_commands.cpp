@@ -18,6 +18,7 @@
 #include "core/model/property_keys.hpp"
 
 #include <charconv>
+#include <optional>
 
 namespace quav::app::commands {
 namespace {
@@ -94,9 +95,10 @@ const json::RecordDesc& json_record(const RepoCacheInfo*) {
     return desc;
 }
 
-const std::string* property(const core::model::Element& element, std::string_view key) {
+std::optional<std::string_view> property(const core::model::Element& element, std::string_view key) {
     const auto found = element.properties.find(key);
-    return found == element.properties.end() ? nullptr : &found->second;
+    if (found == element.properties.end()) return std::nullopt;
+    return found->second;
 }
 
 // Whether `path` lies in `folder`, component by component (both canonical).
@@ -183,7 +185,7 @@ CommandResult code_scan(CommandCall& call) {
     progress("Adding to the model\u2026");
     const std::string root = scanned.import.elements.empty()
                                  ? std::string()
-                                 : *property(scanned.import.elements.front(), core::model::kCodeRoot);
+                                 : std::string(*property(scanned.import.elements.front(), core::model::kCodeRoot));
     auto merged = TRY(merge_import_locked(
         call.states, std::move(scanned.import), scanned.stats.warnings,
         [&root](const core::model::Model& model, core::merge::ImportResult& import) {
@@ -222,17 +224,17 @@ CommandResult code_source(CommandCall& call) {
     const auto& model = document->model;
     const core::model::Element* element = core::model::find_element(model, request.element);
     if (element == nullptr) return std::unexpected("element not found");
-    const std::string* code_path = property(*element, core::model::kCodePath);
-    if (code_path == nullptr) return std::unexpected("not from a code scan");
+    auto code_path = property(*element, core::model::kCodePath);
+    if (!code_path) return std::unexpected("not from a code scan");
 
     const auto ancestors = core::model::ancestor_ids(model, element->id);
-    const std::string* root = property(*element, core::model::kCodeRoot);
-    for (std::size_t i = 0; root == nullptr && i < ancestors.size(); ++i) {
+    auto root = property(*element, core::model::kCodeRoot);
+    for (std::size_t i = 0; !root && i < ancestors.size(); ++i) {
         if (const auto* ancestor = core::model::find_element(model, ancestors[i]))
             root = property(*ancestor, core::model::kCodeRoot);
     }
     std::string text;
-    if (root == nullptr) {
+    if (!root) {
         // The built-in sample repositories exist in no folder: their text comes from the table,
         // found by the id of the tree's top element.
         const std::string_view top = ancestors.empty() ? std::string_view(element->id) : ancestors.back();
@@ -242,15 +244,15 @@ CommandResult code_source(CommandCall& call) {
         }
         text = std::string(*sample_text);
     } else {
-        text = TRY(text_from_folder(*root, *code_path));
+        text = TRY(text_from_folder(std::string(*root), std::string(*code_path)));
     }
 
-    const std::string* line = property(*element, core::model::kCodeLine);
+    auto line = property(*element, core::model::kCodeLine);
     std::uint64_t first = line ? read_line_number(*line).value_or(1) : 1;
     if (first == 0) first = 1;
-    const std::string* end_line = property(*element, core::model::kCodeEndLine);
+    auto end_line = property(*element, core::model::kCodeEndLine);
     const auto last = end_line ? read_line_number(*end_line) : std::nullopt;
-    return json::to_text(CodeSourceReply{.path = *code_path, .start = first, .text = source_lines(text, first, last)},
+    return json::to_text(CodeSourceReply{.path = std::string(*code_path), .start = first, .text = source_lines(text, first, last)},
                          json::Layout::compact);
 }
 

@@ -146,7 +146,7 @@ Recorded recorded(testing::App& app) {
     const auto& run = *document->model.assessments.runs.front();
     const auto line = std::ranges::find(document->model.relationships, std::string("rel:2"),
                                         [](const auto& relationship) { return relationship->id; });
-    return {run.suggestions.front().evidence.back(), (*line)->properties, run.notes.back()};
+    return {run.suggestions.front().evidence.back(), (*line)->properties.map(), run.notes.back()};
 }
 
 class ProfileOnWarehouses : public ::testing::Test {

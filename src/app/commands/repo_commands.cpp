@@ -18,6 +18,7 @@
 #include "core/repo/repository_walk.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace quav::app::commands {
 namespace {
@@ -131,9 +132,10 @@ void write_repo(json::Writer& writer, const repo::RemoteRepo& record) {
     writer.end_object();
 }
 
-const std::string* property(const core::model::Element& element, std::string_view key) {
+std::optional<std::string_view> property(const core::model::Element& element, std::string_view key) {
     const auto found = element.properties.find(key);
-    return found == element.properties.end() ? nullptr : &found->second;
+    if (found == element.properties.end()) return std::nullopt;
+    return found->second;
 }
 
 // A CLI's token goes only to the service it was issued for; a typed token is the user's choice.
@@ -195,8 +197,8 @@ core::merge::ImportResult join_remote_scan(RemoteScanParts parts, const repo::Re
         const auto folders = repo::project_folder_ids(joined.elements);
         for (auto& element : parts.code->elements) {
             if (element.kind != core::model::ElementKind::code_package) continue;
-            const std::string* code_path = property(element, core::model::kCodePath);
-            const std::string path = code_path ? *code_path : std::string();
+            auto code_path = property(element, core::model::kCodePath);
+            const std::string path = code_path ? std::string(*code_path) : std::string();
             if (!element.parent) {
                 stamp_remote_origin(record, branch, commit, element);
                 element.parent = root_id;
@@ -302,7 +304,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     std::vector<std::string> notes;
     const std::string code_root =
         parts.code && !parts.code->elements.empty() && property(parts.code->elements.front(), core::model::kCodeRoot)
-            ? *property(parts.code->elements.front(), core::model::kCodeRoot)
+            ? std::string(*property(parts.code->elements.front(), core::model::kCodeRoot))
             : std::string();
     auto joined = join_remote_scan(std::move(parts), checkout.repo, checkout.current_branch, checkout.commit, notes);
     progress("Adding to the model\u2026");

@@ -96,11 +96,12 @@ model::CoreResult<void> accept_foreign_key(model::Model& model, const Suggestion
         line = model.relationships.end() - 1;
     }
     model::edit(*line, [&](model::Relationship& r) {
-        std::string& columns = r.properties[std::string(model::kColumnPairs)];
+        std::string columns = r.properties[model::kColumnPairs];
         if (!lists_pair(columns, pair)) {
             if (!columns.empty()) columns += ',';
             columns += pair;
         }
+        r.properties.insert_or_assign(model::kColumnPairs, columns);
         if (!created) return;
         auto& p = r.properties;
         p.insert_or_assign("inferred", "assessment");

@@ -175,7 +175,7 @@ CoreResult<void> update_element(Model& model, ChangeContext& context, const Chan
     const bool lane_given = given_text(change.lane).has_value();
     std::optional<base::json::TextMap> properties;
     if (change.properties || lane_given) {
-        properties = before.properties;
+        properties = before.properties.map();
         if (change.properties) {
             for (const auto& [key, value] : *change.properties) {
                 if (value.empty()) properties->erase(key);

@@ -180,7 +180,7 @@ void data_factory_trigger_schedule(std::map<std::string, model::Element, std::le
             auto& properties = found->second.properties;
             const auto old = properties.find(model::kSchedule);
             if (old != properties.end() && !old->second.empty())
-                old->second = fmt::format("{}; {}", old->second, read->schedule.text);
+                properties.insert_or_assign(model::kSchedule, fmt::format("{}; {}", old->second, read->schedule.text));
             else
                 schedule::write_schedule_properties(read->schedule, properties);
             properties[std::string(model::kAdfTrigger)] = text_at(trigger, "/name");

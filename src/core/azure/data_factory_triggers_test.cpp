@@ -23,7 +23,7 @@ Elements one_pipeline() {
 base::json::TextMap properties_after(const std::vector<Json>& triggers) {
     Elements elements = one_pipeline();
     data_factory_trigger_schedule(elements, kFactory, triggers);
-    return elements.begin()->second.properties;
+    return elements.begin()->second.properties.map();
 }
 
 Json schedule_trigger(Json recurrence, std::string state = "Started") {

@@ -23,7 +23,7 @@ namespace {
 constexpr std::size_t kProgressEvery = 200;
 
 // An optional "+" and at least one decimal digit, nothing else, within 64 bits.
-std::optional<std::uint64_t> plain_number(const base::json::TextMap& properties, std::string_view key) {
+std::optional<std::uint64_t> plain_number(const model::BoxedTextMap& properties, std::string_view key) {
     const auto found = properties.find(key);
     if (found == properties.end()) return std::nullopt;
     std::string_view text = found->second;

@@ -835,8 +835,7 @@ void read_metrics(CatalogMapState& state, const CatalogRows& input) {
         if (element == nullptr) continue;
         const std::string_view value = cells(row, "value").value_or("");
         auto& properties = element->properties;
-        if (const auto found = properties.find(*metric); found != properties.end()) found->second = value;
-        else properties.emplace(std::string(*metric), value);
+        properties.insert_or_assign(*metric, value);
     }
     for (Element& element : state.elements) {
         auto& properties = element.properties;

@@ -99,7 +99,7 @@ const ImportRelationship* relationship(const ImportResult& result, RelKind kind,
 
 std::string property(const Element& element, std::string_view key) {
     const auto found = element.properties.find(key);
-    return found == element.properties.end() ? "<none>" : found->second;
+    return found == element.properties.end() ? "<none>" : std::string(found->second);
 }
 
 TEST(CatalogMapping, FixtureMatchesItsReviewedResult) {

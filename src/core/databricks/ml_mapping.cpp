@@ -230,7 +230,7 @@ RoleLink role_link(std::string_view role) {
     return {RelKind::uses, "uses"};
 }
 
-std::optional<std::uint64_t> line_number(const base::json::TextMap& properties, std::string_view key) {
+std::optional<std::uint64_t> line_number(const model::BoxedTextMap& properties, std::string_view key) {
     const auto found = properties.find(key);
     if (found == properties.end()) return std::nullopt;
     std::string_view text = found->second;

@@ -284,7 +284,7 @@ TEST(MlMapping, TrainingFunctionsTakeTheirRoleAndLinkToFullVersionsOnly) {
         if (!element.id.starts_with("code:")) continue;
         code_ids.push_back(element.id);
         const auto role = element.properties.find("ml.role");
-        roles.push_back(role == element.properties.end() ? "-" : role->second);
+        roles.push_back(role == element.properties.end() ? "-" : std::string(role->second));
     }
     EXPECT_EQ(code_ids, (std::vector<std::string>{"code:fit", "code:score", "code:backwards", "code:plain",
                                                   "code:bad-line", "code:elsewhere", "code:module"}));

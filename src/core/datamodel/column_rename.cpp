@@ -71,7 +71,7 @@ void follow_column_renames(model::Model& model, std::string_view table_id, std::
         }
         if (changed.empty() && !names_change) continue;
         model::edit(slot, [&](model::Element& e) {
-            for (auto& [key, value] : changed) e.properties[key] = std::move(value);
+            for (const auto& [key, value] : changed) e.properties.insert_or_assign(key, value);
             if (!names_change) return;
             for (const ColumnRename& rename : renames) {
                 for (auto& column : e.columns) {

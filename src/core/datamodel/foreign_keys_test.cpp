@@ -56,7 +56,7 @@ std::string key_of(const Model& model, std::string_view element, std::string_vie
 
 std::string columns_of(const model::Relationship& line) {
     const auto found = line.properties.find(model::kColumnPairs);
-    return found == line.properties.end() ? "(none)" : found->second;
+    return found == line.properties.end() ? "(none)" : std::string(found->second);
 }
 
 Model read_fixture(const std::string& name) {

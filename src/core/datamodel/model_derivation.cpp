@@ -149,7 +149,7 @@ std::unordered_map<std::string_view, std::string_view> source_to_derived(const P
     return map;
 }
 
-std::string_view property_or_empty(const base::json::TextMap& properties, std::string_view key) {
+std::string_view property_or_empty(const model::BoxedTextMap& properties, std::string_view key) {
     const auto found = properties.find(key);
     return found == properties.end() ? std::string_view{} : std::string_view(found->second);
 }

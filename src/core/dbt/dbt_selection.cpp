@@ -33,9 +33,10 @@ std::string_view after_last_dot(std::string_view text) {
     return dot == std::string_view::npos ? text : text.substr(dot + 1);
 }
 
-const std::string* property(const model::Element& element, std::string_view key) {
+std::optional<std::string_view> property(const model::Element& element, std::string_view key) {
     const auto found = element.properties.find(key);
-    return found == element.properties.end() ? nullptr : &found->second;
+    if (found == element.properties.end()) return std::nullopt;
+    return found->second;
 }
 
 // The first place at or after `from` where `piece` stands in `text`, letters compared without case.
@@ -169,8 +170,8 @@ Operators parse_operators(std::string_view text) {
 } // namespace
 
 std::optional<DbtNode> dbt_node_from_element(const model::Element& element) {
-    const auto* unique_id = property(element, model::kDbtUniqueId);
-    if (unique_id == nullptr) return std::nullopt;
+    const auto unique_id = property(element, model::kDbtUniqueId);
+    if (!unique_id) return std::nullopt;
     const std::string_view id(*unique_id);
     const std::string_view type = id.substr(0, id.find('.'));
     if (type != "model" && type != "seed" && type != "snapshot") return std::nullopt;
@@ -179,8 +180,8 @@ std::optional<DbtNode> dbt_node_from_element(const model::Element& element) {
     node.resource_type = std::string(type);
     node.name = std::string(after_last_dot(id));
     node.tags = element.tags;
-    if (const auto* path = property(element, model::kDbtPath)) node.path = *path;
-    if (const auto* fqn = property(element, model::kDbtFqn); fqn != nullptr && !fqn->empty())
+    if (const auto path = property(element, model::kDbtPath)) node.path = *path;
+    if (const auto fqn = property(element, model::kDbtFqn); fqn && !fqn->empty())
         for (const auto part : split_on(*fqn, '.')) node.fqn.emplace_back(part);
     return node;
 }

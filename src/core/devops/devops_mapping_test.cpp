@@ -24,7 +24,7 @@ std::string property(const merge::ImportResult& result, std::string_view id, std
     const auto* element = find(result, id);
     if (element == nullptr) return "<no element " + std::string(id) + ">";
     const auto found = element->properties.find(key);
-    return found == element->properties.end() ? "<none>" : found->second;
+    return found == element->properties.end() ? "<none>" : std::string(found->second);
 }
 
 // One organisation with one of each kind of thing, values planted where a careless reader would
@@ -167,7 +167,7 @@ TEST(MapDevops, EverySecretKnowsWhereItLivesAndWhatUsesIt) {
     std::string everything;
     for (const auto& element : result.elements) {
         everything += element.name + element.description + element.technology;
-        for (const auto& [key, value] : element.properties) everything += key + value;
+        for (const auto& [key, value] : element.properties) everything.append(key).append(value);
     }
     for (const auto& entry : result.relationships)
         for (const auto& [key, value] : entry.properties) everything += value;

@@ -141,9 +141,13 @@ bool rename_points(base::json::TextMap& properties, const Renumbering& renumberi
     return !moved.empty();
 }
 
-bool rename_run_property(base::json::TextMap& properties, const Renumbering& renumbering) {
-    auto run = properties.find(model::kAssessRun);
-    return run != properties.end() && renumbering.rename(run->second);
+bool rename_run_property(model::BoxedTextMap& properties, const Renumbering& renumbering) {
+    const auto run = properties.find(model::kAssessRun);
+    if (run == properties.end()) return false;
+    std::string renamed = run->second;
+    if (!renumbering.rename(renamed)) return false;
+    properties.insert_or_assign(model::kAssessRun, renamed);
+    return true;
 }
 
 void apply_renumbering(Model& draft, const Renumbering& renumbering) {

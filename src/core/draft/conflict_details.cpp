@@ -76,7 +76,8 @@ private:
     std::unordered_map<std::string_view, std::string> names_;
 };
 
-std::string properties_text(const base::json::TextMap& properties) {
+template <class Map>
+std::string properties_text(const Map& properties) {
     std::vector<std::string> pairs;
     for (const auto& [key, value] : properties) pairs.push_back(fmt::format("{}: {}", key, value));
     return fmt::format("{}", fmt::join(pairs, "; "));

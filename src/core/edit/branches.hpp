@@ -49,6 +49,7 @@ CoreResult<EditOutcome> batch(Model& model, Op::Batch op, std::size_t depth);
 // Merges property changes into a line's or a view's map: an empty value removes its key, any
 // other sets it; keys and values are taken as they came.
 void merge_properties(base::json::TextMap& properties, const base::json::TextMap& changes);
+void merge_properties(model::BoxedTextMap& properties, const base::json::TextMap& changes);
 
 // The dispatch, for the batch's members.
 CoreResult<EditOutcome> apply_at_depth(Model& model, Op op, std::size_t depth);

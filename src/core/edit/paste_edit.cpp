@@ -36,9 +36,12 @@ std::string sibling_key(const std::optional<std::string>& parent, std::string_vi
 }
 
 void drop_import_marks(Element& element) {
-    erase_if(element.properties, [](const auto& entry) {
-        return entry.first.starts_with(model::kIdentityPrefix) || entry.first == model::kSource;
-    });
+    auto& properties = element.properties;
+    for (auto entry = properties.begin(); entry != properties.end();) {
+        if (entry->first.starts_with(model::kIdentityPrefix) || entry->first == model::kSource)
+            entry = properties.erase(entry);
+        else ++entry;
+    }
     std::erase(element.tags, std::string("stale"));
 }
 

@@ -13,7 +13,10 @@ namespace quav::core::edit::branch {
 
 using model::CoreError;
 
-void merge_properties(base::json::TextMap& properties, const base::json::TextMap& changes) {
+namespace {
+
+template <class Map>
+void merge_into(Map& properties, const base::json::TextMap& changes) {
     for (const auto& [key, value] : changes) {
         if (value.empty()) {
             properties.erase(key);
@@ -21,6 +24,15 @@ void merge_properties(base::json::TextMap& properties, const base::json::TextMap
             properties.insert_or_assign(key, value);
         }
     }
+}
+
+} // namespace
+
+void merge_properties(base::json::TextMap& properties, const base::json::TextMap& changes) {
+    merge_into(properties, changes);
+}
+void merge_properties(model::BoxedTextMap& properties, const base::json::TextMap& changes) {
+    merge_into(properties, changes);
 }
 
 CoreResult<EditOutcome> add_relationship(Model& model, Op::AddRelationship op) {

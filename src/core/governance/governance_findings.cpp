@@ -153,7 +153,7 @@ bool has_unmasked_personal_column(const model::Element& element) {
 // Whether the properties name an owner. Most elements carry a handful of properties; reading
 // them in order compares lengths before any text, where two look-ups by key call a text
 // comparison at every step.
-bool has_owner_property(const base::json::TextMap& properties) {
+bool has_owner_property(const model::BoxedTextMap& properties) {
     constexpr std::size_t kFew = 4;
     if (properties.size() > kFew)
         return properties.contains(model::kOwner) || properties.contains(model::kDatabricksOwner);
@@ -224,7 +224,7 @@ void prefetch_record(const model::Element* element) {
 // ones before.
 void prefetch_parts(const model::Element& element) {
     __builtin_prefetch(element.description.data());
-    if (!element.properties.empty()) __builtin_prefetch(&*element.properties.begin());
+    if (!element.properties.empty()) __builtin_prefetch(element.properties.begin()->second.data());
 }
 
 // A table's columns lie in one block that the scan reads from end to end; asked for as a whole,
@@ -291,8 +291,8 @@ ElementFacts read_element_facts(const model::Model& model) {
             facts.decisions.push_back(DecisionSummary{
                 .id = element.id,
                 .title = element.name,
-                .status = status == element.properties.end() ? "Proposed" : status->second,
-                .date = date == element.properties.end() ? "" : date->second,
+                .status = status == element.properties.end() ? std::string("Proposed") : status->second.str(),
+                .date = date == element.properties.end() ? std::string() : date->second.str(),
             });
         }
         if (is_application_element(element.kind)) ++facts.application_elements;

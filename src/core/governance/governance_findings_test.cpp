@@ -238,7 +238,7 @@ TEST(GovernanceFindings, OwnerPropertiesCountWhateverElseTheElementCarries) {
     };
     for (const Case& c : cases) {
         model::Element service = model::new_element("s", ElementKind::service, "S");
-        service.properties.insert(c.properties.begin(), c.properties.end());
+        service.properties = base::json::TextMap(c.properties.begin(), c.properties.end());
         model::Model model;
         model.elements.push_back(model::share(std::move(service)));
         EXPECT_EQ(governance_findings(model).ownership.covered, c.covered) << c.name;

@@ -46,7 +46,7 @@ inline std::string property(const merge::ImportResult& result, std::string_view 
     const auto* element = find(result, id);
     if (element == nullptr) return "<no element>";
     const auto found = element->properties.find(key);
-    return found == element->properties.end() ? "<none>" : found->second;
+    return found == element->properties.end() ? "<none>" : std::string(found->second);
 }
 
 inline bool depends(const merge::ImportResult& result, std::string_view from, std::string_view to) {

@@ -20,6 +20,13 @@ bool mask_values(base::json::TextMap& map, TextMask mask) {
     return changed;
 }
 
+bool mask_values(model::BoxedTextMap& map, TextMask mask) {
+    base::json::TextMap plain = map.map();
+    if (!mask_values(plain, mask)) return false;
+    map = plain;
+    return true;
+}
+
 // Masks a copy of the record and keeps it only when something changed, so untouched records
 // stay the model's own.
 template <class T, class MaskFields>
@@ -46,10 +53,7 @@ model::Model masked_model(const model::Model& source, TextMask mask) {
                     column.description = description;
                     changed = true;
                 }
-                if (base::json::TextMap details = column.details; mask_values(details, mask)) {
-                    column.details = details;
-                    changed = true;
-                }
+                changed |= mask_values(column.details, mask);
             }
             return changed;
         });

@@ -48,7 +48,7 @@ void update_element_from_import(model::Element& existing, model::Element importe
     if (!imported.technology.empty()) existing.technology = std::move(imported.technology);
     if (imported.parent) existing.parent = std::move(imported.parent);
     if (!imported.columns.empty()) existing.columns = std::move(imported.columns);
-    for (auto& [key, value] : imported.properties) existing.properties.insert_or_assign(key, std::move(value));
+    for (const auto& [key, value] : imported.properties) existing.properties.insert_or_assign(key, value);
     // The element came back, so whatever made it stale is over.
     std::erase(existing.tags, kStaleTag);
     append_missing_tags(existing.tags, imported.tags);
@@ -85,18 +85,21 @@ void stitch_element(model::Element& existing, model::Element imported, std::stri
     if (existing.technology.empty()) existing.technology = std::move(imported.technology);
     if (existing.columns.empty()) existing.columns = std::move(imported.columns);
     if (!existing.parent) existing.parent = std::move(imported.parent);
-    for (auto& [key, value] : imported.properties) {
+    for (const auto& [key, value] : imported.properties) {
         // The element keeps naming the source that delivered it by its own id.
         if (key == model::kSource) continue;
         auto held = existing.properties.find(key);
         if (held == existing.properties.end()) {
-            existing.properties.emplace(key, std::move(value));
+            existing.properties.emplace(key, value);
             continue;
         }
-        if (std::string_view(key).starts_with(model::kIdentityPrefix)) merge_identity_value(held->second, value);
+        if (!key.starts_with(model::kIdentityPrefix)) continue;
+        std::string merged = held->second;
+        merge_identity_value(merged, value);
+        existing.properties.insert_or_assign(key, merged);
     }
 
-    std::string& seen_by = existing.properties[std::string(model::kSeenBy)];
+    std::string seen_by = existing.properties[model::kSeenBy];
     auto note = [&seen_by](std::string_view name) {
         for (std::string_view piece = seen_by;;) {
             const auto comma = piece.find(',');
@@ -110,6 +113,7 @@ void stitch_element(model::Element& existing, model::Element imported, std::stri
     if (auto own = existing.properties.find(model::kSource); own != existing.properties.end())
         note(std::string(own->second));
     note(source);
+    existing.properties.insert_or_assign(model::kSeenBy, seen_by);
 
     // Unlike an update, a stitch does not clear "stale": the existing element's own source
     // has not returned it.

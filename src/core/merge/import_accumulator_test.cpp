@@ -164,7 +164,7 @@ TEST(ImportAccumulator, ManyRelationshipsOverSharedEndsComeOutAsTheyWereMet) {
         std::string joined;
         for (const auto& note : want->second) joined += (joined.empty() ? "" : "; ") + note;
         const auto evidence = relationship.properties.find("evidence");
-        EXPECT_EQ(evidence == relationship.properties.end() ? "" : evidence->second, joined) << source << " " << target;
+        EXPECT_EQ(evidence == relationship.properties.end() ? "" : std::string(evidence->second), joined) << source << " " << target;
         ++want;
     }
 }

@@ -69,8 +69,11 @@ bool unreported_family_key(std::string_view key, const Element& imported, const 
 
 void drop_unreported_family_keys(Element& existing, const Element& imported, const std::vector<std::string>& families) {
     if (families.empty()) return;
-    erase_if(existing.properties,
-             [&](const auto& entry) { return unreported_family_key(entry.first, imported, families); });
+    auto& properties = existing.properties;
+    for (auto entry = properties.begin(); entry != properties.end();) {
+        if (unreported_family_key(entry->first, imported, families)) entry = properties.erase(entry);
+        else ++entry;
+    }
 }
 
 bool holds_unreported_family_keys(const Element& existing, const Element& imported,
@@ -375,7 +378,7 @@ void Merge::relationships() {
             Relationship merged = *slot;
             if (!imported.label.empty()) merged.label = std::move(imported.label);
             if (!imported.technology.empty()) merged.technology = std::move(imported.technology);
-            for (auto& [name, value] : imported.properties) merged.properties.insert_or_assign(name, std::move(value));
+            for (const auto& [name, value] : imported.properties) merged.properties.insert_or_assign(name, value);
             if (merged == *slot) continue;
             if (found->second < lines_before) {
                 originals.try_emplace(found->second, slot);

@@ -67,7 +67,7 @@ inline const model::Element& element(const model::Model& model, std::string_view
 inline std::string property(const model::Model& model, std::string_view id, const std::string& key) {
     const auto& properties = element(model, id).properties;
     auto found = properties.find(key);
-    return found == properties.end() ? "(none)" : found->second;
+    return found == properties.end() ? "(none)" : std::string(found->second);
 }
 
 } // namespace quav::core::merge::testing

@@ -35,9 +35,10 @@ struct CodeModulePath {
 
 using LinkKey = std::tuple<std::string, std::string, RelKind>;
 
-const std::string* property(const model::Element& element, std::string_view key) {
+std::optional<std::string_view> property(const model::Element& element, std::string_view key) {
     const auto found = element.properties.find(key);
-    return found == element.properties.end() ? nullptr : &found->second;
+    if (found == element.properties.end()) return std::nullopt;
+    return found->second;
 }
 
 std::string after_last_dot(std::string_view text) {
@@ -67,8 +68,8 @@ std::uint64_t ml_code_relationships(model::Model& model) {
     std::vector<MlModelCandidate> candidates;
     for (const auto& element : model.elements) {
         if (element->kind != ElementKind::ml_model) continue;
-        const std::string* full_name = property(*element, model::kUcFullName);
-        std::string match_name = base::to_lower(full_name != nullptr ? *full_name : element->name);
+        auto full_name = property(*element, model::kUcFullName);
+        std::string match_name = base::to_lower(full_name.has_value() ? *full_name : element->name);
         std::string match_short = after_last_dot(match_name);
         candidates.push_back({element->id, std::move(match_name), std::move(match_short)});
     }
@@ -85,10 +86,10 @@ std::uint64_t ml_code_relationships(model::Model& model) {
     std::map<LinkKey, std::string_view> pending;
     for (const auto& element : model.elements) {
         if (element->kind != ElementKind::code_function) continue;
-        const std::string* models = property(*element, model::kMlModels);
-        if (models == nullptr) continue;
-        const std::string* role = property(*element, model::kMlRole);
-        const RoleLink link = role_link(role == nullptr ? std::string_view() : std::string_view(*role));
+        auto models = property(*element, model::kMlModels);
+        if (!models) continue;
+        auto role = property(*element, model::kMlRole);
+        const RoleLink link = role_link(!role ? std::string_view() : std::string_view(*role));
         std::string_view rest = *models;
         for (;;) {
             const auto comma = rest.find(',');
@@ -118,8 +119,8 @@ std::uint64_t ml_code_relationships(model::Model& model) {
             modules.push_back({std::move(path->first), std::move(path->second)});
     }
     for (const auto& element : model.elements) {
-        const std::string* workspace_path = property(*element, model::kDatabricksPath);
-        if (property(*element, model::kGitUrl) == nullptr || workspace_path == nullptr) continue;
+        auto workspace_path = property(*element, model::kDatabricksPath);
+        if (!property(*element, model::kGitUrl) || !workspace_path) continue;
         const std::string path = normalize_code_path(*workspace_path);
         if (path.empty()) continue;
         const CodeModulePath* only = nullptr;

@@ -62,10 +62,47 @@ std::byte* pack(const std::vector<Packed>& entries) {
     return block;
 }
 
-std::vector<Packed> unpack(const std::byte* block) {
-    std::vector<Packed> entries(count_of(block));
-    for (std::size_t at = 0; at < entries.size(); ++at) entries[at] = {key_of(block, at), value_in(block, at)};
-    return entries;
+const char* values_of(const std::byte* block) {
+    return reinterpret_cast<const char*>(block + (1 + 2 * count_of(block)) * kWord);
+}
+
+// Where the values of entry `at` and after start in the values' bytes.
+std::size_t value_start(const std::byte* block, std::size_t at) { return at == 0 ? 0 : word_at(block, 2 * at); }
+
+// The block with the `removed` entries from `at` on replaced by `added`, when given: one new block
+// made before the old one goes, since the added value may be a view into the old block. Null when
+// no entry is left.
+std::byte* splice(const std::byte* block, std::size_t at, std::size_t removed, const Packed* added) {
+    const std::size_t count = count_of(block);
+    const std::size_t kept_after = count - at - removed;
+    const std::size_t new_count = at + (added ? 1 : 0) + kept_after;
+    if (new_count == 0) return nullptr;
+    const std::size_t from = block ? value_start(block, at) : 0;
+    const std::size_t to = block ? value_start(block, at + removed) : 0;
+    const std::size_t total = block ? value_start(block, count) : 0;
+    const std::size_t added_bytes = added ? added->value.size() : 0;
+    const std::size_t bytes = total - (to - from) + added_bytes;
+    if (bytes > UINT32_MAX || new_count > UINT32_MAX) throw std::length_error("text map too large");
+    const std::size_t head = (1 + 2 * new_count) * kWord;
+    auto* made = static_cast<std::byte*>(::operator new(head + bytes));
+    char* values = reinterpret_cast<char*>(made + head);
+    put_word(made, 0, static_cast<std::uint32_t>(new_count));
+    if (at > 0) std::memcpy(made + kWord, block + kWord, 2 * at * kWord);
+    if (from > 0) std::memcpy(values, values_of(block), from);
+    std::size_t next = at;
+    if (added) {
+        put_word(made, 1 + 2 * next, added->key);
+        put_word(made, 2 + 2 * next, static_cast<std::uint32_t>(from + added_bytes));
+        if (added_bytes > 0) std::memcpy(values + from, added->value.data(), added_bytes);
+        ++next;
+    }
+    const std::size_t shift_to = from + added_bytes;
+    for (std::size_t old = at + removed; old < count; ++old, ++next) {
+        put_word(made, 1 + 2 * next, key_of(block, old));
+        put_word(made, 2 + 2 * next, static_cast<std::uint32_t>(word_at(block, 2 + 2 * old) - to + shift_to));
+    }
+    if (total > to) std::memcpy(values + shift_to, values_of(block) + to, total - to);
+    return made;
 }
 
 // Where the key is, or where it would go to keep the keys in order.
@@ -130,12 +167,16 @@ BoxedTextMap::value_type BoxedTextMap::entry(std::size_t at) const {
     return {key_text(key_of(block_, at)), value_in(block_, at)};
 }
 
+BoxedTextMap::const_iterator BoxedTextMap::lower_bound(std::string_view key) const {
+    return {this, lower_bound_of(block_, key)};
+}
+
 BoxedTextMap::const_iterator BoxedTextMap::find(std::string_view key) const {
     const std::size_t at = lower_bound_of(block_, key);
     return at < size() && key_text(key_of(block_, at)) == key ? const_iterator(this, at) : end();
 }
 
-std::string_view BoxedTextMap::at(std::string_view key) const {
+TextView BoxedTextMap::at(std::string_view key) const {
     const auto found = find(key);
     if (found == end()) throw std::out_of_range("no such detail");
     return found->second;
@@ -143,18 +184,16 @@ std::string_view BoxedTextMap::at(std::string_view key) const {
 
 std::string_view BoxedTextMap::value_of(std::string_view key) const {
     const auto found = find(key);
-    return found == end() ? std::string_view() : found->second;
+    return found == end() ? std::string_view() : found->second.view();
 }
 
 std::pair<BoxedTextMap::const_iterator, bool> BoxedTextMap::insert_or_assign(std::string_view key,
                                                                              std::string_view value) {
     const std::size_t at = lower_bound_of(block_, key);
     const bool there = at < size() && key_text(key_of(block_, at)) == key;
-    // The value may be a view into this very block, so the new block is made before the old goes.
-    std::vector<Packed> entries = unpack(block_);
-    if (there) entries[at].value = value;
-    else entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(at), {TextPool::shared().intern(key), value});
-    std::byte* block = pack(entries);
+    if (there && value_in(block_, at) == value) return {const_iterator(this, at), false};
+    const Packed added{there ? key_of(block_, at) : TextPool::shared().intern(key), value};
+    std::byte* block = splice(block_, at, there ? 1 : 0, &added);
     release();
     block_ = block;
     return {const_iterator(this, at), !there};
@@ -166,9 +205,7 @@ std::pair<BoxedTextMap::const_iterator, bool> BoxedTextMap::try_emplace(std::str
 }
 
 BoxedTextMap::const_iterator BoxedTextMap::erase(const_iterator at) {
-    std::vector<Packed> entries = unpack(block_);
-    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(at.at_));
-    std::byte* block = pack(entries);
+    std::byte* block = splice(block_, at.at_, 1, nullptr);
     release();
     block_ = block;
     return {this, at.at_};
@@ -191,6 +228,41 @@ bool operator==(const BoxedTextMap& a, const base::json::TextMap& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
                return x.first == y.first && x.second == y.second;
            });
+}
+
+base::json::Result<BoxedTextMap> read_boxed_text_map(base::json::Source& source) {
+    const base::json::Kind kind = TRY(source.peek());
+    if (kind != base::json::Kind::object) return std::unexpected(source.wrong_type("a map"));
+    TRY(source.enter_object());
+    // The values go side by side into one buffer as they are read, each key once into the pool:
+    // a text map on the way cost two owned strings per entry only to be packed and dropped.
+    struct Read {
+        Handle key;
+        std::size_t from, to;
+    };
+    std::vector<Read> read;
+    std::string bytes;
+    for (;;) {
+        const auto key = TRY(source.next_key_view());
+        if (!key) break;
+        const Handle handle = TextPool::shared().intern(*key);
+        const std::string value = TRY(base::json::read_string(source));
+        read.push_back({handle, bytes.size(), bytes.size() + value.size()});
+        bytes += value;
+    }
+    const auto key_less = [](const Read& a, const Read& b) { return key_text(a.key) < key_text(b.key); };
+    // A key given twice keeps its later value, as a text map read entry by entry would.
+    if (!std::ranges::is_sorted(read, key_less)) std::ranges::stable_sort(read, key_less);
+    std::vector<Packed> entries;
+    entries.reserve(read.size());
+    for (const Read& entry : read) {
+        const std::string_view value(bytes.data() + entry.from, entry.to - entry.from);
+        if (!entries.empty() && entries.back().key == entry.key) entries.back().value = value;
+        else entries.push_back({entry.key, value});
+    }
+    BoxedTextMap map;
+    map.block_ = pack(entries);
+    return map;
 }
 
 } // namespace quav::core::model

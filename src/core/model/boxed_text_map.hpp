@@ -22,10 +22,32 @@
 
 namespace quav::core::model {
 
+// A view of one of the map's texts that reads wherever an owned text did (`std::string value =
+// found->second`, a `const std::string&` parameter), copying only there; everywhere else it is a
+// plain view, invalidated by a change of the map as a reference into a text map is.
+class TextView : public std::string_view {
+public:
+    TextView() = default;
+    TextView(std::string_view text) : std::string_view(text) {}
+    operator std::string() const { return std::string(view()); }
+    [[nodiscard]] std::string str() const { return std::string(view()); }
+    [[nodiscard]] std::string_view view() const { return *this; }
+
+    friend std::string operator+(std::string a, TextView b) { return a.append(b); }
+    friend std::string operator+(TextView a, std::string_view b) { return a.str().append(b); }
+    friend std::string operator+(TextView a, const std::string& b) { return a.str().append(b); }
+    friend std::string operator+(TextView a, const char* b) { return a.str().append(b); }
+    friend std::string operator+(const char* a, TextView b) { return std::string(a).append(b); }
+    friend std::string operator+(TextView a, char b) { return a.str() + b; }
+    friend std::string operator+(char a, TextView b) { return std::string(1, a).append(b); }
+};
+
 class BoxedTextMap {
 public:
     using TextMap = base::json::TextMap;
-    using value_type = std::pair<std::string_view, std::string_view>;
+    using key_type = TextView;
+    using mapped_type = TextView;
+    using value_type = std::pair<TextView, TextView>;
     using size_type = std::size_t;
 
     class const_iterator {
@@ -80,7 +102,7 @@ public:
         Slot(const Slot&) = default;
         Slot& operator=(const char* value) { return *this = std::string_view(value); }
         Slot& operator+=(std::string_view more) { return *this = str().append(more); }
-        [[nodiscard]] std::string_view view() const { return map_->value_of(key_); }
+        [[nodiscard]] TextView view() const { return map_->value_of(key_); }
         operator std::string_view() const { return view(); }
         operator std::string() const { return str(); }
         [[nodiscard]] std::string str() const { return std::string(view()); }
@@ -113,17 +135,19 @@ public:
 
     // The entries as an ordinary text map, for callers that keep or change them elsewhere.
     [[nodiscard]] TextMap map() const;
-    operator TextMap() const { return map(); }
+    explicit operator TextMap() const { return map(); }
 
     [[nodiscard]] const_iterator begin() const { return {this, 0}; }
     [[nodiscard]] const_iterator end() const { return {this, size()}; }
     [[nodiscard]] bool empty() const { return block_ == nullptr; }
     [[nodiscard]] size_type size() const;
     [[nodiscard]] const_iterator find(std::string_view key) const;
+    // The first entry whose key is not before `key`.
+    [[nodiscard]] const_iterator lower_bound(std::string_view key) const;
     [[nodiscard]] bool contains(std::string_view key) const { return find(key) != end(); }
     [[nodiscard]] size_type count(std::string_view key) const { return contains(key) ? 1 : 0; }
     // The value of a key that is there; throws std::out_of_range otherwise, as a map's `at` does.
-    [[nodiscard]] std::string_view at(std::string_view key) const;
+    [[nodiscard]] TextView at(std::string_view key) const;
     [[nodiscard]] Slot operator[](std::string_view key) { return {this, std::string(key)}; }
 
     std::pair<const_iterator, bool> insert_or_assign(std::string_view key, std::string_view value);
@@ -143,6 +167,8 @@ public:
     friend bool operator==(const BoxedTextMap& a, const TextMap& b);
 
 private:
+    friend base::json::Result<BoxedTextMap> read_boxed_text_map(base::json::Source& source);
+
     [[nodiscard]] value_type entry(std::size_t at) const;
     // The value of a key, empty when it is not there.
     [[nodiscard]] std::string_view value_of(std::string_view key) const;
@@ -154,13 +180,17 @@ private:
     std::byte* block_ = nullptr;
 };
 
+// A JSON object of texts, read as a text map is (the same refusals; of a key given twice the later
+// value stands), packed straight from the reader's texts.
+[[nodiscard]] base::json::Result<BoxedTextMap> read_boxed_text_map(base::json::Source& source);
+
 } // namespace quav::core::model
 
 namespace quav::base::json {
 
 template <>
 struct Codec<core::model::BoxedTextMap> {
-    static Result<core::model::BoxedTextMap> read(Source& s) { return core::model::BoxedTextMap(TRY(read_text_map(s))); }
+    static Result<core::model::BoxedTextMap> read(Source& s) { return core::model::read_boxed_text_map(s); }
     static void write(Writer& w, const core::model::BoxedTextMap& v) {
         w.begin_object();
         for (const auto& [k, value] : v) {

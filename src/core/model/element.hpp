@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/boxed_text_map.hpp"
 #include "core/model/column_block.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
@@ -25,7 +26,7 @@ struct Element {
     // any other, not the same as none.
     std::optional<std::string> parent;
     std::vector<std::string> tags; // duplicates stay
-    base::json::TextMap properties;
+    BoxedTextMap properties; // keys pooled, values side by side in one block
     ColumnBlock columns; // shared between copies until one changes it
 
     friend bool operator==(const Element&, const Element&) = default;

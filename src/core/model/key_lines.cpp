@@ -4,12 +4,23 @@
 
 namespace quav::core::model {
 
-std::string_view column_pairs_of(const base::json::TextMap& properties) {
+namespace {
+
+template <class Map>
+std::string_view pairs_in(const Map& properties) {
     const auto found = properties.find(kColumnPairs);
     return found == properties.end() ? std::string_view() : std::string_view(found->second);
 }
 
+} // namespace
+
+std::string_view column_pairs_of(const base::json::TextMap& properties) { return pairs_in(properties); }
+std::string_view column_pairs_of(const BoxedTextMap& properties) { return pairs_in(properties); }
+
 bool may_point_at_itself(vocabulary::RelKind kind, const base::json::TextMap& properties) {
+    return kind == vocabulary::RelKind::references || !column_pairs_of(properties).empty();
+}
+bool may_point_at_itself(vocabulary::RelKind kind, const BoxedTextMap& properties) {
     return kind == vocabulary::RelKind::references || !column_pairs_of(properties).empty();
 }
 

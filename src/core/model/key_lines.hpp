@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/boxed_text_map.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <string_view>
@@ -12,8 +13,10 @@ namespace quav::core::model {
 // A foreign key may point at its own table (an employee's manager): a line that records column
 // pairs, or of the kind data models give their keys. Every other line needs two ends.
 [[nodiscard]] bool may_point_at_itself(vocabulary::RelKind kind, const base::json::TextMap& properties);
+[[nodiscard]] bool may_point_at_itself(vocabulary::RelKind kind, const BoxedTextMap& properties);
 
 // The column pairs a line records ("from>to,…"), empty when it records none.
 [[nodiscard]] std::string_view column_pairs_of(const base::json::TextMap& properties);
+[[nodiscard]] std::string_view column_pairs_of(const BoxedTextMap& properties);
 
 } // namespace quav::core::model

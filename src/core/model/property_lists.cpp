@@ -49,19 +49,41 @@ std::vector<ColumnPair> column_pairs(std::string_view text, PairTrim trim) {
     return pairs;
 }
 
+namespace {
+
+// Whether the comma list holds `value` as one of its items (the empty list holds the empty item).
+bool list_holds(std::string_view list, std::string_view value) {
+    std::string_view rest = list;
+    for (;;) {
+        const std::size_t comma = rest.find(',');
+        if (rest.substr(0, comma) == value) return true;
+        if (comma == std::string_view::npos) return false;
+        rest.remove_prefix(comma + 1);
+    }
+}
+
+} // namespace
+
 void add_to_list_property(base::json::TextMap& properties, std::string_view key, std::string_view value) {
     auto entry = properties.find(key);
     if (entry == properties.end()) entry = properties.emplace(std::string(key), std::string()).first;
     std::string& list = entry->second;
-    std::string_view rest = list;
-    for (;;) {
-        const std::size_t comma = rest.find(',');
-        if (rest.substr(0, comma) == value) return;
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
+    if (list_holds(list, value)) return;
     if (!list.empty()) list += ',';
     list += value;
+}
+
+void add_to_list_property(BoxedTextMap& properties, std::string_view key, std::string_view value) {
+    const auto entry = properties.find(key);
+    const std::string_view list = entry == properties.end() ? std::string_view() : entry->second.view();
+    if (list_holds(list, value)) {
+        if (entry == properties.end()) properties.emplace(key, "");
+        return;
+    }
+    std::string longer(list);
+    if (!longer.empty()) longer += ',';
+    longer += value;
+    properties.insert_or_assign(key, longer);
 }
 
 } // namespace quav::core::model

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/boxed_text_map.hpp"
 
 #include <string_view>
 #include <vector>
@@ -39,6 +40,7 @@ enum class PairTrim : unsigned char {
 // lineage and key-pair lists write them exactly, and a list someone wrote with blanks is
 // compared item by item as it stands.
 void add_to_list_property(base::json::TextMap& properties, std::string_view key, std::string_view value);
+void add_to_list_property(BoxedTextMap& properties, std::string_view key, std::string_view value);
 
 // Calls `visit(pair)` for each pair in text order without building a list; `visit` returns
 // false to stop early. For the walks that read the same lists over and over.

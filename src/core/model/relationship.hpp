@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/boxed_text_map.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <string>
@@ -17,7 +18,7 @@ struct Relationship {
     std::string target;
     std::string label;
     std::string technology;
-    base::json::TextMap properties; // "derived": "true" marks a derived line
+    BoxedTextMap properties; // "derived": "true" marks a derived line
 
     friend bool operator==(const Relationship&, const Relationship&) = default;
 };

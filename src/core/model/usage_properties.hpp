@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/boxed_text_map.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -24,12 +25,16 @@ struct UsageCounts {
 // "usage.last_used" becomes the later (byte order of the normalised texts) of the last read
 // and the last write; it is removed when neither is known.
 void set_last_used(base::json::TextMap& properties);
+void set_last_used(BoxedTextMap& properties);
 
 // Records a window of statistics without a read count: "usage.reads" is "0" unless present.
 void write_usage_properties(base::json::TextMap& properties, std::uint32_t window_days);
+void write_usage_properties(BoxedTextMap& properties, std::uint32_t window_days);
 
 // Stores the reported figures, leaving the keys of unreported ones alone.
 void usage_properties_from_counts(base::json::TextMap& properties, const UsageCounts& counts,
+                                  std::optional<std::uint32_t> window_days);
+void usage_properties_from_counts(BoxedTextMap& properties, const UsageCounts& counts,
                                   std::optional<std::uint32_t> window_days);
 
 } // namespace quav::core::model

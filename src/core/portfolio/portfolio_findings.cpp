@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <optional>
 
 namespace quav::core::portfolio {
 
@@ -23,14 +24,15 @@ using vocabulary::RelKind;
 
 constexpr int kHorizonDays = 90;
 
-const std::string* property(const model::Element& element, std::string_view key) {
+std::optional<std::string_view> property(const model::Element& element, std::string_view key) {
     const auto found = element.properties.find(key);
-    return found == element.properties.end() ? nullptr : &found->second;
+    if (found == element.properties.end()) return std::nullopt;
+    return found->second;
 }
 
 bool property_is(const model::Element& element, std::string_view key, std::string_view value) {
-    const std::string* text = property(element, key);
-    return text != nullptr && *text == value;
+    auto text = property(element, key);
+    return text.has_value() && *text == value;
 }
 
 // Characters `from` to `from + count` (counted by bytes: a date is ASCII, and anything else
@@ -86,14 +88,14 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
     std::vector<PortfolioAlert> alerts;
     for (const auto& shared : model.elements) {
         const model::Element& element = *shared;
-        const std::string* retire_text = property(element, model::kLifecycleRetire);
-        const std::string* lifecycle = property(element, "lifecycle");
-        if (retire_text != nullptr) {
+        auto retire_text = property(element, model::kLifecycleRetire);
+        auto lifecycle = property(element, "lifecycle");
+        if (retire_text.has_value()) {
             if (const auto retire = normalize_date(*retire_text, PeriodDay::last)) {
                 if (*retire < today) {
                     if (!property_is(element, "lifecycle", "retired")) {
                         const std::string state =
-                            lifecycle == nullptr || lifecycle->empty() ? std::string("in the model") : *lifecycle;
+                            !lifecycle || lifecycle->empty() ? std::string("in the model") : std::string(*lifecycle);
                         push_alert(
                             alerts, "critical", "past-retirement", &element,
                             fmt::format("{} was due to retire on {} but is still {}.", element.name, *retire, state));
@@ -105,8 +107,8 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
             }
         }
         if (property_is(element, model::kHealthStatus, "failed")) {
-            const std::string* last_run = property(element, model::kHealthLastRun);
-            const std::string detail = last_run == nullptr ? std::string() : fmt::format(" ({})", *last_run);
+            auto last_run = property(element, model::kHealthLastRun);
+            const std::string detail = !last_run ? std::string() : fmt::format(" ({})", *last_run);
             push_alert(alerts, "critical", "failed-run", &element,
                        fmt::format("{}: the last run failed{}.", element.name, detail));
         }
@@ -114,7 +116,7 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
             push_alert(alerts, "warning", "deprecated-in-use", &element,
                        fmt::format("{} is deprecated but still used.", element.name));
         if (is_application_like(element.kind)) {
-            if (const std::string* criticality = property(element, model::kApmCriticality)) {
+            if (const auto criticality = property(element, model::kApmCriticality)) {
                 const std::string lower = base::to_lower(*criticality);
                 if ((lower == "high" || lower == "mission critical" || lower == "mission-critical") &&
                     element_owner(owners, element).empty())
@@ -123,19 +125,19 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
             }
         }
         if (property_is(element, model::kUsageReads, "0")) {
-            if (const std::string* cost = property(element, model::kCostAnnual)) {
+            if (const auto cost = property(element, model::kCostAnnual)) {
                 const auto amount = parse_amount(*cost);
                 if (amount && *amount > 0) {
-                    const std::string* window = property(element, model::kUsageWindowDays);
+                    auto window = property(element, model::kUsageWindowDays);
                     push_alert(alerts, "info", "unused-with-cost", &element,
                                fmt::format("{} costs {} a year but nothing read it in the last {} days.", element.name,
-                                           *cost, window == nullptr ? std::string("?") : *window));
+                                           *cost, !window ? std::string("?") : *window));
                 }
             }
         }
-        if (const std::string* time = property(element, model::kApmTime);
-            time != nullptr && base::to_lower(*time) == "eliminate" && !property_is(element, "lifecycle", "retired") &&
-            !property_is(element, "lifecycle", "sunset") && retire_text == nullptr)
+        if (const auto time = property(element, model::kApmTime);
+            time.has_value() && base::to_lower(*time) == "eliminate" && !property_is(element, "lifecycle", "retired") &&
+            !property_is(element, "lifecycle", "sunset") && !retire_text)
             push_alert(alerts, "info", "eliminate-without-date", &element,
                        fmt::format("{} is marked to eliminate but has no retirement date.", element.name));
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 
 namespace quav::core::portfolio {
@@ -15,9 +16,10 @@ namespace {
 using vocabulary::RelKind;
 
 // The value of `key`, or none when the element has no such key (an empty value is a value).
-const std::string* property(const model::Element& element, std::string_view key) {
+std::optional<std::string_view> property(const model::Element& element, std::string_view key) {
     const auto found = element.properties.find(key);
-    return found == element.properties.end() ? nullptr : &found->second;
+    if (found == element.properties.end()) return std::nullopt;
+    return found->second;
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -124,12 +126,12 @@ std::string element_owner(const OwnerIndex& index, const model::Element& element
     while (current != nullptr && visited.insert(current).second) {
         if (const std::string* target = index.owned_by_target(current->id)) {
             const model::Element* owner = index.element(*target);
-            return owner == nullptr ? std::string() : owner->name;
+            return !owner ? std::string() : owner->name;
         }
-        if (const std::string* owner = property(*current, "owner")) {
-            if (!owner->empty()) return *owner;
-        } else if (const std::string* databricks = property(*current, model::kDatabricksOwner)) {
-            if (!databricks->empty()) return *databricks;
+        if (const auto owner = property(*current, "owner")) {
+            if (!owner->empty()) return std::string(*owner);
+        } else if (const auto databricks = property(*current, model::kDatabricksOwner)) {
+            if (!databricks->empty()) return std::string(*databricks);
         }
         if (!current->parent) return {};
         current = index.element(*current->parent);
@@ -138,8 +140,8 @@ std::string element_owner(const OwnerIndex& index, const model::Element& element
 }
 
 std::optional<double> score_property(const model::Element& element, std::string_view key) {
-    const std::string* value = property(element, key);
-    if (value == nullptr) return std::nullopt;
+    auto value = property(element, key);
+    if (!value) return std::nullopt;
     const auto score = read_decimal(base::trim_white_space(*value));
     if (!score || !(*score >= 0.0 && *score <= 5.0)) return std::nullopt;
     return score;

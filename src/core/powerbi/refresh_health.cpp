@@ -117,7 +117,7 @@ std::string failure_message(const Value& refresh) {
 
 } // namespace
 
-void powerbi_refresh_health(TextMap& properties, const Value& history) {
+void powerbi_refresh_health(model::BoxedTextMap& properties, const Value& history) {
     if (!history.is_array() || history.empty()) return;
     const std::vector<const Value*> finished = finished_refreshes(history);
     const auto failures = std::ranges::count_if(
@@ -171,7 +171,7 @@ bool is_false(const Value& value) { return value.is_boolean() && !value.get<bool
 
 } // namespace
 
-void write_configured_schedule(TextMap& properties, const Value& refresh_schedule) {
+void write_configured_schedule(model::BoxedTextMap& properties, const Value& refresh_schedule) {
     const Value& times_member = member_or_null(refresh_schedule, "times");
     if (!times_member.is_array()) return;
     std::vector<std::string> times = connectors::collect_json_strings(times_member);
@@ -194,7 +194,7 @@ void write_configured_schedule(TextMap& properties, const Value& refresh_schedul
         properties.insert_or_assign(std::string(model::kScheduleTimes), fmt::format("{}", fmt::join(times, ",")));
 }
 
-void powerbi_refresh_schedule(TextMap& properties, const Value& history) {
+void powerbi_refresh_schedule(model::BoxedTextMap& properties, const Value& history) {
     if (properties.contains(model::kScheduleAt)) return;
     const std::vector<std::int64_t> starts = refresh_start_times(std::span<const Value>(&history, 1));
     const auto observed = schedule::describe_observed_schedule(starts);

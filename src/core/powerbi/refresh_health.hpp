@@ -8,6 +8,7 @@
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
 #include "core/merge/import_accumulator.hpp"
+#include "core/model/boxed_text_map.hpp"
 
 #include <optional>
 #include <string>
@@ -20,13 +21,13 @@ namespace quav::core::powerbi {
                                                                     const base::json::Value& instance);
 
 // health.* from a refresh history whose first record is the latest.
-void powerbi_refresh_health(base::json::TextMap& properties, const base::json::Value& history);
+void powerbi_refresh_health(model::BoxedTextMap& properties, const base::json::Value& history);
 
 // "schedule", "schedule.at", "schedule.tz" and "schedule.times" from a model's refreshSchedule.
-void write_configured_schedule(base::json::TextMap& properties, const base::json::Value& refresh_schedule);
+void write_configured_schedule(model::BoxedTextMap& properties, const base::json::Value& refresh_schedule);
 
 // The schedule seen in the start times, unless a time is configured.
-void powerbi_refresh_schedule(base::json::TextMap& properties, const base::json::Value& history);
+void powerbi_refresh_schedule(model::BoxedTextMap& properties, const base::json::Value& history);
 
 // "2024-05-01T06:12:34Z" as "2024-05-01 06:12".
 [[nodiscard]] std::string short_time(std::string_view timestamp);

@@ -9,9 +9,9 @@ using base::json::TextMap;
 using base::json::Value;
 
 TextMap health_of(const std::string& history) {
-    TextMap properties;
+    model::BoxedTextMap properties;
     powerbi_refresh_health(properties, Value::parse(history));
-    return properties;
+    return properties.map();
 }
 
 TEST(PowerBiRefreshHealth, HistoryGivesRunsFailuresStateAndAverage) {
@@ -90,27 +90,27 @@ TEST(PowerBiRefreshHealth, ConfiguredScheduleReadsDaysTimesAndZone) {
         {R"({"days": ["Monday"]})", {}},
     };
     for (const Case& c : cases) {
-        TextMap properties;
+        model::BoxedTextMap properties;
         write_configured_schedule(properties, Value::parse(c.schedule));
-        EXPECT_EQ(properties, c.expected) << c.schedule;
+        EXPECT_EQ(properties.map(), c.expected) << c.schedule;
     }
 }
 
 TEST(PowerBiRefreshHealth, ObservedScheduleOnlyWithoutAConfiguredTime) {
     const Value history = Value::parse(R"([{"startTime": "2024-05-03T06:30:00Z"}, {"startTime": "2024-05-02T06:31:00Z"},
                                           {"startTime": "2024-05-01T06:29:00Z"}])");
-    TextMap off{{"schedule", "Scheduled refresh off"}};
+    model::BoxedTextMap off{{"schedule", "Scheduled refresh off"}};
     powerbi_refresh_schedule(off, history);
     EXPECT_TRUE(off.at("schedule").ends_with(" (scheduled refresh off: started by a pipeline or by hand)"))
         << off.at("schedule");
     EXPECT_EQ(off.at("schedule.observed"), "true");
 
-    TextMap configured{{"schedule", "Daily at 07:00 (UTC)"}, {"schedule.at", "07:00"}};
-    const TextMap before = configured;
+    model::BoxedTextMap configured{{"schedule", "Daily at 07:00 (UTC)"}, {"schedule.at", "07:00"}};
+    const model::BoxedTextMap before = configured;
     powerbi_refresh_schedule(configured, history);
-    EXPECT_EQ(configured, before);
+    EXPECT_TRUE(configured == before);
 
-    TextMap few;
+    model::BoxedTextMap few;
     powerbi_refresh_schedule(few, Value::parse(R"([{"startTime": "2024-05-03T06:30:00Z"}])"));
     EXPECT_TRUE(few.empty());
 }

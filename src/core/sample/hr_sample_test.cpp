@@ -44,7 +44,7 @@ const Relationship& relationship(RelKind kind, std::string_view source, std::str
 
 std::string property(const Element& element, std::string_view key) {
     auto found = element.properties.find(key);
-    return found == element.properties.end() ? "<absent>" : found->second;
+    return found == element.properties.end() ? "<absent>" : std::string(found->second);
 }
 
 const Column& column(const Element& element, std::string_view name) {

@@ -7,7 +7,8 @@
 namespace quav::core::schedule {
 namespace {
 
-void set_or_remove(base::json::TextMap& properties, std::string_view key, const std::optional<std::string>& value) {
+template <class Map>
+void set_or_remove(Map& properties, std::string_view key, const std::optional<std::string>& value) {
     if (value && !value->empty()) {
         properties.insert_or_assign(std::string(key), *value);
         return;
@@ -33,7 +34,11 @@ Schedule text_schedule(std::string text) {
     return schedule;
 }
 
-void write_schedule_properties(const Schedule& schedule, base::json::TextMap& properties) {
+namespace {
+
+// The same writes into a text map and into an element's packed map.
+template <class Map>
+void write_schedule_into(const Schedule& schedule, Map& properties) {
     properties.insert_or_assign(std::string(model::kSchedule), shown_text(schedule));
     set_or_remove(properties, model::kScheduleAt, schedule.at);
     set_or_remove(properties, model::kScheduleTimeZone, schedule.tz);
@@ -43,6 +48,15 @@ void write_schedule_properties(const Schedule& schedule, base::json::TextMap& pr
         properties.insert_or_assign(std::string(model::kScheduleTimes),
                                     fmt::format("{}", fmt::join(schedule.times, ",")));
     }
+}
+
+} // namespace
+
+void write_schedule_properties(const Schedule& schedule, base::json::TextMap& properties) {
+    write_schedule_into(schedule, properties);
+}
+void write_schedule_properties(const Schedule& schedule, model::BoxedTextMap& properties) {
+    write_schedule_into(schedule, properties);
 }
 
 } // namespace quav::core::schedule

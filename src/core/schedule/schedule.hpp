@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/boxed_text_map.hpp"
 
 #include <optional>
 #include <string>
@@ -33,5 +34,6 @@ struct Schedule {
 // "schedule.cron" so nothing from an earlier import survives; "schedule.times" is written only
 // for two or more times and otherwise left as it was.
 void write_schedule_properties(const Schedule& schedule, base::json::TextMap& properties);
+void write_schedule_properties(const Schedule& schedule, model::BoxedTextMap& properties);
 
 } // namespace quav::core::schedule

@@ -69,7 +69,7 @@ void each_event_line(std::string_view text, const std::function<void(Value)>& vi
     }
 }
 
-void write_run_health(base::json::TextMap& properties, std::vector<OlRun> runs) {
+void write_run_health(model::BoxedTextMap& properties, std::vector<OlRun> runs) {
     // Sorted by when each run began (its end when the start is unknown); runs with neither first.
     std::ranges::stable_sort(runs, [](const OlRun& a, const OlRun& b) {
         const auto a_time = a.start ? a.start : a.end;
@@ -221,8 +221,11 @@ void OpenLineageImport::add_column_lineage(const std::string& output_id, const V
             if (!input_id) continue;
             const auto element = accumulator_.elements.find(output_id);
             if (element == accumulator_.elements.end()) continue;
-            std::string& pairs = element->second.properties[fmt::format("lineage.columns.{}", *input_id)];
+            auto& properties = element->second.properties;
+            const std::string key = fmt::format("lineage.columns.{}", *input_id);
+            std::string pairs = properties[key];
             add_pair(pairs, fmt::format("{}>{}", json_text_or_empty(input_field, "field"), column));
+            properties.insert_or_assign(key, pairs);
         }
     }
 }

@@ -34,7 +34,7 @@ std::string property(const merge::ImportResult& result, std::string_view id, std
     const auto* found = element(result, id);
     if (found == nullptr) return "<no element>";
     const auto value = found->properties.find(key);
-    return value == found->properties.end() ? "<none>" : value->second;
+    return value == found->properties.end() ? "<none>" : std::string(value->second);
 }
 
 TEST(OpenLineageFile, EveryFileShapeGivesTheSameEventsAndOnlyEvents) {

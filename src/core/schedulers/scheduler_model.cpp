@@ -34,7 +34,7 @@ std::string shortest_number(double value) {
     return error == std::errc() ? std::string(buffer.data(), end) : std::string();
 }
 
-void write_run_health(const SchedulerJob& job, base::json::TextMap& properties) {
+void write_run_health(const SchedulerJob& job, model::BoxedTextMap& properties) {
     std::uint64_t finished = 0;
     std::uint64_t failures = 0;
     double total_minutes = 0;
@@ -69,7 +69,7 @@ void write_run_health(const SchedulerJob& job, base::json::TextMap& properties) 
     }
 }
 
-void write_observed_schedule(const SchedulerJob& job, base::json::TextMap& properties) {
+void write_observed_schedule(const SchedulerJob& job, model::BoxedTextMap& properties) {
     std::vector<std::int64_t> starts;
     for (const JobRun& run : job.runs)
         if (run.started) starts.push_back(*run.started);

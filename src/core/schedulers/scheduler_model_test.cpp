@@ -25,7 +25,7 @@ const merge::ImportRelationship* relationship(const merge::ImportResult& result,
 
 std::string property(const model::Element& element, std::string_view key) {
     const auto found = element.properties.find(key);
-    return found == element.properties.end() ? "<none>" : found->second;
+    return found == element.properties.end() ? "<none>" : std::string(found->second);
 }
 
 constexpr std::int64_t kDay = 86'400;

@@ -54,7 +54,7 @@ void map_schedule(SqlServerGraph& graph, const SqlRow& row, const std::string& t
     auto& properties = found->second.properties;
     if (const auto existing = properties.find(model::kSchedule);
         existing != properties.end() && !existing->second.empty()) {
-        existing->second += "; " + schedule.text;
+        properties.insert_or_assign(model::kSchedule, existing->second + "; " + schedule.text);
         return;
     }
     schedule::write_schedule_properties(schedule, properties);

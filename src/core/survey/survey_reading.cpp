@@ -192,7 +192,7 @@ edit::Op apply_survey_answers(const model::Model& model, std::span<const Change>
     for (const auto& [id, group] : groups) {
         const model::Element* element = model::find_element(model, id);
         if (element == nullptr) continue;
-        base::json::TextMap properties = element->properties;
+        base::json::TextMap properties = element->properties.map();
         std::optional<std::string> description;
         for (const Change* change : group) {
             if (change->key == "description") description = change->after;

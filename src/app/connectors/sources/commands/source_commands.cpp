@@ -40,7 +40,7 @@ std::optional<core::edit::Op> link_properties_op(const core::model::Model& model
                                                  const json::TextMap& link) {
     const core::model::Element* element = core::model::find_element(model, id);
     if (element == nullptr) return std::nullopt;
-    json::TextMap properties = element->properties;
+    json::TextMap properties = element->properties.map();
     for (const auto& [key, value] : link) properties.insert_or_assign(key, value);
     if (properties == element->properties) return std::nullopt;
     core::edit::ElementPatch patch;
