@@ -82,7 +82,7 @@ Run client_run(ReplayServer& server, const TestCertificates& certificates) {
     while (next) {
         const auto answer = client->get(*next, {{"Accept", "application/vnd.github+json"}});
         if (!answer || answer->status != 200) {
-            std::fprintf(stderr, "client: %s\n", answer ? "unexpected status" : answer.error().c_str());
+            std::fprintf(stderr, "client: %s\n", answer ? "unexpected status" : answer.error().text().c_str());
             std::exit(1);
         }
         run.items += nlohmann::json::parse(answer->body).size();

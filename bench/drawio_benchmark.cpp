@@ -116,7 +116,7 @@ void time_read(benchmark::State& state, const std::string& text, std::size_t pag
     for (auto _ : state) {
         auto read = interchange::import_drawio("Stress", text);
         if (!read) {
-            state.SkipWithError(read.error().c_str());
+            state.SkipWithError(read.error().text().c_str());
             return;
         }
         shapes = read->diagrams[0].elements.size();

@@ -43,7 +43,7 @@ void BM_WritePptx(benchmark::State& state, const Deck& deck) {
     for (auto _ : state) {
         auto written = interchange::write_pptx(deck.deck, deck.slides);
         if (!written) {
-            state.SkipWithError(written.error().c_str());
+            state.SkipWithError(written.error().text().c_str());
             return;
         }
         size = written->size();
