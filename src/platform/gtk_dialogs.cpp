@@ -186,7 +186,7 @@ std::string without_doubled_extension(std::string chosen, const DialogRequest& r
     for (const DialogFilter& filter : request.filters) {
         for (const std::string& extension : filter.extensions) {
             if (extension.empty() || extension == "*") continue;
-            const std::string ending = "." + base::ascii_lower(extension);
+            const std::string ending = fmt::format(".{}", base::ascii_lower(extension));
             if (typed.ends_with(ending) && typed.size() > ending.size() && typed[typed.size() - ending.size() - 1] != '/') {
                 chosen.resize(chosen.size() - kept.size());
                 return chosen;
