@@ -63,7 +63,9 @@ public:
     std::expected<Value, CoreError> request(std::string address) const {
         platform::HttpRequest request{.url = std::move(address)};
         if (bearer_) request.headers.emplace_back("Authorization", fmt::format("Bearer {}", bearer_->reveal()));
-        else request.headers.emplace_back("Authorization", "Basic " + base::encode_base64(":" + std::string(pat_.reveal())));
+        else
+            request.headers.emplace_back(
+                "Authorization", fmt::format("Basic {}", base::encode_base64(fmt::format(":{}", pat_.reveal()))));
         return send_for_json(client_, std::move(request), "Azure DevOps");
     }
 
