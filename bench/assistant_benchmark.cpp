@@ -38,15 +38,17 @@ std::vector<std::string> forty_tables() {
 // A result the size a tool may return, with the quotes, new lines and non-ASCII text that the
 // writer must escape, as a real listing of names and descriptions has.
 std::string tool_result(std::size_t cycle) {
-    std::string text;
+    fmt::memory_buffer text;
     while (text.size() < assist::kMostToolResultBytes)
-        text += fmt::format("- \"orders_{}_{}\" (Delta table): Bestellungen für Kunde {}\n", cycle, text.size(), cycle);
-    return assist::cut_tool_result(std::move(text));
+        fmt::format_to(std::back_inserter(text), "- \"orders_{}_{}\" (Delta table): Bestellungen für Kunde {}\n", cycle,
+                       text.size(), cycle);
+    return assist::cut_tool_result(fmt::to_string(text));
 }
 
 std::vector<assist::ChatMessage> sixteen_cycles() {
     std::vector<assist::ChatMessage> messages;
-    messages.emplace_back(assist::UserMessage{"Which tables feed the customer dashboard, and who owns them?"});
+    messages.emplace_back(std::in_place_type<assist::UserMessage>,
+                          "Which tables feed the customer dashboard, and who owns them?");
     for (std::size_t cycle = 0; cycle < kCycles; ++cycle) {
         assist::AssistantMessage call;
         call.text = cycle == 0 ? "Let me look at the model." : "";

@@ -45,7 +45,6 @@ using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 namespace readers = quav::app::connectors::sources;
 using quav::bench::Figures;
-using quav::bench::in_child;
 using quav::bench::less_replay;
 using quav::bench::remembered;
 
@@ -216,15 +215,6 @@ ScriptedReply alation_reply(const LoggedRequest& request) {
                             .dump()};
     }
     return {.status = 404, .body = "{}"};
-}
-
-Figures best_of_three(ReplayServer& server, const std::function<std::string()>& work) {
-    Figures best;
-    for (int round = 0; round < 3; ++round) {
-        const Figures run = in_child(server, work);
-        if (round == 0 || less_replay(run) < less_replay(best)) best = run;
-    }
-    return best;
 }
 
 std::string summary_of(const readers::SourceResult& read) {

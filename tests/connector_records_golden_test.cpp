@@ -88,8 +88,10 @@ TEST(ConnectorRecordsGolden, NoMessageHoldsASecret) {
 }
 
 TEST(ConnectorRecordsGolden, SerdeAgreesRowByRow) {
-    // The build compiles the oracle once (tests/CMakeLists.txt), beside the test program.
-    const fs::path oracle = fs::current_path() / "serde_oracle/target/debug/connector-records-oracle";
+    // The build compiles the oracle once (tests/CMakeLists.txt), beside the test program: found
+    // from the program's own path, so a run from any folder finds it.
+    const fs::path oracle =
+        fs::read_symlink("/proc/self/exe").parent_path() / "serde_oracle/target/debug/connector-records-oracle";
     ASSERT_TRUE(fs::exists(oracle)) << oracle << " was not built: the build needs Debian's cargo (scripts/setup installs it)";
     const auto run = quav::base::run_child_process({.program = oracle.string(), .arguments = {table_path().string()}});
     ASSERT_TRUE(run.has_value());

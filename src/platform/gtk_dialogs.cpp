@@ -22,11 +22,12 @@ struct PendingDialog {
     DialogRequest request;
 };
 
-// Main-thread state: the parent and the dialogs on screen. `parent` is also read by workers to
-// tell whether a window runs at all, hence the lock.
+// The parent and the dialogs asked for and not yet answered. Workers add to `g_pending` and read
+// `g_parent` to tell whether a window runs at all, hence the lock; everything else about a
+// dialog is touched on the main thread only.
 std::mutex g_mutex;
 GtkWindow* g_parent = nullptr;
-std::vector<std::shared_ptr<PendingDialog>> g_pending; // touched on the main thread only
+std::vector<std::shared_ptr<PendingDialog>> g_pending;
 
 void finish(const std::shared_ptr<PendingDialog>& pending, DialogAnswer answer) {
     if (pending->answered) return;
@@ -37,6 +38,7 @@ void finish(const std::shared_ptr<PendingDialog>& pending, DialogAnswer answer) 
         g_object_unref(pending->chooser);
         pending->chooser = nullptr;
     }
+    const std::lock_guard lock(g_mutex);
     std::erase(g_pending, pending);
 }
 
@@ -94,7 +96,10 @@ const char* default_title(DialogKind kind) {
 }
 
 // Runs on the main thread.
-void show(const DialogRequest& request, const std::shared_ptr<PendingDialog>& pending) {
+void show(const std::shared_ptr<PendingDialog>& pending) {
+    // Already answered "cancelled": the window went before the loop came to this dialog.
+    if (pending->answered) return;
+    const DialogRequest& request = pending->request;
     GtkWindow* parent = nullptr;
     {
         const std::lock_guard lock(g_mutex);
@@ -126,8 +131,6 @@ void show(const DialogRequest& request, const std::shared_ptr<PendingDialog>& pe
         gtk_file_chooser_add_filter(files, filter); // takes the floating reference
     }
     pending->chooser = chooser;
-    pending->request = request;
-    g_pending.push_back(pending);
     auto* slot = new std::shared_ptr<PendingDialog>(pending);
     g_signal_connect_data(
         chooser, "response", G_CALLBACK(on_response), slot,
@@ -145,29 +148,27 @@ public:
             return std::nullopt;
         }
         auto pending = std::make_shared<PendingDialog>();
+        pending->request = request;
         std::future<DialogAnswer> answer = pending->answer.get_future();
-        struct Job {
-            DialogRequest request;
-            std::shared_ptr<PendingDialog> pending;
-        };
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                auto* job = static_cast<Job*>(data);
-                show(job->request, job->pending);
-                return G_SOURCE_REMOVE;
-            },
-            new Job{request, pending},
-            [](gpointer data) {
-                // Also runs when the loop is torn down before the job ran: the asker then gets
-                // "cancelled" instead of waiting for ever.
-                auto* job = static_cast<Job*>(data);
-                if (!job->pending->answered && job->pending->chooser == nullptr) {
-                    job->pending->answered = true;
-                    job->pending->answer.set_value(std::nullopt);
-                }
-                delete job;
-            });
+        {
+            const std::lock_guard lock(g_mutex);
+            if (g_parent == nullptr) return std::nullopt;
+            g_pending.push_back(pending);
+            // Always a source the window's loop runs. g_main_context_invoke would instead run
+            // the call right here whenever this thread can take the loop's context, which it can
+            // between two events and after the loop has ended: the chooser would then be built
+            // on this thread while the window's thread uses GTK too. Queued under the lock, so
+            // the window cannot go between the check above and the queueing, and
+            // `set_dialog_parent` answers it when the loop never comes to it.
+            g_idle_add_full(
+                G_PRIORITY_DEFAULT,
+                [](gpointer data) -> gboolean {
+                    show(*static_cast<std::shared_ptr<PendingDialog>*>(data));
+                    return G_SOURCE_REMOVE;
+                },
+                new std::shared_ptr<PendingDialog>(pending),
+                [](gpointer data) { delete static_cast<std::shared_ptr<PendingDialog>*>(data); });
+        }
         return answer.get();
     }
 };
@@ -185,7 +186,7 @@ std::string without_doubled_extension(std::string chosen, const DialogRequest& r
     for (const DialogFilter& filter : request.filters) {
         for (const std::string& extension : filter.extensions) {
             if (extension.empty() || extension == "*") continue;
-            const std::string ending = "." + base::ascii_lower(extension);
+            const std::string ending = fmt::format(".{}", base::ascii_lower(extension));
             if (typed.ends_with(ending) && typed.size() > ending.size() && typed[typed.size() - ending.size() - 1] != '/') {
                 chosen.resize(chosen.size() - kept.size());
                 return chosen;
@@ -196,12 +197,13 @@ std::string without_doubled_extension(std::string chosen, const DialogRequest& r
 }
 
 void set_dialog_parent(GtkWindow* window) {
+    std::vector<std::shared_ptr<PendingDialog>> open;
     {
         const std::lock_guard lock(g_mutex);
         g_parent = window;
+        if (window != nullptr) return;
+        open = g_pending;
     }
-    if (window != nullptr) return;
-    const auto open = g_pending;
     for (const auto& pending : open) finish(pending, std::nullopt);
 }
 

@@ -7,8 +7,12 @@
 #include <fmt/format.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include <unistd.h>
 
@@ -145,6 +149,59 @@ TEST_F(GtkDialogs, ADialogStillOpenWhenTheWindowGoesAnswersCancelled) {
     ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     EXPECT_EQ(answer.get(), std::nullopt);
     EXPECT_EQ(window_dialog_service(), nullptr);
+}
+
+// The thread each file chooser is shown on, caught by a hook on every widget's "show" signal.
+class ShownThread {
+public:
+    ShownThread() {
+        hook_ = g_signal_add_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), 0, &ShownThread::on_show, this, nullptr);
+    }
+    ~ShownThread() { g_signal_remove_emission_hook(g_signal_lookup("show", GTK_TYPE_WIDGET), hook_); }
+    ShownThread(const ShownThread&) = delete;
+    ShownThread& operator=(const ShownThread&) = delete;
+
+    // The thread, once a chooser has been shown within `wait`; none before.
+    std::optional<std::thread::id> within(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        shown_.wait_for(lock, wait, [&] { return thread_.has_value(); });
+        return thread_;
+    }
+
+private:
+    static gboolean on_show(GSignalInvocationHint*, guint, const GValue* values, gpointer data) {
+        auto* self = static_cast<ShownThread*>(data);
+        if (GTK_IS_FILE_CHOOSER_DIALOG(g_value_get_object(&values[0]))) {
+            const std::lock_guard lock(self->mutex_);
+            if (!self->thread_) self->thread_ = std::this_thread::get_id();
+            self->shown_.notify_all();
+        }
+        return TRUE;
+    }
+    gulong hook_ = 0;
+    std::mutex mutex_;
+    std::condition_variable shown_;
+    std::optional<std::thread::id> thread_;
+};
+
+// Between two events the window's loop holds nothing, and a worker could then take it and build
+// the chooser on its own thread, beside the window's thread using GTK at the same moment.
+TEST_F(GtkDialogs, TheChooserIsBuiltOnTheWindowsThreadEvenWhileItsLoopIsIdle) {
+    ShownThread shown;
+    auto service = window_dialog_service();
+    ASSERT_NE(service, nullptr);
+    auto answer = std::async(std::launch::async, [&] {
+        return service->ask(DialogRequest{DialogKind::open_file, "Import", std::nullopt, {}});
+    });
+    // The loop stays idle a while, as a busy window's loop is between events.
+    const auto early = shown.within(std::chrono::milliseconds(500));
+    EXPECT_FALSE(early.has_value()) << "the chooser was shown before the window's loop ran";
+    ASSERT_TRUE(spin_until([&] { return shown.within(std::chrono::milliseconds(0)).has_value(); }));
+    EXPECT_EQ(*shown.within(std::chrono::milliseconds(0)), std::this_thread::get_id());
+
+    set_dialog_parent(nullptr);
+    ASSERT_EQ(answer.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(answer.get(), std::nullopt);
 }
 
 } // namespace

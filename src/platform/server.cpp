@@ -173,8 +173,8 @@ std::string without_token(const httplib::Request& request) {
     for (const auto& [name, value] : request.params) {
         if (name == "token")
             continue;
-        query += (query.empty() ? "?" : "&") + httplib::detail::encode_query_param(name) + "=" +
-                 httplib::detail::encode_query_param(value);
+        query += fmt::format("{}{}={}", query.empty() ? '?' : '&', httplib::detail::encode_query_param(name),
+                             httplib::detail::encode_query_param(value));
     }
     return request.path + query;
 }

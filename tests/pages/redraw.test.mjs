@@ -432,7 +432,9 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     { name: 'undo adding the relationship', kind: 'all', act: () => historyKey('Control+z'), until: stepped },
     { name: 'select a box by a click', kind: 'selection', act: () => clickBox(page, ids.first), until: shown(ids.first) },
     { name: 'select a box inside a group by a click', kind: 'selection', act: () => clickBox(page, ids.ledger), until: shown(ids.ledger) },
-    { name: 'select a table by a click', kind: 'selection', act: () => clickBox(page, ids.customers), until: shown(ids.customers) },
+    // On its heading: the next row presses the middle of the table, a column row, and two presses
+    // on one row within a double-click's time trace that column's lineage, as a double-click does.
+    { name: 'select a table by a click', kind: 'selection', act: () => clickHeading(ids.customers), until: shown(ids.customers) },
     {
       name: 'pick a column of a table by a click on its row',
       kind: 'selection',

@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
     for (fs::recursive_directory_iterator it(root, error), end; !error && it != end; it.increment(error)) {
         if (!it->is_regular_file())
             continue;
-        files.push_back({"/" + it->path().lexically_relative(root).generic_string(), read_all(it->path())});
+        files.push_back({(fs::path("/") / it->path().lexically_relative(root)).generic_string(), read_all(it->path())});
     }
     if (error) {
         std::fprintf(stderr, "embed_assets: cannot read %s: %s\n", root.c_str(), error.message().c_str());

@@ -13,6 +13,8 @@
 #include "platform/dialogs.hpp"
 #include "platform/svg_to_pdf.hpp"
 
+#include <fmt/format.h>
+
 #include <array>
 
 namespace quav::app::commands {
@@ -221,7 +223,7 @@ std::string offered_save_name(std::string_view file_name, std::span<const std::s
     if (extensions.empty() || extensions.front().empty() || extensions.front() == "*") return name;
     const std::string lower = base::ascii_lower(name);
     for (const std::string& extension : extensions) {
-        if (lower.ends_with("." + base::ascii_lower(extension))) return name;
+        if (lower.ends_with(fmt::format(".{}", base::ascii_lower(extension)))) return name;
     }
     return name + "." + extensions.front();
 }

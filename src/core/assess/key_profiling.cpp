@@ -152,9 +152,9 @@ std::optional<TableRef> profile_table_ref(const Model& model, std::string_view i
 }
 
 std::string quote_identifier_part(ProfilePlatform platform, std::string_view name) {
-    if (platform == ProfilePlatform::databricks) return "`" + doubled(name, '`') + "`";
+    if (platform == ProfilePlatform::databricks) return fmt::format("`{}`", doubled(name, '`'));
     if (plain_snowflake_part(name)) return std::string(name);
-    return "\"" + doubled(name, '"') + "\"";
+    return fmt::format("\"{}\"", doubled(name, '"'));
 }
 
 std::string quote_qualified_name(ProfilePlatform platform, std::string_view name) {

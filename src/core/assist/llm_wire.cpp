@@ -142,7 +142,7 @@ model::CoreResult<AzureTarget> llm_check_azure_endpoint(std::string_view endpoin
     if (base.find("/openai/deployments/") != std::string::npos || base.find("/chat/completions") != std::string::npos) {
         std::string url = base;
         if (base.find("api-version=") == std::string::npos)
-            url += (base.find('?') != std::string::npos ? "&" : "?") + std::string("api-version=2024-10-21");
+            url += base.find('?') != std::string::npos ? "&api-version=2024-10-21" : "?api-version=2024-10-21";
         return AzureTarget{std::move(url), "max_completion_tokens", false};
     }
     const std::string_view name = base::trim_white_space(deployment);

@@ -4,6 +4,7 @@
 #include "core/azure/azure_resource_types.hpp"
 #include "core/model/azure_property_keys.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace quav::core::azure {
@@ -29,7 +30,7 @@ std::vector<std::string> resource_group_literals(const std::vector<std::string>&
         std::erase(name, '\'');
         // A backslash would escape the closing quote in the query language.
         std::erase(name, '\\');
-        literals.push_back("'" + base::to_lower(name) + "'");
+        literals.push_back(fmt::format("'{}'", base::to_lower(name)));
     }
     return literals;
 }

@@ -1,6 +1,7 @@
 #include "core/connectors/shared_routines.hpp"
 
 #include "base/json/json_texts.hpp"
+#include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
 
@@ -10,23 +11,13 @@
 namespace quav::core::connectors {
 namespace {
 
+using base::replace_all;
+
 JsonIndex index_by_string_member(const std::vector<base::json::Value>& records, std::string_view key) {
     JsonIndex index;
     for (const base::json::Value& record : records)
         index.insert_or_assign(base::json::json_text_or_empty(record, key), &record);
     return index;
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    std::string out;
-    out.reserve(text.size());
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(from, start)) != text.npos; start = at + from.size()) {
-        out.append(text, start, at - start);
-        out += to;
-    }
-    out.append(text, start);
-    text = std::move(out);
 }
 
 } // namespace

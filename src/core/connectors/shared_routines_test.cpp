@@ -41,6 +41,7 @@ TEST(SharedRoutines, PercentEncoding) {
     EXPECT_EQ(percent_encode("Az09-._~"), "Az09-._~");
     EXPECT_EQ(percent_encode("a+b/c="), "a%2Bb%2Fc%3D");
     EXPECT_EQ(percent_encode(""), "");
+    EXPECT_EQ(percent_encode("Fabrikam Fiber/a&b=c?é~._-"), "Fabrikam%20Fiber%2Fa%26b%3Dc%3F%C3%A9~._-");
 }
 
 TEST(SharedRoutines, ResultCells) {

@@ -42,7 +42,7 @@ std::vector<std::string> split_all(std::string_view text, char separator) {
 SqlText filled(std::string_view text, std::initializer_list<std::pair<std::string_view, std::string_view>> values) {
     std::string out(text);
     for (const auto& [name, value] : values) {
-        const std::string placeholder = "{" + std::string(name) + "}";
+        const std::string placeholder = fmt::format("{{{}}}", name);
         for (std::size_t at = out.find(placeholder); at != std::string::npos;
              at = out.find(placeholder, at + value.size()))
             out.replace(at, placeholder.size(), value);

@@ -122,16 +122,4 @@ std::vector<std::string> key_vault_names(std::string_view vaults) {
     }
 }
 
-std::string percent_encode_segment(std::string_view text) {
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool keep = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
-                          c == '-' || c == '.' || c == '_' || c == '~';
-        if (keep) out += c;
-        else out += fmt::format("%{:02X}", byte);
-    }
-    return out;
-}
-
 } // namespace quav::core::devops

@@ -40,7 +40,4 @@ inline constexpr std::string_view kKeyVaultResource = services::KEY_VAULT_RESOUR
 // when 3 to 24 letters, digits or "-". The caller sorts them.
 [[nodiscard]] std::vector<std::string> key_vault_names(std::string_view vaults);
 
-// Letters, digits and "-._~" kept, every other byte "%XX" (upper-case hex).
-[[nodiscard]] std::string percent_encode_segment(std::string_view text);
-
 } // namespace quav::core::devops

@@ -75,10 +75,6 @@ TEST(JsonStrField, ReadsTextsByPointerOnly) {
     EXPECT_EQ(json_int_field(numbers, "/t"), 0);
 }
 
-TEST(PercentEncodeSegment, KeepsUnreservedAndEncodesTheRest) {
-    EXPECT_EQ(percent_encode_segment("Fabrikam Fiber/a&b=c?é~._-"), "Fabrikam%20Fiber%2Fa%26b%3Dc%3F%C3%A9~._-");
-}
-
 TEST(KeyVaults, NamesOfAllowedLengthAndCharacters) {
     EXPECT_EQ(key_vault_names(" https://KV-Prod01.vault.azure.net/ ,ab,kv_test,,abc"), (Texts{"kv-prod01", "abc"}));
     EXPECT_EQ(key_vault_names("abcdefghijklmnopqrstuvwxy,abcdefghijklmnopqrstuvwx"),

@@ -1,6 +1,7 @@
 #include "core/devops/devops_mapping.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/connectors/shared_routines.hpp"
 #include "core/devops/devops_fields.hpp"
 #include "core/devops/devops_link_steps.hpp"
 #include "core/devops/devops_secret_report.hpp"
@@ -115,8 +116,8 @@ private:
         state.context.project = project.name;
         const std::string project_slug = merge::slug(project.name);
         const std::string project_id = fmt::format("ado:{}/{}", org_key_, project_slug);
-        const std::string project_url = fmt::format("https://{}/{}/{}", kDevOpsHost, inventory_.org,
-                                                    percent_encode_segment(project.name));
+        const std::string project_url =
+            fmt::format("https://{}/{}/{}", kDevOpsHost, inventory_.org, connectors::percent_encode(project.name));
         auto element = model::new_element(project_id, ElementKind::group, project.name);
         element.technology = "Azure DevOps project";
         element.properties[std::string(model::kDevopsUrl)] = project_url;

@@ -1,6 +1,7 @@
 #include "core/iac/arm_template.hpp"
 
 #include "base/json/json_texts.hpp"
+#include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
@@ -9,14 +10,10 @@
 namespace quav::core::iac {
 namespace {
 
+using base::replace_all;
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 // A name written as an expression, read from its literals: [parameters('sqlName')] is sqlName,
 // [format('{0}-sql', parameters('prefix'))] is {prefix}-sql, [concat('a', 'b')] is a-b.

@@ -1,6 +1,7 @@
 #include "core/interchange/plantuml_import.hpp"
 
 #include "base/regex.hpp"
+#include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/text_helpers.hpp"
 
@@ -13,6 +14,7 @@ namespace quav::core::interchange {
 namespace {
 
 using base::Regex;
+using base::replace_all;
 using vocabulary::ElementKind;
 using Groups = std::vector<std::optional<std::string_view>>;
 
@@ -47,11 +49,6 @@ std::string_view strip_label(std::string_view text) {
     while (!text.empty() && (text.front() == '"' || text.front() == '[' || text.front() == ']')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == '"' || text.back() == '[' || text.back() == ']')) text.remove_suffix(1);
     return text;
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 // What the author wrote on purpose and the reader passes over, counted over every block of the

@@ -1,5 +1,6 @@
 #include "core/interchange/text_helpers.hpp"
 
+#include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
@@ -12,22 +13,9 @@ namespace quav::core::interchange {
 
 namespace {
 
+using base::replace_all;
 using vocabulary::ElementKind;
 using vocabulary::RelKind;
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    if (text.find(from) == std::string::npos) return;
-    std::string out;
-    out.reserve(text.size());
-    std::size_t at = 0;
-    for (auto found = text.find(from); found != std::string::npos; found = text.find(from, at)) {
-        out.append(text, at, found - at);
-        out.append(to);
-        at = found + from.size();
-    }
-    out.append(text, at, std::string::npos);
-    text = std::move(out);
-}
 
 bool opens_tag(std::string_view text, std::size_t at) {
     if (at + 1 >= text.size()) return false;

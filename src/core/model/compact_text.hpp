@@ -3,7 +3,7 @@
 // Unlike a pooled text it is freed with its record, for texts that seldom repeat.
 #pragma once
 
-#include "base/json/record.hpp"
+#include "core/model/text_codec.hpp"
 
 #include <compare>
 #include <cstddef>
@@ -67,10 +67,6 @@ private:
 namespace quav::base::json {
 
 template <>
-struct Codec<core::model::CompactText> {
-    static Result<core::model::CompactText> read(Source& s) { return core::model::CompactText(TRY(read_string(s))); }
-    static void write(Writer& w, const core::model::CompactText& v) { w.string(v.view()); }
-    static bool empty(const core::model::CompactText& v) { return v.empty(); }
-};
+struct Codec<core::model::CompactText> : core::model::TextCodec<core::model::CompactText> {};
 
 } // namespace quav::base::json

@@ -52,6 +52,9 @@ inline constexpr std::string_view kSchemaType = "schema.type";
 inline constexpr std::string_view kSchemaVersion = "schema.version";
 
 inline constexpr std::string_view kServicenowClass = "servicenow.class";
+inline constexpr std::string_view kServicenowManagedBy = "servicenow.managed_by";
+inline constexpr std::string_view kServicenowOperationalStatus = "servicenow.operational_status";
+inline constexpr std::string_view kServicenowSupportGroup = "servicenow.support_group";
 inline constexpr std::string_view kServicenowUrl = "servicenow.url";
 
 inline constexpr std::string_view kTableauDashboards = "tableau.dashboards";

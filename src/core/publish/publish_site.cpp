@@ -1,12 +1,14 @@
 #include "core/publish/publish_site.hpp"
 
 #include "base/json/writer.hpp"
+#include "base/replace_all.hpp"
 #include "core/exports/mask_secrets.hpp"
 #include "core/publish/sanitize_svg.hpp"
 
 namespace quav::core::publish {
 namespace {
 
+using base::replace_all;
 using base::json::Writer;
 
 // Texts are masked one by one before they are written: masking the finished JSON would have to
@@ -84,11 +86,6 @@ void write_term(Writer& out, const GlossaryEntry& term) {
     text(out, "synonyms", term.synonyms);
     texts(out, "used_by", term.used_by);
     out.end_object();
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
 }
 
 std::string escape_title(std::string_view name) {

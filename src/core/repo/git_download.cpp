@@ -5,6 +5,8 @@
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
 
+#include <fmt/format.h>
+
 #include <map>
 #include <memory>
 
@@ -127,10 +129,12 @@ model::CoreError git_failure(std::string_view error_text) {
 }
 
 std::expected<void, model::CoreError> check_clone_address(std::string_view url) {
-    if (url.starts_with('-'))
-        return std::unexpected(model::CoreError::input("'" + std::string(url) + "' is not a repository URL"));
+    const auto refused = [&] {
+        return std::unexpected(model::CoreError::input(fmt::format("'{}' is not a repository URL", url)));
+    };
+    if (url.starts_with('-')) return refused();
     const auto origin = clone_origin(url);
-    if (!origin) return std::unexpected(model::CoreError::input("'" + std::string(url) + "' is not a repository URL"));
+    if (!origin) return refused();
     if (origin->scheme == "https" || origin->scheme == "ssh") return {};
     if ((origin->scheme == "http" || origin->scheme == "git") && is_loopback(origin->host)) return {};
     return std::unexpected(

@@ -1,5 +1,6 @@
 #include "core/repo/remote_repository.hpp"
 
+#include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/text_helpers.hpp"
 #include "core/repo/scan_result_steps.hpp"
@@ -55,15 +56,6 @@ std::string blanks_as_percent_20(std::string_view text) {
         else out.push_back(c);
     }
     return out;
-}
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    std::size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
 }
 
 // "%20" and the like as the bytes they stand for; a "%" not followed by two hex digits stays.
@@ -262,7 +254,7 @@ std::expected<RemoteRepo, model::CoreError> resolve_remote_repository(std::strin
             const auto amp = query.find('&', at);
             const std::string piece = query.substr(at, amp == std::string::npos ? std::string::npos : amp - at);
             if (piece.starts_with("version=GB")) {
-                branch = replace_all(piece.substr(10), "%2F", "/");
+                branch = base::replaced_all(piece.substr(10), "%2F", "/");
                 break;
             }
             if (amp == std::string::npos) break;

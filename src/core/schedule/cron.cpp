@@ -257,11 +257,12 @@ Schedule describe_cron(std::string_view expression, std::optional<std::string_vi
     if (!day_of_week) return unread(expression, tz);
 
     const std::string_view day_of_month = fields[2];
-    std::string quartz_day_of_month;
-    std::string quartz_day_of_week_text;
+    // Views of the fields, the weekdays read above or fixed words, all alive until the format.
+    std::string_view quartz_day_of_month;
+    std::string_view quartz_day_of_week_text;
     if (day_of_month == "*") {
         quartz_day_of_month = *day_of_week == "*" ? "*" : "?";
-        quartz_day_of_week_text = *day_of_week == "*" ? "?" : *day_of_week;
+        quartz_day_of_week_text = *day_of_week == "*" ? std::string_view("?") : std::string_view(*day_of_week);
     } else {
         // Classic cron runs on either day when both are restricted ("0 9 1 * 1": the 1st and
         // every Monday); Quartz cannot say that, and dropping the weekdays would hide most runs.

@@ -3,6 +3,8 @@
 #include "base/unicode_text.hpp"
 #include "core/schema/schema_text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <map>
@@ -121,7 +123,7 @@ std::array<std::optional<std::size_t>, kFieldCount> field_positions(const std::v
         for (std::size_t i = 0; i < headers.size() && !positions[field]; ++i) {
             if (taken[i] || headers[i].find("schema") != std::string::npos) continue;
             for (std::string_view name : kHeaderNames[field]) {
-                const std::string suffix = "_" + std::string(name);
+                const std::string suffix = fmt::format("_{}", name);
                 if (headers[i].ends_with(suffix)) {
                     positions[field] = i;
                     break;

@@ -1,3 +1,4 @@
+#include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/code_text.hpp"
 #include "core/model/element.hpp"
@@ -14,6 +15,7 @@
 namespace quav::core::schema {
 namespace {
 
+using base::replace_all;
 using vocabulary::ElementKind;
 
 // A node id stops before a link: "A-->B" is the node A, a link and the node B, while "my-node"
@@ -83,12 +85,6 @@ std::string_view closer_of(std::string_view opener) {
     if (opener == "(") return ")";
     if (opener == "{") return "}";
     return "]";
-}
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
 }
 
 std::string node_label(std::string_view inner) {

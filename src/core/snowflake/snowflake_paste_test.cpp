@@ -1,15 +1,11 @@
 #include "core/snowflake/snowflake_paste.hpp"
 
+#include "base/replace_all.hpp"
+
 #include <gtest/gtest.h>
 
 namespace quav::core::snowflake {
 namespace {
-
-std::string replace_all(std::string text, std::string_view from, std::string_view to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
 
 const std::string kColumnsCsv = "TABLE_CATALOG,TABLE_SCHEMA,TABLE_NAME,COLUMN_NAME,DATA_TYPE,COMMENT\n"
                                 "SALES,PUBLIC,ORDERS,ID,NUMBER,\"a,b\"\n"
@@ -21,7 +17,7 @@ TEST(SnowflakePaste, TabSeparatedAndCsvReadAlike) {
                             "SALES\tPUBLIC\tORDERS\tID\tNUMBER\ta,b\n"
                             "SALES\tPUBLIC\tORDERS\tNOTE\tTEXT\t\"say \"\"hi\"\"\"\n"
                             "SALES\tPUBLIC\tORDERS\tNULL\tnull\tNULL\n";
-    for (const std::string& text : {kColumnsCsv, replace_all(kColumnsCsv, "\n", "\r\n"), tsv}) {
+    for (const std::string& text : {kColumnsCsv, base::replaced_all(kColumnsCsv, "\n", "\r\n"), tsv}) {
         const auto metadata = parse_snowflake_results_text(text, "");
         ASSERT_TRUE(metadata) << text;
         EXPECT_EQ(metadata->account, "snowflake.snowflakecomputing.com");

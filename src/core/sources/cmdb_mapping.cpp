@@ -5,6 +5,7 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/portfolio_property_keys.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/sources_property_keys.hpp"
@@ -148,11 +149,11 @@ model::Element cmdb_element(const CmdbRow& row, std::string_view address) {
     const auto put = [&](std::string_view key, const std::string& text) {
         if (!text.empty()) properties[std::string(key)] = text;
     };
-    put("owner", row.owned_by);
-    put("servicenow.managed_by", row.managed_by);
-    put("servicenow.support_group", row.support_group);
-    put("servicenow.operational_status", row.operational_status);
-    put("apm.criticality", row.business_criticality);
+    put(model::kOwner, row.owned_by);
+    put(model::kServicenowManagedBy, row.managed_by);
+    put(model::kServicenowSupportGroup, row.support_group);
+    put(model::kServicenowOperationalStatus, row.operational_status);
+    put(model::kApmCriticality, row.business_criticality);
     put("version", row.version);
     if (const auto lifecycle = lifecycle_of(row)) properties[std::string(model::kLifecycle)] = std::string(*lifecycle);
     if (auto host = host_name_of(row)) properties[std::string(model::kIdentityHost)] = std::move(*host);

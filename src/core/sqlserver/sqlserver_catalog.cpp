@@ -1,5 +1,7 @@
 #include "core/sqlserver/sqlserver_catalog.hpp"
 
+#include <fmt/format.h>
+
 namespace quav::core::sqlserver {
 
 namespace {
@@ -64,7 +66,7 @@ constexpr std::string_view kDependencies =
 
 } // namespace
 
-std::string bracketed_name(std::string_view database) { return "[" + doubled(database, ']') + "]"; }
+std::string bracketed_name(std::string_view database) { return fmt::format("[{}]", doubled(database, ']')); }
 
 std::string quoted_name(std::string_view database) { return "N'" + doubled(database, '\'') + "'"; }
 

@@ -2,6 +2,8 @@
 
 #include "base/unicode_text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <initializer_list>
@@ -291,7 +293,7 @@ model::CoreResult<std::vector<MetadataQuery>> bigquery_metadata_queries(std::str
     if (!bigquery_name(project) || !bigquery_name(region))
         return std::unexpected(model::CoreError::invalid(
             "the BigQuery project and region may hold only lower-case letters, digits, \".\", \"_\", \":\" and \"-\""));
-    const std::string q = "`" + std::string(project) + "`.`region-" + std::string(region) + "`.INFORMATION_SCHEMA";
+    const std::string q = fmt::format("`{}`.`region-{}`.INFORMATION_SCHEMA", project, region);
     const std::string d = std::to_string(days);
     std::vector<MetadataQuery> queries;
     queries.push_back({fill("select table_catalog, table_schema, table_name, table_type from {}.TABLES", {q}),

@@ -5,6 +5,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/listing_conversions.hpp"
+#include "core/connectors/shared_routines.hpp"
 #include "platform/http_client.hpp"
 
 #include <nlohmann/json.hpp>
@@ -43,7 +44,8 @@ std::expected<std::vector<RepoListEntry>, CoreError> list_github(std::string_vie
     auto client = TRY(connector_http_client(kListingTimeout));
     std::vector<RepoListEntry> entries;
     for (int page = 1; page <= 10; ++page) {
-        const std::string path = owner.empty() ? "/user/repos" : "/users/" + percent_encode_segment(owner) + "/repos";
+        const std::string path =
+            owner.empty() ? "/user/repos" : "/users/" + core::connectors::percent_encode(owner) + "/repos";
         // GitHub refuses requests without a user agent; the client itself sets none.
         platform::HttpHeaders headers{{"Accept", "application/vnd.github+json"}, {"User-Agent", "quav-studio"}};
         if (token) headers.emplace_back("Authorization", "Bearer " + *token);
@@ -80,7 +82,7 @@ list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std
     auto client = TRY(connector_http_client(kListingTimeout));
     platform::HttpHeaders headers;
     if (header) headers.push_back(*header);
-    const auto answer = TRY_MAP(client.get(azure_devops_base() + "/" + percent_encode_segment(organisation) +
+    const auto answer = TRY_MAP(client.get(azure_devops_base() + "/" + core::connectors::percent_encode(organisation) +
                                                "/_apis/git/repositories?api-version=7.1",
                                            std::move(headers)),
                                 send_failure);
@@ -107,24 +109,6 @@ const std::string& github_api_base() {
 const std::string& azure_devops_base() {
     static const std::string base = platform::service_base_url("AZURE_DEVOPS", "https://dev.azure.com");
     return base;
-}
-
-std::string percent_encode_segment(std::string_view text) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                           c == '.' || c == '_' || c == '~';
-        if (plain) {
-            out.push_back(c);
-            continue;
-        }
-        out.push_back('%');
-        out.push_back(kHex[byte >> 4]);
-        out.push_back(kHex[byte & 15]);
-    }
-    return out;
 }
 
 std::optional<std::pair<std::string, std::string>> split_header_line(std::string_view line) {

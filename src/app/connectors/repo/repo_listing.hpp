@@ -30,7 +30,4 @@ list_repositories(core::repo::RepoProvider provider, std::string_view owner, con
 // "https://dev.azure.com", or RUVEK_BASE_URL_AZURE_DEVOPS under the same rule.
 [[nodiscard]] const std::string& azure_devops_base();
 
-// The owner as a path segment: every byte but letters, digits and "-._~" percent-encoded.
-[[nodiscard]] std::string percent_encode_segment(std::string_view text);
-
 } // namespace quav::app::connectors::repo

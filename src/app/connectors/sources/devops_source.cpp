@@ -8,6 +8,7 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/list_collection.hpp"
 #include "core/connectors/page_guard.hpp"
+#include "core/connectors/shared_routines.hpp"
 #include "core/devops/devops_fields.hpp"
 #include "core/devops/devops_mapping.hpp"
 #include "core/devops/pipeline_yaml_scan.hpp"
@@ -23,9 +24,9 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using base::json::Value;
+using core::connectors::percent_encode;
 using core::devops::json_str_field;
 using core::devops::normalize_vault_name;
-using core::devops::percent_encode_segment;
 using core::model::CoreError;
 
 constexpr std::string_view kDevOpsScope = "499b84ac-1321-427f-aa17-267ca6975798/.default";
@@ -56,23 +57,25 @@ class DevOpsRun {
 public:
     DevOpsRun(platform::HttpClient& client, std::optional<base::Secret> bearer, base::Secret pat, std::string org)
         : client_(client), bearer_(std::move(bearer)), pat_(std::move(pat)), org_(std::move(org)),
-          base_(devops_endpoint() + "/" + percent_encode_segment(org_)),
-          release_base_(release_endpoint() + "/" + percent_encode_segment(org_)) {}
+          base_(devops_endpoint() + "/" + percent_encode(org_)),
+          release_base_(release_endpoint() + "/" + percent_encode(org_)) {}
 
     std::expected<Value, CoreError> request(std::string address) const {
         platform::HttpRequest request{.url = std::move(address)};
         if (bearer_) request.headers.emplace_back("Authorization", fmt::format("Bearer {}", bearer_->reveal()));
-        else request.headers.emplace_back("Authorization", "Basic " + base::encode_base64(":" + std::string(pat_.reveal())));
+        else
+            request.headers.emplace_back(
+                "Authorization", fmt::format("Basic {}", base::encode_base64(fmt::format(":{}", pat_.reveal()))));
         return send_for_json(client_, std::move(request), "Azure DevOps");
     }
 
     // Names go into addresses one segment or value at a time, encoded, so "Fabrikam Fiber" or a
     // branch with "&" in it reaches the service as the name it is.
     std::string project_address(std::string_view project, std::string_view rest) const {
-        return fmt::format("{}/{}{}", base_, percent_encode_segment(project), rest);
+        return fmt::format("{}/{}{}", base_, percent_encode(project), rest);
     }
     std::string release_address(std::string_view project, std::string_view rest) const {
-        return fmt::format("{}/{}{}", release_base_, percent_encode_segment(project), rest);
+        return fmt::format("{}/{}{}", release_base_, percent_encode(project), rest);
     }
     [[nodiscard]] const std::string& base() const { return base_; }
 
@@ -105,10 +108,10 @@ core::devops::DevOpsPipeline read_pipeline(const DevOpsRun& run, const std::stri
     while (branch.starts_with("refs/heads/")) branch.erase(0, 11);
     std::string address = run.project_address(
         project, fmt::format("/_apis/git/repositories/{}/items?path={}&includeContent=true&api-version=7.1",
-                             percent_encode_segment(json_str_field(definition, "/repository/id")),
-                             percent_encode_segment(json_str_field(definition, "/process/yamlFilename"))));
+                             percent_encode(json_str_field(definition, "/repository/id")),
+                             percent_encode(json_str_field(definition, "/process/yamlFilename"))));
     if (!branch.empty())
-        address += "&versionDescriptor.versionType=branch&versionDescriptor.version=" + percent_encode_segment(branch);
+        address += "&versionDescriptor.versionType=branch&versionDescriptor.version=" + percent_encode(branch);
     std::string yaml;
     if (auto answer = run.request(std::move(address))) yaml = json_str_field(*answer, "/content");
     auto findings = core::devops::scan_pipeline_yaml(yaml);

@@ -56,8 +56,8 @@ LabelledRequest looker_request(std::string_view base, const base::Secret& token,
 LabelledRequest alation_request(std::string_view base, const base::Secret& token, std::string_view path,
                                 const QueryPairs& pairs) {
     LabelledRequest labelled{.request = {}, .label = "Alation"};
-    labelled.request.url = fmt::format("{}{}", base, path);
-    if (!pairs.empty()) labelled.request.url += "?" + form_encode(pairs);
+    labelled.request.url =
+        pairs.empty() ? fmt::format("{}{}", base, path) : fmt::format("{}{}?{}", base, path, form_encode(pairs));
     labelled.request.headers.emplace_back("TOKEN", std::string(base::trim_white_space(token.reveal())));
     return labelled;
 }
