@@ -89,7 +89,7 @@ void write_edit_result(base::json::Writer& writer, const EditResult& result, con
     writer.key("history");
     base::json::write(writer, result.history);
     writer.key("issues");
-    base::json::write(writer, result.issues);
+    validate::write_issues(writer, result.issues);
     writer.end_object();
 }
 
