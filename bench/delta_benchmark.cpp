@@ -218,7 +218,7 @@ void BM_EditReply(benchmark::State& state, ReplyPart part) {
         result.can_undo = !document.undo.empty();
         result.can_redo = !document.redo.empty();
         result.history = quav::core::edit::history_labels(document);
-        quav::base::json::Writer writer;
+        quav::base::json::Writer writer(quav::base::json::Layout::compact, draft::delta_reply_room(result));
         draft::write_edit_result(writer, result, [](quav::base::json::Writer&) {});
         std::string reply = writer.take();
         const auto written = Clock::now();
