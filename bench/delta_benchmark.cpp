@@ -12,16 +12,30 @@
 // On a machine shared with builds, the 20,000 cases cost more than ten times the 2,000 ones:
 // the records of a large model no longer fit in the caches, and every record whose id is read
 // is a wait for memory (a deep model comparison in model_benchmark.cpp shows the same step).
+//
+// Then the back end's whole answer to one edit as the pages send it (apply_delta) on a model
+// built as the pages benchmark builds its 2,000-element view: 2,000 services added in batches
+// to the one view, no lines, so every element carries a finding and the reply's issues dwarf
+// its delta. The step is split into its parts, each timed on its own in the same runs: the edit
+// through the history, the delta against the model before, the issues of the model after it,
+// and writing the reply; `whole` is their sum.
 #include "bench_support.hpp"
+#include "base/json/parse.hpp"
+#include "core/draft/reply.hpp"
 #include "core/edit/delta.hpp"
+#include "core/edit/op_reader.hpp"
 #include "core/model/ids.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <array>
+#include <chrono>
 #include <map>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace model = quav::core::model;
 using model::Model;
@@ -143,8 +157,90 @@ void BM_ViewRelationshipsOneView(benchmark::State& state) {
     count_records(state, m);
 }
 
+quav::core::edit::Op op_from(const std::string& text) {
+    auto value = quav::base::json::parse(text);
+    if (!value) throw std::runtime_error("not JSON: " + text);
+    auto op = quav::core::edit::deserialize_op(*value);
+    if (!op) throw std::runtime_error(op.error().text());
+    return std::move(*op);
+}
+
+// The pages benchmark's document: 2,000 services on the Overview, added 500 to a batch.
+quav::core::draft::DocumentState& pages_document() {
+    static std::unique_ptr<quav::core::draft::DocumentState> document;
+    if (document) return *document;
+    document = std::make_unique<quav::core::draft::DocumentState>();
+    document->model = model::empty_model();
+    const std::string view = document->model.views.at(0)->id;
+    for (int start = 0; start < 2000; start += 500) {
+        std::string ops;
+        for (int i = start; i < start + 500; ++i) {
+            ops += fmt::format(R"({}{{"op":"add_element","kind":"service","name":"Generated {}","view":"{}","x":{},"y":{}}})",
+                               ops.empty() ? "" : ",", i, view, (i % 50) * 240, (i / 50) * 140);
+        }
+        auto done = quav::core::edit::apply_with_history(
+            *document, op_from(fmt::format(R"({{"op":"batch","label":"Generate","ops":[{}]}})", ops)));
+        if (!done) throw std::runtime_error("the generated model was refused");
+    }
+    return *document;
+}
+
+enum class ReplyPart : std::uint8_t { apply, delta, validate, write, whole };
+
+// One rename as apply_delta answers it, the time of `part` reported.
+void BM_EditReply(benchmark::State& state, ReplyPart part) {
+    namespace draft = quav::core::draft;
+    using Clock = std::chrono::steady_clock;
+    draft::DocumentState& document = pages_document();
+    // Google Benchmark calls this again for every run, so the names count on across runs.
+    static std::size_t step = 0;
+    std::size_t bytes = 0;
+    std::size_t issues = 0;
+    for (auto _ : state) {
+        const std::string& id = document.model.elements[step % document.model.elements.size()]->id;
+        auto op = op_from(fmt::format(R"({{"op":"update_element","id":"{}","patch":{{"name":"Delta {}"}}}})", id, step));
+        ++step;
+        const auto start = Clock::now();
+        const std::uint64_t revision = document.revision;
+        auto outcome = quav::core::edit::apply_with_history(document, std::move(op));
+        if (!outcome) {
+            state.SkipWithError("the rename was refused");
+            break;
+        }
+        const auto applied = Clock::now();
+        draft::EditResult result;
+        result.delta = model_delta(*draft::newest_undo_model(document), document.model);
+        const auto delta = Clock::now();
+        result.issues = draft::current_issues(document);
+        const auto validated = Clock::now();
+        result.created = std::move(outcome->created);
+        result.dirty = document.dirty;
+        result.can_undo = !document.undo.empty();
+        result.can_redo = !document.redo.empty();
+        result.history = quav::core::edit::history_labels(document);
+        quav::base::json::Writer writer(quav::base::json::Layout::compact, draft::delta_reply_room(result));
+        draft::write_edit_result(writer, result, [](quav::base::json::Writer&) {});
+        std::string reply = writer.take();
+        const auto written = Clock::now();
+        benchmark::DoNotOptimize(reply);
+        if (revision == document.revision) state.SkipWithError("the rename changed nothing");
+        bytes = reply.size();
+        issues = result.issues.size();
+        const std::array<Clock::duration, 5> parts{applied - start, delta - applied, validated - delta,
+                                                   written - validated, written - start};
+        state.SetIterationTime(std::chrono::duration<double>(parts[static_cast<std::size_t>(part)]).count());
+    }
+    state.counters["reply_bytes"] = static_cast<double>(bytes);
+    state.counters["issues"] = static_cast<double>(issues);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_EditReply, apply, ReplyPart::apply)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EditReply, delta, ReplyPart::delta)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EditReply, validate, ReplyPart::validate)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EditReply, write, ReplyPart::write)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_EditReply, whole, ReplyPart::whole)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DeltaOneEdit)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_DeltaInsertAtFront)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_DeltaNothingShared)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond)->Complexity(benchmark::oN);

@@ -55,7 +55,7 @@ DeltaReply delta_reply(const draft::DocumentState& document, std::uint64_t old_r
 }
 
 std::string write_delta_reply(const DeltaReply& reply) {
-    json::Writer writer;
+    json::Writer writer(json::Layout::compact, reply.snapshot ? 128 : draft::delta_reply_room(reply.result));
     draft::write_edit_result(writer, reply.result,
                              [&](json::Writer& w) { write_document_snapshot(w, *reply.snapshot); });
     return writer.take();

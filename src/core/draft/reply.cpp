@@ -68,6 +68,13 @@ QuietResult build_quiet_reply(const DocumentState& state, std::optional<std::str
                        edit::history_labels(state)};
 }
 
+std::size_t delta_reply_room(const EditResult& result) {
+    // Beyond its texts an issue takes its keys, severity, rule and an id: some 80 bytes.
+    std::size_t room = 1024;
+    for (const auto& issue : result.issues) room += issue.message.size() + 80;
+    return room;
+}
+
 void write_edit_result(base::json::Writer& writer, const EditResult& result, const SnapshotWriter& write_snapshot) {
     writer.begin_object();
     writer.key("delta");
@@ -89,7 +96,7 @@ void write_edit_result(base::json::Writer& writer, const EditResult& result, con
     writer.key("history");
     base::json::write(writer, result.history);
     writer.key("issues");
-    base::json::write(writer, result.issues);
+    validate::write_issues(writer, result.issues);
     writer.end_object();
 }
 

@@ -65,6 +65,10 @@ using SnapshotWriter = std::function<void(base::json::Writer&)>;
 
 [[nodiscard]] QuietResult build_quiet_reply(const DocumentState& state, std::optional<std::string> created);
 
+// Room enough, or nearly, for the text of a reply that sends a delta: its issues are most of it,
+// and a writer starting small would copy a large text over at every doubling.
+[[nodiscard]] std::size_t delta_reply_room(const EditResult& result);
+
 // Keys "delta", "snapshot", "created", "dirty", "can_undo", "can_redo", "history", "issues".
 void write_edit_result(base::json::Writer& writer, const EditResult& result, const SnapshotWriter& write_snapshot);
 

@@ -11,6 +11,7 @@
 #include "core/validate/validation_cache.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
+#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -109,10 +110,10 @@ std::string_view article(std::string_view text) {
     return std::string_view("AEIO").find(first) != std::string_view::npos ? "an" : "a";
 }
 
-std::string with_article(std::string_view text) { return fmt::format("{} {}", article(text), text); }
+std::string with_article(std::string_view text) { return fmt::format(FMT_COMPILE("{} {}"), article(text), text); }
 
 std::string with_capital_article(std::string_view text) {
-    return fmt::format("{} {}", article(text) == "an" ? "An" : "A", text);
+    return fmt::format(FMT_COMPILE("{} {}"), article(text) == "an" ? "An" : "A", text);
 }
 
 bool is_annotation(ElementKind kind) { return kind == ElementKind::note || kind == ElementKind::text_label; }
@@ -156,7 +157,20 @@ public:
         lists_[level].push_back(std::move(issue));
     }
 
+    // Room ahead for what an earlier run of the same document raised, so that a list of
+    // thousands of issues is not moved again at every doubling.
+    void expect(const IssueCounts& counts) {
+        lists_[0].reserve(counts.errors);
+        lists_[1].reserve(counts.warnings);
+        lists_[2].reserve(counts.infos);
+    }
+
     std::vector<ValidationIssue> take() {
+        // Issues of one level only are the result as they stand; only mixed levels are joined.
+        const auto first = std::find_if(lists_.begin(), lists_.end(), [](const auto& list) { return !list.empty(); });
+        if (first == lists_.end()) return {};
+        const bool only = std::all_of(first + 1, lists_.end(), [](const auto& list) { return list.empty(); });
+        if (only) return std::move(*first);
         std::vector<ValidationIssue> all;
         all.reserve(lists_[0].size() + lists_[1].size() + lists_[2].size());
         for (auto& list : lists_) {
@@ -306,7 +320,7 @@ void resolve_ids(const Model& model, Resolved& resolved, Issues& issues) {
         const auto [stored, fresh] = resolved.ids.try_emplace(id, value);
         if (!fresh) {
             issues.add(Severity::error, "unique-id",
-                       [&] { return fmt::format("The id '{}' is used more than once.", id); });
+                       [&] { return fmt::format(FMT_COMPILE("The id '{}' is used more than once."), id); });
         }
         return stored;
     };
@@ -399,13 +413,16 @@ void check_elements(const Resolved& resolved, Issues& issues) {
         if (parent_id) {
             const std::uint32_t parent = resolved.parent[i];
             if (parent == kNone) {
-                issues.add(
-                    Severity::error, "parent-exists",
-                    [&] { return fmt::format("'{}' is nested in '{}', which does not exist.", name, *parent_id); },
-                    {.element = id});
+                issues.add(Severity::error, "parent-exists",
+                           [&] {
+                               return fmt::format(FMT_COMPILE("'{}' is nested in '{}', which does not exist."), name,
+                                                  *parent_id);
+                           },
+                           {.element = id});
             } else if (on_cycle[self]) {
                 issues.add(Severity::error, "nesting-cycle",
-                           [&] { return fmt::format("'{}' is nested inside itself.", name); }, {.element = id});
+                           [&] { return fmt::format(FMT_COMPILE("'{}' is nested inside itself."), name); },
+                           {.element = id});
             } else {
                 const auto usual = usual_parent_kinds(kind);
                 const ElementKind parent_kind = resolved.kind[parent];
@@ -417,26 +434,30 @@ void check_elements(const Resolved& resolved, Issues& issues) {
                             if (k > 0) usual_labels += " / ";
                             usual_labels += label(usual[k]);
                         }
-                        return fmt::format("{} is usually nested in {}, not {}.", with_capital_article(label(kind)),
-                                           with_article(usual_labels), with_article(label(parent_kind)));
+                        return fmt::format(FMT_COMPILE("{} is usually nested in {}, not {}."),
+                                           with_capital_article(label(kind)), with_article(usual_labels),
+                                           with_article(label(parent_kind)));
                     };
                     issues.add(Severity::warning, "nesting", message, {.element = id});
                 }
             }
         }
         if (kind != ElementKind::code_function && name_count[name_slot[i]] > 1) {
-            issues.add(Severity::warning, "unique-name",
-                       [&] { return fmt::format("More than one {} here is called '{}'.", label(kind), name); },
-                       {.element = id});
+            issues.add(
+                Severity::warning, "unique-name",
+                [&] { return fmt::format(FMT_COMPILE("More than one {} here is called '{}'."), label(kind), name); },
+                {.element = id});
         }
         if ((kind == ElementKind::container || kind == ElementKind::component) && !resolved.has_technology[i]) {
-            issues.add(Severity::info, "c4-technology",
-                       [&] { return fmt::format("Document the technology of {} '{}'.", label(kind), name); },
-                       {.element = id});
+            issues.add(
+                Severity::info, "c4-technology",
+                [&] { return fmt::format(FMT_COMPILE("Document the technology of {} '{}'."), label(kind), name); },
+                {.element = id});
         }
         if (!connected[self] && !parent_id && !named_as_parent[self] && !is_annotation(kind)) {
             issues.add(Severity::info, "orphan",
-                       [&] { return fmt::format("'{}' is not connected to anything.", name); }, {.element = id});
+                       [&] { return fmt::format(FMT_COMPILE("'{}' is not connected to anything."), name); },
+                       {.element = id});
         }
     }
 }
@@ -451,7 +472,10 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
         if (source == kNone || target == kNone) {
             const std::string_view id = resolved.line_id[i];
             issues.add(Severity::error, "relationship-ends",
-                       [&] { return fmt::format("Relationship '{}' points at an element that does not exist.", id); },
+                       [&] {
+                           return fmt::format(
+                               FMT_COMPILE("Relationship '{}' points at an element that does not exist."), id);
+                       },
                        {.relationship = id});
             continue;
         }
@@ -460,20 +484,20 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
         const std::string_view verb = vocabulary::rel_kind_verb(kind);
         if (source == target && !resolved.line_may_loop[i]) {
             issues.add(Severity::warning, "self-relationship",
-                       [&] { return fmt::format("'{}' has a relationship to itself.", from); },
+                       [&] { return fmt::format(FMT_COMPILE("'{}' has a relationship to itself."), from); },
                        {.relationship = resolved.line_id[i]});
         }
         if (const auto expected = expected_target(kind, resolved.kind[target])) {
             issues.add(Severity::warning, "relationship-target",
                        [&] {
-                           return fmt::format("'{}' {} '{}', but '{}' should point at {}.", from, verb, to,
+                           return fmt::format(FMT_COMPILE("'{}' {} '{}', but '{}' should point at {}."), from, verb, to,
                                               vocabulary::rel_kind_label(kind), *expected);
                        },
                        {.relationship = resolved.line_id[i]});
         }
         if (!seen.try_emplace(LineKey{source, target, kind, resolved.line_pairs[i]}, 0).second) {
             issues.add(Severity::warning, "duplicate-relationship",
-                       [&] { return fmt::format("'{}' {} '{}' is modelled twice.", from, verb, to); },
+                       [&] { return fmt::format(FMT_COMPILE("'{}' {} '{}' is modelled twice."), from, verb, to); },
                        {.relationship = resolved.line_id[i]});
         }
     }
@@ -511,16 +535,20 @@ void check_data_flow_roles(const Resolved& resolved, Issues& issues) {
         const std::uint32_t self = resolved.canonical[i];
         if (kind == ElementKind::report && !has_input[self]) {
             issues.add(Severity::warning, "report-source",
-                       [&] { return fmt::format("Report '{}' has no data source.", resolved.name[i]); },
+                       [&] { return fmt::format(FMT_COMPILE("Report '{}' has no data source."), resolved.name[i]); },
                        {.element = resolved.id[i]});
         } else if (kind == ElementKind::pipeline) {
             if (!has_input[self]) {
-                issues.add(Severity::warning, "pipeline-input",
-                           [&] { return fmt::format("Pipeline '{}' has no data source.", resolved.name[i]); },
-                           {.element = resolved.id[i]});
+                issues.add(
+                    Severity::warning, "pipeline-input",
+                    [&] { return fmt::format(FMT_COMPILE("Pipeline '{}' has no data source."), resolved.name[i]); },
+                    {.element = resolved.id[i]});
             } else if (!has_output[self]) {
                 issues.add(Severity::warning, "pipeline-output",
-                           [&] { return fmt::format("Pipeline '{}' does not write anywhere.", resolved.name[i]); },
+                           [&] {
+                               return fmt::format(FMT_COMPILE("Pipeline '{}' does not write anywhere."),
+                                                  resolved.name[i]);
+                           },
                            {.element = resolved.id[i]});
             }
         }
@@ -549,8 +577,8 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
         const View& v = *model.views[number];
         const auto view_number = static_cast<std::uint32_t>(number + 1);
         if (v.nodes.empty()) {
-            issues.add(Severity::info, "empty-view", [&] { return fmt::format("View '{}' is empty.", v.name); },
-                       {.view = v.id});
+            issues.add(Severity::info, "empty-view",
+                       [&] { return fmt::format(FMT_COMPILE("View '{}' is empty."), v.name); }, {.view = v.id});
             continue;
         }
         std::optional<TextIndex> missing_seen;
@@ -568,13 +596,16 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
             }
             if (repeated) {
                 issues.add(Severity::warning, "duplicate-node",
-                           [&] { return fmt::format("'{}' appears twice on view '{}'.", v.nodes[n].element, v.name); },
+                           [&] {
+                               return fmt::format(FMT_COMPILE("'{}' appears twice on view '{}'."), v.nodes[n].element,
+                                                  v.name);
+                           },
                            {.view = v.id});
             }
             if (element == kNone) {
                 issues.add(Severity::error, "view-element",
                            [&] {
-                               return fmt::format("View '{}' shows '{}', which does not exist.", v.name,
+                               return fmt::format(FMT_COMPILE("View '{}' shows '{}', which does not exist."), v.name,
                                                   v.nodes[n].element);
                            },
                            {.view = v.id});
@@ -584,7 +615,7 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
             if (admitted && !admitted->contains(kind)) {
                 issues.add(Severity::warning, "viewpoint",
                            [&] {
-                               return fmt::format("{} does not belong on {} view ('{}').",
+                               return fmt::format(FMT_COMPILE("{} does not belong on {} view ('{}')."),
                                                   with_capital_article(label(kind)),
                                                   with_article(vocabulary::viewpoint_label(v.viewpoint)), v.name);
                            },
@@ -598,8 +629,9 @@ void check_views(const Model& model, const Resolved& resolved, Issues& issues) {
 void check_naming(const Model& model, Issues& issues) {
     for (const auto& finding : naming::check_identifiers(model)) {
         const auto message = [&] {
-            return finding.suggested ? fmt::format("Naming: {} (suggested: {})", finding.message, *finding.suggested)
-                                     : fmt::format("Naming: {}", finding.message);
+            return finding.suggested
+                       ? fmt::format(FMT_COMPILE("Naming: {} (suggested: {})"), finding.message, *finding.suggested)
+                       : fmt::format(FMT_COMPILE("Naming: {}"), finding.message);
         };
         issues.add(Severity::warning, "naming", message, {.element = finding.element});
     }
@@ -718,6 +750,7 @@ IssueCounts count_validation_issues(const Model& model, ResolvedIds& ids) {
 struct ValidationCache::State {
     std::mutex mutex;
     std::unique_ptr<Held> held;
+    IssueCounts last; // how many issues the last run raised
 };
 
 ValidationCache::ValidationCache() : state_(std::make_unique<State>()) {}
@@ -736,8 +769,10 @@ std::vector<ValidationIssue> ValidationCache::validate(const Model& model) {
         sweep(model, *held);
     }
     Issues issues;
+    issues.expect(state_->last);
     issues.add_all(held->id_issues);
     check_records(model, held->resolved, issues);
+    state_->last = issues.counts();
     return issues.take();
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "base/json/writer.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -34,5 +35,9 @@ struct ValidationIssue {
 
 // `severity`, `rule`, `message`, then `element`, `relationship` and `view` only when present.
 const base::json::RecordDesc& json_record(const ValidationIssue*);
+
+// The same text as writing the list through its record, without looking each field up in the
+// record's table: a reply after an edit carries thousands of issues beside a delta of a few.
+void write_issues(base::json::Writer& writer, std::span<const ValidationIssue> issues);
 
 } // namespace quav::core::validate
