@@ -10,11 +10,12 @@
 // on the stress model and its undo, typing in that table's column fields under a long-task
 // observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
 // it, a column rename and the model's rename.
-// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only start|first|shell|inspector|gallery|edits]
-// [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first drawn
-// view alone, `first` that and the stress model's. With `--versus`, `first` runs both programs
-// by turns, one page load of each in every round, and prints their figures side by side, so that
-// both see the same load of the machine.
+// Usage: node bench/pages_benchmark.mjs [path/to/ruvek]
+// [--only start|first|shell|inspector|gallery|edits|one-edit] [--versus path/to/other/ruvek]
+// (default build-bench); `start` is the sample model's first drawn view alone, `first` that and
+// the stress model's, `one-edit` the first of the edits alone. With `--versus`, `first` runs
+// both programs by turns, one page load of each in every round, and prints their figures side
+// by side, so that both see the same load of the machine.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -340,42 +341,67 @@ async function inspectorBenchmark(address) {
 }
 
 // What a user's edit costs from the key press to the painted frame: the time runs from the
-// key's own event (its time stamp) to the first animation frame after the page shows the
-// reply, so the back end's answer, the page's patch, its redraw and the frame's layout are all
-// in it. The key presses are real ones: Enter commits an inspector field, Ctrl+Z undoes.
+// key's own event (its time stamp) to the end of the page's part of the first frame that shows
+// the reply, so the back end's answer, the page's patch, its redraw and that frame's style,
+// layout and paint are all in it. The reply is seen as the page writes it (a mutation observer
+// runs right after the redraw's own task), and the frame ends where a task posted from its
+// animation callback runs: a check on a timer would see the reply only after the frame had
+// gone by and then count the next one too. The key presses are real ones: Enter commits an
+// inspector field, Ctrl+Z undoes.
 async function untilPainted(page, check, argument, press) {
-  await page.evaluate(() => {
-    window.__pressed = null;
-    const note = (event) => {
-      window.__pressed ??= event.timeStamp;
-    };
-    document.addEventListener('keydown', note, { capture: true, once: true });
-    document.addEventListener('pointerdown', note, { capture: true, once: true });
-  });
-  await press();
-  return page.evaluate(
-    ([name, value]) =>
-      new Promise((resolve) => {
-        const checks = {
-          named: ({ id, name: wanted }) => elementById(id)?.name === wanted,
-          column: ({ id, name: wanted }) => elementById(id)?.columns?.[2]?.name === wanted,
-          model: (wanted) => model().name === wanted,
-          shown: (id) => state.selection?.id === id && document.querySelector('#inspector [data-field="name"]')?.value === elementById(id).name,
+  await page.evaluate(
+    ([name, value]) => {
+      window.__pressed = null;
+      const note = (event) => {
+        window.__pressed ??= event.timeStamp;
+      };
+      document.addEventListener('keydown', note, { capture: true, once: true });
+      document.addEventListener('pointerdown', note, { capture: true, once: true });
+      const checks = {
+        named: ({ id, name: wanted }) => elementById(id)?.name === wanted,
+        column: ({ id, name: wanted }) => elementById(id)?.columns?.[2]?.name === wanted,
+        model: (wanted) => model().name === wanted,
+        shown: (id) => state.selection?.id === id && document.querySelector('#inspector [data-field="name"]')?.value === elementById(id).name,
+      };
+      // Watched from before the press, so that a quick reply is not missed.
+      window.__painted = new Promise((resolve) => {
+        let seen = false;
+        let timer = null;
+        const framePainted = () => {
+          const after = new MessageChannel();
+          after.port1.onmessage = () => resolve(performance.now() - window.__pressed);
+          after.port2.postMessage(null);
         };
+        const observer = new MutationObserver(() => look());
+        function look() {
+          if (seen || window.__pressed === null || !checks[name](value)) return false;
+          seen = true;
+          observer.disconnect();
+          clearTimeout(timer);
+          requestAnimationFrame(framePainted);
+          return true;
+        }
+        observer.observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+        // A reply that changes nothing on the page is still seen.
         const poll = () => {
-          if (window.__pressed === null || !checks[name](value)) return setTimeout(poll, 0);
-          requestAnimationFrame(() => resolve(performance.now() - window.__pressed));
-          return undefined;
+          if (!look()) timer = setTimeout(poll, 4);
         };
-        poll();
-      }),
+        timer = setTimeout(poll, 4);
+      });
+    },
     [check, argument],
   );
+  await press();
+  return page.evaluate(() => window.__painted);
 }
 
+// A user types the name before pressing Enter, long after the field's border has faded in on
+// focus; pressed at once, the fade's frames would fall into the figure.
 async function renameByKey(page, field, name) {
-  await page.locator(`#inspector [data-field="${field}"]`).fill(name);
-  await page.locator(`#inspector [data-field="${field}"]`).focus();
+  const input = page.locator(`#inspector [data-field="${field}"]`);
+  await input.fill(name);
+  await input.focus();
+  await input.evaluate((focused) => Promise.all(focused.getAnimations().map((animation) => animation.finished)));
 }
 
 // Every long task (over 50 ms) the page runs while `work` goes on.
@@ -409,24 +435,33 @@ async function openStarted(browser, address, load) {
 // on the stress model with a 200-column table selected, its rename and the undo of it, and
 // typing in its column fields under a long-task observer; on the stress model of 10,000 tables
 // a click on a box to the inspector showing it, a column rename and the model's rename.
-async function editsBenchmark(address) {
-  const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
-  try {
-    let opened = await openStarted(browser, address, (other) => loadGeneratedModel(other, 2000));
-    let page = opened.page;
-    const ids = await page.evaluate(() => currentView().nodes.slice(0, 20).map((node) => node.element));
-    const edits = [];
-    for (const [i, id] of ids.entries()) {
-      await page.evaluate((chosen) => select({ type: 'element', id: chosen }), id);
-      const name = `Renamed ${i}`;
-      await renameByKey(page, 'name', name);
-      edits.push(await untilPainted(page, 'named', { id, name }, () => page.keyboard.press('Enter')));
-    }
-    console.log(`one edit by key, 2,000 elements, key press to painted frame: ${summary(edits)}`);
-    await opened.context.close();
+function editsBrowser() {
+  return launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
+}
 
-    opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
-    page = opened.page;
+// The first of the edits alone (`--only one-edit`): a rename by key on the view of 2,000 elements.
+async function oneEditBenchmark(browser, address) {
+  const opened = await openStarted(browser, address, (other) => loadGeneratedModel(other, 2000));
+  const page = opened.page;
+  const ids = await page.evaluate(() => currentView().nodes.slice(0, 20).map((node) => node.element));
+  const edits = [];
+  for (const [i, id] of ids.entries()) {
+    await page.evaluate((chosen) => select({ type: 'element', id: chosen }), id);
+    const name = `Renamed ${i}`;
+    await renameByKey(page, 'name', name);
+    edits.push(await untilPainted(page, 'named', { id, name }, () => page.keyboard.press('Enter')));
+  }
+  console.log(`one edit by key, 2,000 elements, key press to painted frame: ${summary(edits)}`);
+  await opened.context.close();
+}
+
+async function editsBenchmark(address) {
+  const browser = await editsBrowser();
+  try {
+    await oneEditBenchmark(browser, address);
+
+    let opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
+    let page = opened.page;
     const wide = await page.evaluate(async () => {
       const onView = new Set(currentView().nodes.map((node) => node.element));
       const table = model().elements.find((e) => e.kind === 'table' && onView.has(e.id));
@@ -654,6 +689,14 @@ try {
   else if (only === 'inspector') await inspectorBenchmark(server.address);
   else if (only === 'gallery') await galleryBenchmark(server.address);
   else if (only === 'edits') await editsBenchmark(server.address);
+  else if (only === 'one-edit') {
+    const edits = await editsBrowser();
+    try {
+      await oneEditBenchmark(edits, server.address);
+    } finally {
+      await edits.close();
+    }
+  }
   else if (only === 'first') await firstViews(server, browser);
   else await everything(server, browser);
 } finally {
