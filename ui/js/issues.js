@@ -27,6 +27,12 @@ let shownIssues = [];
 // from thousands of rows (about 5 ms a reply on 2,000 findings).
 let shownRows = [];
 let shownCounts = '';
+// The rows on the page, in list order, and the blocks that hold them. Out of sight, a block
+// skips style, layout and paint (the style sheet's content-visibility), as each row did: the
+// browser then looks at a few dozen blocks in every frame rather than at every row, which on
+// 2,000 findings took about 4 ms of each frame, the frame of a key press or a reply included.
+let shownNodes = [];
+const BLOCK_ROWS = 64;
 
 function renderIssues() {
   const counts = document.getElementById('issue-counts');
@@ -50,6 +56,7 @@ function renderIssues() {
   shownIssues = issues;
   if (!issues.length) {
     shownRows = [];
+    shownNodes = [];
     list.replaceChildren(h('li', { class: 'empty' }, 'No issues found.'));
     return;
   }
@@ -107,20 +114,74 @@ function rewriteRow(node, shown, row) {
   if (shown.place !== row.place) dot.nextSibling.textContent = row.place;
 }
 
+function issueBlock() {
+  const block = document.createElement('div');
+  block.className = 'issue-block';
+  // The rows stay the list's items to assistive technology.
+  block.setAttribute('role', 'none');
+  return block;
+}
+
+// Puts `nodes` in before the row `at`, in its block; at the end of the list, into the last
+// block while it has room and into new blocks after it.
+function putRows(list, nodes, at) {
+  if (at) {
+    const added = document.createDocumentFragment();
+    added.append(...nodes);
+    at.parentNode.insertBefore(added, at);
+    return;
+  }
+  let block = list.lastElementChild;
+  for (const node of nodes) {
+    if (!block || block.childElementCount >= BLOCK_ROWS) block = list.appendChild(issueBlock());
+    block.append(node);
+  }
+}
+
+// After rows came or went from row `from` on, moves rows across the block edges after it until
+// every block holds the next BLOCK_ROWS rows again, as a list drawn afresh has them: a row or
+// two put in mid-list moves that many rows across each later edge.
+function balanceBlocks(list, from) {
+  const blocks = list.children;
+  for (let j = Math.floor(from / BLOCK_ROWS); j < blocks.length; j += 1) {
+    const block = blocks[j];
+    const wanted = Math.min(BLOCK_ROWS, shownNodes.length - j * BLOCK_ROWS);
+    if (wanted <= 0) {
+      block.remove();
+      j -= 1;
+      continue;
+    }
+    while (block.childElementCount > wanted) (blocks[j + 1] ?? list.appendChild(issueBlock())).prepend(block.lastElementChild);
+    while (block.childElementCount < wanted && blocks[j + 1]) {
+      const after = blocks[j + 1];
+      if (after.firstElementChild) block.append(after.firstElementChild);
+      else after.remove();
+    }
+  }
+}
+
+// Whether the rows on the page are still those last written: a whole redraw elsewhere may have
+// emptied the list, and "No issues found." stands in it alone.
+function rowsIntact(list) {
+  if (!shownNodes.length || shownNodes.length !== shownRows.length) return false;
+  return shownNodes[0].parentNode?.parentNode === list && shownNodes[shownNodes.length - 1].parentNode?.parentNode === list;
+}
+
 // The findings after an edit are nearly always those before it, so the rows on the page are kept
 // and only what differs is written: on the stress model a fresh list of a thousand rows costs
 // several milliseconds, the comparison a few hundredths. A finding that comes or goes (a box
 // joined to nothing added, two boxes given one name) puts in or takes out its own rows, rather
 // than writing every row after it one place on.
 function fillIssueRows(list, issues) {
-  const rows = list.children;
-  if (rows.length !== shownRows.length || (rows.length && !rows[0].dataset.issue)) {
+  if (!rowsIntact(list)) {
     list.replaceChildren();
     shownRows = [];
+    shownNodes = [];
   }
   const viewNames = viewNamesOnce();
   const next = issues.map((issue) => ({ className: `sev ${issue.severity}`, message: issue.message, place: issuePlace(issue, viewNames) }));
   const before = shownRows;
+  const rows = shownNodes;
   const common = Math.min(before.length, next.length);
   let head = 0;
   while (head < common && sameRow(before[head], next[head])) head += 1;
@@ -130,16 +191,19 @@ function fillIssueRows(list, issues) {
   const newEnd = next.length - tail;
   const rewritten = Math.min(oldEnd, newEnd) - head;
   for (let i = head; i < head + rewritten; i += 1) rewriteRow(rows[i], before[i], next[i]);
+  const added = [];
   if (newEnd > oldEnd) {
-    const added = document.createDocumentFragment();
-    for (let i = oldEnd; i < newEnd; i += 1) added.append(issueRow(next[i], i));
-    list.insertBefore(added, rows[oldEnd] ?? null);
+    for (let i = oldEnd; i < newEnd; i += 1) added.push(issueRow(next[i], i));
+    putRows(list, added, rows[oldEnd] ?? null);
   } else {
     for (let i = oldEnd - 1; i >= newEnd; i -= 1) rows[i].remove();
   }
-  // The rows after those put in or taken out stand at other places now.
-  if (newEnd !== oldEnd) for (let i = newEnd; i < next.length; i += 1) rows[i].dataset.issue = String(i);
   shownRows = next;
+  if (newEnd === oldEnd) return;
+  shownNodes = [...rows.slice(0, Math.min(oldEnd, newEnd)), ...added, ...rows.slice(oldEnd)];
+  balanceBlocks(list, Math.min(oldEnd, newEnd));
+  // The rows after those put in or taken out stand at other places now.
+  for (let i = newEnd; i < next.length; i += 1) shownNodes[i].dataset.issue = String(i);
 }
 
 document.getElementById('issue-list')?.addEventListener('click', (event) => {
