@@ -218,15 +218,19 @@ const keyColumnRedraw = { kind: 'fields', keepsColumns: true, keepsParts: ['gene
 
 test('a narrow redraw after each edit shows what a whole redraw of the same state shows', async () => {
   const cases = [
+    // The inspector's sections that do not show the name stay; the Name field takes the name
+    // the reply brought, typed or undone.
     {
       name: 'rename a box',
       kind: 'fields',
       keepsBox: 'first',
+      keepsParts: ['general', 'relationships', 'views'],
+      prepare: () => clickBox(page, ids.first),
       act: () => renameByKeys(ids.first, 'First renamed'),
       until: named(ids.first, 'First renamed'),
     },
-    { name: 'undo the rename', kind: 'fields', act: () => historyKey('Control+z'), until: named(ids.first, 'Alpha') },
-    { name: 'redo the rename', kind: 'fields', act: () => historyKey('Control+y'), until: named(ids.first, 'First renamed') },
+    { name: 'undo the rename', kind: 'fields', keepsParts: ['general'], act: () => historyKey('Control+z'), until: named(ids.first, 'Alpha') },
+    { name: 'redo the rename', kind: 'fields', keepsParts: ['general'], act: () => historyKey('Control+y'), until: named(ids.first, 'First renamed') },
     // A box joined to nothing has a finding that names it; taking another box's name adds one
     // finding for each of the two, so the rows after them move down.
     {

@@ -311,7 +311,14 @@ function columnsSection(e, title, update) {
 // Their handlers hold the record they were built from, which differs from the new one only in
 // its columns, and none of them sends or reads the columns. The record is kept as text: a
 // colour tried in the picker is written into the drawn record before its edit is sent.
-const drawnElement = { id: null, fields: null, columns: 0, others: null, parts: new Map() };
+const drawnElement = { id: null, fields: null, besideName: null, columns: 0, others: null, parts: new Map() };
+
+// The parts that show the record's own name: its head, and the details, whose automatic icon may
+// be matched from the name. A reply that renamed the record (in the Name field, on the canvas, or
+// by undoing either) draws these again and keeps the others, writing the new name into the
+// Name field: the rest of the page shows nothing of the name, and its handlers send patches of
+// their own fields, never the name they were built with.
+const NAMED_PARTS = Object.freeze(['head', 'details', 'adr']);
 
 function othersShown(e, rels) {
   return JSON.stringify([
@@ -325,6 +332,24 @@ function othersShown(e, rels) {
 
 function fieldsBesideColumns(e) {
   return JSON.stringify({ ...e, columns: undefined });
+}
+
+function fieldsBesideName(e) {
+  return JSON.stringify({ ...e, columns: undefined, name: undefined });
+}
+
+// The parts of the last drawing that may stay for `e`: all when only the columns changed, all
+// but those showing the name when the name changed too, none otherwise.
+function standingParts(e, fields, besideName, others) {
+  const drawn = drawnElement;
+  if (!keptColumns.allowed || drawn.id !== e.id || drawn.others !== others) return null;
+  if (drawn.fields === fields) return drawn.parts;
+  if (drawn.besideName !== besideName) return null;
+  const standing = new Map(drawn.parts);
+  for (const name of NAMED_PARTS) standing.delete(name);
+  const nameField = standing.get('general')?.querySelector('[data-field="name"]');
+  if (nameField) nameField.value = e.name ?? '';
+  return standing;
 }
 
 // `standing`: the parts that may stay, by name; `make` builds the part when it may not.
@@ -491,8 +516,9 @@ function inspectElement(e) {
   const rels = (model()?.relationships || []).filter((rel) => rel.source === e.id || rel.target === e.id);
   const others = othersShown(e, rels);
   const fields = fieldsBesideColumns(e);
+  const besideName = fieldsBesideName(e);
   const drawnBefore = drawnElement;
-  const standing = keptColumns.allowed && drawnBefore.id === e.id && drawnBefore.fields === fields && drawnBefore.others === others ? drawnBefore.parts : null;
+  const standing = standingParts(e, fields, besideName, others);
   // The lineage counts include the columns.
   const sameCount = drawnBefore.columns === (e.columns || []).length;
   const drawn = new Map();
@@ -611,7 +637,7 @@ function inspectElement(e) {
       ),
     ),
   ];
-  Object.assign(drawnElement, { id: e.id, fields, columns: (e.columns || []).length, others, parts: drawn });
+  Object.assign(drawnElement, { id: e.id, fields, besideName, columns: (e.columns || []).length, others, parts: drawn });
   return parts;
 }
 
