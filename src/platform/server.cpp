@@ -45,6 +45,8 @@ bool accepts_brotli(std::string_view header) {
 // Requests one connection carries before the server closes it; the library's own 5 made the page
 // open a new connection for every fifth call.
 constexpr std::size_t kKeepAliveRequests = 100000;
+// How long a connection may stay idle between two calls.
+constexpr time_t kKeepAliveSeconds = 60;
 // Imports send whole files as arguments; anything larger is refused before it is read.
 constexpr std::size_t kMaxArguments = 256u << 20;
 // How long a quit waits for replies still being written, so the quit_app call gets its answer.
@@ -186,9 +188,10 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     std::signal(SIGPIPE, SIG_IGN);
 
     GuardedHttpServer server(options.head_timeout);
-    // An idle kept-alive connection holds its worker until this runs out, and so would hold up
-    // the end of the program after a quit; reconnecting on loopback costs next to nothing.
-    server.set_keep_alive_timeout(1);
+    // A user reads and types for longer than a second between two edits; with the connection
+    // closed after a second of quiet, nearly every edit waited for a new one. An idle connection
+    // no longer holds up the end of the program: it lets go as soon as the server stops.
+    server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_keep_alive_max_count(kKeepAliveRequests);
     // A reply goes out as a header write and a body write. With Nagle's algorithm the body waits
     // for the acknowledgement of the header, which the browser delays by 40 ms: half of the

@@ -314,6 +314,25 @@ TEST_F(ServerTest, EmittedEventsReachTheOpenStreamAtOnceEvenWhenCompressionIsOff
     EXPECT_NE(frames.get().find("event: progress\ndata: {\"done\":1}\n\n"), std::string::npos);
 }
 
+// The page's next call after a pause goes over the connection it already has, and a quit still
+// ends the server while that connection stands idle.
+TEST_F(ServerTest, AConnectionIdleLongerThanASecondCarriesTheNextCallAndAQuitStillEnds) {
+    const std::string request = fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n"
+                                            "Content-Type: application/json\r\nContent-Length: 7\r\n\r\n",
+                                            port_, token_);
+    testing::HeldConnection connection(static_cast<std::uint16_t>(port_), request + R"({"a":1})");
+    ASSERT_TRUE(connection.open());
+    EXPECT_NE(connection.read_all(300).find(R"({"a":1})"), std::string::npos);
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(connection.send(request + R"({"a":2})"));
+    const std::string second = connection.read_all(300);
+    EXPECT_NE(second.find("HTTP/1.1 200"), std::string::npos) << second;
+    EXPECT_NE(second.find(R"({"a":2})"), std::string::npos) << second;
+    handler_.door.load()->quit(3);
+    ASSERT_EQ(server_.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(server_.get(), 3);
+}
+
 TEST_F(ServerTest, QuitAnswersTheCallThenEndsWithItsCode) {
     const httplib::Result result = call("quit", "{}");
     ASSERT_TRUE(result);
