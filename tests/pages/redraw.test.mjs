@@ -224,13 +224,22 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       name: 'rename a box',
       kind: 'fields',
       keepsBox: 'first',
-      keepsParts: ['general', 'relationships', 'views'],
+      keepsParts: ['general', 'details', 'relationships', 'views'],
       prepare: () => clickBox(page, ids.first),
       act: () => renameByKeys(ids.first, 'First renamed'),
       until: named(ids.first, 'First renamed'),
     },
     { name: 'undo the rename', kind: 'fields', keepsParts: ['general'], act: () => historyKey('Control+z'), until: named(ids.first, 'Alpha') },
     { name: 'redo the rename', kind: 'fields', keepsParts: ['general'], act: () => historyKey('Control+y'), until: named(ids.first, 'First renamed') },
+    // A box without a technology takes its icon from its name: the details show it afresh.
+    {
+      name: 'rename a box to a name its icon is matched from',
+      kind: 'fields',
+      keepsParts: ['general'],
+      act: () => renameByKeys(ids.first, 'Kafka'),
+      until: named(ids.first, 'Kafka'),
+    },
+    { name: 'undo the rename that changed the icon', kind: 'fields', keepsParts: ['general'], act: () => historyKey('Control+z'), until: named(ids.first, 'First renamed') },
     // A box joined to nothing has a finding that names it; taking another box's name adds one
     // finding for each of the two, so the rows after them move down.
     {

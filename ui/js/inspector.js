@@ -311,14 +311,20 @@ function columnsSection(e, title, update) {
 // Their handlers hold the record they were built from, which differs from the new one only in
 // its columns, and none of them sends or reads the columns. The record is kept as text: a
 // colour tried in the picker is written into the drawn record before its edit is sent.
-const drawnElement = { id: null, fields: null, besideName: null, columns: 0, others: null, parts: new Map() };
+const drawnElement = { id: null, fields: null, besideName: null, icon: null, columns: 0, others: null, parts: new Map() };
 
-// The parts that show the record's own name: its head, and the details, whose automatic icon may
-// be matched from the name. A reply that renamed the record (in the Name field, on the canvas, or
-// by undoing either) draws these again and keeps the others, writing the new name into the
-// Name field: the rest of the page shows nothing of the name, and its handlers send patches of
-// their own fields, never the name they were built with.
-const NAMED_PARTS = Object.freeze(['head', 'details', 'adr']);
+// The parts that show the record's own name: its head and its decision record. A reply that
+// renamed the record (in the Name field, on the canvas, or by undoing either) draws these again
+// and keeps the others, writing the new name into the Name field: the rest of the page shows
+// nothing of the name, and its handlers send patches of their own fields, never the name they
+// were built with. The details show the icon, which without a technology is matched from the
+// name: they are drawn again when the icon or its label comes out otherwise.
+const NAMED_PARTS = Object.freeze(['head', 'adr']);
+
+function iconShown(e) {
+  const choice = iconFor(e);
+  return JSON.stringify([typeof choice === 'object' ? choice?.id : choice, iconLabel(e)]);
+}
 
 function othersShown(e, rels) {
   return JSON.stringify([
@@ -340,13 +346,14 @@ function fieldsBesideName(e) {
 
 // The parts of the last drawing that may stay for `e`: all when only the columns changed, all
 // but those showing the name when the name changed too, none otherwise.
-function standingParts(e, fields, besideName, others) {
+function standingParts(e, fields, besideName, icon, others) {
   const drawn = drawnElement;
   if (!keptColumns.allowed || drawn.id !== e.id || drawn.others !== others) return null;
   if (drawn.fields === fields) return drawn.parts;
   if (drawn.besideName !== besideName) return null;
   const standing = new Map(drawn.parts);
   for (const name of NAMED_PARTS) standing.delete(name);
+  if (drawn.icon !== icon) standing.delete('details');
   const nameField = standing.get('general')?.querySelector('[data-field="name"]');
   if (nameField) nameField.value = e.name ?? '';
   return standing;
@@ -517,8 +524,9 @@ function inspectElement(e) {
   const others = othersShown(e, rels);
   const fields = fieldsBesideColumns(e);
   const besideName = fieldsBesideName(e);
+  const icon = iconShown(e);
   const drawnBefore = drawnElement;
-  const standing = standingParts(e, fields, besideName, others);
+  const standing = standingParts(e, fields, besideName, icon, others);
   // The lineage counts include the columns.
   const sameCount = drawnBefore.columns === (e.columns || []).length;
   const drawn = new Map();
@@ -637,7 +645,7 @@ function inspectElement(e) {
       ),
     ),
   ];
-  Object.assign(drawnElement, { id: e.id, fields, besideName, columns: (e.columns || []).length, others, parts: drawn });
+  Object.assign(drawnElement, { id: e.id, fields, besideName, icon, columns: (e.columns || []).length, others, parts: drawn });
   return parts;
 }
 
