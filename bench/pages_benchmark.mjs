@@ -373,9 +373,20 @@ async function untilPainted(page, check, argument, press) {
   );
 }
 
+// A user types for longer than the field's focus fade lasts, and presses the key on a page that
+// has drawn what came before: the press waits for both, or the fade's frames and the idle
+// slices of the last drawing were counted in the edit's time.
 async function renameByKey(page, field, name) {
   await page.locator(`#inspector [data-field="${field}"]`).fill(name);
   await page.locator(`#inspector [data-field="${field}"]`).focus();
+  await page.locator(`#inspector [data-field="${field}"]`).evaluate((input) => Promise.all(input.getAnimations().map((fade) => fade.finished)));
+  await pageSettled(page);
+}
+
+// The page has run its idle work (a wide table's later rows, a large view's later boxes) and
+// drawn a frame since.
+function pageSettled(page) {
+  return page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => requestAnimationFrame(() => setTimeout(resolve, 0)), { timeout: 1000 })));
 }
 
 // Every long task (over 50 ms) the page runs while `work` goes on.
@@ -436,6 +447,8 @@ async function editsBenchmark(address) {
       select({ type: 'element', id: table.id });
       return table.id;
     });
+    // The view's later boxes and the table's later rows are drawn before the first press.
+    await page.waitForFunction((id) => laterBoxes.ids.size === 0 && document.querySelectorAll('#inspector .col-rows > *').length === elementById(id).columns.length, wide);
     const renames = [];
     const undos = [];
     for (let i = 0; i < 15; i += 1) {
@@ -444,6 +457,7 @@ async function editsBenchmark(address) {
       await renameByKey(page, 'name', name);
       renames.push(await untilPainted(page, 'named', { id: wide, name }, () => page.keyboard.press('Enter')));
       await page.evaluate(() => document.activeElement?.blur());
+      await pageSettled(page);
       undos.push(await untilPainted(page, 'named', { id: wide, name: before }, () => page.keyboard.press('Control+z')));
     }
     console.log(`rename of a selected 200-column table, ${STRESS}, key press to painted frame: ${summary(renames)}`);
