@@ -10,9 +10,9 @@
 // on the stress model and its undo, typing in that table's column fields under a long-task
 // observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
 // it, a column rename and the model's rename.
-// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only start|first|shell|inspector|gallery|edits]
+// Usage: node bench/pages_benchmark.mjs [path/to/ruvek] [--only start|first|shell|inspector|gallery|edits|wide]
 // [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first drawn
-// view alone, `first` that and the stress model's. With `--versus`, `first` runs both programs
+// view alone, `first` that and the stress model's; `wide` the 200-column table's edits alone. With `--versus`, `first` runs both programs
 // by turns, one page load of each in every round, and prints their figures side by side, so that
 // both see the same load of the machine.
 import { join, dirname } from 'node:path';
@@ -416,12 +416,66 @@ async function openStarted(browser, address, load) {
   return opened;
 }
 
+// On the stress model with a 200-column table selected: its rename and the undo of it, and
+// typing in its column fields under a long-task observer.
+async function wideTableEdits(browser, address) {
+  const opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
+  const { page } = opened;
+  const wide = await page.evaluate(async () => {
+    const onView = new Set(currentView().nodes.map((node) => node.element));
+    const table = model().elements.find((e) => e.kind === 'table' && onView.has(e.id));
+    const columns = [];
+    for (let i = 0; i < 200; i += 1) columns.push({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : '', nullable: i !== 0, description: '' });
+    await apply({ op: 'update_element', id: table.id, patch: { columns } });
+    select({ type: 'element', id: table.id });
+    return table.id;
+  });
+  // The view's later boxes and the table's later rows are drawn before the first press.
+  await page.waitForFunction((id) => laterBoxes.ids.size === 0 && document.querySelectorAll('#inspector .col-rows > *').length === elementById(id).columns.length, wide);
+  const renames = [];
+  const undos = [];
+  for (let i = 0; i < 15; i += 1) {
+    const name = `wide_${i}`;
+    const before = await page.evaluate((id) => elementById(id).name, wide);
+    await renameByKey(page, 'name', name);
+    renames.push(await untilPainted(page, 'named', { id: wide, name }, () => page.keyboard.press('Enter')));
+    await page.evaluate(() => document.activeElement?.blur());
+    await pageSettled(page);
+    undos.push(await untilPainted(page, 'named', { id: wide, name: before }, () => page.keyboard.press('Control+z')));
+  }
+  console.log(`rename of a selected 200-column table, ${STRESS}, key press to painted frame: ${summary(renames)}`);
+  console.log(`  its undo by Ctrl+Z: ${summary(undos)}`);
+  const typed = await longTasks(page, async () => {
+    for (let i = 0; i < 3; i += 1) {
+      await page.locator('#inspector [data-field="col-5-name"]').click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(`_typed_${i}`);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(([id, wanted]) => elementById(id).columns[5].name.endsWith(wanted), [wide, `typed_${i}`]);
+    }
+  });
+  console.log(`typing in the inspector's column fields with commits, ${STRESS}: ${longTaskSummary(typed)}`);
+  await opened.context.close();
+}
+
+// Frames as fast as the page makes them, not at a 60 Hz clock's pace.
+const EDIT_BROWSER_ARGS = ['--disable-gpu-vsync', '--disable-frame-rate-limit'];
+
+async function wideEditsAlone(address) {
+  const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
+  try {
+    await wideTableEdits(browser, address);
+  } finally {
+    await browser.close();
+  }
+}
+
 // The edits of the goals, each a real key press or click: a rename on a view of 2,000 elements;
 // on the stress model with a 200-column table selected, its rename and the undo of it, and
 // typing in its column fields under a long-task observer; on the stress model of 10,000 tables
 // a click on a box to the inspector showing it, a column rename and the model's rename.
 async function editsBenchmark(address) {
-  const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
+  const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
   try {
     let opened = await openStarted(browser, address, (other) => loadGeneratedModel(other, 2000));
     let page = opened.page;
@@ -436,43 +490,7 @@ async function editsBenchmark(address) {
     console.log(`one edit by key, 2,000 elements, key press to painted frame: ${summary(edits)}`);
     await opened.context.close();
 
-    opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
-    page = opened.page;
-    const wide = await page.evaluate(async () => {
-      const onView = new Set(currentView().nodes.map((node) => node.element));
-      const table = model().elements.find((e) => e.kind === 'table' && onView.has(e.id));
-      const columns = [];
-      for (let i = 0; i < 200; i += 1) columns.push({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : '', nullable: i !== 0, description: '' });
-      await apply({ op: 'update_element', id: table.id, patch: { columns } });
-      select({ type: 'element', id: table.id });
-      return table.id;
-    });
-    // The view's later boxes and the table's later rows are drawn before the first press.
-    await page.waitForFunction((id) => laterBoxes.ids.size === 0 && document.querySelectorAll('#inspector .col-rows > *').length === elementById(id).columns.length, wide);
-    const renames = [];
-    const undos = [];
-    for (let i = 0; i < 15; i += 1) {
-      const name = `wide_${i}`;
-      const before = await page.evaluate((id) => elementById(id).name, wide);
-      await renameByKey(page, 'name', name);
-      renames.push(await untilPainted(page, 'named', { id: wide, name }, () => page.keyboard.press('Enter')));
-      await page.evaluate(() => document.activeElement?.blur());
-      await pageSettled(page);
-      undos.push(await untilPainted(page, 'named', { id: wide, name: before }, () => page.keyboard.press('Control+z')));
-    }
-    console.log(`rename of a selected 200-column table, ${STRESS}, key press to painted frame: ${summary(renames)}`);
-    console.log(`  its undo by Ctrl+Z: ${summary(undos)}`);
-    const typed = await longTasks(page, async () => {
-      for (let i = 0; i < 3; i += 1) {
-        await page.locator('#inspector [data-field="col-5-name"]').click();
-        await page.keyboard.press('End');
-        await page.keyboard.type(`_typed_${i}`);
-        await page.keyboard.press('Enter');
-        await page.waitForFunction(([id, wanted]) => elementById(id).columns[5].name.endsWith(wanted), [wide, `typed_${i}`]);
-      }
-    });
-    console.log(`typing in the inspector's column fields with commits, ${STRESS}: ${longTaskSummary(typed)}`);
-    await opened.context.close();
+    await wideTableEdits(browser, address);
 
     opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
     page = opened.page;
@@ -668,6 +686,7 @@ try {
   else if (only === 'inspector') await inspectorBenchmark(server.address);
   else if (only === 'gallery') await galleryBenchmark(server.address);
   else if (only === 'edits') await editsBenchmark(server.address);
+  else if (only === 'wide') await wideEditsAlone(server.address);
   else if (only === 'first') await firstViews(server, browser);
   else await everything(server, browser);
 } finally {
