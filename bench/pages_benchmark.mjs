@@ -11,11 +11,12 @@
 // observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
 // it, a column rename and the model's rename.
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek]
-// [--only start|first|shell|inspector|gallery|edits|one-edit] [--versus path/to/other/ruvek]
+// [--only start|first|shell|inspector|gallery|edits|one-edit|wide] [--versus path/to/other/ruvek]
 // (default build-bench); `start` is the sample model's first drawn view alone, `first` that and
-// the stress model's, `one-edit` the first of the edits alone. With `--versus`, `first` runs
-// both programs by turns, one page load of each in every round, and prints their figures side
-// by side, so that both see the same load of the machine.
+// the stress model's, `one-edit` the first of the edits alone, `wide` the 200-column table's
+// edits alone. With `--versus`, `first` runs both programs by turns, one page load of each in
+// every round, and prints their figures side by side, so that both see the same load of the
+// machine.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -395,13 +396,20 @@ async function untilPainted(page, check, argument, press) {
   return page.evaluate(() => window.__painted);
 }
 
-// A user types the name before pressing Enter, long after the field's border has faded in on
-// focus; pressed at once, the fade's frames would fall into the figure.
+// A user types for longer than the field's focus fade lasts, and presses the key on a page that
+// has drawn what came before: the press waits for both, or the fade's frames and the idle
+// slices of the last drawing were counted in the edit's time.
 async function renameByKey(page, field, name) {
-  const input = page.locator(`#inspector [data-field="${field}"]`);
-  await input.fill(name);
-  await input.focus();
-  await input.evaluate((focused) => Promise.all(focused.getAnimations().map((animation) => animation.finished)));
+  await page.locator(`#inspector [data-field="${field}"]`).fill(name);
+  await page.locator(`#inspector [data-field="${field}"]`).focus();
+  await page.locator(`#inspector [data-field="${field}"]`).evaluate((input) => Promise.all(input.getAnimations().map((fade) => fade.finished)));
+  await pageSettled(page);
+}
+
+// The page has run its idle work (a wide table's later rows, a large view's later boxes) and
+// drawn a frame since.
+function pageSettled(page) {
+  return page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => requestAnimationFrame(() => setTimeout(resolve, 0)), { timeout: 1000 })));
 }
 
 // Every long task (over 50 ms) the page runs while `work` goes on.
@@ -431,14 +439,64 @@ async function openStarted(browser, address, load) {
   return opened;
 }
 
+// On the stress model with a 200-column table selected: its rename and the undo of it, and
+// typing in its column fields under a long-task observer.
+async function wideTableEdits(browser, address) {
+  const opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
+  const { page } = opened;
+  const wide = await page.evaluate(async () => {
+    const onView = new Set(currentView().nodes.map((node) => node.element));
+    const table = model().elements.find((e) => e.kind === 'table' && onView.has(e.id));
+    const columns = [];
+    for (let i = 0; i < 200; i += 1) columns.push({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : '', nullable: i !== 0, description: '' });
+    await apply({ op: 'update_element', id: table.id, patch: { columns } });
+    select({ type: 'element', id: table.id });
+    return table.id;
+  });
+  // The view's later boxes and the table's later rows are drawn before the first press.
+  await page.waitForFunction((id) => laterBoxes.ids.size === 0 && document.querySelectorAll('#inspector .col-rows > *').length === elementById(id).columns.length, wide);
+  const renames = [];
+  const undos = [];
+  for (let i = 0; i < 15; i += 1) {
+    const name = `wide_${i}`;
+    const before = await page.evaluate((id) => elementById(id).name, wide);
+    await renameByKey(page, 'name', name);
+    renames.push(await untilPainted(page, 'named', { id: wide, name }, () => page.keyboard.press('Enter')));
+    await page.evaluate(() => document.activeElement?.blur());
+    await pageSettled(page);
+    undos.push(await untilPainted(page, 'named', { id: wide, name: before }, () => page.keyboard.press('Control+z')));
+  }
+  console.log(`rename of a selected 200-column table, ${STRESS}, key press to painted frame: ${summary(renames)}`);
+  console.log(`  its undo by Ctrl+Z: ${summary(undos)}`);
+  const typed = await longTasks(page, async () => {
+    for (let i = 0; i < 3; i += 1) {
+      await page.locator('#inspector [data-field="col-5-name"]').click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(`_typed_${i}`);
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(([id, wanted]) => elementById(id).columns[5].name.endsWith(wanted), [wide, `typed_${i}`]);
+    }
+  });
+  console.log(`typing in the inspector's column fields with commits, ${STRESS}: ${longTaskSummary(typed)}`);
+  await opened.context.close();
+}
+
+// Frames as fast as the page makes them, not at a 60 Hz clock's pace.
+const EDIT_BROWSER_ARGS = ['--disable-gpu-vsync', '--disable-frame-rate-limit'];
+
+async function wideEditsAlone(address) {
+  const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
+  try {
+    await wideTableEdits(browser, address);
+  } finally {
+    await browser.close();
+  }
+}
+
 // The edits of the goals, each a real key press or click: a rename on a view of 2,000 elements;
 // on the stress model with a 200-column table selected, its rename and the undo of it, and
 // typing in its column fields under a long-task observer; on the stress model of 10,000 tables
 // a click on a box to the inspector showing it, a column rename and the model's rename.
-function editsBrowser() {
-  return launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
-}
-
 // The first of the edits alone (`--only one-edit`): a rename by key on the view of 2,000 elements.
 async function oneEditBenchmark(browser, address) {
   const opened = await openStarted(browser, address, (other) => loadGeneratedModel(other, 2000));
@@ -456,47 +514,14 @@ async function oneEditBenchmark(browser, address) {
 }
 
 async function editsBenchmark(address) {
-  const browser = await editsBrowser();
+  const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
   try {
     await oneEditBenchmark(browser, address);
 
-    let opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
-    let page = opened.page;
-    const wide = await page.evaluate(async () => {
-      const onView = new Set(currentView().nodes.map((node) => node.element));
-      const table = model().elements.find((e) => e.kind === 'table' && onView.has(e.id));
-      const columns = [];
-      for (let i = 0; i < 200; i += 1) columns.push({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : '', nullable: i !== 0, description: '' });
-      await apply({ op: 'update_element', id: table.id, patch: { columns } });
-      select({ type: 'element', id: table.id });
-      return table.id;
-    });
-    const renames = [];
-    const undos = [];
-    for (let i = 0; i < 15; i += 1) {
-      const name = `wide_${i}`;
-      const before = await page.evaluate((id) => elementById(id).name, wide);
-      await renameByKey(page, 'name', name);
-      renames.push(await untilPainted(page, 'named', { id: wide, name }, () => page.keyboard.press('Enter')));
-      await page.evaluate(() => document.activeElement?.blur());
-      undos.push(await untilPainted(page, 'named', { id: wide, name: before }, () => page.keyboard.press('Control+z')));
-    }
-    console.log(`rename of a selected 200-column table, ${STRESS}, key press to painted frame: ${summary(renames)}`);
-    console.log(`  its undo by Ctrl+Z: ${summary(undos)}`);
-    const typed = await longTasks(page, async () => {
-      for (let i = 0; i < 3; i += 1) {
-        await page.locator('#inspector [data-field="col-5-name"]').click();
-        await page.keyboard.press('End');
-        await page.keyboard.type(`_typed_${i}`);
-        await page.keyboard.press('Enter');
-        await page.waitForFunction(([id, wanted]) => elementById(id).columns[5].name.endsWith(wanted), [wide, `typed_${i}`]);
-      }
-    });
-    console.log(`typing in the inspector's column fields with commits, ${STRESS}: ${longTaskSummary(typed)}`);
-    await opened.context.close();
+    await wideTableEdits(browser, address);
 
-    opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
-    page = opened.page;
+    let opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    let page = opened.page;
     // At a zoom where boxes show in full, a point on each box's header inside the canvas (a
     // press on a column row picks the column instead).
     const boxes = await page.evaluate(async () => {
@@ -690,13 +715,14 @@ try {
   else if (only === 'gallery') await galleryBenchmark(server.address);
   else if (only === 'edits') await editsBenchmark(server.address);
   else if (only === 'one-edit') {
-    const edits = await editsBrowser();
+    const edits = await launchBrowser({ args: EDIT_BROWSER_ARGS });
     try {
       await oneEditBenchmark(edits, server.address);
     } finally {
       await edits.close();
     }
   }
+  else if (only === 'wide') await wideEditsAlone(server.address);
   else if (only === 'first') await firstViews(server, browser);
   else await everything(server, browser);
 } finally {

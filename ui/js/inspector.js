@@ -184,7 +184,7 @@ function sendEdit(op) {
 
 // Puts `nodes` in `host` in order, leaving where they stand the ones already there (a kept
 // columns section): taking a section of 200 rows out and putting it back costs as much as
-// building it.
+// building it. Answers the nodes it left standing.
 function placeKeeping(host, nodes) {
   const kept = new Set(nodes.filter((node) => node.parentNode === host));
   for (const child of [...host.childNodes]) if (!kept.has(child)) child.remove();
@@ -193,6 +193,7 @@ function placeKeeping(host, nodes) {
     if (node === cursor) cursor = cursor.nextSibling;
     else host.insertBefore(node, cursor);
   }
+  return kept;
 }
 
 function renderInspector({ keepColumns = false } = {}) {
@@ -229,8 +230,10 @@ function renderInspector({ keepColumns = false } = {}) {
   }
   if (title) title.textContent = heading;
   const nodes = [parts].flat(2).filter(Boolean).map((part) => (typeof part === 'string' ? document.createTextNode(part) : part));
-  placeKeeping(host, nodes);
-  for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE) hydrateIcons(node);
+  // A part kept from the last drawing has its icons: looking through a kept columns section of
+  // 200 rows for them again cost 2-3 ms of every reply.
+  const standing = placeKeeping(host, nodes);
+  for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE && !standing.has(node)) hydrateIcons(node);
   if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
 }
 
