@@ -182,9 +182,11 @@ Element* ensure_table(CatalogMapState& state, std::string_view name) {
     if (second_dot == std::string_view::npos || name.find('.', second_dot + 1) != std::string_view::npos)
         return nullptr;
     // Lower-casing maps each character on its own and a dot never joins a character, so the
-    // catalog's and schema's ids are the beginnings of the table's.
-    std::string id = "uc:";
-    id.reserve(name.size() + 3);
+    // catalog's and schema's ids are the beginnings of the table's. The id is written over one
+    // text kept for the thread: most calls find their table, and a new text for each took an
+    // allocation for every lineage end of hundreds of thousands.
+    thread_local std::string id;
+    id.assign("uc:");
     base::append_lower_text(id, name.substr(0, first_dot));
     const std::size_t catalog_end = id.size();
     base::append_lower_text(id, name.substr(first_dot, second_dot - first_dot));
@@ -207,10 +209,9 @@ Element* ensure_table(CatalogMapState& state, std::string_view name) {
         schema.parent = std::string(catalog_id);
         (void)state.elements.try_add(std::move(schema));
     }
-    std::string full_name = id.substr(3);
     Element table =
-        uc_element(std::move(id), ElementKind::table, name.substr(second_dot + 1), "Delta table", std::move(full_name));
-    table.parent = std::string(table.id.substr(0, schema_end));
+        uc_element(id, ElementKind::table, name.substr(second_dot + 1), "Delta table", id.substr(3));
+    table.parent = std::string(schema_id);
     return &state.elements.try_add(std::move(table));
 }
 
