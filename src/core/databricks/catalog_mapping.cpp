@@ -237,8 +237,9 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
                                                                             {model::kUcFormat, "data_source_format"},
                                                                             {model::kOwner, "table_owner"},
                                                                             {model::kUcLastAltered, "last_altered"}};
+        // Set from the cells' own texts: a key and a value copied for each only to be packed.
         for (const auto& [key, column] : properties)
-            if (const auto value = cells(row, column)) element.properties[std::string(key)] = std::string(*value);
+            if (const auto value = cells(row, column)) element.properties.insert_or_assign(key, *value);
     }
 }
 
@@ -310,13 +311,13 @@ void read_detail_rows(CatalogMapState& state, const Rows& rows) {
         write_table_id(id, *catalog, *schema, *table);
         Element* element = find_element(state, id);
         if (element == nullptr) continue;
-        const std::string value(cells(row, "value").value_or(""));
+        const std::string_view value = cells(row, "value").value_or("");
         if (const auto column_name = cells(row, "column_name")) {
             if (model::Column* column = find_column(*element, *column_name))
-                column->details[std::string(*detail)] = value;
+                column->details.insert_or_assign(*detail, value);
             continue;
         }
-        element->properties[std::string(model::kUcPrefix) + std::string(*detail)] = value;
+        element->properties.insert_or_assign(std::string(model::kUcPrefix) + std::string(*detail), value);
     }
 }
 
