@@ -186,7 +186,10 @@ EntitySet entities_with_targets(const Rows& lineage_rows) {
         const auto type = connectors::row_text_at(row, type_at);
         const auto id = connectors::row_text_at(row, id_at);
         if (!type || !id) continue;
-        writers.emplace(base::to_upper(*type), std::string(*id));
+        // Looked up before it is added: an entity names hundreds of rows, and adding made a
+        // node for each only to find the entity there.
+        EntityKey key(base::to_upper(*type), std::string(*id));
+        if (!writers.contains(key)) writers.insert(std::move(key));
     }
     return writers;
 }
