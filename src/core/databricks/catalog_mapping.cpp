@@ -1147,7 +1147,8 @@ TableColumns read_table_columns(const Rows& rows) {
         model::Column& column = reading.emplace_back();
         // Pooled and stored straight from the cells, with no owned text made on the way.
         column.name = pooled(*name);
-        column.data_type = pooled(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
+        column.data_type =
+            pooled(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
         column.description = cell_at(row, comment_at).value_or("");
         column.nullable = nullable_column(cell_at(row, nullable_at).value_or(""));
         if (const auto partition = cell_at(row, partition_at)) {

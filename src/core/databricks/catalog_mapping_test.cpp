@@ -232,7 +232,8 @@ TEST(CatalogMapping, EveryColumnKeepsItsOwnNameAndType) {
                                     std::to_string(column + 1), type_of(table, column)});
     CatalogRows rows;
     rows.table_rows.columns = {"table_catalog", "table_schema", "table_name"};
-    for (int table = 0; table < 3; ++table) rows.table_rows.rows.push_back({"main", "sales", "t" + std::to_string(table)});
+    for (int table = 0; table < 3; ++table)
+        rows.table_rows.rows.push_back({"main", "sales", "t" + std::to_string(table)});
     const ImportResult result = map_unity_catalog(rows, read_table_columns(columns), {});
     for (int table = 0; table < 3; ++table) {
         const Element& read = element(result, "uc:main.sales.t" + std::to_string(table));

@@ -307,6 +307,14 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
             if (!inputs.empty()) inputs += ',';
             inputs += input;
         }
+    // Most flows have one end that stands between tables and one that does not; the few
+    // elements between tables are asked first, so the other end costs no probe of the large
+    // indexes, a miss into memory each.
+    validate::TextIndex middles(through.size() + 16);
+    for (const auto& [middle, pairs] : through) (void)middles.try_emplace(middle, 0);
+    const auto in_between = [&middles](std::string_view id) {
+        return middles.find(id) != validate::TextIndex::kAbsent;
+    };
     const auto taken_at = [](const PairIndex& index, std::vector<std::string>& texts,
                              ViewPair key) -> std::string* {
         const std::uint32_t number = index.find(key);
@@ -336,8 +344,10 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
         };
         const bool from_code = !edge.evidence.empty();
         // Each flow is one (middle, end) pair, so its joined text is taken, not copied.
-        std::string* outputs = taken_at(outputs_at, outputs_of, {key.second, key.first});
-        std::string* inputs = taken_at(inputs_at, inputs_of, {key.first, key.second});
+        std::string* outputs =
+            in_between(key.second) ? taken_at(outputs_at, outputs_of, {key.second, key.first}) : nullptr;
+        std::string* inputs =
+            in_between(key.first) ? taken_at(inputs_at, inputs_of, {key.first, key.second}) : nullptr;
         // Made at its size and in its keys' order, each entry added at the end: added one by one
         // in another order, the list grew three times and moved its entries along, for each of
         // hundreds of thousands of flows.
@@ -345,8 +355,10 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
         properties.reserve(std::size_t{edge.events > 0} + std::size_t{from_code} + std::size_t{inputs != nullptr} +
                            std::size_t{!edge.last_seen.empty()} + std::size_t{outputs != nullptr} + 1 +
                            std::size_t{!edge.via.empty()});
-        static_assert(model::kLineageEvents < model::kLineageEvidence && model::kLineageEvidence < model::kLineageInputs &&
-                      model::kLineageInputs < model::kLineageLastSeen && model::kLineageLastSeen < model::kLineageOutputs &&
+        static_assert(model::kLineageEvents < model::kLineageEvidence &&
+                      model::kLineageEvidence < model::kLineageInputs &&
+                      model::kLineageInputs < model::kLineageLastSeen &&
+                      model::kLineageLastSeen < model::kLineageOutputs &&
                       model::kLineageOutputs < model::kLineageSource && model::kLineageSource < model::kLineageVia);
         if (edge.events > 0) properties[std::string(model::kLineageEvents)] = std::to_string(edge.events);
         if (from_code) properties[std::string(model::kLineageEvidence)] = joined(edge.evidence, 5, "; ");
