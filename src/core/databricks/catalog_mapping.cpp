@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -71,6 +72,12 @@ private:
     std::size_t next_ = 0;
 };
 
+// Equal texts, compared in line: each of millions of short cells compared with another went
+// through an out-of-line comparison, a tenth of reading the column rows.
+bool same_text(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 // Column names and data types come back from table to table ("id", "bigint"): the handle of
 // each text met is kept in a small table by a quick hash of its bytes, so most of millions of
 // cells are pooled without the pool's own full hash and its lock. A slot holds the pool's own
@@ -79,7 +86,7 @@ class PooledCells {
 public:
     model::PooledText operator()(std::string_view text) {
         Slot& slot = slots_[quick_hash(text) % slots_.size()];
-        if (slot.text != text) {
+        if (!same_text(slot.text, text)) {
             slot.pooled = text;
             slot.text = slot.pooled.view();
         }
@@ -1097,7 +1104,10 @@ TableColumns read_table_columns(const Rows& rows) {
                expression_at = at("generation_expression"), default_at = at("column_default");
     struct Names {
         std::string_view catalog, schema, table;
-        bool operator==(const Names&) const = default;
+        bool operator==(const Names& other) const {
+            return same_text(table, other.table) && same_text(schema, other.schema) &&
+                   same_text(catalog, other.catalog);
+        }
     };
     const auto position_of = [&](const OptionalCells& row) {
         std::int64_t position = std::numeric_limits<std::int64_t>::max();
