@@ -14,7 +14,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <numeric>
@@ -68,6 +70,52 @@ private:
     const Rows& rows_;
     std::vector<std::pair<std::string_view, std::optional<std::size_t>>> places_;
     std::size_t next_ = 0;
+};
+
+// Equal texts, compared in line: each of millions of short cells compared with another went
+// through an out-of-line comparison, a tenth of reading the column rows.
+bool same_text(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
+// Column names and data types come back from table to table ("id", "bigint"): the handle of
+// each text met is kept in a small table by a quick hash of its bytes, so most of millions of
+// cells are pooled without the pool's own full hash and its lock. A slot holds the pool's own
+// bytes of its text, which live as long as the pool.
+class PooledCells {
+public:
+    model::PooledText operator()(std::string_view text) {
+        Slot& slot = slots_[quick_hash(text) % slots_.size()];
+        if (!same_text(slot.text, text)) {
+            slot.pooled = text;
+            slot.text = slot.pooled.view();
+        }
+        return slot.pooled;
+    }
+
+private:
+    struct Slot {
+        std::string_view text;
+        model::PooledText pooled;
+    };
+    // FNV-1a over the first and last sixteen bytes and the length: names differ in their ends.
+    static std::uint64_t quick_hash(std::string_view text) {
+        std::uint64_t hash = 0xcbf29ce484222325ULL ^ text.size();
+        const auto mix = [&hash](std::string_view part) {
+            for (const char c : part) {
+                hash ^= static_cast<unsigned char>(c);
+                hash *= 0x100000001b3ULL;
+            }
+        };
+        if (text.size() <= 32) {
+            mix(text);
+        } else {
+            mix(text.substr(0, 16));
+            mix(text.substr(text.size() - 16));
+        }
+        return hash ^ (hash >> 29);
+    }
+    std::array<Slot, 256> slots_{};
 };
 
 std::vector<std::string_view> split_dots(std::string_view name) { return connectors::split_texts(name, '.'); }
@@ -141,9 +189,11 @@ Element* ensure_table(CatalogMapState& state, std::string_view name) {
     if (second_dot == std::string_view::npos || name.find('.', second_dot + 1) != std::string_view::npos)
         return nullptr;
     // Lower-casing maps each character on its own and a dot never joins a character, so the
-    // catalog's and schema's ids are the beginnings of the table's.
-    std::string id = "uc:";
-    id.reserve(name.size() + 3);
+    // catalog's and schema's ids are the beginnings of the table's. The id is written over one
+    // text kept for the thread: most calls find their table, and a new text for each took an
+    // allocation for every lineage end of hundreds of thousands.
+    thread_local std::string id;
+    id.assign("uc:");
     base::append_lower_text(id, name.substr(0, first_dot));
     const std::size_t catalog_end = id.size();
     base::append_lower_text(id, name.substr(first_dot, second_dot - first_dot));
@@ -166,10 +216,9 @@ Element* ensure_table(CatalogMapState& state, std::string_view name) {
         schema.parent = std::string(catalog_id);
         (void)state.elements.try_add(std::move(schema));
     }
-    std::string full_name = id.substr(3);
     Element table =
-        uc_element(std::move(id), ElementKind::table, name.substr(second_dot + 1), "Delta table", std::move(full_name));
-    table.parent = std::string(table.id.substr(0, schema_end));
+        uc_element(id, ElementKind::table, name.substr(second_dot + 1), "Delta table", id.substr(3));
+    table.parent = std::string(schema_id);
     return &state.elements.try_add(std::move(table));
 }
 
@@ -195,8 +244,9 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
                                                                             {model::kUcFormat, "data_source_format"},
                                                                             {model::kOwner, "table_owner"},
                                                                             {model::kUcLastAltered, "last_altered"}};
+        // Set from the cells' own texts: a key and a value copied for each only to be packed.
         for (const auto& [key, column] : properties)
-            if (const auto value = cells(row, column)) element.properties[std::string(key)] = std::string(*value);
+            if (const auto value = cells(row, column)) element.properties.insert_or_assign(key, *value);
     }
 }
 
@@ -268,13 +318,13 @@ void read_detail_rows(CatalogMapState& state, const Rows& rows) {
         write_table_id(id, *catalog, *schema, *table);
         Element* element = find_element(state, id);
         if (element == nullptr) continue;
-        const std::string value(cells(row, "value").value_or(""));
+        const std::string_view value = cells(row, "value").value_or("");
         if (const auto column_name = cells(row, "column_name")) {
             if (model::Column* column = find_column(*element, *column_name))
-                column->details[std::string(*detail)] = value;
+                column->details.insert_or_assign(*detail, value);
             continue;
         }
-        element->properties[std::string(model::kUcPrefix) + std::string(*detail)] = value;
+        element->properties.insert_or_assign(std::string(model::kUcPrefix) + std::string(*detail), value);
     }
 }
 
@@ -1054,15 +1104,10 @@ TableColumns read_table_columns(const Rows& rows) {
                expression_at = at("generation_expression"), default_at = at("column_default");
     struct Names {
         std::string_view catalog, schema, table;
-        bool operator==(const Names&) const = default;
-    };
-    // A row without a table or column name is skipped, and breaks no run.
-    const auto names_of = [&](const OptionalCells& row) -> std::optional<Names> {
-        const auto catalog = cell_at(row, catalog_at);
-        const auto schema = cell_at(row, schema_at);
-        const auto table = cell_at(row, table_at);
-        if (!catalog || !schema || !table || !cell_at(row, name_at)) return std::nullopt;
-        return Names{*catalog, *schema, *table};
+        bool operator==(const Names& other) const {
+            return same_text(table, other.table) && same_text(schema, other.schema) &&
+                   same_text(catalog, other.catalog);
+        }
     };
     const auto position_of = [&](const OptionalCells& row) {
         std::int64_t position = std::numeric_limits<std::int64_t>::max();
@@ -1070,58 +1115,64 @@ TableColumns read_table_columns(const Rows& rows) {
             position = parse_decimal<std::int64_t>(*text).value_or(position);
         return position;
     };
-    std::size_t row_at = 0;
-    while (row_at < rows.rows.size()) {
-        const auto names = names_of(rows.rows[row_at]);
-        if (!names) {
-            ++row_at;
-            continue;
+    // Each row is read once, all its cells in their order, the way the rows lie in memory: a
+    // first pass counting a table's rows by their names, then a second reading the rest of
+    // each, found most of the second pass's cells gone from the cache. The run being read is
+    // gathered in a short list that stays in the cache and handed to its table at its exact
+    // size, so the table's list is still written once.
+    std::vector<model::Column> reading;
+    std::optional<Names> reading_names;
+    PooledCells pooled;
+    const auto hand_over = [&] {
+        if (!reading_names) return;
+        std::vector<model::Column>& columns = out.runs.back().columns;
+        columns.reserve(reading.size());
+        std::ranges::move(reading, std::back_inserter(columns));
+        reading.clear();
+    };
+    for (const OptionalCells& row : rows.rows) {
+        // A row without a table or column name is skipped, and breaks no run.
+        const auto catalog = cell_at(row, catalog_at);
+        const auto schema = cell_at(row, schema_at);
+        const auto table = cell_at(row, table_at);
+        const auto name = cell_at(row, name_at);
+        if (!catalog || !schema || !table || !name) continue;
+        const Names names{*catalog, *schema, *table};
+        const std::int64_t position = position_of(row);
+        if (reading_names != names) {
+            hand_over();
+            reading_names = names;
+            TableColumns::Run& started = out.runs.emplace_back();
+            started.id = table_id(names.catalog, names.schema, names.table);
+            started.first_position = position;
         }
-        // A table's rows come together: its run is counted first, so its list is made once at
-        // its size.
-        std::size_t end = row_at + 1;
-        std::size_t count = 1;
-        for (; end < rows.rows.size(); ++end) {
-            const auto other = names_of(rows.rows[end]);
-            if (other && *other != *names) break;
-            if (other) ++count;
+        TableColumns::Run& run = out.runs.back();
+        const auto index = static_cast<std::int64_t>(reading.size());
+        const bool follows = run.first_position <= std::numeric_limits<std::int64_t>::max() - index &&
+                             position == run.first_position + index;
+        if (run.positions.empty() && !follows)
+            for (std::int64_t earlier = 0; earlier < index; ++earlier)
+                run.positions.push_back(run.first_position + earlier);
+        if (!run.positions.empty()) run.positions.push_back(position);
+        model::Column& column = reading.emplace_back();
+        // Pooled and stored straight from the cells, with no owned text made on the way.
+        column.name = pooled(*name);
+        column.data_type =
+            pooled(cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or(""));
+        column.description = cell_at(row, comment_at).value_or("");
+        column.nullable = nullable_column(cell_at(row, nullable_at).value_or(""));
+        if (const auto partition = cell_at(row, partition_at)) {
+            const auto index_cell = parse_decimal<std::int64_t>(*partition);
+            if (index_cell && *index_cell < std::numeric_limits<std::int64_t>::max())
+                column.details["partition"] = std::to_string(*index_cell + 1);
         }
-        const bool skipped_rows = count != end - row_at;
-        TableColumns::Run& run = out.runs.emplace_back();
-        run.id = table_id(names->catalog, names->schema, names->table);
-        run.columns.reserve(count);
-        run.first_position = position_of(rows.rows[row_at]);
-        for (; row_at < end; ++row_at) {
-            const OptionalCells& row = rows.rows[row_at];
-            if (skipped_rows && !names_of(row)) continue;
-            const std::int64_t position = position_of(row);
-            const auto index = static_cast<std::int64_t>(run.columns.size());
-            const bool follows = run.first_position <= std::numeric_limits<std::int64_t>::max() - index &&
-                                 position == run.first_position + index;
-            if (run.positions.empty() && !follows) {
-                run.positions.reserve(count);
-                for (std::int64_t earlier = 0; earlier < index; ++earlier)
-                    run.positions.push_back(run.first_position + earlier);
-            }
-            if (!run.positions.empty()) run.positions.push_back(position);
-            model::Column& column = run.columns.emplace_back();
-            // Pooled and stored straight from the cells, with no owned text made on the way.
-            column.name = *cell_at(row, name_at);
-            column.data_type = cell_at(row, full_type_at).or_else([&] { return cell_at(row, type_at); }).value_or("");
-            column.description = cell_at(row, comment_at).value_or("");
-            column.nullable = nullable_column(cell_at(row, nullable_at).value_or(""));
-            if (const auto partition = cell_at(row, partition_at)) {
-                const auto index_cell = parse_decimal<std::int64_t>(*partition);
-                if (index_cell && *index_cell < std::numeric_limits<std::int64_t>::max())
-                    column.details["partition"] = std::to_string(*index_cell + 1);
-            }
-            if (base::ascii_equal_ignoring_case(cell_at(row, identity_at).value_or(""), "yes"))
-                column.details["identity"] = "yes";
-            if (base::ascii_equal_ignoring_case(cell_at(row, generated_at).value_or(""), "always"))
-                column.details["generated"] = std::string(cell_at(row, expression_at).value_or(""));
-            if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
-        }
+        if (base::ascii_equal_ignoring_case(cell_at(row, identity_at).value_or(""), "yes"))
+            column.details["identity"] = "yes";
+        if (base::ascii_equal_ignoring_case(cell_at(row, generated_at).value_or(""), "always"))
+            column.details["generated"] = std::string(cell_at(row, expression_at).value_or(""));
+        if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
     }
+    hand_over();
     return out;
 }
 

@@ -214,6 +214,37 @@ TEST(CatalogMapping, ColumnsTakeTheirPlacesWhateverRunsTheyComeIn) {
     }
 }
 
+// Names and data types are pooled through a small table of recent texts: many distinct ones,
+// more than it holds, each column still reads back its own, in tables read one after another.
+TEST(CatalogMapping, EveryColumnKeepsItsOwnNameAndType) {
+    Rows columns;
+    columns.columns = {"table_catalog", "table_schema", "table_name", "column_name", "ordinal_position",
+                       "full_data_type"};
+    const auto name_of = [](int table, int column) {
+        return table % 2 == 0 ? "c" + std::to_string(column) : std::to_string(column) + "c";
+    };
+    const auto type_of = [](int table, int column) {
+        return column % 3 == 0 ? std::string("bigint") : "decimal(" + std::to_string(column + table) + ",2)";
+    };
+    for (int table = 0; table < 3; ++table)
+        for (int column = 0; column < 700; ++column)
+            columns.rows.push_back({"main", "sales", "t" + std::to_string(table), name_of(table, column),
+                                    std::to_string(column + 1), type_of(table, column)});
+    CatalogRows rows;
+    rows.table_rows.columns = {"table_catalog", "table_schema", "table_name"};
+    for (int table = 0; table < 3; ++table)
+        rows.table_rows.rows.push_back({"main", "sales", "t" + std::to_string(table)});
+    const ImportResult result = map_unity_catalog(rows, read_table_columns(columns), {});
+    for (int table = 0; table < 3; ++table) {
+        const Element& read = element(result, "uc:main.sales.t" + std::to_string(table));
+        ASSERT_EQ(read.columns.size(), 700u);
+        for (int column = 0; column < 700; ++column) {
+            EXPECT_EQ(read.columns[column].name.view(), name_of(table, column)) << table << " " << column;
+            EXPECT_EQ(read.columns[column].data_type.view(), type_of(table, column)) << table << " " << column;
+        }
+    }
+}
+
 TEST(CatalogMapping, TablesTakeTheirLastRowAndKeepTheFirstCatalogCase) {
     const ImportResult result = map_unity_catalog(fixture_rows(false), {});
     const Element& orders = element(result, "uc:main.sales.orders");

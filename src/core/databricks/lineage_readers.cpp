@@ -186,7 +186,10 @@ EntitySet entities_with_targets(const Rows& lineage_rows) {
         const auto type = connectors::row_text_at(row, type_at);
         const auto id = connectors::row_text_at(row, id_at);
         if (!type || !id) continue;
-        writers.emplace(base::to_upper(*type), std::string(*id));
+        // Looked up before it is added: an entity names hundreds of rows, and adding made a
+        // node for each only to find the entity there.
+        EntityKey key(base::to_upper(*type), std::string(*id));
+        if (!writers.contains(key)) writers.insert(std::move(key));
     }
     return writers;
 }
@@ -304,6 +307,14 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
             if (!inputs.empty()) inputs += ',';
             inputs += input;
         }
+    // Most flows have one end that stands between tables and one that does not; the few
+    // elements between tables are asked first, so the other end costs no probe of the large
+    // indexes, a miss into memory each.
+    validate::TextIndex middles(through.size() + 16);
+    for (const auto& [middle, pairs] : through) (void)middles.try_emplace(middle, 0);
+    const auto in_between = [&middles](std::string_view id) {
+        return middles.find(id) != validate::TextIndex::kAbsent;
+    };
     const auto taken_at = [](const PairIndex& index, std::vector<std::string>& texts,
                              ViewPair key) -> std::string* {
         const std::uint32_t number = index.find(key);
@@ -321,9 +332,6 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
         record.kind = vocabulary::RelKind::data_flow;
         if (edge.via.size() == 1) record.label = *edge.via.begin();
         else if (edge.via.size() > 1) record.label = fmt::format("{} +{}", *edge.via.begin(), edge.via.size() - 1);
-        auto& properties = record.properties;
-        if (edge.events > 0) properties[std::string(model::kLineageEvents)] = std::to_string(edge.events);
-        if (!edge.last_seen.empty()) properties[std::string(model::kLineageLastSeen)] = std::move(edge.last_seen);
         auto joined = [](const std::set<std::string>& texts, std::size_t limit, std::string_view separator) {
             std::string text;
             std::size_t taken = 0;
@@ -334,17 +342,33 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
             }
             return text;
         };
-        if (!edge.via.empty()) properties[std::string(model::kLineageVia)] = joined(edge.via, 10, ", ");
         const bool from_code = !edge.evidence.empty();
+        // Each flow is one (middle, end) pair, so its joined text is taken, not copied.
+        std::string* outputs =
+            in_between(key.second) ? taken_at(outputs_at, outputs_of, {key.second, key.first}) : nullptr;
+        std::string* inputs =
+            in_between(key.first) ? taken_at(inputs_at, inputs_of, {key.first, key.second}) : nullptr;
+        // Made at its size and in its keys' order, each entry added at the end: added one by one
+        // in another order, the list grew three times and moved its entries along, for each of
+        // hundreds of thousands of flows.
+        auto& properties = record.properties;
+        properties.reserve(std::size_t{edge.events > 0} + std::size_t{from_code} + std::size_t{inputs != nullptr} +
+                           std::size_t{!edge.last_seen.empty()} + std::size_t{outputs != nullptr} + 1 +
+                           std::size_t{!edge.via.empty()});
+        static_assert(model::kLineageEvents < model::kLineageEvidence &&
+                      model::kLineageEvidence < model::kLineageInputs &&
+                      model::kLineageInputs < model::kLineageLastSeen &&
+                      model::kLineageLastSeen < model::kLineageOutputs &&
+                      model::kLineageOutputs < model::kLineageSource && model::kLineageSource < model::kLineageVia);
+        if (edge.events > 0) properties[std::string(model::kLineageEvents)] = std::to_string(edge.events);
+        if (from_code) properties[std::string(model::kLineageEvidence)] = joined(edge.evidence, 5, "; ");
+        if (inputs != nullptr) properties[std::string(model::kLineageInputs)] = std::move(*inputs);
+        if (!edge.last_seen.empty()) properties[std::string(model::kLineageLastSeen)] = std::move(edge.last_seen);
+        if (outputs != nullptr) properties[std::string(model::kLineageOutputs)] = std::move(*outputs);
         properties[std::string(model::kLineageSource)] = edge.from_system_tables && from_code ? "system tables + code"
                                                          : from_code                          ? "code"
                                                                                               : "system tables";
-        // Each flow is one (middle, end) pair, so its joined text is taken, not copied.
-        if (std::string* found = taken_at(outputs_at, outputs_of, {key.second, key.first}))
-            properties[std::string(model::kLineageOutputs)] = std::move(*found);
-        if (std::string* found = taken_at(inputs_at, inputs_of, {key.first, key.second}))
-            properties[std::string(model::kLineageInputs)] = std::move(*found);
-        if (from_code) properties[std::string(model::kLineageEvidence)] = joined(edge.evidence, 5, "; ");
+        if (!edge.via.empty()) properties[std::string(model::kLineageVia)] = joined(edge.via, 10, ", ");
         record.source = std::move(node.key().first);
         record.target = std::move(node.key().second);
     }
