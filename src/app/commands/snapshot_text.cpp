@@ -40,15 +40,21 @@ struct KeptTexts {
     std::vector<KeptText> items;
     std::vector<std::uint32_t> slots; // positions in `items`, kFree where none
 
-    static std::size_t hash(const void* address) {
-        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(address) >> 4) * 0x9E3779B97F4A7C15ULL);
+    int shift = 63;
+
+    // The high bits of the product: records of one size lie at a fixed stride, and the low bits
+    // of their addresses would crowd into a few slots.
+    [[nodiscard]] std::size_t home(const void* address) const {
+        return static_cast<std::size_t>((reinterpret_cast<std::uintptr_t>(address) * 0x9E3779B97F4A7C15ULL) >> shift);
     }
 
     void index() {
-        slots.assign(std::bit_ceil(2 * items.size() + 2), kFree);
+        const std::size_t size = std::bit_ceil(2 * items.size() + 2);
+        shift = 64 - std::countr_zero(size);
+        slots.assign(size, kFree);
         const std::size_t mask = slots.size() - 1;
         for (std::uint32_t at = 0; at < items.size(); ++at) {
-            std::size_t slot = hash(items[at].record.get()) & mask;
+            std::size_t slot = home(items[at].record.get());
             while (slots[slot] != kFree) {
                 if (items[slots[slot]].record == items[at].record) break;
                 slot = (slot + 1) & mask;
@@ -60,15 +66,17 @@ struct KeptTexts {
     [[nodiscard]] std::optional<std::size_t> position(const void* address) const {
         if (slots.empty()) return std::nullopt;
         const std::size_t mask = slots.size() - 1;
-        for (std::size_t slot = hash(address) & mask; slots[slot] != kFree; slot = (slot + 1) & mask) {
+        for (std::size_t slot = home(address); slots[slot] != kFree; slot = (slot + 1) & mask) {
             if (items[slots[slot]].record.get() == address) return slots[slot];
         }
         return std::nullopt;
     }
 };
 
+// Never destroyed: the records it holds would otherwise be let go at exit, after the text pool
+// their columns name may already be gone.
 KeptTexts& kept_texts() {
-    static KeptTexts kept;
+    static KeptTexts& kept = *new KeptTexts;
     return kept;
 }
 
