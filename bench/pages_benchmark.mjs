@@ -524,6 +524,13 @@ async function modelRenames(page, address) {
     renames.push(await untilPainted(page, 'model', name, () => page.keyboard.press('Enter')));
   }
   console.log(`model rename by key, ${SHELL_STRESS}, key press to painted frame: ${summary(renames)}`);
+  // Its undo answers with the whole document as well.
+  const undos = [];
+  for (let i = MODEL_RENAMES - 1; i > MODEL_RENAMES - 5; i -= 1) {
+    await page.evaluate(() => document.activeElement?.blur());
+    undos.push(await untilPainted(page, 'model', `Stress ${i - 1}`, () => page.keyboard.press('Control+z')));
+  }
+  console.log(`  its undo by Ctrl+Z: ${summary(undos)}`);
   const bare = await bareModelRenames(address);
   console.log(`  the same without the inspector's copy of the reply: ${summary(bare)}`);
 }
