@@ -62,7 +62,7 @@ std::string write_delta_reply(const DeltaReply& reply) {
         });
     }
     json::Writer writer(json::Layout::compact, draft::delta_reply_room(reply.result));
-    draft::write_edit_result(writer, reply.result, [](json::Writer&) {});
+    draft::write_edit_result(writer, reply.result, [](json::Writer& w) { w.null(); });
     return writer.take();
 }
 

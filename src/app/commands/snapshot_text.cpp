@@ -24,10 +24,10 @@ struct KeptText {
     std::size_t size = 0;
 };
 
-// Texts are kept for snapshots up to this size. Beyond it the copy kept would cost more memory
-// than the write it saves is worth: a catalog of millions of columns would keep hundreds of
-// megabytes for as long as the program runs.
-constexpr std::size_t kKeptTextLimit = std::size_t{96} << 20;
+// Texts are kept for snapshots up to this size (stress:10000:20 writes 11.7 MB). Beyond it the
+// copy kept would cost more memory than the write it saves is worth: a catalog of millions of
+// columns would keep hundreds of megabytes for as long as the program runs.
+constexpr std::size_t kKeptTextLimit = std::size_t{32} << 20;
 
 // The last snapshot's text and its records in the order written. The look-up by address is a
 // table of positions with open addressing: the node-based map of 30,000 records cost more to

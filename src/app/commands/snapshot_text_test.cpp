@@ -150,7 +150,8 @@ TEST(SnapshotText, AReplyWithTheSnapshotIsTheWritersOwnReply) {
     const std::string expected = writer.take();
     for (int round = 0; round < 2; ++round) EXPECT_EQ(reply_with_snapshot(snapshot, write), expected) << round;
     // A reply that leaves the snapshot out is written as it stands.
-    EXPECT_EQ(reply_with_snapshot(snapshot, [](json::Writer& w, const core::draft::SnapshotWriter&) { w.null(); }), "null");
+    EXPECT_EQ(reply_with_snapshot(snapshot, [](json::Writer& w, const core::draft::SnapshotWriter&) { w.null(); }),
+              "null");
 }
 
 } // namespace
