@@ -665,8 +665,9 @@ function modelFieldsOnly(current, snapshot) {
   return sameIds(before.elements, after.elements) && sameIds(before.relationships, after.relationships) && sameIds(before.views, after.views);
 }
 
-// Two values read from the back end's JSON, compared by what they hold. Its writer lists a
-// record's keys in one fixed order, so equal records list them alike.
+// Two values read from the back end's JSON, compared by what they hold. JSON has no undefined,
+// so a key that `b` lacks reads as unequal; counting the keys of both then leaves none of `b`'s
+// out. Counted in place: a list of keys for each of 200,000 columns took half again as long.
 function sameJson(a, b) {
   if (a === b) return true;
   if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
@@ -676,10 +677,13 @@ function sameJson(a, b) {
     return true;
   }
   if (Array.isArray(b)) return false;
-  const keys = Object.keys(a);
-  if (keys.length !== Object.keys(b).length) return false;
-  for (const key of keys) if (!sameJson(a[key], b[key])) return false;
-  return true;
+  let keys = 0;
+  for (const key in a) {
+    if (!sameJson(a[key], b[key])) return false;
+    keys += 1;
+  }
+  for (const key in b) keys -= 1;
+  return keys === 0;
 }
 
 // A whole document whose records are all the page's own, by content: the undo or redo of a
