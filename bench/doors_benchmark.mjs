@@ -1,6 +1,6 @@
 // The browser door end to end. From Node: start-up to the first answered `catalog`, the round
 // trip of `snapshot` on the sample model, `load_sample` of the retail and the HR samples and on a model of 2,000 elements, and an edit sent
-// right behind an autosave on the stress:10000:20 model. From the page in headless Chromium,
+// right behind an autosave on the stress:10000:20 model, and the model's rename there. From the page in headless Chromium,
 // which sends its own Accept-Encoding and keeps its own connections: a small command 500 times,
 // and `snapshot`, `undo` and `undo_delta` on the stress:2500:8 model, each timed with the page's
 // parse of the reply.
@@ -124,6 +124,26 @@ async function fromNode() {
   console.log(`apply_delta sent during an autosave, stress:10000:20: ${summary(during)}`);
   console.log(`apply_delta sent right behind an autosave, stress:10000:20: ${summary(behind)}`);
   console.log(`autosave, stress:10000:20, until written: ${summary(autosaves)}`);
+
+  // The model's rename, whose reply is the whole document: the back end's share up to its first
+  // byte, and the whole reply as Node receives it.
+  const { base, token } = await server.address;
+  const firstBytes = [];
+  const wholes = [];
+  let renameBytes = 0;
+  for (let i = 0; i < 20; i += 1) {
+    const from = process.hrtime.bigint();
+    const response = await fetch(`${base}/invoke/apply_delta`, {
+      method: 'POST',
+      headers: { 'X-Ruvek-Token': token, 'X-Ruvek-Session': 'model-rename', 'X-Ruvek-Seq': String(i + 1) },
+      body: JSON.stringify({ op: { op: 'update_model', name: `Stress ${i}` } }),
+    });
+    firstBytes.push(ms(from, process.hrtime.bigint()));
+    renameBytes = (await response.arrayBuffer()).byteLength;
+    wholes.push(ms(from, process.hrtime.bigint()));
+  }
+  console.log(`model rename, stress:10000:20 (${renameBytes} bytes), to the first byte: ${summary(firstBytes)}`);
+  console.log(`  to the whole reply: ${summary(wholes)}`);
   await call('quit_app', { discard: false });
   await server.exited;
 }

@@ -9,14 +9,15 @@
 // the painted frame: a rename on the 2,000-element view, a rename of a selected 200-column table
 // on the stress model and its undo, typing in that table's column fields under a long-task
 // observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
-// it, a column rename and the model's rename.
+// it, a column rename and the model's rename (also alone with `--only model-rename`), the last
+// also in a bare browser without the inspector's copy of each reply (bench/bare_chromium.mjs).
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek]
-// [--only start|first|shell|inspector|gallery|edits|one-edit|wide] [--versus path/to/other/ruvek]
-// (default build-bench); `start` is the sample model's first drawn view alone, `first` that and
-// the stress model's, `one-edit` the first of the edits alone, `wide` the 200-column table's
-// edits alone. With `--versus`, `first` runs both programs by turns, one page load of each in
-// every round, and prints their figures side by side, so that both see the same load of the
-// machine.
+// [--only start|first|shell|inspector|gallery|edits|one-edit|wide|model-rename]
+// [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first
+// drawn view alone, `first` that and the stress model's, `one-edit` the first of the edits
+// alone, `wide` the 200-column table's edits alone. With `--versus`, `first` runs both programs
+// by turns, one page load of each in every round, and prints their figures side by side, so
+// that both see the same load of the machine.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
@@ -30,6 +31,7 @@ process.env.RUVEK_PROGRAM ||= args[0] || join(root, 'build-bench/src/app/ruvek')
 const { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel } = await import(
   join(root, 'tests/pages/harness.mjs')
 );
+const { launchBare } = await import(join(root, 'bench/bare_chromium.mjs'));
 
 function summary(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
@@ -559,16 +561,101 @@ async function editsBenchmark(address) {
       columnRenames.push(await untilPainted(page, 'column', { id: table, name }, () => page.keyboard.press('Enter')));
     }
     console.log(`column rename by key, ${SHELL_STRESS}, key press to painted frame: ${summary(columnRenames)}`);
-    await page.evaluate(() => select(null));
-    const modelSection = page.locator('#inspector [data-section="model"]');
-    if (await modelSection.evaluate((section) => section.classList.contains('folded'))) await modelSection.locator('.insp-head').click();
-    const modelRenames = [];
-    for (let i = 0; i < 8; i += 1) {
-      const name = `Stress ${i}`;
-      await renameByKey(page, 'model-name', name);
-      modelRenames.push(await untilPainted(page, 'model', name, () => page.keyboard.press('Enter')));
+    await modelRenames(page, address);
+    await opened.context.close();
+  } finally {
+    await browser.close();
+  }
+}
+
+const MODEL_RENAMES = 8;
+
+// The model's rename on the open stress:10000:20 document, whose reply is the whole document:
+// in the page playwright drives, then in a bare browser (bench/bare_chromium.mjs) without the
+// inspector's copy of every response body, which is what a user's browser does.
+async function modelRenames(page, address) {
+  await page.evaluate(() => select(null));
+  const modelSection = page.locator('#inspector [data-section="model"]');
+  if (await modelSection.evaluate((section) => section.classList.contains('folded'))) await modelSection.locator('.insp-head').click();
+  const renames = [];
+  for (let i = 0; i < MODEL_RENAMES; i += 1) {
+    const name = `Stress ${i}`;
+    await renameByKey(page, 'model-name', name);
+    renames.push(await untilPainted(page, 'model', name, () => page.keyboard.press('Enter')));
+  }
+  console.log(`model rename by key, ${SHELL_STRESS}, key press to painted frame: ${summary(renames)}`);
+  // Its undo answers with the whole document as well.
+  const undos = [];
+  for (let i = MODEL_RENAMES - 1; i > MODEL_RENAMES - 5; i -= 1) {
+    await page.evaluate(() => document.activeElement?.blur());
+    undos.push(await untilPainted(page, 'model', `Stress ${i - 1}`, () => page.keyboard.press('Control+z')));
+  }
+  console.log(`  its undo by Ctrl+Z: ${summary(undos)}`);
+  const bare = await bareModelRenames(address);
+  console.log(`  the same without the inspector's copy of the reply: ${summary(bare)}`);
+}
+
+// The page's own wait for a state, then the frame after it, as `untilPainted` measures.
+const PAINTED_AFTER_PRESS = `(wanted) => new Promise((resolve) => {
+  const poll = () => {
+    if (window.__pressed === null || model().name !== wanted) return setTimeout(poll, 0);
+    requestAnimationFrame(() => resolve(performance.now() - window.__pressed));
+    return undefined;
+  };
+  poll();
+})`;
+
+async function bareModelRenames(address) {
+  const bare = await launchBare({ args: EDIT_BROWSER_ARGS });
+  try {
+    const tab = await bare.openTab(address, {
+      beforeScripts: "localStorage.setItem('quav-studio-toured', 'offered');",
+    });
+    const ready = `new Promise((resolve) => {
+      const look = () => (document.body?.dataset.ready ? resolve(document.body.dataset.ready) : setTimeout(look, 50));
+      look();
+    })`;
+    if ((await tab.evaluate(ready)) !== 'true') throw new Error('the bare page did not start');
+    await tab.evaluate('select(null)');
+    // Brought into view first, as playwright's click does.
+    const centre = (selector) =>
+      tab.evaluate(`(() => {
+        const element = document.querySelector(${JSON.stringify(selector)});
+        element.scrollIntoView({ block: 'center' });
+        const r = element.getBoundingClientRect();
+        return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+      })()`);
+    if (await tab.evaluate(`document.querySelector('#inspector [data-section="model"]').classList.contains('folded')`)) {
+      const head = await centre('#inspector [data-section="model"] .insp-head');
+      await tab.click(head.x, head.y);
     }
-    console.log(`model rename by key, ${SHELL_STRESS}, key press to painted frame: ${summary(modelRenames)}`);
+    const samples = [];
+    for (let i = 0; i < MODEL_RENAMES; i += 1) {
+      const name = `Bare ${i}`;
+      const field = await centre('#inspector [data-field="model-name"]');
+      await tab.click(field.x, field.y);
+      await tab.key('a', 'KeyA', 65, { modifiers: 2, commands: ['selectAll'] });
+      await tab.type(name);
+      await tab.evaluate(`(() => {
+        window.__pressed = null;
+        document.addEventListener('keydown', (event) => { window.__pressed ??= event.timeStamp; }, { capture: true, once: true });
+      })()`);
+      await tab.key('Enter', 'Enter', 13, { text: '\r' });
+      samples.push(await tab.evaluate(`(${PAINTED_AFTER_PRESS})(${JSON.stringify(name)})`));
+    }
+    await tab.close();
+    return samples;
+  } finally {
+    await bare.close();
+  }
+}
+
+// The model's rename alone, on a document of its own.
+async function modelRenameBenchmark(address) {
+  const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
+  try {
+    const opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    await modelRenames(opened.page, address);
     await opened.context.close();
   } finally {
     await browser.close();
@@ -723,6 +810,7 @@ try {
     }
   }
   else if (only === 'wide') await wideEditsAlone(server.address);
+  else if (only === 'model-rename') await modelRenameBenchmark(server.address);
   else if (only === 'first') await firstViews(server, browser);
   else await everything(server, browser);
 } finally {

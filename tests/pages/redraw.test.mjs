@@ -493,8 +493,11 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     },
     { name: 'undo the column rename', kind: 'fields', act: () => historyKey('Control+z'), until: columnNamed(ids.customers, 0, 'id') },
     { name: 'redo the column rename', kind: 'fields', act: () => historyKey('Control+y'), until: columnNamed(ids.customers, 0, 'customer_key') },
-    { name: 'rename the model', kind: 'model', act: () => renameModelByKeys('Renamed model'), until: modelNamed('Renamed model') },
+    { name: 'rename the model', kind: 'model', keepsBox: 'first', act: () => renameModelByKeys('Renamed model'), until: modelNamed('Renamed model') },
     { name: 'rename the model again', kind: 'model', act: () => renameModelByKeys('Renamed twice'), until: modelNamed('Renamed twice') },
+    // Both answer with the whole document, whose records are all the page's own.
+    { name: 'undo the model rename', kind: 'model', keepsBox: 'first', act: () => historyKey('Control+z'), until: modelNamed('Renamed model') },
+    { name: 'redo the model rename', kind: 'model', keepsBox: 'second', act: () => historyKey('Control+y'), until: modelNamed('Renamed twice') },
   ];
   for (const edit of cases) {
     await edit.prepare?.();

@@ -596,7 +596,8 @@ function fieldsOnly(delta) {
 
 function applyChanged(reply) {
   if (reply.snapshot) {
-    setSnapshot(reply.snapshot);
+    if (sameRecordsAsShown(state.snap, reply.snapshot)) applyModelFields(reply.snapshot);
+    else setSnapshot(reply.snapshot);
     return reply;
   }
   const current = state.snap;
@@ -637,6 +638,14 @@ function applyChanged(reply) {
   return reply;
 }
 
+// The model's fields that the lists and panes draw from besides its records.
+function sameModelFrame(before, after) {
+  if (before.next_id !== after.next_id || before.format_version !== after.format_version) return false;
+  if (JSON.stringify(before.properties ?? {}) !== JSON.stringify(after.properties ?? {})) return false;
+  const sameNames = (a = [], b = []) => a.length === b.length && a.every((record, i) => record.name === b[i].name);
+  return sameNames(before.versions, after.versions) && sameNames(before.drafts, after.drafts);
+}
+
 // The reply to a change of the model's own fields is the whole document. When its history has
 // this one step more than the page's copy, and its lists hold the same records in the same
 // order, nothing but the model's name or description changed: the page keeps its own lists,
@@ -651,17 +660,40 @@ function modelFieldsOnly(current, snapshot) {
   const kept = now.length === undo.length + 1 ? undo : undo.slice(0, -1);
   if (now.length !== kept.length + 1 || kept.some((label, i) => now[i + 1] !== label)) return false;
   if ((snapshot.history?.redo || []).length) return false;
-  if (before.next_id !== after.next_id || before.format_version !== after.format_version) return false;
-  if (JSON.stringify(before.properties ?? {}) !== JSON.stringify(after.properties ?? {})) return false;
+  if (!sameModelFrame(before, after)) return false;
   const sameIds = (a = [], b = []) => a.length === b.length && a.every((record, i) => record.id === b[i].id);
-  const sameNames = (a = [], b = []) => a.length === b.length && a.every((record, i) => record.name === b[i].name);
-  return (
-    sameIds(before.elements, after.elements) &&
-    sameIds(before.relationships, after.relationships) &&
-    sameIds(before.views, after.views) &&
-    sameNames(before.versions, after.versions) &&
-    sameNames(before.drafts, after.drafts)
-  );
+  return sameIds(before.elements, after.elements) && sameIds(before.relationships, after.relationships) && sameIds(before.views, after.views);
+}
+
+// Two values read from the back end's JSON, compared by what they hold. JSON has no undefined,
+// so a key that `b` lacks reads as unequal; counting the keys of both then leaves none of `b`'s
+// out. Counted in place: a list of keys for each of 200,000 columns took half again as long.
+function sameJson(a, b) {
+  if (a === b) return true;
+  if (typeof a !== 'object' || typeof b !== 'object' || a === null || b === null) return false;
+  if (Array.isArray(a)) {
+    if (!Array.isArray(b) || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i += 1) if (!sameJson(a[i], b[i])) return false;
+    return true;
+  }
+  if (Array.isArray(b)) return false;
+  let keys = 0;
+  for (const key in a) {
+    if (!sameJson(a[key], b[key])) return false;
+    keys += 1;
+  }
+  for (const key in b) keys -= 1;
+  return keys === 0;
+}
+
+// A whole document whose records are all the page's own, by content: the undo or redo of a
+// change to the model's own fields. One walk of the records costs a few milliseconds where
+// drawing 10,000 boxes again costs seconds.
+function sameRecordsAsShown(current, snapshot) {
+  const before = current?.model;
+  const after = snapshot.model;
+  if (!before || !sameModelFrame(before, after)) return false;
+  return sameJson(before.elements, after.elements) && sameJson(before.relationships, after.relationships) && sameJson(before.views, after.views);
 }
 
 function applyModelFields(snapshot) {

@@ -1,5 +1,7 @@
 #include "app/commands/document_snapshot.hpp"
 
+#include "app/commands/snapshot_text.hpp"
+
 #include "core/draft/stash.hpp"
 
 namespace quav::app::commands {
@@ -79,7 +81,9 @@ void write_document_snapshot(base::json::Writer& writer, const DocumentSnapshot&
 }
 
 std::string document_snapshot_json(const DocumentSnapshot& snapshot) {
-    return base::json::to_text(snapshot, base::json::Layout::compact);
+    std::string out;
+    append_snapshot_text(out, snapshot);
+    return out;
 }
 
 } // namespace quav::app::commands

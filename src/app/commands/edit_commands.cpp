@@ -1,6 +1,7 @@
 #include "app/commands/edit_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
+#include "app/commands/snapshot_text.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/draft/reply.hpp"
@@ -55,9 +56,13 @@ DeltaReply delta_reply(const draft::DocumentState& document, std::uint64_t old_r
 }
 
 std::string write_delta_reply(const DeltaReply& reply) {
-    json::Writer writer(json::Layout::compact, reply.snapshot ? 128 : draft::delta_reply_room(reply.result));
-    draft::write_edit_result(writer, reply.result,
-                             [&](json::Writer& w) { write_document_snapshot(w, *reply.snapshot); });
+    if (reply.snapshot) {
+        return reply_with_snapshot(*reply.snapshot, [&](json::Writer& writer, const draft::SnapshotWriter& snapshot) {
+            draft::write_edit_result(writer, reply.result, snapshot);
+        });
+    }
+    json::Writer writer(json::Layout::compact, draft::delta_reply_room(reply.result));
+    draft::write_edit_result(writer, reply.result, [](json::Writer& w) { w.null(); });
     return writer.take();
 }
 
@@ -100,9 +105,9 @@ CommandResult apply(CommandCall& call) {
         created = std::move(outcome.created);
         snapshot = build_snapshot(*document);
     }
-    json::Writer writer;
-    draft::write_apply_result(writer, created, [&](json::Writer& w) { write_document_snapshot(w, snapshot); });
-    return writer.take();
+    return reply_with_snapshot(snapshot, [&](json::Writer& writer, const draft::SnapshotWriter& write_snapshot) {
+        draft::write_apply_result(writer, created, write_snapshot);
+    });
 }
 
 CommandResult apply_quiet(CommandCall& call) {
