@@ -477,8 +477,9 @@ async function editsBenchmark(address) {
         .filter(({ id, x, y }) => document.elementFromPoint(x, y)?.closest('.node[data-id]')?.dataset.id === id)
         .slice(0, 12);
     });
+    // Three passes over the boxes: with one, the p95 of twelve clicks was their slowest.
     const clicks = [];
-    for (const box of boxes) {
+    for (const box of [...boxes, ...boxes, ...boxes]) {
       await page.evaluate(() => select(null));
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
       clicks.push(

@@ -13,7 +13,7 @@
 attach('routing', {
   uses: [
     'LINES_ROUTE_KEY', 'PROPERTY_KEYS', 'applyBatch', 'autoSides', 'currentView', 'inputPrefs',
-    'isAncestorOf', 'isColumnLine', 'isSequence', 'orthPoints', 'relById', 'renderCanvas',
+    'defineFeature', 'isAncestorOf', 'isColumnLine', 'isSequence', 'orthPoints', 'relById', 'renderCanvas',
     'sidePoint', 'state', 'toast', 'viewRelationships',
   ],
   provides: {
@@ -644,7 +644,7 @@ async function clearRoutes() {
   toast('Lines are back to automatic paths');
 }
 
-const hover = { timer: null, moved: [], lit: [], shown: false };
+const hover = { timer: null, moved: [], lit: [], shown: false, target: null };
 
 // The layers whose groups a lit trace fades. Each carries the mark the fade's style rules are
 // keyed on, so the trace restyles what it fades and what it lights, not the whole drawing.
@@ -669,6 +669,12 @@ function clearHoverTrace() {
   for (const lit of hover.lit) lit.classList.remove('hot');
   hover.lit = [];
   hover.shown = false;
+  hover.target = null;
+}
+
+// Whether the pointer's resting place may light a trace now.
+function hoverAllowed() {
+  return inputPrefs().hoverTrace !== 'off' && !state.drag && !state.highlight;
 }
 
 function hoverTrace(elementId, relId) {
@@ -693,6 +699,7 @@ function hoverTrace(elementId, relId) {
     if (!lit.size) return;
     ends.add(elementId);
   }
+  hover.target = { id: elementId, rel: relId };
   const front = document.getElementById('layer-front');
   const edges = document.getElementById('layer-edges');
   const labels = document.getElementById('layer-labels');
@@ -726,16 +733,28 @@ function watchHover() {
   const svg = document.getElementById('canvas');
   if (!svg) return;
   svg.addEventListener('pointerover', (event) => {
-    if (inputPrefs().hoverTrace === 'off' || state.drag || state.highlight) return;
+    if (!hoverAllowed()) return;
     const target = hoverTarget(event);
     clearTimeout(hover.timer);
-    if (target) hover.timer = setTimeout(() => hoverTrace(target.id, target.rel), HOVER_SHOW_MS);
+    // A drag or a highlight may have begun while the timer ran.
+    if (target) hover.timer = setTimeout(() => (hoverAllowed() ? hoverTrace(target.id, target.rel) : clearHoverTrace()), HOVER_SHOW_MS);
     else if (hover.shown) hover.timer = setTimeout(clearHoverTrace, HOVER_CLEAR_MS);
     else hover.timer = null;
   });
   svg.addEventListener('pointerleave', () => clearHoverTrace());
   svg.addEventListener('pointerdown', () => clearHoverTrace(), { capture: true });
 }
+
+// A drawing pass that put up the lit lines or boxes anew would leave the layers faded with
+// nothing lit: the trace is lit again on what now stands where the pointer rests.
+function relightHoverTrace() {
+  if (!hover.shown || hover.lit.every((part) => part.isConnected)) return;
+  const { id, rel } = hover.target;
+  if (hoverAllowed()) hoverTrace(id, rel);
+  else clearHoverTrace();
+}
+
+defineFeature('hover-trace', { renderers: [{ order: 200, on: ['drawn'], render: relightHoverTrace }] });
 
 if (typeof document !== 'undefined') {
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watchHover);
