@@ -317,6 +317,46 @@ test('a lit trace fades every other line, label and box on its own, and the poin
   });
 });
 
+// While the pointer rests on a lit box the drawing may be put up anew (an undo redraws it all)
+// or a highlight may begin before the trace's timer fires: the trace must neither leave the
+// canvas faded with nothing lit nor light over the highlight.
+test('a lit trace outlives a whole redraw, and a highlight that begins while it waits keeps it off', async () => {
+  const { view, ids, rels } = await routedView('Relight', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+    { name: 'C', x: 0, y: 300 },
+  ], [[0, 1]], { routed: false });
+  const lone = await page.evaluate(async (viewId) => apply({ op: 'add_element', kind: 'service', name: 'Lone', view: viewId, x: 400, y: 300, parent: null, patch: null }), view);
+  const box = await page.locator(`#layer-nodes .node[data-id="${ids[0]}"]`).first().boundingBox();
+  const rest = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.mouse.move(rest.x, rest.y - 200);
+  await page.mouse.move(rest.x, rest.y);
+  await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
+  await page.keyboard.press('Control+z');
+  // Read in the first frame that shows the undo, before a pointer-over could light it again.
+  const redrawn = await page.waitForFunction(([gone, line]) => {
+    if (elementById(gone)) return false;
+    return {
+      faded: document.getElementById('layer-edges').classList.contains('hover-dim'),
+      litLine: !!document.querySelector(`#layer-front > .hot[data-rel="${line}"]`),
+      hotBoxes: document.querySelectorAll('#layer-nodes .hot').length,
+    };
+  }, [lone, rels[0]], { polling: 'raf' });
+  assert.deepEqual(await redrawn.jsonValue(), { faded: true, litLine: true, hotBoxes: 2 });
+
+  await page.mouse.move(rest.x, rest.y - 200);
+  await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('hover-trace'));
+  await page.mouse.click(rest.x, rest.y);
+  await page.mouse.move(rest.x, rest.y - 200);
+  await page.mouse.move(rest.x, rest.y);
+  await page.keyboard.press('t');
+  await page.waitForFunction(() => !!state.highlight);
+  await page.waitForFunction(() => hover.timer === null);
+  assert.equal(await page.evaluate(() => document.getElementById('canvas').classList.contains('hover-trace')), false);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !state.highlight);
+});
+
 test('a line to a group leaves from its outline, and a line to the group a box sits in is not routed', async () => {
   const found = await page.evaluate(async () => {
     const view = await apply({ op: 'add_view', name: 'Groups', viewpoint: 'custom' });
