@@ -343,6 +343,13 @@ test('a lit trace outlives a whole redraw, and a highlight that begins while it 
     };
   }, [lone, rels[0]], { polling: 'raf' });
   assert.deepEqual(await redrawn.jsonValue(), { faded: true, litLine: true, hotBoxes: 2 });
+  // Selecting every box draws the boxes again, and only them: the ends keep their light.
+  await page.keyboard.press('Control+a');
+  const selected = await page.waitForFunction((line) => state.selection?.type === 'multi' && {
+    litLine: !!document.querySelector(`#layer-front > .hot[data-rel="${line}"]`),
+    hotBoxes: [...document.querySelectorAll('#layer-nodes .hot')].map((box) => box.dataset.id).sort(),
+  }, rels[0], { polling: 'raf' });
+  assert.deepEqual(await selected.jsonValue(), { litLine: true, hotBoxes: [ids[0], ids[1]].sort() });
 
   await page.mouse.move(rest.x, rest.y - 200);
   await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('hover-trace'));

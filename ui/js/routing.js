@@ -644,7 +644,7 @@ async function clearRoutes() {
   toast('Lines are back to automatic paths');
 }
 
-const hover = { timer: null, moved: [], lit: [], shown: false, target: null };
+const hover = { timer: null, moved: [], lit: [], shown: false, target: null, ends: null };
 
 // The layers whose groups a lit trace fades. Each carries the mark the fade's style rules are
 // keyed on, so the trace restyles what it fades and what it lights, not the whole drawing.
@@ -670,6 +670,7 @@ function clearHoverTrace() {
   hover.lit = [];
   hover.shown = false;
   hover.target = null;
+  hover.ends = null;
 }
 
 // Whether the pointer's resting place may light a trace now.
@@ -700,6 +701,7 @@ function hoverTrace(elementId, relId) {
     ends.add(elementId);
   }
   hover.target = { id: elementId, rel: relId };
+  hover.ends = ends;
   const front = document.getElementById('layer-front');
   const edges = document.getElementById('layer-edges');
   const labels = document.getElementById('layer-labels');
@@ -746,12 +748,29 @@ function watchHover() {
 }
 
 // A drawing pass that put up the lit lines or boxes anew would leave the layers faded with
-// nothing lit: the trace is lit again on what now stands where the pointer rests.
+// nothing lit: the trace is lit again on what now stands where the pointer rests. When only
+// boxes were drawn again (a change of selection), those boxes take their mark back, and the
+// lines and the layers' fade stay as they are.
 function relightHoverTrace() {
-  if (!hover.shown || hover.lit.every((part) => part.isConnected)) return;
-  const { id, rel } = hover.target;
-  if (hoverAllowed()) hoverTrace(id, rel);
-  else clearHoverTrace();
+  if (!hover.shown) return;
+  // A box drawn again in place keeps its element and loses its mark.
+  const gone = hover.lit.filter((part) => !part.isConnected || !part.classList.contains('hot'));
+  if (!gone.length) return;
+  if (!hoverAllowed()) {
+    clearHoverTrace();
+    return;
+  }
+  if (gone.some((part) => part.dataset.rel !== undefined)) {
+    hoverTrace(hover.target.id, hover.target.rel);
+    return;
+  }
+  hover.lit = hover.lit.filter((part) => !gone.includes(part));
+  for (const part of gone) {
+    const box = document.querySelector(`#layer-nodes [data-id="${CSS.escape(part.dataset.id)}"]`);
+    if (!box || !hover.ends.has(box.dataset.id)) continue;
+    box.classList.add('hot');
+    hover.lit.push(box);
+  }
 }
 
 defineFeature('hover-trace', { renderers: [{ order: 200, on: ['drawn'], render: relightHoverTrace }] });
