@@ -317,6 +317,27 @@ test('a lit trace fades every other line, label and box on its own, and the poin
   });
 });
 
+// The wide stroke round a line is never painted, but a press on it, beside the thin line
+// itself, still picks the line (away from its label); a press farther out picks nothing.
+test('a press just beside a line picks it, and one well beside it does not', async () => {
+  const { rels } = await routedView('Beside', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 600, y: 0 },
+  ], [[0, 1]], { routed: false });
+  const at = await page.evaluate((rel) => {
+    const line = document.querySelector(`#layer-edges [data-rel="${rel}"] .edge-line`);
+    const near = line.getPointAtLength(line.getTotalLength() * 0.3);
+    const point = new DOMPoint(near.x, near.y).matrixTransform(line.getScreenCTM());
+    return { x: point.x, y: point.y, k: camera().k };
+  }, rels[0]);
+  await page.mouse.click(at.x, at.y - 20 * at.k);
+  await page.waitForFunction(() => state.selection === null);
+  await page.mouse.click(at.x, at.y - 4.5 * at.k);
+  await page.waitForFunction((rel) => state.selection?.type === 'relationship' && state.selection.id === rel, rels[0]);
+  await page.mouse.click(at.x, at.y - 20 * at.k);
+  await page.waitForFunction(() => state.selection === null);
+});
+
 // While the pointer rests on a lit box the drawing may be put up anew (an undo redraws it all)
 // or a highlight may begin before the trace's timer fires: the trace must neither leave the
 // canvas faded with nothing lit nor light over the highlight.
