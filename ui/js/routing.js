@@ -673,9 +673,10 @@ function clearHoverTrace() {
   hover.ends = null;
 }
 
-// Whether the pointer's resting place may light a trace now.
+// Whether the pointer's resting place may light a trace now. A picture being exported is
+// drawn on the canvas and must not come out lit.
 function hoverAllowed() {
-  return inputPrefs().hoverTrace !== 'off' && !state.drag && !state.highlight;
+  return inputPrefs().hoverTrace !== 'off' && !state.drag && !state.highlight && !state.exporting;
 }
 
 function hoverTrace(elementId, relId) {
