@@ -355,8 +355,10 @@ async function untilPainted(page, check, argument, press) {
   await page.evaluate(
     ([name, value]) => {
       window.__pressed = null;
+      window.__litAtPress = null;
       const note = (event) => {
         window.__pressed ??= event.timeStamp;
+        window.__litAtPress ??= !!document.querySelector('#canvas.hover-trace');
       };
       document.addEventListener('keydown', note, { capture: true, once: true });
       document.addEventListener('pointerdown', note, { capture: true, once: true });
@@ -539,15 +541,29 @@ async function editsBenchmark(address) {
         .filter(({ id, x, y }) => document.elementFromPoint(x, y)?.closest('.node[data-id]')?.dataset.id === id)
         .slice(0, 12);
     });
+    // Three passes over the boxes: with one, the p95 of twelve clicks was their slowest.
+    // Whether the last box's lines were still lit at each press is noted inside the page and
+    // read with the next step's own call, so the pace of the clicks stays as it was.
     const clicks = [];
-    for (const box of boxes) {
-      await page.evaluate(() => select(null));
+    const lit = [];
+    for (const box of [...boxes, ...boxes, ...boxes]) {
+      const before = await page.evaluate(() => {
+        const noted = window.__litAtPress;
+        select(null);
+        return noted;
+      });
+      if (clicks.length) lit.push(before);
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
       clicks.push(
         await untilPainted(page, 'shown', box.id, () => page.mouse.click(box.x, box.y)),
       );
     }
+    lit.push(await page.evaluate(() => window.__litAtPress));
     console.log(`click on a box to the inspector showing it, ${SHELL_STRESS}: ${summary(clicks)}`);
+    const pressedLit = clicks.filter((_, i) => lit[i]);
+    const pressedDark = clicks.filter((_, i) => !lit[i]);
+    if (pressedLit.length) console.log(`  pressed while the last box's lines were lit: ${summary(pressedLit)}`);
+    if (pressedDark.length) console.log(`  pressed with nothing lit: ${summary(pressedDark)}`);
     const table = await page.evaluate(() => {
       const onView = new Set(currentView().nodes.map((node) => node.element));
       const found = model().elements.find((e) => e.kind === 'table' && onView.has(e.id) && (e.columns || []).length > 5);

@@ -3,7 +3,7 @@
 // the line-style and view pages send only their own keys, and refused edits show the stored value.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openPage, waitReady } from './harness.mjs';
+import { useProgram, openPage, waitReady, clickBox } from './harness.mjs';
 
 const running = useProgram();
 
@@ -240,6 +240,24 @@ describe('element inspector', () => {
       ].map((line) => parseProperties(line)),
     );
     assert.deepEqual(parsed, [{ a: 'b' }, { 'k=v': 'w' }, { url: 'http://x:80/a=b' }, {}, {}, {}, { x: 'y' }, { x: 'y' }, { dup: '1' }, { dup: '2' }]);
+    await context.close();
+  });
+
+  // The counts come from the flows walked once per set of them: an undo that takes a flow away
+  // must count without it, and a flow read the other way counts as data moving toward its source.
+  test('the lineage counts of a clicked table follow a flow taken away by undo', async () => {
+    const { page, context, ids } = await fixturePage({
+      elements: [{ kind: 'table', name: 'Raw' }, { kind: 'table', name: 'Mid' }, { kind: 'table', name: 'Mart' }, { kind: 'service', name: 'Report' }],
+      rels: [{ kind: 'data_flow', from: 'Raw', to: 'Mid' }, { kind: 'reads', from: 'Report', to: 'Mart' }, { kind: 'data_flow', from: 'Mid', to: 'Mart' }],
+    });
+    const counts = () => page.evaluate(() => [...document.querySelectorAll('#inspector [data-section="lineage"] .stat')].map((stat) => stat.textContent));
+    await clickBox(page, ids.Mid);
+    assert.deepEqual(await counts(), ['1upstream', '2downstream', '0fields']);
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction((gone) => !relById(gone), ids['Mid>Mart']);
+    await page.waitForFunction(() => document.querySelector('#inspector [data-section="lineage"] .stat:nth-child(2)')?.textContent === '0downstream');
+    await clickBox(page, ids.Raw);
+    assert.deepEqual(await counts(), ['0upstream', '1downstream', '0fields']);
     await context.close();
   });
 

@@ -317,6 +317,74 @@ test('a lit trace fades every other line, label and box on its own, and the poin
   });
 });
 
+// The wide stroke round a line is never painted, but a press on it, beside the thin line
+// itself, still picks the line (away from its label); a press farther out picks nothing.
+test('a press just beside a line picks it, and one well beside it does not', async () => {
+  const { rels } = await routedView('Beside', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 600, y: 0 },
+  ], [[0, 1]], { routed: false });
+  const at = await page.evaluate((rel) => {
+    const line = document.querySelector(`#layer-edges [data-rel="${rel}"] .edge-line`);
+    const near = line.getPointAtLength(line.getTotalLength() * 0.3);
+    const point = new DOMPoint(near.x, near.y).matrixTransform(line.getScreenCTM());
+    return { x: point.x, y: point.y, k: camera().k };
+  }, rels[0]);
+  await page.mouse.click(at.x, at.y - 20 * at.k);
+  await page.waitForFunction(() => state.selection === null);
+  await page.mouse.click(at.x, at.y - 4.5 * at.k);
+  await page.waitForFunction((rel) => state.selection?.type === 'relationship' && state.selection.id === rel, rels[0]);
+  await page.mouse.click(at.x, at.y - 20 * at.k);
+  await page.waitForFunction(() => state.selection === null);
+});
+
+// While the pointer rests on a lit box the drawing may be put up anew (an undo redraws it all)
+// or a highlight may begin before the trace's timer fires: the trace must neither leave the
+// canvas faded with nothing lit nor light over the highlight.
+test('a lit trace outlives a whole redraw, and a highlight that begins while it waits keeps it off', async () => {
+  const { view, ids, rels } = await routedView('Relight', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+    { name: 'C', x: 0, y: 300 },
+  ], [[0, 1]], { routed: false });
+  const lone = await page.evaluate(async (viewId) => apply({ op: 'add_element', kind: 'service', name: 'Lone', view: viewId, x: 400, y: 300, parent: null, patch: null }), view);
+  const box = await page.locator(`#layer-nodes .node[data-id="${ids[0]}"]`).first().boundingBox();
+  const rest = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+  await page.mouse.move(rest.x, rest.y - 200);
+  await page.mouse.move(rest.x, rest.y);
+  await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
+  await page.keyboard.press('Control+z');
+  // Read in the first frame that shows the undo, before a pointer-over could light it again.
+  const redrawn = await page.waitForFunction(([gone, line]) => {
+    if (elementById(gone)) return false;
+    return {
+      faded: document.getElementById('layer-edges').classList.contains('hover-dim'),
+      litLine: !!document.querySelector(`#layer-front > .hot[data-rel="${line}"]`),
+      hotBoxes: document.querySelectorAll('#layer-nodes .hot').length,
+    };
+  }, [lone, rels[0]], { polling: 'raf' });
+  assert.deepEqual(await redrawn.jsonValue(), { faded: true, litLine: true, hotBoxes: 2 });
+  // Selecting every box draws the boxes again, and only them: the ends keep their light.
+  await page.keyboard.press('Control+a');
+  const selected = await page.waitForFunction((line) => state.selection?.type === 'multi' && {
+    litLine: !!document.querySelector(`#layer-front > .hot[data-rel="${line}"]`),
+    hotBoxes: [...document.querySelectorAll('#layer-nodes .hot')].map((box) => box.dataset.id).sort(),
+  }, rels[0], { polling: 'raf' });
+  assert.deepEqual(await selected.jsonValue(), { litLine: true, hotBoxes: [ids[0], ids[1]].sort() });
+
+  await page.mouse.move(rest.x, rest.y - 200);
+  await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('hover-trace'));
+  await page.mouse.click(rest.x, rest.y);
+  await page.mouse.move(rest.x, rest.y - 200);
+  await page.mouse.move(rest.x, rest.y);
+  await page.keyboard.press('t');
+  await page.waitForFunction(() => !!state.highlight);
+  await page.waitForFunction(() => hover.timer === null);
+  assert.equal(await page.evaluate(() => document.getElementById('canvas').classList.contains('hover-trace')), false);
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !state.highlight);
+});
+
 test('a line to a group leaves from its outline, and a line to the group a box sits in is not routed', async () => {
   const found = await page.evaluate(async () => {
     const view = await apply({ op: 'add_view', name: 'Groups', viewpoint: 'custom' });

@@ -652,18 +652,35 @@ function inspectElement(e) {
   return parts;
 }
 
-function flowReach(start, forward) {
-  const next = new Map();
+// Which way data moves along each flow, both ways, walked out of the model once for every set of
+// flows: the page replaces its set of flow ends whenever a relationship's kind or ends may have
+// changed, and a click on a table otherwise walked all of them twice to count its lineage.
+const flowSteps = { key: null, forward: null, backward: null };
+
+function flowStepsNow() {
+  if (flowSteps.key === state.flowIds) return flowSteps;
+  const forward = new Map();
+  const backward = new Map();
+  const add = (map, from, to) => {
+    const list = map.get(from);
+    if (list) list.push(to);
+    else map.set(from, [to]);
+  };
   for (const rel of model()?.relationships || []) {
     let from;
     let to;
     if (FLOW_FORWARD.has(rel.kind)) [from, to] = [rel.source, rel.target];
     else if (FLOW_BACKWARD.has(rel.kind)) [from, to] = [rel.target, rel.source];
     else continue;
-    if (!forward) [from, to] = [to, from];
-    if (!next.has(from)) next.set(from, []);
-    next.get(from).push(to);
+    add(forward, from, to);
+    add(backward, to, from);
   }
+  return Object.assign(flowSteps, { key: state.flowIds, forward, backward });
+}
+
+function flowReach(start, forward) {
+  const steps = flowStepsNow();
+  const next = forward ? steps.forward : steps.backward;
   const seen = new Set([start]);
   const queue = [start];
   while (queue.length) {

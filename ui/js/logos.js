@@ -244,9 +244,20 @@ function htmlTile(icon, token, className = '') {
   return span;
 }
 
+// Each glyph is parsed once and copied after: an inspector fills some sixty slots on every
+// click on a box, and parsing each one's markup anew was a third of the click's script.
+const iconSlotTemplates = new Map();
+
 function hydrateIcons(root = document) {
   for (const slot of root.querySelectorAll('i[data-icon]')) {
     if (slot.childNodes.length) continue;
-    slot.innerHTML = glyphSvg(slot.dataset.icon);
+    const name = slot.dataset.icon;
+    let template = iconSlotTemplates.get(name);
+    if (!template) {
+      template = document.createElement('template');
+      template.innerHTML = glyphSvg(name);
+      iconSlotTemplates.set(name, template);
+    }
+    slot.append(template.content.cloneNode(true));
   }
 }

@@ -13,7 +13,7 @@
 attach('routing', {
   uses: [
     'LINES_ROUTE_KEY', 'PROPERTY_KEYS', 'applyBatch', 'autoSides', 'currentView', 'inputPrefs',
-    'isAncestorOf', 'isColumnLine', 'isSequence', 'orthPoints', 'relById', 'renderCanvas',
+    'defineFeature', 'isAncestorOf', 'isColumnLine', 'isSequence', 'orthPoints', 'relById', 'renderCanvas',
     'sidePoint', 'state', 'toast', 'viewRelationships',
   ],
   provides: {
@@ -644,7 +644,7 @@ async function clearRoutes() {
   toast('Lines are back to automatic paths');
 }
 
-const hover = { timer: null, moved: [], lit: [], shown: false };
+const hover = { timer: null, moved: [], lit: [], shown: false, target: null, ends: null };
 
 // The layers whose groups a lit trace fades. Each carries the mark the fade's style rules are
 // keyed on, so the trace restyles what it fades and what it lights, not the whole drawing.
@@ -669,6 +669,14 @@ function clearHoverTrace() {
   for (const lit of hover.lit) lit.classList.remove('hot');
   hover.lit = [];
   hover.shown = false;
+  hover.target = null;
+  hover.ends = null;
+}
+
+// Whether the pointer's resting place may light a trace now. A picture being exported is
+// drawn on the canvas and must not come out lit.
+function hoverAllowed() {
+  return inputPrefs().hoverTrace !== 'off' && !state.drag && !state.highlight && !state.exporting;
 }
 
 function hoverTrace(elementId, relId) {
@@ -693,6 +701,8 @@ function hoverTrace(elementId, relId) {
     if (!lit.size) return;
     ends.add(elementId);
   }
+  hover.target = { id: elementId, rel: relId };
+  hover.ends = ends;
   const front = document.getElementById('layer-front');
   const edges = document.getElementById('layer-edges');
   const labels = document.getElementById('layer-labels');
@@ -726,16 +736,45 @@ function watchHover() {
   const svg = document.getElementById('canvas');
   if (!svg) return;
   svg.addEventListener('pointerover', (event) => {
-    if (inputPrefs().hoverTrace === 'off' || state.drag || state.highlight) return;
+    if (!hoverAllowed()) return;
     const target = hoverTarget(event);
     clearTimeout(hover.timer);
-    if (target) hover.timer = setTimeout(() => hoverTrace(target.id, target.rel), HOVER_SHOW_MS);
+    // A drag or a highlight may have begun while the timer ran.
+    if (target) hover.timer = setTimeout(() => (hoverAllowed() ? hoverTrace(target.id, target.rel) : clearHoverTrace()), HOVER_SHOW_MS);
     else if (hover.shown) hover.timer = setTimeout(clearHoverTrace, HOVER_CLEAR_MS);
     else hover.timer = null;
   });
   svg.addEventListener('pointerleave', () => clearHoverTrace());
   svg.addEventListener('pointerdown', () => clearHoverTrace(), { capture: true });
 }
+
+// A drawing pass that put up the lit lines or boxes anew would leave the layers faded with
+// nothing lit: the trace is lit again on what now stands where the pointer rests. When only
+// boxes were drawn again (a change of selection), those boxes take their mark back, and the
+// lines and the layers' fade stay as they are.
+function relightHoverTrace() {
+  if (!hover.shown) return;
+  // A box drawn again in place keeps its element and loses its mark.
+  const gone = hover.lit.filter((part) => !part.isConnected || !part.classList.contains('hot'));
+  if (!gone.length) return;
+  if (!hoverAllowed()) {
+    clearHoverTrace();
+    return;
+  }
+  if (gone.some((part) => part.dataset.rel !== undefined)) {
+    hoverTrace(hover.target.id, hover.target.rel);
+    return;
+  }
+  hover.lit = hover.lit.filter((part) => !gone.includes(part));
+  for (const part of gone) {
+    const box = document.querySelector(`#layer-nodes [data-id="${CSS.escape(part.dataset.id)}"]`);
+    if (!box || !hover.ends.has(box.dataset.id)) continue;
+    box.classList.add('hot');
+    hover.lit.push(box);
+  }
+}
+
+defineFeature('hover-trace', { renderers: [{ order: 200, on: ['drawn'], render: relightHoverTrace }] });
 
 if (typeof document !== 'undefined') {
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', watchHover);
