@@ -35,6 +35,7 @@
 #include "core/merge/import_reply.hpp"
 #include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
+#include "malloc_arenas.hpp"
 #include "model_accounting.hpp"
 
 #include <curl/curl.h>
@@ -657,6 +658,7 @@ struct RoundFigures {
     std::size_t log_size = 0, again_column_statements = 0, again_tag_statements = 0;
     std::string load;
     std::string model_account; // the model's heap by record kind, as printed lines
+    std::string allocator;     // the allocator's arenas over the whole sync, as printed lines
 };
 
 // Each round's figures cross from its process to the parent as JSON, field by field.
@@ -665,7 +667,7 @@ NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunFigures, stages, ms, sync_ms, peak_mb, sta
                                    step_added, tables, columns, warnings, reply_bytes)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RoundFigures, five, whole, again, model_mb, model_heap_mb, floor_ms, sliding_ms,
                                    parse_ms, floor_bytes, floor_stage_ms, request_kinds, log_size,
-                                   again_column_statements, again_tag_statements, load, model_account)
+                                   again_column_statements, again_tag_statements, load, model_account, allocator)
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -731,11 +733,13 @@ RoundFigures measure_round(const Size& size, Counters& counters, const std::stri
     malloc_trim(0);
     const double empty_mb = resident_mb();
     const std::size_t empty_heap = mallinfo2().uordblks;
+    const quav::bench::AllocatorFigures empty_allocator = quav::bench::allocator_figures();
     (void)fetch(whole_origin + "/bench/reset");
     round.whole = sync_into(whole_client, counters, size.catalogs, *document, fmt::format("whole-{}", round_number));
     malloc_trim(0);
     round.model_mb = resident_mb() - empty_mb;
     round.model_heap_mb = static_cast<double>(mallinfo2().uordblks - empty_heap) / (1024.0 * 1024.0);
+    round.allocator = quav::bench::allocator_lines(empty_allocator, quav::bench::allocator_figures());
     round.model_account =
         quav::bench::model_account_lines(quav::bench::account_model(document->model), round.whole.columns);
     const std::vector<Logged> log = request_log(whole_origin);
@@ -891,6 +895,7 @@ int main(int argc, char** argv) {
                model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns),
                model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns));
     fmt::print("the model's heap by record kind, from the records (first round):\n{}", first.model_account);
+    fmt::print("the allocator's arenas after the sync, less before it (first round):\n{}", first.allocator);
     fmt::print("\nunchanged re-sync:\n");
     print_stages(again);
     const double ratio = median_of(rounds, [](const RoundFigures& round) { return round.again.ms / round.whole.ms; });
