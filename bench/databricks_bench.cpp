@@ -188,7 +188,10 @@ struct StageFigure {
     double ms = 0;
     std::uint64_t requests = 0, bytes = 0;
     double peak_mb = 0;
+    double heap_mb = 0; // the heap in use at the stage's end less at its start: what it kept
 };
+
+long long heap_in_use() { return static_cast<long long>(mallinfo2().uordblks); }
 
 // Cuts a run into stages by the progress texts each step of the sync starts with.
 class Stages {
@@ -241,8 +244,10 @@ private:
     void switch_to(std::string name) {
         if (!current_.empty()) {
             figures_.push_back({current_, ms_since(started_), counters_.requests - requests_,
-                                counters_.sent - bytes_, peak_resident_mb()});
+                                counters_.sent - bytes_, peak_resident_mb(),
+                                static_cast<double>(heap_in_use() - heap_) / (1024.0 * 1024.0)});
         }
+        heap_ = heap_in_use();
         current_ = std::move(name);
         reset_peak();
         started_ = Clock::now();
@@ -255,6 +260,7 @@ private:
     std::string current_;
     Clock::time_point started_;
     std::uint64_t requests_ = 0, bytes_ = 0;
+    long long heap_ = 0;
     std::vector<StageFigure> figures_;
 };
 
@@ -626,10 +632,11 @@ std::size_t statements_reading(const std::vector<Logged>& log, std::string_view 
 }
 
 void print_stages(const RunFigures& run) {
-    fmt::print("  {:<24}{:>11}{:>10}{:>10}{:>12}\n", "stage", "ms", "requests", "MB", "peak RSS MB");
+    fmt::print("  {:<24}{:>11}{:>10}{:>10}{:>12}{:>14}\n", "stage", "ms", "requests", "MB", "peak RSS MB",
+               "heap kept MB");
     for (const StageFigure& stage : run.stages)
-        fmt::print("  {:<24}{:>11.1f}{:>10}{:>10.1f}{:>12.0f}\n", stage.name, stage.ms, stage.requests,
-                   static_cast<double>(stage.bytes) / 1e6, stage.peak_mb);
+        fmt::print("  {:<24}{:>11.1f}{:>10}{:>10.1f}{:>12.0f}{:>14.1f}\n", stage.name, stage.ms, stage.requests,
+                   static_cast<double>(stage.bytes) / 1e6, stage.peak_mb, stage.heap_mb);
     fmt::print("  {:<24}{:>11.1f}{:>10}{:>10.1f}{:>12.0f}   (resident at the start {:.0f} MB)\n", "whole command", run.ms,
                run.requests, static_cast<double>(run.bytes) / 1e6, run.peak_mb, run.start_mb);
 }
@@ -662,7 +669,7 @@ struct RoundFigures {
 };
 
 // Each round's figures cross from its process to the parent as JSON, field by field.
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(StageFigure, name, ms, requests, bytes, peak_mb)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(StageFigure, name, ms, requests, bytes, peak_mb, heap_mb)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunFigures, stages, ms, sync_ms, peak_mb, start_mb, requests, bytes, layouts,
                                    step_added, tables, columns, warnings, reply_bytes)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RoundFigures, five, whole, again, model_mb, model_heap_mb, floor_ms, sliding_ms,
