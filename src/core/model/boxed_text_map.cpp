@@ -1,8 +1,10 @@
 #include "core/model/boxed_text_map.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -132,25 +134,53 @@ std::size_t block_size(const std::byte* block) {
 
 // A block this small is the smallest the allocator hands out, and maps like it repeat by the
 // million with the same entries (a column's {"stable_id": "delta:3"}, since Delta numbers each
-// table's columns from 1): it is held once in the pool instead of once per map. Each distinct
-// block pooled stays for the life of the process, so only so many are taken in; past that, maps
-// keep blocks of their own, which read and compare the same.
+// table's columns from 1): such a block is held once in the pool instead of once per map. Only a
+// block met again soon after on the same thread is pooled: one whose entries never come back
+// (a table's own row count) would cost a look-up in the pool for nothing and stay there for the
+// life of the process. And only so many are ever taken in; past that, maps keep blocks of their
+// own, which read and compare the same.
 constexpr std::size_t kMostPooledBytes = 24;
 constexpr std::size_t kMostPooledBlocks = std::size_t{1} << 16;
 std::atomic<std::size_t> pooled_blocks{0};
 
-// The block a map keeps: the one made, or for a small one its pooled copy, the one made freed.
+// A small block this thread made lately: its bytes, and once met twice, its copy in the pool.
+struct RecentBlock {
+    std::size_t size = 0;
+    std::array<std::byte, kMostPooledBytes> bytes{};
+    const std::byte* pooled = nullptr;
+};
+constexpr std::size_t kRecentBlocks = 256;
+
+// The block a map keeps: the one made, or for a small one met before its pooled copy, the one
+// made freed.
 const std::byte* settle(std::byte* made) {
     if (!made) return nullptr;
     const std::size_t bytes = block_size(made);
-    if (bytes > kMostPooledBytes || pooled_blocks.load(std::memory_order_relaxed) >= kMostPooledBlocks) return made;
+    if (bytes > kMostPooledBytes) return made;
+    // Pooled or not, a block is looked up with its mark set, as the pool holds it.
     put_word(made, 0, word_at(made, 0) | kPooled);
-    TextPool& pool = TextPool::shared();
-    const std::size_t held_before = pool.size();
-    const Handle handle = pool.intern({reinterpret_cast<const char*>(made), bytes});
-    if (handle > held_before) pooled_blocks.fetch_add(1, std::memory_order_relaxed);
-    ::operator delete(made);
-    return reinterpret_cast<const std::byte*>(pool.text(handle).data());
+    const std::string_view text(reinterpret_cast<const char*>(made), bytes);
+    thread_local std::array<RecentBlock, kRecentBlocks> recent{};
+    RecentBlock& slot = recent[std::hash<std::string_view>{}(text) % kRecentBlocks];
+    const bool met = slot.size == bytes && std::memcmp(slot.bytes.data(), made, bytes) == 0;
+    if (met && slot.pooled == nullptr && pooled_blocks.load(std::memory_order_relaxed) < kMostPooledBlocks) {
+        TextPool& pool = TextPool::shared();
+        const std::size_t held_before = pool.size();
+        const Handle handle = pool.intern(text);
+        if (handle > held_before) pooled_blocks.fetch_add(1, std::memory_order_relaxed);
+        slot.pooled = reinterpret_cast<const std::byte*>(pool.text(handle).data());
+    }
+    if (met && slot.pooled != nullptr) {
+        ::operator delete(made);
+        return slot.pooled;
+    }
+    if (!met) {
+        slot.size = bytes;
+        std::memcpy(slot.bytes.data(), made, bytes);
+        slot.pooled = nullptr;
+    }
+    put_word(made, 0, word_at(made, 0) & ~kPooled);
+    return made;
 }
 
 } // namespace

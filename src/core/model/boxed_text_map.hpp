@@ -4,8 +4,8 @@
 // model (stable_id, transform, tag.pii) and are pooled; the values are stored side by side.
 //
 // A small block, the kind that repeats with the same entries across a model, is held once in
-// the text pool and shared by every map that holds those entries; it is never freed, so a view
-// read from it outlives the map.
+// the text pool and shared by every map that holds those entries, once it has been met again on
+// the thread that made it; it is never freed, so a view read from it outlives the map.
 //
 // It reads as a text map does (find, at, contains, iteration in ascending byte order of the keys,
 // size, ==), handing out views of its texts; a change packs the block anew, so like a text map it
