@@ -35,6 +35,7 @@
 #include "core/merge/import_reply.hpp"
 #include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
+#include "malloc_arenas.hpp"
 #include "model_accounting.hpp"
 
 #include <curl/curl.h>
@@ -187,7 +188,10 @@ struct StageFigure {
     double ms = 0;
     std::uint64_t requests = 0, bytes = 0;
     double peak_mb = 0;
+    double heap_mb = 0; // the heap in use at the stage's end less at its start: what it kept
 };
+
+long long heap_in_use() { return static_cast<long long>(mallinfo2().uordblks); }
 
 // Cuts a run into stages by the progress texts each step of the sync starts with.
 class Stages {
@@ -240,8 +244,10 @@ private:
     void switch_to(std::string name) {
         if (!current_.empty()) {
             figures_.push_back({current_, ms_since(started_), counters_.requests - requests_,
-                                counters_.sent - bytes_, peak_resident_mb()});
+                                counters_.sent - bytes_, peak_resident_mb(),
+                                static_cast<double>(heap_in_use() - heap_) / (1024.0 * 1024.0)});
         }
+        heap_ = heap_in_use();
         current_ = std::move(name);
         reset_peak();
         started_ = Clock::now();
@@ -254,6 +260,7 @@ private:
     std::string current_;
     Clock::time_point started_;
     std::uint64_t requests_ = 0, bytes_ = 0;
+    long long heap_ = 0;
     std::vector<StageFigure> figures_;
 };
 
@@ -625,10 +632,11 @@ std::size_t statements_reading(const std::vector<Logged>& log, std::string_view 
 }
 
 void print_stages(const RunFigures& run) {
-    fmt::print("  {:<24}{:>11}{:>10}{:>10}{:>12}\n", "stage", "ms", "requests", "MB", "peak RSS MB");
+    fmt::print("  {:<24}{:>11}{:>10}{:>10}{:>12}{:>14}\n", "stage", "ms", "requests", "MB", "peak RSS MB",
+               "heap kept MB");
     for (const StageFigure& stage : run.stages)
-        fmt::print("  {:<24}{:>11.1f}{:>10}{:>10.1f}{:>12.0f}\n", stage.name, stage.ms, stage.requests,
-                   static_cast<double>(stage.bytes) / 1e6, stage.peak_mb);
+        fmt::print("  {:<24}{:>11.1f}{:>10}{:>10.1f}{:>12.0f}{:>14.1f}\n", stage.name, stage.ms, stage.requests,
+                   static_cast<double>(stage.bytes) / 1e6, stage.peak_mb, stage.heap_mb);
     fmt::print("  {:<24}{:>11.1f}{:>10}{:>10.1f}{:>12.0f}   (resident at the start {:.0f} MB)\n", "whole command", run.ms,
                run.requests, static_cast<double>(run.bytes) / 1e6, run.peak_mb, run.start_mb);
 }
@@ -657,15 +665,16 @@ struct RoundFigures {
     std::size_t log_size = 0, again_column_statements = 0, again_tag_statements = 0;
     std::string load;
     std::string model_account; // the model's heap by record kind, as printed lines
+    std::string allocator;     // the allocator's arenas over the whole sync, as printed lines
 };
 
 // Each round's figures cross from its process to the parent as JSON, field by field.
-NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(StageFigure, name, ms, requests, bytes, peak_mb)
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(StageFigure, name, ms, requests, bytes, peak_mb, heap_mb)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RunFigures, stages, ms, sync_ms, peak_mb, start_mb, requests, bytes, layouts,
                                    step_added, tables, columns, warnings, reply_bytes)
 NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE(RoundFigures, five, whole, again, model_mb, model_heap_mb, floor_ms, sliding_ms,
                                    parse_ms, floor_bytes, floor_stage_ms, request_kinds, log_size,
-                                   again_column_statements, again_tag_statements, load, model_account)
+                                   again_column_statements, again_tag_statements, load, model_account, allocator)
 
 double median(std::vector<double> values) {
     if (values.empty()) return 0;
@@ -731,11 +740,13 @@ RoundFigures measure_round(const Size& size, Counters& counters, const std::stri
     malloc_trim(0);
     const double empty_mb = resident_mb();
     const std::size_t empty_heap = mallinfo2().uordblks;
+    const quav::bench::AllocatorFigures empty_allocator = quav::bench::allocator_figures();
     (void)fetch(whole_origin + "/bench/reset");
     round.whole = sync_into(whole_client, counters, size.catalogs, *document, fmt::format("whole-{}", round_number));
     malloc_trim(0);
     round.model_mb = resident_mb() - empty_mb;
     round.model_heap_mb = static_cast<double>(mallinfo2().uordblks - empty_heap) / (1024.0 * 1024.0);
+    round.allocator = quav::bench::allocator_lines(empty_allocator, quav::bench::allocator_figures());
     round.model_account =
         quav::bench::model_account_lines(quav::bench::account_model(document->model), round.whole.columns);
     const std::vector<Logged> log = request_log(whole_origin);
@@ -891,6 +902,7 @@ int main(int argc, char** argv) {
                model_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns),
                model_heap_mb * 1024.0 * 1024.0 / static_cast<double>(whole.columns));
     fmt::print("the model's heap by record kind, from the records (first round):\n{}", first.model_account);
+    fmt::print("the allocator's arenas after the sync, less before it (first round):\n{}", first.allocator);
     fmt::print("\nunchanged re-sync:\n");
     print_stages(again);
     const double ratio = median_of(rounds, [](const RoundFigures& round) { return round.again.ms / round.whole.ms; });

@@ -71,7 +71,8 @@ inline HeapBytes text_map_bytes(const base::json::TextMap& map) {
 
 // A packed map's one block: a count, a pooled key and an end per entry, then the values side by side.
 inline HeapBytes boxed_map_bytes(const core::model::BoxedTextMap& map) {
-    if (map.empty()) return {};
+    // A pooled block is shared by every map of the same entries: the map holds none of its own.
+    if (map.empty() || map.pooled()) return {};
     std::size_t packed = sizeof(std::uint32_t) * (1 + 2 * map.size());
     for (const auto& [key, value] : map) packed += value.size();
     const long long block = usable_block(packed);

@@ -84,6 +84,8 @@ void change_properties(std::string_view text) {
     copy.properties.try_emplace("\xff\xff", "last");
     expected.try_emplace("\xff\xff", "last");
     require(copy.properties == expected, "packed properties changed otherwise than a text map");
+    // Small maps share one pooled block: one packed anew from the same entries must equal it.
+    require(decltype(copy.properties)(expected) == copy.properties, "packed anew, the same entries compare unequal");
     require(json::to_text(*read, json::Layout::compact) == before, "a change to a copy's properties reached its original");
 }
 

@@ -1,7 +1,10 @@
 #include "core/model/boxed_text_map.hpp"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -27,7 +30,13 @@ std::uint32_t word_at(const std::byte* block, std::size_t at) {
 
 void put_word(std::byte* block, std::size_t at, std::uint32_t word) { std::memcpy(block + at * kWord, &word, kWord); }
 
-std::size_t count_of(const std::byte* block) { return block ? word_at(block, 0) : 0; }
+// The count word's top bit marks a block held by the pool, shared by every map with the same
+// entries and never freed; the other bits are the count.
+constexpr std::uint32_t kPooled = 0x8000'0000U;
+
+std::size_t count_of(const std::byte* block) { return block ? word_at(block, 0) & ~kPooled : 0; }
+
+bool pooled_block(const std::byte* block) { return block && (word_at(block, 0) & kPooled) != 0; }
 
 Handle key_of(const std::byte* block, std::size_t at) { return word_at(block, 1 + 2 * at); }
 
@@ -46,7 +55,7 @@ std::byte* pack(const std::vector<Packed>& entries) {
     std::size_t bytes = 0;
     for (const Packed& entry : entries) bytes += entry.value.size();
     const std::size_t head = (1 + 2 * entries.size()) * kWord;
-    if (bytes > UINT32_MAX || entries.size() > UINT32_MAX) throw std::length_error("details too large");
+    if (bytes > UINT32_MAX || entries.size() >= kPooled) throw std::length_error("details too large");
     auto* block = static_cast<std::byte*>(::operator new(head + bytes));
     put_word(block, 0, static_cast<std::uint32_t>(entries.size()));
     std::size_t end = 0;
@@ -82,7 +91,7 @@ std::byte* splice(const std::byte* block, std::size_t at, std::size_t removed, c
     const std::size_t total = block ? value_start(block, count) : 0;
     const std::size_t added_bytes = added ? added->value.size() : 0;
     const std::size_t bytes = total - (to - from) + added_bytes;
-    if (bytes > UINT32_MAX || new_count > UINT32_MAX) throw std::length_error("text map too large");
+    if (bytes > UINT32_MAX || new_count >= kPooled) throw std::length_error("text map too large");
     const std::size_t head = (1 + 2 * new_count) * kWord;
     auto* made = static_cast<std::byte*>(::operator new(head + bytes));
     char* values = reinterpret_cast<char*>(made + head);
@@ -123,13 +132,68 @@ std::size_t block_size(const std::byte* block) {
     return (1 + 2 * count) * kWord + (count == 0 ? 0 : word_at(block, 2 * count));
 }
 
+// A block this small is the smallest the allocator hands out, and maps like it repeat by the
+// million with the same entries (a column's {"stable_id": "delta:3"}, since Delta numbers each
+// table's columns from 1): such a block is held once in the pool instead of once per map. Only a
+// block met again soon after on the same thread is pooled: one whose entries never come back
+// (a table's own row count) would cost a look-up in the pool for nothing and stay there for the
+// life of the process. And only so many are ever taken in; past that, maps keep blocks of their
+// own, which read and compare the same.
+constexpr std::size_t kMostPooledBytes = 24;
+constexpr std::size_t kMostPooledBlocks = std::size_t{1} << 16;
+std::atomic<std::size_t> pooled_blocks{0};
+
+// A small block this thread made lately: its bytes, and once met twice, its copy in the pool.
+struct RecentBlock {
+    std::size_t size = 0;
+    std::array<std::byte, kMostPooledBytes> bytes{};
+    const std::byte* pooled = nullptr;
+};
+constexpr std::size_t kRecentBlocks = 256;
+
+// The block a map keeps: the one made, or for a small one met before its pooled copy, the one
+// made freed.
+const std::byte* settle(std::byte* made) {
+    if (!made) return nullptr;
+    const std::size_t bytes = block_size(made);
+    if (bytes > kMostPooledBytes) return made;
+    // Pooled or not, a block is looked up with its mark set, as the pool holds it.
+    put_word(made, 0, word_at(made, 0) | kPooled);
+    const std::string_view text(reinterpret_cast<const char*>(made), bytes);
+    thread_local std::array<RecentBlock, kRecentBlocks> recent{};
+    RecentBlock& slot = recent[std::hash<std::string_view>{}(text) % kRecentBlocks];
+    const bool met = slot.size == bytes && std::memcmp(slot.bytes.data(), made, bytes) == 0;
+    if (met && slot.pooled == nullptr && pooled_blocks.load(std::memory_order_relaxed) < kMostPooledBlocks) {
+        TextPool& pool = TextPool::shared();
+        const std::size_t held_before = pool.size();
+        const Handle handle = pool.intern(text);
+        if (handle > held_before) pooled_blocks.fetch_add(1, std::memory_order_relaxed);
+        slot.pooled = reinterpret_cast<const std::byte*>(pool.text(handle).data());
+    }
+    if (met && slot.pooled != nullptr) {
+        ::operator delete(made);
+        return slot.pooled;
+    }
+    if (!met) {
+        slot.size = bytes;
+        std::memcpy(slot.bytes.data(), made, bytes);
+        slot.pooled = nullptr;
+    }
+    put_word(made, 0, word_at(made, 0) & ~kPooled);
+    return made;
+}
+
 } // namespace
 
 BoxedTextMap::BoxedTextMap(const BoxedTextMap& other) {
-    if (!other.block_) return;
+    if (!other.block_ || pooled_block(other.block_)) {
+        block_ = other.block_;
+        return;
+    }
     const std::size_t bytes = block_size(other.block_);
-    block_ = static_cast<std::byte*>(::operator new(bytes));
-    std::memcpy(block_, other.block_, bytes);
+    auto* copy = static_cast<std::byte*>(::operator new(bytes));
+    std::memcpy(copy, other.block_, bytes);
+    block_ = copy;
 }
 
 BoxedTextMap& BoxedTextMap::operator=(const BoxedTextMap& other) {
@@ -141,15 +205,17 @@ BoxedTextMap& BoxedTextMap::operator=(const BoxedTextMap& other) {
 }
 
 void BoxedTextMap::release() {
-    ::operator delete(block_);
+    if (!pooled_block(block_)) ::operator delete(const_cast<std::byte*>(block_));
     block_ = nullptr;
 }
+
+bool BoxedTextMap::pooled() const { return pooled_block(block_); }
 
 void BoxedTextMap::assign(const TextMap& map) {
     std::vector<Packed> entries;
     entries.reserve(map.size());
     for (const auto& [key, value] : map) entries.push_back({TextPool::shared().intern(key), value});
-    std::byte* block = pack(entries);
+    const std::byte* block = settle(pack(entries));
     release();
     block_ = block;
 }
@@ -193,7 +259,7 @@ std::pair<BoxedTextMap::const_iterator, bool> BoxedTextMap::insert_or_assign(std
     const bool there = at < size() && key_text(key_of(block_, at)) == key;
     if (there && value_in(block_, at) == value) return {const_iterator(this, at), false};
     const Packed added{there ? key_of(block_, at) : TextPool::shared().intern(key), value};
-    std::byte* block = splice(block_, at, there ? 1 : 0, &added);
+    const std::byte* block = settle(splice(block_, at, there ? 1 : 0, &added));
     release();
     block_ = block;
     return {const_iterator(this, at), !there};
@@ -205,7 +271,7 @@ std::pair<BoxedTextMap::const_iterator, bool> BoxedTextMap::try_emplace(std::str
 }
 
 BoxedTextMap::const_iterator BoxedTextMap::erase(const_iterator at) {
-    std::byte* block = splice(block_, at.at_, 1, nullptr);
+    const std::byte* block = settle(splice(block_, at.at_, 1, nullptr));
     release();
     block_ = block;
     return {this, at.at_};
@@ -219,9 +285,12 @@ BoxedTextMap::size_type BoxedTextMap::erase(std::string_view key) {
 }
 
 bool operator==(const BoxedTextMap& a, const BoxedTextMap& b) {
-    // One pool holds every key, so equal keys have equal handles and the blocks compare as bytes.
+    // One pool holds every key, so equal keys have equal handles and the blocks compare as bytes,
+    // all but the mark of a pooled block: a map past the pool's limit holds its own copy.
+    if (a.block_ == b.block_) return true;
     const std::size_t bytes = block_size(a.block_);
-    return bytes == block_size(b.block_) && (bytes == 0 || std::memcmp(a.block_, b.block_, bytes) == 0);
+    return bytes == block_size(b.block_) && a.size() == b.size() &&
+           std::memcmp(a.block_ + kWord, b.block_ + kWord, bytes - kWord) == 0;
 }
 
 bool operator==(const BoxedTextMap& a, const base::json::TextMap& b) {
@@ -261,7 +330,7 @@ base::json::Result<BoxedTextMap> read_boxed_text_map(base::json::Source& source)
         else entries.push_back({entry.key, value});
     }
     BoxedTextMap map;
-    map.block_ = pack(entries);
+    map.block_ = settle(pack(entries));
     return map;
 }
 

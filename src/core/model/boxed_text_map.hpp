@@ -3,6 +3,10 @@
 // block when not, instead of a map, its vector and a pair of strings. The keys repeat across the
 // model (stable_id, transform, tag.pii) and are pooled; the values are stored side by side.
 //
+// A small block, the kind that repeats with the same entries across a model, is held once in
+// the text pool and shared by every map that holds those entries, once it has been met again on
+// the thread that made it; it is never freed, so a view read from it outlives the map.
+//
 // It reads as a text map does (find, at, contains, iteration in ascending byte order of the keys,
 // size, ==), handing out views of its texts; a change packs the block anew, so like a text map it
 // invalidates iterators and the views read from it.
@@ -140,6 +144,8 @@ public:
     [[nodiscard]] const_iterator begin() const { return {this, 0}; }
     [[nodiscard]] const_iterator end() const { return {this, size()}; }
     [[nodiscard]] bool empty() const { return block_ == nullptr; }
+    // Whether its block is the pool's, shared with every map of the same entries.
+    [[nodiscard]] bool pooled() const;
     [[nodiscard]] size_type size() const;
     [[nodiscard]] const_iterator find(std::string_view key) const;
     // The first entry whose key is not before `key`.
@@ -177,7 +183,7 @@ private:
 
     // The count, then per entry its pooled key and where its value ends, then the values' bytes;
     // null for the empty map.
-    std::byte* block_ = nullptr;
+    const std::byte* block_ = nullptr;
 };
 
 // A JSON object of texts, read as a text map is (the same refusals; of a key given twice the later
