@@ -71,9 +71,12 @@ bool in_family(std::string_view key, std::string_view family) {
 
 // A key of the families the run read whole that it no longer delivers for this element.
 // The source is always delivered, though the import's elements carry it only once merged.
+// The families are asked first: a prefix compare, where the imported map's look-up is a search,
+// and a re-sync asks this of every property of every table it delivers.
 bool unreported_family_key(std::string_view key, const Element& imported, const std::vector<std::string>& families) {
-    return key != model::kSource && !imported.properties.contains(key) &&
-           std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); });
+    return key != model::kSource &&
+           std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); }) &&
+           !imported.properties.contains(key);
 }
 
 void drop_unreported_family_keys(Element& existing, const Element& imported, const std::vector<std::string>& families) {
