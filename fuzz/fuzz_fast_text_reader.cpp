@@ -5,6 +5,7 @@
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "base/json/writer.hpp"
+#include "base/try.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>
@@ -12,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using quav::fuzz::FuzzRecord;
 using quav::fuzz::require;
@@ -52,6 +54,31 @@ struct ReadRecord {
     json::Result<FuzzRecord> operator()(json::Source& source) const { return json::Codec<FuzzRecord>::read(source); }
 };
 
+// Rows of cells as a statement's result holds them: runs of texts and nulls, any other value
+// read where a run stopped. An outer value that is no list of lists is refused here.
+struct ReadRows {
+    json::Result<json::Value> operator()(json::Source& source) const {
+        json::Value rows = json::Value::array();
+        std::vector<std::optional<std::string>> cells;
+        const auto move_cells = [&cells](json::Value& row) {
+            for (auto& cell : cells) row.push_back(cell ? json::Value(std::move(*cell)) : json::Value(nullptr));
+            cells.clear();
+        };
+        TRY(source.enter_array());
+        while (TRY(source.next_element())) {
+            json::Value row = json::Value::array();
+            TRY(source.enter_array());
+            while (TRY(source.take_texts_or_nulls(cells))) {
+                move_cells(row);
+                row.push_back(TRY(json::read_value(source)));
+            }
+            move_cells(row);
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+};
+
 template <class Read>
 void check_agreement(std::string_view text, const char* what) {
     const std::optional<std::string> fast = fast_path(text, Read{});
@@ -71,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     check_agreement<ReadValue>(text, "value");
     check_agreement<ReadRecord>(text, "record");
+    check_agreement<ReadRows>(text, "rows");
+    // What the runs read is the value itself.
+    if (const auto rows = text_path(text, ReadRows{}); rows) {
+        const auto value = text_path(text, ReadValue{});
+        require(value.has_value() && *value == *rows, "rows read in runs differ from the value read whole");
+    }
 
     // Skipping checks what it passes over as fully as reading does.
     if (json::read_valid_text(text, [](json::Source& source, void*) { return source.skip().has_value(); }, nullptr)) {

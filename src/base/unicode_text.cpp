@@ -188,6 +188,11 @@ std::string to_lower(std::string_view text) {
 }
 
 void append_lower_text(std::string& out, std::string_view text) {
+    // ASCII lowers to ASCII, byte by byte, as `to_lower` takes it.
+    if (std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        for (const char c : text) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 0x20) : c);
+        return;
+    }
     map_text_into(out, text, [](std::string& o, char32_t c) { append_lower(o, c); });
 }
 

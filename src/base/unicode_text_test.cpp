@@ -38,13 +38,19 @@ TEST(UnicodeText, FullCaseMappings) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(to_lower(c.text), c.lower);
         EXPECT_EQ(to_upper(c.text), c.upper);
+        std::string appended = "Q";
+        append_lower_text(appended, c.text);
+        EXPECT_EQ(appended, "Q" + c.lower);
     }
     // An ASCII text takes a shorter way, which must lower every byte as the character mapping does.
     std::string every_ascii;
     for (int c = 0; c < 0x80; ++c) every_ascii.push_back(static_cast<char>(c));
     std::string mapped;
-    append_lower_text(mapped, every_ascii);
+    for (const char c : every_ascii) append_lower(mapped, static_cast<char32_t>(c));
     EXPECT_EQ(to_lower(every_ascii), mapped);
+    std::string appended = "Q";
+    append_lower_text(appended, every_ascii);
+    EXPECT_EQ(appended, "Q" + mapped);
     EXPECT_EQ(to_lower("Main.Sales_2024.ORDERS"), "main.sales_2024.orders");
 }
 

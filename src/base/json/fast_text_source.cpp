@@ -58,6 +58,7 @@ public:
     [[nodiscard]] Result<std::optional<std::string>> next_key() override;
     [[nodiscard]] Result<std::optional<std::string_view>> next_key_view() override;
     [[nodiscard]] Result<void> take_string(std::string& out) override;
+    [[nodiscard]] Result<bool> take_texts_or_nulls(std::vector<std::optional<std::string>>& out) override;
     [[nodiscard]] Result<void> skip() override;
     [[nodiscard]] Error too_many_elements(std::size_t) override { return refused(); }
     [[nodiscard]] Error error(std::string) const override { return refused(); }
@@ -308,6 +309,27 @@ Result<void> FastTextSource::take_string(std::string& out) {
     out.assign(text);
     next_kind_ = Next::none;
     return {};
+}
+
+// The checks of peek() and scalar() for these two kinds, without a Scalar between them.
+Result<bool> FastTextSource::take_texts_or_nulls(std::vector<std::optional<std::string>>& out) {
+    while (TRY(next_element())) {
+        ondemand::json_type type{};
+        if (next_.type().get(type) != simdjson::SUCCESS) return std::unexpected(refused());
+        if (type == ondemand::json_type::string) {
+            std::string_view text;
+            if (next_.get_string().get(text) != simdjson::SUCCESS) return std::unexpected(refused());
+            out.emplace_back(std::in_place, text);
+        } else if (type == ondemand::json_type::null) {
+            bool null = false;
+            if (next_.is_null().get(null) != simdjson::SUCCESS || !null) return std::unexpected(refused());
+            out.emplace_back();
+        } else {
+            return true;
+        }
+        next_kind_ = Next::none;
+    }
+    return false;
 }
 
 // Walks the whole value with the frame stack rather than recursion (an unknown key's value may

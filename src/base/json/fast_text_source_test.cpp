@@ -196,6 +196,59 @@ TEST(FastTextPath, RecordKeysAndListsReadAsTheTextReaderReadsThem) {
     for (const Case& c : cases) expect_agreement<Named>(c, read_named);
 }
 
+// Rows of cells as a statement's result holds them: texts and nulls taken in runs, any other
+// value one by one where the run stopped.
+Result<Value> read_rows(Source& source) {
+    Value rows = Value::array();
+    TRY(source.enter_array());
+    std::vector<std::optional<std::string>> cells;
+    const auto move_cells = [&cells](Value& row) {
+        for (auto& cell : cells) row.push_back(cell ? Value(std::move(*cell)) : Value(nullptr));
+        cells.clear();
+    };
+    while (TRY(source.next_element())) {
+        Value row = Value::array();
+        TRY(source.enter_array());
+        while (TRY(source.take_texts_or_nulls(cells))) {
+            move_cells(row);
+            row.push_back(TRY(read_value(source)));
+        }
+        move_cells(row);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// A run of texts and nulls is taken with the checks each value gets on its own, on both paths,
+// and stops where another kind of value stands without taking it.
+TEST(FastTextPath, RunsOfTextsAndNullsReadAsTheirValuesOneByOne) {
+    const Case cases[] = {
+        {R"([["a",null,"b\"c\u00e9"],[],[null],["x",1,"y",[1,"z"],{"k":null},true,-0,"w"]])", Decider::fast},
+        {R"([["a\u0000",""],[1],[[]],["",{}]])", Decider::fast},
+        {"[[\"\xC3\xA9\"]]", Decider::fast},
+        {"[[\"a\nb\"]]", Decider::text},
+        {"[[\"\x01\"]]", Decider::text},
+        {R"([["a",nul]])", Decider::text},
+        {R"([["a",tru,"b"]])", Decider::text},
+        {R"([["\ud800"]])", Decider::text},
+        {R"([["a",]])", Decider::text},
+        {R"([["a" "b"]])", Decider::text},
+        {R"([["a",1e400]])", Decider::text},
+        {R"([[18446744073709551616,"a"]])", Decider::text},
+        {R"([["a"])", Decider::text},
+    };
+    for (const Case& c : cases) {
+        expect_agreement<Value>(c, read_rows);
+        // And what the runs read is the value itself.
+        const Result<std::string> generic = on_text_path<Value>(c.text, read_generic);
+        const Result<std::string> rows = on_text_path<Value>(c.text, read_rows);
+        ASSERT_EQ(generic.has_value(), rows.has_value()) << c.text;
+        if (generic) {
+            EXPECT_EQ(*rows, *generic) << c.text;
+        }
+    }
+}
+
 TEST(FastTextPath, RefusalsAreWordedByTheTextReader) {
     const auto read = from_text<Named>(R"({"name":"a",
   "name":"b"})");

@@ -101,6 +101,20 @@ Result<void> Source::take_string(std::string& out) {
     return {};
 }
 
+Result<bool> Source::take_texts_or_nulls(std::vector<std::optional<std::string>>& out) {
+    while (TRY(next_element())) {
+        const Kind kind = TRY(peek());
+        if (kind == Kind::string) out.emplace_back(std::move(TRY(scalar()).string));
+        else if (kind == Kind::null) {
+            TRY(scalar());
+            out.emplace_back();
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
 Error Source::wrong_type(std::string_view expected) {
     auto kind = peek();
     if (!kind) return std::move(kind).error();

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::base::json {
 
@@ -81,6 +82,13 @@ public:
     // Takes the next value, which peek() found to be a string, into `out` in place of what it
     // held: the record readers fill their members without a Scalar to carry the text.
     [[nodiscard]] virtual Result<void> take_string(std::string& out);
+
+    // Inside an array: takes its next elements while each is a string or null, appending them to
+    // `out` (null as none). True when it stopped before an element of another kind, which is
+    // then the next value (taken as after next_element); false when the array ended and is left.
+    // A statement's result rows are millions of such cells, and a Scalar for each was most of
+    // their reading.
+    [[nodiscard]] virtual Result<bool> take_texts_or_nulls(std::vector<std::optional<std::string>>& out);
 
     // Takes one whole value of any kind and drops it; nesting is not counted.
     [[nodiscard]] virtual Result<void> skip() = 0;

@@ -32,17 +32,25 @@ std::vector<std::string> tables_needing_columns(const connectors::Rows& table_ro
     };
     std::vector<std::string> names;
     names.reserve(table_rows.rows.size());
-    std::string joined;
+    std::string joined, name;
+    // The rows mostly come in the known tables' own order: the entry after the last one found is
+    // asked first, and the search runs only when it is another table.
+    auto next_known = options.known_tables.begin();
     for (const connectors::OptionalCells& row : table_rows.rows) {
         joined.clear();
         joined.append(text(row, catalog)).append(".").append(text(row, schema)).append(".").append(text(row, table));
-        std::string name = base::to_lower(joined);
+        // Lowered into one reused text, copied out only for a table whose columns are read.
+        name.clear();
+        base::append_lower_text(name, joined);
         if (!options.all_columns) {
             const auto last_altered = connectors::row_text_at(row, last_altered_at);
-            const auto known = options.known_tables.find(name);
+            auto known = next_known != options.known_tables.end() && next_known->first == name
+                             ? next_known
+                             : options.known_tables.find(name);
+            if (known != options.known_tables.end()) next_known = std::next(known);
             if (last_altered && known != options.known_tables.end() && known->second == *last_altered) continue;
         }
-        names.push_back(std::move(name));
+        names.push_back(name);
     }
     return names;
 }

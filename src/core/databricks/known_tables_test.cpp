@@ -23,6 +23,19 @@ TEST(KnownTables, ColumnsAreReadOnlyForTablesChangedSinceTheLastSync) {
               (Texts{"main.sales.lines", "main.sales.notes", "main.sales.items", "main.sales.upper"}));
     options.all_columns = true;
     EXPECT_EQ(tables_needing_columns(rows, options).size(), 5U);
+
+    // Rows in the known tables' own order, with a new table between two known ones, a changed
+    // one, a table listed twice and a known one the listing no longer holds.
+    const connectors::Rows ordered{{"table_catalog", "table_schema", "table_name", "last_altered"},
+                                   {{"m", "s", "a", "1"},
+                                    {"m", "s", "b", "1"},
+                                    {"m", "s", "c", "2"},
+                                    {"m", "s", "c", "1"},
+                                    {"m", "s", "e", "1"},
+                                    {"m", "s", "a", "1"}}};
+    options.all_columns = false;
+    options.known_tables = {{"m.s.a", "1"}, {"m.s.c", "1"}, {"m.s.d", "1"}, {"m.s.e", "1"}};
+    EXPECT_EQ(tables_needing_columns(ordered, options), (Texts{"m.s.b", "m.s.c"}));
 }
 
 TEST(KnownTables, CellsAreFoundByColumnNameInAnyOrderAndCase) {

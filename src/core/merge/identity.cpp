@@ -34,22 +34,21 @@ std::vector<std::string> collect_identity_tokens(const model::Element& element) 
 }
 
 MatchTables::MatchTables(const model::Model& model, std::size_t expected_additions)
-    : held_(model.elements.size()), expected_additions_(expected_additions) {
+    : held_(model.elements.size()), expected_additions_(expected_additions), ids_(held_ + expected_additions) {
     elements_.reserve(held_ + expected_additions);
     elements_.assign(model.elements.begin(), model.elements.end());
-    ids_.reserve(held_ + expected_additions);
-    for (std::size_t i = 0; i < held_; ++i) ids_.try_emplace(elements_[i]->id, i);
+    for (std::size_t i = 0; i < held_; ++i) ids_.try_emplace(elements_[i]->id, static_cast<std::uint32_t>(i));
 }
 
 std::optional<std::size_t> MatchTables::position_of(std::string_view id) const {
-    const auto found = ids_.find(id);
-    if (found == ids_.end()) return std::nullopt;
-    return found->second;
+    const std::uint32_t found = ids_.find(id);
+    if (found == validate::TextIndex::kAbsent) return std::nullopt;
+    return found;
 }
 
 void MatchTables::add_element(model::Shared<model::Element> element, std::size_t position) {
     elements_.push_back(std::move(element));
-    ids_.try_emplace(elements_.back()->id, position);
+    ids_.try_emplace(elements_.back()->id, static_cast<std::uint32_t>(position));
 }
 
 void MatchTables::enter_tokens(const model::Element& element, std::string_view id) const {

@@ -10,6 +10,7 @@
 #include "core/merge/taken_ids.hpp"
 #include "core/model/element.hpp"
 #include "core/model/model.hpp"
+#include "core/validate/flat_index.hpp"
 
 #include <cstddef>
 #include <optional>
@@ -58,10 +59,10 @@ private:
     model::SharedList<model::Element> elements_;
     std::size_t held_ = 0; // how many of `elements_` the model held when the tables were built
     std::size_t expected_additions_ = 0;
-    // The standard hash of a view, as the library keeps each entry's hash code with it only for
-    // hashes it knows to be slow: with TextHash every look-up hashed again each id it passed in
-    // its bucket, which was most of the look-up's cost on a large model.
-    std::unordered_map<std::string_view, std::size_t> ids_;
+    // One flat array of slots, each holding its id's hash: a re-sync looks up every element it
+    // delivers, every end of every line and every member of every view, and a node map's bucket,
+    // node and text were three trips to cold memory for each.
+    validate::TextIndex ids_;
     mutable bool tokens_made_ = false;
     mutable std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> tokens_;
 };

@@ -10,13 +10,13 @@
 #include "core/model/key_lines.hpp"
 #include "core/model/node.hpp"
 #include "core/model/property_keys.hpp"
+#include "core/validate/flat_index.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quav::core::merge {
 
@@ -27,8 +27,17 @@ using model::Model;
 using model::Relationship;
 using model::View;
 
-// The standard hash, whose codes the set keeps (identity.hpp says why).
-using IdViews = std::unordered_set<std::string_view>;
+// Ids viewed in records the merge keeps alive, in one flat array as the id look-up holds them:
+// a view of the whole estate asks about every element it shows.
+class IdViews {
+public:
+    explicit IdViews(std::size_t expected) : index_(expected) {}
+    bool insert(std::string_view id) { return index_.try_emplace(id, 0).second; }
+    [[nodiscard]] bool contains(std::string_view id) const { return index_.find(id) != validate::TextIndex::kAbsent; }
+
+private:
+    validate::TextIndex index_;
+};
 using IdMap = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 using PositionMap = std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>>;
 
@@ -62,9 +71,12 @@ bool in_family(std::string_view key, std::string_view family) {
 
 // A key of the families the run read whole that it no longer delivers for this element.
 // The source is always delivered, though the import's elements carry it only once merged.
+// The families are asked first: a prefix compare, where the imported map's look-up is a search,
+// and a re-sync asks this of every property of every table it delivers.
 bool unreported_family_key(std::string_view key, const Element& imported, const std::vector<std::string>& families) {
-    return key != model::kSource && !imported.properties.contains(key) &&
-           std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); });
+    return key != model::kSource &&
+           std::ranges::any_of(families, [&](const std::string& family) { return in_family(key, family); }) &&
+           !imported.properties.contains(key);
 }
 
 void drop_unreported_family_keys(Element& existing, const Element& imported, const std::vector<std::string>& families) {
@@ -134,6 +146,7 @@ struct Triple {
     std::string_view pairs;
     std::size_t hash = 0;
 
+    Triple() = default;
     Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind, std::string_view pairs)
         : source(source), target(target), kind(kind), pairs(pairs) {
         const std::hash<std::string_view> text_hash;
@@ -350,13 +363,14 @@ void Merge::dangling_parents() {
 
 void Merge::relationships() {
     const std::size_t lines_before = model_.relationships.size();
-    std::unordered_map<Triple, std::size_t, TripleHash> index;
-    index.reserve(lines_before + import_.relationships.size());
-    for (std::size_t i = 0; i < lines_before; ++i) {
-        const Relationship& line = *model_.relationships[i];
-        // The last of several lines with one triple is the one that later imports update.
-        index.insert_or_assign(triple_of(line), i);
-    }
+    // Flat, as the id look-up is: a re-sync finds every line it delivers here.
+    validate::FlatIndex<Triple, TripleHash> index(lines_before + import_.relationships.size());
+    // The last of several lines with one triple is the one that later imports update.
+    const auto index_line = [&index](const Relationship& line, std::size_t position) {
+        const auto [value, fresh] = index.try_emplace(triple_of(line), static_cast<std::uint32_t>(position));
+        if (!fresh) *value = static_cast<std::uint32_t>(position);
+    };
+    for (std::size_t i = 0; i < lines_before; ++i) index_line(*model_.relationships[i], i);
     // Updates of lines the model held before, counted once the import is through: two imported
     // lines with one triple and different labels both change it on every re-sync, yet the line
     // ends as it was.
@@ -370,8 +384,8 @@ void Merge::relationships() {
             continue;
         if (!is_element(imported.source) || !is_element(imported.target)) continue;
         const Triple key{imported.source, imported.target, imported.kind, model::column_pairs_of(imported.properties)};
-        if (auto found = index.find(key); found != index.end()) {
-            model::Shared<Relationship>& slot = model_.relationships[found->second];
+        if (const std::uint32_t found = index.find(key); found != validate::FlatIndex<Triple, TripleHash>::kAbsent) {
+            model::Shared<Relationship>& slot = model_.relationships[found];
             if (update_keeps_relationship(*slot, imported, import_.source)) continue;
             // Written here rather than for every line: most lines of a re-sync are kept as they are.
             imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
@@ -380,9 +394,9 @@ void Merge::relationships() {
             if (!imported.technology.empty()) merged.technology = std::move(imported.technology);
             for (const auto& [name, value] : imported.properties) merged.properties.insert_or_assign(name, value);
             if (merged == *slot) continue;
-            if (found->second < lines_before) {
-                originals.try_emplace(found->second, slot);
-                updated_before.push_back(found->second);
+            if (found < lines_before) {
+                originals.try_emplace(found, slot);
+                updated_before.push_back(found);
             } else {
                 ++summary.relationships_updated;
             }
@@ -401,8 +415,7 @@ void Merge::relationships() {
         line.technology = std::move(imported.technology);
         line.properties = std::move(imported.properties);
         model_.relationships.push_back(model::share(std::move(line)));
-        const Relationship& added = *model_.relationships.back();
-        index.insert_or_assign(triple_of(added), model_.relationships.size() - 1);
+        index_line(*model_.relationships.back(), model_.relationships.size() - 1);
         ++summary.relationships_added;
     }
 
@@ -445,10 +458,9 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
         // already show every element it delivers, and a copy of each id only to look it up was
         // much of the views' share of the merge.
         std::vector<std::string*> kept;
-        IdViews kept_set;
-        kept_set.reserve(spec.element_ids.size());
+        IdViews kept_set(spec.element_ids.size());
         for (std::string& id : spec.element_ids) {
-            if (is_element(id) && kept_set.insert(id).second) kept.push_back(&id);
+            if (is_element(id) && kept_set.insert(id)) kept.push_back(&id);
         }
 
         bool appended = false;
@@ -456,8 +468,7 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
         if (at != positions.end() && import_.view_merge == ViewMerge::keep &&
             !model_.views[at->second]->nodes.empty()) {
             model::Shared<View>& slot = model_.views[at->second];
-            IdViews placed;
-            placed.reserve(slot->nodes.size());
+            IdViews placed(slot->nodes.size());
             for (const model::Node& node : slot->nodes) placed.insert(node.element);
             std::vector<std::string> added;
             for (const std::string* id : kept)
@@ -475,7 +486,7 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
             View refreshed = *slot;
             std::erase_if(refreshed.nodes, [&](const model::Node& node) { return !kept_set.contains(node.element); });
             // Viewed in the record before the refresh, whose nodes do not move as nodes are added.
-            IdViews placed;
+            IdViews placed(slot->nodes.size());
             for (const model::Node& node : slot->nodes) {
                 if (kept_set.contains(node.element)) placed.insert(node.element);
             }

@@ -8,6 +8,7 @@
 #include "core/connectors/page_guard.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/view_membership.hpp"
+#include "core/validate/flat_index.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -19,7 +20,6 @@
 #include <iterator>
 #include <set>
 #include <span>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace quav::app::connectors::databricks {
@@ -485,17 +485,23 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
     for (const auto& element : result.elements)
         if (!element.columns.empty() && element.id.size() > 3 && element.id.starts_with("uc:"))
             wanted.insert(std::string_view(element.id).substr(3));
-    std::unordered_map<std::string, StableTable, core::model::IdHash, std::equal_to<>> by_key;
+    // The tables stay where their schema's reading left them, and the index views their keys:
+    // a node and a moved table for each of a hundred thousand tables were most of this stage's
+    // own time on a re-sync.
+    std::vector<std::vector<StableTable>> listed;
+    std::vector<const StableTable*> tables;
+    core::validate::TextIndex by_key(0);
     std::deque<std::future<SchemaIds>> running;
     const auto take_oldest = [&] {
         SchemaIds done = running.front().get();
         running.pop_front();
-        // The key moves into the map, where the table no longer needs it: a hundred thousand
-        // copies fewer.
-        for (StableTable& table : done.tables) {
-            std::string key = std::move(table.key);
-            by_key.insert_or_assign(std::move(key), std::move(table));
+        for (const StableTable& table : done.tables) {
+            const auto place = static_cast<std::uint32_t>(tables.size());
+            tables.push_back(&table);
+            // A table listed again keeps its later listing.
+            if (const auto [held, fresh] = by_key.try_emplace(table.key, place); !fresh) *held = place;
         }
+        listed.push_back(std::move(done.tables));
         if (done.warning) warnings.push_back(std::move(*done.warning));
     };
     std::size_t index = 0;
@@ -509,7 +515,7 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
             std::async(std::launch::async, read_schema_ids, std::cref(client), catalog, schema, std::cref(wanted)));
     }
     while (!running.empty()) take_oldest();
-    if (by_key.empty()) return;
+    if (by_key.size() == 0) return;
 
     // Only a listed table whose element has columns can show that the workspace gives no ids: on
     // a re-sync that read no columns, none was looked for, and none missing.
@@ -517,13 +523,13 @@ void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, cons
         std::size_t columns_given = 0;
         bool columns_sought = false;
     };
-    const auto apply_to = [&by_key](std::span<core::model::Element> elements) {
+    const auto apply_to = [&by_key, &tables](std::span<core::model::Element> elements) {
         Applied applied;
         for (auto& element : elements) {
             if (element.id.size() <= 3 || !element.id.starts_with("uc:")) continue;
-            const auto found = by_key.find(std::string_view(element.id).substr(3));
-            if (found == by_key.end()) continue;
-            const StableTable& table = found->second;
+            const std::uint32_t found = by_key.find(std::string_view(element.id).substr(3));
+            if (found == core::validate::TextIndex::kAbsent) continue;
+            const StableTable& table = *tables[found];
             if (!table.table_id.empty())
                 element.properties[std::string(core::model::kIdentityStableId)] = "uc:" + table.table_id;
             if (element.columns.empty()) continue;

@@ -79,7 +79,8 @@ base::json::Result<std::vector<OptionalCells>> read_data_array(Source& source) {
         }
         cells.reserve(width);
         TRY(source.enter_array());
-        while (TRY(source.next_element())) cells.push_back(TRY(read_cell(source)));
+        // Cells are texts or null but for the odd number or nested value, read as `read_cell` reads it.
+        while (TRY(source.take_texts_or_nulls(cells))) cells.push_back(TRY(read_cell(source)));
         width = std::max(width, cells.size());
     }
     return rows;

@@ -476,6 +476,38 @@ TEST(DbxStableIds, GivesTableIdsToTablesWithoutColumnsWithoutWarning) {
     EXPECT_TRUE(warnings.empty());
 }
 
+// A table the listing gives twice (on two pages, its name once in other letters) takes its ids
+// from the later listing, whichever page it shares with other tables.
+TEST(DbxStableIds, ATableListedTwiceKeepsItsLaterListing) {
+    FakeWorkspace workspace;
+    workspace.server.handle("/api/2.1/unity-catalog/tables", [](const platform::testing::LoggedRequest& request) {
+        const bool second = request.target.find("page_token=p2") != std::string::npos;
+        const char* first_page =
+            R"({"tables":[{"full_name":"main.s.t","table_id":"old","columns":[{"name":"c","type_json":)"
+            R"("{\"name\":\"c\",\"metadata\":{\"delta.columnMapping.id\":1}}"}]},)"
+            R"({"full_name":"main.s.u","table_id":"uid"}],"next_page_token":"p2"})";
+        const char* second_page =
+            R"({"tables":[{"full_name":"MAIN.S.T","table_id":"new","columns":[{"name":"c","type_json":)"
+            R"("{\"name\":\"c\",\"metadata\":{\"delta.columnMapping.id\":2}}"}]}]})";
+        return platform::testing::ScriptedReply{.status = 200, .body = second ? second_page : first_page};
+    });
+    core::merge::ImportResult result;
+    for (const char* id : {"uc:main.s.t", "uc:main.s.u"}) {
+        core::model::Element table;
+        table.id = id;
+        table.columns.push_back({.name = "C"});
+        result.elements.push_back(std::move(table));
+    }
+    Rows rows{{"table_catalog", "table_schema"}, {{"main", "s"}, {"main", "s"}}};
+    std::vector<std::string> warnings;
+    apply_stable_ids(
+        client_for(workspace), [](std::string_view) {}, rows, result, warnings);
+    EXPECT_EQ(result.elements[0].properties.at("key.stable_id"), "uc:new");
+    EXPECT_EQ(result.elements[0].columns[0].details.at("stable_id"), "delta:2");
+    EXPECT_EQ(result.elements[1].properties.at("key.stable_id"), "uc:uid");
+    EXPECT_FALSE(result.elements[1].columns[0].details.contains("stable_id"));
+}
+
 // Schemas are listed several at a time: what each gives must still land in schema order. The
 // first failing schema answers last, yet its warning comes first; every other table gets its ids.
 TEST(DbxStableIds, ReadsSchemasSideBySideAndKeepsTheirOrder) {
