@@ -224,7 +224,8 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       name: 'rename a box',
       kind: 'fields',
       keepsBox: 'first',
-      keepsParts: ['general', 'details', 'relationships', 'views'],
+      keepsParts: ['general', 'portfolio', 'details', 'relationships', 'views'],
+      keepsActions: true,
       prepare: () => clickBox(page, ids.first),
       act: () => renameByKeys(ids.first, 'First renamed'),
       until: named(ids.first, 'First renamed'),
@@ -260,6 +261,8 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       name: 'rename a table whose columns a line shows',
       kind: 'fields',
       keepsLine: 'key',
+      keepsParts: ['datamodel'],
+      keepsActions: true,
       // Picked first: a click on a box may draw the whole canvas, which is not the edit's doing.
       prepare: () => clickBox(page, ids.customers),
       act: () => typeIntoField('name', 'clients'),
@@ -342,14 +345,16 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       name: 'rename a selected table of 200 columns',
       kind: 'fields',
       keepsColumns: true,
+      keepsParts: ['datamodel'],
+      keepsActions: true,
       keepsBox: 'wide',
       keepsFieldRows: true,
       prepare: () => clickHeading(ids.wide),
       act: () => typeInto(page.locator('#inspector [data-field="name"]'), 'events_wide'),
       until: named(ids.wide, 'events_wide'),
     },
-    { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, keepsBox: 'wide', keepsFieldRows: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
-    { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, keepsBox: 'wide', keepsFieldRows: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
+    { name: 'undo the wide rename', kind: 'fields', keepsColumns: true, keepsParts: ['datamodel'], keepsActions: true, keepsBox: 'wide', keepsFieldRows: true, act: () => historyKey('Control+z'), until: named(ids.wide, 'events') },
+    { name: 'redo the wide rename', kind: 'fields', keepsColumns: true, keepsParts: ['datamodel'], keepsActions: true, keepsBox: 'wide', keepsFieldRows: true, act: () => historyKey('Control+y'), until: named(ids.wide, 'events_wide') },
     // The rows left standing after the rename send the list as it now is: the next column's
     // new type goes with the renamed column's new name.
     {
@@ -508,6 +513,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     if (edit.keepsLine) kept.push(['line', `#layer-edges > [data-rel="${ids[edit.keepsLine]}"]`]);
     if (edit.keepsLabel) kept.push(['label', `#layer-labels > [data-rel="${ids[edit.keepsLine]}"]`]);
     for (const part of edit.keepsParts || []) kept.push([`${part} section`, `#inspector [data-section="${part}"]`]);
+    if (edit.keepsActions) kept.push(['quick actions', '#inspector > .quick-actions']);
     // A renamed table's field card puts in its new title, not its rows.
     if (edit.keepsFieldRows) kept.push(['field row', `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"] .field-card > .f-row`]);
     if (edit.keepsRow !== undefined) kept.push([`column row ${edit.keepsRow}`, `#inspector .col-rows > .col-row[data-index="${edit.keepsRow}"]`]);
@@ -542,6 +548,22 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     assert.ok(narrow.markup === whole.markup, `${edit.name}: the window differs from a whole redraw\n${firstDifference(narrow.markup, whole.markup)}`);
     assert.deepEqual(narrow.values, whole.values, `${edit.name}: a field differs from a whole redraw`);
   }
+});
+
+// A section left standing across a rename was built with the record as it was: its DDL button
+// must title the script with the name the table has when it is pressed.
+test('a table renamed by keys shows its DDL under the new name', async () => {
+  await clickHeading(ids.customers);
+  await typeIntoField('name', 'patrons');
+  await page.waitForFunction(...named(ids.customers, 'patrons'));
+  const section = page.locator('#inspector [data-section="datamodel"]');
+  if (await section.evaluate((found) => found.classList.contains('folded'))) await section.locator('.insp-head').click();
+  await section.getByRole('button', { name: 'DDL' }).click();
+  const heading = page.locator('dialog h3', { hasText: 'DDL — ' });
+  await heading.waitFor();
+  assert.equal(await heading.textContent(), 'DDL — patrons');
+  await page.keyboard.press('Escape');
+  await heading.waitFor({ state: 'hidden' });
 });
 
 test('the first drawing of a large view puts up the middle of the screen first and the rest after, as a whole drawing has it', async () => {

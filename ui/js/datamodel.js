@@ -381,7 +381,9 @@ function dataModelSection(e) {
   const buttons = [];
   if (!links.length && entity) buttons.push(button('Create table', () => derivePhysical([e.id], lastDialect())));
   if (!links.length && !entity) buttons.push(button('Create entity', () => deriveLogical([e.id])));
-  buttons.push(button('DDL', () => showElementDdl(e), { icon: 'ui-sql' }));
+  // The record as it stands when clicked: a section that still reads the same is kept across a
+  // rename, and the script's title and file name carry the name.
+  buttons.push(button('DDL', () => showElementDdl(elementById(e.id) || e), { icon: 'ui-sql' }));
   if (issues.length) {
     buttons.push(
       button(`Fix ${issues.length} ${issues.length === 1 ? 'name' : 'names'}`, () => apply({ op: 'apply_naming', elements: [e.id] }), {

@@ -228,7 +228,7 @@ function renderInspector({ keepColumns = false } = {}) {
     heading = view ? 'View' : 'Model';
     parts = inspectView(view);
   }
-  if (title) title.textContent = heading;
+  if (title && title.textContent !== heading) title.textContent = heading;
   const nodes = [parts].flat(2).filter(Boolean).map((part) => (typeof part === 'string' ? document.createTextNode(part) : part));
   // A part kept from the last drawing has its icons: looking through a kept columns section of
   // 200 rows for them again cost 2-3 ms of every reply.
@@ -314,7 +314,7 @@ function columnsSection(e, title, update) {
 // Their handlers hold the record they were built from, which differs from the new one only in
 // its columns, and none of them sends or reads the columns. The record is kept as text: a
 // colour tried in the picker is written into the drawn record before its edit is sent.
-const drawnElement = { id: null, fields: null, besideName: null, icon: null, columns: 0, others: null, parts: new Map() };
+const drawnElement = { id: null, fields: null, besideName: null, icon: null, columns: 0, others: null, parts: new Map(), shown: new Map() };
 
 // The parts that show the record's own name: its head and its decision record. A reply that
 // renamed the record (in the Name field, on the canvas, or by undoing either) draws these again
@@ -366,6 +366,27 @@ function standingParts(e, fields, besideName, icon, others) {
 function partOf(drawn, standing, name, make) {
   const node = standing?.get(name);
   const part = node?.isConnected ? node : make();
+  drawn.set(name, part);
+  return part;
+}
+
+// What a part shows: its markup and the values of its fields, which the markup leaves out.
+function partText(node) {
+  const values = [...node.querySelectorAll('input, select, textarea')].map((control) => (control.type === 'checkbox' ? control.checked : control.value));
+  return JSON.stringify([node.outerHTML, values]);
+}
+
+// The parts whose inputs reach past the record (the issues, the quick actions, the feature
+// sections with their lines, naming rules and health of other elements) are built on every
+// drawing, but one that reads exactly as the part left standing keeps that part: putting it in
+// anew cost its icons, its style and its paint in every reply. Their handlers read the record by
+// its id or take only fields that a standing part shares with the new record.
+function unlessShownAlready(drawn, standing, name, fresh) {
+  if (!fresh) return null;
+  const text = partText(fresh);
+  drawn.shown.set(name, text);
+  const node = standing?.get(name);
+  const part = node?.isConnected && drawnElement.shown.get(name) === text ? node : fresh;
   drawn.set(name, part);
   return part;
 }
@@ -533,7 +554,9 @@ function inspectElement(e) {
   // The lineage counts include the columns.
   const sameCount = drawnBefore.columns === (e.columns || []).length;
   const drawn = new Map();
+  drawn.shown = new Map();
   const kept = (name, make) => partOf(drawn, standing, name, make);
+  const unlessShown = (name, fresh) => unlessShownAlready(drawn, standing, name, fresh);
   const update = (patch) => sendEdit({ op: 'update_element', id: e.id, patch });
   const tags = e.tags || [];
   const props = (patch) => {
@@ -621,17 +644,17 @@ function inspectElement(e) {
   const columnsTitle = e.kind === 'entity' ? 'Attributes' : e.kind === 'pipeline' ? 'Output columns' : 'Columns';
   const parts = [
     kept('head', () => elementHead(e)),
-    issuesFor((issue) => issue.element === e.id),
-    quickActions(e),
+    unlessShown('issues', issuesFor((issue) => issue.element === e.id)),
+    unlessShown('actions', quickActions(e)),
     card ? columnCard(e, card, update) : null,
     kept('general', general),
     standing?.has('look') || featurePart('styleFields', e, update)
       ? kept('look', () => section('look', 'Style', featurePart('styleFields', e, update), { open: false }))
       : null,
-    featurePart('codeSection', e),
-    featurePart('dataModelSection', e),
-    featurePart('healthSection', e),
-    featurePart('portfolioSection', e, props),
+    unlessShown('code', featurePart('codeSection', e)),
+    unlessShown('datamodel', featurePart('dataModelSection', e)),
+    unlessShown('health', featurePart('healthSection', e)),
+    unlessShown('portfolio', featurePart('portfolioSection', e, props)),
     e.kind === 'decision' && pageFunction('adrEditor') ? kept('adr', () => section('adr', 'Decision record', adrEditor(e, update))) : null,
     hasColumns ? columnsSection(e, columnsTitle, update) : null,
     state.flowIds.has(e.id) ? partOf(drawn, sameCount ? standing : null, 'lineage', () => section('lineage', 'Lineage', lineageSummary(e), { open: false })) : null,
@@ -648,7 +671,7 @@ function inspectElement(e) {
       ),
     ),
   ];
-  Object.assign(drawnElement, { id: e.id, fields, besideName, icon, columns: (e.columns || []).length, others, parts: drawn });
+  Object.assign(drawnElement, { id: e.id, fields, besideName, icon, columns: (e.columns || []).length, others, parts: drawn, shown: drawn.shown });
   return parts;
 }
 
