@@ -314,6 +314,38 @@ describe('element inspector', () => {
 });
 
 describe('column editor', () => {
+  test('a clicked table shows the rows in sight in its first frame, and every row once idle', async () => {
+    const columns = Array.from({ length: 90 }, (_, i) => ({ name: `c_${i}`, data_type: 'INT', key: i === 3 ? 'fk' : '', nullable: true, description: '' }));
+    const { page, context, ids } = await fixturePage({ elements: [{ kind: 'table', name: 'wide', columns }, { kind: 'service', name: 'other' }] });
+    // Tall and short windows: the rows the panel shows below the section's head differ.
+    for (const height of [1600, 700]) {
+      await page.setViewportSize({ width: 1440, height });
+      await selectElement(page, ids.other);
+      await page.evaluate(() => {
+        window.__firstFrame = new Promise((resolve) => {
+          document.addEventListener(
+            'pointerdown',
+            () =>
+              requestAnimationFrame(() => {
+                const rows = document.querySelector('#inspector .col-rows');
+                const panel = rows.closest('.panel-scroll').getBoundingClientRect();
+                const last = rows.lastElementChild.getBoundingClientRect();
+                resolve({ built: rows.children.length, lastBottom: last.bottom, panelBottom: Math.min(panel.bottom, window.innerHeight), rowsTop: rows.getBoundingClientRect().top });
+              }),
+            { capture: true, once: true },
+          );
+        });
+      });
+      await clickBox(page, ids.wide);
+      const first = await page.evaluate(() => window.__firstFrame);
+      assert.ok(first.built === columns.length || first.lastBottom >= first.panelBottom, `rows in sight in the first frame at ${height} px: ${JSON.stringify(first)}`);
+      await page.waitForFunction((count) => document.querySelectorAll('#inspector .col-rows .col-name').length === count, columns.length);
+      const shown = await page.evaluate(() => [...document.querySelectorAll('#inspector .col-rows .col-name')].map((input) => `${input.dataset.field}=${input.value}`));
+      assert.deepEqual(shown, columns.map((c, i) => `col-${i}-name=${c.name}`));
+    }
+    await context.close();
+  });
+
   test('names for added columns and child tables', async () => {
     const cols = (...names) => names.map((name) => ({ name, data_type: 'INT', key: '', nullable: true, description: '' }));
     const { page, context, ids, settle } = await fixturePage({

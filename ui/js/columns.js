@@ -14,7 +14,7 @@ attach('columns', {
   ],
   provides: {
     columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, redrawChangedColumns,
-    selectColumn, setKeyTarget,
+    selectColumn, setKeyTarget, showColumnRows,
   },
   shares: ['COLUMN_KINDS', 'STARTER_COLUMNS'],
 });
@@ -371,7 +371,12 @@ function saveColumnText(e, text) {
   return applyBatch(ops, ops.length > 1 ? `Edit columns of ${e.name}` : '');
 }
 
-const EAGER_ROWS = 40;
+// Rows a new editor builds before it knows where it stands: the first, which the context
+// menu's "Rename column" focuses, and the one after.
+const FIRST_ROWS = 2;
+// The least height of a row: an editor that knows how far down the panel it starts builds at
+// once as many rows as that much space could show, and the rest in idle slices.
+const ROW_LEAST_HEIGHT = 26;
 // How long an idle slice may build rows when the page had no idle time left to give it (its
 // wait ran out): it still finishes, a few rows at a time, and no slice makes a frame late. A
 // count of rows instead took 85 ms a slice on a loaded machine.
@@ -386,6 +391,18 @@ function focusedColumnRow() {
 
 // The rows of each columns editor on screen, with what redraws them in place.
 const columnRows = new WeakMap();
+
+// Editors built since the inspector was last placed, each with what builds the rows it shows.
+const rowsToShow = new Set();
+
+// Called once the inspector's parts are in the page: each new editor builds the rows that the
+// panel shows from where the editor stands. A table selected with its columns below the fold
+// built some 20 rows nobody saw before its first frame, and their style and layout with them.
+function showColumnRows() {
+  const waiting = [...rowsToShow];
+  rowsToShow.clear();
+  for (const show of waiting) show();
+}
 
 // A reply that changed some columns of the table an editor shows, and nothing else it shows:
 // only the rows of those columns are built again, and every row's handlers read the new list.
@@ -570,13 +587,25 @@ function columnsEditor(e, update) {
     ref.setAttribute('aria-label', `${c.name} references`);
     return h('div', { class: 'col-group' }, row, h('div', { class: 'col-ref-row' }, h('span', { 'aria-hidden': 'true' }, '↳'), ref));
   };
-  // A wide table's rows beyond the first screenfuls come a frame later, so that selecting it or
-  // a reply to an edit is drawn at once; the row holding the focus, or about to, is built now.
-  const eager = Math.max(EAGER_ROWS, focusedColumnRow() + 1, (columnFocusWanted ?? -1) + 1);
-  for (let i = 0; i < Math.min(eager, cols.length); i += 1) rows.append(buildRow(cols[i], i));
+  // Rows out of sight come a frame later, so that selecting a table or a reply to an edit is
+  // drawn at once; the row holding the focus, or about to, is built now, and the rows the panel
+  // shows once the editor is placed (`showColumnRows`).
+  const eager = Math.min(cols.length, Math.max(FIRST_ROWS, focusedColumnRow() + 1, (columnFocusWanted ?? -1) + 1));
+  for (let i = 0; i < eager; i += 1) rows.append(buildRow(cols[i], i));
   // The rest come in idle slices after every drawing, not a frame's worth at a time: a reply
   // redraws the inspector while the user types, and a frame that builds rows is a frame late.
   let next = eager;
+  rowsToShow.add(() => {
+    if (!rows.isConnected || next >= cols.length) return;
+    const panel = rows.closest('.panel-scroll');
+    const bottom = Math.min(window.innerHeight, panel ? panel.getBoundingClientRect().bottom : Infinity);
+    const shown = Math.min(cols.length, Math.ceil((bottom - rows.getBoundingClientRect().top) / ROW_LEAST_HEIGHT));
+    if (shown <= next) return;
+    const chunk = h('div', {});
+    for (; next < shown; next += 1) chunk.append(buildRow(cols[next], next));
+    hydrateIcons(chunk);
+    rows.append(...chunk.childNodes);
+  });
   const more = (deadline) => {
     if (!rows.isConnected) return;
     const chunk = h('div', {});

@@ -15,7 +15,7 @@ attach('inspector', {
     'hydrateIcons', 'iconFor', 'info', 'inspectRelationship', 'inspectView', 'isAncestorOf',
     'kindOf', 'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
     'redrawChangedColumns', 'redrawModelSection', 'relById', 'runCommand', 'saveLayout', 'select',
-    'showPath', 'state', 'switchView', 'toast', 'tokenOf',
+    'showColumnRows', 'showPath', 'state', 'switchView', 'toast', 'tokenOf',
   ],
   provides: {
     button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
@@ -234,6 +234,7 @@ function renderInspector({ keepColumns = false } = {}) {
   // 200 rows for them again cost 2-3 ms of every reply.
   const standing = placeKeeping(host, nodes);
   for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE && !standing.has(node)) hydrateIcons(node);
+  showColumnRows();
   if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
 }
 
