@@ -86,15 +86,24 @@ function viewNodeMap(view) {
   return new Map(view.nodes.map((node) => [node.element, node]));
 }
 
+// The nodes of the given elements only: a press looks up a few boxes, and a map of every node
+// of a view of 10,000 boxes cost some milliseconds of each one.
+function viewNodesOf(view, ids) {
+  const found = new Map();
+  for (const node of view.nodes) if (ids.has(node.element)) found.set(node.element, node);
+  return found;
+}
+
 function startMove(target, id, column) {
   const view = currentView();
   const geometry = state.geometry;
   const selection = state.selection;
   const inMulti = selection?.type === 'multi' && selection.ids.includes(id);
   if (!selectedElementIds().includes(id)) select({ type: 'element', id });
-  const nodes = viewNodeMap(view);
+  const members = dragMembers(id);
+  const nodes = viewNodesOf(view, new Set([...members, ...geometry.boundaries]));
   const origin = new Map();
-  for (const member of dragMembers(id)) {
+  for (const member of members) {
     const node = nodes.get(member);
     if (node) origin.set(member, { x: node.x, y: node.y });
   }
