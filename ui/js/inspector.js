@@ -691,7 +691,9 @@ function inspectElement(e) {
     unlessShown('code', featurePart('codeSection', e)),
     unlessShown('datamodel', featurePart('dataModelSection', e)),
     unlessShown('health', featurePart('healthSection', e)),
-    unlessShown('portfolio', featurePart('portfolioSection', e, props)),
+    // The portfolio fields show the record's kind and properties alone, so they stand as the
+    // fields do: built to be compared, they were a third of the inspector's share of a rename.
+    kept('portfolio', () => featurePart('portfolioSection', e, props)),
     e.kind === 'decision' && pageFunction('adrEditor') ? kept('adr', () => section('adr', 'Decision record', adrEditor(e, update))) : null,
     hasColumns ? columnsSection(e, columnsTitle, update) : null,
     state.flowIds.has(e.id) ? partOf(drawn, sameCount ? standing : null, 'lineage', () => section('lineage', 'Lineage', lineageSummary(e), { open: false })) : null,
