@@ -352,8 +352,11 @@ describe('recovery copy', () => {
     await makeDirty(page);
     await page.clock.runFor(59000);
     assert.equal(sent(traffic, 'autosave').length, 0);
+    // Watched before the minute is up: on a busy machine the copy's reply came back before a
+    // watch begun afterwards, which then waited for one that never came.
+    const saved = page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
     await page.clock.runFor(1000);
-    await page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
+    await saved;
     assert.equal(sent(traffic, 'autosave').length, 1);
     assert.ok(existsSync(join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json')));
     await context.close();

@@ -226,11 +226,12 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       keepsBox: 'first',
       keepsParts: ['general', 'portfolio', 'details', 'relationships', 'views'],
       keepsActions: true,
+      keepsHead: true,
       prepare: () => clickBox(page, ids.first),
       act: () => renameByKeys(ids.first, 'First renamed'),
       until: named(ids.first, 'First renamed'),
     },
-    { name: 'undo the rename', kind: 'fields', keepsParts: ['general'], act: () => historyKey('Control+z'), until: named(ids.first, 'Alpha') },
+    { name: 'undo the rename', kind: 'fields', keepsParts: ['general'], keepsHead: true, act: () => historyKey('Control+z'), until: named(ids.first, 'Alpha') },
     { name: 'redo the rename', kind: 'fields', keepsParts: ['general'], act: () => historyKey('Control+y'), until: named(ids.first, 'First renamed') },
     // A box without a technology takes its icon from its name: the details show it afresh.
     {
@@ -241,11 +242,22 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       until: named(ids.first, 'Kafka'),
     },
     { name: 'undo the rename that changed the icon', kind: 'fields', keepsParts: ['general'], act: () => historyKey('Control+z'), until: named(ids.first, 'First renamed') },
-    // A box joined to nothing has a finding that names it; taking another box's name adds one
-    // finding for each of the two, so the rows after them move down.
+    // A box joined to nothing has a finding that names it, which takes the new name in place;
+    // taking another box's name adds one finding for each of the two, so the rows after them
+    // move down.
+    {
+      name: 'rename a box that a finding names',
+      kind: 'fields',
+      keepsHead: true,
+      keepsIssues: true,
+      prepare: () => clickBox(page, ids.lone),
+      act: () => renameByKeys(ids.lone, 'Lone renamed'),
+      until: findings("'Lone renamed' is not connected to anything.", 1),
+    },
     {
       name: 'rename a box that findings name, to the name of another',
       kind: 'fields',
+      keepsHead: true,
       act: () => renameByKeys(ids.lone, 'Service 1990'),
       until: findings("'Service 1990' is not connected to anything.", 2),
     },
@@ -514,6 +526,9 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     if (edit.keepsLabel) kept.push(['label', `#layer-labels > [data-rel="${ids[edit.keepsLine]}"]`]);
     for (const part of edit.keepsParts || []) kept.push([`${part} section`, `#inspector [data-section="${part}"]`]);
     if (edit.keepsActions) kept.push(['quick actions', '#inspector > .quick-actions']);
+    // The head's title and the box's own findings take the new name as text.
+    if (edit.keepsHead) kept.push(['head', '#inspector > .el-head']);
+    if (edit.keepsIssues) kept.push(['findings', '#inspector > .inline-issues']);
     // A renamed table's field card puts in its new title, not its rows.
     if (edit.keepsFieldRows) kept.push(['field row', `#layer-nodes > .node[data-id="${ids[edit.keepsBox]}"] .field-card > .f-row`]);
     if (edit.keepsRow !== undefined) kept.push([`column row ${edit.keepsRow}`, `#inspector .col-rows > .col-row[data-index="${edit.keepsRow}"]`]);

@@ -16,7 +16,8 @@ attach('canvas', {
     'statusBadges', 'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
   provides: {
-    canvasLayers, isColumnLine, redrawChangedRecords, redrawInPlace, renderCanvas, scheduleRefresh,
+    canvasLayers, isColumnLine, redrawChangedRecords, redrawInPlace, renderCanvas, sameAttributeNames,
+    scheduleRefresh,
   },
 });
 

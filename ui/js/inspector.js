@@ -14,8 +14,8 @@ attach('inspector', {
     'distributeSelection', 'duplicateSelection', 'elementById', 'elementUrl', 'h', 'htmlTile',
     'hydrateIcons', 'iconFor', 'info', 'inspectRelationship', 'inspectView', 'isAncestorOf',
     'kindOf', 'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
-    'redrawChangedColumns', 'redrawModelSection', 'relById', 'runCommand', 'saveLayout', 'select',
-    'showColumnRows', 'showPath', 'state', 'switchView', 'toast', 'tokenOf',
+    'redrawChangedColumns', 'redrawModelSection', 'relById', 'runCommand', 'sameAttributeNames',
+    'saveLayout', 'select', 'showColumnRows', 'showPath', 'state', 'switchView', 'toast', 'tokenOf',
   ],
   provides: {
     button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
@@ -318,12 +318,15 @@ function columnsSection(e, title, update) {
 const drawnElement = { id: null, fields: null, besideName: null, icon: null, columns: 0, others: null, parts: new Map(), shown: new Map() };
 
 // The parts that show the record's own name: its head and its decision record. A reply that
-// renamed the record (in the Name field, on the canvas, or by undoing either) draws these again
-// and keeps the others, writing the new name into the Name field: the rest of the page shows
-// nothing of the name, and its handlers send patches of their own fields, never the name they
-// were built with. The details show the icon, which without a technology is matched from the
-// name: they are drawn again when the icon or its label comes out otherwise.
-const NAMED_PARTS = Object.freeze(['head', 'adr']);
+// renamed the record (in the Name field, on the canvas, or by undoing either) draws the decision
+// record again and keeps the others, writing the new name into the Name field and into the
+// head's title: the rest of the page shows nothing of the name, and its handlers send patches
+// of their own fields, never the name they were built with. The head and the details show the
+// icon, which without a technology is matched from the name: they are drawn again when the icon
+// or its label comes out otherwise. A head put in anew has the browser sort the whole window's
+// painting into layers again (1-2 ms of the reply's frame on a view of 2,000 boxes); its title
+// written in place does not.
+const NAMED_PARTS = Object.freeze(['adr']);
 
 function iconShown(e) {
   const choice = iconFor(e);
@@ -357,7 +360,12 @@ function standingParts(e, fields, besideName, icon, others) {
   if (drawn.besideName !== besideName) return null;
   const standing = new Map(drawn.parts);
   for (const name of NAMED_PARTS) standing.delete(name);
-  if (drawn.icon !== icon) standing.delete('details');
+  if (drawn.icon !== icon) {
+    standing.delete('head');
+    standing.delete('details');
+  }
+  const title = standing.get('head')?.querySelector('.t1');
+  if (title && title.textContent !== e.name) title.textContent = e.name;
   const nameField = standing.get('general')?.querySelector('[data-field="name"]');
   if (nameField) nameField.value = e.name ?? '';
   return standing;
@@ -382,14 +390,43 @@ function partText(node) {
 // drawing, but one that reads exactly as the part left standing keeps that part: putting it in
 // anew cost its icons, its style and its paint in every reply. Their handlers read the record by
 // its id or take only fields that a standing part shares with the new record.
-function unlessShownAlready(drawn, standing, name, fresh) {
+function unlessShownAlready(drawn, standing, name, fresh, { writable = false } = {}) {
   if (!fresh) return null;
   const text = partText(fresh);
   drawn.shown.set(name, text);
   const node = standing?.get(name);
-  const part = node?.isConnected && drawnElement.shown.get(name) === text ? node : fresh;
+  const kept = node?.isConnected && (drawnElement.shown.get(name) === text || (writable && writeTextsInPlace(node, fresh)));
+  const part = kept ? node : fresh;
   drawn.set(name, part);
   return part;
+}
+
+// Writes the texts and attributes of `fresh` into `standing` when both hold the same elements in
+// the same places, and answers whether it could: a part put in anew has the browser sort the
+// whole window's painting into layers again, where a text rewritten in place is only painted.
+// Only for parts without handlers, which would otherwise keep those of the record drawn before.
+function writeTextsInPlace(standing, fresh) {
+  const pairs = [];
+  const collect = (a, b) => {
+    if (a.nodeType !== b.nodeType || a.nodeName !== b.nodeName || a.childNodes.length !== b.childNodes.length) return false;
+    if (a.nodeType === Node.ELEMENT_NODE && !sameAttributeNames(a, b)) return false;
+    pairs.push([a, b]);
+    for (let i = 0; i < a.childNodes.length; i += 1) if (!collect(a.childNodes[i], b.childNodes[i])) return false;
+    return true;
+  };
+  if (!collect(standing, fresh)) return false;
+  for (const [a, b] of pairs) {
+    if (a.nodeType === Node.TEXT_NODE) {
+      if (a.data !== b.data) a.data = b.data;
+      continue;
+    }
+    if (a.nodeType !== Node.ELEMENT_NODE) continue;
+    for (const attribute of b.getAttributeNames()) {
+      const value = b.getAttribute(attribute);
+      if (a.getAttribute(attribute) !== value) a.setAttribute(attribute, value);
+    }
+  }
+  return true;
 }
 
 function button(label, onclick, { icon = null, cls = 'btn', title = null } = {}) {
@@ -557,7 +594,7 @@ function inspectElement(e) {
   const drawn = new Map();
   drawn.shown = new Map();
   const kept = (name, make) => partOf(drawn, standing, name, make);
-  const unlessShown = (name, fresh) => unlessShownAlready(drawn, standing, name, fresh);
+  const unlessShown = (name, fresh, options) => unlessShownAlready(drawn, standing, name, fresh, options);
   const update = (patch) => sendEdit({ op: 'update_element', id: e.id, patch });
   const tags = e.tags || [];
   const props = (patch) => {
@@ -645,7 +682,7 @@ function inspectElement(e) {
   const columnsTitle = e.kind === 'entity' ? 'Attributes' : e.kind === 'pipeline' ? 'Output columns' : 'Columns';
   const parts = [
     kept('head', () => elementHead(e)),
-    unlessShown('issues', issuesFor((issue) => issue.element === e.id)),
+    unlessShown('issues', issuesFor((issue) => issue.element === e.id), { writable: true }),
     unlessShown('actions', quickActions(e)),
     card ? columnCard(e, card, update) : null,
     kept('general', general),
@@ -655,7 +692,9 @@ function inspectElement(e) {
     unlessShown('code', featurePart('codeSection', e)),
     unlessShown('datamodel', featurePart('dataModelSection', e)),
     unlessShown('health', featurePart('healthSection', e)),
-    unlessShown('portfolio', featurePart('portfolioSection', e, props)),
+    // The portfolio fields show the record's kind and properties alone, so they stand as the
+    // fields do: built to be compared, they were a third of the inspector's share of a rename.
+    kept('portfolio', () => featurePart('portfolioSection', e, props)),
     e.kind === 'decision' && pageFunction('adrEditor') ? kept('adr', () => section('adr', 'Decision record', adrEditor(e, update))) : null,
     hasColumns ? columnsSection(e, columnsTitle, update) : null,
     state.flowIds.has(e.id) ? partOf(drawn, sameCount ? standing : null, 'lineage', () => section('lineage', 'Lineage', lineageSummary(e), { open: false })) : null,
