@@ -212,6 +212,14 @@ public:
         switch_to("");
         return figures_;
     }
+    // The time spent measuring between stages (the heap's walk through every free chunk, the
+    // resident sizes): the program does none of it, and after a first sync the heap holds
+    // hundreds of thousands of free chunks, so the walks at a re-sync's dozen stage changes took
+    // a fifth of its time as measured.
+    [[nodiscard]] double measuring_ms() const {
+        std::lock_guard lock(mutex_);
+        return measuring_ms_;
+    }
     [[nodiscard]] double ms_of(std::string_view name) const {
         double ms = 0;
         for (const StageFigure& figure : figures_)
@@ -242,23 +250,26 @@ private:
         return current_;
     }
     void switch_to(std::string name) {
+        const auto switched = Clock::now();
         if (!current_.empty()) {
-            figures_.push_back({current_, ms_since(started_), counters_.requests - requests_,
-                                counters_.sent - bytes_, peak_resident_mb(),
+            figures_.push_back({current_, std::chrono::duration<double, std::milli>(switched - started_).count(),
+                                counters_.requests - requests_, counters_.sent - bytes_, peak_resident_mb(),
                                 static_cast<double>(heap_in_use() - heap_) / (1024.0 * 1024.0)});
         }
         heap_ = heap_in_use();
         current_ = std::move(name);
         reset_peak();
         started_ = Clock::now();
+        measuring_ms_ += std::chrono::duration<double, std::milli>(started_ - switched).count();
         requests_ = counters_.requests;
         bytes_ = counters_.sent;
     }
 
     const Counters& counters_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::string current_;
     Clock::time_point started_;
+    double measuring_ms_ = 0;
     std::uint64_t requests_ = 0, bytes_ = 0;
     long long heap_ = 0;
     std::vector<StageFigure> figures_;
@@ -266,7 +277,7 @@ private:
 
 struct RunFigures {
     std::vector<StageFigure> stages;
-    double ms = 0;       // the whole command: sync, mapping, stable ids, merge and reply
+    double ms = 0;       // the whole command: sync, mapping, stable ids, merge and reply, less the measuring
     double sync_ms = 0;  // the catalog sync alone, mapping and stable ids included
     double peak_mb = 0;  // the highest peak of any stage
     double start_mb = 0; // resident before the run
@@ -304,7 +315,7 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
         fmt::print(stderr, "sync failed: {}\n", quav::core::model::fmt_core_error(synced.error()));
         std::exit(1);
     }
-    run.sync_ms = ms_since(started);
+    run.sync_ms = ms_since(started) - stages.measuring_ms();
     run.tables = synced->stats.tables;
     run.columns = synced->stats.columns;
     run.warnings = synced->stats.warnings;
@@ -344,7 +355,7 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
             std::ofstream(fmt::format("{}/{}.json", dir, name), std::ios::binary) << text;
     }
     run.stages = stages.finish();
-    run.ms = ms_since(started);
+    run.ms = ms_since(started) - stages.measuring_ms();
     run.requests = counters.requests - requests;
     run.bytes = counters.sent - bytes;
     for (const StageFigure& stage : run.stages) run.peak_mb = std::max(run.peak_mb, stage.peak_mb);

@@ -6,6 +6,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
+#include "core/connectors/query_rows.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/validate/flat_index.hpp"
@@ -18,6 +19,7 @@
 #include <functional>
 #include <future>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_set>
@@ -468,10 +470,21 @@ base::json::Result<StablePage> read_stable_page(std::string_view text) { return 
 
 void apply_stable_ids(const DbxClient& client, const DbxProgress& progress, const Rows& table_rows,
                       core::merge::ImportResult& result, std::vector<std::string>& warnings) {
+    // Each column found once, and a row of the same schema as the row before it asks the set
+    // nothing: tables come schema by schema, and finding the columns anew and copying both cells
+    // of each of a hundred thousand rows was most of this step before its first request.
+    const auto catalog_at = core::connectors::column_index(table_rows.columns, "table_catalog");
+    const auto schema_at = core::connectors::column_index(table_rows.columns, "table_schema");
     std::set<std::pair<std::string, std::string>> pairs;
-    for (const auto& row : table_rows.rows)
-        pairs.emplace(row_text_or_empty(table_rows, row, "table_catalog"),
-                      row_text_or_empty(table_rows, row, "table_schema"));
+    std::optional<std::pair<std::string_view, std::string_view>> last;
+    for (const auto& row : table_rows.rows) {
+        const std::pair<std::string_view, std::string_view> pair{
+            core::connectors::row_text_at(row, catalog_at).value_or(""),
+            core::connectors::row_text_at(row, schema_at).value_or("")};
+        if (last == pair) continue;
+        last = pair;
+        pairs.emplace(pair.first, pair.second);
+    }
     const std::size_t total = pairs.size();
     const std::size_t read = std::min(total, kMostStableIdSchemas);
     if (total > kMostStableIdSchemas)

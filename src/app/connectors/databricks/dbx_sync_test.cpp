@@ -510,6 +510,34 @@ TEST(DbxStableIds, ATableListedTwiceKeepsItsLaterListing) {
 
 // Schemas are listed several at a time: what each gives must still land in schema order. The
 // first failing schema answers last, yet its warning comes first; every other table gets its ids.
+TEST(DbxStableIds, ListsEachSchemaOfTheTableRowsOnceWhateverTheirOrder) {
+    FakeWorkspace workspace;
+    core::merge::ImportResult result;
+    // Repeats next to each other and apart, another catalog, and a row without its catalog.
+    const Rows rows{{"table_catalog", "table_schema"},
+                    {{"main", "b"},
+                     {"main", "a"},
+                     {"main", "a"},
+                     {"main", "b"},
+                     {"other", "a"},
+                     {std::nullopt, "a"},
+                     {"main", "b"}}};
+    Progress progress;
+    std::vector<std::string> warnings;
+    apply_stable_ids(client_for(workspace), progress.sink(), rows, result, warnings);
+    EXPECT_EQ(progress.texts, std::vector<std::string>{"Reading stable table and column ids (1 of 4 schemas)…"});
+    std::vector<std::string> listed;
+    for (const auto& request : workspace.server.requests()) {
+        if (!request.target.starts_with("/api/2.1/unity-catalog/tables?")) continue;
+        const std::string_view query = std::string_view(request.target).substr(request.target.find('?') + 1);
+        listed.emplace_back(query.substr(0, query.find("&max_results")));
+    }
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed,
+              (std::vector<std::string>{"catalog_name=&schema_name=a", "catalog_name=main&schema_name=a",
+                                        "catalog_name=main&schema_name=b", "catalog_name=other&schema_name=a"}));
+}
+
 TEST(DbxStableIds, ReadsSchemasSideBySideAndKeepsTheirOrder) {
     FakeWorkspace workspace;
     core::merge::ImportResult result;
