@@ -21,12 +21,14 @@ namespace quav::core::validate {
 // How an index holds its keys. A slot keeps a `Stored` key and a `Tag` of its hash; a look-up
 // brings an `Asked` key, `asked` reads a stored key as one, and `hash` gives 64 bits of it. A
 // 64-bit tag is the whole hash, so growing never hashes a key again; a narrower one keeps the
-// hash's high bits, and the keys are hashed again to grow.
+// hash's high bits, and the keys are hashed again to grow. At most `kFullQuarters` quarters of
+// the slots hold a key.
 template <typename Key, typename Hash>
 struct PlainKeys {
     using Stored = Key;
     using Asked = Key;
     using Tag = std::uint64_t;
+    static constexpr std::size_t kFullQuarters = 2;
     [[nodiscard]] const Key& asked(const Key& stored) const { return stored; }
     [[nodiscard]] std::uint64_t hash(const Key& key) const { return Hash{}(key); }
 };
@@ -56,7 +58,7 @@ public:
     // Stores `value` under `key` unless the key is there already; gives the stored value's place
     // and whether it was new. The place stays valid until the next insertion.
     std::pair<std::uint32_t*, bool> try_emplace(const Stored& key, std::uint32_t value) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
+        if ((count_ + 1) * 4 > slots_.size() * Keys::kFullQuarters) grow();
         const auto& asked = keys_.asked(key);
         const std::uint64_t hash = keys_.hash(asked);
         const Tag tag = tag_of(hash);
@@ -90,7 +92,7 @@ private:
 
     static std::size_t capacity_for(std::size_t expected) {
         std::size_t capacity = 16;
-        while (capacity < expected * 2) capacity *= 2;
+        while (capacity * Keys::kFullQuarters < expected * 4) capacity *= 2;
         return capacity;
     }
 
@@ -134,9 +136,10 @@ using TextIndex = FlatIndex<std::string_view, TextHash>;
 
 // Keys that are runs of one text the index's owner holds and never moves while the index is
 // used (the validation's ids, gathered into one text): a slot keeps the run's place and 32 bits
-// of its hash, 16 bytes where a view and the whole hash take 32. A Databricks workspace of
-// 100,000 tables has some 150,000 ids, indexed in 2^19 slots: 8 MB the validation cache holds
-// the less.
+// of its hash, 16 bytes where a view and the whole hash take 32, and up to three quarters of
+// the slots are taken, so that a probe past a taken slot mostly stays in its cache line. A
+// Databricks workspace of 100,000 tables has some 150,000 ids, indexed in 2^18 slots of 16
+// bytes: 4 MB where 2^19 of 32 bytes took 17 MB of the validation cache.
 struct TextRun {
     std::uint32_t begin = 0;
     std::uint32_t size = 0;
@@ -146,6 +149,7 @@ struct TextRunKeys {
     using Stored = TextRun;
     using Asked = std::string_view;
     using Tag = std::uint32_t;
+    static constexpr std::size_t kFullQuarters = 3;
     const std::string* text = nullptr; // where the runs lie
     [[nodiscard]] std::string_view asked(TextRun run) const {
         return std::string_view(*text).substr(run.begin, run.size);
