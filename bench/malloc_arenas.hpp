@@ -32,6 +32,9 @@ struct AllocatorFigures {
     long long mapped = 0; // blocks mapped on their own
     long long mapped_count = 0;
     long long main_resident = 0; // the main arena's pages in memory ("[heap]")
+    // The other arenas' pages in memory: glibc maps each of their heaps on its own, starting at a
+    // multiple of the largest heap (64 MiB), which no other anonymous mapping here does.
+    long long thread_resident = 0;
 };
 
 namespace malloc_arenas_detail {
@@ -90,14 +93,23 @@ inline AllocatorFigures allocator_figures() {
     FILE* maps = std::fopen("/proc/self/smaps", "r");
     if (maps != nullptr) {
         char line[512];
-        bool in_heap = false;
+        bool in_heap = false, in_thread_heap = false;
+        constexpr unsigned long long kHeapAlign = 64ULL << 20;
         while (std::fgets(line, sizeof line, maps) != nullptr) {
             const std::string_view view(line);
             if (view.find(" rw-p ") != std::string_view::npos || view.find(" r--p ") != std::string_view::npos ||
-                view.find(" r-xp ") != std::string_view::npos || view.find(" ---p ") != std::string_view::npos)
+                view.find(" r-xp ") != std::string_view::npos || view.find(" ---p ") != std::string_view::npos) {
                 in_heap = view.find("[heap]") != std::string_view::npos;
-            else if (in_heap && view.starts_with("Rss:"))
+                // "start-end perms offset dev inode", and no path for an anonymous mapping.
+                const bool anonymous =
+                    view.find('/') == std::string_view::npos && view.find('[') == std::string_view::npos;
+                in_thread_heap = anonymous && view.find(" rw-p ") != std::string_view::npos &&
+                                 std::strtoull(line, nullptr, 16) % kHeapAlign == 0;
+            } else if (in_heap && view.starts_with("Rss:")) {
                 figures.main_resident = attribute_kb(view) * 1024;
+            } else if (in_thread_heap && view.starts_with("Rss:")) {
+                figures.thread_resident += attribute_kb(view) * 1024;
+            }
         }
         std::fclose(maps);
     }
@@ -129,6 +141,8 @@ inline std::string allocator_lines(const AllocatorFigures& before, const Allocat
     text += fmt::format("  {:<10}{:>12.1f}{:>12}{:>12}{:>14}\n", "mapped", mb(after.mapped - before.mapped),
                         after.mapped_count - before.mapped_count, "", "");
     text += fmt::format("  the main arena's pages in memory: {:.1f} MB more\n", mb(after.main_resident - before.main_resident));
+    text += fmt::format("  the other arenas' pages in memory: {:.1f} MB more\n",
+                        mb(after.thread_resident - before.thread_resident));
     return text;
 }
 

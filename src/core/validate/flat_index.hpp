@@ -11,58 +11,88 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 namespace quav::core::validate {
 
-// `Hash` gives a 64-bit hash of a key; `Key` compares with ==.
+// How an index holds its keys. A slot keeps a `Stored` key and a `Tag` of its hash; a look-up
+// brings an `Asked` key, `asked` reads a stored key as one, and `hash` gives 64 bits of it. A
+// 64-bit tag is the whole hash, so growing never hashes a key again; a narrower one keeps the
+// hash's high bits, and the keys are hashed again to grow. At most `kFullQuarters` quarters of
+// the slots hold a key.
 template <typename Key, typename Hash>
-class FlatIndex {
+struct PlainKeys {
+    using Stored = Key;
+    using Asked = Key;
+    using Tag = std::uint64_t;
+    static constexpr std::size_t kFullQuarters = 2;
+    [[nodiscard]] const Key& asked(const Key& stored) const { return stored; }
+    [[nodiscard]] std::uint64_t hash(const Key& key) const { return Hash{}(key); }
+};
+
+template <typename Keys>
+class BasicFlatIndex {
 public:
+    using Stored = typename Keys::Stored;
+    using Asked = typename Keys::Asked;
     static constexpr std::uint32_t kAbsent = UINT32_MAX;
 
-    explicit FlatIndex(std::size_t expected) { rebuild(capacity_for(expected)); }
+    explicit BasicFlatIndex(std::size_t expected, Keys keys = {}) : keys_(std::move(keys)) {
+        rebuild(capacity_for(expected));
+    }
 
     // The value stored under `key`, or kAbsent.
-    [[nodiscard]] std::uint32_t find(const Key& key) const {
-        const std::uint64_t hash = Hash{}(key);
+    [[nodiscard]] std::uint32_t find(const Asked& key) const {
+        const std::uint64_t hash = keys_.hash(key);
+        const Tag tag = tag_of(hash);
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             const Slot& slot = slots_[at];
             if (slot.value == kAbsent) return kAbsent;
-            if (slot.hash == hash && slot.key == key) return slot.value;
+            if (slot.tag == tag && keys_.asked(slot.key) == key) return slot.value;
         }
     }
 
     // Stores `value` under `key` unless the key is there already; gives the stored value's place
     // and whether it was new. The place stays valid until the next insertion.
-    std::pair<std::uint32_t*, bool> try_emplace(const Key& key, std::uint32_t value) {
-        if ((count_ + 1) * 2 > slots_.size()) grow();
-        const std::uint64_t hash = Hash{}(key);
+    std::pair<std::uint32_t*, bool> try_emplace(const Stored& key, std::uint32_t value) {
+        if ((count_ + 1) * 4 > slots_.size() * Keys::kFullQuarters) grow();
+        const auto& asked = keys_.asked(key);
+        const std::uint64_t hash = keys_.hash(asked);
+        const Tag tag = tag_of(hash);
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             Slot& slot = slots_[at];
             if (slot.value == kAbsent) {
-                slot = Slot{key, hash, value};
+                slot = Slot{key, tag, value};
                 ++count_;
                 return {&slot.value, true};
             }
-            if (slot.hash == hash && slot.key == key) return {&slot.value, false};
+            if (slot.tag == tag && keys_.asked(slot.key) == asked) return {&slot.value, false};
         }
     }
 
     [[nodiscard]] std::size_t size() const { return count_; }
 
 private:
+    using Tag = typename Keys::Tag;
+    static constexpr bool kWholeHash = sizeof(Tag) == sizeof(std::uint64_t);
+
     struct Slot {
-        Key key{};
-        std::uint64_t hash = 0;
+        Stored key{};
+        Tag tag = 0;
         std::uint32_t value = kAbsent;
     };
 
+    static Tag tag_of(std::uint64_t hash) {
+        if constexpr (kWholeHash) return hash;
+        else return static_cast<Tag>(hash >> (64 - 8 * sizeof(Tag)));
+    }
+
     static std::size_t capacity_for(std::size_t expected) {
         std::size_t capacity = 16;
-        while (capacity < expected * 2) capacity *= 2;
+        while (capacity * Keys::kFullQuarters < expected * 4) capacity *= 2;
         return capacity;
     }
 
@@ -77,7 +107,10 @@ private:
         rebuild(old.size() * 2);
         for (const Slot& slot : old) {
             if (slot.value == kAbsent) continue;
-            for (std::size_t at = slot.hash & mask_;; at = (at + 1) & mask_) {
+            std::uint64_t hash = 0;
+            if constexpr (kWholeHash) hash = slot.tag;
+            else hash = keys_.hash(keys_.asked(slot.key));
+            for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
                 if (slots_[at].value != kAbsent) continue;
                 slots_[at] = slot;
                 ++count_;
@@ -86,15 +119,44 @@ private:
         }
     }
 
+    Keys keys_;
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
 };
+
+template <typename Key, typename Hash>
+using FlatIndex = BasicFlatIndex<PlainKeys<Key, Hash>>;
 
 struct TextHash {
     std::uint64_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 using TextIndex = FlatIndex<std::string_view, TextHash>;
+
+// Keys that are runs of one text the index's owner holds and never moves while the index is
+// used (the validation's ids, gathered into one text): a slot keeps the run's place and 32 bits
+// of its hash, 16 bytes where a view and the whole hash take 32, and up to three quarters of
+// the slots are taken, so that a probe past a taken slot mostly stays in its cache line. A
+// Databricks workspace of 100,000 tables has some 150,000 ids, indexed in 2^18 slots of 16
+// bytes: 4 MB where 2^19 of 32 bytes took 17 MB of the validation cache.
+struct TextRun {
+    std::uint32_t begin = 0;
+    std::uint32_t size = 0;
+};
+
+struct TextRunKeys {
+    using Stored = TextRun;
+    using Asked = std::string_view;
+    using Tag = std::uint32_t;
+    static constexpr std::size_t kFullQuarters = 3;
+    const std::string* text = nullptr; // where the runs lie
+    [[nodiscard]] std::string_view asked(TextRun run) const {
+        return std::string_view(*text).substr(run.begin, run.size);
+    }
+    [[nodiscard]] std::uint64_t hash(std::string_view key) const { return TextHash{}(key); }
+};
+
+using TextRunIndex = BasicFlatIndex<TextRunKeys>;
 
 } // namespace quav::core::validate

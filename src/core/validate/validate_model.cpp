@@ -196,10 +196,11 @@ private:
 // An id given to several elements resolves to the last of them, as every rule expects.
 //
 // The index and the views point into `text` and into the records' names, so a Resolved never
-// moves: it is built where it stays.
+// moves: it is built where it stays. The index keeps each id as its place in `text`, so that a
+// cache holding it for a model of millions of columns spends half the bytes on it.
 struct Resolved {
     explicit Resolved(const Model& model)
-        : ids(model.elements.size() + model.relationships.size() + model.views.size()) {}
+        : ids(model.elements.size() + model.relationships.size() + model.views.size(), TextRunKeys{&text}) {}
     Resolved(const Resolved&) = delete;
     Resolved& operator=(const Resolved&) = delete;
 
@@ -209,7 +210,12 @@ struct Resolved {
         return found < kNotElement ? found : kNone;
     }
 
-    TextIndex ids;
+    // Where an id of `id`, `line_id` or `view_id` lies in `text`.
+    [[nodiscard]] TextRun run_of(std::string_view id) const {
+        return {static_cast<std::uint32_t>(id.data() - text.data()), static_cast<std::uint32_t>(id.size())};
+    }
+
+    TextRunIndex ids;
     // Every id, parent and lowered name of the model, one after the other.
     std::string text;
     // Per element: its id, kind and name, its parent's id (none without one), its lowered name,
@@ -317,7 +323,7 @@ std::vector<std::uint32_t> shown_elements(const View& view, const Resolved& reso
 void resolve_ids(const Model& model, Resolved& resolved, Issues& issues) {
     gather(model, resolved);
     auto add = [&](std::string_view id, std::uint32_t value) {
-        const auto [stored, fresh] = resolved.ids.try_emplace(id, value);
+        const auto [stored, fresh] = resolved.ids.try_emplace(resolved.run_of(id), value);
         if (!fresh) {
             issues.add(Severity::error, "unique-id",
                        [&] { return fmt::format(FMT_COMPILE("The id '{}' is used more than once."), id); });
