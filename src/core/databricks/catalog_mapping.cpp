@@ -359,9 +359,16 @@ KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
 }
 
 void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
-    // (target, source) by the tables' element numbers: pairs of their ids copied both ids of
-    // every row into a key, and each element takes one property per source whatever the order.
-    std::unordered_map<std::uint64_t, std::set<std::string>> pairs;
+    // Each pair's text under (target, source) by the tables' element numbers, sorted once: pairs
+    // of their ids copied both ids of every row into a key, and a hash map of sets made two
+    // nodes a row, scattered over memory that a large workspace's hundred thousand rows outgrow.
+    // Each element takes one property per source whatever the order.
+    struct Pair {
+        std::uint64_t tables;
+        std::string text;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(rows.rows.size());
     RowCells cells(rows);
     const auto number = [&state](const Element* table) -> std::optional<std::uint64_t> {
         if (table == nullptr) return std::nullopt;
@@ -376,20 +383,27 @@ void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
         const auto source = number(ensure_table(state, *source_table));
         const auto target = number(ensure_table(state, *target_table));
         if (!source || !target) continue;
-        std::string text;
-        text.reserve(source_column->size() + 1 + target_column->size());
-        text.append(*source_column).append(1, '>').append(*target_column);
-        pairs[(*target << 32) | *source].insert(std::move(text));
+        Pair& pair = pairs.emplace_back(Pair{.tables = (*target << 32) | *source, .text = {}});
+        pair.text.reserve(source_column->size() + 1 + target_column->size());
+        pair.text.append(*source_column).append(1, '>').append(*target_column);
     }
-    for (const auto& [key, texts] : pairs) {
-        Element& element = state.elements.at(static_cast<std::uint32_t>(key >> 32));
-        std::string joined;
-        for (const std::string& text : texts) {
-            if (!joined.empty()) joined += ',';
-            joined += text;
+    std::ranges::sort(pairs, [](const Pair& a, const Pair& b) {
+        return a.tables != b.tables ? a.tables < b.tables : a.text < b.text;
+    });
+    std::string joined;
+    for (std::size_t at = 0; at < pairs.size();) {
+        const std::uint64_t tables = pairs[at].tables;
+        joined.clear();
+        for (const std::string* last = nullptr; at < pairs.size() && pairs[at].tables == tables; ++at) {
+            if (last != nullptr && *last == pairs[at].text) continue;
+            if (last != nullptr) joined += ',';
+            joined += pairs[at].text;
+            last = &pairs[at].text;
         }
-        element.properties[std::string(model::kLineageColumnsPrefix) +
-                           state.elements.at(static_cast<std::uint32_t>(key & UINT32_MAX)).id] = std::move(joined);
+        Element& element = state.elements.at(static_cast<std::uint32_t>(tables >> 32));
+        element.properties.insert_or_assign(
+            std::string(model::kLineageColumnsPrefix) + state.elements.at(static_cast<std::uint32_t>(tables)).id,
+            joined);
     }
 }
 
