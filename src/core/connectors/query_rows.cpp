@@ -16,9 +16,8 @@ std::optional<std::string_view> row_text(const std::vector<std::string>& columns
     return row_text_at(row, column_index(columns, name));
 }
 
-std::optional<std::string_view> row_text_at(const OptionalCells& row, std::optional<std::size_t> at) {
-    if (!at || *at >= row.size() || !row[*at]) return std::nullopt;
-    const std::string_view text = base::trim_white_space(*row[*at]);
+std::optional<std::string_view> cell_row_text(std::string_view cell) {
+    const std::string_view text = base::trim_white_space(cell);
     // Compared in place: a lower-cased copy was made for every four-letter cell of millions.
     if (base::ascii_equal_ignoring_case(text, "null")) return std::nullopt;
     return text.empty() ? std::nullopt : std::optional<std::string_view>(text);

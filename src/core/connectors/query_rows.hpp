@@ -34,8 +34,22 @@ struct Rows {
 // letter case.
 [[nodiscard]] std::optional<std::string_view> row_text(const std::vector<std::string>& columns,
                                                        const OptionalCells& row, std::string_view name);
-// The same by the column's place (from `column_index`), for readers of many rows.
-[[nodiscard]] std::optional<std::string_view> row_text_at(const OptionalCells& row, std::optional<std::size_t> at);
+// A present cell's text as `row_text` gives it.
+[[nodiscard]] std::optional<std::string_view> cell_row_text(std::string_view text);
+// The same by the column's place (from `column_index`), for readers of many rows. Most cells
+// begin and end with a visible ASCII character and are not four bytes long, so they have
+// nothing to trim and cannot be "null": those are answered in line, where a call for every cell
+// of millions of column rows took a sixth of reading them.
+[[nodiscard]] inline std::optional<std::string_view> row_text_at(const OptionalCells& row,
+                                                                 std::optional<std::size_t> at) {
+    if (!at || *at >= row.size() || !row[*at]) return std::nullopt;
+    const std::string_view text = *row[*at];
+    const auto visible = [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7f;
+    };
+    if (text.size() != 4 && !text.empty() && visible(text.front()) && visible(text.back())) return text;
+    return cell_row_text(text);
+}
 
 // The row's "name" cell unless it is empty, SNOWFLAKE or a SNOWFLAKE_SAMPLE… database.
 [[nodiscard]] std::optional<std::string> is_user_snowflake_database(const OptionalCells& row,

@@ -5,6 +5,42 @@
 namespace quav::core::connectors {
 namespace {
 
+// Read in line or through the call, a cell reads the same: trimmed of Unicode white space, and
+// none when absent, empty, blank or "null" in any case, whatever its length and its ends.
+TEST(RowText, CellsAreTrimmedAndNullsAreNoneWhicheverWayTheyAreRead) {
+    struct Case {
+        std::optional<std::string> cell;
+        std::optional<std::string_view> text;
+    };
+    const Case cases[] = {
+        {"orders", "orders"},
+        {"x", "x"},
+        {"null", std::nullopt},
+        {"NuLl", std::nullopt},
+        {" null ", std::nullopt},
+        {"nulls", "nulls"},
+        {"date", "date"},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {std::nullopt, std::nullopt},
+        {" orders", "orders"},
+        {"orders\t", "orders"},
+        {"\u00a0orders\u3000", "orders"},
+        {"caf\u00e9", "caf\u00e9"},
+        {"\u00e9t\u00e9", "\u00e9t\u00e9"},
+        {"a\x7f", "a\x7f"},
+        {"~a~", "~a~"},
+    };
+    const std::vector<std::string> columns{"before", "cell"};
+    for (const Case& c : cases) {
+        const OptionalCells row{"x", c.cell};
+        EXPECT_EQ(row_text_at(row, 1), c.text) << c.cell.value_or("(absent)");
+        EXPECT_EQ(row_text(columns, row, "CELL"), c.text) << c.cell.value_or("(absent)");
+    }
+    EXPECT_EQ(row_text_at({"x"}, 1), std::nullopt) << "a short row";
+    EXPECT_EQ(row_text_at({"x", "y"}, std::nullopt), std::nullopt) << "a missing column";
+}
+
 TEST(SnowflakeDatabases, OnlySnowflakesOwnDatabasesAreDropped) {
     const std::vector<std::string> columns{"created_on", "NAME"};
     struct Case {

@@ -359,9 +359,16 @@ KeyMap read_key_rows(CatalogMapState& state, const Rows& rows) {
 }
 
 void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
-    // (target, source) by the tables' element numbers: pairs of their ids copied both ids of
-    // every row into a key, and each element takes one property per source whatever the order.
-    std::unordered_map<std::uint64_t, std::set<std::string>> pairs;
+    // Each pair's text under (target, source) by the tables' element numbers, sorted once: pairs
+    // of their ids copied both ids of every row into a key, and a hash map of sets made two
+    // nodes a row, scattered over memory that a large workspace's hundred thousand rows outgrow.
+    // Each element takes one property per source whatever the order.
+    struct Pair {
+        std::uint64_t tables;
+        std::string text;
+    };
+    std::vector<Pair> pairs;
+    pairs.reserve(rows.rows.size());
     RowCells cells(rows);
     const auto number = [&state](const Element* table) -> std::optional<std::uint64_t> {
         if (table == nullptr) return std::nullopt;
@@ -376,20 +383,27 @@ void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
         const auto source = number(ensure_table(state, *source_table));
         const auto target = number(ensure_table(state, *target_table));
         if (!source || !target) continue;
-        std::string text;
-        text.reserve(source_column->size() + 1 + target_column->size());
-        text.append(*source_column).append(1, '>').append(*target_column);
-        pairs[(*target << 32) | *source].insert(std::move(text));
+        Pair& pair = pairs.emplace_back(Pair{.tables = (*target << 32) | *source, .text = {}});
+        pair.text.reserve(source_column->size() + 1 + target_column->size());
+        pair.text.append(*source_column).append(1, '>').append(*target_column);
     }
-    for (const auto& [key, texts] : pairs) {
-        Element& element = state.elements.at(static_cast<std::uint32_t>(key >> 32));
-        std::string joined;
-        for (const std::string& text : texts) {
-            if (!joined.empty()) joined += ',';
-            joined += text;
+    std::ranges::sort(pairs, [](const Pair& a, const Pair& b) {
+        return a.tables != b.tables ? a.tables < b.tables : a.text < b.text;
+    });
+    std::string joined;
+    for (std::size_t at = 0; at < pairs.size();) {
+        const std::uint64_t tables = pairs[at].tables;
+        joined.clear();
+        for (const std::string* last = nullptr; at < pairs.size() && pairs[at].tables == tables; ++at) {
+            if (last != nullptr && *last == pairs[at].text) continue;
+            if (last != nullptr) joined += ',';
+            joined += pairs[at].text;
+            last = &pairs[at].text;
         }
-        element.properties[std::string(model::kLineageColumnsPrefix) +
-                           state.elements.at(static_cast<std::uint32_t>(key & UINT32_MAX)).id] = std::move(joined);
+        Element& element = state.elements.at(static_cast<std::uint32_t>(tables >> 32));
+        element.properties.insert_or_assign(
+            std::string(model::kLineageColumnsPrefix) + state.elements.at(static_cast<std::uint32_t>(tables)).id,
+            joined);
     }
 }
 
@@ -419,6 +433,22 @@ Element& add_entity_element(CatalogMapState& state, std::string_view entity_type
     element.properties[std::string(model::kDatabricksEntityType)] = std::string(entity_type);
     element.properties[std::string(model::kDatabricksEntityId)] = std::string(entity_id);
     return state.elements.try_add(std::move(element));
+}
+
+// One system-table observation of the flow between two elements, by their numbers.
+void record_flow(LineageFlows& flows, std::uint32_t source, std::uint32_t target, std::uint64_t events,
+                 std::string_view last_seen, std::optional<std::string_view> via) {
+    if (source == target) return;
+    LineageEdge& flow = flows.at(source, target);
+    flow.from_system_tables = true;
+    flow.events += events;
+    if (last_seen > std::string_view(flow.last_seen)) flow.last_seen.assign(last_seen);
+    if (via) flow.via.emplace(*via);
+}
+
+void record_code_flow(LineageFlows& flows, std::uint32_t source, std::uint32_t target, std::string evidence) {
+    if (source == target) return;
+    flows.at(source, target).evidence.insert(std::move(evidence));
 }
 
 // The elements that lineage rows name, by number, each once: a set of their ids copied every
@@ -455,6 +485,8 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
     // Each entity's element by its key: a job names a hundred rows, and each looked its name up,
     // whether it writes, and its element by a formatted id.
     std::unordered_map<EntityKey, std::uint32_t, EntityKeyHash> entity_numbers;
+    // A row makes at most two flows: room for all at once.
+    state.lineage_flows.reserve(state.lineage_flows.size() + 2 * rows.rows.size());
     RowCells cells(rows);
     for (const OptionalCells& row : rows.rows) {
         const auto source = lineage_end(state, cells, row, "source_table_full_name", "source_path");
@@ -490,22 +522,18 @@ void read_table_lineage(CatalogMapState& state, const CatalogRows& input, const 
         for (const std::optional<std::uint32_t>* number :
              std::initializer_list<const std::optional<std::uint32_t>*>{&source, &target, &entity})
             if (*number) members.add(**number);
-        // Read by number once the row has made all its elements: an element's address changes
-        // when a later one is added.
-        const auto id = [&state](const std::optional<std::uint32_t>& number) -> const std::string& {
-            return state.elements.at(*number).id;
-        };
+        LineageFlows& flows = state.lineage_flows;
         if (source && target && entity) {
-            add_lineage_flow(state, id(source), id(entity), events, last_seen, std::nullopt);
-            add_lineage_flow(state, id(entity), id(target), events, last_seen, std::nullopt);
-            state.entity_io[id(entity)].emplace(id(source), id(target));
+            record_flow(flows, *source, *entity, events, last_seen, std::nullopt);
+            record_flow(flows, *entity, *target, events, last_seen, std::nullopt);
+            flows.add_carried(*entity, *source, *target);
         } else if (source && target) {
-            add_lineage_flow(state, id(source), id(target), events, last_seen,
-                             display ? std::optional<std::string_view>(*display) : std::nullopt);
+            record_flow(flows, *source, *target, events, last_seen,
+                        display ? std::optional<std::string_view>(*display) : std::nullopt);
         } else if (source && entity) {
-            add_lineage_flow(state, id(source), id(entity), events, last_seen, std::nullopt);
+            record_flow(flows, *source, *entity, events, last_seen, std::nullopt);
         } else if (target && entity) {
-            add_lineage_flow(state, id(entity), id(target), events, last_seen, std::nullopt);
+            record_flow(flows, *entity, *target, events, last_seen, std::nullopt);
         }
     }
 }
@@ -524,31 +552,31 @@ void read_code_files(CatalogMapState& state, const JobsData& jobs, const MapOpti
     std::unordered_map<std::string, const CodeFile*> by_path;
     for (const CodeFile& file : jobs.code_records) by_path[file.path] = &file;
 
+    LineageFlows& flows = state.lineage_flows;
+    const auto number_of = [&state](const Element& element) { return state.elements.number_of(element); };
     for (const CodeFile& file : jobs.code_records) {
         const std::string fid = workspace_object_element(state, file);
+        const std::uint32_t file_number = number_of(*state.elements.find(fid));
         const scan::SourceScan& scan = file.scan;
         if (!scan.lineage.joins.empty())
-            state.elements.find(fid)->properties[std::string(model::kSqlJoins)] =
+            state.elements.at(file_number).properties[std::string(model::kSqlJoins)] =
                 scan::join_with_semicolon(scan.lineage.joins);
-        std::vector<std::string> read_tables;
-        std::vector<std::string> written_tables;
+        std::vector<std::uint32_t> read_tables;
+        std::vector<std::uint32_t> written_tables;
         for (const std::string& name : scan.lineage.sources) {
-            const auto table = ensure_uc_table(state, qualify_table_name(known, default_catalog, name));
-            if (!table) continue;
-            add_code_flow(state, *table, fid, evidence_text(file, name));
-            read_tables.push_back(*table);
+            const Element* table = ensure_table(state, qualify_table_name(known, default_catalog, name));
+            if (table == nullptr) continue;
+            record_code_flow(flows, number_of(*table), file_number, evidence_text(file, name));
+            read_tables.push_back(number_of(*table));
         }
         for (const std::string& name : scan.lineage.targets) {
-            const auto table = ensure_uc_table(state, qualify_table_name(known, default_catalog, name));
-            if (!table) continue;
-            add_code_flow(state, fid, *table, evidence_text(file, name));
-            written_tables.push_back(*table);
+            const Element* table = ensure_table(state, qualify_table_name(known, default_catalog, name));
+            if (table == nullptr) continue;
+            record_code_flow(flows, file_number, number_of(*table), evidence_text(file, name));
+            written_tables.push_back(number_of(*table));
         }
-        if (!read_tables.empty() && !written_tables.empty()) {
-            auto& through = state.entity_io[fid];
-            for (const std::string& input : read_tables)
-                for (const std::string& output : written_tables) through.emplace(input, output);
-        }
+        for (const std::uint32_t input : read_tables)
+            for (const std::uint32_t output : written_tables) flows.add_carried(file_number, input, output);
         for (const scan::EndpointTable& reference : scan.endpoint_tables) {
             const connectors::QualifiedName parsed = connectors::parse_qualified_name(reference.table, "dbo");
             if (parsed.object.empty()) continue;
@@ -556,18 +584,16 @@ void read_code_files(CatalogMapState& state, const JobsData& jobs, const MapOpti
             insert_new(state, connectors::host_element(reference.host, ElementKind::server, "SQL Server"));
             insert_new(state, connectors::sql_database_element(reference.host, database, "SQL Server database"));
             insert_new(state, connectors::sql_schema_element(reference.host, database, parsed.schema));
-            Element table = connectors::sql_object_element(reference.host, database, parsed.schema, parsed.object,
-                                                     ElementKind::table, "SQL Server table");
-            const std::string table_key = table.id;
-            insert_new(state, std::move(table));
+            const std::uint32_t table = number_of(state.elements.try_add(connectors::sql_object_element(
+                reference.host, database, parsed.schema, parsed.object, ElementKind::table, "SQL Server table")));
             std::string evidence = evidence_text(file, reference.table);
-            if (reference.write) add_code_flow(state, fid, table_key, std::move(evidence));
-            else add_code_flow(state, table_key, fid, std::move(evidence));
+            if (reference.write) record_code_flow(flows, file_number, table, std::move(evidence));
+            else record_code_flow(flows, table, file_number, std::move(evidence));
         }
         for (const std::string& path : scan.path_reads)
-            add_code_flow(state, ensure_path_element(state, path), fid, evidence_text(file, path));
+            record_code_flow(flows, number_of(add_path_element(state, path)), file_number, evidence_text(file, path));
         for (const std::string& path : scan.path_writes)
-            add_code_flow(state, fid, ensure_path_element(state, path), evidence_text(file, path));
+            record_code_flow(flows, file_number, number_of(add_path_element(state, path)), evidence_text(file, path));
         for (const std::string& run : scan.notebook_runs) {
             const auto found = by_path.find(resolve_workspace_path(file.path, run));
             if (found == by_path.end()) continue;
@@ -626,63 +652,43 @@ void read_jobs(CatalogMapState& state, const JobsData& jobs) {
 
 bool is_entity(std::string_view id) { return id.starts_with("dbx:"); }
 
-// Every end of a flow by number, and each flow as its two ends' numbers in the flows' order.
-// The roll-up and the lineage views both walk the flows by number: numbered once here, the ends'
-// texts are looked up once for both, where each numbered them again, two look-ups a flow of
-// hundreds of thousands.
-struct FlowEnds {
-    std::vector<std::string_view> names; // views of the flows' own ids
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> flows;
-    validate::TextIndex numbers{0};
-};
-
-FlowEnds number_flow_ends(const EdgeMap& lineage_flows) {
-    FlowEnds ends;
-    ends.numbers = validate::TextIndex(lineage_flows.size() + 16);
-    ends.flows.reserve(lineage_flows.size());
-    const auto number = [&ends](std::string_view id) {
-        const auto [at, added] = ends.numbers.try_emplace(id, static_cast<std::uint32_t>(ends.names.size()));
-        const std::uint32_t found = *at;
-        if (added) ends.names.push_back(id);
-        return found;
-    };
-    // The flows come in source order, so a source's flows follow one another and its number is
-    // kept, not looked up again.
-    std::string_view source_name;
-    std::uint32_t source = 0;
-    for (const auto& [edge, flow] : lineage_flows) {
-        if (ends.flows.empty() || edge.first != source_name) {
-            source = number(edge.first);
-            source_name = edge.first;
+// Which elements that end a flow are Databricks entities (jobs, notebooks, ...), by number: the
+// roll-up and the lineage views both ask it of every end, and each id read is a miss into memory.
+std::vector<bool> entity_ends(const CatalogMapState& state) {
+    std::vector<bool> entity(state.elements.size(), false);
+    std::vector<bool> seen(state.elements.size(), false);
+    for (const LineageFlows::Flow& flow : state.lineage_flows.flows())
+        for (const std::uint32_t end : {flow.source, flow.target}) {
+            if (seen[end]) continue;
+            seen[end] = true;
+            entity[end] = is_entity(state.elements.at(end).id);
         }
-        ends.flows.emplace_back(source, number(edge.second));
-    }
-    return ends;
+    return entity;
 }
 
-RollupCounts roll_up(const CatalogMapState& state, const FlowEnds& ends) {
+RollupCounts roll_up(const CatalogMapState& state, const std::vector<bool>& entity) {
     // Tables and their parents by number: a job's inputs times its outputs run into millions of
-    // pairs on a large workspace, too many to keep as ordered pairs of texts. A table without an
-    // element or a parent is never counted, so it is dropped before any pair is made.
+    // pairs on a large workspace, too many to keep as ordered pairs of texts. A table without a
+    // parent is never counted, so it is dropped before any pair is made.
     constexpr std::uint32_t kNone = UINT32_MAX;
-    const std::size_t end_count = ends.names.size();
-    std::vector<bool> entity(end_count, false);
+    const std::size_t end_count = state.elements.size();
+    const std::vector<LineageFlows::Flow>& flows = state.lineage_flows.flows();
     std::vector<std::uint32_t> parent_of(end_count, kNone);
     validate::TextIndex parent_numbers(64);
     std::vector<std::string_view> parent_names;
-    for (std::uint32_t end = 0; end < end_count; ++end) {
-        if (is_entity(ends.names[end])) {
-            entity[end] = true;
-            continue;
+    std::vector<bool> seen(end_count, false);
+    for (const LineageFlows::Flow& flow : flows)
+        for (const std::uint32_t end : {flow.source, flow.target}) {
+            if (seen[end] || entity[end]) continue;
+            seen[end] = true;
+            const Element& element = state.elements.at(end);
+            if (!element.parent) continue;
+            const std::string_view name = *element.parent;
+            const std::uint32_t parent =
+                *parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first;
+            if (parent == parent_names.size()) parent_names.push_back(name);
+            parent_of[end] = parent;
         }
-        const Element* element = state.elements.find(ends.names[end]);
-        if (element == nullptr || !element->parent) continue;
-        const std::string_view name = *element->parent;
-        const std::uint32_t parent =
-            *parent_numbers.try_emplace(name, static_cast<std::uint32_t>(parent_names.size())).first;
-        if (parent == parent_names.size()) parent_names.push_back(name);
-        parent_of[end] = parent;
-    }
     const auto counted = [&](std::uint32_t upstream, std::uint32_t downstream) {
         return parent_of[upstream] != kNone && parent_of[downstream] != kNone &&
                parent_of[upstream] != parent_of[downstream];
@@ -702,7 +708,7 @@ RollupCounts roll_up(const CatalogMapState& state, const FlowEnds& ends) {
         if (lists.size() <= at) lists.resize(at + 1);
         return lists[at];
     };
-    for (const auto& [source, target] : ends.flows) {
+    for (const auto& [source, target, edge] : flows) {
         if (!entity[source] && !entity[target]) {
             if (counted(source, target)) grown(direct, source).push_back(target);
         } else if (!entity[source]) {
@@ -736,8 +742,8 @@ RollupCounts roll_up(const CatalogMapState& state, const FlowEnds& ends) {
     }
     RollupCounts counts;
     for (const auto& [parents, count] : by_parents)
-        counts.emplace(IdPair{std::string(parent_names[parents >> 32]), std::string(parent_names[parents & UINT32_MAX])},
-                       count);
+        counts.emplace(
+            IdPair{std::string(parent_names[parents >> 32]), std::string(parent_names[parents & UINT32_MAX])}, count);
     return counts;
 }
 
@@ -757,12 +763,17 @@ std::set<std::string> run_catalogs(const CatalogRows& rows, const MapOptions& op
 }
 
 std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, const std::set<std::string>& catalogs,
-                                              const LineageMembers& members, const FlowEnds& ends) {
+                                              const LineageMembers& members, const std::vector<bool>& entity) {
     std::vector<merge::ImportViewSpec> views;
-    std::vector<std::string_view> sorted_members;
+    // (id, element number) of each member, in id order.
+    std::vector<std::pair<std::string_view, std::uint32_t>> sorted_members;
     sorted_members.reserve(members.numbers.size());
-    for (const std::uint32_t number : members.numbers) sorted_members.push_back(state.elements.at(number).id);
+    for (const std::uint32_t number : members.numbers)
+        sorted_members.emplace_back(state.elements.at(number).id, number);
     std::ranges::sort(sorted_members);
+    const auto first_from = [&sorted_members](std::string_view prefix) {
+        return std::ranges::lower_bound(sorted_members, prefix, {}, &std::pair<std::string_view, std::uint32_t>::first);
+    };
     // Whether a lineage member sits under `id`: the members under it follow "id." in name
     // order, so one search of the sorted members answers, where a set of every member's
     // prefixes took a look-up for each dot of a hundred thousand members.
@@ -770,8 +781,8 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
     const auto has_member_under = [&](std::string_view id) {
         under.assign(id);
         under += '.';
-        const auto at = std::ranges::lower_bound(sorted_members, std::string_view(under));
-        return at != sorted_members.end() && at->starts_with(under);
+        const auto at = first_from(under);
+        return at != sorted_members.end() && at->first.starts_with(under);
     };
     std::vector<std::string> estate;
     for (const Element& element : state.elements) {
@@ -794,15 +805,15 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
 
     // Every end of a flow with its neighbours by number: a catalog's view then gathers numbers,
     // and a job's many tables are walked once per catalog, not once for each of its tables there.
-    const std::vector<std::string_view>& names = ends.names;
-    std::vector<std::vector<std::uint32_t>> neighbours(names.size());
-    for (const auto& [source, target] : ends.flows) {
+    const std::size_t count = state.elements.size();
+    std::vector<std::vector<std::uint32_t>> neighbours(count);
+    for (const auto& [source, target, edge] : state.lineage_flows.flows()) {
         neighbours[source].push_back(target);
         neighbours[target].push_back(source);
     }
     // Stamped with the catalog's turn, so the marks need no clearing between catalogs.
-    std::vector<std::uint32_t> chosen_in(names.size(), 0);
-    std::vector<std::uint32_t> expanded_in(names.size(), 0);
+    std::vector<std::uint32_t> chosen_in(count, 0);
+    std::vector<std::uint32_t> expanded_in(count, 0);
     std::uint32_t turn = 0;
     for (const std::string& catalog : catalogs) {
         ++turn;
@@ -811,19 +822,14 @@ std::vector<merge::ImportViewSpec> make_views(const CatalogMapState& state, cons
         const auto choose = [&](std::uint32_t node) {
             if (chosen_in[node] == turn) return;
             chosen_in[node] = turn;
-            chosen.push_back(names[node]);
+            chosen.push_back(state.elements.at(node).id);
         };
-        for (auto at = std::ranges::lower_bound(sorted_members, std::string_view(prefix));
-             at != sorted_members.end() && at->starts_with(prefix); ++at) {
-            const std::uint32_t near = ends.numbers.find(*at);
-            if (near == validate::TextIndex::kAbsent) {
-                chosen.push_back(*at); // a member without flows has no number to mark
-                continue;
-            }
+        for (auto at = first_from(prefix); at != sorted_members.end() && at->first.starts_with(prefix); ++at) {
+            const std::uint32_t near = at->second;
             choose(near);
             for (const std::uint32_t next : neighbours[near]) {
                 choose(next);
-                if (!is_entity(names[next]) || expanded_in[next] == turn) continue;
+                if (!entity[next] || expanded_in[next] == turn) continue;
                 expanded_in[next] = turn;
                 for (const std::uint32_t far : neighbours[next]) choose(far);
             }
@@ -1048,17 +1054,19 @@ std::string resolve_workspace_path(std::string_view base, std::string_view refer
 
 void add_lineage_flow(CatalogMapState& state, const std::string& source, const std::string& target,
                       std::uint64_t events, std::string_view last_seen, std::optional<std::string_view> via) {
-    if (source == target) return;
-    LineageEdge& flow = state.lineage_flows[{source, target}];
-    flow.from_system_tables = true;
-    flow.events += events;
-    if (last_seen > std::string_view(flow.last_seen)) flow.last_seen = std::string(last_seen);
-    if (via) flow.via.emplace(*via);
+    const Element* from = state.elements.find(source);
+    const Element* to = state.elements.find(target);
+    if (from == nullptr || to == nullptr) return;
+    record_flow(state.lineage_flows, state.elements.number_of(*from), state.elements.number_of(*to), events, last_seen,
+                via);
 }
 
 void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target, std::string evidence) {
-    if (source == target) return;
-    state.lineage_flows[{source, target}].evidence.insert(std::move(evidence));
+    const Element* from = state.elements.find(source);
+    const Element* to = state.elements.find(target);
+    if (from == nullptr || to == nullptr) return;
+    record_code_flow(state.lineage_flows, state.elements.number_of(*from), state.elements.number_of(*to),
+                     std::move(evidence));
 }
 
 KnownTables known_table_names(const CatalogMapState& state) {
@@ -1209,8 +1217,8 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
         read_jobs(state, *rows.jobs_data);
     }
     const std::set<std::string> catalogs = run_catalogs(rows, options);
-    const FlowEnds ends = number_flow_ends(state.lineage_flows);
-    RollupCounts counts = roll_up(state, ends);
+    const std::vector<bool> entity = entity_ends(state);
+    RollupCounts counts = roll_up(state, entity);
     merge::ImportResult result;
     result.source = "databricks";
     result.scope_ids = scope_ids(catalogs, options);
@@ -1220,14 +1228,17 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     if (rows.jobs_data) result.property_families.emplace_back("schedule");
     if (!rows.metric_rows.columns.empty())
         for (const char* family : {"health.", "usage.", "cost."}) result.property_families.emplace_back(family);
-    if (options.create_views) result.views = make_views(state, catalogs, members, ends);
+    if (options.create_views) result.views = make_views(state, catalogs, members, entity);
     read_metrics(state, rows);
 
-    result.elements = mark_databricks_source(state.elements.take_in_id_order());
+    const std::vector<std::uint32_t> order = state.elements.id_order();
+    std::vector<std::uint32_t> rank(order.size());
+    for (std::uint32_t place = 0; place < order.size(); ++place) rank[order[place]] = place;
+    result.elements = mark_databricks_source(state.elements.take_in_id_order(order));
     // Room for every record at once: growing the list part way took fresh pages for all of it
     // a second time.
     result.relationships.reserve(state.lineage_flows.size() + state.pending.size() + keys.size() + counts.size());
-    append_lineage_relationships(std::move(state.lineage_flows), state.entity_io, result.relationships);
+    state.lineage_flows.append_relationships(rank, result.elements, result.relationships);
     std::ranges::move(state.pending, std::back_inserter(result.relationships));
     std::ranges::move(key_relationships(std::move(keys)), std::back_inserter(result.relationships));
     std::ranges::move(rollup_relationships(std::move(counts)), std::back_inserter(result.relationships));

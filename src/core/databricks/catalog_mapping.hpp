@@ -8,6 +8,7 @@
 // so a re-sync of unchanged rows gives the merge nothing to change.
 #pragma once
 
+#include "core/databricks/lineage_flows.hpp"
 #include "core/databricks/lineage_readers.hpp"
 #include "core/databricks/mapped_elements.hpp"
 #include "core/databricks/options.hpp"
@@ -67,8 +68,8 @@ struct CatalogMapState {
     // thousand jobs adds tens of thousands of links.
     std::unordered_set<std::string> pending_keys;
     MappedElements elements;
-    EdgeMap lineage_flows;
-    ThroughMap entity_io;
+    // By element number; what each job, pipeline or notebook carried lies beside its flows.
+    LineageFlows lineage_flows;
 };
 
 [[nodiscard]] merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options);
@@ -123,6 +124,7 @@ inline std::string normalize_workspace_path(std::string_view path) { return work
 // A reference from notebook `base` to another notebook, as an absolute workspace path.
 [[nodiscard]] std::string resolve_workspace_path(std::string_view base, std::string_view reference);
 
+// Both ends are ids of elements of `state`; a flow with an end that is none is dropped.
 void add_lineage_flow(CatalogMapState& state, const std::string& source, const std::string& target,
                       std::uint64_t events, std::string_view last_seen, std::optional<std::string_view> via);
 void add_code_flow(CatalogMapState& state, const std::string& source, const std::string& target, std::string evidence);

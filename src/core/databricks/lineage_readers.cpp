@@ -315,8 +315,7 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
     const auto in_between = [&middles](std::string_view id) {
         return middles.find(id) != validate::TextIndex::kAbsent;
     };
-    const auto taken_at = [](const PairIndex& index, std::vector<std::string>& texts,
-                             ViewPair key) -> std::string* {
+    const auto taken_at = [](const PairIndex& index, std::vector<std::string>& texts, ViewPair key) -> std::string* {
         const std::uint32_t number = index.find(key);
         return number == PairIndex::kAbsent || texts[number].empty() ? nullptr : &texts[number];
     };
@@ -327,51 +326,53 @@ void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
     while (!edges.empty()) {
         auto node = edges.extract(edges.begin());
         const IdPair& key = node.key();
-        LineageEdge& edge = node.mapped();
-        ImportRelationship& record = relationships.emplace_back();
-        record.kind = vocabulary::RelKind::data_flow;
-        if (edge.via.size() == 1) record.label = *edge.via.begin();
-        else if (edge.via.size() > 1) record.label = fmt::format("{} +{}", *edge.via.begin(), edge.via.size() - 1);
-        auto joined = [](const std::set<std::string>& texts, std::size_t limit, std::string_view separator) {
-            std::string text;
-            std::size_t taken = 0;
-            for (const std::string& item : texts) {
-                if (taken++ == limit) break;
-                if (taken > 1) text += separator;
-                text += item;
-            }
-            return text;
-        };
-        const bool from_code = !edge.evidence.empty();
         // Each flow is one (middle, end) pair, so its joined text is taken, not copied.
         std::string* outputs =
             in_between(key.second) ? taken_at(outputs_at, outputs_of, {key.second, key.first}) : nullptr;
-        std::string* inputs =
-            in_between(key.first) ? taken_at(inputs_at, inputs_of, {key.first, key.second}) : nullptr;
-        // Made at its size and in its keys' order, each entry added at the end: added one by one
-        // in another order, the list grew three times and moved its entries along, for each of
-        // hundreds of thousands of flows.
-        auto& properties = record.properties;
-        properties.reserve(std::size_t{edge.events > 0} + std::size_t{from_code} + std::size_t{inputs != nullptr} +
-                           std::size_t{!edge.last_seen.empty()} + std::size_t{outputs != nullptr} + 1 +
-                           std::size_t{!edge.via.empty()});
-        static_assert(model::kLineageEvents < model::kLineageEvidence &&
-                      model::kLineageEvidence < model::kLineageInputs &&
-                      model::kLineageInputs < model::kLineageLastSeen &&
-                      model::kLineageLastSeen < model::kLineageOutputs &&
-                      model::kLineageOutputs < model::kLineageSource && model::kLineageSource < model::kLineageVia);
-        if (edge.events > 0) properties[std::string(model::kLineageEvents)] = std::to_string(edge.events);
-        if (from_code) properties[std::string(model::kLineageEvidence)] = joined(edge.evidence, 5, "; ");
-        if (inputs != nullptr) properties[std::string(model::kLineageInputs)] = std::move(*inputs);
-        if (!edge.last_seen.empty()) properties[std::string(model::kLineageLastSeen)] = std::move(edge.last_seen);
-        if (outputs != nullptr) properties[std::string(model::kLineageOutputs)] = std::move(*outputs);
-        properties[std::string(model::kLineageSource)] = edge.from_system_tables && from_code ? "system tables + code"
-                                                         : from_code                          ? "code"
-                                                                                              : "system tables";
-        if (!edge.via.empty()) properties[std::string(model::kLineageVia)] = joined(edge.via, 10, ", ");
+        std::string* inputs = in_between(key.first) ? taken_at(inputs_at, inputs_of, {key.first, key.second}) : nullptr;
+        ImportRelationship& record =
+            relationships.emplace_back(lineage_record(std::move(node.mapped()), inputs, outputs));
         record.source = std::move(node.key().first);
         record.target = std::move(node.key().second);
     }
+}
+
+ImportRelationship lineage_record(LineageEdge edge, std::string* inputs, std::string* outputs) {
+    ImportRelationship record;
+    record.kind = vocabulary::RelKind::data_flow;
+    if (edge.via.size() == 1) record.label = *edge.via.begin();
+    else if (edge.via.size() > 1) record.label = fmt::format("{} +{}", *edge.via.begin(), edge.via.size() - 1);
+    const auto joined = [](const std::set<std::string>& texts, std::size_t limit, std::string_view separator) {
+        std::string text;
+        std::size_t taken = 0;
+        for (const std::string& item : texts) {
+            if (taken++ == limit) break;
+            if (taken > 1) text += separator;
+            text += item;
+        }
+        return text;
+    };
+    const bool from_code = !edge.evidence.empty();
+    // Made at its size and in its keys' order, each entry added at the end: added one by one
+    // in another order, the list grew three times and moved its entries along, for each of
+    // hundreds of thousands of flows.
+    auto& properties = record.properties;
+    properties.reserve(std::size_t{edge.events > 0} + std::size_t{from_code} + std::size_t{inputs != nullptr} +
+                       std::size_t{!edge.last_seen.empty()} + std::size_t{outputs != nullptr} + 1 +
+                       std::size_t{!edge.via.empty()});
+    static_assert(model::kLineageEvents < model::kLineageEvidence && model::kLineageEvidence < model::kLineageInputs &&
+                  model::kLineageInputs < model::kLineageLastSeen && model::kLineageLastSeen < model::kLineageOutputs &&
+                  model::kLineageOutputs < model::kLineageSource && model::kLineageSource < model::kLineageVia);
+    if (edge.events > 0) properties[std::string(model::kLineageEvents)] = std::to_string(edge.events);
+    if (from_code) properties[std::string(model::kLineageEvidence)] = joined(edge.evidence, 5, "; ");
+    if (inputs != nullptr) properties[std::string(model::kLineageInputs)] = std::move(*inputs);
+    if (!edge.last_seen.empty()) properties[std::string(model::kLineageLastSeen)] = std::move(edge.last_seen);
+    if (outputs != nullptr) properties[std::string(model::kLineageOutputs)] = std::move(*outputs);
+    properties[std::string(model::kLineageSource)] = edge.from_system_tables && from_code ? "system tables + code"
+                                                     : from_code                          ? "code"
+                                                                                          : "system tables";
+    if (!edge.via.empty()) properties[std::string(model::kLineageVia)] = joined(edge.via, 10, ", ");
+    return record;
 }
 
 std::vector<ImportRelationship> key_relationships(KeyMap keys) {

@@ -115,6 +115,9 @@ using MappedRelationship = ImportRelationship;
 // reserves room for all at once (hundreds of thousands of records on a large workspace).
 void append_lineage_relationships(EdgeMap edges, const ThroughMap& through,
                                   std::vector<ImportRelationship>& relationships);
+// One flow's record, its ends left for the caller: `inputs` and `outputs`, when given, are the
+// joined texts of its "lineage.inputs" and "lineage.outputs", taken from where they lie.
+[[nodiscard]] ImportRelationship lineage_record(LineageEdge edge, std::string* inputs, std::string* outputs);
 [[nodiscard]] std::vector<ImportRelationship> key_relationships(KeyMap keys);
 [[nodiscard]] std::vector<ImportRelationship> rollup_relationships(RollupCounts counts);
 inline std::vector<ImportRelationship> lineage_flow_relationships(EdgeMap edges, const ThroughMap& through) {

@@ -42,7 +42,7 @@ model::Element& MappedElements::try_add(model::Element element) {
     return added;
 }
 
-std::vector<model::Element> MappedElements::take_in_id_order() {
+std::vector<std::uint32_t> MappedElements::id_order() const {
     // Ids mostly come in order (a catalog, its schema, its tables one after another): those
     // that keep the order are one sorted run, the few others are sorted on their own and merged
     // in, where sorting all of them compared texts millions of times.
@@ -59,13 +59,19 @@ std::vector<model::Element> MappedElements::take_in_id_order() {
     order.reserve(elements_.size());
     if (others.empty()) {
         for (const Place& place : in_run) order.push_back(place.second);
-    } else {
-        std::ranges::sort(others);
-        std::vector<Place> merged;
-        merged.reserve(elements_.size());
-        std::ranges::merge(in_run, others, std::back_inserter(merged));
-        for (const Place& place : merged) order.push_back(place.second);
+        return order;
     }
+    std::ranges::sort(others);
+    std::vector<Place> merged;
+    merged.reserve(elements_.size());
+    std::ranges::merge(in_run, others, std::back_inserter(merged));
+    for (const Place& place : merged) order.push_back(place.second);
+    return order;
+}
+
+std::vector<model::Element> MappedElements::take_in_id_order() { return take_in_id_order(id_order()); }
+
+std::vector<model::Element> MappedElements::take_in_id_order(const std::vector<std::uint32_t>& order) {
     // Put in place along each cycle of the order: the list is handed over as it stands, where a
     // second list in id order took fresh pages for every element.
     std::vector<bool> placed(order.size(), false);

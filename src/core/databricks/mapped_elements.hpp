@@ -44,8 +44,11 @@ public:
     [[nodiscard]] std::vector<model::Element>::const_iterator begin() const { return elements_.begin(); }
     [[nodiscard]] std::vector<model::Element>::const_iterator end() const { return elements_.end(); }
 
-    // Every element, in id order, leaving none behind.
+    // The element numbers in the order of their ids.
+    [[nodiscard]] std::vector<std::uint32_t> id_order() const;
+    // Every element, in id order, leaving none behind; the second takes `id_order()` given.
     [[nodiscard]] std::vector<model::Element> take_in_id_order();
+    [[nodiscard]] std::vector<model::Element> take_in_id_order(const std::vector<std::uint32_t>& order);
 
 private:
     void index_all();
