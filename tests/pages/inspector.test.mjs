@@ -153,6 +153,66 @@ describe('element inspector', () => {
     await context.close();
   });
 
+  // Enter sends the edit at once and lets go of the field when the reply has been drawn, or
+  // after a short wait when it is slow: each way the field is left, the typed text is what was
+  // sent, it is sent once, and one undo takes it back.
+  test('Enter in a text field commits it once and leaves it, whether the reply is quick, slow or refused', async () => {
+    const cases = [
+      { name: 'quick reply', typed: 'Billing', sends: 1, stored: 'Billing' },
+      { name: 'nothing typed', typed: null, sends: 0, stored: 'Orders' },
+      { name: 'slow reply', typed: 'Billing', sends: 1, stored: 'Billing', slow: true },
+      { name: 'refused', typed: 'Billing', sends: 1, stored: 'Orders', refused: true },
+    ];
+    for (const row of cases) {
+      const { page, context, ids, sent, settle } = await fixturePage({ elements: [{ kind: 'service', name: 'Orders' }, { kind: 'service', name: 'Shop' }] });
+      await selectElement(page, ids.Orders);
+      await settle();
+      sent.length = 0;
+      let letReplyGo = null;
+      if (row.slow) {
+        await page.route('**/invoke/apply', async (route) => {
+          await new Promise((resolve) => {
+            letReplyGo = resolve;
+          });
+          await route.continue();
+        });
+      }
+      // Behind the page's back, so the page still shows the element its edit is refused for.
+      if (row.refused) await page.evaluate((id) => invoke('apply', { op: { op: 'delete_element', id } }), ids.Orders);
+      const field = page.locator('#inspector [data-field="name"]');
+      await field.click();
+      if (row.typed !== null) {
+        await field.press('Control+a');
+        await page.keyboard.type(row.typed);
+      }
+      await page.keyboard.press('Enter');
+      if (row.slow) {
+        await page.waitForFunction(() => !document.activeElement?.matches('#inspector [data-field="name"]'), null, { timeout: 2000 });
+        assert.equal(await page.evaluate((id) => elementById(id).name, ids.Orders), 'Orders', `${row.name}: the field was left before the reply`);
+        while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
+        letReplyGo();
+      }
+      await settle();
+      const got = await page.evaluate((id) => ({
+        left: !document.activeElement?.closest('#inspector'),
+        stored: elementById(id)?.name ?? null,
+        error: document.getElementById('toast').classList.contains('error') ? document.getElementById('toast').firstChild?.textContent : null,
+      }), ids.Orders);
+      const renames = sent.filter((op) => op.op === 'update_element');
+      assert.equal(got.left, true, `${row.name}: the field is left`);
+      assert.equal(renames.length, row.sends, `${row.name}: edits sent`);
+      if (row.sends) assert.deepEqual(renames[0], { op: 'update_element', id: ids.Orders, patch: { name: row.typed } }, row.name);
+      assert.equal(got.stored, row.stored, `${row.name}: the stored name`);
+      assert.equal(Boolean(got.error), Boolean(row.refused), `${row.name}: an error shows only for the refused edit (${got.error})`);
+      if (row.stored === row.typed) {
+        await page.keyboard.press('Control+z');
+        await settle();
+        assert.equal(await page.evaluate((id) => elementById(id).name, ids.Orders), 'Orders', `${row.name}: one undo takes the rename back`);
+      }
+      await context.close();
+    }
+  });
+
   test('a view opened for an element takes its new name when the element is renamed in the Name field', async () => {
     const { page, context, ids, settle } = await fixturePage({
       elements: [{ kind: 'software_system', name: 'Shop' }, { kind: 'container', name: 'Web', parent: 'Shop' }],

@@ -27,18 +27,72 @@ function field(label, control) {
   return h('label', { class: 'field' }, h('span', {}, label), control);
 }
 
+// How long a field that Enter committed waits for the reply before it lets go of the focus anyway.
+const ENTER_LEAVE_FALLBACK_MS = 150;
+
 function textInput(fieldName, value, onCommit, attrs = {}) {
   const input = h('input', { type: 'text', 'data-field': fieldName, ...attrs });
   input.value = value ?? '';
-  input.addEventListener('change', () => onCommit(input.value));
-  // Leaving the field commits it, once, the same way for Enter and for Tab.
+  // What a change is measured against, as the browser measures it: the text when the field took
+  // the focus or last committed.
+  let baseline = input.value;
+  // Enter has sent the text and the field's blur is still to come: that blur's change must not
+  // send it again. Typing in the meantime clears it, so the blur commits what was typed.
+  let sent = false;
+  input.addEventListener('focus', () => {
+    baseline = input.value;
+  });
+  input.addEventListener('input', () => {
+    sent = false;
+  });
+  input.addEventListener('change', () => {
+    const again = sent;
+    baseline = input.value;
+    if (!again) onCommit(input.value);
+  });
+  // Leaving the field commits it, once, the same way for Enter and for Tab. Enter sends the edit
+  // at once and lets go of the focus when the reply has been drawn: a blur in the key's own task
+  // asks for a frame, and the browser holds every other task of the page, the reply included,
+  // until that frame has been made.
   input.addEventListener('keydown', (event) => {
-    if (event.key === 'Enter' && !event.isComposing) {
-      event.preventDefault();
+    if (event.key !== 'Enter' || event.isComposing) return;
+    event.preventDefault();
+    if (sent) return;
+    if (input.value === baseline) {
       input.blur();
+      return;
     }
+    baseline = input.value;
+    sent = true;
+    // A callback that throws still lets go of the field.
+    const reply = new Promise((resolve) => resolve(onCommit(input.value)));
+    leaveWhenDrawn(input, fieldName, reply, () => {
+      sent = false;
+    });
   });
   return input;
+}
+
+// Lets go of the field Enter committed once `reply` has settled, whether the edit was drawn or
+// failed, or after the fallback when the reply is slow. A redraw that put the field in anew
+// focused its successor, which goes too; a field the user has moved to meanwhile keeps the focus.
+function leaveWhenDrawn(input, fieldName, reply, done) {
+  let left = false;
+  const leave = () => {
+    if (left) return;
+    left = true;
+    clearTimeout(fallback);
+    const focused = document.activeElement;
+    const successor = !input.isConnected && focused instanceof HTMLInputElement && focused.dataset.field === fieldName;
+    if (focused === input || successor) focused.blur();
+    done();
+  };
+  const fallback = setTimeout(leave, ENTER_LEAVE_FALLBACK_MS);
+  // A failure stays the unhandled one it was when the change event dropped the callback's answer.
+  reply.then(leave, (error) => {
+    leave();
+    throw error;
+  });
 }
 
 function textArea(fieldName, value, onCommit, attrs = {}) {
