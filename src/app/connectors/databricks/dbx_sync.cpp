@@ -36,6 +36,15 @@ void gather(Rows& into, Rows from) {
                      std::make_move_iterator(from.rows.end()));
 }
 
+// The same with the rows copied onto this thread's heap, where the mapping that reads them
+// runs, as a fan-out joins a batch while the next is read: kept until then on the heaps of the
+// threads that read them, they lay below every later reply those threads read, and those heaps
+// give nothing back, so the pages the rows took stayed in memory after the sync.
+void gather_here(Rows& into, Rows from) {
+    if (into.columns.empty()) into.columns = std::move(from.columns);
+    into.rows.insert(into.rows.end(), from.rows.begin(), from.rows.end());
+}
+
 // The service refuses an INLINE result over 25 MiB; a catalog that large is read schema by
 // schema instead.
 bool is_result_too_large(const CoreError& error) {
@@ -62,7 +71,7 @@ struct Reading {
     void (*join)(Part&, Part);
 };
 
-constexpr Reading<Rows> kAsRows{dbx_execute_statement, gather};
+constexpr Reading<Rows> kAsRows{dbx_execute_statement, gather_here};
 // The lists of a statement's columns are made here, on the thread that runs the sync.
 void join_columns(core::databricks::TableColumns& into, core::databricks::TableColumns from) {
     core::databricks::list_pending_columns(from);
