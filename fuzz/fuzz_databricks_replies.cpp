@@ -3,9 +3,10 @@
 // fault, and the catalog mapping over the rows must keep its promises: elements once each in id
 // order, no flow or link from an element to itself (a foreign key may name its own table),
 // flows and links only between elements of the result, and views naming only elements of the
-// result. A serving endpoint's reply and the ML mapping of a model whose version the run
-// completed keep theirs: served entities only of the registered model, each element once, the
-// view naming only elements of the result.
+// result; the same rows read as a sync reads its columns map the same. A serving endpoint's
+// reply and the ML mapping of a model whose version the run completed keep theirs: served
+// entities only of the registered model, each element once, the view naming only elements of
+// the result.
 #include "base/json/parse.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/ml_mapping.hpp"
@@ -72,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     jobs.job_records.push_back(job);
     input.jobs_data = jobs;
     const auto result = databricks::map_unity_catalog(input, {});
+    // As a sync reads column rows: the columns left pending, their lists made by the mapping.
+    databricks::CatalogRows without_columns = input;
+    without_columns.column_rows.rows.clear();
+    require(databricks::map_unity_catalog(without_columns, databricks::read_pending_table_columns(rows), {}) == result,
+            "columns read pending map otherwise");
     std::set<std::string> ids;
     for (std::size_t index = 0; index < result.elements.size(); ++index) {
         require(index == 0 || result.elements[index - 1].id < result.elements[index].id, "elements out of id order");

@@ -1100,9 +1100,17 @@ std::string qualify_table_name(const KnownTables& known, const std::optional<std
     return dots == 1 ? fmt::format("{}.{}", catalog, normal) : fmt::format("{}.default.{}", catalog, normal);
 }
 
-TableColumns read_table_columns(const Rows& rows) {
-    TableColumns out;
+namespace {
+
+// When a run's list is made: as soon as the run ends, or later, from `TableColumns::pending`.
+enum class Lists : std::uint8_t { as_runs_end, later };
+
+// The runs of `rows` into `out`. With `later` every run's columns stay in one part of
+// `out.pending`, each run's count in its `pending`.
+void read_column_runs(const Rows& rows, TableColumns& out, Lists lists) {
     out.rows = rows.rows.size();
+    std::vector<model::Column> reading;
+    if (lists == Lists::later) reading.reserve(rows.rows.size());
     // Millions of rows: each column's place is looked up once, not once a cell.
     const auto at = [&rows](std::string_view name) { return connectors::column_index(rows.columns, name); };
     const auto catalog_at = at("table_catalog"), schema_at = at("table_schema"), table_at = at("table_name"),
@@ -1128,11 +1136,16 @@ TableColumns read_table_columns(const Rows& rows) {
     // each, found most of the second pass's cells gone from the cache. The run being read is
     // gathered in a short list that stays in the cache and handed to its table at its exact
     // size, so the table's list is still written once.
-    std::vector<model::Column> reading;
     std::optional<Names> reading_names;
     PooledCells pooled;
+    std::size_t run_start = 0;
     const auto hand_over = [&] {
         if (!reading_names) return;
+        if (lists == Lists::later) {
+            out.runs.back().pending = reading.size() - run_start;
+            run_start = reading.size();
+            return;
+        }
         std::vector<model::Column>& columns = out.runs.back().columns;
         columns.reserve(reading.size());
         std::ranges::move(reading, std::back_inserter(columns));
@@ -1155,7 +1168,7 @@ TableColumns read_table_columns(const Rows& rows) {
             started.first_position = position;
         }
         TableColumns::Run& run = out.runs.back();
-        const auto index = static_cast<std::int64_t>(reading.size());
+        const auto index = static_cast<std::int64_t>(reading.size() - run_start);
         const bool follows = run.first_position <= std::numeric_limits<std::int64_t>::max() - index &&
                              position == run.first_position + index;
         if (run.positions.empty() && !follows)
@@ -1181,11 +1194,46 @@ TableColumns read_table_columns(const Rows& rows) {
         if (const auto fallback = cell_at(row, default_at)) column.details["default"] = std::string(*fallback);
     }
     hand_over();
+    if (lists == Lists::later && !reading.empty()) out.pending.push_back(std::move(reading));
+}
+
+} // namespace
+
+TableColumns read_table_columns(const Rows& rows) {
+    TableColumns out;
+    read_column_runs(rows, out, Lists::as_runs_end);
     return out;
+}
+
+TableColumns read_pending_table_columns(const Rows& rows) {
+    TableColumns out;
+    read_column_runs(rows, out, Lists::later);
+    return out;
+}
+
+void list_pending_columns(TableColumns& columns) {
+    auto part = columns.pending.begin();
+    std::size_t at = 0;
+    for (TableColumns::Run& run : columns.runs) {
+        if (run.pending == 0) continue;
+        // A run's columns lie in one part: the part of the rows it was read from.
+        while (at == part->size()) {
+            ++part;
+            at = 0;
+        }
+        const auto from = part->begin() + static_cast<std::ptrdiff_t>(at);
+        run.columns.reserve(run.columns.size() + run.pending);
+        std::move(from, from + static_cast<std::ptrdiff_t>(run.pending), std::back_inserter(run.columns));
+        at += run.pending;
+        run.pending = 0;
+    }
+    columns.pending.clear();
 }
 
 void add_table_columns(TableColumns& into, TableColumns from) {
     into.rows += from.rows;
+    into.pending.insert(into.pending.end(), std::make_move_iterator(from.pending.begin()),
+                        std::make_move_iterator(from.pending.end()));
     if (into.runs.empty()) {
         into.runs = std::move(from.runs);
         return;
@@ -1205,6 +1253,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     // Each table row makes a table, and its schema and catalog come with far fewer.
     state.elements.reserve(rows.table_rows.rows.size() + rows.table_rows.rows.size() / 8 + 64);
     read_table_rows(state, rows.table_rows);
+    list_pending_columns(columns);
     add_table_columns(columns, read_table_columns(rows.column_rows));
     place_columns(state, std::move(columns));
     read_detail_rows(state, rows.column_detail_rows);

@@ -89,14 +89,26 @@ struct TableColumns {
         std::vector<model::Column> columns;
         std::int64_t first_position = 0;
         std::vector<std::int64_t> positions;
+        std::size_t pending = 0; // of its columns, how many wait in `pending` for its list
         [[nodiscard]] std::int64_t position(std::size_t at) const {
             return positions.empty() ? first_position + static_cast<std::int64_t>(at) : positions[at];
         }
     };
     std::size_t rows = 0; // the rows read, used or not
     std::vector<Run> runs; // in the order of the rows
+    // Columns read on a thread that reads replies, which wait for their runs' lists: in the
+    // order of the runs, each part of them from one stretch of rows.
+    std::vector<std::vector<model::Column>> pending;
 };
 [[nodiscard]] TableColumns read_table_columns(const Rows& column_rows);
+// The same with the columns left in `pending`. The threads that read a sync's replies read this
+// way and the sync's own thread makes the lists: made on a reading thread, each list the model
+// keeps lay below every reply that thread read after it, so the thread's heap grew by those
+// replies again and again, and what a thread's heap frees is never given back to the system
+// (it shrinks only from its top, and with this program's allocation settings not even there).
+[[nodiscard]] TableColumns read_pending_table_columns(const Rows& column_rows);
+// Every pending column moved to its run's list, made at its exact size.
+void list_pending_columns(TableColumns& columns);
 // `from`'s columns after those `into` holds.
 void add_table_columns(TableColumns& into, TableColumns from);
 

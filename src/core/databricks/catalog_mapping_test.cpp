@@ -141,8 +141,10 @@ TEST(CatalogMapping, RowOrderDoesNotChangeTheResult) {
 }
 
 // A sync reads each catalog's column rows as they arrive and keeps columns, not rows: cut
-// anywhere, even inside a table's rows, the parts joined in order must map as the rows do. A
-// second row for a column at the same place shows that the parts keep their order.
+// anywhere, even inside a table's rows, the parts joined in order must map as the rows do,
+// whether each part's lists are made as it is read, when it is joined, or only by the mapping,
+// and with parts of each kind joined together. A second row for a column at the same place
+// shows that the parts keep their order.
 TEST(CatalogMapping, ColumnsReadInPartsMapAsTheirRowsDo) {
     CatalogRows rows = fixture_rows();
     ASSERT_GE(rows.column_rows.rows.size(), 6u);
@@ -153,25 +155,34 @@ TEST(CatalogMapping, ColumnsReadInPartsMapAsTheirRowsDo) {
     rows.column_rows.rows.push_back(again);
     const ImportResult expected = map_unity_catalog(rows, options_for({"main", "hr"}));
 
+    enum class Lists { as_read, when_joined, by_the_mapping, mixed };
     const std::size_t count = rows.column_rows.rows.size();
-    for (const std::vector<std::size_t>& cuts :
-         std::vector<std::vector<std::size_t>>{{0, count}, {1, count / 2}, {3}, {count - 1}}) {
-        TableColumns joined;
-        std::size_t from = 0;
-        std::vector<std::size_t> ends = cuts;
-        ends.push_back(count);
-        for (const std::size_t end : ends) {
-            Rows part{rows.column_rows.columns, {}};
-            part.rows.assign(rows.column_rows.rows.begin() + static_cast<std::ptrdiff_t>(from),
-                             rows.column_rows.rows.begin() + static_cast<std::ptrdiff_t>(end));
-            add_table_columns(joined, read_table_columns(part));
-            from = end;
+    for (const Lists lists : {Lists::as_read, Lists::when_joined, Lists::by_the_mapping, Lists::mixed}) {
+        for (const std::vector<std::size_t>& cuts :
+             std::vector<std::vector<std::size_t>>{{0, count}, {1, count / 2}, {3}, {count - 1}, {1, 2, 3, 4, 5}}) {
+            TableColumns joined;
+            std::size_t from = 0;
+            std::vector<std::size_t> ends = cuts;
+            ends.push_back(count);
+            for (std::size_t at = 0; at < ends.size(); ++at) {
+                Rows part{rows.column_rows.columns, {}};
+                part.rows.assign(rows.column_rows.rows.begin() + static_cast<std::ptrdiff_t>(from),
+                                 rows.column_rows.rows.begin() + static_cast<std::ptrdiff_t>(ends[at]));
+                from = ends[at];
+                if (lists == Lists::as_read || (lists == Lists::mixed && at % 2 == 1)) {
+                    add_table_columns(joined, read_table_columns(part));
+                    continue;
+                }
+                TableColumns taken = read_pending_table_columns(part);
+                if (lists == Lists::when_joined) list_pending_columns(taken);
+                add_table_columns(joined, std::move(taken));
+            }
+            EXPECT_EQ(joined.rows, count);
+            CatalogRows without = rows;
+            without.column_rows.rows.clear();
+            EXPECT_EQ(map_unity_catalog(without, std::move(joined), options_for({"main", "hr"})), expected)
+                << "cut at " << cuts.front() << ", lists made " << static_cast<int>(lists);
         }
-        EXPECT_EQ(joined.rows, count);
-        CatalogRows without = rows;
-        without.column_rows.rows.clear();
-        EXPECT_EQ(map_unity_catalog(without, std::move(joined), options_for({"main", "hr"})), expected)
-            << "cut at " << cuts.front();
     }
 }
 

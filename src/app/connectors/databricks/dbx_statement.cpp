@@ -210,7 +210,7 @@ Rows keep_rows(Rows chunk) { return chunk; }
 void join_rows(Rows& into, Rows from) { append_rows(std::move(from.rows), into.rows); }
 constexpr ChunkReading<Rows> kAsRows{keep_rows, join_rows};
 
-core::databricks::TableColumns read_columns(Rows chunk) { return core::databricks::read_table_columns(chunk); }
+core::databricks::TableColumns read_columns(Rows chunk) { return core::databricks::read_pending_table_columns(chunk); }
 constexpr ChunkReading<core::databricks::TableColumns> kAsColumns{read_columns, core::databricks::add_table_columns};
 
 // A chunk's rows under the result's column names.

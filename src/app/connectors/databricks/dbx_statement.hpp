@@ -44,7 +44,8 @@ enum class RowsAt : std::uint8_t { top, result };
                                                     std::string_view statement);
 // The same statement's result read into columns chunk by chunk, each chunk on the thread that
 // fetched it: a catalog's column rows (tens of thousands, a dozen texts each) never wait whole.
-// The same columns as `read_table_columns` of the whole result.
+// The same columns as `read_table_columns` of the whole result, pending: the caller's thread
+// makes their lists with `list_pending_columns` (the mapping makes those still pending).
 [[nodiscard]] DbxResult<core::databricks::TableColumns>
 dbx_statement_columns(const DbxClient& client, std::string_view warehouse_id, std::string_view statement);
 

@@ -36,6 +36,15 @@ void gather(Rows& into, Rows from) {
                      std::make_move_iterator(from.rows.end()));
 }
 
+// The same with the rows copied onto this thread's heap, where the mapping that reads them
+// runs, as a fan-out joins a batch while the next is read: kept until then on the heaps of the
+// threads that read them, they lay below every later reply those threads read, and those heaps
+// give nothing back, so the pages the rows took stayed in memory after the sync.
+void gather_here(Rows& into, Rows from) {
+    if (into.columns.empty()) into.columns = std::move(from.columns);
+    into.rows.insert(into.rows.end(), from.rows.begin(), from.rows.end());
+}
+
 // The service refuses an INLINE result over 25 MiB; a catalog that large is read schema by
 // schema instead.
 bool is_result_too_large(const CoreError& error) {
@@ -62,24 +71,36 @@ struct Reading {
     void (*join)(Part&, Part);
 };
 
-constexpr Reading<Rows> kAsRows{dbx_execute_statement, gather};
-constexpr Reading<core::databricks::TableColumns> kAsColumns{dbx_statement_columns,
-                                                             core::databricks::add_table_columns};
+constexpr Reading<Rows> kAsRows{dbx_execute_statement, gather_here};
+// The lists of a statement's columns are made here, on the thread that runs the sync.
+void join_columns(core::databricks::TableColumns& into, core::databricks::TableColumns from) {
+    core::databricks::list_pending_columns(from);
+    core::databricks::add_table_columns(into, std::move(from));
+}
 
+constexpr Reading<core::databricks::TableColumns> kAsColumns{dbx_statement_columns, join_columns};
+
+// The parts of each batch are joined while the next batch is read: the join of a column stage
+// makes the lists of a batch's columns, which is work the waiting thread does beside the reads.
 template <class Part>
 DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
                         const DbxProgress& progress, const std::vector<FanOutItem>& items,
                         const Reading<Part>& reading) {
+    struct Finished {
+        std::size_t position = 0;
+        std::size_t order = 0;
+        DbxResult<Part> part;
+    };
     Part whole{};
+    std::vector<Finished> read; // the last batch, in item order, not joined yet
+    const auto join_read = [&] {
+        for (Finished& result : read) reading.join(whole, std::move(*result.part));
+        read.clear();
+    };
     std::mutex done_mutex;
     std::size_t done = 0;
     for (std::size_t start = 0; start < items.size(); start += kStatementsAtOnce) {
         const std::size_t end = std::min(items.size(), start + kStatementsAtOnce);
-        struct Finished {
-            std::size_t position = 0;
-            std::size_t order = 0;
-            DbxResult<Part> part;
-        };
         std::vector<std::future<Finished>> chunk;
         for (std::size_t position = start; position < end; ++position) {
             chunk.push_back(std::async(std::launch::async, [&, position] {
@@ -94,6 +115,7 @@ DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, 
                 return Finished{position, order, std::move(part)};
             }));
         }
+        join_read();
         std::vector<Finished> results;
         std::optional<CoreError> fault;
         for (auto& future : chunk) {
@@ -109,8 +131,9 @@ DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, 
         for (Finished& result : results)
             if (!result.part) return std::unexpected(std::move(result.part.error()));
         std::ranges::sort(results, {}, &Finished::position);
-        for (Finished& result : results) reading.join(whole, std::move(*result.part));
+        read = std::move(results);
     }
+    join_read();
     return whole;
 }
 
