@@ -45,16 +45,18 @@ const model::Element* MappedElements::find(std::string_view id) const {
 }
 
 model::Element& MappedElements::try_add(model::Element element) {
-    if (model::Element* existing = find(element.id)) return *existing;
     const auto number = static_cast<std::uint32_t>(elements_.size());
     if (elements_.size() == elements_.capacity()) {
         elements_.reserve(std::max<std::size_t>(64, elements_.capacity() * 2));
         index_all();
     }
+    // Put in place first and taken back when the id was there: one probe of the index where a
+    // look-up before adding took two for each new element, most of them.
     model::Element& added = elements_.emplace_back(std::move(element));
-    (void)index_.try_emplace(added.id, number);
-    recent_ = number;
-    return added;
+    const auto [place, is_new] = index_.try_emplace(added.id, number);
+    recent_ = *place;
+    if (!is_new) elements_.pop_back();
+    return elements_[recent_];
 }
 
 std::vector<std::uint32_t> MappedElements::id_order() const {

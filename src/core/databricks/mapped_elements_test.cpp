@@ -70,10 +70,20 @@ TEST(MappedElements, LookUpsSurviveTheListGrowing) {
     const auto add = [&](int number) {
         (void)elements.try_add(model::new_element(id_of(number), ElementKind::table, std::to_string(number)));
     };
+    // An id added again keeps its first element, also when the list is full as it comes.
+    const auto add_again = [&](int number) {
+        const std::size_t size = elements.size();
+        const Element& kept = elements.try_add(model::new_element(id_of(number), ElementKind::table, "again"));
+        EXPECT_EQ(kept.name, std::to_string(number));
+        EXPECT_EQ(elements.size(), size);
+    };
     for (int number = 0; number < 40; ++number) add(number);
     elements.reserve(10);
     elements.reserve(100);
-    for (int number = 40; number < 300; ++number) add(number);
+    for (int number = 40; number < 300; ++number) {
+        add(number);
+        add_again(number / 2);
+    }
     ASSERT_EQ(elements.size(), 300u);
     for (int number = 0; number < 300; ++number) {
         const Element* found = elements.find(id_of(number));
