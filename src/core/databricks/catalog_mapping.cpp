@@ -203,18 +203,21 @@ Element* ensure_table(CatalogMapState& state, std::string_view name) {
     if (Element* table = state.elements.find(id)) return table;
     const std::string_view catalog_id = std::string_view(id).substr(0, catalog_end);
     const std::string_view schema_id = std::string_view(id).substr(0, schema_end);
-    if (!state.elements.contains(catalog_id)) {
-        Element catalog = uc_element(std::string(catalog_id), ElementKind::catalog, name.substr(0, first_dot),
-                                     "Unity Catalog", std::string(catalog_id.substr(3)));
-        catalog.icon = "brand:databricks";
-        (void)state.elements.try_add(std::move(catalog));
-    }
-    if (!state.elements.contains(schema_id)) {
-        Element schema = uc_element(std::string(schema_id), ElementKind::schema,
-                                    name.substr(first_dot + 1, second_dot - first_dot - 1), "Unity Catalog schema",
-                                    std::string(schema_id.substr(3)));
-        schema.parent = std::string(catalog_id);
-        (void)state.elements.try_add(std::move(schema));
+    if (schema_id != state.known_schema) {
+        if (!state.elements.contains(catalog_id)) {
+            Element catalog = uc_element(std::string(catalog_id), ElementKind::catalog, name.substr(0, first_dot),
+                                         "Unity Catalog", std::string(catalog_id.substr(3)));
+            catalog.icon = "brand:databricks";
+            (void)state.elements.try_add(std::move(catalog));
+        }
+        if (!state.elements.contains(schema_id)) {
+            Element schema = uc_element(std::string(schema_id), ElementKind::schema,
+                                        name.substr(first_dot + 1, second_dot - first_dot - 1), "Unity Catalog schema",
+                                        std::string(schema_id.substr(3)));
+            schema.parent = std::string(catalog_id);
+            (void)state.elements.try_add(std::move(schema));
+        }
+        state.known_schema = schema_id;
     }
     Element table =
         uc_element(id, ElementKind::table, name.substr(second_dot + 1), "Delta table", id.substr(3));

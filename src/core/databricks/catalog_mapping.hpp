@@ -68,6 +68,9 @@ struct CatalogMapState {
     // thousand jobs adds tens of thousands of links.
     std::unordered_set<std::string> pending_keys;
     MappedElements elements;
+    // The id of a schema known to be among the elements, and so its catalog: a schema's tables
+    // come one after another, and each new one looked both up again.
+    std::string known_schema;
     // By element number; what each job, pipeline or notebook carried lies beside its flows.
     LineageFlows lineage_flows;
 };

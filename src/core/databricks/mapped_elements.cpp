@@ -20,26 +20,43 @@ void MappedElements::index_all() {
         (void)index_.try_emplace(elements_[number].id, number);
 }
 
-model::Element* MappedElements::find(std::string_view id) {
+// The mapping's readers take rows grouped by table, and tables in the order their elements
+// were made: the id asked for is mostly the one found last (a table's second metric, the source
+// of a lineage row that was the last row's target) or the one made after it (the next table).
+// Both sit beside the last one in memory, where a probe of the index, spread over megabytes,
+// and of the id text it points at missed the cache twice; a large workspace looks ids up over a
+// million times.
+std::uint32_t MappedElements::number_of_id(std::string_view id) const {
+    for (const std::uint32_t near : {recent_, recent_ + 1})
+        if (near < elements_.size() && elements_[near].id == id) return recent_ = near;
     const std::uint32_t number = index_.find(id);
+    if (number != validate::TextIndex::kAbsent) recent_ = number;
+    return number;
+}
+
+model::Element* MappedElements::find(std::string_view id) {
+    const std::uint32_t number = number_of_id(id);
     return number == validate::TextIndex::kAbsent ? nullptr : &elements_[number];
 }
 
 const model::Element* MappedElements::find(std::string_view id) const {
-    const std::uint32_t number = index_.find(id);
+    const std::uint32_t number = number_of_id(id);
     return number == validate::TextIndex::kAbsent ? nullptr : &elements_[number];
 }
 
 model::Element& MappedElements::try_add(model::Element element) {
-    if (model::Element* existing = find(element.id)) return *existing;
     const auto number = static_cast<std::uint32_t>(elements_.size());
     if (elements_.size() == elements_.capacity()) {
         elements_.reserve(std::max<std::size_t>(64, elements_.capacity() * 2));
         index_all();
     }
+    // Put in place first and taken back when the id was there: one probe of the index where a
+    // look-up before adding took two for each new element, most of them.
     model::Element& added = elements_.emplace_back(std::move(element));
-    (void)index_.try_emplace(added.id, number);
-    return added;
+    const auto [place, is_new] = index_.try_emplace(added.id, number);
+    recent_ = *place;
+    if (!is_new) elements_.pop_back();
+    return elements_[recent_];
 }
 
 std::vector<std::uint32_t> MappedElements::id_order() const {

@@ -22,7 +22,8 @@ public:
     // before and built the index again.
     void reserve(std::size_t count);
 
-    // An element found or added stays where it is until the next element is added.
+    // An element found or added stays where it is until the next element is added. A look-up
+    // remembers what it found, so the set is for one thread at a time, as a mapping is.
     [[nodiscard]] model::Element* find(std::string_view id);
     [[nodiscard]] const model::Element* find(std::string_view id) const;
     [[nodiscard]] bool contains(std::string_view id) const { return find(id) != nullptr; }
@@ -52,9 +53,12 @@ public:
 
 private:
     void index_all();
+    [[nodiscard]] std::uint32_t number_of_id(std::string_view id) const;
 
     std::vector<model::Element> elements_;
     validate::TextIndex index_{0};
+    // The element last found or added.
+    mutable std::uint32_t recent_ = 0;
 };
 
 } // namespace quav::core::databricks

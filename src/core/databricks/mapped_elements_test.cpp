@@ -70,10 +70,20 @@ TEST(MappedElements, LookUpsSurviveTheListGrowing) {
     const auto add = [&](int number) {
         (void)elements.try_add(model::new_element(id_of(number), ElementKind::table, std::to_string(number)));
     };
+    // An id added again keeps its first element, also when the list is full as it comes.
+    const auto add_again = [&](int number) {
+        const std::size_t size = elements.size();
+        const Element& kept = elements.try_add(model::new_element(id_of(number), ElementKind::table, "again"));
+        EXPECT_EQ(kept.name, std::to_string(number));
+        EXPECT_EQ(elements.size(), size);
+    };
     for (int number = 0; number < 40; ++number) add(number);
     elements.reserve(10);
     elements.reserve(100);
-    for (int number = 40; number < 300; ++number) add(number);
+    for (int number = 40; number < 300; ++number) {
+        add(number);
+        add_again(number / 2);
+    }
     ASSERT_EQ(elements.size(), 300u);
     for (int number = 0; number < 300; ++number) {
         const Element* found = elements.find(id_of(number));
@@ -82,6 +92,38 @@ TEST(MappedElements, LookUpsSurviveTheListGrowing) {
         // The number an element had when it was made still names it after the list has moved.
         EXPECT_EQ(elements.number_of(*found), static_cast<std::uint32_t>(number));
         EXPECT_EQ(elements.at(static_cast<std::uint32_t>(number)).id, id_of(number));
+    }
+}
+
+// A look-up first tries the element it found last and the one made after it, as rows grouped by
+// table ask for them. Whatever order the ids are asked in, each finds its own element, and an id
+// that is not there finds none, also right after the last element or once the list is taken.
+TEST(MappedElements, LookUpsInAnyOrderFindTheirOwnElement) {
+    const std::vector<std::string> ids = {"uc:a", "uc:a.s", "uc:a.s.t1", "uc:a.s.t2", "uc:a.s.t10", "uc:a.s.t"};
+    struct Case {
+        std::string_view name;
+        std::vector<std::string> asked; // each must find the element of that id, or none
+    };
+    const Case cases[] = {
+        {"the same twice, then the next", {"uc:a.s.t1", "uc:a.s.t1", "uc:a.s.t2", "uc:a.s.t10"}},
+        {"backwards", {"uc:a.s.t", "uc:a.s.t10", "uc:a.s.t2", "uc:a.s.t1", "uc:a.s", "uc:a"}},
+        {"jumps", {"uc:a", "uc:a.s.t", "uc:a.s", "uc:a.s.t10", "uc:a.s.t1"}},
+        // Beginnings and extensions of the ids beside the one found last.
+        {"near misses", {"uc:a.s.t1", "uc:a.s.t", "uc:a.s.t2", "uc:a.s.t20", "uc:a.s.t1", "uc:a.s.t"}},
+        {"past the last", {"uc:a.s.t", "uc:z", "uc:a.s.t", "", "uc:a.s.t"}},
+        {"missing first", {"missing", "uc:a", "missing", "uc:a.s"}},
+    };
+    for (const Case& c : cases) {
+        MappedElements elements;
+        for (const std::string& id : ids) (void)elements.try_add(model::new_element(id, ElementKind::table, id));
+        for (const std::string& id : c.asked) {
+            const Element* found = elements.find(id);
+            const bool there = std::ranges::find(ids, id) != ids.end();
+            ASSERT_EQ(found != nullptr, there) << c.name << ": " << id;
+            if (there) EXPECT_EQ(found->name, id) << c.name;
+        }
+        (void)elements.take_in_id_order();
+        for (const std::string& id : c.asked) EXPECT_EQ(elements.find(id), nullptr) << c.name << ": " << id;
     }
 }
 

@@ -7,7 +7,24 @@
 
 namespace quav::core::model {
 
-TextPool::TextPool() = default;
+namespace {
+
+// A thread's recently interned texts of the shared pool, found without the lock: an import or a
+// document read interns the same names and data types millions of times over. Only the shared
+// pool's, since it is never freed and so the texts a slot points at stay valid.
+struct Recent {
+    std::string_view text;
+    TextPool::Handle handle = TextPool::kEmpty;
+};
+constexpr std::size_t kRecentSlots = 512;
+
+constexpr std::size_t kFirstEntries = 4096;
+
+std::uint64_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+} // namespace
+
+TextPool::TextPool() : entries_(kFirstEntries) {}
 
 TextPool::~TextPool() {
     for (auto& segment : segments_) delete[] segment.load(std::memory_order_relaxed);
@@ -32,35 +49,54 @@ std::string_view TextPool::store(std::string_view text) {
     return stored;
 }
 
-namespace {
+// The entry holding `text`, or the empty one where it belongs.
+TextPool::Entry& TextPool::entry_for(std::uint64_t hash, std::string_view text) {
+    const std::size_t mask = entries_.size() - 1;
+    const auto half = static_cast<std::uint32_t>(hash);
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+        Entry& entry = entries_[at];
+        if (entry.handle == kEmpty) return entry;
+        if (entry.hash == half && this->text(entry.handle) == text) return entry;
+    }
+}
 
-// A thread's recently interned texts of the shared pool, found without the lock: an import or a
-// document read interns the same names and data types millions of times over. Only the shared
-// pool's, since it is never freed and so the texts a slot points at stay valid.
-struct Recent {
-    std::string_view text;
-    TextPool::Handle handle = TextPool::kEmpty;
-};
-constexpr std::size_t kRecentSlots = 512;
-
-} // namespace
+void TextPool::grow() {
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    const std::size_t mask = entries_.size() - 1;
+    for (const Entry& entry : old) {
+        if (entry.handle == kEmpty) continue;
+        // The half kept places a text while the table has at most 2^32 entries; past that its
+        // text is hashed again.
+        const std::uint64_t hash = mask <= UINT32_MAX ? entry.hash : hash_of(text(entry.handle));
+        std::size_t at = hash & mask;
+        while (entries_[at].handle != kEmpty) at = (at + 1) & mask;
+        entries_[at] = entry;
+    }
+}
 
 TextPool::Handle TextPool::intern(std::string_view text) {
     if (text.empty()) return kEmpty;
     thread_local std::array<Recent, kRecentSlots> recent{};
-    Recent* slot = nullptr;
+    const std::uint64_t hash = hash_of(text);
+    Recent* recent_slot = nullptr;
     if (this == &shared()) {
-        slot = &recent[std::hash<std::string_view>{}(text) % kRecentSlots];
-        if (slot->handle != kEmpty && slot->text == text) return slot->handle;
+        recent_slot = &recent[hash % kRecentSlots];
+        if (recent_slot->handle != kEmpty && recent_slot->text == text) return recent_slot->handle;
     }
     std::scoped_lock guard(lock_);
-    if (const auto found = handles_.find(text); found != handles_.end()) {
-        if (slot != nullptr) *slot = {found->first, found->second};
-        return found->second;
+    Entry* entry = &entry_for(hash, text);
+    if (entry->handle != kEmpty) {
+        if (recent_slot != nullptr) *recent_slot = {this->text(entry->handle), entry->handle};
+        return entry->handle;
     }
     const Handle handle = next_.load(std::memory_order_relaxed);
     // 4 billion distinct texts: a broken invariant, not a model someone could make.
     if (handle == 0) throw std::length_error("text pool full");
+    if ((used_ + 1) * 2 > entries_.size()) {
+        grow();
+        entry = &entry_for(hash, text);
+    }
     const std::string_view stored = store(text);
     auto& segment = segments_[handle >> kSlotBits];
     std::string_view* slots = segment.load(std::memory_order_relaxed);
@@ -69,9 +105,10 @@ TextPool::Handle TextPool::intern(std::string_view text) {
         segment.store(slots, std::memory_order_release);
     }
     slots[handle & (kSlotsPerSegment - 1)] = stored;
-    handles_.emplace(stored, handle);
+    *entry = {static_cast<std::uint32_t>(hash), handle};
+    ++used_;
     next_.store(handle + 1, std::memory_order_release);
-    if (slot != nullptr) *slot = {stored, handle};
+    if (recent_slot != nullptr) *recent_slot = {stored, handle};
     return handle;
 }
 

@@ -17,7 +17,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 namespace quav::core::model {
@@ -49,13 +48,26 @@ private:
     static constexpr std::size_t kSegments = std::size_t{1} << (32 - kSlotBits);
     static constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 
+    // An entry of the look-up table: the low half of its text's hash and its handle, or kEmpty.
+    struct Entry {
+        std::uint32_t hash = 0;
+        Handle handle = kEmpty;
+    };
+
     [[nodiscard]] std::string_view store(std::string_view text);
+    [[nodiscard]] Entry& entry_for(std::uint64_t hash, std::string_view text);
+    void grow();
 
     mutable std::mutex lock_;
-    std::unordered_map<std::string_view, Handle> handles_; // guarded by lock_
-    std::vector<std::unique_ptr<char[]>> chunks_;          // guarded by lock_
-    std::size_t chunk_left_ = 0;                           // guarded by lock_
-    char* chunk_next_ = nullptr;                           // guarded by lock_
+    // Texts to handles, open addressing over one flat array at most half full: a probe reads 8
+    // bytes and the text only when the hashes' halves agree. A node-based map took an allocation
+    // and a node for each text, and a look-up chased a bucket, a node and the text; a workspace
+    // mapping interns a hundred thousand distinct property keys.
+    std::vector<Entry> entries_;                  // guarded by lock_
+    std::size_t used_ = 0;                        // guarded by lock_
+    std::vector<std::unique_ptr<char[]>> chunks_; // guarded by lock_
+    std::size_t chunk_left_ = 0;                  // guarded by lock_
+    char* chunk_next_ = nullptr;                  // guarded by lock_
     std::atomic<Handle> next_{1};
     // Slots are found without the lock: a segment, once published, is never moved or freed.
     std::array<std::atomic<std::string_view*>, kSegments> segments_{};

@@ -39,18 +39,29 @@ TEST(TextPool, GivesEqualTextsOneHandleAndKeepsEachTextsBytes) {
         handles.push_back(handle);
     }
     EXPECT_EQ(pool.size(), cases.size() - 1);
-    // Texts added later never move those stored before.
+    // Texts added later never move those stored before, and the look-up table grown under them
+    // still finds each: interned again, it gives its first handle and adds nothing.
     for (int i = 0; i < 100'000; ++i) (void)pool.intern(fmt::format("col{}", i));
-    for (std::size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(pool.text(handles[i]), cases[i].text);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(pool.text(handles[i]), cases[i].text);
+        EXPECT_EQ(pool.intern(cases[i].text), handles[i]) << cases[i].text.substr(0, 20);
+    }
+    for (int i = 0; i < 100'000; i += 997)
+        EXPECT_EQ(pool.text(pool.intern(fmt::format("col{}", i))), fmt::format("col{}", i));
+    EXPECT_EQ(pool.size(), cases.size() - 1 + 100'000);
     EXPECT_EQ(pool.intern(""), TextPool::kEmpty);
     EXPECT_EQ(pool.text(TextPool::kEmpty), "");
 }
 
 TEST(TextPool, ThreadsInterningTheSameTextsAgreeOnEveryHandle) {
-    // More texts than one segment of slots holds, so threads also race on a new segment.
+    // More texts than one segment of slots holds, so threads also race on a new segment, and the
+    // look-up table grows several times while they intern. Every tenth text is in the pool
+    // before they start: each thread must find its first handle across the growth.
     constexpr int kThreads = 8;
     constexpr int kTexts = 100'000;
     TextPool pool;
+    std::vector<TextPool::Handle> before(kTexts, TextPool::kEmpty);
+    for (int n = 0; n < kTexts; n += 10) before[n] = pool.intern(fmt::format("text-{}", n));
     std::vector<std::vector<TextPool::Handle>> seen(kThreads, std::vector<TextPool::Handle>(kTexts));
     {
         std::vector<std::jthread> threads;
@@ -71,6 +82,7 @@ TEST(TextPool, ThreadsInterningTheSameTextsAgreeOnEveryHandle) {
     EXPECT_EQ(pool.size(), static_cast<std::size_t>(kTexts));
     for (int n = 0; n < kTexts; ++n) {
         for (int t = 1; t < kThreads; ++t) ASSERT_EQ(seen[t][n], seen[0][n]) << "text-" << n;
+        if (before[n] != TextPool::kEmpty) ASSERT_EQ(seen[0][n], before[n]) << "text-" << n;
         ASSERT_EQ(pool.text(seen[0][n]), fmt::format("text-{}", n));
     }
 }
