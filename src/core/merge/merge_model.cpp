@@ -405,7 +405,6 @@ void Merge::relationships() {
             continue;
         }
 
-        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
         Relationship line;
         line.id = taken_.next(model_, "rel");
         line.kind = imported.kind;
@@ -413,7 +412,10 @@ void Merge::relationships() {
         line.target = std::move(imported.target);
         line.label = std::move(imported.label);
         line.technology = std::move(imported.technology);
-        line.properties = std::move(imported.properties);
+        // Packed straight from the import's map with the source beside it: writing the source into
+        // that map first grew its list, which the import then held between the model's lines
+        // until it went, a hole of a kilobyte beside each of a large sync's lines.
+        line.properties = model::BoxedTextMap::with_entry(imported.properties, model::kSource, import_.source);
         model_.relationships.push_back(model::share(std::move(line)));
         index_line(*model_.relationships.back(), model_.relationships.size() - 1);
         ++summary.relationships_added;
