@@ -927,6 +927,9 @@ void finish_measurements(Map& properties, const Element& element, const CatalogR
     else if (known) properties[std::string(model::kHealthStatus)] = "ok";
 }
 
+// At most how many entries the usage (reads, window, last use), the health and the source add.
+constexpr std::size_t kFinishingEntries = 5;
+
 // Every element's written properties over those it holds, its measurements' usage and health and
 // its source, packed into its block at once.
 void pack_properties(CatalogMapState& state, const CatalogRows& input) {
@@ -937,7 +940,11 @@ void pack_properties(CatalogMapState& state, const CatalogRows& input) {
             finish_measurements(element.properties, element, input);
             continue;
         }
-        base::json::TextMap properties = element.properties.map();
+        // Room for every entry at once: a list grown entry by entry left its shorter lists freed
+        // between the blocks packed here.
+        base::json::TextMap properties;
+        properties.reserve(element.properties.size() + writes.size() + kFinishingEntries);
+        for (const auto& [key, value] : element.properties) properties.insert_or_assign(std::string(key), std::string(value));
         for (const PropertyWrites::Write& write : writes)
             properties.insert_or_assign(std::string(state.property_writes.key(write)),
                                         std::string(state.property_writes.value(write)));
