@@ -21,6 +21,7 @@
 #include <limits>
 #include <numeric>
 #include <ranges>
+#include <stdexcept>
 
 namespace quav::core::databricks {
 
@@ -133,12 +134,21 @@ std::optional<Integer> parse_decimal(std::string_view text) {
     return value;
 }
 
-Element uc_element(std::string id, ElementKind kind, std::string_view name, std::string technology,
-                   std::string full_name) {
+Element uc_element(std::string id, ElementKind kind, std::string_view name, std::string technology) {
     Element element = model::new_element(std::move(id), kind, std::string(name));
     element.technology = std::move(technology);
-    element.properties[std::string(model::kUcFullName)] = std::move(full_name);
     return element;
+}
+
+void set_property(CatalogMapState& state, const Element& element, std::string_view key, std::string_view value) {
+    state.property_writes.set(state.elements.number_of(element), key, value);
+}
+
+// The element added under its full name, which its id is after "uc:".
+Element& add_uc_element(CatalogMapState& state, Element element) {
+    Element& added = state.elements.try_add(std::move(element));
+    set_property(state, added, model::kUcFullName, std::string_view(added.id).substr(3));
+    return added;
 }
 
 std::string table_technology(std::string_view table_type, std::string_view format) {
@@ -205,24 +215,22 @@ Element* ensure_table(CatalogMapState& state, std::string_view name) {
     const std::string_view schema_id = std::string_view(id).substr(0, schema_end);
     if (schema_id != state.known_schema) {
         if (!state.elements.contains(catalog_id)) {
-            Element catalog = uc_element(std::string(catalog_id), ElementKind::catalog, name.substr(0, first_dot),
-                                         "Unity Catalog", std::string(catalog_id.substr(3)));
+            Element catalog =
+                uc_element(std::string(catalog_id), ElementKind::catalog, name.substr(0, first_dot), "Unity Catalog");
             catalog.icon = "brand:databricks";
-            (void)state.elements.try_add(std::move(catalog));
+            (void)add_uc_element(state, std::move(catalog));
         }
         if (!state.elements.contains(schema_id)) {
             Element schema = uc_element(std::string(schema_id), ElementKind::schema,
-                                        name.substr(first_dot + 1, second_dot - first_dot - 1), "Unity Catalog schema",
-                                        std::string(schema_id.substr(3)));
+                                        name.substr(first_dot + 1, second_dot - first_dot - 1), "Unity Catalog schema");
             schema.parent = std::string(catalog_id);
-            (void)state.elements.try_add(std::move(schema));
+            (void)add_uc_element(state, std::move(schema));
         }
         state.known_schema = schema_id;
     }
-    Element table =
-        uc_element(id, ElementKind::table, name.substr(second_dot + 1), "Delta table", id.substr(3));
+    Element table = uc_element(id, ElementKind::table, name.substr(second_dot + 1), "Delta table");
     table.parent = std::string(schema_id);
-    return &state.elements.try_add(std::move(table));
+    return &add_uc_element(state, std::move(table));
 }
 
 void read_table_rows(CatalogMapState& state, const Rows& rows) {
@@ -247,9 +255,8 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
                                                                             {model::kUcFormat, "data_source_format"},
                                                                             {model::kOwner, "table_owner"},
                                                                             {model::kUcLastAltered, "last_altered"}};
-        // Set from the cells' own texts: a key and a value copied for each only to be packed.
         for (const auto& [key, column] : properties)
-            if (const auto value = cells(row, column)) element.properties.insert_or_assign(key, *value);
+            if (const auto value = cells(row, column)) set_property(state, element, key, *value);
     }
 }
 
@@ -312,6 +319,7 @@ model::Column* find_column(Element& element, std::string_view name) {
 void read_detail_rows(CatalogMapState& state, const Rows& rows) {
     RowCells cells(rows);
     std::string id;
+    std::string key;
     for (const OptionalCells& row : rows.rows) {
         const auto catalog = cells(row, "table_catalog");
         const auto schema = cells(row, "table_schema");
@@ -327,7 +335,8 @@ void read_detail_rows(CatalogMapState& state, const Rows& rows) {
                 column->details.insert_or_assign(*detail, value);
             continue;
         }
-        element->properties.insert_or_assign(std::string(model::kUcPrefix) + std::string(*detail), value);
+        key.assign(model::kUcPrefix).append(*detail);
+        set_property(state, *element, key, value);
     }
 }
 
@@ -394,6 +403,7 @@ void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
         return a.tables != b.tables ? a.tables < b.tables : a.text < b.text;
     });
     std::string joined;
+    std::string key;
     for (std::size_t at = 0; at < pairs.size();) {
         const std::uint64_t tables = pairs[at].tables;
         joined.clear();
@@ -403,10 +413,9 @@ void read_column_lineage_rows(CatalogMapState& state, const Rows& rows) {
             joined += pairs[at].text;
             last = &pairs[at].text;
         }
-        Element& element = state.elements.at(static_cast<std::uint32_t>(tables >> 32));
-        element.properties.insert_or_assign(
-            std::string(model::kLineageColumnsPrefix) + state.elements.at(static_cast<std::uint32_t>(tables)).id,
-            joined);
+        const auto target = static_cast<std::uint32_t>(tables >> 32);
+        key.assign(model::kLineageColumnsPrefix).append(state.elements.at(static_cast<std::uint32_t>(tables)).id);
+        state.property_writes.set(target, key, joined);
     }
 }
 
@@ -892,31 +901,59 @@ void read_metrics(CatalogMapState& state, const CatalogRows& input) {
         if (!metric_subject_id(*subject_type, *subject, id)) continue;
         Element* element = find_element(state, id);
         if (element == nullptr) continue;
-        const std::string_view value = cells(row, "value").value_or("");
-        auto& properties = element->properties;
-        properties.insert_or_assign(*metric, value);
+        set_property(state, *element, *metric, cells(row, "value").value_or(""));
     }
+}
+
+// The usage and health an element's measurements give.
+template <class Map>
+void finish_measurements(Map& properties, const Element& element, const CatalogRows& input) {
+    if (element.kind == ElementKind::table && input.usage_days)
+        model::write_usage_properties(properties, *input.usage_days);
+    else model::set_last_used(properties);
+    const auto state_value = properties.find(model::kHealthLastState);
+    bool failed = false;
+    if (state_value != properties.end()) {
+        const std::string upper = base::to_upper(state_value->second);
+        failed = upper == "ERROR" || upper == "TIMED_OUT" || upper == "FAILED";
+    }
+    std::uint32_t failures = 0;
+    if (const auto count = properties.find(model::kHealthFailures); count != properties.end()) {
+        std::string_view digits = count->second;
+        if (digits.starts_with('+')) digits.remove_prefix(1);
+        if (std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
+            failures = parse_decimal<std::uint32_t>(digits).value_or(0);
+    }
+    const bool known = state_value != properties.end();
+    if (failed) properties[std::string(model::kHealthStatus)] = "failed";
+    else if (failures > 0) properties[std::string(model::kHealthStatus)] = "warning";
+    else if (known) properties[std::string(model::kHealthStatus)] = "ok";
+}
+
+// At most how many entries the usage (reads, window, last use), the health and the source add.
+constexpr std::size_t kFinishingEntries = 5;
+
+// Every element's written properties over those it holds, its measurements' usage and health and
+// its source, packed into its block at once.
+void pack_properties(CatalogMapState& state, const CatalogRows& input) {
+    state.property_writes.group(state.elements.size());
     for (Element& element : state.elements) {
-        auto& properties = element.properties;
-        if (element.kind == ElementKind::table && input.usage_days)
-            model::write_usage_properties(properties, *input.usage_days);
-        else model::set_last_used(properties);
-        const auto state_value = properties.find(model::kHealthLastState);
-        bool failed = false;
-        if (state_value != properties.end()) {
-            const std::string upper = base::to_upper(state_value->second);
-            failed = upper == "ERROR" || upper == "TIMED_OUT" || upper == "FAILED";
+        const auto writes = state.property_writes.of(state.elements.number_of(element));
+        if (writes.empty()) {
+            finish_measurements(element.properties, element, input);
+            continue;
         }
-        std::uint32_t failures = 0;
-        if (const auto count = properties.find(model::kHealthFailures); count != properties.end()) {
-            std::string_view digits = count->second;
-            if (digits.starts_with('+')) digits.remove_prefix(1);
-            if (std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; }))
-                failures = parse_decimal<std::uint32_t>(digits).value_or(0);
-        }
-        if (failed) properties[std::string(model::kHealthStatus)] = "failed";
-        else if (failures > 0) properties[std::string(model::kHealthStatus)] = "warning";
-        else if (state_value != properties.end()) properties[std::string(model::kHealthStatus)] = "ok";
+        // Room for every entry at once: a list grown entry by entry left its shorter lists freed
+        // between the blocks packed here.
+        base::json::TextMap properties;
+        properties.reserve(element.properties.size() + writes.size() + kFinishingEntries);
+        for (const auto& [key, value] : element.properties) properties.insert_or_assign(std::string(key), std::string(value));
+        for (const PropertyWrites::Write& write : writes)
+            properties.insert_or_assign(std::string(state.property_writes.key(write)),
+                                        std::string(state.property_writes.value(write)));
+        finish_measurements(properties, element, input);
+        properties.insert_or_assign(std::string(model::kSource), "databricks");
+        element.properties = properties;
     }
 }
 
@@ -1247,6 +1284,30 @@ void add_table_columns(TableColumns& into, TableColumns from) {
                      std::make_move_iterator(from.runs.end()));
 }
 
+void PropertyWrites::set(std::uint32_t element, std::string_view key, std::string_view value) {
+    if (text_.size() + key.size() + value.size() > UINT32_MAX) throw std::length_error("properties too large");
+    const auto begin = static_cast<std::uint32_t>(text_.size());
+    text_.append(key).append(value);
+    writes_.push_back({element, begin, static_cast<std::uint32_t>(key.size()),
+                       static_cast<std::uint32_t>(begin + key.size()), static_cast<std::uint32_t>(value.size())});
+}
+
+void PropertyWrites::group(std::size_t element_count) {
+    // By counting: the writes are many and the elements' numbers dense.
+    starts_.assign(element_count + 1, 0);
+    for (const Write& write : writes_) ++starts_[write.element + 1];
+    std::partial_sum(starts_.begin(), starts_.end(), starts_.begin());
+    std::vector<Write> grouped(writes_.size());
+    std::vector<std::uint32_t> next(starts_.begin(), starts_.end() - 1);
+    for (const Write& write : writes_) grouped[next[write.element]++] = write;
+    writes_ = std::move(grouped);
+}
+
+std::span<const PropertyWrites::Write> PropertyWrites::of(std::uint32_t element) const {
+    if (element + 1 >= starts_.size()) return {};
+    return std::span(writes_).subspan(starts_[element], starts_[element + 1] - starts_[element]);
+}
+
 merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options) {
     return map_unity_catalog(rows, TableColumns{}, options);
 }
@@ -1282,6 +1343,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
         for (const char* family : {"health.", "usage.", "cost."}) result.property_families.emplace_back(family);
     if (options.create_views) result.views = make_views(state, catalogs, members, entity);
     read_metrics(state, rows);
+    pack_properties(state, rows);
 
     const std::vector<std::uint32_t> order = state.elements.id_order();
     std::vector<std::uint32_t> rank(order.size());

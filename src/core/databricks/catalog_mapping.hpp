@@ -20,6 +20,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,6 +63,37 @@ struct CatalogRows {
     std::optional<std::uint32_t> usage_days;
 };
 
+// The properties the mapping sets in its elements, in the order it sets them, packed into each
+// element's block once it is done: a table gets a dozen from as many passes over the rows, and
+// packing its block anew for each left a freed block of every earlier size between the records
+// that stay, holes that a large workspace's model kept for its life.
+class PropertyWrites {
+public:
+    struct Write {
+        std::uint32_t element;
+        std::uint32_t key_begin, key_size, value_begin, value_size;
+    };
+
+    void set(std::uint32_t element, std::string_view key, std::string_view value);
+    // Puts the writes in order of their elements, each element's in the order they were made;
+    // `element_count` is one past the highest element number.
+    void group(std::size_t element_count);
+    // An element's writes, once grouped.
+    [[nodiscard]] std::span<const Write> of(std::uint32_t element) const;
+    [[nodiscard]] std::string_view key(const Write& write) const { return text(write.key_begin, write.key_size); }
+    [[nodiscard]] std::string_view value(const Write& write) const { return text(write.value_begin, write.value_size); }
+
+private:
+    [[nodiscard]] std::string_view text(std::uint32_t begin, std::uint32_t size) const {
+        return std::string_view(text_).substr(begin, size);
+    }
+    std::vector<Write> writes_;
+    std::vector<std::uint32_t> starts_; // by element, once grouped
+    std::string text_;                  // the keys and values side by side
+};
+
+// The builders below set an element's properties through `property_writes`; the mapping packs
+// them at its end.
 struct CatalogMapState {
     std::vector<ImportRelationship> pending;
     // Beside `pending` so that a repeated link is found without scanning the list: a sync of a
@@ -73,6 +105,7 @@ struct CatalogMapState {
     std::string known_schema;
     // By element number; what each job, pipeline or notebook carried lies beside its flows.
     LineageFlows lineage_flows;
+    PropertyWrites property_writes;
 };
 
 [[nodiscard]] merge::ImportResult map_unity_catalog(const CatalogRows& rows, const MapOptions& options);

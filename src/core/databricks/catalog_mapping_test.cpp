@@ -451,6 +451,42 @@ TEST(CatalogMapping, MetricsWriteOntoElementsAndCompleteUsage) {
     EXPECT_EQ(property(element(result, "dbx:notebook:501"), "usage.reads"), "<none>");
 }
 
+// Each table's properties come from several passes over the rows; of one key set twice, by one
+// pass or by two, the later value stands, and no table takes another's.
+TEST(CatalogMapping, TheLaterOfTwoValuesOfAPropertyStandsOnEveryTable) {
+    CatalogRows rows;
+    rows.table_rows.columns = {"table_catalog", "table_schema", "table_name", "table_type", "table_owner"};
+    rows.column_detail_rows.columns = {"table_catalog", "table_schema", "table_name", "detail", "value"};
+    rows.metric_rows.columns = {"subject_type", "subject", "metric", "value"};
+    constexpr int kTables = 300;
+    for (int i = 0; i < kTables; ++i) {
+        const std::string table = "t" + std::to_string(i);
+        const std::string n = std::to_string(i);
+        rows.table_rows.rows.push_back({"c", "s" + std::to_string(i % 7), table, "MANAGED", "owner" + n});
+        // A detail row over the table row's type, then a detail given twice.
+        rows.column_detail_rows.rows.push_back({"c", "s" + std::to_string(i % 7), table, "table_type", "VIEW" + n});
+        rows.column_detail_rows.rows.push_back({"c", "s" + std::to_string(i % 7), table, "note", "first" + n});
+        rows.column_detail_rows.rows.push_back({"c", "s" + std::to_string(i % 7), table, "note", "second" + n});
+        rows.metric_rows.rows.push_back({"table", "c.s" + std::to_string(i % 7) + "." + table, "usage.reads", "1" + n});
+        rows.metric_rows.rows.push_back({"table", "c.s" + std::to_string(i % 7) + "." + table, "usage.reads", "2" + n});
+    }
+    rows.usage_days = 30;
+    const ImportResult result = map_unity_catalog(rows, {});
+    for (int i = 0; i < kTables; ++i) {
+        const std::string n = std::to_string(i);
+        const Element& table = element(result, "uc:c.s" + std::to_string(i % 7) + ".t" + n);
+        EXPECT_EQ(property(table, "uc.table_type"), "VIEW" + n);
+        EXPECT_EQ(property(table, "uc.note"), "second" + n);
+        EXPECT_EQ(property(table, "owner"), "owner" + n);
+        EXPECT_EQ(property(table, "usage.reads"), "2" + n);
+        EXPECT_EQ(property(table, "usage.window_days"), "30");
+        EXPECT_EQ(property(table, "uc.full_name"), "c.s" + std::to_string(i % 7) + ".t" + n);
+        EXPECT_EQ(property(table, "source"), "databricks");
+    }
+    EXPECT_EQ(property(element(result, "uc:c.s3"), "uc.full_name"), "c.s3");
+    EXPECT_EQ(property(element(result, "uc:c"), "uc.full_name"), "c");
+}
+
 TEST(CatalogMapping, HealthVerdictFollowsTheLastStateAndFailures) {
     struct Case {
         std::optional<std::string> last_state;

@@ -51,6 +51,10 @@ public:
     // first of its tokens that has one; none when neither.
     [[nodiscard]] std::optional<std::size_t> find_import_match(const model::Element& imported) const;
 
+    // The token table views its own texts by their places, so it stays where it was made.
+    MatchTables(const MatchTables&) = delete;
+    MatchTables& operator=(const MatchTables&) = delete;
+
 private:
     void enter_tokens(const model::Element& element, std::string_view id) const;
     // The tokens of the elements the tables were built with, entered in their order.
@@ -64,7 +68,13 @@ private:
     // node and text were three trips to cold memory for each.
     validate::TextIndex ids_;
     mutable bool tokens_made_ = false;
-    mutable std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> tokens_;
+    // Each token that has a holder, and each holder's id, side by side in one text, the index
+    // keeping a token's place there and its holder's number: a node and two texts for each token
+    // lay between the model's new records, and left holes among them once the merge was done.
+    mutable std::string token_text_;
+    mutable std::vector<validate::TextRun> holders_;
+    mutable validate::TextRunIndex tokens_{0, validate::TextRunKeys{&token_text_}};
+    mutable std::string asked_; // the token an import's element is looked up by
 };
 
 } // namespace quav::core::merge

@@ -50,6 +50,43 @@ TEST(FindImportMatch, ByIdThenByTheFirstTokenWithAHolder) {
     }
 }
 
+// Tokens entered by the thousand, of elements the tables were built with and of elements added
+// after: each is still found under its first holder once the tables have grown many times over.
+TEST(FindImportMatch, FindsEveryTokensFirstHolderAfterManyAreEntered) {
+    const auto table = [](std::string id, std::string keys) {
+        model::Element element;
+        element.id = std::move(id);
+        element.kind = model::ElementKind::table;
+        element.properties = {{"key.sqlobj", std::move(keys)}};
+        return element;
+    };
+    for (const std::size_t count : {std::size_t{1}, std::size_t{40}, std::size_t{3000}}) {
+        SCOPED_TRACE(count);
+        model::Model model;
+        for (std::size_t i = 0; i < count; ++i)
+            model.elements.push_back(model::share(table("held" + std::to_string(i), "s.Held" + std::to_string(i) + ", all")));
+        MatchTables tables(model);
+        for (std::size_t i = 0; i < count; ++i) {
+            // An added element's own token, one it shares with every other, and one of a held element.
+            model::Element added = table("added" + std::to_string(i),
+                                         "s.added" + std::to_string(i) + ",ALL,s.held" + std::to_string(i));
+            tables.add_element(model::share(added), count + i);
+            tables.offer_tokens(added, added.id);
+        }
+        const auto lands_in = [&](std::string keys) {
+            const auto match = tables.find_import_match(table("new", std::move(keys)));
+            return match ? *match : SIZE_MAX;
+        };
+        for (const std::size_t i : {std::size_t{0}, count / 2, count - 1}) {
+            EXPECT_EQ(lands_in("s.held" + std::to_string(i)), i);
+            EXPECT_EQ(lands_in(" S.ADDED" + std::to_string(i)), count + i);
+            EXPECT_EQ(lands_in("none, s.added" + std::to_string(i) + ", s.held0"), count + i);
+        }
+        EXPECT_EQ(lands_in("all"), 0u);
+        EXPECT_EQ(lands_in("s.none, s.nothing"), SIZE_MAX);
+    }
+}
+
 TEST(MergeStitching, TwoElementsOfOneImportSharingAKeyBecomeOne) {
     model::Model model = model_from(R"({"name":"M"})");
     constexpr std::string_view kImport = R"({"source":"B","elements":[

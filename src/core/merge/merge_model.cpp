@@ -405,15 +405,19 @@ void Merge::relationships() {
             continue;
         }
 
-        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
+        // The line's texts are copied, not taken from the import: the import's own property lists
+        // lie between them and go with it, and taken texts would stay behind among those holes.
+        // Its properties are packed straight from the import's map with the source beside them:
+        // writing the source into that map first grew its list, which the import then held
+        // between the model's lines until it went, a hole of a kilobyte beside each line.
         Relationship line;
         line.id = taken_.next(model_, "rel");
         line.kind = imported.kind;
-        line.source = std::move(imported.source);
-        line.target = std::move(imported.target);
-        line.label = std::move(imported.label);
-        line.technology = std::move(imported.technology);
-        line.properties = std::move(imported.properties);
+        line.source = imported.source;
+        line.target = imported.target;
+        line.label = imported.label;
+        line.technology = imported.technology;
+        line.properties = model::BoxedTextMap::with_entry(imported.properties, model::kSource, import_.source);
         model_.relationships.push_back(model::share(std::move(line)));
         index_line(*model_.relationships.back(), model_.relationships.size() - 1);
         ++summary.relationships_added;

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <cstdint>
+#include <stdexcept>
+
 namespace quav::core::merge {
 
 TakenIds::TakenIds(const model::Model& model, std::size_t expected_additions)
@@ -12,10 +15,20 @@ void TakenIds::build() {
     if (built_) return;
     built_ = true;
     const model::Model& model = *model_;
-    ids_.reserve(model.elements.size() + model.relationships.size() + model.views.size() + expected_additions_);
-    for (const auto& element : model.elements) ids_.insert(element->id);
-    for (const auto& relationship : model.relationships) ids_.insert(relationship->id);
-    for (const auto& view : model.views) ids_.insert(view->id);
+    ids_ = validate::TextRunIndex(
+        model.elements.size() + model.relationships.size() + model.views.size() + expected_additions_,
+        validate::TextRunKeys{&text_});
+    for (const auto& element : model.elements) add(element->id);
+    for (const auto& relationship : model.relationships) add(relationship->id);
+    for (const auto& view : model.views) add(view->id);
+}
+
+void TakenIds::add(std::string_view id) {
+    const auto begin = text_.size();
+    if (begin + id.size() > UINT32_MAX) throw std::length_error("too many ids");
+    text_ += id;
+    const validate::TextRun run{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(id.size())};
+    if (!ids_.try_emplace(run, 0).second) text_.resize(begin);
 }
 
 std::string TakenIds::next(model::Model& model, std::string_view prefix) {
@@ -24,17 +37,18 @@ std::string TakenIds::next(model::Model& model, std::string_view prefix) {
         ++model.next_id;
         candidate = fmt::format("{}-{}", prefix, model.next_id);
     } while (holds(candidate));
-    ids_.insert(candidate);
+    add(candidate);
     return candidate;
 }
 
 void TakenIds::take(std::string_view id) {
-    if (!holds(id)) ids_.emplace(id);
+    build();
+    add(id);
 }
 
 bool TakenIds::holds(std::string_view id) {
     build();
-    return ids_.find(id) != ids_.end();
+    return ids_.find(id) != validate::TextRunIndex::kAbsent;
 }
 
 } // namespace quav::core::merge

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/model/model.hpp"
+#include "core/validate/flat_index.hpp"
 
 #include <string>
 #include <string_view>
@@ -37,13 +38,22 @@ public:
     void take(std::string_view id);
     [[nodiscard]] bool holds(std::string_view id);
 
+    // The set views its own text by places in it, so it stays where it was made.
+    TakenIds(const TakenIds&) = delete;
+    TakenIds& operator=(const TakenIds&) = delete;
+
 private:
     void build();
+    void add(std::string_view id);
 
     const model::Model* model_;
     std::size_t expected_additions_;
     bool built_ = false;
-    std::unordered_set<std::string, TextHash, std::equal_to<>> ids_;
+    // The ids side by side in one text, the index keeping each one's place: a node and a text for
+    // each id an import added lay between the model's new records, holes beside each once the
+    // merge was done.
+    std::string text_;
+    validate::TextRunIndex ids_{0, validate::TextRunKeys{&text_}};
 };
 
 } // namespace quav::core::merge

@@ -220,6 +220,20 @@ void BoxedTextMap::assign(const TextMap& map) {
     block_ = block;
 }
 
+BoxedTextMap BoxedTextMap::with_entry(const TextMap& map, std::string_view key, std::string_view value) {
+    std::vector<Packed> entries;
+    entries.reserve(map.size() + 1);
+    const auto at = map.lower_bound(key);
+    for (auto entry = map.begin(); entry != at; ++entry)
+        entries.push_back({TextPool::shared().intern(entry->first), entry->second});
+    entries.push_back({TextPool::shared().intern(key), value});
+    for (auto entry = at != map.end() && at->first == key ? std::next(at) : at; entry != map.end(); ++entry)
+        entries.push_back({TextPool::shared().intern(entry->first), entry->second});
+    BoxedTextMap boxed;
+    boxed.block_ = settle(pack(entries));
+    return boxed;
+}
+
 base::json::TextMap BoxedTextMap::map() const {
     TextMap map;
     map.reserve(size());

@@ -137,6 +137,10 @@ public:
     BoxedTextMap& operator=(std::initializer_list<TextMap::value_type> entries) { return *this = TextMap(entries); }
     ~BoxedTextMap() { release(); }
 
+    // The entries of `map` with `key` set to `value`, packed in one block: adding the entry to the
+    // text map first grew its list only for the list to be dropped once packed.
+    [[nodiscard]] static BoxedTextMap with_entry(const TextMap& map, std::string_view key, std::string_view value);
+
     // The entries as an ordinary text map, for callers that keep or change them elsewhere.
     [[nodiscard]] TextMap map() const;
     explicit operator TextMap() const { return map(); }
