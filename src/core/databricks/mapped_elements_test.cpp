@@ -120,7 +120,9 @@ TEST(MappedElements, LookUpsInAnyOrderFindTheirOwnElement) {
             const Element* found = elements.find(id);
             const bool there = std::ranges::find(ids, id) != ids.end();
             ASSERT_EQ(found != nullptr, there) << c.name << ": " << id;
-            if (there) EXPECT_EQ(found->name, id) << c.name;
+            if (there) {
+                EXPECT_EQ(found->name, id) << c.name;
+            }
         }
         (void)elements.take_in_id_order();
         for (const std::string& id : c.asked) EXPECT_EQ(elements.find(id), nullptr) << c.name << ": " << id;

@@ -82,7 +82,9 @@ TEST(TextPool, ThreadsInterningTheSameTextsAgreeOnEveryHandle) {
     EXPECT_EQ(pool.size(), static_cast<std::size_t>(kTexts));
     for (int n = 0; n < kTexts; ++n) {
         for (int t = 1; t < kThreads; ++t) ASSERT_EQ(seen[t][n], seen[0][n]) << "text-" << n;
-        if (before[n] != TextPool::kEmpty) ASSERT_EQ(seen[0][n], before[n]) << "text-" << n;
+        if (before[n] != TextPool::kEmpty) {
+            ASSERT_EQ(seen[0][n], before[n]) << "text-" << n;
+        }
         ASSERT_EQ(pool.text(seen[0][n]), fmt::format("text-{}", n));
     }
 }
