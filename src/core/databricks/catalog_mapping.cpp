@@ -933,6 +933,8 @@ void finish_measurements(Map& properties, const Element& element, const CatalogR
 // At most how many entries the usage (reads, window, last use), the health and the source add.
 constexpr std::size_t kFinishingEntries = 5;
 
+constexpr std::string_view kDatabricksSource = "databricks";
+
 // Every element's written properties over those it holds, its measurements' usage and health and
 // its source, packed into its block at once.
 void pack_properties(CatalogMapState& state, const CatalogRows& input) {
@@ -941,6 +943,7 @@ void pack_properties(CatalogMapState& state, const CatalogRows& input) {
         const auto writes = state.property_writes.of(state.elements.number_of(element));
         if (writes.empty()) {
             finish_measurements(element.properties, element, input);
+            element.properties.insert_or_assign(model::kSource, kDatabricksSource);
             continue;
         }
         // Room for every entry at once: a list grown entry by entry left its shorter lists freed
@@ -952,7 +955,7 @@ void pack_properties(CatalogMapState& state, const CatalogRows& input) {
             properties.insert_or_assign(std::string(state.property_writes.key(write)),
                                         std::string(state.property_writes.value(write)));
         finish_measurements(properties, element, input);
-        properties.insert_or_assign(std::string(model::kSource), "databricks");
+        properties.insert_or_assign(std::string(model::kSource), std::string(kDatabricksSource));
         element.properties = properties;
     }
 }
@@ -1333,7 +1336,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     const std::vector<bool> entity = entity_ends(state);
     RollupCounts counts = roll_up(state, entity);
     merge::ImportResult result;
-    result.source = "databricks";
+    result.source = kDatabricksSource;
     result.scope_ids = scope_ids(catalogs, options);
     result.view_merge = merge::ViewMerge::keep;
     // Only what this run read can have gone: schedules come with the jobs, the measurements
@@ -1348,7 +1351,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     const std::vector<std::uint32_t> order = state.elements.id_order();
     std::vector<std::uint32_t> rank(order.size());
     for (std::uint32_t place = 0; place < order.size(); ++place) rank[order[place]] = place;
-    result.elements = mark_databricks_source(state.elements.take_in_id_order(order));
+    result.elements = state.elements.take_in_id_order(order);
     // Room for every record at once: growing the list part way took fresh pages for all of it
     // a second time.
     result.relationships.reserve(state.lineage_flows.size() + state.pending.size() + keys.size() + counts.size());

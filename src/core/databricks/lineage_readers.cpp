@@ -402,9 +402,4 @@ std::vector<ImportRelationship> rollup_relationships(RollupCounts counts) {
     return relationships;
 }
 
-std::vector<model::Element> mark_databricks_source(std::vector<model::Element> elements) {
-    for (model::Element& element : elements) element.properties[std::string(model::kSource)] = "databricks";
-    return elements;
-}
-
 } // namespace quav::core::databricks

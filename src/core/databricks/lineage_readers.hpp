@@ -131,7 +131,5 @@ inline std::vector<ImportRelationship> derived_flow_relationships(RollupCounts c
 }
 
 using ElementMap = std::map<std::string, model::Element, std::less<>>;
-// The same elements, each with "source" = "databricks".
-[[nodiscard]] std::vector<model::Element> mark_databricks_source(std::vector<model::Element> elements);
 
 } // namespace quav::core::databricks

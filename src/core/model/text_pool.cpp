@@ -93,7 +93,8 @@ TextPool::Handle TextPool::intern(std::string_view text) {
     const Handle handle = next_.load(std::memory_order_relaxed);
     // 4 billion distinct texts: a broken invariant, not a model someone could make.
     if (handle == 0) throw std::length_error("text pool full");
-    if ((used_ + 1) * 2 > entries_.size()) {
+    // Handles are given in turn from 1, so this one counts the texts the table will hold.
+    if (std::size_t{handle} * 2 > entries_.size()) {
         grow();
         entry = &entry_for(hash, text);
     }
@@ -106,7 +107,6 @@ TextPool::Handle TextPool::intern(std::string_view text) {
     }
     slots[handle & (kSlotsPerSegment - 1)] = stored;
     *entry = {static_cast<std::uint32_t>(hash), handle};
-    ++used_;
     next_.store(handle + 1, std::memory_order_release);
     if (recent_slot != nullptr) *recent_slot = {stored, handle};
     return handle;

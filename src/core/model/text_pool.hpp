@@ -64,7 +64,6 @@ private:
     // and a node for each text, and a look-up chased a bucket, a node and the text; a workspace
     // mapping interns a hundred thousand distinct property keys.
     std::vector<Entry> entries_;                  // guarded by lock_
-    std::size_t used_ = 0;                        // guarded by lock_
     std::vector<std::unique_ptr<char[]>> chunks_; // guarded by lock_
     std::size_t chunk_left_ = 0;                  // guarded by lock_
     char* chunk_next_ = nullptr;                  // guarded by lock_
