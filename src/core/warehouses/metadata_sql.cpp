@@ -90,9 +90,6 @@ std::string pg_routines(std::string_view catalogue) {
     return std::string(kPgRoutinesHead) + std::string(catalogue) + std::string(kPgRoutinesTail);
 }
 
-constexpr std::string_view kPasteAdvice =
-    ": run each query and export as CSV with headers; paste them together with a blank line between.";
-
 std::string script(std::initializer_list<std::string_view> header, std::initializer_list<std::string> statements) {
     std::string text;
     for (const auto line : header) text.append(line).push_back('\n');
