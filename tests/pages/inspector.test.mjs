@@ -213,6 +213,52 @@ describe('element inspector', () => {
     }
   });
 
+  test('a rename drawn while the Name field is being typed in again leaves the typed text, which its commit sends', async () => {
+    // More elements than the page takes whole documents for: a rename comes back as a delta, and
+    // the inspector keeps its fields standing and writes the new name into them.
+    const fillers = Array.from({ length: 44 }, (_, i) => ({ kind: 'service', name: `Filler ${i}` }));
+    const { page, context, ids, sent, settle } = await fixturePage({ elements: [{ kind: 'service', name: 'Orders' }, ...fillers] });
+    await selectElement(page, ids.Orders);
+    await settle();
+    sent.length = 0;
+    let letReplyGo = null;
+    await page.route('**/invoke/apply_delta', async (route) => {
+      await new Promise((resolve) => {
+        letReplyGo = resolve;
+      });
+      await route.continue();
+    });
+    const field = page.locator('#inspector [data-field="name"]');
+    await field.click();
+    await field.press('Control+a');
+    await page.keyboard.type('Billing');
+    await page.keyboard.press('Enter');
+    // The reply is slow, so the field is let go of before it comes; the user goes back to it.
+    await page.waitForFunction(() => !document.activeElement?.matches('#inspector [data-field="name"]'), null, { timeout: 2000 });
+    await field.click();
+    await field.press('Control+a');
+    await page.keyboard.type('Invoicing');
+    while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
+    letReplyGo();
+    await page.waitForFunction((id) => elementById(id).name === 'Billing', ids.Orders);
+    await page.unroute('**/invoke/apply_delta');
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const during = await page.evaluate(() => ({
+      value: document.querySelector('#inspector [data-field="name"]').value,
+      focused: document.activeElement?.matches('#inspector [data-field="name"]') ?? false,
+      title: document.querySelector('#inspector .t1')?.textContent,
+    }));
+    assert.deepEqual(during, { value: 'Invoicing', focused: true, title: 'Billing' }, 'the typed text stays in the field while the head shows the stored name');
+    await page.keyboard.press('Enter');
+    await settle();
+    assert.equal(await page.evaluate((id) => elementById(id).name, ids.Orders), 'Invoicing', 'the typed text is what commits');
+    assert.deepEqual(
+      sent.filter((op) => op.op === 'update_element').map((op) => op.patch.name),
+      ['Billing', 'Invoicing'],
+    );
+    await context.close();
+  });
+
   test('a view opened for an element takes its new name when the element is renamed in the Name field', async () => {
     const { page, context, ids, settle } = await fixturePage({
       elements: [{ kind: 'software_system', name: 'Shop' }, { kind: 'container', name: 'Web', parent: 'Shop' }],

@@ -30,6 +30,14 @@ function field(label, control) {
 // How long a field that Enter committed waits for the reply before it lets go of the focus anyway.
 const ENTER_LEAVE_FALLBACK_MS = 150;
 
+// The text fields typed in since they last committed. A redraw that keeps such a field while it
+// has the focus leaves the user's text in it: what it shows when they leave it is what commits.
+const typedFields = new WeakSet();
+
+function beingTyped(input) {
+  return input === document.activeElement && typedFields.has(input);
+}
+
 function textInput(fieldName, value, onCommit, attrs = {}) {
   const input = h('input', { type: 'text', 'data-field': fieldName, ...attrs });
   input.value = value ?? '';
@@ -44,10 +52,12 @@ function textInput(fieldName, value, onCommit, attrs = {}) {
   });
   input.addEventListener('input', () => {
     sent = false;
+    typedFields.add(input);
   });
   input.addEventListener('change', () => {
     const again = sent;
     baseline = input.value;
+    typedFields.delete(input);
     if (!again) onCommit(input.value);
   });
   // Leaving the field commits it, once, the same way for Enter and for Tab. Enter sends the edit
@@ -64,6 +74,7 @@ function textInput(fieldName, value, onCommit, attrs = {}) {
     }
     baseline = input.value;
     sent = true;
+    typedFields.delete(input);
     // A callback that throws still lets go of the field.
     const reply = new Promise((resolve) => resolve(onCommit(input.value)));
     leaveWhenDrawn(input, fieldName, reply, () => {
@@ -421,7 +432,7 @@ function standingParts(e, fields, besideName, icon, others) {
   const title = standing.get('head')?.querySelector('.t1');
   if (title && title.textContent !== e.name) title.textContent = e.name;
   const nameField = standing.get('general')?.querySelector('[data-field="name"]');
-  if (nameField) nameField.value = e.name ?? '';
+  if (nameField && !beingTyped(nameField)) nameField.value = e.name ?? '';
   return standing;
 }
 
