@@ -153,6 +153,57 @@ describe('element inspector', () => {
     await context.close();
   });
 
+  // Tab after typing sends the edit and moves the focus on in a task of its own, the inspector
+  // choosing the next control itself: it must choose the one the browser's own Tab does, from
+  // every text field, forwards and backwards, the column rows' fields among them.
+  test('Tab and Shift+Tab from a typed-in text field land where they land from an untouched one', async () => {
+    const { page, context, ids, sent, settle } = await fixturePage({
+      elements: [
+        { kind: 'software_system', name: 'Shop' },
+        { kind: 'table', name: 'orders', parent: 'Shop', columns: [{ name: 'id', data_type: 'BIGINT', key: 'pk', nullable: false, description: '' }, { name: 'total', data_type: 'DECIMAL', key: '', nullable: true, description: '' }] },
+      ],
+    });
+    await selectElement(page, ids.orders);
+    await settle();
+    // The shown ones: a folded section's fields take no focus.
+    const fields = await page.evaluate(() =>
+      [...document.querySelectorAll('#inspector input[type="text"][data-field]')].filter((input) => input.checkVisibility()).map((input) => input.dataset.field),
+    );
+    assert.ok(fields.includes('name') && fields.some((field) => field.startsWith('col-')), `text fields of the element and its columns: ${fields}`);
+    // Where the focus goes first after the key: the control the key moved to, before any redraw.
+    const landing = async (field, typed, key) => {
+      await page.locator(`#inspector [data-field="${field}"]`).focus();
+      await page.evaluate(() => {
+        window.landedOn = null;
+        document.addEventListener(
+          'focusin',
+          (event) => {
+            const at = event.target;
+            window.landedOn = at.dataset?.field || at.getAttribute('aria-label') || at.title || `${at.tagName} ${at.textContent.trim()}`;
+          },
+          { capture: true, once: true },
+        );
+      });
+      if (typed) await page.keyboard.type('x');
+      await page.keyboard.press(key);
+      await page.waitForFunction(() => window.landedOn !== null);
+      const landed = await page.evaluate(() => window.landedOn);
+      await settle();
+      return landed;
+    };
+    for (const key of ['Tab', 'Shift+Tab']) {
+      for (const field of fields) {
+        sent.length = 0;
+        const untouched = await landing(field, false, key);
+        assert.equal(sent.length, 0, `${key} from an untouched ${field} sends nothing`);
+        const typed = await landing(field, true, key);
+        assert.equal(typed, untouched, `${key} from ${field}`);
+        assert.equal(sent.length, 1, `${key} from a typed-in ${field} sends its edit once`);
+      }
+    }
+    await context.close();
+  });
+
   // Enter sends the edit at once and lets go of the field when the reply has been drawn, or
   // after a short wait when it is slow: each way the field is left, the typed text is what was
   // sent, it is sent once, and one undo takes it back.

@@ -44,9 +44,11 @@ function textInput(fieldName, value, onCommit, attrs = {}) {
   // What a change is measured against, as the browser measures it: the text when the field took
   // the focus or last committed.
   let baseline = input.value;
-  // Enter has sent the text and the field's blur is still to come: that blur's change must not
-  // send it again. Typing in the meantime clears it, so the blur commits what was typed.
+  // Enter or Tab has sent the text and the field's blur is still to come: that blur's change
+  // must not send it again. Typing in the meantime clears it, so the blur commits what was typed.
   let sent = false;
+  // Enter's late blur is still to come (`sent` holds until it has been).
+  let leaving = false;
   input.addEventListener('focus', () => {
     baseline = input.value;
   });
@@ -59,29 +61,81 @@ function textInput(fieldName, value, onCommit, attrs = {}) {
     baseline = input.value;
     typedFields.delete(input);
     if (!again) onCommit(input.value);
+    // The blur of Tab's own move, whose text went with the key.
+    else if (!leaving) sent = false;
   });
   // Leaving the field commits it, once, the same way for Enter and for Tab. Enter sends the edit
   // at once and lets go of the focus when the reply has been drawn: a blur in the key's own task
   // asks for a frame, and the browser holds every other task of the page, the reply included,
-  // until that frame has been made.
+  // until that frame has been made. Tab sends the edit at once too, and moves the focus in a
+  // task of its own right after the key's. The control the browser would move to is found among
+  // the inspector's own; past them (or at a stop of an order of its own) the browser moves the
+  // focus itself, and the blur commits.
+  const commitNow = () => {
+    baseline = input.value;
+    sent = true;
+    typedFields.delete(input);
+    // A callback that throws still lets go of the field.
+    return new Promise((resolve) => resolve(onCommit(input.value)));
+  };
   input.addEventListener('keydown', (event) => {
-    if (event.key !== 'Enter' || event.isComposing) return;
+    if (event.isComposing) return;
+    if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+      if (sent || input.value === baseline) return;
+      const next = tabNeighbour(input, event.shiftKey);
+      if (!next) return;
+      event.preventDefault();
+      commitNow();
+      afterThisTask(() => {
+        if (document.activeElement === input && next.isConnected) next.focus();
+      });
+      return;
+    }
+    if (event.key !== 'Enter') return;
     event.preventDefault();
     if (sent) return;
     if (input.value === baseline) {
       input.blur();
       return;
     }
-    baseline = input.value;
-    sent = true;
-    typedFields.delete(input);
-    // A callback that throws still lets go of the field.
-    const reply = new Promise((resolve) => resolve(onCommit(input.value)));
-    leaveWhenDrawn(input, fieldName, reply, () => {
+    leaving = true;
+    leaveWhenDrawn(input, fieldName, commitNow(), () => {
       sent = false;
+      leaving = false;
     });
   });
   return input;
+}
+
+// The controls that take the focus in the inspector, in document order; which of them Tab
+// stops at is decided in `tabNeighbour`.
+const TAB_STOPS = 'input, select, textarea, button, a[href], summary, [tabindex], [contenteditable]';
+
+// The control Tab (Shift+Tab: backwards) moves to from `field`, when it is in the inspector,
+// or null where the browser's own order could differ: a radio button (a group is one stop), a
+// positive tab index, or no stop left in the inspector in that direction.
+function tabNeighbour(field, backwards) {
+  const host = field.closest('#inspector');
+  if (!host) return null;
+  const stops = [...host.querySelectorAll(TAB_STOPS)];
+  const step = backwards ? -1 : 1;
+  for (let i = stops.indexOf(field) + step; i >= 0 && i < stops.length; i += step) {
+    const stop = stops[i];
+    if (stop.tabIndex > 0 || stop.type === 'radio') return null;
+    if (stop.tabIndex < 0 || stop.disabled || stop.type === 'hidden') continue;
+    if (stop.tagName === 'SUMMARY' && stop.parentElement?.querySelector(':scope > summary') !== stop) continue;
+    if (!stop.checkVisibility({ visibilityProperty: true }) || stop.closest('[inert]')) continue;
+    return stop;
+  }
+  return null;
+}
+
+// Runs `work` in a task of its own, next after the one running now: not a timer, which the
+// browser may put off by a millisecond or more.
+function afterThisTask(work) {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => work();
+  channel.port2.postMessage(null);
 }
 
 // Lets go of the field Enter committed once `reply` has settled, whether the edit was drawn or
