@@ -155,7 +155,7 @@ describe('element inspector', () => {
 
   // Tab after typing sends the edit and moves the focus on in a task of its own, the inspector
   // choosing the next control itself: it must choose the one the browser's own Tab does, from
-  // every text field, forwards and backwards, the column rows' fields among them.
+  // every text field and text area, forwards and backwards, the column rows' fields among them.
   test('Tab and Shift+Tab from a typed-in text field land where they land from an untouched one', async () => {
     const { page, context, ids, sent, settle } = await fixturePage({
       elements: [
@@ -167,9 +167,9 @@ describe('element inspector', () => {
     await settle();
     // The shown ones: a folded section's fields take no focus.
     const fields = await page.evaluate(() =>
-      [...document.querySelectorAll('#inspector input[type="text"][data-field]')].filter((input) => input.checkVisibility()).map((input) => input.dataset.field),
+      [...document.querySelectorAll('#inspector input[type="text"][data-field], #inspector textarea[data-field]')].filter((input) => input.checkVisibility()).map((input) => input.dataset.field),
     );
-    assert.ok(fields.includes('name') && fields.some((field) => field.startsWith('col-')), `text fields of the element and its columns: ${fields}`);
+    assert.ok(['name', 'description'].every((field) => fields.includes(field)) && fields.some((field) => field.startsWith('col-')), `text fields of the element and its columns: ${fields}`);
     // Where the focus goes first after the key: the control the key moved to, before any redraw.
     const landing = async (field, typed, key) => {
       await page.locator(`#inspector [data-field="${field}"]`).focus();

@@ -78,20 +78,9 @@ function textInput(fieldName, value, onCommit, attrs = {}) {
     // A callback that throws still lets go of the field.
     return new Promise((resolve) => resolve(onCommit(input.value)));
   };
+  tabCommits(input, () => !sent && input.value !== baseline, commitNow);
   input.addEventListener('keydown', (event) => {
-    if (event.isComposing) return;
-    if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
-      if (sent || input.value === baseline) return;
-      const next = tabNeighbour(input, event.shiftKey);
-      if (!next) return;
-      event.preventDefault();
-      commitNow();
-      afterThisTask(() => {
-        if (document.activeElement === input && next.isConnected) next.focus();
-      });
-      return;
-    }
-    if (event.key !== 'Enter') return;
+    if (event.key !== 'Enter' || event.isComposing) return;
     event.preventDefault();
     if (sent) return;
     if (input.value === baseline) {
@@ -105,6 +94,21 @@ function textInput(fieldName, value, onCommit, attrs = {}) {
     });
   });
   return input;
+}
+
+// Tab (or Shift+Tab) in a text control whose text is `changed()`: `commit()` sends it with the
+// key, and the focus moves on in the next task.
+function tabCommits(control, changed, commit) {
+  control.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab' || event.isComposing || event.altKey || event.ctrlKey || event.metaKey || !changed()) return;
+    const next = tabNeighbour(control, event.shiftKey);
+    if (!next) return;
+    event.preventDefault();
+    commit();
+    afterThisTask(() => {
+      if (document.activeElement === control && next.isConnected) next.focus();
+    });
+  });
 }
 
 // The controls that take the focus in the inspector, in document order; which of them Tab
@@ -160,10 +164,29 @@ function leaveWhenDrawn(input, fieldName, reply, done) {
   });
 }
 
+// Tab commits as in `textInput`; the blur of its move does not send the text again.
 function textArea(fieldName, value, onCommit, attrs = {}) {
   const area = h('textarea', { 'data-field': fieldName, ...attrs });
   area.value = value ?? '';
-  area.addEventListener('change', () => onCommit(area.value));
+  let baseline = area.value;
+  let sent = false;
+  area.addEventListener('focus', () => {
+    baseline = area.value;
+  });
+  area.addEventListener('input', () => {
+    sent = false;
+  });
+  area.addEventListener('change', () => {
+    const again = sent;
+    sent = false;
+    baseline = area.value;
+    if (!again) onCommit(area.value);
+  });
+  tabCommits(area, () => !sent && area.value !== baseline, () => {
+    baseline = area.value;
+    sent = true;
+    onCommit(area.value);
+  });
   return area;
 }
 
