@@ -126,7 +126,7 @@ function tabNeighbour(field, backwards) {
   for (let i = stops.indexOf(field) + step; i >= 0 && i < stops.length; i += step) {
     const stop = stops[i];
     if (stop.tabIndex > 0 || stop.type === 'radio') return null;
-    if (stop.tabIndex < 0 || stop.disabled || stop.type === 'hidden') continue;
+    if (stop.tabIndex < 0 || stop.matches(':disabled') || stop.type === 'hidden') continue;
     if (stop.tagName === 'SUMMARY' && stop.parentElement?.querySelector(':scope > summary') !== stop) continue;
     if (!stop.checkVisibility({ visibilityProperty: true }) || stop.closest('[inert]')) continue;
     return stop;
