@@ -502,10 +502,12 @@ async function wideEditsAlone(address) {
 // typing in its column fields under a long-task observer; on the stress model of 10,000 tables
 // a click on a box to the inspector showing it, a column rename and the model's rename.
 // The first of the edits alone (`--only one-edit`): a rename by key on the view of 2,000 elements.
+// Sixty boxes, each renamed once: with twenty, the p95 was their slowest sample, and one
+// scavenge or one descheduling of the page set it.
 async function oneEditBenchmark(browser, address) {
   const opened = await openStarted(browser, address, (other) => loadGeneratedModel(other, 2000));
   const page = opened.page;
-  const ids = await page.evaluate(() => currentView().nodes.slice(0, 20).map((node) => node.element));
+  const ids = await page.evaluate(() => currentView().nodes.slice(0, 60).map((node) => node.element));
   const edits = [];
   for (const [i, id] of ids.entries()) {
     await page.evaluate((chosen) => select({ type: 'element', id: chosen }), id);

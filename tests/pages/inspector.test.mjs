@@ -153,6 +153,57 @@ describe('element inspector', () => {
     await context.close();
   });
 
+  // Tab after typing sends the edit and moves the focus on in a task of its own, the inspector
+  // choosing the next control itself: it must choose the one the browser's own Tab does, from
+  // every text field and text area, forwards and backwards, the column rows' fields among them.
+  test('Tab and Shift+Tab from a typed-in text field land where they land from an untouched one', async () => {
+    const { page, context, ids, sent, settle } = await fixturePage({
+      elements: [
+        { kind: 'software_system', name: 'Shop' },
+        { kind: 'table', name: 'orders', parent: 'Shop', columns: [{ name: 'id', data_type: 'BIGINT', key: 'pk', nullable: false, description: '' }, { name: 'total', data_type: 'DECIMAL', key: '', nullable: true, description: '' }] },
+      ],
+    });
+    await selectElement(page, ids.orders);
+    await settle();
+    // The shown ones: a folded section's fields take no focus.
+    const fields = await page.evaluate(() =>
+      [...document.querySelectorAll('#inspector input[type="text"][data-field], #inspector textarea[data-field]')].filter((input) => input.checkVisibility()).map((input) => input.dataset.field),
+    );
+    assert.ok(['name', 'description'].every((field) => fields.includes(field)) && fields.some((field) => field.startsWith('col-')), `text fields of the element and its columns: ${fields}`);
+    // Where the focus goes first after the key: the control the key moved to, before any redraw.
+    const landing = async (field, typed, key) => {
+      await page.locator(`#inspector [data-field="${field}"]`).focus();
+      await page.evaluate(() => {
+        window.landedOn = null;
+        document.addEventListener(
+          'focusin',
+          (event) => {
+            const at = event.target;
+            window.landedOn = at.dataset?.field || at.getAttribute('aria-label') || at.title || `${at.tagName} ${at.textContent.trim()}`;
+          },
+          { capture: true, once: true },
+        );
+      });
+      if (typed) await page.keyboard.type('x');
+      await page.keyboard.press(key);
+      await page.waitForFunction(() => window.landedOn !== null);
+      const landed = await page.evaluate(() => window.landedOn);
+      await settle();
+      return landed;
+    };
+    for (const key of ['Tab', 'Shift+Tab']) {
+      for (const field of fields) {
+        sent.length = 0;
+        const untouched = await landing(field, false, key);
+        assert.equal(sent.length, 0, `${key} from an untouched ${field} sends nothing`);
+        const typed = await landing(field, true, key);
+        assert.equal(typed, untouched, `${key} from ${field}`);
+        assert.equal(sent.length, 1, `${key} from a typed-in ${field} sends its edit once`);
+      }
+    }
+    await context.close();
+  });
+
   // Enter sends the edit at once and lets go of the field when the reply has been drawn, or
   // after a short wait when it is slow: each way the field is left, the typed text is what was
   // sent, it is sent once, and one undo takes it back.
@@ -211,6 +262,52 @@ describe('element inspector', () => {
       }
       await context.close();
     }
+  });
+
+  test('a rename drawn while the Name field is being typed in again leaves the typed text, which its commit sends', async () => {
+    // More elements than the page takes whole documents for: a rename comes back as a delta, and
+    // the inspector keeps its fields standing and writes the new name into them.
+    const fillers = Array.from({ length: 44 }, (_, i) => ({ kind: 'service', name: `Filler ${i}` }));
+    const { page, context, ids, sent, settle } = await fixturePage({ elements: [{ kind: 'service', name: 'Orders' }, ...fillers] });
+    await selectElement(page, ids.Orders);
+    await settle();
+    sent.length = 0;
+    let letReplyGo = null;
+    await page.route('**/invoke/apply_delta', async (route) => {
+      await new Promise((resolve) => {
+        letReplyGo = resolve;
+      });
+      await route.continue();
+    });
+    const field = page.locator('#inspector [data-field="name"]');
+    await field.click();
+    await field.press('Control+a');
+    await page.keyboard.type('Billing');
+    await page.keyboard.press('Enter');
+    // The reply is slow, so the field is let go of before it comes; the user goes back to it.
+    await page.waitForFunction(() => !document.activeElement?.matches('#inspector [data-field="name"]'), null, { timeout: 2000 });
+    await field.click();
+    await field.press('Control+a');
+    await page.keyboard.type('Invoicing');
+    while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
+    letReplyGo();
+    await page.waitForFunction((id) => elementById(id).name === 'Billing', ids.Orders);
+    await page.unroute('**/invoke/apply_delta');
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    const during = await page.evaluate(() => ({
+      value: document.querySelector('#inspector [data-field="name"]').value,
+      focused: document.activeElement?.matches('#inspector [data-field="name"]') ?? false,
+      title: document.querySelector('#inspector .t1')?.textContent,
+    }));
+    assert.deepEqual(during, { value: 'Invoicing', focused: true, title: 'Billing' }, 'the typed text stays in the field while the head shows the stored name');
+    await page.keyboard.press('Enter');
+    await settle();
+    assert.equal(await page.evaluate((id) => elementById(id).name, ids.Orders), 'Invoicing', 'the typed text is what commits');
+    assert.deepEqual(
+      sent.filter((op) => op.op === 'update_element').map((op) => op.patch.name),
+      ['Billing', 'Invoicing'],
+    );
+    await context.close();
   });
 
   test('a view opened for an element takes its new name when the element is renamed in the Name field', async () => {

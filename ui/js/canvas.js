@@ -139,7 +139,9 @@ function isColumnLine(rel, view) {
   return !!source && !!target && showsFields(source, view) && showsFields(target, view);
 }
 
-function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null } = {}) {
+// `geometry`: the view's geometry as its caller has just brought it up to date, which spares
+// checking again (a walk of every box) that it still fits the view.
+function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null } = {}) {
   const svg = document.getElementById('canvas');
   const layers = canvasLayers();
   if (!svg || layers.some((layer) => !layer)) return;
@@ -159,7 +161,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     return;
   }
   showHint(view.nodes.length ? '' : emptyHint());
-  const geometry = state.dragGeometry || computeGeometry(view);
+  const geometry = state.dragGeometry || fresh || computeGeometry(view);
   state.geometry = geometry;
 
   const viewCamera = camera();
@@ -560,10 +562,10 @@ function redrawChangedRecords({ elements, relationships }) {
   }
   if (!boxes.size && !resized.size && !lines.size) return;
   if (!resized.size && !lines.size) {
-    renderCanvas({ only: boxes, boxesOnly: true });
+    renderCanvas({ only: boxes, boxesOnly: true, geometry });
     return;
   }
-  renderCanvas({ only: new Set([...boxes, ...resized]), lines, lineEnds: resized });
+  renderCanvas({ only: new Set([...boxes, ...resized]), lines, lineEnds: resized, geometry });
 }
 
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a

@@ -459,9 +459,12 @@ document.addEventListener('click', onDocumentClick);
 defineFeature('commands', {
   renderers: [
     {
-      // After the toolbar, which enables its buttons by whether a view is open.
+      // After the toolbar, which enables its buttons by whether a view is open. Not after a
+      // reply that only rewrote records: it brings no script and changes no view, so neither
+      // what can run nor the view's layout choices can differ, and the toolbar leaves the rows
+      // as marked.
       order: 110,
-      on: ['all', 'moved', 'quiet', 'fields', 'model'],
+      on: ['all', 'moved', 'quiet', 'model'],
       render: () => {
         markAvailability();
         renderLayoutTicks();

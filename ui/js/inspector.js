@@ -30,30 +30,55 @@ function field(label, control) {
 // How long a field that Enter committed waits for the reply before it lets go of the focus anyway.
 const ENTER_LEAVE_FALLBACK_MS = 150;
 
+// The text fields typed in since they last committed. A redraw that keeps such a field while it
+// has the focus leaves the user's text in it: what it shows when they leave it is what commits.
+const typedFields = new WeakSet();
+
+function beingTyped(input) {
+  return input === document.activeElement && typedFields.has(input);
+}
+
 function textInput(fieldName, value, onCommit, attrs = {}) {
   const input = h('input', { type: 'text', 'data-field': fieldName, ...attrs });
   input.value = value ?? '';
   // What a change is measured against, as the browser measures it: the text when the field took
   // the focus or last committed.
   let baseline = input.value;
-  // Enter has sent the text and the field's blur is still to come: that blur's change must not
-  // send it again. Typing in the meantime clears it, so the blur commits what was typed.
+  // Enter or Tab has sent the text and the field's blur is still to come: that blur's change
+  // must not send it again. Typing in the meantime clears it, so the blur commits what was typed.
   let sent = false;
+  // Enter's late blur is still to come (`sent` holds until it has been).
+  let leaving = false;
   input.addEventListener('focus', () => {
     baseline = input.value;
   });
   input.addEventListener('input', () => {
     sent = false;
+    typedFields.add(input);
   });
   input.addEventListener('change', () => {
     const again = sent;
     baseline = input.value;
+    typedFields.delete(input);
     if (!again) onCommit(input.value);
+    // The blur of Tab's own move, whose text went with the key.
+    else if (!leaving) sent = false;
   });
   // Leaving the field commits it, once, the same way for Enter and for Tab. Enter sends the edit
   // at once and lets go of the focus when the reply has been drawn: a blur in the key's own task
   // asks for a frame, and the browser holds every other task of the page, the reply included,
-  // until that frame has been made.
+  // until that frame has been made. Tab sends the edit at once too, and moves the focus in a
+  // task of its own right after the key's. The control the browser would move to is found among
+  // the inspector's own; past them (or at a stop of an order of its own) the browser moves the
+  // focus itself, and the blur commits.
+  const commitNow = () => {
+    baseline = input.value;
+    sent = true;
+    typedFields.delete(input);
+    // A callback that throws still lets go of the field.
+    return new Promise((resolve) => resolve(onCommit(input.value)));
+  };
+  tabCommits(input, () => !sent && input.value !== baseline, commitNow);
   input.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || event.isComposing) return;
     event.preventDefault();
@@ -62,15 +87,59 @@ function textInput(fieldName, value, onCommit, attrs = {}) {
       input.blur();
       return;
     }
-    baseline = input.value;
-    sent = true;
-    // A callback that throws still lets go of the field.
-    const reply = new Promise((resolve) => resolve(onCommit(input.value)));
-    leaveWhenDrawn(input, fieldName, reply, () => {
+    leaving = true;
+    leaveWhenDrawn(input, fieldName, commitNow(), () => {
       sent = false;
+      leaving = false;
     });
   });
   return input;
+}
+
+// Tab (or Shift+Tab) in a text control whose text is `changed()`: `commit()` sends it with the
+// key, and the focus moves on in the next task.
+function tabCommits(control, changed, commit) {
+  control.addEventListener('keydown', (event) => {
+    if (event.key !== 'Tab' || event.isComposing || event.altKey || event.ctrlKey || event.metaKey || !changed()) return;
+    const next = tabNeighbour(control, event.shiftKey);
+    if (!next) return;
+    event.preventDefault();
+    commit();
+    afterThisTask(() => {
+      if (document.activeElement === control && next.isConnected) next.focus();
+    });
+  });
+}
+
+// The controls that take the focus in the inspector, in document order; which of them Tab
+// stops at is decided in `tabNeighbour`.
+const TAB_STOPS = 'input, select, textarea, button, a[href], summary, [tabindex], [contenteditable]';
+
+// The control Tab (Shift+Tab: backwards) moves to from `field`, when it is in the inspector,
+// or null where the browser's own order could differ: a radio button (a group is one stop), a
+// positive tab index, or no stop left in the inspector in that direction.
+function tabNeighbour(field, backwards) {
+  const host = field.closest('#inspector');
+  if (!host) return null;
+  const stops = [...host.querySelectorAll(TAB_STOPS)];
+  const step = backwards ? -1 : 1;
+  for (let i = stops.indexOf(field) + step; i >= 0 && i < stops.length; i += step) {
+    const stop = stops[i];
+    if (stop.tabIndex > 0 || stop.type === 'radio') return null;
+    if (stop.tabIndex < 0 || stop.matches(':disabled') || stop.type === 'hidden') continue;
+    if (stop.tagName === 'SUMMARY' && stop.parentElement?.querySelector(':scope > summary') !== stop) continue;
+    if (!stop.checkVisibility({ visibilityProperty: true }) || stop.closest('[inert]')) continue;
+    return stop;
+  }
+  return null;
+}
+
+// Runs `work` in a task of its own, next after the one running now: not a timer, which the
+// browser may put off by a millisecond or more.
+function afterThisTask(work) {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => work();
+  channel.port2.postMessage(null);
 }
 
 // Lets go of the field Enter committed once `reply` has settled, whether the edit was drawn or
@@ -95,10 +164,29 @@ function leaveWhenDrawn(input, fieldName, reply, done) {
   });
 }
 
+// Tab commits as in `textInput`; the blur of its move does not send the text again.
 function textArea(fieldName, value, onCommit, attrs = {}) {
   const area = h('textarea', { 'data-field': fieldName, ...attrs });
   area.value = value ?? '';
-  area.addEventListener('change', () => onCommit(area.value));
+  let baseline = area.value;
+  let sent = false;
+  area.addEventListener('focus', () => {
+    baseline = area.value;
+  });
+  area.addEventListener('input', () => {
+    sent = false;
+  });
+  area.addEventListener('change', () => {
+    const again = sent;
+    sent = false;
+    baseline = area.value;
+    if (!again) onCommit(area.value);
+  });
+  tabCommits(area, () => !sent && area.value !== baseline, () => {
+    baseline = area.value;
+    sent = true;
+    onCommit(area.value);
+  });
   return area;
 }
 
@@ -421,7 +509,7 @@ function standingParts(e, fields, besideName, icon, others) {
   const title = standing.get('head')?.querySelector('.t1');
   if (title && title.textContent !== e.name) title.textContent = e.name;
   const nameField = standing.get('general')?.querySelector('[data-field="name"]');
-  if (nameField) nameField.value = e.name ?? '';
+  if (nameField && !beingTyped(nameField)) nameField.value = e.name ?? '';
   return standing;
 }
 

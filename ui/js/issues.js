@@ -66,16 +66,22 @@ function renderIssues() {
 // What a finding is about, beside its message: many findings share one text ("A Server is
 // usually nested in ..."), and only the element's name and the view tell their rows apart.
 function issuePlace(issue, viewNames) {
-  const parts = [];
-  if (issue.element) {
-    const element = elementById(issue.element);
-    if (element) parts.push(element.name);
-  }
-  if (issue.view) {
-    const name = viewNames().get(issue.view);
-    if (name !== undefined) parts.push(name);
-  }
-  return parts.join(' · ');
+  const element = issue.element ? elementById(issue.element) : null;
+  const view = issue.view ? viewNames().get(issue.view) : undefined;
+  if (view === undefined) return element ? element.name : '';
+  return element ? `${element.name} · ${view}` : view;
+}
+
+const SEVERITY_CLASSES = new Map(SEVERITIES.map(({ severity }) => [severity, `sev ${severity}`]));
+
+// The row a finding shows, or `shown` itself when that row shows the same: every reply brings
+// all the findings anew, nearly always the same ones, and a fresh record for each of 2,000 rows
+// on every edit was work for the collector in the edit's own time.
+function rowOf(issue, shown, viewNames) {
+  const className = SEVERITY_CLASSES.get(issue.severity) ?? `sev ${issue.severity}`;
+  const place = issuePlace(issue, viewNames);
+  if (shown && shown.className === className && shown.message === issue.message && shown.place === place) return shown;
+  return { className, message: issue.message, place };
 }
 
 // The view names by id, made once per redraw and only when a finding names a view.
@@ -91,7 +97,7 @@ function viewNamesOnce() {
 }
 
 function sameRow(a, b) {
-  return a.className === b.className && a.message === b.message && a.place === b.place;
+  return a === b || (a.className === b.className && a.message === b.message && a.place === b.place);
 }
 
 function issueRow(row, i) {
@@ -179,8 +185,8 @@ function fillIssueRows(list, issues) {
     shownNodes = [];
   }
   const viewNames = viewNamesOnce();
-  const next = issues.map((issue) => ({ className: `sev ${issue.severity}`, message: issue.message, place: issuePlace(issue, viewNames) }));
   const before = shownRows;
+  const next = issues.map((issue, i) => rowOf(issue, before[i], viewNames));
   const rows = shownNodes;
   const common = Math.min(before.length, next.length);
   let head = 0;

@@ -39,23 +39,31 @@ function setIcon(button, name) {
   hydrateIcons(button);
 }
 
-function renderToolbar() {
+// A reply that only rewrote records (`fields`) leaves the same view open, so the buttons and
+// export rows that follow it stay as drawn: finding those rows walks the whole document, every
+// box of a large view with it.
+function renderToolbar(change = null) {
   const snapshot = state.snap;
   const openModel = model();
-  if (openModel) document.title = `${openModel.name}${snapshot.dirty ? ' •' : ''} — Ruvek`;
+  // Written only when it differs: writing the title puts its text in anew and tells the
+  // browser window, even when the text is the same.
+  const title = openModel ? `${openModel.name}${snapshot.dirty ? ' •' : ''} — Ruvek` : null;
+  if (title !== null && document.title !== title) document.title = title;
   const undoButton = $('#undo-btn');
   const redoButton = $('#redo-btn');
   if (undoButton) undoButton.disabled = !snapshot?.can_undo;
   if (redoButton) redoButton.disabled = !snapshot?.can_redo;
 
   const view = currentView();
-  for (const id of ['populate-btn', 'layout-btn', 'fit-btn', 'zoom-in-btn', 'zoom-out-btn']) {
-    const button = document.getElementById(id);
-    if (button) button.disabled = !view;
-  }
-  for (const row of document.querySelectorAll('[data-cmd^="export-"]')) {
-    if (row.dataset.cmd === 'export-report') continue;
-    row.classList.toggle('disabled', !view);
+  if (change?.kind !== 'fields') {
+    for (const id of ['populate-btn', 'layout-btn', 'fit-btn', 'zoom-in-btn', 'zoom-out-btn']) {
+      const button = document.getElementById(id);
+      if (button) button.disabled = !view;
+    }
+    for (const row of document.querySelectorAll('[data-cmd^="export-"]')) {
+      if (row.dataset.cmd === 'export-report') continue;
+      row.classList.toggle('disabled', !view);
+    }
   }
 
   $('#snap-btn')?.classList.toggle('active', state.snapToGrid);
@@ -547,7 +555,7 @@ function forPane(change, pane) {
 
 defineFeature('chrome', {
   renderers: [
-    { order: 100, on: ['all', 'moved', 'quiet', 'fields', 'model'], render: () => renderToolbar() },
+    { order: 100, on: ['all', 'moved', 'quiet', 'fields', 'model'], render: (change) => renderToolbar(change) },
     { order: 300, on: ['all'], render: () => renderTabs() },
     {
       order: 600,
