@@ -134,6 +134,11 @@ const picked = (id, at) => [
   [id, at],
 ];
 
+const selectedAre = (wanted) => [
+  (all) => state.selection?.type === 'multi' && JSON.stringify([...state.selection.ids].sort()) === JSON.stringify([...all].sort()),
+  wanted,
+];
+
 // A press on a table's column row, the `at`th, picks that column.
 async function clickRow(id, at) {
   const row = await page.locator(`#layer-nodes .node[data-id="${id}"] .f-row`).nth(at).boundingBox();
@@ -145,6 +150,14 @@ async function clickHeading(id) {
   const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg`).boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + 8);
   await page.waitForFunction((chosen) => state.selection?.type === 'element' && state.selection.id === chosen && !state.selectedColumn, id);
+}
+
+// On the box's top edge, which is a table's heading and a card's body alike.
+async function ctrlClickBox(id) {
+  const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg`).boundingBox();
+  await page.keyboard.down('Control');
+  await page.mouse.click(box.x + box.width / 2, box.y + 8);
+  await page.keyboard.up('Control');
 }
 
 async function typeInto(field, text) {
@@ -212,6 +225,8 @@ after(async () => {
   await browser?.close();
   await program?.stop();
 });
+
+const SELECTION_PIECES = ['sel-ring', 'resize-grip'];
 
 // What a change of the wide table's key column leaves standing in the inspector.
 const keyColumnRedraw = { kind: 'fields', keepsColumns: true, keepsParts: ['general', 'lineage', 'details', 'relationships', 'views'], keepsRow: 11 };
@@ -461,10 +476,34 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     { name: 'redo removing the relationship', kind: 'all', act: () => historyKey('Control+y'), until: stepped },
     { name: 'undo adding the relationship', kind: 'all', act: () => historyKey('Control+z'), until: stepped },
     { name: 'select a box by a click', kind: 'selection', act: () => clickBox(page, ids.first), until: shown(ids.first) },
-    { name: 'select a box inside a group by a click', kind: 'selection', act: () => clickBox(page, ids.ledger), until: shown(ids.ledger) },
+    { name: 'select a box inside a group by a click', kind: 'selection', keepsBox: 'first', selectionPieces: true, act: () => clickBox(page, ids.ledger), until: shown(ids.ledger) },
     // On its heading: the next row presses the middle of the table, a column row, and two presses
     // on one row within a double-click's time trace that column's lineage, as a double-click does.
-    { name: 'select a table by a click', kind: 'selection', act: () => clickHeading(ids.customers), until: shown(ids.customers) },
+    { name: 'select a table by a click', kind: 'selection', keepsBox: 'customers', selectionPieces: true, act: () => clickHeading(ids.customers), until: shown(ids.customers) },
+    { name: 'select another table by a click', kind: 'selection', keepsBox: 'customers', selectionPieces: true, act: () => clickHeading(ids.orders), until: shown(ids.orders) },
+    {
+      name: 'add a box to the selection by a Ctrl-click',
+      kind: 'selection',
+      keepsBox: 'orders',
+      selectionPieces: true,
+      act: () => ctrlClickBox(ids.first),
+      until: selectedAre([ids.orders, ids.first]),
+    },
+    { name: 'add a box inside a group to the selection', kind: 'selection', keepsBox: 'first', selectionPieces: true, act: () => ctrlClickBox(ids.invoices), until: selectedAre([ids.orders, ids.first, ids.invoices]) },
+    { name: 'take a table out of the selection by a Ctrl-click', kind: 'selection', keepsBox: 'orders', selectionPieces: true, act: () => ctrlClickBox(ids.orders), until: selectedAre([ids.first, ids.invoices]) },
+    { name: 'take a box out of the selection, leaving one', kind: 'selection', keepsBox: 'first', selectionPieces: true, act: () => ctrlClickBox(ids.first), until: shown(ids.invoices) },
+    {
+      name: 'clear the selection by Escape',
+      kind: 'selection',
+      keepsBox: 'invoices',
+      selectionPieces: true,
+      act: async () => {
+        await leaveFields();
+        await page.keyboard.press('Escape');
+      },
+      until: [() => !state.selection, null],
+    },
+    { name: 'select a table again after the selection was cleared', kind: 'selection', keepsBox: 'customers', selectionPieces: true, act: () => clickHeading(ids.customers), until: shown(ids.customers) },
     {
       name: 'pick a column of a table by a click on its row',
       kind: 'selection',
@@ -534,6 +573,16 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     if (edit.keepsRow !== undefined) kept.push([`column row ${edit.keepsRow}`, `#inspector .col-rows > .col-row[data-index="${edit.keepsRow}"]`]);
     await page.evaluate((selectors) => {
       window.drawnKinds = [];
+      // Every piece put into or taken out of a box, by its class.
+      window.boxPieces?.disconnect();
+      window.boxPiecesMoved = [];
+      window.boxPieces = new MutationObserver((changes) => {
+        for (const change of changes) {
+          if (change.target.parentNode?.id !== 'layer-nodes') continue;
+          for (const piece of [...change.addedNodes, ...change.removedNodes]) window.boxPiecesMoved.push(piece.getAttribute?.('class') ?? piece.nodeName);
+        }
+      });
+      window.boxPieces.observe(document.getElementById('layer-nodes'), { childList: true, subtree: true });
       // Marks on the columns section and the pieces as drawn, to tell afterwards whether they
       // were built again.
       const columns = document.querySelector('#inspector [data-section="columns"]');
@@ -544,6 +593,13 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     await page.waitForFunction(...edit.until);
     const kinds = await page.evaluate(() => window.drawnKinds);
     assert.ok(kinds.includes(edit.kind), `${edit.name}: drawn as ${kinds.join(', ')}, not ${edit.kind}`);
+    // A change of selection puts in or takes out a box's ring and resize grip and leaves its
+    // other pieces where they stand: a piece taken out and put back is styled and painted
+    // again, and under a resting pointer it is a new element that lights the box's lines.
+    if (edit.selectionPieces) {
+      const moved = await page.evaluate(() => window.boxPiecesMoved);
+      assert.deepEqual(moved.filter((piece) => !SELECTION_PIECES.includes(piece)), [], `${edit.name}: pieces put in anew: ${moved.join(', ')}`);
+    }
     if (edit.keepsColumns) {
       const columnsKept = await page.evaluate(() => document.querySelector('#inspector [data-section="columns"]')?.drawnBefore === true);
       assert.ok(columnsKept, `${edit.name}: the columns section was built again`);

@@ -256,7 +256,9 @@ test('a long plan runs in slices, and a newer arrangement replaces it', async ()
   assert.deepEqual(found, { first: null, busy: true, replaced: true, current: true, routed: [rels[0]], drawn: true });
 });
 
-test('the pointer resting on a box lights its lines unless the preference is off, and a press clears it', async () => {
+// Letting go of a press brings the pointer back over the box as if it had come there; resting
+// on it still, the lines stay dark, and they light once it moves.
+test('the pointer resting on a box lights its lines unless the preference is off, and a click clears them until the pointer moves', async () => {
   const { ids } = await routedView('Rest', [
     { name: 'A', x: 0, y: 0 },
     { name: 'B', x: 400, y: 0 },
@@ -276,6 +278,11 @@ test('the pointer resting on a box lights its lines unless the preference is off
   await page.mouse.down();
   assert.equal(await traced(), false);
   await page.mouse.up();
+  await page.waitForFunction((id) => state.selection?.id === id, ids[0]);
+  await page.waitForTimeout(400);
+  assert.equal(await traced(), false);
+  await page.mouse.move(box.x + box.width / 2 + 3, box.y + box.height / 2);
+  await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
 });
 
 // The look is each group's own fade: a group faded as a whole layer would blend overlapping

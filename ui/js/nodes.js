@@ -320,14 +320,22 @@ function drawFieldCard(element, width, height) {
   if (state.exporting) return buildFieldCard(element, width, height);
   const key = fieldCardKey(element, width, height);
   const known = fieldCards.get(element.id);
-  if (known && known.key === key) return known.card;
+  if (known && known.key === key) return onLoan(known.card);
   if (fieldCards.size > 4000) fieldCards.clear();
   let card = buildFieldCard(element, width, height);
   // Written into the card drawn before, piece by piece: a renamed table of 200 columns puts in
   // its title, not its rows, and only the title's tiles are rastered again.
   if (known && redrawInPlace(known.card, [...known.card.childNodes], card)) card = known.card;
   fieldCards.set(element.id, { key, card });
-  return card;
+  return onLoan(card);
+}
+
+// A card still on the canvas is handed out as a copy: put into the new box, the card itself
+// would leave the box drawn now, and the box's redraw in place would put it back. Taken out
+// and put back, its whole drawing was styled and painted again, and the pointer resting on it
+// met it as a new element, which lit its lines once more after a click.
+function onLoan(card) {
+  return card.isConnected ? card.cloneNode(true) : card;
 }
 
 function clearFieldCards() {

@@ -735,7 +735,7 @@ function hoverTarget(event) {
 function watchHover() {
   const svg = document.getElementById('canvas');
   if (!svg) return;
-  svg.addEventListener('pointerover', (event) => {
+  const cameOver = (event) => {
     if (!hoverAllowed()) return;
     const target = hoverTarget(event);
     clearTimeout(hover.timer);
@@ -743,9 +743,34 @@ function watchHover() {
     if (target) hover.timer = setTimeout(() => (hoverAllowed() ? hoverTrace(target.id, target.rel) : clearHoverTrace()), HOVER_SHOW_MS);
     else if (hover.shown) hover.timer = setTimeout(clearHoverTrace, HOVER_CLEAR_MS);
     else hover.timer = null;
+  };
+  // A press hands the pointer to the canvas until it is let go (a drag's pointer capture), and
+  // letting go brings it back over what lies under it as if it had just come there. It has not
+  // moved: the box just pressed lights its lines again only once the pointer moves on it.
+  let pressed = null;
+  const stillPressed = (event) => pressed && event.clientX === pressed.x && event.clientY === pressed.y;
+  svg.addEventListener('pointerover', (event) => {
+    if (!stillPressed(event)) cameOver(event);
+    else pressed.cameBack = true;
   });
-  svg.addEventListener('pointerleave', () => clearHoverTrace());
-  svg.addEventListener('pointerdown', () => clearHoverTrace(), { capture: true });
+  svg.addEventListener('pointermove', (event) => {
+    if (!pressed || stillPressed(event)) return;
+    const cameBack = pressed.cameBack;
+    pressed = null;
+    if (cameBack) cameOver(event);
+  });
+  // A wheel brings another box under the pointer, which then has come over it.
+  svg.addEventListener('wheel', () => {
+    pressed = null;
+  }, { passive: true });
+  svg.addEventListener('pointerleave', () => {
+    pressed = null;
+    clearHoverTrace();
+  });
+  svg.addEventListener('pointerdown', (event) => {
+    pressed = { x: event.clientX, y: event.clientY, cameBack: false };
+    clearHoverTrace();
+  }, { capture: true });
 }
 
 // A drawing pass that put up the lit lines or boxes anew would leave the layers faded with
