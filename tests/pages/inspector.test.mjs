@@ -310,6 +310,64 @@ describe('element inspector', () => {
     await context.close();
   });
 
+  // The user commits the technology, and while its reply is on its way types in another field of
+  // the element: the reply changes more than the name, so the inspector's fields are put in anew.
+  // Enter commits a text field itself; a text area commits when the focus leaves it, for which
+  // the browser fires no change when the page wrote the text in.
+  const typedThroughRebuild = [
+    { what: 'the Name field, on a model that takes deltas', fillers: 44, field: 'name', patch: 'name', keys: ['Control+a'], leave: (page) => page.keyboard.press('Enter') },
+    { what: 'the Description area, on a model that takes whole documents', fillers: 0, field: 'description', patch: 'description', keys: [], leave: (page) => page.click('#inspector-title') },
+  ];
+  for (const { what, fillers, field: fieldName, patch, keys, leave } of typedThroughRebuild) {
+    test(`text typed in ${what} while a reply redraws the inspector stays, with the focus and the selection, and its commit sends it once`, async () => {
+      const elements = [{ kind: 'service', name: 'Orders' }, ...Array.from({ length: fillers }, (_, i) => ({ kind: 'service', name: `Filler ${i}` }))];
+      const { page, context, ids, sent, settle } = await fixturePage({ elements });
+      await selectElement(page, ids.Orders);
+      await settle();
+      sent.length = 0;
+      let letReplyGo = null;
+      await page.route('**/invoke/apply*', async (route) => {
+        if (!letReplyGo) await new Promise((resolve) => {
+          letReplyGo = resolve;
+        });
+        await route.continue();
+      });
+      await page.click('#inspector [data-field="technology"]');
+      await page.keyboard.type('Snowflake');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => !document.activeElement?.matches('#inspector [data-field="technology"]'), null, { timeout: 2000 });
+      const typedIn = page.locator(`#inspector [data-field="${fieldName}"]`);
+      await typedIn.click();
+      for (const key of keys) await page.keyboard.press(key);
+      await page.keyboard.type('Order intake');
+      await page.keyboard.press('Shift+ArrowLeft');
+      await page.keyboard.press('Shift+ArrowLeft');
+      const shown = (control) => ({
+        caret: [control.value, control.selectionStart, control.selectionEnd, control.selectionDirection],
+        focused: document.activeElement === control,
+      });
+      const before = await typedIn.elementHandle();
+      const typed = await before.evaluate(shown);
+      while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
+      letReplyGo();
+      await page.waitForFunction((id) => elementById(id).technology === 'Snowflake', ids.Orders);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      assert.equal(await before.evaluate((control) => control.isConnected), false, 'the reply put the field in anew');
+      assert.deepEqual(await typedIn.evaluate(shown), typed, 'the new field holds the typed text, the focus and the selection');
+      await page.unroute('**/invoke/apply*');
+      await leave(page);
+      await settle();
+      const stored = await page.evaluate((id) => elementById(id), ids.Orders);
+      assert.equal(stored[patch], 'Order intake', 'the typed text is what commits');
+      assert.equal(stored.technology, 'Snowflake', 'the edit drawn meanwhile stands');
+      assert.deepEqual(
+        sent.filter((op) => op.op === 'update_element').map((op) => op.patch),
+        [{ technology: 'Snowflake' }, { [patch]: 'Order intake' }],
+      );
+      await context.close();
+    });
+  }
+
   test('a view opened for an element takes its new name when the element is renamed in the Name field', async () => {
     const { page, context, ids, settle } = await fixturePage({
       elements: [{ kind: 'software_system', name: 'Shop' }, { kind: 'container', name: 'Web', parent: 'Shop' }],

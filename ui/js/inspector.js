@@ -30,12 +30,53 @@ function field(label, control) {
 // How long a field that Enter committed waits for the reply before it lets go of the focus anyway.
 const ENTER_LEAVE_FALLBACK_MS = 150;
 
-// The text fields typed in since they last committed. A redraw that keeps such a field while it
-// has the focus leaves the user's text in it: what it shows when they leave it is what commits.
+// The text fields and areas typed in since they last committed. A redraw that keeps such a field
+// while it has the focus leaves the user's text in it: what it shows when they leave it is what
+// commits. One that puts the field in anew hands the text on to its successor (`carryTyped`).
 const typedFields = new WeakSet();
 
 function beingTyped(input) {
   return input === document.activeElement && typedFields.has(input);
+}
+
+// How a text control built here takes over the uncommitted text of the one a redraw replaced
+// (`carryTyped`).
+const carryInto = new WeakMap();
+
+// The browser fires the change and the blur of a focused control as a redraw takes it out, in the
+// middle of that redraw. The control whose text the redraw may hand on to its successor holds
+// them back (`held`): handed on, the text commits when the user leaves the new field; otherwise
+// the held event goes on as the browser fired it.
+const handover = { control: null, held: null };
+
+function heldBack(control, settle) {
+  if (handover.control !== control) return false;
+  handover.held = settle;
+  return true;
+}
+
+// `settle()` is what the control's change event does, and `unsettled()` says whether that change
+// is due. A text written in by the page is no edit of the user's to the browser, which fires no
+// change for it when the control loses the focus: the blur that follows a carried text does what
+// that change would have done.
+function takesTypedText(control, unsettled, settle) {
+  let carried = false;
+  control.addEventListener('change', () => {
+    if (!heldBack(control, settle)) settle();
+  });
+  carryInto.set(control, ({ value, start, end, direction }) => {
+    control.value = value;
+    control.setSelectionRange(start, end, direction);
+    typedFields.add(control);
+    carried = true;
+  });
+  const leave = () => {
+    carried = false;
+    if (unsettled()) settle();
+  };
+  control.addEventListener('blur', () => {
+    if (carried && !heldBack(control, leave)) leave();
+  });
 }
 
 function textInput(fieldName, value, onCommit, attrs = {}) {
@@ -56,14 +97,15 @@ function textInput(fieldName, value, onCommit, attrs = {}) {
     sent = false;
     typedFields.add(input);
   });
-  input.addEventListener('change', () => {
+  const settle = () => {
     const again = sent;
     baseline = input.value;
     typedFields.delete(input);
     if (!again) onCommit(input.value);
     // The blur of Tab's own move, whose text went with the key.
     else if (!leaving) sent = false;
-  });
+  };
+  takesTypedText(input, () => sent || input.value !== baseline, settle);
   // Leaving the field commits it, once, the same way for Enter and for Tab. Enter sends the edit
   // at once and lets go of the focus when the reply has been drawn: a blur in the key's own task
   // asks for a frame, and the browser holds every other task of the page, the reply included,
@@ -175,16 +217,20 @@ function textArea(fieldName, value, onCommit, attrs = {}) {
   });
   area.addEventListener('input', () => {
     sent = false;
+    typedFields.add(area);
   });
-  area.addEventListener('change', () => {
+  const settle = () => {
     const again = sent;
     sent = false;
     baseline = area.value;
+    typedFields.delete(area);
     if (!again) onCommit(area.value);
-  });
+  };
+  takesTypedText(area, () => sent || area.value !== baseline, settle);
   tabCommits(area, () => !sent && area.value !== baseline, () => {
     baseline = area.value;
     sent = true;
+    typedFields.delete(area);
     onCommit(area.value);
   });
   return area;
@@ -343,6 +389,7 @@ function renderInspector({ keepColumns = false } = {}) {
   const title = document.getElementById('inspector-title');
   if (!host || !state.snap) return;
   const focused = document.activeElement && host.contains(document.activeElement) ? document.activeElement.dataset?.field || null : null;
+  const typed = typedText(host);
   const selection = state.selection;
   let heading;
   let parts;
@@ -370,14 +417,52 @@ function renderInspector({ keepColumns = false } = {}) {
     heading = view ? 'View' : 'Model';
     parts = inspectView(view);
   }
+  drawnPage.key = `${heading}:${element?.id ?? rel?.id ?? (selection?.type === 'multi' ? selection.ids.join() : currentView()?.id) ?? ''}`;
   if (title && title.textContent !== heading) title.textContent = heading;
   const nodes = [parts].flat(2).filter(Boolean).map((part) => (typeof part === 'string' ? document.createTextNode(part) : part));
   // A part kept from the last drawing has its icons: looking through a kept columns section of
   // 200 rows for them again cost 2-3 ms of every reply.
-  const standing = placeKeeping(host, nodes);
+  handover.control = typed?.control ?? null;
+  let standing;
+  let held;
+  try {
+    standing = placeKeeping(host, nodes);
+  } finally {
+    held = handover.held;
+    Object.assign(handover, { control: null, held: null });
+  }
   for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE && !standing.has(node)) hydrateIcons(node);
   showColumnRows();
   if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
+  if (typed && !carryTyped(host, typed)) held?.();
+}
+
+// The record the inspector shows, as last drawn: a text typed in one of its fields goes only into
+// a field of the same record.
+const drawnPage = { key: null };
+
+// The text field (or area) with the focus, typed in since it last committed, and what it holds.
+function typedText(host) {
+  const control = document.activeElement;
+  if (!host.contains(control) || !beingTyped(control) || !control.dataset.field) return null;
+  const { value, selectionStart: start, selectionEnd: end, selectionDirection: direction } = control;
+  return { control, page: drawnPage.key, field: control.dataset.field, value, start, end, direction };
+}
+
+// A redraw that put in anew the field the user was typing in, for another field of the same record
+// (an edit of theirs whose reply came while they typed, an import that finished): the new field
+// takes the typed text, the focus and the caret, and leaving it commits that text against the
+// stored value it was built with. Where the record or the field is gone, nothing is carried: the
+// change the browser fired as the field went goes on.
+function carryTyped(host, typed) {
+  if (typed.control.isConnected || drawnPage.key !== typed.page) return false;
+  const fresh = host.querySelector(`[data-field="${CSS.escape(typed.field)}"]`);
+  const carry = carryInto.get(fresh);
+  if (!carry || fresh.tagName !== typed.control.tagName) return false;
+  // Focused first: the field measures its changes against what it holds when it takes the focus.
+  if (document.activeElement !== fresh) fresh.focus();
+  carry(typed);
+  return true;
 }
 
 // Whether the inspector shows any of the records a reply rewrote. One selected element shows
