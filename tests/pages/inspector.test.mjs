@@ -312,10 +312,11 @@ describe('element inspector', () => {
 
   // The user commits the technology, and while its reply is on its way types in another field of
   // the element: the reply changes more than the name, so the inspector's fields are put in anew.
-  // Enter commits a text field itself; a text area commits when the focus leaves it, for which
-  // the browser fires no change when the page wrote the text in.
+  // Enter and Tab commit a text field themselves; a text area commits when the focus leaves it,
+  // for which the browser fires no change when the page wrote the text in.
   const typedThroughRebuild = [
     { what: 'the Name field, on a model that takes deltas', fillers: 44, field: 'name', patch: 'name', keys: ['Control+a'], leave: (page) => page.keyboard.press('Enter') },
+    { what: 'the Name field, left with Tab', fillers: 0, field: 'name', patch: 'name', keys: ['Control+a'], leave: (page) => page.keyboard.press('Tab') },
     { what: 'the Description area, on a model that takes whole documents', fillers: 0, field: 'description', patch: 'description', keys: [], leave: (page) => page.click('#inspector-title') },
   ];
   for (const { what, fillers, field: fieldName, patch, keys, leave } of typedThroughRebuild) {
