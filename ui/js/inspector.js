@@ -79,60 +79,63 @@ function takesTypedText(control, unsettled, settle) {
   });
 }
 
+// What a text field and a text area share: the text a change is measured against, as the
+// browser measures it (`baseline`: the text when the control took the focus or last committed),
+// and a commit sent with a key whose blur is still to come (`sent`): that blur's change must not
+// send it again. Typing in the meantime clears it, so the blur commits what was typed. Tab sends
+// the edit at once and moves the focus in a task of its own right after the key's (`tabCommits`).
+function committingText(control, onCommit) {
+  // `leaving`: Enter's late blur is still to come (`sent` holds until it has been).
+  const text = { baseline: control.value, sent: false, leaving: false };
+  control.addEventListener('focus', () => {
+    text.baseline = control.value;
+  });
+  control.addEventListener('input', () => {
+    text.sent = false;
+    typedFields.add(control);
+  });
+  const settle = () => {
+    const again = text.sent;
+    text.baseline = control.value;
+    typedFields.delete(control);
+    if (!again) onCommit(control.value);
+    // The blur of Tab's own move, whose text went with the key.
+    else if (!text.leaving) text.sent = false;
+  };
+  takesTypedText(control, () => text.sent || control.value !== text.baseline, settle);
+  text.commitNow = () => {
+    text.baseline = control.value;
+    text.sent = true;
+    typedFields.delete(control);
+    // A callback that throws still lets go of the field.
+    return new Promise((resolve) => resolve(onCommit(control.value)));
+  };
+  tabCommits(control, () => !text.sent && control.value !== text.baseline, text.commitNow);
+  return text;
+}
+
 function textInput(fieldName, value, onCommit, attrs = {}) {
   const input = h('input', { type: 'text', 'data-field': fieldName, ...attrs });
   input.value = value ?? '';
-  // What a change is measured against, as the browser measures it: the text when the field took
-  // the focus or last committed.
-  let baseline = input.value;
-  // Enter or Tab has sent the text and the field's blur is still to come: that blur's change
-  // must not send it again. Typing in the meantime clears it, so the blur commits what was typed.
-  let sent = false;
-  // Enter's late blur is still to come (`sent` holds until it has been).
-  let leaving = false;
-  input.addEventListener('focus', () => {
-    baseline = input.value;
-  });
-  input.addEventListener('input', () => {
-    sent = false;
-    typedFields.add(input);
-  });
-  const settle = () => {
-    const again = sent;
-    baseline = input.value;
-    typedFields.delete(input);
-    if (!again) onCommit(input.value);
-    // The blur of Tab's own move, whose text went with the key.
-    else if (!leaving) sent = false;
-  };
-  takesTypedText(input, () => sent || input.value !== baseline, settle);
+  const text = committingText(input, onCommit);
   // Leaving the field commits it, once, the same way for Enter and for Tab. Enter sends the edit
   // at once and lets go of the focus when the reply has been drawn: a blur in the key's own task
   // asks for a frame, and the browser holds every other task of the page, the reply included,
-  // until that frame has been made. Tab sends the edit at once too, and moves the focus in a
-  // task of its own right after the key's. The control the browser would move to is found among
-  // the inspector's own; past them (or at a stop of an order of its own) the browser moves the
-  // focus itself, and the blur commits.
-  const commitNow = () => {
-    baseline = input.value;
-    sent = true;
-    typedFields.delete(input);
-    // A callback that throws still lets go of the field.
-    return new Promise((resolve) => resolve(onCommit(input.value)));
-  };
-  tabCommits(input, () => !sent && input.value !== baseline, commitNow);
+  // until that frame has been made. The control Tab moves to is found among the inspector's own;
+  // past them (or at a stop of an order of its own) the browser moves the focus itself, and the
+  // blur commits.
   input.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || event.isComposing) return;
     event.preventDefault();
-    if (sent) return;
-    if (input.value === baseline) {
+    if (text.sent) return;
+    if (input.value === text.baseline) {
       input.blur();
       return;
     }
-    leaving = true;
-    leaveWhenDrawn(input, fieldName, commitNow(), () => {
-      sent = false;
-      leaving = false;
+    text.leaving = true;
+    leaveWhenDrawn(input, fieldName, text.commitNow(), () => {
+      text.sent = false;
+      text.leaving = false;
     });
   });
   return input;
@@ -210,29 +213,7 @@ function leaveWhenDrawn(input, fieldName, reply, done) {
 function textArea(fieldName, value, onCommit, attrs = {}) {
   const area = h('textarea', { 'data-field': fieldName, ...attrs });
   area.value = value ?? '';
-  let baseline = area.value;
-  let sent = false;
-  area.addEventListener('focus', () => {
-    baseline = area.value;
-  });
-  area.addEventListener('input', () => {
-    sent = false;
-    typedFields.add(area);
-  });
-  const settle = () => {
-    const again = sent;
-    sent = false;
-    baseline = area.value;
-    typedFields.delete(area);
-    if (!again) onCommit(area.value);
-  };
-  takesTypedText(area, () => sent || area.value !== baseline, settle);
-  tabCommits(area, () => !sent && area.value !== baseline, () => {
-    baseline = area.value;
-    sent = true;
-    typedFields.delete(area);
-    onCommit(area.value);
-  });
+  committingText(area, onCommit);
   return area;
 }
 
