@@ -20,6 +20,9 @@ export RUVEK_DIALOG_LOG=$work/dialogs.log
 # start <dialog answers as a JSON array>: runs the server and sets address and token.
 start() {
   printf '%s' "$1" >"$work/script.json"
+  # Emptied here: the server's own redirect truncates the file only once its process runs, and
+  # the wait below could read the last server's address from it before then.
+  : >"$work/out"
   RUVEK_DIALOG_SCRIPT=$work/script.json "$program" --serve --port 0 >"$work/out" 2>"$work/err" &
   server_pid=$!
   for _ in $(seq 100); do

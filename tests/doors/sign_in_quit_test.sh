@@ -45,6 +45,9 @@ running() {
 # case <tool> <command> <request> <how to stop: quit or term>
 case_of() {
   local tool=$1 command=$2 body=$3 stop=$4
+  # Emptied here: the server's own redirect truncates the file only once its process runs, and
+  # the wait below could read the last server's address from it before then.
+  : >"$work/out"
   "$program" --serve --port 0 >"$work/out" 2>"$work/err" &
   server_pid=$!
   for _ in $(seq 100); do
