@@ -249,6 +249,16 @@ async function inspectorBenchmark(address) {
     });
     const figures = await page.evaluate(async (id) => {
       const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+      // The inspector draws a wide table's column rows over several frames; a field is there
+      // to focus only once its row is drawn.
+      const drawn = async (selector) => {
+        let found = document.querySelector(selector);
+        while (!found) {
+          await nextFrame();
+          found = document.querySelector(selector);
+        }
+        return found;
+      };
       const select1 = [];
       for (let i = 0; i < 20; i += 1) {
         select(null);
@@ -259,7 +269,7 @@ async function inspectorBenchmark(address) {
         select1.push(performance.now() - started);
       }
       const keys = [];
-      const input = document.querySelector('#inspector [data-field="col-5-name"]');
+      const input = await drawn('#inspector [data-field="col-5-name"]');
       input.focus();
       for (let i = 0; i < 60; i += 1) {
         const started = performance.now();
@@ -273,7 +283,7 @@ async function inspectorBenchmark(address) {
       const renames = [];
       let kept = 0;
       for (let i = 0; i < 15; i += 1) {
-        const field = document.querySelector('#inspector [data-field="col-5-name"]');
+        const field = await drawn('#inspector [data-field="col-5-name"]');
         field.focus();
         const name = `renamed_${i}`;
         field.value = name;
@@ -292,7 +302,7 @@ async function inspectorBenchmark(address) {
       let options = 0;
       for (let i = 0; i < 10; i += 1) {
         renderInspector();
-        const list = document.querySelector('#inspector .col-ref');
+        const list = await drawn('#inspector .col-ref');
         let started = performance.now();
         list.dispatchEvent(new Event('mousedown'));
         await nextFrame();
