@@ -56,6 +56,9 @@ protected:
         if (window_ == nullptr) return;
         set_dialog_parent(nullptr);
         gtk_widget_destroy(window_);
+        // What the window and the choosers closed with it left queued (their finalisation, the
+        // settings they store) runs inside the test that made it, not while the program ends.
+        spin_until([] { return !g_main_context_pending(nullptr); });
         fs::remove_all(folder_);
     }
     // As a person would: the folder shows, then the save button is pressed.

@@ -13,26 +13,15 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/served_program.sh"
 
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work/home
 export RUVEK_DIALOG_LOG=$work/dialogs.log
 
-# start <dialog answers as a JSON array>: runs the server and sets address and token.
+# start <dialog answers as a JSON array>: runs the server with them and sets address and token.
 start() {
   printf '%s' "$1" >"$work/script.json"
-  # Emptied here: the server's own redirect truncates the file only once its process runs, and
-  # the wait below could read the last server's address from it before then.
-  : >"$work/out"
-  RUVEK_DIALOG_SCRIPT=$work/script.json "$program" --serve --port 0 >"$work/out" 2>"$work/err" &
-  server_pid=$!
-  for _ in $(seq 100); do
-    grep -q 'token=' "$work/out" && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$work/err" >&2; fail "the server did not start"; }
-    sleep 0.1
-  done
-  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/out" | head -1)
-  token=$(sed -n 's/.*token=\([0-9a-f]*\).*/\1/p' "$work/out" | head -1)
-  [[ -n $address && -n $token ]] || fail "no address printed: $(cat "$work/out")"
+  start_server RUVEK_DIALOG_SCRIPT="$work/script.json"
 }
 # call <command> <json> <expected status>: leaves the reply in $work/body.
 call() {
@@ -76,12 +65,6 @@ cmp -s "$work/doc.quav.json" "$work/copy.quav.json" || fail "open and save chang
 grep -q '"default_name":"Retail Platform.quav.json"' "$work/dialogs.log" || fail "dialog log: $(cat "$work/dialogs.log")"
 
 call quit_app '{"discard":false}' 200
-for _ in $(seq 100); do
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$server_pid" 2>/dev/null && fail "the server still runs after quit_app"
-wait "$server_pid" && status=0 || status=$?
-server_pid=
-[[ $status == 0 ]] || fail "exit code $status after quit_app"
+expect_server_end quit_app
+[[ $server_status == 0 ]] || fail "exit code $server_status after quit_app"
 echo "ok"

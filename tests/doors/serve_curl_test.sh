@@ -13,6 +13,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/served_program.sh"
 
 # Settings and the recovery copy go to a folder of the test's own.
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
@@ -23,17 +24,7 @@ help_code=0
 [[ $help_code == 0 ]] || fail "--help ended with $help_code: $(cat "$work/help-err")"
 grep -q '^usage: ruvek' "$work/help" || fail "--help printed: $(cat "$work/help")"
 [[ ! -s $work/help-err ]] || fail "--help wrote to the error stream: $(cat "$work/help-err")"
-"$program" --serve --port 0 >"$work/out" 2>"$work/err" &
-server_pid=$!
-for _ in $(seq 100); do
-  grep -q 'token=' "$work/out" && break
-  kill -0 "$server_pid" 2>/dev/null || { cat "$work/err" >&2; fail "the server did not start"; }
-  sleep 0.1
-done
-address=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/out" | head -1)
-token=$(sed -n 's/.*token=\([0-9a-f]*\).*/\1/p' "$work/out" | head -1)
-[[ -n $address && -n $token ]] || fail "no address printed: $(cat "$work/out")"
-port=${address##*:}
+start_server
 
 # invoke <command> <json> [extra curl arguments...]: prints the body, then the status on a line.
 invoke() {
@@ -104,12 +95,6 @@ if [[ -n $outside ]] && curl -s --max-time 5 -o /dev/null "http://$outside:$port
 fi
 
 expect_status 200 "$(invoke quit_app '{"discard":false}' -H "X-Ruvek-Token: $token")" quit_app
-for _ in $(seq 100); do
-  kill -0 "$server_pid" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$server_pid" 2>/dev/null && fail "the server still runs after quit_app"
-wait "$server_pid" && status=0 || status=$?
-server_pid=
-[[ $status == 0 ]] || fail "exit code $status after quit_app"
+expect_server_end quit_app
+[[ $server_status == 0 ]] || fail "exit code $server_status after quit_app"
 echo "ok"

@@ -17,6 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/served_program.sh"
 # A step that stops the script through set -e says which one it was.
 trap 'echo "FAIL: line $LINENO: $BASH_COMMAND exited $?" >&2' ERR
 
@@ -34,41 +35,19 @@ done
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data HOME=$work/home
 export STAND_IN_PIDS=$work/pids PATH=$work/bin:$PATH
 
-# A process that is gone, or a zombie nobody has reaped yet, has ended.
-running() {
-  [[ -r /proc/$1/stat ]] || return 1
-  local state
-  state=$(sed 's/.*) \(.\).*/\1/' "/proc/$1/stat" 2>/dev/null) || return 1
-  [[ -n $state && $state != Z ]]
-}
+running() { ! ended "$1"; }
+both_ended() { ended "$1" && ended "$2"; }
 
 # case <tool> <command> <request> <how to stop: quit or term>
 case_of() {
   local tool=$1 command=$2 body=$3 stop=$4
-  # Emptied here: the server's own redirect truncates the file only once its process runs, and
-  # the wait below could read the last server's address from it before then.
-  : >"$work/out"
-  "$program" --serve --port 0 >"$work/out" 2>"$work/err" &
-  server_pid=$!
-  for _ in $(seq 100); do
-    grep -q 'token=' "$work/out" && break
-    kill -0 "$server_pid" 2>/dev/null || { cat "$work/err" >&2; fail "the server did not start"; }
-    sleep 0.1
-  done
-  local address token
-  address=$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$work/out" | head -1)
-  token=$(sed -n 's/.*token=\([0-9a-f]*\).*/\1/p' "$work/out" | head -1)
-  [[ -n $address && -n $token ]] || fail "no address printed: $(cat "$work/out")"
+  start_server
 
   # The sign-in waits for the tool; its reply comes only when the tool is gone.
   curl -sS --max-time 60 -o /dev/null -X POST -H 'Content-Type: application/json' -H "X-Ruvek-Token: $token" \
     --data "$body" "$address/invoke/$command" 2>/dev/null &
   local signing_in=$!
-  for _ in $(seq 200); do
-    [[ -f $work/pids/$tool ]] && break
-    sleep 0.1
-  done
-  [[ -f $work/pids/$tool ]] || fail "$tool was never started by $command"
+  wait_until 60 test -f "$work/pids/$tool" || fail "$tool was never started by $command"
   local pids
   read -r -a pids <"$work/pids/$tool"
   running "${pids[0]}" && running "${pids[1]}" || fail "$tool or its helper is not running before the stop"
@@ -79,19 +58,11 @@ case_of() {
   else
     kill -TERM "$server_pid"
   fi
-  for _ in $(seq 200); do
-    kill -0 "$server_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$server_pid" 2>/dev/null && fail "$tool: the program did not end after $stop"
-  wait "$server_pid" 2>/dev/null || true
-  server_pid=
+  expect_server_end "$tool's $stop"
   wait "$signing_in" 2>/dev/null || true
 
-  for _ in $(seq 50); do
-    running "${pids[0]}" || running "${pids[1]}" || break
-    sleep 0.1
-  done
+  # The tools are ended as the program ends; a few seconds more let a loaded machine reap them.
+  wait_until 30 both_ended "${pids[0]}" "${pids[1]}" || true
   running "${pids[0]}" && fail "$tool: the tool outlived the program ($stop)"
   running "${pids[1]}" && fail "$tool: the tool's helper outlived the program ($stop)"
   rm -f "$work/pids/$tool"

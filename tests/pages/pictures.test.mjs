@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf } from './harness.mjs';
 
 let server;
@@ -496,7 +497,8 @@ describe('slides', () => {
 
     const deck = join(server.work, 'slides.pptx');
     writeFileSync(deck, readFileSync(saved));
-    execFileSync('soffice', ['--headless', '--convert-to', 'pdf', '--outdir', server.work, deck], { env: { ...process.env, HOME: server.work }, stdio: 'ignore' });
+    const converted = execFileSync(fileURLToPath(new URL('../support/libreoffice_pdf.sh', import.meta.url)), [server.work, 'slides.pptx'], { encoding: 'utf8' });
+    if (converted.includes('libreoffice_pdf:')) console.log(converted);
     execFileSync('pdftoppm', ['-r', '48', '-singlefile', join(server.work, 'slides.pdf'), join(server.work, 'slide')]);
     const pixels = readFileSync(join(server.work, 'slide.ppm'));
     // 640 by 360 pixels at 48 dots per inch: the picture area runs from x 24 to 616 and from

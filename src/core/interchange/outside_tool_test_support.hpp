@@ -3,6 +3,8 @@
 // own, file reading and writing, and running a command line with its output captured.
 #pragma once
 
+#include "base/test_source_dir.hpp"
+
 #include <fmt/format.h>
 
 #include <cstdio>
@@ -74,11 +76,12 @@ inline bool have_program(std::string_view program) {
 }
 
 // LibreOffice's PDF of `file` (a name inside `folder`), written beside it with the extension
-// "pdf"; LibreOffice keeps its profile in the folder, so parallel tests do not share one.
+// "pdf", through the tests' one way to LibreOffice (tests/support/libreoffice_pdf.sh): the
+// profile lives in the folder, so parallel tests share none, and the machine's first start is
+// made once, under a lock, before any test converts.
 inline CommandResult libreoffice_pdf(const std::filesystem::path& folder, std::string_view file) {
-    return run_command(fmt::format("cd '{0}' && HOME='{0}' soffice -env:UserInstallation=file://{0}/profile --headless "
-                                   "--convert-to pdf --outdir '{0}' '{1}'",
-                                   folder.string(), file));
+    return run_command(
+        fmt::format("'{}/tests/support/libreoffice_pdf.sh' '{}' '{}'", QUAV_SOURCE_DIR, folder.string(), file));
 }
 
 // The page count pdfinfo reports, or -1 with pdfinfo's output in `problem` when it reports none.
