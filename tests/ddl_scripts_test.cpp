@@ -285,7 +285,8 @@ TEST_P(DdlOnServer, HostileTextCannotRunStatementsOfItsOwn) {
            {"name": "r", "data_type": "text", "details": {"default": "R_DEFAULT"}, "description": "'), (DROP TABLE canary"},
            {"name": "s", "data_type": "text", "details": {"default": "E'x\\' ''"}, "description": "x' || (SELECT 1) || '"}]},
         {"id": "u", "kind": "table", "name": "y", "columns": [{"name": "x_id", "data_type": "integer"}]}],
-      "relationships": [{"id": "r", "kind": "references", "source": "u", "target": "t"}]})";
+      "relationships": [{"id": "r", "kind": "references", "source": "u", "target": "t"},
+        {"id": "r2", "kind": "references", "source": "u", "target": "t", "properties": {"columns": "x_id>id,gone>id"}}]})";
     // A back-quote is no quote to PostgreSQL, so the apostrophe inside opens a literal there; to
     // MariaDB it names a column, which must then exist, so MariaDB gets a plain literal instead.
     text.replace(text.find("R_DEFAULT"), 9, GetParam() == Engine::postgresql ? "`a'b`" : "'a''b'");

@@ -117,7 +117,18 @@ PlatformResult<std::string> postgres_statement(WarehouseDialect dialect, std::st
         const char c = sql[at];
         if (c == '\'' || c == '"') {
             const std::size_t start = at;
-            if (!quoted(sql, at, c)) return std::unexpected(PlatformError{"the statement has an unclosed quote"});
+            const auto inside = quoted(sql, at, c);
+            if (!inside) return std::unexpected(PlatformError{"the statement has an unclosed quote"});
+            // Snowflake keeps a bare name upper-cased, PostgreSQL lower-cased: a quoted Snowflake
+            // name without a lower-case letter is the one a bare name would find.
+            if (c == '"' && dialect == WarehouseDialect::snowflake &&
+                std::ranges::none_of(*inside, [](char letter) { return letter >= 'a' && letter <= 'z'; })) {
+                out += '"';
+                for (const char letter : *inside)
+                    out += letter >= 'A' && letter <= 'Z' ? static_cast<char>(letter - 'A' + 'a') : letter;
+                out += '"';
+                continue;
+            }
             out.append(sql.substr(start, at - start));
             continue;
         }

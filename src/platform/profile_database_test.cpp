@@ -21,9 +21,12 @@ TEST(ProfileDatabase, OnlyTheSampleClauseAndBackQuotesAreRewritten) {
          R"(select "a`b""c" from t TABLESAMPLE BERNOULLI (1) REPEATABLE (0))"},
         {snowflake, R"(SELECT k FROM S.T SAMPLE (0.01) LIMIT 2)",
          R"(SELECT k FROM S.T TABLESAMPLE BERNOULLI (0.01) REPEATABLE (0) LIMIT 2)"},
-        // Quoted names and texts are left as they are, even when they read like a clause.
+        // Quoted names and texts are left as they are, even when they read like a clause; a quoted
+        // Snowflake name without a small letter is the bare name, which PostgreSQL keeps lower-cased.
         {snowflake, R"x(SELECT "SAMPLE (5)", 'SAMPLE (5)', SAMPLE_ID FROM T)x",
-         R"x(SELECT "SAMPLE (5)", 'SAMPLE (5)', SAMPLE_ID FROM T)x"},
+         R"x(SELECT "sample (5)", 'SAMPLE (5)', SAMPLE_ID FROM T)x"},
+        {snowflake, R"(SELECT "ID" FROM "MAIN"."SALES"."Order Lines")",
+         R"(SELECT "id" FROM "main"."sales"."Order Lines")"},
         {databricks, "SELECT 'it''s `x`' FROM t", "SELECT 'it''s `x`' FROM t"},
         {snowflake, "  WITH x AS (SELECT 1) SELECT * FROM x", "  WITH x AS (SELECT 1) SELECT * FROM x"},
         {databricks, "DELETE FROM t", ""},

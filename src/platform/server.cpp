@@ -169,6 +169,15 @@ std::optional<std::uint64_t> request_number(const httplib::Request& request, boo
     return value;
 }
 
+Refusal refusal_of(const RequestGuard& guard, const httplib::Request& request) {
+    const std::string host = request.get_header_value("Host");
+    const std::string origin = request.get_header_value("Origin");
+    const std::string token_header = request.get_header_value("X-Ruvek-Token");
+    const std::string token_query = request.get_param_value("token");
+    const std::string cookie = request.get_header_value("Cookie");
+    return guard.check({host, origin, request.has_header("Origin"), token_header, token_query, cookie});
+}
+
 // The query without its token, so the address bar and history keep no secret.
 std::string without_token(const httplib::Request& request) {
     std::string query;
@@ -221,18 +230,16 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     RequestOrder order;
     std::atomic<int> in_flight = 0;
 
+    // A connection that may not talk to us gets its refusal and is closed: were it kept for its
+    // next request, enough of them would take every thread the page's calls need.
+    server.set_connection_keeper(
+        [&guard](const httplib::Request& request) { return refusal_of(guard, request) == Refusal::none; });
     server.set_pre_routing_handler([&](const httplib::Request& request, httplib::Response& response) {
         response.set_header("Cache-Control", "no-store");
         response.set_header("Referrer-Policy", "no-referrer");
         response.set_header("X-Content-Type-Options", "nosniff");
         response.set_header("X-Frame-Options", "DENY");
-        const std::string host = request.get_header_value("Host");
-        const std::string origin = request.get_header_value("Origin");
-        const std::string token_header = request.get_header_value("X-Ruvek-Token");
-        const std::string token_query = request.get_param_value("token");
-        const std::string cookie = request.get_header_value("Cookie");
-        const RequestFacts facts{host, origin, request.has_header("Origin"), token_header, token_query, cookie};
-        switch (guard.check(facts)) {
+        switch (refusal_of(guard, request)) {
         case Refusal::none:
             break;
         case Refusal::foreign_host:
@@ -247,7 +254,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         }
         // The token arrived in the address: keep it in a cookie for the page's own requests and
         // take it out of the address.
-        if (request.method == "GET" && guard.is_token(token_query)) {
+        if (request.method == "GET" && guard.is_token(request.get_param_value("token"))) {
             response.set_header("Set-Cookie",
                                 fmt::format("{}={}; Path=/; HttpOnly; SameSite=Strict", guard.cookie_name(), guard.token()));
             response.set_redirect(without_token(request), 303);

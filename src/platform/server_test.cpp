@@ -224,6 +224,63 @@ TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileFortyConnectionsHoldHalfAReque
         << "the call was answered only after held connections were let go";
 }
 
+// More held connections than the door has threads, silent or with a request line only: none of
+// them holds a thread, so the page's call is answered while all of them are still open.
+TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileMoreConnectionsThanThreadsHoldNothingOrHalfARequest) {
+    for (const std::string_view start : {"", "GET /invoke/snapshot HTTP/1.1\r\n"}) {
+        const auto held = testing::hold_connections(static_cast<std::uint16_t>(port_), 200, start);
+        ASSERT_TRUE(std::ranges::all_of(held, &testing::HeldConnection::open));
+        const auto answer = call("echo", "2");
+        ASSERT_TRUE(answer) << "held with \"" << start << "\"";
+        EXPECT_EQ(answer->body, "2");
+        EXPECT_TRUE(std::ranges::none_of(held, [](const testing::HeldConnection& c) { return c.server_spoke(0); }));
+    }
+}
+
+class ShortHeadTest : public ServerTest {
+protected:
+    ShortHeadTest() { head_timeout_ = 300ms; }
+};
+
+// The head's time runs from the opening, whatever arrives: a connection that sent nothing waits
+// no keep-alive period for its first byte and is closed unanswered, and one whose head is cut
+// short gets its 400 and no second wait.
+TEST_F(ShortHeadTest, AConnectionWithoutAWholeHeadSoonAfterOpeningIsClosed) {
+    const struct {
+        std::string_view start;
+        std::string_view reply;
+    } cases[] = {{"", ""},
+                 {"GET / HTTP/1.1\r\n", "HTTP/1.1 400"},
+                 {"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n", "HTTP/1.1 400"}};
+    for (const auto& c : cases) {
+        testing::HeldConnection connection(static_cast<std::uint16_t>(port_), c.start);
+        ASSERT_TRUE(connection.open());
+        const std::string reply = connection.read_all(5000);
+        EXPECT_TRUE(reply.starts_with(c.reply) && (c.reply.empty() == reply.empty())) << c.start << ": " << reply;
+        EXPECT_TRUE(connection.server_spoke(0)) << "not closed after \"" << c.start << "\"";
+    }
+}
+
+// A caller the door refuses gets its refusal and loses the connection, rather than keeping it
+// (and a thread) for a next request.
+TEST_F(ServerTest, ARefusedCallerIsAnsweredAndItsConnectionClosed) {
+    const struct Case {
+        std::string request;
+        std::string_view status;
+    } cases[] = {
+        {fmt::format("GET / HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n\r\n", port_), "HTTP/1.1 401"},
+        {fmt::format("GET / HTTP/1.1\r\nHost: evil.example:{}\r\nX-Ruvek-Token: {}\r\n\r\n", port_, token_),
+         "HTTP/1.1 403"},
+    };
+    for (const Case& c : cases) {
+        testing::HeldConnection connection(static_cast<std::uint16_t>(port_), c.request);
+        ASSERT_TRUE(connection.open());
+        const std::string reply = connection.read_all(3000);
+        EXPECT_TRUE(reply.starts_with(c.status)) << reply;
+        EXPECT_TRUE(connection.server_spoke(0)) << "kept open after " << c.status;
+    }
+}
+
 TEST(ServerQuit, AQuitBeforeTheListenerRunsStillEndsTheServer) {
     // Told to quit the moment it is bound, the server stops before its listener has begun; the
     // library's stop is then no stop at all unless the server waits for the listener first.

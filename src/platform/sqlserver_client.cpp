@@ -2,6 +2,7 @@
 
 #include "base/secret.hpp"
 #include "base/try.hpp"
+#include "platform/tds_prelogin.hpp"
 #include "platform/test_ca.hpp"
 
 #include <sybdb.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -351,7 +353,16 @@ PlatformResult<std::unique_ptr<SqlServerClient>> SqlServerClient::open(const Sql
     }
     login.reset();
     base::wipe(password);
-    if (!handle->process) return std::unexpected(PlatformError{reports.text("could not connect")});
+    if (!handle->process) {
+        // The library words a server that cannot encrypt as a failed connection and no more.
+        constexpr std::uint16_t kDefaultPort = 1433;
+        const auto within = std::chrono::seconds(std::clamp(settings.login_timeout_seconds, 1, 5));
+        if (!reports.server_error() && settings.instance.empty() &&
+            server_offers_no_encryption(settings.host, settings.port.value_or(kDefaultPort), within))
+            return std::unexpected(PlatformError{settings.host + " does not support encryption, which Ruvek requires; "
+                                                                 "the sign-in was not sent to it"});
+        return std::unexpected(PlatformError{reports.text("could not connect")});
+    }
     TRY(start_session(handle->process, settings.host));
 
     return std::unique_ptr<SqlServerClient>(new SqlServerClient(std::move(handle)));

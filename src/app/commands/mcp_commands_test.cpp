@@ -80,6 +80,28 @@ TEST(McpDispatch, ListsEightToolsWithItsOwnProposalText) {
     EXPECT_EQ(tools[7]["inputSchema"].dump(), R"({"properties":{"id":{"type":"string"}},"required":["id"],"type":"object"})");
 }
 
+// An application reading the model over MCP sees what the exports show: the secrets masked.
+TEST(McpDispatch, ReadToolsReturnNoSecretTheExportsMask) {
+    auto model = core::model::empty_model();
+    auto element = core::model::new_element("e1", core::model::ElementKind::database, "Orders");
+    element.description = "reached with password=pw-mcp-secret-1";
+    element.properties.emplace("connection", "Server=db;Password=pw-mcp-secret-2;");
+    element.properties.emplace("aws", "aws_secret_access_key = pw-mcp-secret-3");
+    model.elements.push_back(core::model::share(std::move(element)));
+    App app(std::move(model));
+    for (const auto& [tool, arguments] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+             {"model_overview", "{}"},
+             {"search_elements", R"({"query":"orders"})"},
+             {"search_elements", R"({"query":"pw-mcp-secret-1"})"},
+             {"get_element", R"({"id":"e1"})"},
+             {"list_views", "{}"},
+             {"validation_issues", "{}"}}) {
+        const std::string text = text_of(tool_call(app, tool, arguments));
+        EXPECT_EQ(text.find("pw-mcp"), std::string::npos) << tool << ":\n" << text;
+    }
+    EXPECT_NE(text_of(tool_call(app, "get_element", R"({"id":"e1"})")).find("password=***"), std::string::npos);
+}
+
 TEST(McpProposals, AProposalWaitsForTheUserAndIsAppliedAsOneStep) {
     testing::RecordingDoor door;
     App app;

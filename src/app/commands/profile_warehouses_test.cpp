@@ -9,12 +9,14 @@
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/connectors/snowflake/snowflake_result_set_test_support.hpp"
 #include "core/connectors/connection_state.hpp"
+#include "core/connectors/element_builders.hpp"
 #include "platform/profile_database.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 
 namespace quav::app::commands {
@@ -106,10 +108,10 @@ const std::string kDatabricksOrders = statement("`customer_id`", "`main`.`sales`
                                                 "`id`", "`main`.`sales`.`customers`");
 const std::string kDatabricksLines = statement("`order_id`", "`main`.`sales`.`order lines`", "TABLESAMPLE (10 PERCENT)",
                                                "`id`", "`main`.`sales`.`orders`");
-const std::string kSnowflakeOrders =
-    statement("CUSTOMER_ID", "SALES.PUBLIC.ORDERS", "SAMPLE (10)", "ID", "SALES.PUBLIC.CUSTOMERS");
-const std::string kSnowflakeLines =
-    statement("ORDER_ID", "SALES.PUBLIC.\"Order Lines\"", "SAMPLE (10)", "ID", "SALES.PUBLIC.ORDERS");
+const std::string kSnowflakeOrders = statement("\"CUSTOMER_ID\"", "\"SALES\".\"PUBLIC\".\"ORDERS\"", "SAMPLE (10)",
+                                               "\"ID\"", "\"SALES\".\"PUBLIC\".\"CUSTOMERS\"");
+const std::string kSnowflakeLines = statement("\"ORDER_ID\"", "\"SALES\".\"PUBLIC\".\"Order Lines\"", "SAMPLE (10)",
+                                              "\"ID\"", "\"SALES\".\"PUBLIC\".\"ORDERS\"");
 
 // The first key's row: nothing orphaned, a unique parent. The second's: 10 % orphans.
 const Cells kCleanRow = {"1000", "990", "0", "500", "500", "0"};
@@ -209,6 +211,136 @@ TEST_F(ProfileOnWarehouses, SnowflakeRunsEachStatementOnTheAccountAndReadsItsCap
     EXPECT_EQ(keys.key.detail, kCleanDetail);
     EXPECT_EQ(keys.line.at("profile.result"), kOrphanedDetail);
     EXPECT_EQ(keys.note, "Profiling: 2 key(s) checked on a 10% sample; 1 contradicted by the data.");
+}
+
+// A statement as Snowflake's reader takes it apart: words, numbers, symbols ("->>" one of them),
+// quoted names (their text unquoted), '..' strings (backslash escapes, doubled quotes), $$..$$
+// strings and comments. What a name could do to the statement shows in these pieces.
+struct SnowflakePiece {
+    enum class Kind { word, number, symbol, name, string, comment, unclosed } kind;
+    std::string text;
+    friend bool operator==(const SnowflakePiece&, const SnowflakePiece&) = default;
+    friend void PrintTo(const SnowflakePiece& piece, std::ostream* out) {
+        *out << static_cast<int>(piece.kind) << ":" << piece.text;
+    }
+};
+
+std::vector<SnowflakePiece> snowflake_pieces(std::string_view sql) {
+    using Kind = SnowflakePiece::Kind;
+    std::vector<SnowflakePiece> pieces;
+    const auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; };
+    for (std::size_t at = 0; at < sql.size();) {
+        const char c = sql[at];
+        if (std::isspace(static_cast<unsigned char>(c))) {
+            ++at;
+        } else if (sql.substr(at, 2) == "--" || sql.substr(at, 2) == "//") {
+            const auto end = std::min(sql.find('\n', at), sql.size());
+            pieces.push_back({Kind::comment, std::string(sql.substr(at, end - at))});
+            at = end;
+        } else if (sql.substr(at, 2) == "/*") {
+            const auto end = sql.find("*/", at + 2);
+            if (end == std::string_view::npos) return pieces.push_back({Kind::unclosed, "/*"}), pieces;
+            pieces.push_back({Kind::comment, std::string(sql.substr(at, end + 2 - at))});
+            at = end + 2;
+        } else if (sql.substr(at, 2) == "$$") {
+            const auto end = sql.find("$$", at + 2);
+            if (end == std::string_view::npos) return pieces.push_back({Kind::unclosed, "$$"}), pieces;
+            pieces.push_back({Kind::string, std::string(sql.substr(at + 2, end - at - 2))});
+            at = end + 2;
+        } else if (c == '"' || c == '\'') {
+            std::string text;
+            std::size_t i = at + 1;
+            for (; i < sql.size(); ++i) {
+                if (c == '\'' && sql[i] == '\\' && i + 1 < sql.size()) {
+                    text += sql[++i];
+                } else if (sql[i] == c && i + 1 < sql.size() && sql[i + 1] == c) {
+                    text += sql[++i];
+                } else if (sql[i] == c) {
+                    break;
+                } else {
+                    text += sql[i];
+                }
+            }
+            if (i >= sql.size()) return pieces.push_back({Kind::unclosed, std::string(1, c)}), pieces;
+            pieces.push_back({c == '"' ? Kind::name : Kind::string, std::move(text)});
+            at = i + 1;
+        } else if (std::isdigit(static_cast<unsigned char>(c))) {
+            const auto end = std::min(sql.find_first_not_of("0123456789.", at), sql.size());
+            pieces.push_back({Kind::number, std::string(sql.substr(at, end - at))});
+            at = end;
+        } else if (word_char(c)) {
+            std::size_t end = at;
+            while (end < sql.size() && word_char(sql[end])) ++end;
+            pieces.push_back({Kind::word, std::string(sql.substr(at, end - at))});
+            at = end;
+        } else {
+            const std::size_t length = sql.substr(at, 3) == "->>" ? 3 : 1;
+            pieces.push_back({Kind::symbol, std::string(sql.substr(at, length))});
+            at += length;
+        }
+    }
+    return pieces;
+}
+
+// Names anyone who may create a table in the profiled account chooses, with their own case.
+// Every statement posted has the benign statement's pieces, each name one quoted name that reads
+// back as itself.
+TEST_F(ProfileOnWarehouses, HostileSnowflakeNamesArePostedQuotedInTheirOwnCase) {
+    const std::vector<std::string> names = {"$$",   "a$$b",      "x\"y",          "back\\slash",
+                                            "it's", "CustomerId", "Order Lines",  "t ->> DELETE FROM prof.public.customers",
+                                            "SYSTEM$CANCEL_ALL_QUERIES(1)", "/* c */ --"};
+    constexpr std::string_view kServer = "acme.snowflakecomputing.com";
+    core::model::Model model = core::model::empty_model();
+    auto database = core::connectors::sql_database_element(kServer, "Sales$$", "Snowflake database");
+    database.parent.reset();
+    model.elements.push_back(core::model::share(std::move(database)));
+    model.elements.push_back(core::model::share(core::connectors::sql_schema_element(kServer, "Sales$$", "Public")));
+    core::model::Run run;
+    run.id = "assess-1";
+    run.depth = core::model::Depth::lineage;
+    std::vector<std::vector<std::string>> expected_names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        auto table = core::connectors::sql_object_element(kServer, "Sales$$", "Public", names[i],
+                                                          core::model::ElementKind::table, "Snowflake table");
+        core::model::Suggestion key;
+        key.id = fmt::format("fk:{}", i);
+        key.source = table.id;
+        key.source_column = names[(i + 1) % names.size()];
+        key.target = core::connectors::sql_object_id(kServer, "Sales$$", "Public", names[(i + 2) % names.size()]);
+        key.target_column = names[(i + 3) % names.size()];
+        run.suggestions.push_back(std::move(key));
+        expected_names.push_back({names[(i + 1) % names.size()], "Sales$$", "Public", names[i],
+                                  names[(i + 3) % names.size()], "Sales$$", "Public", names[(i + 2) % names.size()]});
+        model.elements.push_back(core::model::share(std::move(table)));
+    }
+    model.assessments.runs.push_back(core::model::share(std::move(run)));
+
+    ReplayServer server(ReplayServer::Scheme::http);
+    std::vector<ScriptedReply> replies(names.size(), {.body = connectors::snowflake::testing::result_set(
+                                                          kCapitalColumns, Json::array({Json::array(
+                                                                               {"1", "1", "0", "1", "1", "0"})}))});
+    server.script_sequence("/api/v2/statements", std::move(replies));
+    testing::App app(std::move(model));
+    core::snowflake::store_snowflake_connection(app.states.snowflake, account(server));
+    EXPECT_EQ(call_ok(app.dispatcher, "assessment_profile", sample_args("null"))["checked"], names.size());
+
+    // The benign statement's pieces, its names left out.
+    const auto without_names = [](std::vector<SnowflakePiece> pieces) {
+        std::erase_if(pieces, [](const SnowflakePiece& piece) { return piece.kind == SnowflakePiece::Kind::name; });
+        return pieces;
+    };
+    const auto benign =
+        without_names(snowflake_pieces(statement("\"c\"", "\"d\".\"s\".\"t\"", "SAMPLE (10)", "\"c\"", "\"d\".\"s\".\"t\"")));
+    ASSERT_EQ(server.requests().size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string sent = Json::parse(server.requests()[i].body)["statement"].get<std::string>();
+        const auto pieces = snowflake_pieces(sent);
+        EXPECT_EQ(without_names(pieces), benign) << sent;
+        std::vector<std::string> quoted;
+        for (const auto& piece : pieces)
+            if (piece.kind == SnowflakePiece::Kind::name) quoted.push_back(piece.text);
+        EXPECT_EQ(quoted, expected_names[i]) << sent;
+    }
 }
 
 // A statement the warehouse refuses: one of two is recorded as not queried; both, and the

@@ -8,6 +8,7 @@
 #include "base/json/record.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/code/code_text.hpp"
 #include "core/code/tree_identity.hpp"
 #include "core/model/code_property_keys.hpp"
 #include "core/model/property_keys.hpp"
@@ -285,6 +286,11 @@ CommandResult repo_remote_scan(CommandCall& call) {
                                        .skip_tests = request.skip_tests,
                                        .max_files = request.max_files.value_or(5000)},
                                       progress));
+        // Ids made from the name alone are the same for two repositories of one name on one host
+        // (a/x/api and b/x/api), and the second scan took the first one's tree over; a remote
+        // tree is keyed by its host and whole path, as its copy's folder is.
+        core::code::move_tree_ids(code.import, core::code::code_slug(record.name),
+                                  core::code::code_slug(repo::repository_location(record)));
         parts.code_warnings = code.stats.warnings;
         parts.code = std::move(code.import);
         stats = std::move(code.stats);

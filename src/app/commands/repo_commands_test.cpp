@@ -183,7 +183,7 @@ TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
     EXPECT_EQ(summary["stale"], 5);
     bool removed = false;
     for (const auto& change : summary["changes"]["removed"])
-        removed = removed || change["id"] == "src:shop/src/Orders.cs";
+        removed = removed || change["id"] == "src:127-0-0-1-shop/src/Orders.cs";
     EXPECT_TRUE(removed) << summary.dump();
 }
 
@@ -320,6 +320,40 @@ TEST_F(RemoteScan, RepositoriesOfOneNameOnTwoServersKeepCopiesOfTheirOwn) {
             EXPECT_EQ(root->name, "api");
         }
     }
+}
+
+// Two repositories of one name under two paths of one server: each scan keeps a tree of its own,
+// and neither turns the other's files stale.
+TEST_F(RemoteScan, RepositoriesOfOneNameUnderTwoPathsKeepTreesOfTheirOwn) {
+    const fs::path served = folder_ / "served";
+    for (const std::string side : {"a", "b"}) {
+        const fs::path source = folder_ / ("source-" + side);
+        fs::create_directories(source);
+        git(source, {"init", "-q"});
+        const std::string only = side == "a" ? "OnlyA" : "OnlyB";
+        write(source / (only + ".java"), "class " + only + " { int v; }\n");
+        write(source / "Shared.java", "class Shared {}\n");
+        git(source, {"add", "-A"});
+        git(source, {"commit", "-q", "-m", side});
+        git(folder_, {"clone", "-q", "--bare", source.string(), (served / side / "x/api.git").string()});
+    }
+    const auto server = std::make_unique<BackgroundServer>(fmt::format(
+        "exec node {}/tests/support/git_http_server.mjs {} {} {}", QUAV_SOURCE_DIR, quoted(served), quoted(log_), token_));
+    ASSERT_GT(server->port(), 0);
+    App app(core::model::Model{});
+    for (int round = 0; round < 2; ++round) {
+        for (const std::string side : {"a", "b"}) {
+            const auto reply = call_ok(app.dispatcher, "repo_remote_scan",
+                                       fmt::format(R"({{"request":{{"url":"http://127.0.0.1:{}/{}/x/api.git",)"
+                                                   R"("auth":{{"method":"token","token":"{}"}}}}}})",
+                                                   server->port(), side, token_));
+            EXPECT_EQ(reply["imported"]["summary"]["stale"], 0) << side << " in round " << round << ": " << reply.dump();
+        }
+    }
+    for (const char* id : {"src:127-0-0-1-a-x-api/OnlyA.java", "src:127-0-0-1-a-x-api/Shared.java",
+                           "src:127-0-0-1-b-x-api/OnlyB.java", "src:127-0-0-1-b-x-api/Shared.java"})
+        EXPECT_NE(find(app, id), nullptr) << id;
+    EXPECT_EQ(find(app, "src:127-0-0-1-a-x-api/OnlyB.java"), nullptr);
 }
 
 TEST_F(RemoteScan, InheritedRepositoryVariablesNeverAimGitElsewhere) {

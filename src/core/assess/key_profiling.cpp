@@ -46,10 +46,32 @@ std::string doubled(std::string_view text, char quote) {
     return out;
 }
 
-bool plain_snowflake_part(std::string_view part) {
-    return std::ranges::all_of(part, [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
-    });
+std::vector<std::string> dotted_parts(std::string_view name) {
+    std::vector<std::string> parts;
+    while (true) {
+        const auto dot = name.find('.');
+        parts.emplace_back(name.substr(0, dot));
+        if (dot == std::string_view::npos) return parts;
+        name.remove_prefix(dot + 1);
+    }
+}
+
+// The table's database, schema and own name as the elements above it keep them, when those
+// lower-cased give the stored full name (a renamed element does not name the table).
+std::optional<std::vector<std::string>> cased_snowflake_name(const Model& model, const Element& table,
+                                                             std::string_view full_name) {
+    const Element* schema = table.parent ? model::find_element(model, *table.parent) : nullptr;
+    const Element* database = schema && schema->parent ? model::find_element(model, *schema->parent) : nullptr;
+    if (!schema || !database || schema->kind != model::ElementKind::schema ||
+        database->kind != model::ElementKind::database)
+        return std::nullopt;
+    std::vector<std::string> parts{std::string(base::trim_white_space(database->name)),
+                                   std::string(base::trim_white_space(schema->name)),
+                                   std::string(base::trim_white_space(table.name))};
+    const std::string lowered =
+        fmt::format("{}.{}.{}", base::to_lower(parts[0]), base::to_lower(parts[1]), base::to_lower(parts[2]));
+    if (lowered != full_name) return std::nullopt;
+    return parts;
 }
 
 // A count cell: cut at the first "." (warehouses may answer 12.000), an optional "+", digits.
@@ -84,7 +106,7 @@ struct Collector {
             .parent = std::string(parent),
             .parent_column = std::string(parent_column),
             .platform = child_ref->platform,
-            .sql = profile_check_sql(child_ref->platform, child_ref->full_name, child_column, parent_ref->full_name,
+            .sql = profile_check_sql(child_ref->platform, child_ref->name, child_column, parent_ref->name,
                                      parent_column, sample_pct),
         });
     }
@@ -141,31 +163,33 @@ std::optional<TableRef> profile_table_ref(const Model& model, std::string_view i
     if (id.starts_with("uc:")) {
         const auto name = id.substr(3);
         if (std::ranges::count(name, '.') != 2) return std::nullopt;
-        return TableRef{ProfilePlatform::databricks, std::string(name)};
+        return TableRef{ProfilePlatform::databricks, dotted_parts(name)};
     }
     const auto* element = model::find_element(model, id);
     if (!element) return std::nullopt;
     const auto full_name = element->properties.find(model::kSqlFullName);
     if (full_name == element->properties.end()) return std::nullopt;
     if (!on_snowflake(model, *element)) return std::nullopt;
-    return TableRef{ProfilePlatform::snowflake, full_name->second};
+    auto name = cased_snowflake_name(model, *element, full_name->second);
+    return TableRef{ProfilePlatform::snowflake, name ? std::move(*name) : dotted_parts(full_name->second)};
 }
 
 std::string quote_identifier_part(ProfilePlatform platform, std::string_view name) {
     if (platform == ProfilePlatform::databricks) return fmt::format("`{}`", doubled(name, '`'));
-    if (plain_snowflake_part(name)) return std::string(name);
     return fmt::format("\"{}\"", doubled(name, '"'));
 }
 
-std::string quote_qualified_name(ProfilePlatform platform, std::string_view name) {
+std::string quote_name_parts(ProfilePlatform platform, std::span<const std::string> parts) {
     std::string out;
-    while (true) {
-        const auto dot = name.find('.');
-        out += quote_identifier_part(platform, name.substr(0, dot));
-        if (dot == std::string_view::npos) return out;
-        out += '.';
-        name.remove_prefix(dot + 1);
+    for (const std::string& part : parts) {
+        if (!out.empty()) out += '.';
+        out += quote_identifier_part(platform, part);
     }
+    return out;
+}
+
+std::string quote_qualified_name(ProfilePlatform platform, std::string_view name) {
+    return quote_name_parts(platform, dotted_parts(name));
 }
 
 double clamp_sample_pct(double sample_pct) {
@@ -182,8 +206,9 @@ std::string plain_percent(double value) {
     return {buffer, end};
 }
 
-std::string profile_check_sql(ProfilePlatform platform, std::string_view child_table, std::string_view child_column,
-                              std::string_view parent_table, std::string_view parent_column, double sample_pct) {
+std::string profile_check_sql(ProfilePlatform platform, std::span<const std::string> child_table,
+                              std::string_view child_column, std::span<const std::string> parent_table,
+                              std::string_view parent_column, double sample_pct) {
     const auto percent = plain_percent(clamp_sample_pct(sample_pct));
     const auto sample = platform == ProfilePlatform::databricks ? fmt::format("TABLESAMPLE ({} PERCENT)", percent)
                                                                 : fmt::format("SAMPLE ({})", percent);
@@ -192,8 +217,8 @@ std::string profile_check_sql(ProfilePlatform platform, std::string_view child_t
         "c) AS child_rows, (SELECT COUNT(k) FROM c) AS child_values, (SELECT COUNT(*) FROM c LEFT JOIN p ON c.k = "
         "p.k WHERE c.k IS NOT NULL AND p.k IS NULL) AS orphans, (SELECT COUNT(*) FROM p) AS parent_rows, (SELECT "
         "COUNT(DISTINCT k) FROM p) AS parent_distinct, (SELECT COUNT(*) - COUNT(k) FROM p) AS parent_nulls",
-        quote_identifier_part(platform, child_column), quote_qualified_name(platform, child_table), sample,
-        kProfileRowLimit, quote_identifier_part(platform, parent_column), quote_qualified_name(platform, parent_table));
+        quote_identifier_part(platform, child_column), quote_name_parts(platform, child_table), sample,
+        kProfileRowLimit, quote_identifier_part(platform, parent_column), quote_name_parts(platform, parent_table));
 }
 
 Outcome read_key_profile_row(std::span<const std::string> columns, std::span<const std::optional<std::string>> row) {

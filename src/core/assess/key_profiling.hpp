@@ -40,19 +40,26 @@ struct ProfileChecks {
 
 struct TableRef {
     ProfilePlatform platform = ProfilePlatform::databricks;
-    std::string full_name;
+    // The table's name part by part (catalog or database, schema, table), each in its own case.
+    std::vector<std::string> name;
 
     friend bool operator==(const TableRef&, const TableRef&) = default;
 };
 
 // "uc:catalog.schema.table" names a Unity Catalog table without looking at the model; another id
-// is a Snowflake table when it or an ancestor says so and it carries "sql.full_name".
+// is a Snowflake table when it or an ancestor says so and it carries "sql.full_name". A scan keeps
+// that name lower-cased, as a key; where the table's schema and database elements above it give
+// the same name in their own case, the name is theirs, so the statement reads the very table.
 [[nodiscard]] std::optional<TableRef> profile_table_ref(const model::Model& model, std::string_view id);
 
 // A dotted table name, each part quoted for the platform.
 [[nodiscard]] std::string quote_qualified_name(ProfilePlatform platform, std::string_view name);
+// A table name given part by part, each part quoted for the platform, joined by dots.
+[[nodiscard]] std::string quote_name_parts(ProfilePlatform platform, std::span<const std::string> parts);
 // One identifier, quoted whole: a column name may hold dots, and splitting it there would name
-// a table's column path that does not exist.
+// a table's column path that does not exist. Every part is quoted on both platforms: a bare
+// Snowflake name is read upper-cased (the wrong object, or none), and "$$" in it opens a string
+// that a later name can close, running what lies between as SQL.
 [[nodiscard]] std::string quote_identifier_part(ProfilePlatform platform, std::string_view name);
 
 // The sample percentage the statements use: 0.01 to 100 (anything not a number becomes 0.01).
@@ -60,8 +67,8 @@ struct TableRef {
 // A percentage written plainly, no exponent and no trailing zeros: 10, 12.5, 0.01.
 [[nodiscard]] std::string plain_percent(double value);
 
-[[nodiscard]] std::string profile_check_sql(ProfilePlatform platform, std::string_view child_table,
-                                            std::string_view child_column, std::string_view parent_table,
+[[nodiscard]] std::string profile_check_sql(ProfilePlatform platform, std::span<const std::string> child_table,
+                                            std::string_view child_column, std::span<const std::string> parent_table,
                                             std::string_view parent_column, double sample_pct);
 
 // The six counts from the statement's first row, found by column name without regard to ASCII

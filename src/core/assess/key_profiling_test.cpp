@@ -84,8 +84,8 @@ TEST(KeyProfiling, ChecksComeFromKeySuggestionsThenDeclaredPairsAndTheMaximumCou
     EXPECT_EQ(all->checks[3].child_column, "b");
     EXPECT_EQ(all->checks[3].parent_column, "y");
     EXPECT_EQ(all->checks[2].sql,
-              "WITH c AS (SELECT a AS k FROM SALES.PUBLIC.ORDERS SAMPLE (10) LIMIT 200000), p AS (SELECT x AS k FROM "
-              "SALES.PUBLIC.CUSTOMERS) SELECT (SELECT COUNT(*) FROM c) AS child_rows, (SELECT COUNT(k) FROM c) AS "
+              "WITH c AS (SELECT \"a\" AS k FROM \"SALES\".\"PUBLIC\".\"ORDERS\" SAMPLE (10) LIMIT 200000), p AS "
+              "(SELECT \"x\" AS k FROM \"SALES\".\"PUBLIC\".\"CUSTOMERS\") SELECT (SELECT COUNT(*) FROM c) AS child_rows, (SELECT COUNT(k) FROM c) AS "
               "child_values, (SELECT COUNT(*) FROM c LEFT JOIN p ON c.k = p.k WHERE c.k IS NOT NULL AND p.k IS NULL) "
               "AS orphans, (SELECT COUNT(*) FROM p) AS parent_rows, (SELECT COUNT(DISTINCT k) FROM p) AS "
               "parent_distinct, (SELECT COUNT(*) - COUNT(k) FROM p) AS parent_nulls");
@@ -135,15 +135,33 @@ TEST(KeyProfiling, TablesAreFoundOnUnityCatalogOrSnowflakeOnly) {
         std::optional<TableRef> expected;
     };
     const Case cases[] = {
-        {"uc:main.sales.orders", TableRef{ProfilePlatform::databricks, "main.sales.orders"}},
+        {"uc:main.sales.orders", TableRef{ProfilePlatform::databricks, {"main", "sales", "orders"}}},
         {"uc:main.orders", std::nullopt},
         {"uc:a.b.c.d", std::nullopt},
         {"mssql", std::nullopt},
-        {"under-sf", TableRef{ProfilePlatform::snowflake, "DB.S.T"}},
+        {"under-sf", TableRef{ProfilePlatform::snowflake, {"DB", "S", "T"}}},
         {"sf-no-name", std::nullopt},
         {"nowhere", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(profile_table_ref(model, c.id), c.expected) << c.id;
+}
+
+// A scan keeps "sql.full_name" lower-cased; the database, schema and table elements keep each
+// name's own case, which a quoted Snowflake name needs. A renamed element no longer names the table.
+TEST(KeyProfiling, ASnowflakeTableIsNamedInTheCaseItsElementsKeep) {
+    Model model;
+    auto database = model::new_element("db", ElementKind::database, "Sales");
+    auto schema = model::new_element("schema", ElementKind::schema, " Public ");
+    schema.parent = "db";
+    model.elements = {model::share(std::move(database)), model::share(std::move(schema))};
+    add_table(model, "lines", "sales.public.order.lines", "Snowflake", "schema");
+    add_table(model, "renamed", "sales.public.orders", "Snowflake", "schema");
+    model::edit(model.elements[2], [](model::Element& table) { table.name = "Order.Lines"; });
+    model::edit(model.elements[3], [](model::Element& table) { table.name = "Orders of the shop"; });
+    EXPECT_EQ(profile_table_ref(model, "lines"),
+              (TableRef{ProfilePlatform::snowflake, {"Sales", "Public", "Order.Lines"}}));
+    EXPECT_EQ(profile_table_ref(model, "renamed"),
+              (TableRef{ProfilePlatform::snowflake, {"sales", "public", "orders"}}));
 }
 
 TEST(KeyProfiling, NamesAreQuotedPerPlatformAndColumnsAsOneIdentifier) {
@@ -156,16 +174,20 @@ TEST(KeyProfiling, NamesAreQuotedPerPlatformAndColumnsAsOneIdentifier) {
     const Case cases[] = {
         {ProfilePlatform::databricks, "main.sales.orders", "`main`.`sales`.`orders`", "`main.sales.orders`"},
         {ProfilePlatform::databricks, "a`b..c", "`a``b`.``.`c`", "`a``b..c`"},
-        {ProfilePlatform::snowflake, "SALES.PUBLIC.ORDERS", "SALES.PUBLIC.ORDERS", "\"SALES.PUBLIC.ORDERS\""},
-        {ProfilePlatform::snowflake, "S.Order Lines", "S.\"Order Lines\"", "\"S.Order Lines\""},
+        {ProfilePlatform::snowflake, "SALES.PUBLIC.ORDERS", "\"SALES\".\"PUBLIC\".\"ORDERS\"", "\"SALES.PUBLIC.ORDERS\""},
+        {ProfilePlatform::snowflake, "S.Order Lines", "\"S\".\"Order Lines\"", "\"S.Order Lines\""},
         {ProfilePlatform::snowflake, "a\"b$_1", "\"a\"\"b$_1\"", "\"a\"\"b$_1\""},
-        {ProfilePlatform::snowflake, "", "", ""},
+        // A bare $$ would open a string that a later name closes; a bare mixed-case name is
+        // read upper-cased.
+        {ProfilePlatform::snowflake, "$$.CustomerId", "\"$$\".\"CustomerId\"", "\"$$.CustomerId\""},
+        {ProfilePlatform::snowflake, "", "\"\"", "\"\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(quote_qualified_name(c.platform, c.name), c.table) << c.name;
         EXPECT_EQ(quote_identifier_part(c.platform, c.name), c.column) << c.name;
     }
-    const auto sql = profile_check_sql(ProfilePlatform::databricks, "m.s.lines", "order.id", "m.s.orders", " id", 0);
+    const std::vector<std::string> lines{"m", "s", "lines"}, orders{"m", "s", "orders"};
+    const auto sql = profile_check_sql(ProfilePlatform::databricks, lines, "order.id", orders, " id", 0);
     EXPECT_TRUE(sql.starts_with("WITH c AS (SELECT `order.id` AS k FROM `m`.`s`.`lines` TABLESAMPLE (0.01 PERCENT) "
                                 "LIMIT 200000), p AS (SELECT ` id` AS k FROM `m`.`s`.`orders`)"))
         << sql;

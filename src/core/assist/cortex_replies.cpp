@@ -21,13 +21,18 @@ using snowflake::SqlTokenKind;
 // Words that write data, change the account or the session, or run code of their own. Refused
 // anywhere outside strings and quoted names, so a write cannot hide in a common table expression,
 // after a second statement the reader missed, or in a construct it does not know.
-constexpr std::array<std::string_view, 22> kWritingWords{
-    "alter",  "begin", "call",   "commit", "copy",     "create", "delete", "drop",  "execute", "grant", "insert",
-    "merge",  "put",   "remove", "revoke", "rollback", "set",    "truncate", "undrop", "unset", "update", "use"};
+constexpr std::array<std::string_view, 24> kWritingWords{
+    "alter",  "begin",  "call",   "comment", "commit",   "copy",   "create",   "delete",
+    "drop",   "execute", "grant", "insert",  "merge",    "put",    "remove",   "revoke",
+    "rm",     "rollback", "set",  "truncate", "undrop",  "unset",  "update",   "use"};
 // Of those, the ones that also name a function of Snowflake's, allowed as a call.
 constexpr std::array<std::string_view, 2> kAlsoFunctions{"insert", "truncate"};
 // Snowflake's system functions include ones that cancel queries and end sessions.
 constexpr std::string_view kSystemFunctionPrefix = "system$";
+// The table functions that only read, allowed inside TABLE(..): any other name there may be a
+// procedure that returns a table, and so runs whatever it holds.
+constexpr std::array<std::string_view, 4> kReadingTableFunctions{"flatten", "generator", "split_to_table",
+                                                                 "strtok_split_to_table"};
 
 Value user_message(std::string_view question) {
     return Value::array({Value{{"role", "user"},
@@ -42,13 +47,36 @@ bool is_word(const SqlToken& token, std::string_view text) {
     return token.kind == SqlTokenKind::word && token.text == text;
 }
 
+bool is_called(const std::vector<SqlToken>& tokens, std::size_t at) {
+    return at + 1 < tokens.size() && is_symbol(tokens[at + 1], "(");
+}
+
+// TABLE( of anything but a reading table function by its bare name.
+bool calls_table_function(const std::vector<SqlToken>& tokens, std::size_t at) {
+    if (!is_word(tokens[at], "table") || !is_called(tokens, at)) return false;
+    const bool reading = at + 3 < tokens.size() && tokens[at + 2].kind == SqlTokenKind::word &&
+                         std::ranges::find(kReadingTableFunctions, tokens[at + 2].text) != kReadingTableFunctions.end() &&
+                         is_symbol(tokens[at + 3], "(");
+    return !reading;
+}
+
+// "->>" passes the result on to a statement of any kind.
+bool pipes(const std::vector<SqlToken>& tokens, std::size_t at) {
+    return at + 2 < tokens.size() && is_symbol(tokens[at], "-") && is_symbol(tokens[at + 1], ">") &&
+           is_symbol(tokens[at + 2], ">");
+}
+
 bool writes(const std::vector<SqlToken>& tokens, std::size_t at) {
     const SqlToken& token = tokens[at];
+    // A quoted name is the same function as the bare one.
+    if (token.kind == SqlTokenKind::quoted_name) return base::ascii_lower(token.text).starts_with(kSystemFunctionPrefix);
     if (token.kind != SqlTokenKind::word) return false;
     if (token.text.starts_with(kSystemFunctionPrefix)) return true;
+    // IDENTIFIER() makes a name of a text, which no check here can read as Snowflake will.
+    if (token.text == "identifier" && is_called(tokens, at)) return true;
+    if (calls_table_function(tokens, at)) return true;
     if (std::ranges::find(kWritingWords, token.text) == kWritingWords.end()) return false;
-    const bool called = at + 1 < tokens.size() && is_symbol(tokens[at + 1], "(");
-    return !(called && std::ranges::find(kAlsoFunctions, token.text) != kAlsoFunctions.end());
+    return !(is_called(tokens, at) && std::ranges::find(kAlsoFunctions, token.text) != kAlsoFunctions.end());
 }
 
 // The word after the common table expressions of a WITH: each is a name, maybe a column list,
@@ -156,7 +184,7 @@ bool is_read_only_statement(std::string_view sql) {
     while (!tokens.empty() && is_symbol(tokens.back(), ";")) tokens.pop_back();
     if (tokens.empty()) return false;
     for (std::size_t at = 0; at < tokens.size(); ++at)
-        if (is_symbol(tokens[at], ";") || writes(tokens, at)) return false;
+        if (is_symbol(tokens[at], ";") || pipes(tokens, at) || writes(tokens, at)) return false;
     const SqlToken& first = tokens.front();
     if (first.kind != SqlTokenKind::word) return false;
     if (first.text == "select" || first.text == "show" || first.text == "describe" || first.text == "desc") return true;

@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assist/proposal.hpp"
+#include "core/exports/mask_secrets.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/view_membership.hpp"
@@ -89,7 +90,8 @@ std::vector<std::string> white_space_words(std::string_view text) {
 std::string model_overview(const Model& model, const std::vector<validate::ValidationIssue>& issues) {
     std::string out = fmt::format("Model: {} ({} elements, {} relationships, {} views)\n", model.name,
                                   model.elements.size(), model.relationships.size(), model.views.size());
-    if (!model.description.empty()) out += std::string(interchange::first_chars(model.description, kMostDescriptionChars)) + "\n";
+    if (!model.description.empty())
+        out += std::string(interchange::first_chars(exports::mask_secrets(model.description), kMostDescriptionChars)) + "\n";
     std::map<std::string_view, std::size_t> by_kind;
     for (const auto& element : model.elements) ++by_kind[vocabulary::name(element->kind)];
     std::string kinds;
@@ -143,8 +145,9 @@ std::string search_elements(const Model& model, const base::json::Value& input) 
     for (const auto& element : model.elements) {
         if (!kind.empty() && vocabulary::name(element->kind) != kind) continue;
         const std::string name = base::to_lower(element->name);
-        std::string text = name + ' ' + base::to_lower(element->id) + ' ' + base::to_lower(element->technology) + ' ' +
-                           base::to_lower(element->description);
+        // Matched as the reply would show it: a secret the reply masks must not be found by guessing.
+        std::string text = name + ' ' + base::to_lower(element->id) + ' ' +
+                           base::to_lower(exports::mask_secrets(element->technology + ' ' + element->description));
         if (!std::ranges::all_of(words, [&](const std::string& w) { return text.find(w) != std::string::npos; }))
             continue;
         int score = 2;
@@ -167,16 +170,18 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
     const auto* element = model::find_element(model, id);
     if (!element) return std::unexpected(CoreError::not_found(fmt::format("element {}", id)));
     std::string out = element_row(model, *element) + "\n";
-    if (!element->description.empty()) out += "Description: " + element->description + "\n";
+    if (!element->description.empty()) out += "Description: " + exports::mask_secrets(element->description) + "\n";
     if (!element->tags.empty()) {
         out += "Tags: ";
-        for (std::size_t i = 0; i < element->tags.size(); ++i) out += (i ? ", " : "") + element->tags[i];
+        for (std::size_t i = 0; i < element->tags.size(); ++i)
+            out += (i ? ", " : "") + exports::mask_secrets(element->tags[i]);
         out += "\n";
     }
     std::size_t properties = 0;
     for (const auto& [key, value] : element->properties) {
         if (properties++ == kMostProperties) break;
-        out += fmt::format("{} = {}\n", key, interchange::first_chars(value, kMostPropertyChars));
+        // Masked before the cut, which could leave a quoted secret without the quote that marks it.
+        out += fmt::format("{} = {}\n", key, interchange::first_chars(exports::mask_secrets(value), kMostPropertyChars));
     }
     if (!element->columns.empty()) {
         out += fmt::format("Columns ({}):\n", element->columns.size());
@@ -184,7 +189,8 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
             const auto& column = element->columns[i];
             const auto transform = column.details.find("transform");
             out += fmt::format("  {} {} {}{}\n", column.name, column.data_type, column.key.text(),
-                               transform == column.details.end() ? std::string() : " = " + std::string(transform->second));
+                               transform == column.details.end() ? std::string()
+                                                                 : " = " + exports::mask_secrets(transform->second));
         }
     }
     std::vector<const model::Element*> children;
@@ -203,7 +209,7 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
     for (std::size_t i = 0; i < relationships.size() && i < kMostRelationships; ++i) {
         const auto& r = *relationships[i];
         out += fmt::format("  {}: {} -{}-> {}: {}\n", r.id, element_reference(model, r.source), vocabulary::name(r.kind),
-                           element_reference(model, r.target), r.label);
+                           element_reference(model, r.target), exports::mask_secrets(r.label));
     }
     std::string views;
     for (const auto& view : model.views) {
@@ -243,7 +249,8 @@ CoreResult<std::string> get_view(const Model& model, const base::json::Value& in
     out += fmt::format("Lines ({}):\n", lines.size());
     for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
         const auto& r = *lines[i];
-        out += fmt::format("  {}: {} -{}-> {}: {}\n", r.id, r.source, vocabulary::name(r.kind), r.target, r.label);
+        out += fmt::format("  {}: {} -{}-> {}: {}\n", r.id, r.source, vocabulary::name(r.kind), r.target,
+                           exports::mask_secrets(r.label));
     }
     return out;
 }
@@ -255,10 +262,8 @@ std::string validation_issues(const std::vector<validate::ValidationIssue>& issu
     return out;
 }
 
-} // namespace
-
-CoreResult<std::string> run_read_tool(const Model& model, std::string_view name, const base::json::Value& input,
-                                      const IssueSource& issues) {
+CoreResult<std::string> read_tool_text(const Model& model, std::string_view name, const base::json::Value& input,
+                                       const IssueSource& issues) {
     const auto found_issues = [&] { return issues ? issues() : validate::validate_model(model); };
     if (name == "model_overview") return model_overview(model, found_issues());
     if (name == "search_elements") return search_elements(model, input);
@@ -267,6 +272,19 @@ CoreResult<std::string> run_read_tool(const Model& model, std::string_view name,
     if (name == "get_view") return get_view(model, input);
     if (name == "validation_issues") return validation_issues(found_issues());
     return std::unexpected(CoreError::invalid(fmt::format("unknown tool {}", name)));
+}
+
+} // namespace
+
+// What a tool returns goes to a language model's provider or to an outside application: the
+// secrets in it are masked as every export masks them, the model keeping its values. The texts
+// most likely to hold one are masked on their own first, as a line of the reply can set a
+// name beside a value in a way no export writes.
+CoreResult<std::string> run_read_tool(const Model& model, std::string_view name, const base::json::Value& input,
+                                      const IssueSource& issues) {
+    auto text = read_tool_text(model, name, input, issues);
+    if (text) *text = exports::mask_secrets(*text);
+    return text;
 }
 
 } // namespace quav::core::assist

@@ -100,6 +100,40 @@ TEST(ReadTools, GetElementPrintsItsPartsWithTheirCaps) {
     EXPECT_EQ(run(model, "get_elements"), "failed: unknown tool get_elements");
 }
 
+// What the tools return goes to a provider or an outside application: the secrets the exports
+// mask are masked here too, a value cut at its cap included, and a search cannot find them.
+TEST(ReadTools, EveryToolMasksTheSecretsTheExportsMask) {
+    auto model = orders_model();
+    model.description = "Shop; admin password=pw-mcp-secret-1";
+    model::edit_element(model, "e1", [](model::Element& e) {
+        e.description = "reads with password=pw-mcp-secret-1";
+        e.properties.emplace("dsn", "Server=db;Password=pw-mcp-secret-2;");
+        e.properties.emplace("aws", "aws_secret_access_key = pw-mcp-secret-3");
+        e.properties.emplace("long", std::string(180, 'x') + " password: \"pw-mcp-secret-4-and-more\"");
+        e.tags = {"token=pw-mcp-secret-5"};
+        model::Column column;
+        column.name = "secret";
+        column.details = {{"transform", "secret: pw-mcp-secret-6"}};
+        e.columns.push_back(column);
+    }).value();
+    add_line(model, "r1", "e2", "e1");
+    model::edit(model.relationships.back(), [](model::Relationship& line) { line.label = "token=pw-mcp-secret-7"; });
+    add_view(model, "v1", "Main", {{.element = "e1", .x = 0, .y = 0}, {.element = "e2", .x = 0, .y = 0}});
+    const std::pair<std::string_view, std::string_view> calls[] = {
+        {"model_overview", "{}"},          {"search_elements", R"({"query":""})"}, {"get_element", R"({"id":"e1"})"},
+        {"get_element", R"({"id":"e2"})"}, {"list_views", "{}"},                  {"get_view", R"({"id":"v1"})"},
+        {"validation_issues", "{}"},
+    };
+    for (const auto& [tool, input] : calls) {
+        const std::string text = run(model, tool, input);
+        EXPECT_EQ(text.find("pw-mcp"), std::string::npos) << tool << " " << input << ":\n" << text;
+    }
+    EXPECT_NE(run(model, "get_element", R"({"id":"e1"})").find("Description: reads with password=***\n"),
+              std::string::npos);
+    EXPECT_EQ(run(model, "search_elements", R"({"query":"pw-mcp-secret-1"})"), "0 match(es)\n");
+    EXPECT_EQ(run(model, "search_elements", R"({"query":"reads with"})"), "1 match(es)\ne1 | service | Billing |  | \n");
+}
+
 TEST(ToolSchema, SevenToolsWithTheVocabulariesInTheKindText) {
     const auto tools = assistant_tool_schema();
     std::vector<std::string> names;

@@ -18,8 +18,10 @@ namespace quav::core::code {
                                                DefinitionCategory category);
 
 // The head of one signature line: up to the body's opening brace, a ";" that has code after it,
-// an "=>" or, for a function, an "=" after its parameter list (an expression body); a Python
-// line also up to its ":". String values given as defaults inside parentheses are blanked.
+// an "=>" or, for a function, an "=" after its parameter list (an expression body), or the
+// body's first token after it (a text, "return", and in Lua and R anything); Scala's and Ruby's
+// "def key = value" up to its "="; a Python line also up to its ":". String values given as
+// defaults inside parentheses are blanked, and an attribute's or annotation's arguments left out.
 [[nodiscard]] std::string signature_head(std::string_view line, Language language, DefinitionCategory category);
 
 // A variable's signature up to its "=", ":" or "<-" and a "…": its value never travels on.

@@ -48,6 +48,17 @@ TEST(Signatures, StopBeforeTheBodyOrValueOfOneLineDefinitionsInEveryLanguage) {
         {Language::r, "api_key <- \"r-secret-21\"\n", "r-secret-21", "api_key", "api_key <- \u2026"},
         {Language::r, "login <- function(user) { pw <- \"r-secret-22\"; user }\n", "r-secret-22", "login",
          "login <- function(user)"},
+        // Bodies without braces, functions without parameter lists, and attribute arguments.
+        {Language::scala, "object M { def key = \"scala2-secret-1\" }\n", "scala2-secret-1", "key", "def key"},
+        {Language::ruby, "def key = \"rb2-secret-1\"\n", "rb2-secret-1", "key", "def key"},
+        {Language::r, "key <- function() \"r2-secret-1\"\n", "r2-secret-1", "key", "key <- function()"},
+        {Language::lua, "function M.key() return \"lua2-secret-1\" end\n", "lua2-secret-1", "key",
+         "function M.key()"},
+        {Language::lua, "M.auth = function() return \"lua2-secret-2\" end\n", "lua2-secret-2", "auth",
+         "M.auth = function()"},
+        {Language::c_sharp,
+         "class C { [System.ComponentModel.DefaultValue(\"cs2-secret-2\")] public string Auth { get; set; } }\n",
+         "cs2-secret-2", "Auth", "[System.ComponentModel.DefaultValue(\u2026)] public string Auth"},
     };
     for (const auto& c : cases) {
         const FileIndex index = parse(c.language, c.source);
@@ -84,6 +95,17 @@ TEST(Signatures, KeepTheHeadsThatHoldBracesBracketsOrComparisons) {
         {Language::python, function, "def f(s=\"a\\\"b\", t=2)", "def f(s=\"\u2026\", t=2)"},
         {Language::javascript, function, "function f(a = g(\"x\"), b = \"y\")", "function f(a = g(\"\u2026\"), b = \"\u2026\")"},
         {Language::javascript, function, "function f(a, b) { return \"{\" }", "function f(a, b)"},
+        {Language::ruby, function, "def key=(value)", "def key=(value)"},
+        {Language::scala, function, "def key: String = \"s\"", "def key: String"},
+        {Language::scala, function, "def +=(x: Int) = add(x)", "def +=(x: Int)"},
+        {Language::luau, function, "function f(a: number): string return \"s\" end", "function f(a: number): string"},
+        {Language::r, function, "f <- function(x, y = \"d\") x + y", "f <- function(x, y = \"\u2026\")"},
+        {Language::python, function, "def node(self) -> \"Node\"", "def node(self) -> \"Node\""},
+        {Language::typescript, function, "function mode(): \"on\" | \"off\"", "function mode(): \"on\" | \"off\""},
+        {Language::c_sharp, type, "[Table(\"t\", Schema = \"s\")][Obsolete] class A", "[Table(\u2026)][Obsolete] class A"},
+        {Language::rust, type, "#[doc = \"d\"] struct Pen;", "#[doc = \"\u2026\"] struct Pen;"},
+        {Language::cpp, function, "[[deprecated(\"d\")]] void f(int a)", "[[deprecated(\u2026)]] void f(int a)"},
+        {Language::java, function, "public @Named(\"x\") String f()", "public @Named(\u2026) String f()"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(signature_head(c.line, c.language, c.category), c.head) << c.line;

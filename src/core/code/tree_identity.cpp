@@ -3,6 +3,8 @@
 #include "core/model/code_property_keys.hpp"
 #include "core/model/lookup.hpp"
 
+#include <algorithm>
+
 namespace quav::core::code {
 namespace {
 
@@ -53,8 +55,13 @@ void move_tree_ids(merge::ImportResult& import, std::string_view from, std::stri
 }
 
 std::string separate_same_named_tree(const model::Model& model, merge::ImportResult& import, std::string_view root) {
-    if (import.elements.empty() || !import.elements.front().id.starts_with(kPackagePrefix)) return {};
-    const std::string slug = import.elements.front().id.substr(kPackagePrefix.size());
+    // A remote scan puts its repository's own elements ahead of the package.
+    const auto package = std::ranges::find_if(import.elements, [](const model::Element& element) {
+        return element.id.starts_with(kPackagePrefix) &&
+               element.id.find('/', kPackagePrefix.size()) == std::string::npos;
+    });
+    if (package == import.elements.end()) return {};
+    const std::string slug = package->id.substr(kPackagePrefix.size());
     std::string chosen = free_tree_slug(model, slug, root);
     if (chosen != slug) move_tree_ids(import, slug, chosen);
     return chosen;

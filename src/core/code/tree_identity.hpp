@@ -19,8 +19,8 @@ namespace quav::core::code {
 // Moves every id of the import built on "src:{from}" (and its view "code-map:{from}") to `to`.
 void move_tree_ids(merge::ImportResult& import, std::string_view from, std::string_view to);
 
-// Both steps for a folder or repository scan, given its package is the import's first element;
-// returns the slug used.
+// Both steps for a folder or repository scan, its package the import's first element with an id
+// of the package's form; returns the slug used.
 std::string separate_same_named_tree(const model::Model& model, merge::ImportResult& import, std::string_view root);
 
 } // namespace quav::core::code

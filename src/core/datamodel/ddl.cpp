@@ -34,14 +34,17 @@ std::string comment_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c < 0x20 && c != '\t') || c == 0x7F) {
             out.push_back(' ');
+        } else if (text.substr(i, 2) == "\xC2\x85") {
+            out.push_back(' ');
+            i += 1;
         } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
             out.push_back(' ');
             i += 2;
         } else {
-            out.push_back(c);
+            out.push_back(text[i]);
         }
     }
     return out;
@@ -409,11 +412,11 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             if (!table.from_entity && !base::ascii_equal_ignoring_case(type, stored))
                 changed_types +=
                     fmt::format("--   {}.{}: {} as {}\n", comment_text(own_name(table)), comment_text(column.name),
-                                stored.empty() ? std::string("no type") : comment_text(stored), type);
+                                stored.empty() ? std::string("no type") : comment_text(stored), comment_text(type));
             if (!is_one_expression(type, dialect, true)) {
                 type = map_logical_type(infer_logical_type(column.data_type), dialect);
                 warnings += fmt::format("-- {}.{}: type written as {}, as the stored type is not one plain type\n",
-                                        comment_text(own_name(table)), comment_text(column.name), type);
+                                        comment_text(own_name(table)), comment_text(column.name), comment_text(type));
             }
             if (dialect == SqlDialect::postgres) {
                 std::string type_name = postgres_type_base(type);
@@ -507,13 +510,19 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         if (const int uses = ++constraint_uses[name]; uses > 1) name = fmt::format("{}_{}", name, uses);
         // A pair naming a column the table lacks would stop the whole script; the statement is kept
         // for the reader, as a comment.
-        if (!absent.empty())
-            keys_section += fmt::format("-- {} references {}: no column {}, so the constraint is left out:\n-- ",
-                                        comment_text(own_name(source)), comment_text(own_name(target)),
-                                        comment_text(fmt::format("{}", fmt::join(absent, ", "))));
-        keys_section += fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({});\n",
-                                    quoted_path(dialect, source.path), quote_identifier(dialect, name),
-                                    fmt::join(from, ", "), quoted_path(dialect, target.path), fmt::join(to, ", "));
+        const std::string statement =
+            fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({});",
+                        quoted_path(dialect, source.path), quote_identifier(dialect, name), fmt::join(from, ", "),
+                        quoted_path(dialect, target.path), fmt::join(to, ", "));
+        if (absent.empty()) {
+            keys_section += statement + "\n";
+            continue;
+        }
+        // Quoting keeps a line break inside a name, where the statement needs it; in the comment it
+        // would end the comment and run the rest of the name as SQL.
+        keys_section += fmt::format("-- {} references {}: no column {}, so the constraint is left out:\n-- {}\n",
+                                    comment_text(own_name(source)), comment_text(own_name(target)),
+                                    comment_text(fmt::format("{}", fmt::join(absent, ", "))), comment_text(statement));
     }
     if (!keys_section.empty()) out += fmt::format("-- Foreign keys\n{}\n", keys_section);
     if (!descriptions.empty()) out += fmt::format("-- Descriptions\n{}", descriptions);

@@ -29,8 +29,10 @@ namespace quav::core::datamodel {
 // balanced, and no "," outside them.
 [[nodiscard]] bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_brackets);
 
-// The text for a "--" comment line: CR, LF, U+2028 and U+2029 made blanks, so the comment
-// cannot end early and let the rest run as SQL.
+// The text for a "--" comment line: every line break a reader of SQL (or an editor showing the
+// script) might end a line at made a blank (CR, LF, vertical tab, form feed, NEL, U+2028,
+// U+2029), and the other control characters too, so the comment cannot end early and let the
+// rest run as SQL. Every text the writer puts in a comment goes through here.
 [[nodiscard]] std::string comment_text(std::string_view text);
 
 } // namespace quav::core::datamodel

@@ -3,6 +3,7 @@
 #include "core/datamodel/ddl.hpp"
 
 #include "core/model/document.hpp"
+#include "core/model/model.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -179,6 +180,37 @@ TEST(GenerateDdl, AKeyNamingAnAbsentColumnIsLeftAsAComment) {
                               "-- a references b: no column a.gone, b.key, so the constraint is left out:\n"
                               "-- ALTER TABLE a ADD CONSTRAINT fk_a_b_2 FOREIGN KEY (gone, B_ID) REFERENCES b (id, \"key\");\n"))
         << script;
+}
+
+// The commented-out statement quotes its names as the statement would, line breaks and all; a
+// break of any kind there would end the comment and run the rest of the name as SQL.
+TEST(GenerateDdl, ALineBreakInANameCannotEndTheCommentedOutKey) {
+    for (const char* line_break : {"\n", "\r", "\r\n", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) {
+        const std::string evil = fmt::format("u{}DROP TABLE canary; --", line_break);
+        model::Model m;
+        m.name = "m";
+        model::Element target = model::new_element("t", model::ElementKind::table, fmt::format("t{}x", line_break));
+        target.columns = {{.name = "id", .key = model::ColumnKey::primary}};
+        model::Element source = model::new_element("u", model::ElementKind::table, evil);
+        source.columns = {{.name = fmt::format("c{}DROP TABLE canary;", line_break)}};
+        model::Relationship key;
+        key.id = "r";
+        key.kind = model::RelKind::references;
+        key.source = "u";
+        key.target = "t";
+        key.properties.emplace("columns", fmt::format("c{}DROP TABLE canary;>id,gone>id", line_break));
+        m.elements = {model::share(target), model::share(source)};
+        m.relationships = {model::share(key)};
+        for (SqlDialect dialect : kSqlDialects) {
+            const std::string script = ddl(m, dialect);
+            const std::size_t at = script.find("\n-- ALTER TABLE ");
+            ASSERT_NE(at, std::string::npos) << script;
+            const std::string_view comment = std::string_view(script).substr(at + 1, script.find('\n', at + 1) - at - 1);
+            EXPECT_TRUE(comment.ends_with(");")) << dialect_name(dialect) << "\n" << script;
+            for (std::string_view other_break : {"\r", "\v", "\f", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"})
+                EXPECT_EQ(comment.find(other_break), std::string_view::npos) << dialect_name(dialect) << "\n" << script;
+        }
+    }
 }
 
 TEST(GenerateDdl, OneExpressionCheck) {

@@ -71,7 +71,10 @@ TEST_F(CortexAccount, AnalystRunsItsQueryAndKeepsTheFirstFiftyRowsOnly) {
 TEST_F(CortexAccount, AnalystSqlThatWritesFailsTheQuestionAndIsNeverSent) {
     for (const std::string_view sql : {"SELECT 1; DROP TABLE orders", "SELECT 'a\\'' ; DROP TABLE x; -- '",
                                        "SELECT 1 // '\n; DROP TABLE x; -- '", "SELECT $$ ' $$ ; DROP TABLE x; -- '",
-                                       "WITH d AS (DELETE FROM orders RETURNING *) SELECT * FROM d"}) {
+                                       "WITH d AS (DELETE FROM orders RETURNING *) SELECT * FROM d",
+                                       "SELECT * FROM TABLE(purge_orders())", "SELECT 1 ->> COMMENT ON TABLE t IS 'x'",
+                                       "SHOW TABLES ->> RM @s", "SELECT \"SYSTEM$CANCEL_ALL_QUERIES\"(1)",
+                                       "SELECT IDENTIFIER('SYSTEM$ABORT_SESSION')(1)"}) {
         analyst_says(Json::array({{{"type", "text"}, {"text", "Done."}}, {{"type", "sql"}, {"statement", sql}}}));
         const auto answer = cortex_analyst_ask(connection, "V", "Clean up?");
         ASSERT_FALSE(answer) << sql;

@@ -167,7 +167,8 @@ TEST_F(SqlServerConnection, TlsIsRequiredAndCheckedUnlessTrusted) {
     const auto before = plain_->logins().size();
     const auto plain = list_sqlserver_databases(login(*plain_));
     ASSERT_FALSE(plain.has_value());
-    EXPECT_TRUE(plain.error().starts_with("SQL Server: ")) << plain.error();
+    EXPECT_EQ(plain.error(), "SQL Server: 127.0.0.1 does not support encryption, which Ruvek requires; the sign-in "
+                             "was not sent to it");
     EXPECT_EQ(plain_->logins().size(), before);
     EXPECT_GE(plain_->prelogins(), 1);
 
