@@ -50,7 +50,7 @@ const std::vector<publish::PublishedView>& published_views() {
         const char* folder = std::getenv("QUAV_EXPORT_BENCH_DIR");
         if (folder != nullptr) {
             std::ofstream(fmt::format("{}/site.html", folder), std::ios::binary)
-                << publish::publish_site(stress(), out, "bench");
+                << publish::publish_site(stress(), out, "bench").value();
             // The report's inventory rows as JSON arrays of cells, for markdown-table.
             nlohmann::json rows = nlohmann::json::array();
             for (const auto& element : stress().elements)
@@ -92,7 +92,7 @@ void BM_PublishSiteStress(benchmark::State& state) {
     const auto& views = published_views();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string page = publish::publish_site(stress(), views, "bench");
+        const std::string page = publish::publish_site(stress(), views, "bench").value();
         bytes = page.size();
         benchmark::DoNotOptimize(page.data());
     }

@@ -12,7 +12,8 @@
 //   /qlik/<tenant>    a page of two apps whose next link the tenant picks: "good" a page under
 //                     the tenant, "other" 127.0.0.2, "user" an address with a user and password,
 //                     "escape" a path beside the tenant, "loop" the first page again; "endless"
-//                     pages without apps, each linking to a new page.
+//                     pages without apps, each linking to a new page; "doubling" one app a page,
+//                     each linking to a page whose address is twice as long.
 //   /alation          2500 tables in pages by "skip", three columns, lineage through three tables
 //                     for t0 and a 500 for t5.
 //   /collibra         basic sign-in ann and " pw "; the community Finance; a table, a column of
@@ -21,7 +22,8 @@
 //                     again; Files 20; Folders none; processes 500. Entities per guid; glossary.
 //                     With the token "pv-empty" every search page is empty and hands out a new
 //                     token "c<N>"; with "pv-endless" every Tables page holds one new id and a new
-//                     token, without end.
+//                     token, without end; with "pv-cycle" one new id a page and the tokens c1,
+//                     c2, c0, c1, ... in a loop.
 //   /registry/<name>  a schema registry: "main" the subjects orders-value, orders-key, "a/b c"
 //                     and gone (404), with basic sign-in ann and pw when one is sent;
 //                     "many" 2500 subjects; "object" an object for the subject list; "locked" 401.
@@ -91,6 +93,11 @@ function qlik(request, url, send) {
       loop: '/qlik/loop/api/v1/items?resourceType=app&limit=100',
     };
     if (tenant === 'endless') return send(200, { data: [], links: { next: { href: `/qlik/endless/api/v1/items?page=${Number(page) + 1}` } } });
+    if (tenant === 'doubling') {
+      const next = Number(page) + 1;
+      const pad = 'x'.repeat(2 ** next);
+      return send(200, { data: [{ resourceId: `app-d${next}`, name: `D${next}` }], links: { next: { href: `/qlik/doubling/api/v1/items?page=${next}&pad=${pad}` } } });
+    }
     if (page) return send(200, { data: [{ resourceId: 'app-2', name: 'Second' }] });
     return send(200, {
       data: [{ resourceId: 'app-1', name: 'Sales', resourceUpdatedAt: '2024-02-03T04:05:06Z' }, { resourceId: 'bad_id', name: 'Skip' }],
@@ -106,7 +113,7 @@ function qlik(request, url, send) {
 
 function purview(request, url, body, send) {
   const token = request.headers.authorization;
-  if (token === 'Bearer pv-empty' || token === 'Bearer pv-endless') return endlessPurview(token, url, body, send);
+  if (token === 'Bearer pv-empty' || token === 'Bearer pv-endless' || token === 'Bearer pv-cycle') return endlessPurview(token, url, body, send);
   if (token !== 'Bearer pv-token') return send(401, {});
   if (url.pathname === '/datamap/api/search/query') {
     const search = JSON.parse(body);
@@ -117,22 +124,27 @@ function purview(request, url, body, send) {
     if (search.filter.objectType === 'Files') return send(200, { value: ids('f', 0, 20) });
     return send(200, { value: [] });
   }
-  if (url.pathname === '/datamap/api/atlas/v2/entity/bulk') {
-    const entities = url.searchParams.getAll('guid').map((guid) => ({
-      typeName: 'azure_sql_table', guid, attributes: { name: guid, qualifiedName: `mssql://srv.database.windows.net/db/dbo/${guid}` },
-    }));
-    return send(200, { entities, referredEntities: {} });
-  }
+  if (url.pathname === '/datamap/api/atlas/v2/entity/bulk') return sendBulkEntities(url, send);
   if (url.pathname === '/datamap/api/atlas/v2/glossary') return send(200, [{ terms: [{ termGuid: 'g1', displayText: 'Customer' }] }]);
   send(404, {});
 }
 
+// One Azure SQL table per guid asked for.
+function sendBulkEntities(url, send) {
+  const entities = url.searchParams.getAll('guid').map((guid) => ({
+    typeName: 'azure_sql_table', guid, attributes: { name: guid, qualifiedName: `mssql://srv.database.windows.net/db/dbo/${guid}` },
+  }));
+  return send(200, { entities, referredEntities: {} });
+}
+
 function endlessPurview(token, url, body, send) {
+  if (token === 'Bearer pv-cycle' && url.pathname === '/datamap/api/atlas/v2/entity/bulk') return sendBulkEntities(url, send);
   if (url.pathname !== '/datamap/api/search/query') return send(200, { entities: [], referredEntities: {} });
   const search = JSON.parse(body);
   const next = Number((search.continuationToken ?? 'c0').slice(1)) + 1;
   if (token === 'Bearer pv-empty') return send(200, { value: [], continuationToken: `c${next}` });
   if (search.filter.objectType !== 'Tables') return send(200, { value: [] });
+  if (token === 'Bearer pv-cycle') return send(200, { value: [{ id: `t${next}` }], continuationToken: `c${next % 3}` });
   return send(200, { value: [{ id: `t${next}` }], continuationToken: `c${next}` });
 }
 

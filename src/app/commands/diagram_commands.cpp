@@ -12,10 +12,12 @@
 #include "core/interchange/sniff_diagram_format.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/merge/import_reply.hpp"
+#include "core/validate/validation_cache.hpp"
 
 #include <fmt/format.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 namespace quav::app::commands {
@@ -63,12 +65,27 @@ CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std
     core::merge::ImportReply reply;
     std::vector<std::string> warnings;
     DocumentSnapshot snapshot;
+    // The merge and its layout are worked out on a copy, and the lock is taken again only to put
+    // the result in: the pages' `snapshot` answers meanwhile. A document that changed in between
+    // gets the import merged again, under the lock, into what it holds now.
+    core::model::Model model;
+    std::shared_ptr<core::validate::ValidationCache> validation;
     {
         auto document = states.document.lock();
-        auto outcome = TRY_MAP(interchange::apply_diagram_import(*document, std::move(diagram)), fmt_core_error);
-        reply.summary = std::move(outcome.summary);
+        model = core::model::clone_model(document->model);
+        validation = document->validation;
+    }
+    auto prepared = TRY_MAP(interchange::prepare_diagram_import(model, diagram), fmt_core_error);
+    // The reply's issues of the new model, found now so that the snapshot under the lock finds them.
+    if (validation) static_cast<void>(validation->validate(prepared.after));
+    {
+        auto document = states.document.lock();
+        auto outcome = interchange::commit_diagram_import(*document, std::move(prepared));
+        if (!outcome)
+            outcome = TRY_MAP(interchange::apply_diagram_import(*document, std::move(diagram)), fmt_core_error);
+        reply.summary = std::move(outcome->summary);
         warnings.push_back(std::move(note));
-        for (auto& warning : outcome.notes) warnings.push_back(std::move(warning));
+        for (auto& warning : outcome->notes) warnings.push_back(std::move(warning));
         snapshot = build_snapshot(*document);
     }
     reply.snapshot = [&](json::Writer& writer) { write_document_snapshot(writer, snapshot); };

@@ -86,7 +86,8 @@ CommandResult render_site(CommandCall& call) {
     std::string page;
     {
         auto document = call.states.document.lock();
-        page = core::publish::publish_site(document->model, request.views, request.publishedAt);
+        page = TRY_MAP(core::publish::publish_site(document->model, request.views, request.publishedAt),
+                       core::model::fmt_core_error);
     }
     std::string out;
     json::append_string(out, page);

@@ -41,15 +41,14 @@ CommandResult import_model_text(CommandCall& call) {
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         const std::string name = base::trim_white_space(request.name).empty() ? "Imported data model" : request.name;
-        auto import =
-            TRY_MAP(core::schema::import_schema_text(request.text, request.format, name), core::model::fmt_core_error);
-        std::vector<std::string> notes;
+        auto [import, notes] = TRY_MAP(core::schema::import_schema_text_with_notes(request.text, request.format, name),
+                                       core::model::fmt_core_error);
         // A flowchart brings architecture, not tables: a count of tables would only read "0".
         if (import.source != "mermaid") {
             const auto tables = std::ranges::count_if(import.elements, [](const core::model::Element& element) {
                 return element.kind == core::vocabulary::ElementKind::table;
             });
-            notes.push_back(fmt::format("Read {} table(s).", tables));
+            notes.insert(notes.begin(), fmt::format("Read {} table(s).", tables));
         }
         auto merged = TRY(merge_import_locked(states, std::move(import), std::move(notes)));
         json::Writer writer;

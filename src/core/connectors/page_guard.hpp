@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -15,6 +16,10 @@ namespace quav::core::connectors {
 
 // Pages of one listing. Real listings stay far below it (a thousand pages of 100 to 1,000 items).
 inline constexpr std::size_t kMostPages = 1000;
+// A next token or link longer than any a service hands out: one that grows with every page
+// (a link that doubles) would be followed until the server refuses the address, and the
+// refusal would cost the pages already read.
+inline constexpr std::size_t kLongestNext = 16 * 1024;
 
 class PageGuard {
 public:
@@ -23,7 +28,8 @@ public:
 
     // After a page with `items` entries that offers `next` (a token, a link or an offset): true
     // when that next page is worth asking for. An empty page ends the listing, and so does a
-    // token or link seen before.
+    // token or link seen before (said when it is not the one the page came with) or one over
+    // kLongestNext bytes.
     [[nodiscard]] bool follow(std::size_t items, std::string_view next);
     // For services whose pages may be empty while more follow (Azure Resource Manager and the
     // Synapse workspaces document that a client must follow the link regardless): only a link
@@ -33,17 +39,28 @@ public:
     // only the empty page and the cap end them.
     [[nodiscard]] bool follow(std::size_t items);
     // The first page's token or address, so a link back to it ends the listing as well.
-    void start_at(std::string_view first) { seen_.emplace(first); }
+    void start_at(std::string_view first) {
+        seen_.emplace(first);
+        last_ = first;
+    }
 
     [[nodiscard]] std::size_t pages() const { return pages_; }
-    // "stopped after N pages of {service}" once the cap ended the listing; none otherwise.
+    // Why the listing ended early, once the cap, a token or link from an earlier page, or an
+    // overlong one ended it: "stopped after N pages of {service}", followed for the last two by
+    // what the service offered; none when it ended on its own (no next page, an empty page, the
+    // page's own token handed back).
     [[nodiscard]] std::optional<std::string> warning() const;
 
 private:
+    enum class Stop : std::uint8_t { none, capped, repeated, overlong };
+
+    [[nodiscard]] bool fresh(std::string_view next);
+
     std::string service_;
     std::size_t pages_ = 0;
-    bool capped_ = false;
+    Stop stop_ = Stop::none;
     std::set<std::string, std::less<>> seen_;
+    std::string last_; // the token or link the page just read came with
 };
 
 } // namespace quav::core::connectors

@@ -19,7 +19,9 @@ TEST(PageGuard, EndsOnAnEmptyPageARepeatedTokenAndTheCap) {
     const Case cases[] = {
         {"empty pages with fresh tokens", 0, [](std::size_t page) { return "c" + std::to_string(page); }, 1, false},
         {"the same token again", 5, [](std::size_t) { return std::string("again"); }, 2, false},
-        {"a token from two pages back", 5, [](std::size_t page) { return "c" + std::to_string(page % 2); }, 3, false},
+        {"a token from two pages back", 5, [](std::size_t page) { return "c" + std::to_string(page % 2); }, 3, true},
+        {"tokens in a loop of three", 5, [](std::size_t page) { return "c" + std::to_string(page % 3); }, 4, true},
+        {"a link that doubles", 5, [](std::size_t page) { return std::string(std::size_t{1} << page, 'x'); }, 15, true},
         {"fresh tokens without end", 5, [](std::size_t page) { return "c" + std::to_string(page); }, kMostPages, true},
     };
     for (const auto& entry : cases) {
@@ -32,6 +34,16 @@ TEST(PageGuard, EndsOnAnEmptyPageARepeatedTokenAndTheCap) {
         EXPECT_EQ(guard.pages(), entry.pages);
         EXPECT_EQ(guard.warning().has_value(), entry.warned);
     }
+    PageGuard looping("Test items");
+    EXPECT_TRUE(looping.follow(5, "a"));
+    EXPECT_TRUE(looping.follow(5, "b"));
+    EXPECT_FALSE(looping.follow(5, "a"));
+    EXPECT_EQ(looping.warning(),
+              "stopped after 3 pages of Test items: the service offered a page it had already given");
+    PageGuard growing("Test items");
+    EXPECT_FALSE(growing.follow(5, std::string(kLongestNext + 1, 'x')));
+    EXPECT_EQ(growing.warning(),
+              "stopped after 1 pages of Test items: the service offered a next page whose address is over 16 KB");
     PageGuard counted("Test items");
     while (counted.follow(3)) {
     }
@@ -50,7 +62,12 @@ TEST(PageGuard, LinkListingsFollowEmptyPagesUntilALinkRepeatsOrTheCap) {
     EXPECT_TRUE(empty_first.follow_link("p1"));
     EXPECT_TRUE(empty_first.follow_link("p2"));
     EXPECT_FALSE(empty_first.follow_link("p0"));
-    EXPECT_EQ(empty_first.warning(), std::nullopt);
+    EXPECT_EQ(empty_first.warning(),
+              "stopped after 3 pages of Test items: the service offered a page it had already given");
+    PageGuard self_link("Test items");
+    self_link.start_at("p0");
+    EXPECT_FALSE(self_link.follow_link("p0"));
+    EXPECT_EQ(self_link.warning(), std::nullopt);
     PageGuard endless("Test items");
     std::size_t read = 1;
     while (endless.follow_link("p" + std::to_string(read))) ++read;

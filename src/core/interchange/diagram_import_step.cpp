@@ -275,36 +275,46 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
     return plan;
 }
 
-model::CoreResult<DiagramImportOutcome> apply_diagram_import(draft::DocumentState& state, DiagramImport diagram,
-                                                             const merge::MergeSteps& steps) {
+model::CoreResult<PreparedDiagramImport> prepare_diagram_import(const model::Model& model, const DiagramImport& diagram,
+                                                                const merge::MergeSteps& steps) {
     DiagramImportPlan plan = diagram_to_import(diagram);
-    std::string label = fmt::format("Import {} ({})", diagram.name, source_tool_label(diagram.source));
+    PreparedDiagramImport prepared;
+    prepared.label = fmt::format("Import {} ({})", diagram.name, source_tool_label(diagram.source));
 
     std::size_t matched = 0;
     {
         std::unordered_set<std::string_view> existing;
-        for (const auto& element : state.model.elements) existing.insert(element->id);
+        for (const auto& element : model.elements) existing.insert(element->id);
         for (const auto& page : diagram.diagrams)
             for (const auto& shape : page.elements)
                 if (shape.model_id && existing.contains(base::trim_white_space(*shape.model_id))) ++matched;
     }
 
-    keep_what_shapes_leave_out(state.model, diagram.source, plan.import);
-    model::Model before = model::clone_model(state.model);
-    auto summary = merge::merge_model(state.model, std::move(plan.import), steps);
-    if (!summary) {
-        state.model = std::move(before);
-        return std::unexpected(std::move(summary).error());
-    }
-    for (const auto& geometry : plan.geometries) place_geometry(state.model, geometry);
+    keep_what_shapes_leave_out(model, diagram.source, plan.import);
+    prepared.before = model::clone_model(model);
+    prepared.after = model::clone_model(model);
+    auto summary = TRY(merge::merge_model(prepared.after, std::move(plan.import), steps));
+    for (const auto& geometry : plan.geometries) place_geometry(prepared.after, geometry);
 
-    DiagramImportOutcome outcome;
-    outcome.summary = std::move(*summary);
-    outcome.summary.changes = summary::describe_changes(before, state.model);
-    draft::record_change(state, std::move(before), std::move(label));
-    outcome.notes = std::move(diagram.warnings);
-    if (matched > 0) outcome.notes.push_back(fmt::format("{} shape(s) matched existing elements.", matched));
-    return outcome;
+    prepared.outcome.summary = std::move(summary);
+    prepared.outcome.summary.changes = summary::describe_changes(prepared.before, prepared.after);
+    prepared.outcome.notes = diagram.warnings;
+    if (matched > 0) prepared.outcome.notes.push_back(fmt::format("{} shape(s) matched existing elements.", matched));
+    return prepared;
+}
+
+std::optional<DiagramImportOutcome> commit_diagram_import(draft::DocumentState& state, PreparedDiagramImport prepared) {
+    if (!(state.model == prepared.before)) return std::nullopt;
+    model::Model before = std::move(state.model);
+    state.model = std::move(prepared.after);
+    draft::record_change(state, std::move(before), std::move(prepared.label));
+    return std::move(prepared.outcome);
+}
+
+model::CoreResult<DiagramImportOutcome> apply_diagram_import(draft::DocumentState& state, DiagramImport diagram,
+                                                             const merge::MergeSteps& steps) {
+    auto prepared = TRY(prepare_diagram_import(state.model, diagram, steps));
+    return std::move(*commit_diagram_import(state, std::move(prepared)));
 }
 
 } // namespace quav::core::interchange

@@ -2,8 +2,11 @@
 // "Import {name} ({tool})": elements, relationships and one view per page through the import
 // merge, then the drawing's geometry scaled onto the views.
 //
-// The caller holds the document lock for the whole call. A failed merge leaves the document,
-// its history and its dirty flag exactly as they were.
+// The merge and the layout of its views run on a copy of the model (`prepare_diagram_import`),
+// so that a caller may do them without the document lock and take it only to put the result in
+// (`commit_diagram_import`): a 960,000-shape import holds the pages' `snapshot` for 14 s
+// otherwise. `apply_diagram_import` does both under a lock its caller holds. A failed merge leaves
+// the document, its history and its dirty flag exactly as they were.
 #pragma once
 
 #include "core/draft/document_state.hpp"
@@ -14,6 +17,7 @@
 #include "core/model/core_error.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +45,22 @@ struct DiagramImportOutcome {
     // the model (a file from elsewhere can aim at any element that way; the step stays undoable).
     std::vector<std::string> notes;
 };
+
+// The import merged into a copy of `model`, with the step's label and outcome.
+struct PreparedDiagramImport {
+    model::Model before; // the model it was worked out from
+    model::Model after;
+    std::string label;
+    DiagramImportOutcome outcome;
+};
+
+[[nodiscard]] model::CoreResult<PreparedDiagramImport>
+prepare_diagram_import(const model::Model& model, const DiagramImport& diagram, const merge::MergeSteps& steps = {});
+
+// Puts the prepared model in as one undoable step, when the document's model is still the one
+// it was worked out from; nothing, and nothing changed, when the document moved on meanwhile.
+[[nodiscard]] std::optional<DiagramImportOutcome> commit_diagram_import(draft::DocumentState& state,
+                                                                        PreparedDiagramImport prepared);
 
 [[nodiscard]] model::CoreResult<DiagramImportOutcome>
 apply_diagram_import(draft::DocumentState& state, DiagramImport diagram, const merge::MergeSteps& steps = {});

@@ -151,5 +151,45 @@ TEST(ApplyDiagramImport, NotesShapesThatAimAtElementsAlreadyThere) {
     EXPECT_EQ(model::find_element(state.model, "app-3")->name, "Billing");
 }
 
+// The merge and its layout run on a copy, outside the document, and go in only over the model
+// they were worked out from: a document that moved on meanwhile is left as it is.
+TEST(ApplyDiagramImport, AnImportPreparedOnACopyGoesInOnlyOverTheModelItCameFrom) {
+    draft::DocumentState state;
+    state.model = model::empty_model();
+    DiagramImport diagram;
+    diagram.name = "Order flow";
+    diagram.source = "drawio";
+    diagram.diagrams.push_back(page("Page-1", {shape("1", "A", Bounds{0, 0, 80, 40})}));
+    std::size_t laid_out = 0;
+    merge::MergeSteps watching;
+    watching.layout = [&](model::Model& model, std::string_view) -> model::CoreResult<void> {
+        ++laid_out;
+        EXPECT_EQ(model.elements.size(), 1u);
+        EXPECT_TRUE(state.model.elements.empty()) << "the merge ran in the document";
+        return {};
+    };
+    auto stale = prepare_diagram_import(state.model, diagram, watching);
+    ASSERT_TRUE(stale.has_value()) << model::fmt_core_error(stale.error());
+    EXPECT_EQ(laid_out, 1u);
+    EXPECT_TRUE(state.undo.empty());
+
+    state.model.elements.push_back(model::share(model::new_element("app-3", ElementKind::service, "Billing")));
+    const model::Model moved_on = state.model;
+    EXPECT_FALSE(commit_diagram_import(state, std::move(*stale)));
+    EXPECT_EQ(state.model, moved_on);
+    EXPECT_TRUE(state.undo.empty());
+
+    auto fresh = prepare_diagram_import(state.model, diagram);
+    ASSERT_TRUE(fresh.has_value());
+    const auto outcome = commit_diagram_import(state, std::move(*fresh));
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->summary.elements_added, 1u);
+    EXPECT_EQ(state.model.elements.size(), 2u);
+    ASSERT_EQ(state.undo.size(), 1u);
+    EXPECT_EQ(state.undo.back().label, "Import Order flow (draw.io)");
+    ASSERT_TRUE(edit::undo_edit(state));
+    EXPECT_EQ(state.model, moved_on);
+}
+
 } // namespace
 } // namespace quav::core::interchange

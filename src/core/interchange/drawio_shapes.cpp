@@ -91,6 +91,67 @@ struct PageCells {
     [[nodiscard]] std::optional<std::string_view> nearest_table(const DrawioCell& cell) const {
         return table_of[static_cast<Index>(&cell - cells.data())];
     }
+
+    // Where each cell's parent frame starts on the page: the sum of the positions of the shapes
+    // above it, up to the first that is no shape, worked out once for the page, parents first. A
+    // walk up from every cell cost the square of a chain's depth (10,000 deep: 10 s). Parent
+    // links that loop are summed as a walk would sum them, each shape of the loop once.
+    std::vector<std::pair<double, double>> offset_of;
+
+    void find_offsets() {
+        enum class Walk : std::uint8_t { fresh, open, done };
+        std::vector<Walk> walk(cells.size(), Walk::fresh);
+        offset_of.assign(cells.size(), {0.0, 0.0});
+        const auto position = [&](Index i) {
+            const auto& bounds = cells[i].bounds;
+            return bounds ? std::pair{bounds->x, bounds->y} : std::pair{0.0, 0.0};
+        };
+        std::vector<Index> path;
+        for (Index start = 0; start < cells.size(); ++start) {
+            if (walk[start] == Walk::done) continue;
+            path.assign(1, start);
+            walk[start] = Walk::open;
+            std::pair<double, double> top{0.0, 0.0}; // the offset of the last cell on the path
+            std::optional<std::size_t> loop_from;
+            while (true) {
+                auto found = by_id.find(cells[path.back()].parent);
+                if (found == by_id.end() || !cells[found->second].vertex) break;
+                const Index above = found->second;
+                if (walk[above] == Walk::done) {
+                    top = {position(above).first + offset_of[above].first,
+                           position(above).second + offset_of[above].second};
+                    break;
+                }
+                if (walk[above] == Walk::open) {
+                    loop_from = static_cast<std::size_t>(std::ranges::find(path, above) - path.begin());
+                    break;
+                }
+                walk[above] = Walk::open;
+                path.push_back(above);
+            }
+            std::size_t below = path.size();
+            if (loop_from) {
+                // A shape on the loop is below every other shape of it.
+                std::pair<double, double> loop{0.0, 0.0};
+                for (std::size_t j = *loop_from; j < path.size(); ++j) {
+                    loop.first += position(path[j]).first;
+                    loop.second += position(path[j]).second;
+                }
+                for (std::size_t j = *loop_from; j < path.size(); ++j)
+                    offset_of[path[j]] = {loop.first - position(path[j]).first, loop.second - position(path[j]).second};
+                below = *loop_from;
+            } else {
+                offset_of[path.back()] = top;
+                --below;
+            }
+            for (std::size_t j = below; j-- > 0;) {
+                const Index parent = path[j + 1];
+                offset_of[path[j]] = {position(parent).first + offset_of[parent].first,
+                                      position(parent).second + offset_of[parent].second};
+            }
+            for (Index i : path) walk[i] = Walk::done;
+        }
+    }
 };
 
 std::unordered_set<std::string_view> drawio_table_ids(const PageCells& page) {
@@ -334,17 +395,9 @@ std::unordered_set<std::string> drawio_unnested_frames(const std::vector<Frame>&
 std::optional<Bounds> absolute_bounds(const PageCells& page, const DrawioCell& cell) {
     if (!cell.bounds) return std::nullopt;
     Bounds bounds = *cell.bounds;
-    std::unordered_set<std::string_view> seen{cell.id};
-    std::string_view id = cell.parent;
-    while (seen.insert(id).second) {
-        const DrawioCell* above = page.find(id);
-        if (!above || !above->vertex) break;
-        if (above->bounds) {
-            bounds.x += above->bounds->x;
-            bounds.y += above->bounds->y;
-        }
-        id = above->parent;
-    }
+    const auto& [x, y] = page.offset_of[static_cast<Index>(&cell - page.cells.data())];
+    bounds.x += x;
+    bounds.y += y;
     if (!std::isfinite(bounds.x) || !std::isfinite(bounds.y)) return std::nullopt;
     return bounds;
 }
@@ -525,6 +578,7 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
     PageCells page(cells);
     page.table_ids = drawio_table_ids(page);
     page.find_tables();
+    page.find_offsets();
     tally_layers(page, passed_over);
 
     ImportedDiagram diagram;

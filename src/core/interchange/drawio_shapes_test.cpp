@@ -266,5 +266,27 @@ TEST(DrawioShapes, ParentLoopsEnd) {
     EXPECT_EQ(result.diagrams[0].elements.size(), 3u);
 }
 
+// A cell's place on the page is its own plus that of every shape above it, each once, also
+// where the parent links loop (a walk stops at the first shape it meets again).
+TEST(DrawioShapes, PositionsAddUpTheShapesAboveOnceEach) {
+    const std::string cells = vertex("a", "A", "", 1, 0, 500, 500) + vertex("b", "B", "", 2, 0, 400, 400, "a") +
+                              vertex("c", "C", "", 4, 0, 300, 300, "b") + vertex("p", "P", "", 1, 0, 10, 10, "q") +
+                              vertex("q", "Q", "", 2, 0, 10, 10, "p") + vertex("r", "R", "", 4, 0, 5, 5, "p") +
+                              vertex("s", "S", "", 8, 0, 10, 10, "s") + vertex("u", "U", "", 16, 0, 5, 5, "v") +
+                              vertex("v", "V", "", 32, 0, 10, 10, "w") + vertex("w", "W", "", 64, 0, 10, 10, "x") +
+                              vertex("x", "X", "", 128, 0, 10, 10, "v");
+    const DiagramImport result = read(cells);
+    const std::pair<const char*, double> expected[] = {
+        {"a", 1}, {"b", 3},   {"c", 7},   {"p", 3},   {"q", 3},   {"r", 7},
+        {"s", 8}, {"u", 240}, {"v", 224}, {"w", 224}, {"x", 224},
+    };
+    for (const auto& [id, x] : expected) {
+        const ImportedElement* shape = element(result, id);
+        ASSERT_NE(shape, nullptr) << id;
+        ASSERT_TRUE(shape->bounds) << id;
+        EXPECT_EQ(shape->bounds->x, x) << id;
+    }
+}
+
 } // namespace
 } // namespace quav::core::interchange

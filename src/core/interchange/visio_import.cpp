@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace quav::core::interchange {
@@ -365,6 +366,43 @@ std::vector<std::string> layer_names_of(const pugi::xml_node& page) {
     return names;
 }
 
+// What a page part gives every page that lists it.
+struct PagePart {
+    std::vector<VsdxShape> shapes;
+    std::vector<VsdxConnect> connects;
+    std::size_t shape_count = 0; // sub-shapes included
+    std::size_t bytes = 0;       // unpacked
+};
+
+struct PageListing {
+    pugi::xml_node page;
+    std::string name;
+    const PagePart* part = nullptr;
+};
+
+std::size_t count_shapes(const std::vector<VsdxShape>& shapes) {
+    std::size_t count = shapes.size();
+    for (const VsdxShape& shape : shapes) count += count_shapes(shape.shapes);
+    return count;
+}
+
+model::CoreResult<PagePart> read_page_part(const ZipArchive& package, const std::string& path,
+                                           std::string_view page_name) {
+    const std::string text = TRY(package.read(path));
+    const auto document = parse_xml(utf8_lossy(text));
+    if (!document)
+        return std::unexpected(model::CoreError::invalid(vsdx_page_error(page_name, document.error().text())));
+    PagePart part;
+    part.bytes = text.size();
+    const pugi::xml_node root = (*document)->document_element();
+    if (const pugi::xml_node list = first_child_element(root, "Shapes")) part.shapes = read_vsdx_child_shapes(list);
+    for_each_element(**document, "Connect", [&](const pugi::xml_node& node) {
+        if (auto connect = read_vsdx_connect(node)) part.connects.push_back(std::move(*connect));
+    });
+    part.shape_count = count_shapes(part.shapes);
+    return part;
+}
+
 } // namespace
 
 model::CoreResult<DiagramImport> import_visio(std::string name, std::string_view bytes) {
@@ -385,9 +423,15 @@ model::CoreResult<DiagramImport> import_visio(std::string name, std::string_view
     const PartRelationships page_parts = read_part_relationships(package, pages_path);
     const VsdxMasters masters = read_masters(package);
 
-    DiagramImport result{.name = std::move(name), .source = "visio", .diagrams = {}, .warnings = {}};
+    DiagramImport result{.name = name, .source = "visio", .diagrams = {}, .warnings = {}};
     DrawingPassedOver passed_over;
     std::optional<model::CoreError> failure;
+    // Each part is unpacked and parsed once, however often the list names it; every listing
+    // still counts it against the budget, since each becomes a page of its own.
+    std::unordered_map<std::string, PagePart> parts;
+    std::vector<PageListing> listings;
+    std::size_t shapes_listed = 0;
+    std::size_t bytes_listed = 0;
     for_each_element(**pages, "Page", [&](const pugi::xml_node& page) {
         if (failure) return;
         std::string page_name = page_name_of(page);
@@ -396,44 +440,49 @@ model::CoreResult<DiagramImport> import_visio(std::string name, std::string_view
             passed_over.background_pages.push_back(std::move(page_name));
             return;
         }
-        const double page_height = page_height_of(page);
         const auto path = rel_target(page, page_parts);
         if (!path || !package.contains(*path)) {
             passed_over.missing_pages.push_back(std::move(page_name));
             return;
         }
-        const auto text = package.read(*path);
-        if (!text) {
-            failure = text.error();
+        auto known = parts.find(*path);
+        if (known == parts.end()) {
+            auto part = read_page_part(package, *path, page_name);
+            if (!part) {
+                failure = std::move(part).error();
+                return;
+            }
+            known = parts.emplace(*path, std::move(*part)).first;
+        }
+        shapes_listed += known->second.shape_count;
+        bytes_listed += known->second.bytes;
+        if (shapes_listed > kVisioShapeBudget || bytes_listed > kVisioPageBytesBudget) {
+            failure = model::CoreError::invalid(
+                fmt::format("the Visio file {} is too large to read: its pages hold over {} shapes or {} MB together "
+                            "(a page counts each time the page list names it)",
+                            name, kVisioShapeBudget, kVisioPageBytesBudget >> 20));
             return;
         }
-        const auto part = parse_xml(utf8_lossy(*text));
-        if (!part) {
-            failure = model::CoreError::invalid(vsdx_page_error(page_name, part.error().text()));
-            return;
-        }
-        const pugi::xml_node root = (*part)->document_element();
-        std::vector<VsdxShape> shapes;
-        if (const pugi::xml_node list = first_child_element(root, "Shapes")) shapes = read_vsdx_child_shapes(list);
-        std::vector<VsdxConnect> connects;
-        for_each_element(**part, "Connect", [&](const pugi::xml_node& node) {
-            if (auto connect = read_vsdx_connect(node)) connects.push_back(std::move(*connect));
-        });
-        std::vector<FlatShape> flat;
-        for (const VsdxShape& shape : shapes) flatten_vsdx_shape(shape, 0, 0, std::nullopt, flat, masters, "");
-        std::unordered_set<std::string_view> connector_ids;
-        for (const VsdxConnect& connect : connects) connector_ids.insert(connect.from_sheet);
-
-        ImportedDiagram diagram;
-        diagram.name = std::move(page_name);
-        diagram.elements = page_elements(flat, masters, connector_ids, page_height, passed_over);
-        PageLines lines = page_relationships(flat, connects, diagram.elements);
-        diagram.relationships = std::move(lines.relationships);
-        tally_connectors(flat, masters, connector_ids, lines.glued, passed_over);
-        passed_over.add_layers(layer_names_of(page));
-        result.diagrams.push_back(std::move(diagram));
+        listings.push_back({.page = page, .name = std::move(page_name), .part = &known->second});
     });
     if (failure) return std::unexpected(std::move(*failure));
+
+    for (PageListing& listing : listings) {
+        const PagePart& part = *listing.part;
+        std::vector<FlatShape> flat;
+        for (const VsdxShape& shape : part.shapes) flatten_vsdx_shape(shape, 0, 0, std::nullopt, flat, masters, "");
+        std::unordered_set<std::string_view> connector_ids;
+        for (const VsdxConnect& connect : part.connects) connector_ids.insert(connect.from_sheet);
+
+        ImportedDiagram diagram;
+        diagram.name = std::move(listing.name);
+        diagram.elements = page_elements(flat, masters, connector_ids, page_height_of(listing.page), passed_over);
+        PageLines lines = page_relationships(flat, part.connects, diagram.elements);
+        diagram.relationships = std::move(lines.relationships);
+        tally_connectors(flat, masters, connector_ids, lines.glued, passed_over);
+        passed_over.add_layers(layer_names_of(listing.page));
+        result.diagrams.push_back(std::move(diagram));
+    }
     const bool any_element =
         std::ranges::any_of(result.diagrams, [](const ImportedDiagram& diagram) { return !diagram.elements.empty(); });
     if (!any_element) return std::unexpected(model::CoreError::invalid("the Visio file has no shapes"));

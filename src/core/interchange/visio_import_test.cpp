@@ -416,5 +416,39 @@ TEST(ImportVisio, UnpacksOnlyThePartsItReads) {
     EXPECT_EQ(failure_of(bomb), "visio/pages/page1.xml: unpacks to more than 1024 bytes");
 }
 
+// A page list that names one page part again and again: every listing is a page and counts its
+// shapes, but the part is unpacked and parsed once, and the whole is refused by what was read.
+TEST(ImportVisio, APagePartListedManyTimesCountsEachTimeAndIsReadOnce) {
+    std::string shapes;
+    for (int i = 0; i < 2000; ++i) shapes += shape(std::to_string(i + 1), "S" + std::to_string(i));
+    const std::string part = page_part("<Shapes>" + shapes + "</Shapes>");
+    const auto package_listing = [&](int listings) {
+        std::string list = "<Pages " + std::string(kNamespaces) + ">";
+        for (int i = 0; i < listings; ++i) list += "<Page Name='P" + std::to_string(i) + "'><Rel r:id='rId1'/></Page>";
+        list += "</Pages>";
+        const std::vector<ZipEntry> entries{
+            {"_rels/.rels", rels("<Relationship Id='rId1' Target='visio/document.xml'/>")},
+            {"visio/document.xml", "<VisioDocument/>"},
+            {"visio/_rels/document.xml.rels", rels("<Relationship Id='rId1' Target='pages/pages.xml'/>")},
+            {"visio/pages/pages.xml", list},
+            {"visio/pages/_rels/pages.xml.rels", rels("<Relationship Id='rId1' Target='page1.xml'/>")},
+            {"visio/pages/page1.xml", part}};
+        return write_zip(entries);
+    };
+    const auto twice = import_visio("twice", package_listing(2));
+    ASSERT_TRUE(twice.has_value()) << twice.error().text();
+    ASSERT_EQ(twice->diagrams.size(), 2u);
+    EXPECT_EQ(twice->diagrams[0].name, "P0");
+    EXPECT_EQ(twice->diagrams[1].name, "P1");
+    EXPECT_EQ(twice->diagrams[1].elements.size(), 2000u);
+
+    const std::string bomb = package_listing(3000);
+    EXPECT_LT(bomb.size(), 200'000u);
+    const auto refused = import_visio("bomb", bomb);
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text(), "the Visio file bomb is too large to read: its pages hold over 1000000 shapes or "
+                                      "256 MB together (a page counts each time the page list names it)");
+}
+
 } // namespace
 } // namespace quav::core::interchange

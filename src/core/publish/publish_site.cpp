@@ -5,6 +5,8 @@
 #include "core/exports/mask_secrets.hpp"
 #include "core/publish/sanitize_svg.hpp"
 
+#include <fmt/format.h>
+
 namespace quav::core::publish {
 namespace {
 
@@ -138,16 +140,24 @@ std::string site_data_text(const DataDictionary& dictionary, const std::vector<P
     return data;
 }
 
-std::string publish_site(const model::Model& model, const std::vector<PublishedView>& views, std::string_view published) {
-    const DataDictionary dictionary = build_data_dictionary(model);
+model::CoreResult<std::string> publish_site(const model::Model& model, const std::vector<PublishedView>& views,
+                                            std::string_view published) {
     std::string diagrams;
     for (std::size_t index = 0; index < views.size(); ++index) {
+        const CleanedSvg picture = clean_svg(exports::mask_secrets(views[index].svg));
+        // A drawing the cleaner refuses for its depth would be published as an empty frame
+        // without a word, and the one who publishes it would never know.
+        if (picture.outcome == SvgCleaning::too_deep)
+            return std::unexpected(model::CoreError::invalid(
+                fmt::format("the picture of view {} nests deeper than {} levels and cannot be published",
+                            exports::mask_secrets(views[index].name), kSvgMostDepth)));
         diagrams += "<template id=\"svg-";
         diagrams += std::to_string(index);
         diagrams += "\">";
-        diagrams += sanitize_svg(exports::mask_secrets(views[index].svg));
+        diagrams += picture.text;
         diagrams += "</template>";
     }
+    const DataDictionary dictionary = build_data_dictionary(model);
     const std::string data = site_data_text(dictionary, views, published);
     const std::string title = escape_title(exports::mask_secrets(model.name));
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/json/value.hpp"
+#include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 #include "core/publish/data_dictionary.hpp"
 #include "core/publish/published_view.hpp"
@@ -14,9 +15,10 @@
 
 namespace quav::core::publish {
 
-// The page; never fails.
-[[nodiscard]] std::string publish_site(const model::Model& model, const std::vector<PublishedView>& views,
-                                       std::string_view published);
+// The page, or the refusal naming the first view whose picture nests too deep for the cleaner
+// (a picture that is no SVG document gets an empty frame).
+[[nodiscard]] model::CoreResult<std::string>
+publish_site(const model::Model& model, const std::vector<PublishedView>& views, std::string_view published);
 
 // The site data: {"dictionary", "published", "views"} as compact JSON, keys in byte order, every
 // text masked, with "</" and "<!--" written so that they cannot close or comment out the script

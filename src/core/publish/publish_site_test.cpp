@@ -25,7 +25,7 @@ model::Model hostile_model() {
 
 TEST(PublishSite, DataStaysInsideItsScriptAndReadsBackMasked) {
     const std::vector<PublishedView> views = {{.name = "Main", .description = "pwd=secret1", .svg = "<svg/>"}};
-    const std::string page = publish_site(hostile_model(), views, "16/12/2026, 18:00:00");
+    const std::string page = publish_site(hostile_model(), views, "16/12/2026, 18:00:00").value();
     const std::string data = between(page, "<script type=\"application/json\" id=\"data\">", "</script>");
     ASSERT_FALSE(data.empty());
     EXPECT_EQ(data.find("</"), std::string::npos);
@@ -47,13 +47,27 @@ TEST(PublishSite, PicturesAreMaskedAndCleanedInTemplates) {
     const std::vector<PublishedView> views = {
         {.name = "A", .description = "", .svg = "<svg onload=\"x()\"><text>password=abc</text><script>x()</script></svg>"},
         {.name = "B", .description = "", .svg = "not a picture"}};
-    const std::string page = publish_site(model::empty_model(), views, "now");
+    const std::string page = publish_site(model::empty_model(), views, "now").value();
     EXPECT_NE(page.find("<template id=\"svg-0\"><svg><text>password=***</text></svg></template><template id=\"svg-1\"></template>"),
               std::string::npos);
     EXPECT_EQ(page.find("onload"), std::string::npos);
     EXPECT_EQ(page.find("{{"), std::string::npos);
-    const std::string none = publish_site(model::empty_model(), {}, "now");
+    const std::string none = publish_site(model::empty_model(), {}, "now").value();
     EXPECT_NE(none.find("</footer>\n\n<script type=\"application/json\" id=\"data\">"), std::string::npos);
+}
+
+// A drawing past the cleaner's depth would otherwise be published as an empty frame in silence.
+TEST(PublishSite, APictureNestedTooDeepIsRefusedByItsView) {
+    std::string deep = "<svg>";
+    for (int i = 0; i < 300; ++i) deep += "<g>";
+    deep += "<rect/>";
+    for (int i = 0; i < 300; ++i) deep += "</g>";
+    deep += "</svg>";
+    const std::vector<PublishedView> views = {{.name = "Fine", .description = "", .svg = "<svg/>"},
+                                              {.name = "Deep", .description = "", .svg = deep}};
+    const auto page = publish_site(model::empty_model(), views, "now");
+    ASSERT_FALSE(page.has_value());
+    EXPECT_EQ(page.error().text(), "the picture of view Deep nests deeper than 200 levels and cannot be published");
 }
 
 TEST(PublishSite, PolicyAdmitsOnlyThePageScriptByHash) {

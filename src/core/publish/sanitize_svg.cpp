@@ -148,8 +148,6 @@ void clean_attributes(pugi::xml_node node) {
 // Pictures the pages draw nest a few levels. A hostile file nesting thousands is refused whole
 // before any node is cut: the parser frees a cut subtree recursively, and 200,000 nested groups
 // exhaust the stack of that as surely as of the cleaning walk.
-constexpr int kMaxDepth = 200;
-
 bool nests_deeper_than(pugi::xml_node root, int cap) {
     struct Probe : pugi::xml_tree_walker {
         int cap = 0;
@@ -237,25 +235,27 @@ void clean_children(pugi::xml_node parent) {
 
 } // namespace
 
-std::string sanitize_svg(std::string_view svg) {
+std::string sanitize_svg(std::string_view svg) { return clean_svg(svg).text; }
+
+CleanedSvg clean_svg(std::string_view svg) {
     pugi::xml_document document;
     // No doctype (so no entity declarations), no processing instructions or comments kept.
     const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol;
     const auto result = document.load_buffer(svg.data(), svg.size(), options, pugi::encoding_utf8);
-    if (!result) return {};
+    if (!result) return {.text = {}, .outcome = SvgCleaning::not_svg};
     pugi::xml_node root = document.document_element();
-    if (std::string_view(root.name()) != "svg") return {};
+    if (std::string_view(root.name()) != "svg") return {.text = {}, .outcome = SvgCleaning::not_svg};
     for (pugi::xml_node node = document.first_child(); node;) {
         pugi::xml_node next = node.next_sibling();
         if (node != root) document.remove_child(node);
         node = next;
     }
-    if (nests_deeper_than(root, kMaxDepth)) return {};
+    if (nests_deeper_than(root, kSvgMostDepth)) return {.text = {}, .outcome = SvgCleaning::too_deep};
     clean_attributes(root);
     clean_children(root);
     std::ostringstream out;
     document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return out.str();
+    return {.text = out.str(), .outcome = SvgCleaning::cleaned};
 }
 
 } // namespace quav::core::publish

@@ -6,13 +6,25 @@
 // does not.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace quav::core::publish {
 
+// Elements nested deeper than this are no drawing anyone made; the picture is refused whole.
+inline constexpr int kSvgMostDepth = 200;
+
 // The cleaned picture as XML text without a declaration; the empty text when the input is not
-// one well-formed XML document with an <svg> root.
+// one well-formed XML document with an <svg> root, or nests deeper than kSvgMostDepth.
 [[nodiscard]] std::string sanitize_svg(std::string_view svg);
+
+// The same, with the reason when the text is empty, for a caller that must say it.
+enum class SvgCleaning : std::uint8_t { cleaned, not_svg, too_deep };
+struct CleanedSvg {
+    std::string text;
+    SvgCleaning outcome = SvgCleaning::cleaned;
+};
+[[nodiscard]] CleanedSvg clean_svg(std::string_view svg);
 
 } // namespace quav::core::publish

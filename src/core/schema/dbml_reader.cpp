@@ -1,6 +1,7 @@
 #include "core/schema/dbml_reader.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/schema/bracket_blocks.hpp"
 #include "core/schema/fixed_regex.hpp"
 #include "core/schema/schema_text.hpp"
 
@@ -147,9 +148,16 @@ SchemaImport read_dbml(std::string_view source) {
         aliases[base::to_lower(*match.group(2))] = clean_ident(*match.group(1));
     });
     SchemaImport result;
+    // Comments go up to their line break, so the lines of `text` are the file's.
+    const BracketBlocks blocks(text, '{');
+    const LineNumbers lines(text);
+    UnclosedBlocks unclosed;
     p.table_header.for_each_match(text, [&](const base::RegexMatch& match) {
-        auto body = bracket_body(text, match.start + match.groups[0]->size() - 1);
-        if (!body) return;
+        auto body = blocks.body_at(match.start + match.groups[0]->size() - 1);
+        if (!body) {
+            unclosed.add("table", clean_ident(*match.group(1)), lines.line_of(offset_in(text, *match.group(1))));
+            return;
+        }
         SchemaTable table;
         std::tie(table.schema, table.name) = split_qualified_name(*match.group(1));
         const std::string key = table_key(table);
@@ -167,6 +175,7 @@ SchemaImport read_dbml(std::string_view source) {
         }
         result.tables.push_back(std::move(table));
     });
+    if (auto note = unclosed.note()) result.notes.push_back(std::move(*note));
     auto read_relation = [&](const base::RegexMatch& match) {
         const auto list_a = parse_name_list(*match.group(2));
         const auto list_b = parse_name_list(*match.group(5));

@@ -1,4 +1,5 @@
 #include "base/unicode_text.hpp"
+#include "core/schema/bracket_blocks.hpp"
 #include "core/schema/fixed_regex.hpp"
 #include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_text.hpp"
@@ -39,10 +40,16 @@ std::string_view name_prefix(std::string_view lower) {
 SchemaImport read_mermaid_er(std::string_view text) {
     const auto& p = patterns();
     SchemaImport result;
+    // Mermaid quotes only with double quotes: an apostrophe in a comment is text.
+    const BracketBlocks blocks(text, '{', '"');
+    const LineNumbers lines(text);
+    UnclosedBlocks unclosed;
     p.entity.for_each_match(text, [&](const base::RegexMatch& match) {
-        // Mermaid quotes only with double quotes: an apostrophe in a comment is text.
-        auto body = bracket_body(text, match.start + match.groups[0]->size() - 1, '"');
-        if (!body) return;
+        auto body = blocks.body_at(match.start + match.groups[0]->size() - 1);
+        if (!body) {
+            unclosed.add("entity", clean_ident(*match.group(1)), lines.line_of(offset_in(text, *match.group(1))));
+            return;
+        }
         SchemaTable table;
         table.name = clean_ident(*match.group(1));
         for (std::string_view line : split_lines(body->body)) {
@@ -63,6 +70,7 @@ SchemaImport read_mermaid_er(std::string_view text) {
         }
         result.tables.push_back(std::move(table));
     });
+    if (auto note = unclosed.note()) result.notes.push_back(std::move(*note));
     p.relationship.for_each_match(text, [&](const base::RegexMatch& match) {
         const std::string left = clean_ident(*match.group(1));
         const std::string right = clean_ident(*match.group(5));

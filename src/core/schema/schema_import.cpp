@@ -160,19 +160,28 @@ model::CoreResult<SchemaImport> read_schema(std::string_view source, Format form
         if (tidy_reference(result.tables, index, ref)) kept.push_back(std::move(ref));
     }
     result.refs = std::move(kept);
-    if (result.tables.empty()) return std::unexpected(model::CoreError::invalid(fmt_no_tables(format)));
+    if (result.tables.empty()) {
+        std::string message = fmt_no_tables(format);
+        for (const std::string& note : result.notes) message += ". " + note;
+        return std::unexpected(model::CoreError::invalid(std::move(message)));
+    }
     return result;
 }
 
 model::CoreResult<merge::ImportResult> import_schema_text(std::string_view source, Format format,
                                                           std::string_view name) {
+    return std::move(TRY(import_schema_text_with_notes(source, format, name)).import);
+}
+
+model::CoreResult<SchemaTextImport> import_schema_text_with_notes(std::string_view source, Format format,
+                                                                  std::string_view name) {
     const std::string_view text = without_bom(source);
     if (format == Format::automatic) format = detect_schema_format(text);
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
-        return read_mermaid_flowchart(text, name);
+        return SchemaTextImport{.import = TRY(read_mermaid_flowchart(text, name)), .notes = {}};
     }
-    const auto schema = TRY(read_schema(text, format));
-    return build_schema_import(schema, name);
+    auto schema = TRY(read_schema(text, format));
+    return SchemaTextImport{.import = build_schema_import(schema, name), .notes = std::move(schema.notes)};
 }
 
 } // namespace quav::core::schema

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::schema {
 
@@ -28,6 +29,15 @@ enum class Format : std::uint8_t { automatic, sql, dbml, json, yaml, csv, python
 
 [[nodiscard]] model::CoreResult<merge::ImportResult> import_schema_text(std::string_view text, Format format,
                                                                         std::string_view name);
+
+// The same import with the readers' notes for the user, such as a table whose block never
+// closes and was not read.
+struct SchemaTextImport {
+    merge::ImportResult import;
+    std::vector<std::string> notes;
+};
+[[nodiscard]] model::CoreResult<SchemaTextImport> import_schema_text_with_notes(std::string_view text, Format format,
+                                                                                std::string_view name);
 
 // Never `automatic`. A leading byte-order mark is passed over.
 [[nodiscard]] Format detect_schema_format(std::string_view text);

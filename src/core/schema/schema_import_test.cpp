@@ -83,6 +83,42 @@ TEST(SchemaImport, Messages) {
     }
 }
 
+// A truncated dump: the tables before the cut are read, and the reply names the block that
+// never closes by the line of the file it starts on.
+TEST(SchemaImport, ABlockThatNeverClosesIsNamedWithItsLine) {
+    struct Case {
+        const char* text;
+        Format format;
+        std::vector<std::string> tables;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"/* a comment\nof three\nlines */ CREATE TABLE a (id int);\n-- cut here\nCREATE TABLE b (\n  id int,\n"
+         "CREATE TABLE c (id int",
+         Format::sql,
+         {"a"},
+         "The table b at line 5 never closes its block and was not read. 1 more block(s) never close."},
+        {"Table a {\n  id int // {\n}\n\nTable \"b c\" {\n  id int\n", Format::dbml, {"a"},
+         "The table b c at line 5 never closes its block and was not read."},
+        {"erDiagram\n  A {\n    int id\n  }\n  B {\n    string \"}\" x\n", Format::mermaid, {"A"},
+         "The entity B at line 5 never closes its block and was not read."},
+    };
+    for (const auto& c : cases) {
+        auto noted = import_schema_text_with_notes(c.text, c.format, "x");
+        ASSERT_TRUE(noted) << c.text << ": " << noted.error().text();
+        EXPECT_EQ(noted->notes, std::vector<std::string>{c.note}) << c.text;
+        auto read = read_schema(c.text, c.format);
+        ASSERT_TRUE(read);
+        std::vector<std::string> names;
+        for (const auto& table : read->tables) names.push_back(table.name);
+        EXPECT_EQ(names, c.tables) << c.text;
+    }
+    auto unread = import_schema_text("CREATE TABLE t (\n  id int,\n", Format::sql, "x");
+    ASSERT_FALSE(unread);
+    EXPECT_EQ(unread.error().text(),
+              "no tables found (read as Sql). The table t at line 1 never closes its block and was not read.");
+}
+
 TEST(SchemaImport, TidyingResolvesNamesFillsKeysAndDropsStrangers) {
     std::vector<SchemaTable> tables(3);
     tables[0].schema = "sales";

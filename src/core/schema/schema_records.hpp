@@ -35,6 +35,8 @@ struct SchemaRef {
 struct SchemaImport {
     std::vector<SchemaTable> tables;
     std::vector<SchemaRef> refs;
+    // For the user: what the reader met but could not read (a block that never closes).
+    std::vector<std::string> notes;
 };
 
 // Lower-cased "schema.name", or the lower-cased name without a schema; "table:" + it is the id.

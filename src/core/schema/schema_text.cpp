@@ -2,6 +2,9 @@
 
 #include "base/unicode_text.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace quav::core::schema {
 namespace {
 
@@ -141,8 +144,11 @@ std::optional<BracketBody> bracket_body(std::string_view text, std::size_t index
     return std::nullopt;
 }
 
-std::string strip_sql_comments(std::string_view text) {
-    std::string out;
+std::string strip_sql_comments(std::string_view text) { return strip_sql_comments_mapped(text).text; }
+
+SqlScript strip_sql_comments_mapped(std::string_view text) {
+    SqlScript script;
+    std::string& out = script.text;
     out.reserve(text.size());
     std::size_t i = 0;
     while (i < text.size()) {
@@ -174,17 +180,27 @@ std::string strip_sql_comments(std::string_view text) {
             }
             out += ' ';
             i = end + 2;
+            script.source_offsets.emplace_back(out.size(), i);
             continue;
         }
         if (c == '-' && i + 1 < text.size() && text[i + 1] == '-') {
             const auto end = text.find('\n', i);
             i = end == std::string_view::npos ? text.size() : end;
+            script.source_offsets.emplace_back(out.size(), i);
             continue;
         }
         out += c;
         ++i;
     }
-    return out;
+    return script;
+}
+
+std::size_t SqlScript::source_offset(std::size_t offset) const {
+    const auto after =
+        std::ranges::upper_bound(source_offsets, offset, {}, &std::pair<std::size_t, std::size_t>::first);
+    if (after == source_offsets.begin()) return offset;
+    const auto& [from, to] = *std::prev(after);
+    return to + (offset - from);
 }
 
 model::Column new_column(std::string_view raw_name, std::string_view data_type) {

@@ -48,6 +48,17 @@ struct BracketBody {
 // texts, quoted names and dollar-quoted bodies.
 [[nodiscard]] std::string strip_sql_comments(std::string_view text);
 
+// The same text, with the way back from its offsets to the source's, so that a reader can say
+// at which line of the file a statement stands.
+struct SqlScript {
+    std::string text;
+    // (offset in `text`, offset in the source) just after each comment taken out.
+    std::vector<std::pair<std::size_t, std::size_t>> source_offsets;
+
+    [[nodiscard]] std::size_t source_offset(std::size_t offset) const;
+};
+[[nodiscard]] SqlScript strip_sql_comments_mapped(std::string_view text);
+
 // Name cleaned, type trimmed, nullable, nothing else.
 [[nodiscard]] model::Column new_column(std::string_view raw_name, std::string_view data_type);
 

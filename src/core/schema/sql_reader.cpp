@@ -1,6 +1,7 @@
 #include "core/schema/sql_reader.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/schema/bracket_blocks.hpp"
 #include "core/schema/fixed_regex.hpp"
 #include "core/schema/schema_text.hpp"
 
@@ -322,13 +323,26 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
     table.columns.push_back(std::move(column));
 }
 
-void read_create_table(std::string_view text, const base::RegexMatch& match, SchemaImport& result) {
+// The script's blocks and where its lines are, found once for all its CREATE TABLE statements.
+struct ScriptBlocks {
+    const SqlScript& script;
+    BracketBlocks brackets;
+    LineNumbers source_lines;
+    UnclosedBlocks unclosed;
+};
+
+void read_create_table(std::string_view text, const base::RegexMatch& match, ScriptBlocks& blocks,
+                       SchemaImport& result) {
     const auto& p = patterns();
     const std::size_t open = match.start + match.groups[0]->size() - 1;
-    auto body = bracket_body(text, open);
-    if (!body) return;
     SchemaTable table;
     std::tie(table.schema, table.name) = split_qualified_name(*match.group(1));
+    auto body = blocks.brackets.body_at(open);
+    if (!body) {
+        blocks.unclosed.add("table", clean_ident(*match.group(1)),
+                            blocks.source_lines.line_of(blocks.script.source_offset(offset_in(text, *match.group(1)))));
+        return;
+    }
     if (auto tail = p.table_tail.first_match(text.substr(body->end)); tail && tail->group(1)) {
         table.description = std::string(*tail->group(1));
     }
@@ -396,11 +410,17 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
 
 SchemaImport read_sql_ddl(std::string_view text) {
     const auto& p = patterns();
-    std::string script = strip_sql_comments(text);
+    SqlScript stripped = strip_sql_comments_mapped(text);
+    std::string& script = stripped.text;
+    // Both keep every offset, so the map back to the source still holds.
     blank_dollar_bodies(script);
     blank_routine_bodies(script);
     SchemaImport result;
-    p.create_table.for_each_match(script, [&](const base::RegexMatch& match) { read_create_table(script, match, result); });
+    ScriptBlocks blocks{
+        .script = stripped, .brackets = BracketBlocks(script, '('), .source_lines = LineNumbers(text), .unclosed = {}};
+    p.create_table.for_each_match(
+        script, [&](const base::RegexMatch& match) { read_create_table(script, match, blocks, result); });
+    if (auto note = blocks.unclosed.note()) result.notes.push_back(std::move(*note));
     // Every table is read by now, and the ALTER statements only change columns: one index serves.
     const TableIndex index(result.tables);
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });

@@ -301,7 +301,9 @@ TEST_F(SourceService, CollibraReadsInOrderWithItsSignInAndCommunity) {
 }
 
 // Services that never stop offering a next page: an empty page with a fresh token ends a
-// listing at once, and fresh pages without end stop at the shared cap with its warning.
+// listing at once; fresh pages without end stop at the shared cap, tokens in a loop at the
+// first one met again and a link that grows at one longer than any real one, each with its
+// warning and with what was read kept.
 TEST_F(SourceService, PagedReadersEndWhenTheServiceOffersPagesWithoutEnd) {
     const auto entra = [](const char* token) {
         return core::connectors::EntraAuth{.variant = core::connectors::EntraAuth::Token{.token = base::Secret(std::string(token))}};
@@ -316,6 +318,7 @@ TEST_F(SourceService, PagedReadersEndWhenTheServiceOffersPagesWithoutEnd) {
         std::string listing; // the part of the address every listing request holds
         std::size_t requests;
         std::string warning; // empty: no cap warning
+        std::string kept;    // a message that says what was read; empty: not looked at
     };
     const std::vector<Case> cases = {
         {"Qlik, empty pages with new links",
@@ -323,15 +326,26 @@ TEST_F(SourceService, PagedReadersEndWhenTheServiceOffersPagesWithoutEnd) {
              return import_qlik({.url = origin() + "/qlik/endless", .key = base::Secret(std::string("qk"))},
                                 [](const std::string&) {});
          },
-         "/api/v1/items", 1, ""},
-        {"Purview, empty pages with new tokens", [&] { return purview("pv-empty"); }, "/search/query", 4, ""},
+         "/api/v1/items", 1, "", ""},
+        {"Qlik, a next link twice as long on every page",
+         [&] {
+             return import_qlik({.url = origin() + "/qlik/doubling", .key = base::Secret(std::string("qk"))},
+                                [](const std::string&) {});
+         },
+         "/api/v1/items", 14,
+         "stopped after 14 pages of Qlik apps: the service offered a next page whose address is over 16 KB",
+         "Read 14 Qlik apps."},
+        {"Purview, empty pages with new tokens", [&] { return purview("pv-empty"); }, "/search/query", 4, "", ""},
+        {"Purview, tokens in a loop", [&] { return purview("pv-cycle"); }, "/search/query", 7,
+         "stopped after 4 pages of Purview tables: the service offered a page it had already given",
+         "Read 3 Purview assets and processes."},
         {"Purview, one new asset a page", [&] { return purview("pv-endless"); }, "/search/query",
-         core::connectors::kMostPages + 3, "stopped after " + cap + " pages of Purview tables"},
+         core::connectors::kMostPages + 3, "stopped after " + cap + " pages of Purview tables", ""},
         {"Event Hubs, a new next link a page",
          [&] {
              return import_event_hubs({.auth = entra("arm-token"), .subscription = "endless"}, [](const std::string&) {});
          },
-         "/namespaces?", core::connectors::kMostPages, "stopped after " + cap + " pages of Azure Resource Manager"},
+         "/namespaces?", core::connectors::kMostPages, "stopped after " + cap + " pages of Azure Resource Manager", ""},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -345,6 +359,9 @@ TEST_F(SourceService, PagedReadersEndWhenTheServiceOffersPagesWithoutEnd) {
         EXPECT_EQ(static_cast<std::size_t>(listing), entry.requests);
         const bool warned = std::ranges::find(read->messages, entry.warning) != read->messages.end();
         EXPECT_EQ(warned, !entry.warning.empty()) << fmt::format("{}", fmt::join(read->messages, " | "));
+        if (!entry.kept.empty())
+            EXPECT_NE(std::ranges::find(read->messages, entry.kept), read->messages.end())
+                << fmt::format("{}", fmt::join(read->messages, " | "));
     }
 }
 
