@@ -719,14 +719,16 @@ function textSizeSection(repaint = () => {}) {
         type: 'button',
         class: 'btn',
         title,
-        'aria-label': label,
         onclick: () => {
           // Repainted once the size is stored: a slow answer would otherwise leave the dialog
           // showing the size before the step.
           stepTextSize(direction).then(() => setTimeout(repaint, TEXT_SIZE_REPAINT_MS));
         },
       },
-      text,
+      // Named by its words, shown as its glyph: a name given apart from the visible text would
+      // not hold what a voice-control user reads on the button.
+      h('span', { 'aria-hidden': 'true' }, text),
+      h('span', { class: 'sr-only' }, label),
     );
   return h(
     'section',
