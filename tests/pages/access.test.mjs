@@ -194,7 +194,7 @@ describe('command palette', () => {
       await apply({ op: 'update_element', id: element.id, patch: { name } });
     }, markup);
     await page.keyboard.press('Control+k');
-    const input = page.getByRole('searchbox', { name: 'Command palette' });
+    const input = page.getByRole('combobox', { name: 'Command palette' });
     const rows = () => page.$$eval('.cmdk.palette .cmdk-row .cmdk-name', (nodes) => nodes.map((node) => node.textContent));
 
     await input.fill('exp pdf');
@@ -223,7 +223,7 @@ describe('command palette', () => {
     const { page, context } = await samplePage(server);
     const second = await page.evaluate(() => model().views[1]);
     await page.evaluate(() => commandPalette());
-    const input = page.getByRole('searchbox', { name: 'Command palette' });
+    const input = page.getByRole('combobox', { name: 'Command palette' });
     await input.fill(`${second.name} view`);
     const first = await page.locator('.cmdk-row.active .cmdk-name').textContent();
     assert.equal(first, second.name);
@@ -302,7 +302,7 @@ describe('pickers', () => {
     await page.evaluate((id) => select({ type: 'element', id }), ids.checkout);
     await page.click('#inspector .quick-actions button:has-text("Connect")');
     const picker = page.getByRole('dialog', { name: 'Connect Checkout' });
-    await picker.getByRole('searchbox').waitFor();
+    await picker.locator('input[type="search"]').waitFor();
     await page.keyboard.type('Payments');
     assert.match(await picker.locator('.cmdk-row.active').textContent(), /· not on this view$/);
     await picker.locator('.cmdk-row.active').click();

@@ -185,6 +185,64 @@ const OPENED = [
       await page.waitForSelector('#inspector .col-card');
     },
   },
+  ...[
+    ['Settings', 'settings', '.set-columns'],
+    ['the Load schedule dialog', 'load-schedule', 'select'],
+    ['the PDF dialog', 'export-pdf', '[data-action="save-pdf"]'],
+    ['the publish dialog', 'publish', 'input[type="checkbox"]'],
+    ['the reference architecture dialog', 'reference-architecture', 'input'],
+    ['the Connect hub', 'connect', '.hub-card'],
+    ['the design style dialog', 'design', 'button'],
+    ['the Visio export dialog', 'export-vsdx', '[data-action="export"]'],
+    ['the code base dialog', 'code', 'input'],
+  ].map(([name, command, ready]) => ({
+    name: `${name}`,
+    within: '#dialog',
+    open: async (page) => {
+      await page.evaluate((wanted) => runCommand(wanted), command);
+      await page.waitForSelector(`#dialog[open] ${ready}`);
+    },
+  })),
+  ...[
+    ['the layers popover', '#layers-btn'],
+    ['the background popover', '#bg-btn'],
+    ['the help popover', '#help-btn'],
+    ['the notifications popover', '#alerts-btn'],
+  ].map(([name, button]) => ({
+    name,
+    within: '.popover',
+    open: async (page) => {
+      await page.click(button);
+      await page.waitForSelector('.popover');
+    },
+  })),
+  {
+    name: 'the AI panel',
+    within: '#ai-panel',
+    open: async (page) => {
+      await page.click('#ai-btn');
+      await page.waitForSelector('#ai-panel:not([hidden]) button');
+    },
+  },
+  {
+    name: 'the HR sample view with its external systems',
+    within: null,
+    open: async (page) => {
+      await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
+      await page.waitForSelector('#layer-nodes .node');
+    },
+  },
+  {
+    name: 'the HR sample view with its external systems, in the high-contrast dark theme',
+    within: null,
+    open: async (page) => {
+      await page.evaluate(async () => {
+        setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true });
+        setTheme('high-contrast');
+      });
+      await page.waitForSelector('#layer-nodes .node');
+    },
+  },
 ];
 
 let server;
@@ -208,11 +266,11 @@ for (const row of OPENED) {
     await row.open(page);
     const violations = await page.evaluate(async (within) => {
       const result = await axe.run(within ? { include: within.split(',').map((part) => [part.trim()]) } : document, {
-        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa'] },
+        runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'] },
       });
       return result.violations.map((violation) => ({
         rule: violation.id,
-        nodes: violation.nodes.slice(0, 5).map((node) => `${node.target.join(' ')}: ${node.failureSummary.split('\n').slice(1, 2).join('')}`),
+        nodes: violation.nodes.slice(0, 8).map((node) => `${node.target.join(' ')}: ${node.failureSummary.split('\n').slice(1, 2).join('')}`),
       }));
     }, row.within);
     assert.deepEqual(violations, []);
@@ -239,5 +297,68 @@ test('fields with a visible label are named by it, not by their placeholder', as
   const named = page.locator('#dialog').getByRole('textbox', { name: 'Name', exact: true });
   assert.equal(await named.getAttribute('placeholder'), 'e.g. Order data lineage');
   assert.equal(await named.getAttribute('aria-label'), null);
+  await context.close();
+});
+
+// The white words on the canvas's C4 boxes (a person, a system, an external system, a container)
+// read at 4.5:1 on their fill in every theme: axe measures no SVG text.
+test('the words on every C4 box read at 4.5:1 on its fill in every theme', async () => {
+  const { page, context } = await openPage(browser, server.address);
+  assert.equal(await waitReady(page), 'true');
+  await page.evaluate(async () => {
+    setSnapshot(await invoke('load_sample', {}), { resetView: true });
+    const view = state.viewId;
+    for (const [kind, name, tags] of [['person', 'Buyer', []], ['software_system', 'Payments', []], ['software_system', 'Carrier', ['external']], ['container', 'Checkout', []]])
+      await apply({ op: 'add_element', kind, name, view, x: 0, y: 0, parent: null, patch: { tags, description: 'What it does' } });
+  });
+  const themes = await page.evaluate(() => THEMES.map((theme) => theme.id));
+  const faults = [];
+  for (const theme of themes) {
+    const found = await page.evaluate(async (id) => {
+      setTheme(id);
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const channels = (value) => value.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
+      const hex = (parts) => `#${parts.map((part) => Math.round(part).toString(16).padStart(2, '0')).join('')}`;
+      const out = [];
+      for (const box of document.querySelectorAll('#layer-nodes .node')) {
+        const fill = box.querySelector('.c4-bg');
+        if (!fill) continue;
+        for (const text of box.querySelectorAll('.c4-name, .c4-tech, .c4-desc')) {
+          const style = getComputedStyle(text);
+          const under = channels(getComputedStyle(fill).fill);
+          // A translucent word is seen blended with the fill under it.
+          const opacity = Number(style.opacity);
+          const seen = channels(style.fill).map((part, index) => part * opacity + under[index] * (1 - opacity));
+          const ratio = contrastRatio(hex(seen), hex(under));
+          if (ratio < 4.5) out.push(`${text.textContent} (${text.getAttribute('class')}): ${ratio.toFixed(2)}`);
+        }
+      }
+      return out.length ? `${id}: ${out.join('; ')}` : null;
+    }, theme);
+    if (found) faults.push(found);
+  }
+  assert.deepEqual(faults, []);
+  await context.close();
+});
+
+// A column row's fields are named by their column: by its value ("BIGINT") or all alike ("Key")
+// a screen reader could not tell one row from the next.
+test('the fields of each column row are named by their column', async () => {
+  const { page, context } = await openPage(browser, server.address);
+  assert.equal(await waitReady(page), 'true');
+  await page.evaluate(async () => {
+    const column = (name, key) => ({ name, data_type: 'BIGINT', key, nullable: key !== 'pk', description: '' });
+    const id = await apply({ op: 'add_element', kind: 'table', name: 'order', view: state.viewId, x: 0, y: 0, parent: null, patch: { columns: [column('id', 'pk'), column('discount', '')] } });
+    select({ type: 'element', id });
+  });
+  const inspector = page.locator('#inspector');
+  for (const column of ['id', 'discount']) {
+    // The type field offers the known types as a list, which makes it a combobox.
+    await inspector.getByRole('combobox', { name: `Type of ${column}`, exact: true }).waitFor();
+    await inspector.getByRole('combobox', { name: `Key of ${column}`, exact: true }).waitFor();
+    await inspector.getByRole('textbox', { name: `Name of column ${column}`, exact: true }).waitFor();
+  }
+  assert.equal(await inspector.getByRole('combobox', { name: 'BIGINT', exact: true }).count(), 0);
+  assert.equal(await inspector.getByRole('combobox', { name: 'Key', exact: true }).count(), 0);
   await context.close();
 });

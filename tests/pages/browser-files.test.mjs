@@ -5,10 +5,12 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { useProgram, openSamplePage, commandsOf } from './harness.mjs';
 
 const running = useProgram();
+const fixtures = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 
 // A tall window: the File menu's lower rows are in sight without scrolling it.
 const samplePage = () => openSamplePage(running.browser, running.server.address, { viewport: { width: 1440, height: 1100 } });
@@ -85,6 +87,69 @@ test('Open restores a saved file through the browser\'s picker, and Load file re
   const [picker] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dialog [data-action="load-file"]')]);
   await picker.setFiles(schema);
   await page.waitForFunction(() => document.querySelector('#dialog textarea')?.value.includes('CREATE TABLE orders'));
+  await context.close();
+});
+
+// The connector cards whose readers take a path: a file is read by the browser's picker where the
+// reader also takes its text, and a folder, which a browser names to no page, is typed with a word
+// that says so.
+async function hubCard(page, title) {
+  await page.click('[data-cmd="connect"]');
+  await page.click(`#dialog .hub-card:has(b:text-is("${title}"))`);
+}
+
+async function importedStatus(page) {
+  await page.click('#dialog .dialog-actions button:has-text("Import")');
+  const line = page.locator('#dialog .status-line[data-kind="ok"], #dialog .status-line[data-kind="err"]');
+  await line.waitFor();
+  return { kind: await line.getAttribute('data-kind'), text: await line.textContent() };
+}
+
+test('a Visio file, a dbt manifest and a Terraform state come in through the browser\'s picker, and folders are typed', async () => {
+  const { page, context, traffic } = await samplePage();
+  page.on('filechooser', () => {});
+  const vsdx = await downloadOf(page, async () => {
+    await fileMenu(page, 'export-vsdx');
+    await page.click('#dialog [data-action="export"]');
+  });
+  const visio = join(running.server.work, vsdx.name);
+  await vsdx.download.saveAs(visio);
+  const views = await page.evaluate(() => model().views.length);
+  traffic.length = 0;
+
+  await fileMenu(page, 'import-diagram');
+  const [diagram] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dialog [data-action="choose-file"]')]);
+  await diagram.setFiles(visio);
+  await page.waitForFunction((before) => model().views.length > before, views);
+  assert.ok(commandsOf(traffic).includes('import_diagram_data'));
+  // The reader's notes on what it left out keep the dialog open.
+  if (await page.locator('#dialog[open]').count()) await page.keyboard.press('Escape');
+  await page.locator('#dialog').waitFor({ state: 'hidden' });
+
+  await hubCard(page, 'dbt / OpenLineage');
+  const [manifest] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dialog button:has-text("manifest.json…")')]);
+  await manifest.setFiles(join(fixtures, 'dbt', 'manifest_1.12.json'));
+  await page.waitForFunction(() => document.querySelector('#dialog .path-row input').value === 'manifest_1.12.json');
+  const dbt = await importedStatus(page);
+  assert.equal(dbt.kind, 'ok', dbt.text);
+  assert.match(dbt.text, /^dbt: 23 added/);
+  await page.click('#dialog button:has-text("Folder…")');
+  await page.locator('#dialog .typed-path-note', { hasText: 'A browser does not tell the page where a folder is' }).waitFor();
+  assert.ok(await page.evaluate(() => document.activeElement === document.querySelector('#dialog .path-row input')));
+  await page.keyboard.press('Escape');
+  await page.locator('#dialog').waitFor({ state: 'hidden' });
+
+  await hubCard(page, 'Terraform / Bicep');
+  const [state] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dialog button:has-text("File…")')]);
+  await state.setFiles(join(fixtures, 'iac', 'terraform', 'terraform.tfstate'));
+  await page.waitForFunction(() => document.querySelector('#dialog .path-row input').value === 'terraform.tfstate');
+  const terraform = await importedStatus(page);
+  assert.equal(terraform.kind, 'ok', terraform.text);
+  assert.ok(await page.evaluate(() => model().elements.some((element) => element.id === 'terraform:aws_instance.web[0]')));
+  await page.click('#dialog button:has-text("Folder…")');
+  await page.locator('#dialog .typed-path-note', { hasText: 'where a folder is' }).waitFor();
+  // Nothing asked for a dialog that could not be shown.
+  assert.ok(!commandsOf(traffic).some((command) => command.startsWith('pick_')));
   await context.close();
 });
 

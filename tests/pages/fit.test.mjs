@@ -75,7 +75,7 @@ describe('the command palette', () => {
     test(`at ${tag(viewport)} the field spans the palette and shortcuts stand apart from their labels`, async () => {
       const { page, context } = await openSamplePage(running.browser, running.server.address, { viewport });
       await page.keyboard.press('Control+k');
-      const field = page.getByRole('searchbox', { name: 'Command palette' });
+      const field = page.getByRole('combobox', { name: 'Command palette' });
       await field.waitFor();
       await page.screenshot({ path: artifactPath(`fit-palette-${tag(viewport)}.png`) });
       const box = await rectOf(page, '.cmdk.palette');

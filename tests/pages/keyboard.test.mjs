@@ -50,7 +50,7 @@ describe('Enter that a picker or a field takes goes no further', () => {
     const { page, context, facts } = await sampleWithOneSelected();
     const target = await page.evaluate((source) => model().elements.find((element) => element.id !== source && element.kind !== 'person'), facts.id);
     await page.keyboard.press('c');
-    const search = page.getByRole('dialog', { name: `Connect ${facts.name}` }).getByRole('searchbox');
+    const search = page.getByRole('dialog', { name: `Connect ${facts.name}` }).locator('input[type="search"]');
     await search.fill(target.name);
     await page.waitForSelector('.cmdk-row.active');
     await page.keyboard.press('Enter');
@@ -74,7 +74,7 @@ describe('Enter that a picker or a field takes goes no further', () => {
     }, facts.id);
     const targetName = await page.evaluate((id) => elementById(id).name, target);
     await page.keyboard.press('p');
-    const search = page.getByRole('dialog', { name: `Path from ${facts.name}` }).getByRole('searchbox');
+    const search = page.getByRole('dialog', { name: `Path from ${facts.name}` }).locator('input[type="search"]');
     await search.fill(targetName);
     await page.waitForSelector('.cmdk-row.active');
     await page.keyboard.press('Enter');
@@ -87,7 +87,7 @@ describe('Enter that a picker or a field takes goes no further', () => {
   test('Enter in the palette runs the row alone', async () => {
     const { page, context, facts } = await sampleWithOneSelected();
     await page.keyboard.press('Control+k');
-    await page.getByRole('searchbox', { name: 'Command palette' }).fill('keyboard shortcuts');
+    await page.getByRole('combobox', { name: 'Command palette' }).fill('keyboard shortcuts');
     await page.waitForSelector('.cmdk.palette .cmdk-row.active');
     await page.keyboard.press('Enter');
     await page.waitForSelector('.popover');
@@ -183,6 +183,131 @@ describe('find and menus from the keyboard', () => {
     assert.equal(chosen, 'tutorials');
     await page.keyboard.press('Enter');
     await page.waitForSelector('#dialog[open] .tutorial-card');
+    await context.close();
+  });
+});
+
+// Whether the focus sits inside (or on) the element the selector names.
+const focusIn = (page, selector) => page.evaluate((wanted) => Boolean(document.activeElement?.closest?.(wanted)), selector);
+const focusedId = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
+
+describe('Tab and the focus through the window', () => {
+  test('the first Tab offers a skip link to the diagram, and Esc then Tab goes on past it to the inspector', async () => {
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedId(page), 'skip-to-diagram');
+    await page.keyboard.press('Enter');
+    assert.equal(await focusedId(page), 'canvas');
+    await page.keyboard.press('Tab');
+    assert.ok(await page.evaluate(() => state.selection?.type === 'element'), 'Tab steps onto a box');
+    assert.equal(await focusedId(page), 'canvas');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => document.getElementById('live').textContent.startsWith('Tab leaves the diagram'));
+    await page.keyboard.press('Tab');
+    assert.ok(await page.evaluate(() => Boolean(document.getElementById('canvas').compareDocumentPosition(document.activeElement) & Node.DOCUMENT_POSITION_FOLLOWING)), 'the focus went on forwards');
+    let presses = 0;
+    while (!(await focusIn(page, '#panel')) && presses < 40) {
+      await page.keyboard.press('Tab');
+      presses += 1;
+    }
+    assert.ok(await focusIn(page, '#panel'), 'Tab reaches the inspector');
+    await context.close();
+  });
+
+  test('a dialog opened from a menu row gives the focus back to its menu button', async () => {
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
+    for (const [menu, command] of [['#file-btn', 'import'], ['#model-btn', 'design'], ['#help-menu-btn', 'about']]) {
+      await page.click(menu);
+      await page.click(`.file-drop [data-cmd="${command}"]`);
+      await page.locator('#dialog[open]').waitFor();
+      await page.keyboard.press('Escape');
+      await page.locator('#dialog').waitFor({ state: 'hidden' });
+      assert.ok(await page.evaluate((wanted) => document.activeElement === document.querySelector(wanted), menu), `${command}: the focus is on ${await focusedId(page)}`);
+    }
+    await context.close();
+  });
+
+  test('the view tabs are one tab stop whose arrows move the focus, Enter opens and Delete deletes', async () => {
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
+    const views = await page.evaluate(() => model().views.map((view) => view.id));
+    assert.ok(views.length > 2);
+    assert.equal(await page.locator('[role="tablist"][aria-label="Views"] [role="tab"][tabindex="0"]').count(), 1);
+    await page.locator('.diagram-tab.active').focus();
+    const open = await page.evaluate(() => state.viewId);
+    await page.keyboard.press('ArrowRight');
+    const next = views[(views.indexOf(open) + 1) % views.length];
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.id), next);
+    assert.equal(await page.evaluate(() => state.viewId), open, 'moving the focus opens nothing');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((wanted) => state.viewId === wanted, next);
+    assert.equal(await page.evaluate(() => document.activeElement.dataset.id), next, 'the focus stays on the opened tab');
+    assert.equal(await page.getAttribute(`.diagram-tab[data-id="${next}"]`, 'aria-selected'), 'true');
+    page.once('dialog', (question) => question.accept());
+    await page.keyboard.press('Delete');
+    await page.waitForFunction((gone) => !model().views.some((view) => view.id === gone), next);
+    await context.close();
+  });
+
+  test('the palette is a combobox that names its active row, and Esc gives the focus back', async () => {
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
+    await page.click('#search');
+    await page.keyboard.press('Control+K');
+    const input = page.getByRole('combobox', { name: 'Command palette' });
+    await input.waitFor();
+    const activeRow = () => page.evaluate(() => {
+      const field = document.activeElement;
+      const row = document.getElementById(field.getAttribute('aria-activedescendant'));
+      return { controls: document.getElementById(field.getAttribute('aria-controls'))?.getAttribute('role'), id: row?.id, selected: row?.getAttribute('aria-selected'), index: row?.dataset.index };
+    });
+    assert.deepEqual(await activeRow(), { controls: 'listbox', id: (await activeRow()).id, selected: 'true', index: '0' });
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await activeRow()).index, '1');
+    assert.equal((await activeRow()).selected, 'true');
+    await page.keyboard.press('Escape');
+    assert.equal(await focusedId(page), 'search');
+    await context.close();
+  });
+
+  test('popovers and the AI panel take the focus, and Esc gives it back to their button', async () => {
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
+    for (const button of ['#layers-btn', '#bg-btn', '#help-btn', '#alerts-btn']) {
+      await page.click(button);
+      await page.locator('.popover').waitFor();
+      assert.ok(await focusIn(page, '.popover'), `${button}: the focus is on ${await focusedId(page)}`);
+      await page.keyboard.press('Escape');
+      await page.locator('.popover').waitFor({ state: 'detached' });
+      assert.equal(`#${await focusedId(page)}`, button);
+    }
+    await page.click('#ai-btn');
+    await page.locator('#ai-panel:not([hidden])').waitFor();
+    assert.ok(await focusIn(page, '#ai-panel'));
+    await page.keyboard.press('Escape');
+    await page.locator('#ai-panel').waitFor({ state: 'hidden' });
+    assert.equal(await focusedId(page), 'ai-btn');
+    await context.close();
+  });
+});
+
+describe('undo beside the inspector\'s choices', () => {
+  test('arrows on the Kind list edit once, when Enter settles, and Ctrl+Z there undoes it', async () => {
+    const { page, context, facts } = await sampleWithOneSelected();
+    const kind = page.locator('#inspector [data-field="kind"]');
+    const before = await kind.inputValue();
+    await kind.focus();
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('ArrowDown');
+    await settled(page);
+    assert.equal(await page.evaluate(() => state.snap.history.undo.length), facts.steps, 'stepping through the list is no edit');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((steps) => state.snap.history.undo.length === steps + 1, facts.steps);
+    const changed = await page.evaluate((id) => elementById(id).kind, facts.id);
+    assert.notEqual(changed, before);
+    await page.locator('#inspector [data-field="kind"]').focus();
+    await page.keyboard.press('Control+z');
+    await page.waitForFunction(([id, wanted]) => elementById(id).kind === wanted, [facts.id, before]);
+    await page.keyboard.press('Control+y');
+    await page.waitForFunction(([id, wanted]) => elementById(id).kind === wanted, [facts.id, changed]);
     await context.close();
   });
 });

@@ -302,7 +302,9 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
         await clickBox(page, ids.second);
         await page.locator('#inspector [data-section="look"] .insp-head').click();
         await page.locator('#inspector [data-field="style-border"]').focus();
+        // A step with the keys is taken when the user settles on it.
         await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('Enter');
       },
       until: bordered(ids.second, true),
     },
@@ -429,6 +431,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       act: async () => {
         await page.locator('#inspector [data-field="col-10-ref"]').focus();
         await page.keyboard.press('ArrowDown');
+        await page.keyboard.press('Enter');
       },
       until: keyPairsAre(ids.wide, 'buyer_id>name'),
     },
@@ -454,7 +457,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
         await clickBox(page, ids.second);
         await leaveFields();
         await page.keyboard.press('c');
-        await page.getByRole('dialog', { name: /^Connect / }).getByRole('searchbox').waitFor();
+        await page.getByRole('dialog', { name: /^Connect / }).locator('input[type="search"]').waitFor();
         await page.keyboard.type('Ledger');
         await page.keyboard.press('Enter');
         await page.waitForFunction(() => state.selection?.type === 'relationship');

@@ -42,6 +42,8 @@ const WEB_LEFT_OUT = /^(assistant|ai |ml models|connect|code base|explain|call g
 
 state.textSize = DEFAULT_TEXT_SIZE;
 state.canvasTabbing = false;
+// Set by Esc with nothing selected: the next Tab leaves the canvas instead of stepping.
+state.canvasLeaving = false;
 
 // The shared dialog frame when the dialogs part is loaded; a bare frame otherwise, so the close
 // question and Settings still open.
@@ -150,28 +152,42 @@ function keyboardMenu() {
   requestAnimationFrame(focusFirstMenuItem);
 }
 
+// Tab steps from box to box while the canvas has the focus, so it takes a word to leave it: Esc
+// with nothing selected stops the stepping, and the next Tab goes on past the canvas, as
+// Shift+Tab then goes back before it.
 function setUpCanvasKeys() {
   if (!canvas) return;
   canvas.setAttribute('tabindex', '0');
   canvas.addEventListener('focus', () => {
+    state.canvasLeaving = false;
     const view = currentView();
     if (!view) return;
     announce(
-      `Diagram ${view.name}. Tab moves between boxes, arrows move the selected box, Enter opens it, C connects it, the menu key shows its options.`,
+      `Diagram ${view.name}. Tab moves between boxes, arrows move the selected box, Enter opens it, C connects it, the menu key shows its options. Escape with nothing selected, then Tab, leaves the diagram.`,
     );
   });
   canvas.addEventListener('blur', () => {
     state.canvasTabbing = false;
+    state.canvasLeaving = false;
   });
   canvas.addEventListener('keydown', (event) => {
     if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && state.viewId) {
+      if (state.canvasLeaving && !state.selection) return;
       if (event.shiftKey && !state.selection && !state.canvasTabbing) return;
       event.preventDefault();
       state.canvasTabbing = true;
       cycleBox(event.shiftKey);
       return;
     }
-    if (event.key === 'Escape' && state.canvasTabbing && !state.selection) state.canvasTabbing = false;
+    if (event.key === 'Escape' && !state.selection && !state.canvasLeaving) {
+      state.canvasTabbing = false;
+      state.canvasLeaving = true;
+      announce('Tab leaves the diagram, Shift+Tab goes back before it.');
+    }
+  });
+  document.getElementById('skip-to-diagram')?.addEventListener('click', (event) => {
+    event.preventDefault();
+    canvas.focus();
   });
 }
 
@@ -193,18 +209,31 @@ function popoverHost() {
   return host;
 }
 
+let searchPopoverCount = 0;
+
 // The search popover the pickers and the palette share: a head, a search field, a list of rows
 // and a foot. `rowsFor(query)` returns [{ build(), pick() }]; the list redraws on each keystroke.
 function searchPopover({ classes, label, labelledBy, head, placeholder, inputLabel, listLabel, foot, rowsFor, anchor }) {
+  // The search field is a combobox over the list: the focus stays in the field while the active
+  // row, named by `aria-activedescendant`, moves, so a screen reader says each row it lands on.
+  searchPopoverCount += 1;
+  const listId = `cmdk-list-${searchPopoverCount}`;
   // Focusable, so a keyboard can reach and scroll a list longer than its box.
-  const list = h('div', { class: 'cmdk-list', role: 'listbox', 'aria-label': listLabel, tabindex: '0' });
+  const list = h('div', { id: listId, class: 'cmdk-list', role: 'listbox', 'aria-label': listLabel, tabindex: '0' });
   const input = h('input', {
     type: 'search',
+    role: 'combobox',
+    'aria-expanded': 'true',
+    'aria-controls': listId,
+    'aria-autocomplete': 'list',
     placeholder,
     'aria-label': inputLabel || placeholder,
     autocomplete: 'off',
     spellcheck: 'false',
   });
+  // Where the focus goes back to when the popover closes by a key: the control that opened it, or
+  // the canvas when nothing had the focus.
+  const opener = document.activeElement && document.activeElement !== document.body ? document.activeElement : canvas;
   const box = h(
     'div',
     { class: classes, role: 'dialog', 'aria-label': label, 'aria-labelledby': labelledBy },
@@ -225,11 +254,17 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
       node.classList.toggle('active', on);
       node.setAttribute('aria-selected', String(on));
     }
+    markActive();
     list.children[active]?.scrollIntoView?.({ block: 'nearest' });
+  };
+  const markActive = () => {
+    if (rows.length) input.setAttribute('aria-activedescendant', `${listId}-${active}`);
+    else input.removeAttribute('aria-activedescendant');
   };
   const fill = () => {
     rows = rowsFor(input.value);
     active = 0;
+    markActive();
     if (!rows.length) {
       list.replaceChildren(h('div', { class: 'cmdk-empty' }, 'Nothing matches'));
       return;
@@ -240,6 +275,7 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
         node.className = index === 0 ? 'cmdk-row active' : 'cmdk-row';
         node.setAttribute('role', 'option');
         node.setAttribute('aria-selected', String(index === 0));
+        node.id = `${listId}-${index}`;
         node.dataset.index = index;
         return node;
       }),
@@ -252,10 +288,15 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
     box.remove();
     document.removeEventListener('pointerdown', outside, true);
   };
+  // Given back before a choice runs, so a dialog the choice opens returns the focus there too.
+  const giveFocusBack = () => {
+    if (opener?.isConnected && document.activeElement === document.body) opener.focus({ preventScroll: true });
+  };
   const choose = (index) => {
     const row = rows[index];
     if (!row) return;
     close();
+    giveFocusBack();
     row.pick();
   };
   const outside = (event) => {
@@ -285,6 +326,7 @@ function searchPopover({ classes, label, labelledBy, head, placeholder, inputLab
       event.preventDefault();
       event.stopPropagation();
       close();
+      giveFocusBack();
     }
   };
   input.addEventListener('keydown', onKey);
@@ -677,14 +719,16 @@ function textSizeSection(repaint = () => {}) {
         type: 'button',
         class: 'btn',
         title,
-        'aria-label': label,
         onclick: () => {
           // Repainted once the size is stored: a slow answer would otherwise leave the dialog
           // showing the size before the step.
           stepTextSize(direction).then(() => setTimeout(repaint, TEXT_SIZE_REPAINT_MS));
         },
       },
-      text,
+      // Named by its words, shown as its glyph: a name given apart from the visible text would
+      // not hold what a voice-control user reads on the button.
+      h('span', { 'aria-hidden': 'true' }, text),
+      h('span', { class: 'sr-only' }, label),
     );
   return h(
     'section',

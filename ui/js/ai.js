@@ -52,8 +52,25 @@ function toggleAi(open) {
     if (provided('closeTrace') && state.traceState) closeTrace();
     Promise.all([aiRefreshStatus(), provided('refreshAssistStatus') ? refreshAssistStatus() : null]).then(renderAi);
   }
+  const hadFocus = panel.contains(document.activeElement);
   renderAi();
+  // The panel opens at the end of the page: it takes the focus so the keys reach it, and gives it
+  // back to its button when it closes from inside.
+  if (next) {
+    if (!panel.hasAttribute('tabindex')) panel.tabIndex = -1;
+    (panel.querySelector('textarea, input, button') || panel).focus({ preventScroll: true });
+  } else if (hadFocus) document.getElementById('ai-btn')?.focus({ preventScroll: true });
 }
+
+// Esc inside the panel closes it, as Esc closes the activity panel.
+document.addEventListener('keydown', (event) => {
+  if (event.key !== 'Escape' || event.defaultPrevented) return;
+  const panel = aiPanel();
+  if (!panel || panel.hidden || !panel.contains(document.activeElement)) return;
+  event.preventDefault();
+  event.stopPropagation();
+  toggleAi(false);
+}, true);
 
 function aiTabs() {
   return h(

@@ -73,6 +73,7 @@ function renderAlertButton() {
     button.title = 'Notifications: nothing needs attention';
     return;
   }
+  // The count is part of the button's name, as it is of what the button shows.
   button.append(h('span', { class: `alerts-badge${critical ? ' critical' : ''}` }, String(active.length)));
   button.title = `${active.length} notification${active.length === 1 ? '' : 's'}${critical ? `, ${critical} critical` : ''}`;
 }

@@ -463,7 +463,9 @@ function columnsEditor(e, update) {
   const buildRow = (c, i) => {
     const withPatch = (patch) => cols.map((other, j) => (j === i ? { ...other, ...patch } : other));
     const target = keyTarget(e.id, c.name, refs);
-    const name = h('input', { type: 'text', class: 'col-name', title: c.name, spellcheck: 'false', placeholder: 'name', 'data-field': `col-${i}-name` });
+    // Each field of a row is named by its column, as "Type of discount": a name taken from the
+    // value ("BIGINT") or the same for every row ("Key") tells a screen reader nothing.
+    const name = h('input', { type: 'text', class: 'col-name', title: c.name, spellcheck: 'false', placeholder: 'name', 'aria-label': `Name of column ${c.name}`, 'data-field': `col-${i}-name` });
     name.value = c.name;
     let renamed = null;
     const commitName = () => {
@@ -497,7 +499,7 @@ function columnsEditor(e, update) {
       next.splice(i, 1, ...parseColumns(text.replace(/\t/g, ' ')));
       save(next);
     });
-    const type = h('input', { type: 'text', class: 'col-type', title: c.data_type, list: 'col-types', spellcheck: 'false', placeholder: 'type', 'data-field': `col-${i}-type` });
+    const type = h('input', { type: 'text', class: 'col-type', title: c.data_type, list: 'col-types', spellcheck: 'false', placeholder: 'type', 'aria-label': `Type of ${c.name}`, 'data-field': `col-${i}-type` });
     type.value = c.data_type;
     type.addEventListener('change', () => save(withPatch({ data_type: type.value.trim() })));
     type.addEventListener('keydown', (event) => {
@@ -517,6 +519,7 @@ function columnsEditor(e, update) {
     );
     key.classList.add('col-key');
     key.title = 'Key';
+    key.setAttribute('aria-label', `Key of ${c.name}`);
     const nullBox = h('input', { type: 'checkbox', 'data-field': `col-${i}-null`, 'aria-label': `${c.name} allows NULL` });
     nullBox.checked = c.nullable !== false;
     nullBox.disabled = c.key === 'pk';

@@ -448,7 +448,12 @@ function onDocumentClick(event) {
     return;
   }
   const source = event.target.closest?.('[data-cmd]');
-  if (source && !source.disabled && !source.classList.contains('disabled')) runCommand(source.dataset.cmd);
+  if (source && !source.disabled && !source.classList.contains('disabled')) {
+    // A row's list closes as it runs, and the focus it held would fall to the page's body: it
+    // goes back to the menu's button first, so a dialog the row opens gives it back there.
+    if (source.closest('.file-drop')) menuButtonOf(source.closest('.file-menu')?.querySelector(':scope > button'))?.focus({ preventScroll: true });
+    runCommand(source.dataset.cmd);
+  }
   const block = event.target.closest?.('.file-menu');
   closeMenus(block);
   if (!event.target.closest?.('.ctx-menu')) runCommand('hide-context-menu');

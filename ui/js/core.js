@@ -10,7 +10,7 @@ attach('core', {
   provides: {
     $, apply, applyBatch, applyQuiet, call, canvasRect, cssVar, currentView, defineFeature,
     elementById, elementWhereabouts, errorText, gridStep, h, hasCommand, historyStep, invoke,
-    isExternal, kindOf, model, pageZoom, panOnly, pickTextFile, placeFloating, relById, render,
+    browserPickBytes, browserPickText, isExternal, kindOf, model, pageZoom, panOnly, pickTextFile, placeFloating, relById, render,
     runCommand, s, selectedElementIds, setSnapshot, snap, toast, tokenOf, vpOf, whenIdle,
   },
   shares: [
@@ -419,9 +419,9 @@ async function call(command, args = {}) {
 // The largest file a picker reads, as the program's own open dialog allows.
 const PICKED_TEXT_LIMIT = 50 * 1024 * 1024;
 
-// A file chosen in the browser's own picker, read as text: {name, content}, or null when the
-// user closed the picker. Used where the program can show no open dialog of its own.
-function browserPickText(extensions = []) {
+// A file chosen in the browser's own picker (a File), or null when the user closed the picker.
+// Used where the program can show no open dialog of its own.
+function browserPickFile(extensions = []) {
   return new Promise((resolve, reject) => {
     const input = h('input', { type: 'file', hidden: true });
     const accept = extensions.filter((extension) => extension && extension !== '*').map((extension) => `.${extension}`);
@@ -431,21 +431,33 @@ function browserPickText(extensions = []) {
       done();
       resolve(null);
     });
-    input.addEventListener('change', async () => {
+    input.addEventListener('change', () => {
       const file = input.files?.[0];
       done();
       if (!file) return resolve(null);
       if (file.size > PICKED_TEXT_LIMIT) return reject(new Error('that file is over 50 MB'));
-      try {
-        resolve({ name: file.name, content: await file.text() });
-      } catch (error) {
-        reject(error);
-      }
-      return undefined;
+      return resolve(file);
     });
     document.body.append(input);
     input.click();
   });
+}
+
+// The same file read as text: {name, content}, or null.
+async function browserPickText(extensions = []) {
+  const file = await browserPickFile(extensions);
+  return file ? { name: file.name, content: await file.text() } : null;
+}
+
+// The same file's bytes as Base64: {name, base64}, or null. Read in slices, since one call of
+// fromCharCode over megabytes overflows the argument stack.
+async function browserPickBytes(extensions = []) {
+  const file = await browserPickFile(extensions);
+  if (!file) return null;
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  let binary = '';
+  for (let start = 0; start < bytes.length; start += 0x8000) binary += String.fromCharCode(...bytes.subarray(start, start + 0x8000));
+  return { name: file.name, base64: btoa(binary) };
 }
 
 // A text file the user chooses, as `pick_text_file` answers it: through the program's own open

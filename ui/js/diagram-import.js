@@ -7,7 +7,7 @@
 
 attach('diagram-import', {
   uses: [
-    'call', 'defineFeature', 'dialogActions', 'errorText', 'field', 'fitView', 'h',
+    'bridge', 'browserPickBytes', 'call', 'defineFeature', 'dialogActions', 'errorText', 'field', 'fitView', 'h',
     'importStatusText', 'invoke', 'model', 'openDialog', 'setSnapshot', 'sharedDialog',
     'statusLine', 'switchView', 'toast', 'warningHint',
   ],
@@ -124,7 +124,15 @@ function importDiagramDialog() {
     return run('Reading…', 'import_diagram_data', { name: sent, text: text.value, base64: null });
   }
 
+  const reading = (fileName) => {
+    const format = DIAGRAM_FORMATS[sniffDiagramFormat(fileName, '')];
+    return `Reading ${fileName}${format ? ` (${format.label})` : ''}…`;
+  };
+
   async function importFile() {
+    // Where the program shows no open dialog of its own, the browser's picker reads the file and
+    // its bytes travel as they are: a Visio package is a zip, no text to paste.
+    if (!(await bridge.fileDialogs())) return importPicked();
     let paths;
     try {
       paths = await call('pick_paths', { title: 'Choose a diagram', filterName: 'Diagrams', extensions: DIAGRAM_EXTENSIONS, multiple: false });
@@ -132,9 +140,19 @@ function importDiagramDialog() {
       return;
     }
     if (!paths?.length) return;
-    const fileName = fileNameOf(paths[0]);
-    const format = DIAGRAM_FORMATS[sniffDiagramFormat(fileName, '')];
-    await run(`Reading ${fileName}${format ? ` (${format.label})` : ''}…`, 'import_diagram_file', { path: paths[0] });
+    await run(reading(fileNameOf(paths[0])), 'import_diagram_file', { path: paths[0] });
+  }
+
+  async function importPicked() {
+    let picked;
+    try {
+      picked = await browserPickBytes(DIAGRAM_EXTENSIONS);
+    } catch (error) {
+      status.set(errorText(error), 'err');
+      return;
+    }
+    if (!picked) return;
+    await run(reading(picked.name), 'import_diagram_data', { name: picked.name, text: null, base64: picked.base64 });
   }
 
   openDialog(

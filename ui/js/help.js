@@ -8,14 +8,23 @@ attach('help', {
   provides: { closePopovers, helpPopover, popover, shortcutsPopover },
 });
 
+const POPOVER_FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), summary, [tabindex]:not([tabindex="-1"])';
+
 // A small box under a button; opening one closes any other, and a press outside both closes it.
+// It is a dialog that takes the focus as it opens (its first control, or itself), so the keys
+// reach what it offers, and Esc closes it and gives the focus back to its button.
 function popover(anchor, build, cls = '') {
   for (const open of document.querySelectorAll('.popover')) open.remove();
-  const box = h('div', { class: `popover${cls ? ` ${cls}` : ''}` });
+  const box = h('div', { class: `popover${cls ? ` ${cls}` : ''}`, role: 'dialog', tabindex: '-1' });
+  const takeFocus = () => (box.querySelector(POPOVER_FOCUSABLE) || box).focus({ preventScroll: true });
   const refresh = () => {
+    const focused = box.contains(document.activeElement);
     box.replaceChildren(...build(refresh).filter(Boolean));
     hydrateIcons(box);
+    const head = box.querySelector('.pop-head');
+    if (head) box.setAttribute('aria-label', head.textContent.trim());
     if (box.isConnected && anchor) placeFloating(box, { anchor: anchor.getBoundingClientRect(), align: 'end' });
+    if (focused) takeFocus();
   };
   refresh();
   document.body.append(box);
@@ -28,6 +37,15 @@ function popover(anchor, build, cls = '') {
     document.removeEventListener('pointerdown', outside, true);
   };
   document.addEventListener('pointerdown', outside, true);
+  box.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape') return;
+    event.preventDefault();
+    event.stopPropagation();
+    box.remove();
+    document.removeEventListener('pointerdown', outside, true);
+    anchor?.focus({ preventScroll: true });
+  });
+  takeFocus();
   return box;
 }
 

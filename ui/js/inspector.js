@@ -217,10 +217,45 @@ function textArea(fieldName, value, onCommit, attrs = {}) {
   return area;
 }
 
+// Keys that step a closed select from one option to the next: the browser fires a change for
+// each step.
+const SELECT_STEP_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'PageUp', 'PageDown']);
+
+// A select commits a choice made with the pointer at once, and one stepped to with the keys when
+// the user settles on it (Enter, or leaving the control), as a listbox's selection follows its
+// focus without acting: committed on each change, every arrow press past the options the user
+// did not want was an edit and an undo step of its own, and its reply redrew the inspector.
+function commitWhenSettled(select, onCommit) {
+  let committed = select.value;
+  let stepping = false;
+  const send = () => {
+    stepping = false;
+    committed = select.value;
+    onCommit(select.value);
+  };
+  const commit = () => {
+    stepping = false;
+    if (select.value !== committed) send();
+  };
+  select.addEventListener('keydown', (event) => {
+    if (event.key === 'Enter') commit();
+    // Alt with an arrow and Space open the list instead; a choice there commits when made.
+    else if (event.altKey || event.ctrlKey || event.metaKey || event.key === ' ') return;
+    else if (SELECT_STEP_KEYS.has(event.key) || event.key.length === 1) stepping = true;
+  });
+  select.addEventListener('pointerdown', () => {
+    stepping = false;
+  });
+  select.addEventListener('change', () => {
+    if (!stepping) send();
+  });
+  select.addEventListener('blur', commit);
+}
+
 function selectInput(fieldName, value, options, onCommit) {
   const select = h('select', { 'data-field': fieldName }, options);
   select.value = value ?? '';
-  select.addEventListener('change', () => onCommit(select.value));
+  commitWhenSettled(select, onCommit);
   return select;
 }
 
@@ -236,7 +271,7 @@ function lazySelect(fieldName, value, label, makeOptions, onCommit) {
     select.value = value ?? '';
   };
   for (const type of ['mousedown', 'focus', 'keydown']) select.addEventListener(type, fill);
-  select.addEventListener('change', () => onCommit(select.value));
+  commitWhenSettled(select, onCommit);
   return select;
 }
 

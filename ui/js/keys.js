@@ -25,6 +25,17 @@ function isTyping(target = document.activeElement) {
   return Boolean(target) && (TYPING_TAGS.has(target.tagName) || target.isContentEditable === true);
 }
 
+// Input types that hold text, whose own undo the browser keeps while they have the focus.
+const TEXT_INPUT_TYPES = new Set(['text', 'search', 'url', 'tel', 'email', 'password', 'number', 'date', 'time', 'datetime-local', 'month', 'week']);
+
+// A focused control whose edits the browser's own Ctrl+Z cannot take back (a select, a checkbox,
+// a radio button, a slider): there the model's undo and redo still answer.
+function hasOwnUndo(target = document.activeElement) {
+  if (!target) return false;
+  if (target.tagName === 'TEXTAREA' || target.isContentEditable === true) return true;
+  return target.tagName === 'INPUT' && TEXT_INPUT_TYPES.has(target.type);
+}
+
 function sharedDialogOpen() {
   return Boolean(document.getElementById('dialog')?.open);
 }
@@ -166,7 +177,7 @@ const KEY_ROWS = Object.freeze([
   { row: 8, when: (event, keys) => keys.ctrl && keys.key === '0' && !keys.typing, act: () => runCommand('fit') },
   {
     row: 9,
-    when: (event, keys) => keys.typing || keys.dialog,
+    when: (event, keys) => keys.dialog || (keys.typing && !(keys.ctrl && (keys.key === 'z' || keys.key === 'y') && !hasOwnUndo(event.target))),
     act: (event) => {
       if (event.key === 'Escape' && event.target?.id === 'search') event.target.blur();
     },

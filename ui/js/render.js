@@ -89,25 +89,38 @@ function viewpointLabel(viewpoint) {
   return String(viewpoint?.label || '').replace(/\s*\([^)]*\)\s*$/, '');
 }
 
+// The views' tab strip follows the tab pattern: one tab stop, the open view's tab; ← → Home End
+// move the focus between tabs, Enter or Space opens the focused view (a large view takes a while
+// to draw, so focus alone does not switch), and Delete deletes it as its "×" does.
 function renderTabs() {
   const strip = $('#view-tabs');
   if (!strip) return;
   const openModel = model();
+  const focusedId = strip.contains(document.activeElement) ? document.activeElement.closest?.('.diagram-tab')?.dataset.id : null;
   const tabs = (openModel ? openModel.views : []).map((view) => {
     const viewpoint = vpOf(view);
+    const active = view.id === state.viewId;
     return h(
       'div',
       {
-        class: `diagram-tab${view.id === state.viewId ? ' active' : ''}`,
+        class: `diagram-tab${active ? ' active' : ''}`,
+        role: 'tab',
+        'aria-selected': String(active),
+        'aria-controls': 'canvas',
+        'aria-keyshortcuts': 'Delete',
+        tabindex: active ? '0' : '-1',
         title: viewpoint?.description || '',
         dataset: { id: view.id },
         onclick: () => switchView(view.id),
       },
       h('span', { class: 'name' }, view.name),
       h('span', { class: 'vp' }, viewpointLabel(viewpoint)),
+      // The pointer's way to delete; the keyboard's is Delete on the tab, since a tab holds no
+      // control of its own.
       h('i', {
         class: 'tab-close',
         'data-icon': 'ui-close',
+        'aria-hidden': 'true',
         title: 'Delete view',
         onclick: (event) => {
           event.stopPropagation();
@@ -116,14 +129,40 @@ function renderTabs() {
       }),
     );
   });
+  // No tab is the stop while no view is open: the first one is.
+  if (tabs.length && !tabs.some((tab) => tab.tabIndex === 0)) tabs[0].tabIndex = 0;
+  const list = h('div', { class: 'view-tablist', role: 'tablist', 'aria-label': 'Views', onkeydown: onTabKey }, tabs);
   const add = h(
     'button',
     { class: 'tab-add', type: 'button', onclick: () => runCommand('new-view') },
-    h('i', { 'data-icon': 'ui-plus' }),
+    h('i', { 'data-icon': 'ui-plus', 'aria-hidden': 'true' }),
     'New view',
   );
-  strip.replaceChildren(...tabs, add);
+  strip.replaceChildren(list, add);
   hydrateIcons(strip);
+  if (focusedId) strip.querySelector(`.diagram-tab[data-id="${CSS.escape(focusedId)}"]`)?.focus({ preventScroll: true });
+}
+
+function onTabKey(event) {
+  const tab = event.target.closest?.('.diagram-tab');
+  if (!tab || event.ctrlKey || event.metaKey || event.altKey) return;
+  const tabs = [...event.currentTarget.querySelectorAll('.diagram-tab')];
+  const at = tabs.indexOf(tab);
+  let next = null;
+  if (event.key === 'ArrowRight') next = tabs[(at + 1) % tabs.length];
+  else if (event.key === 'ArrowLeft') next = tabs[(at - 1 + tabs.length) % tabs.length];
+  else if (event.key === 'Home') next = tabs[0];
+  else if (event.key === 'End') next = tabs.at(-1);
+  else if (event.key === 'Delete') {
+    event.preventDefault();
+    event.stopPropagation();
+    runCommand('delete-view', tab.dataset.id);
+    return;
+  } else return;
+  event.preventDefault();
+  event.stopPropagation();
+  for (const other of tabs) other.tabIndex = other === next ? 0 : -1;
+  next.focus();
 }
 
 function switchView(id, selection = null, { keepTrail = false } = {}) {

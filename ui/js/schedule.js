@@ -384,7 +384,7 @@ function loadScheduleDialog(zone = scheduleShownZone) {
       if (!unknown.includes(load.tz)) unknown.push(load.tz);
     } else if (!zones.includes(tz)) zones.push(tz);
   }
-  const picker = h('select', { 'data-field': 'schedule-zone' }, ...zones.map((name) => h('option', { value: name }, name === localTimeZone() && name !== 'UTC' ? `${name} (this computer)` : name)));
+  const picker = h('select', { 'data-field': 'schedule-zone', 'aria-label': 'Time zone' }, ...zones.map((name) => h('option', { value: name }, name === localTimeZone() && name !== 'UTC' ? `${name} (this computer)` : name)));
   picker.value = zone;
   picker.addEventListener('change', () => {
     sharedDialog().close();

@@ -223,10 +223,10 @@ function applyColors(theme, paletteId) {
   for (let step = 0; step < 8 && plainLuminance(blue) > 0.36; step += 1) blue = mix(blue, '#000000', 0.15);
   setBodyVar('--c4-person', mix(blue, '#000000', 0.5));
   setBodyVar('--c4-system', mix(blue, '#000000', 0.22));
-  setBodyVar('--c4-container', blue);
+  setBodyVar('--c4-container', readable(blue, ['#ffffff'], '#000000'));
   setBodyVar('--c4-component', mix(blue, '#ffffff', 0.45));
   setBodyVar('--c4-component-text', mix(blue, '#000000', 0.7));
-  setBodyVar('--c4-external', colors[6]);
+  setBodyVar('--c4-external', readable(colors[6], ['#ffffff'], '#000000'));
 }
 
 // Every value is read before the first one is written: each write to the body's style would

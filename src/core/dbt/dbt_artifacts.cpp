@@ -530,6 +530,13 @@ base::json::Result<Value> read_manifest_members(std::string_view text) { return 
 base::json::Result<Value> read_catalog_members(std::string_view text) { return read_members(text, kCatalog); }
 
 std::expected<DbtArtifacts, model::CoreError> load_dbt_artifacts(const DbtOptions& options) {
+    if (!options.manifest.empty()) {
+        // A manifest read by the page comes alone: no folder to find a catalog.json beside it.
+        auto manifest = TRY_MAP(read_manifest_members(options.manifest), model::CoreError::json);
+        if (!member(manifest, "nodes").is_object())
+            return std::unexpected(model::CoreError::input(fmt::format("{} is not a dbt manifest", options.path)));
+        return DbtArtifacts{std::move(manifest), std::nullopt};
+    }
     const auto paths = TRY(locate_dbt_artifacts(options.path));
     auto manifest = TRY(read_json_file(paths.manifest, read_manifest_members));
     if (!member(manifest, "nodes").is_object())

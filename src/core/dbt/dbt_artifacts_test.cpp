@@ -351,6 +351,20 @@ TEST(DbtArtifacts, LocatingAndLoadingFailures) {
               model::CoreError::Kind::Response);
 }
 
+TEST(DbtArtifacts, AManifestTextReadElsewhereNeedsNoFolder) {
+    const auto read = read_dbt_artifacts_task(
+        DbtOptions{.path = "manifest.json", .host = "", .manifest = fixture_json("manifest_1.12.json").dump()});
+    ASSERT_TRUE(read) << model::fmt_core_error(read.error());
+    EXPECT_FALSE(read->import.elements.empty());
+    EXPECT_TRUE(read->note.starts_with("Read manifest.json ("));
+
+    const auto other = load_dbt_artifacts(DbtOptions{.path = "package.json", .host = "", .manifest = R"({"name": "x"})"});
+    ASSERT_FALSE(other);
+    EXPECT_EQ(model::fmt_core_error(other.error()), "package.json is not a dbt manifest");
+    EXPECT_EQ(load_dbt_artifacts(DbtOptions{.path = "m.json", .host = "", .manifest = "{broken"}).error().kind,
+              model::CoreError::Kind::Response);
+}
+
 TEST(DbtArtifacts, CloudProjectIdComesFromTheManifestEnvironment) {
     TempFolder folder;
     folder.write("manifest.json", R"({"metadata": {"env": {"DBT_CLOUD_PROJECT_ID": "77"}}, "nodes": {}})");

@@ -7,7 +7,8 @@ using json::Need;
 
 const json::RecordDesc& json_record(const DbtOptions*) {
     static const auto desc = json::make_record("DbtOptions", {json::field<&DbtOptions::path>("path", Need::required),
-                                                              json::field<&DbtOptions::host>("host", Need::defaulted)});
+                                                              json::field<&DbtOptions::host>("host", Need::defaulted),
+                                                              json::field<&DbtOptions::manifest>("manifest", Need::defaulted)});
     return desc;
 }
 

@@ -12,6 +12,9 @@ namespace quav::core::dbt {
 struct DbtOptions {
     std::string path;
     std::string host;
+    // A manifest.json's text read by the page (a browser tells it no path), `path` then the file's
+    // name; empty: the manifest is found from `path`.
+    std::string manifest;
 };
 
 struct DbtCloud {

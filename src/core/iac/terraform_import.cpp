@@ -206,25 +206,23 @@ std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, s
     return records;
 }
 
-std::expected<IacImport, model::CoreError> import_terraform(std::string_view path) {
-    constexpr std::array<std::string_view, 3> kExtensions{".tfstate", ".json", ".tf"};
-    const auto files = TRY(collect_iac_files(path, kExtensions));
+namespace {
 
-    std::vector<std::string> notes;
+// The import of file texts already read, each with its lower-case path or name, which tells a .tf
+// source from a JSON state or plan.
+std::expected<IacImport, model::CoreError> import_terraform_texts(
+    std::vector<std::pair<std::string, std::string>> texts, std::vector<std::string> notes) {
     std::vector<std::pair<std::string, std::string>> tf_files;
     std::vector<IacResource> records;
     std::size_t files_used = 0;
     bool from_state_or_plan = false;
-    for (const auto& file : files) {
-        auto text = TRY(read_iac_text(file, notes));
-        if (!text) continue;
-        std::string lower_path = base::to_lower(base::utf8_lossy(file.string()));
+    for (auto& [lower_path, text] : texts) {
         if (lower_path.ends_with(".tf")) {
-            tf_files.emplace_back(std::move(lower_path), std::move(*text));
+            tf_files.emplace_back(std::move(lower_path), std::move(text));
             ++files_used;
             continue;
         }
-        auto value = base::json::parse(*text);
+        auto value = base::json::parse(text);
 
         if (!value) continue;
         std::vector<IacResource> read;
@@ -250,6 +248,27 @@ std::expected<IacImport, model::CoreError> import_terraform(std::string_view pat
                              files_used, files_used == 1 ? "" : "s", from_state_or_plan ? "state or plan" : "sources",
                              mapped, records.size()));
     return IacImport{map_iac_resources(records, "terraform", "Terraform"), std::move(notes)};
+}
+
+} // namespace
+
+std::expected<IacImport, model::CoreError> import_terraform(std::string_view path) {
+    constexpr std::array<std::string_view, 3> kExtensions{".tfstate", ".json", ".tf"};
+    const auto files = TRY(collect_iac_files(path, kExtensions));
+
+    std::vector<std::string> notes;
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const auto& file : files) {
+        auto text = TRY(read_iac_text(file, notes));
+        if (text) texts.emplace_back(base::to_lower(base::utf8_lossy(file.string())), std::move(*text));
+    }
+    return import_terraform_texts(std::move(texts), std::move(notes));
+}
+
+std::expected<IacImport, model::CoreError> import_terraform_text(std::string_view name, std::string text) {
+    std::vector<std::pair<std::string, std::string>> texts;
+    texts.emplace_back(base::to_lower(name), std::move(text));
+    return import_terraform_texts(std::move(texts), {});
 }
 
 } // namespace quav::core::iac

@@ -218,5 +218,24 @@ TEST(ImportTerraform, SourcesOnlyAndTheWaysAnImportFails) {
     }
 }
 
+TEST(ImportTerraform, AFileTextReadElsewhereIsReadByItsName) {
+    const auto state = import_terraform_text("Terraform.TFSTATE", fixture_text("terraform/terraform.tfstate"));
+    ASSERT_TRUE(state) << model::fmt_core_error(state.error());
+    EXPECT_EQ(state->notes.front(), "Read 1 Terraform file (state or plan): 7 of 8 resources mapped; role "
+                                    "assignments, policies and other plumbing are left out.");
+    EXPECT_NE(find(state->import, "terraform:aws_instance.web[0]"), nullptr);
+
+    const auto sources = import_terraform_text("main.tf", "resource \"aws_vpc\" \"main\" {}\n");
+    ASSERT_TRUE(sources) << model::fmt_core_error(sources.error());
+    EXPECT_NE(find(sources->import, "terraform:aws_vpc.main"), nullptr);
+
+    // The same .tf text under a JSON name is no state: nothing found, in the folder import's words.
+    const auto misnamed = import_terraform_text("main.json", "resource \"aws_vpc\" \"main\" {}\n");
+    ASSERT_FALSE(misnamed);
+    EXPECT_EQ(model::fmt_core_error(misnamed.error()),
+              "no Terraform resources found: choose a .tfstate file, `terraform show -json` output, or a folder of .tf "
+              "files");
+}
+
 } // namespace
 } // namespace quav::core::iac

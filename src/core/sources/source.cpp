@@ -87,7 +87,8 @@ const json::RecordDesc& json_record(const Source::Qlik*) {
 
 const json::RecordDesc& json_record(const Source::Terraform*) {
     using R = Source::Terraform;
-    static const auto desc = json::make_record("Terraform", {json::field<&R::path>("path", Need::required)});
+    static const auto desc = json::make_record(
+        "Terraform", {json::field<&R::path>("path", Need::required), json::field<&R::text>("text", Need::defaulted)});
     return desc;
 }
 

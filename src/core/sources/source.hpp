@@ -91,6 +91,7 @@ struct Source {
     };
     struct Terraform {
         std::string path;
+        std::string text; // a file's text read by the page, `path` then its name; empty: read `path`
     };
     struct Bicep {
         std::string path;

@@ -8,7 +8,7 @@
 
 attach('connectors/code', {
   uses: [
-    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'errorText', 'field',
+    'brandTile', 'call', 'chooseFolderInto', 'connectHub', 'defineConnector', 'dialogActions', 'errorText', 'field',
     'h', 'modeTabs', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
   ],
   provides: { codeDialog },
@@ -124,13 +124,7 @@ function codeDialog(initial = 'repo') {
   // The folder pane.
   const path = codeTextInput(saved.path, 'The folder that holds the code', 'Folder');
   const name = codeTextInput(saved.name, 'The folder’s name', 'Name');
-  const chooseFolder = h('button', {
-    type: 'button', class: 'btn',
-    onclick: async () => {
-      const folder = await call('pick_folder', {}).catch(() => null);
-      if (folder) path.value = folder;
-    },
-  }, 'Folder…');
+  const chooseFolder = h('button', { type: 'button', class: 'btn', onclick: () => chooseFolderInto(path) }, 'Folder…');
   const folderPane = h(
     'div',
     { class: 'code-folder-pane' },

@@ -7,7 +7,8 @@
 
 attach('connectors/dbt', {
   uses: [
-    'brandTile', 'call', 'defineConnector', 'dialogActions', 'h', 'modeTabs', 'openDialog',
+    'brandTile', 'bridge', 'browserPickText', 'call', 'chooseFolderInto', 'defineConnector',
+    'dialogActions', 'errorText', 'h', 'modeTabs', 'openDialog',
     'remember', 'remembered', 'runConnector', 'statusLine',
   ],
   provides: { dbtDialog },
@@ -44,16 +45,26 @@ function dbtDialog() {
   };
   showFiles();
 
-  const chooseFolder = h('button', {
-    type: 'button', class: 'btn',
-    onclick: async () => {
-      const folder = await call('pick_folder', {}).catch(() => null);
-      if (folder) path.value = folder;
-    },
-  }, 'Folder…');
+  // A manifest.json the browser's picker read, while the field still shows its name: the back end
+  // cannot open a file a browser names without its folder.
+  let pickedManifest = null;
+  path.addEventListener('input', () => {
+    pickedManifest = null;
+  });
+  const chooseFolder = h('button', { type: 'button', class: 'btn', onclick: () => chooseFolderInto(path) }, 'Folder…');
   const chooseManifest = h('button', {
     type: 'button', class: 'btn',
     onclick: async () => {
+      if (!(await bridge.fileDialogs())) {
+        const picked = await browserPickText(['json']).catch((error) => {
+          status.set(errorText(error), 'err');
+          return null;
+        });
+        if (!picked) return;
+        path.value = picked.name;
+        pickedManifest = picked.content;
+        return;
+      }
       const paths = await call('pick_paths', {
         title: 'Choose manifest.json', filterName: 'dbt manifest', extensions: ['json'], multiple: false,
       }).catch(() => []);
@@ -124,7 +135,8 @@ function dbtDialog() {
       ? { host: settings.cloudHost, account: settings.cloudAccount, token: typedToken }
       : null;
     try {
-      await runConnector(status, result, 'dbt', 'dbt_import', { options: { path: settings.path, host: settings.host }, cloud: cloudArgs });
+      const options = { path: settings.path, host: settings.host, ...(pickedManifest === null ? {} : { manifest: pickedManifest }) };
+      await runConnector(status, result, 'dbt', 'dbt_import', { options, cloud: cloudArgs });
     } finally {
       token.value = '';
     }

@@ -4,8 +4,8 @@
 // note, the status line and the tab bar of a dialog with several modes.
 
 attach('connectors/dialog-parts', {
-  uses: ['LOGO_BY_ID', 'h', 'htmlTile'],
-  provides: { brandTile, modeTabs, previewNote, previewTag, statusLine },
+  uses: ['LOGO_BY_ID', 'bridge', 'call', 'h', 'htmlTile'],
+  provides: { brandTile, chooseFolderInto, modeTabs, previewNote, previewTag, statusLine, typePathNote },
 });
 
 const PREVIEW_TOOLTIP =
@@ -29,6 +29,29 @@ function previewNote(what = 'This source') {
     ' ',
     `${what} is new in this release: built to the vendor’s documented API and tested with sample data, not yet on every real system. Check the result, and tell us what differs.`,
   );
+}
+
+// Where the back end reads a file or folder by its path and a browser, which tells a page no path,
+// shows the page: the path field takes the focus, and a note under its row says why it is typed.
+function typePathNote(input, what = 'folder') {
+  const row = input.closest('.path-row') || input;
+  let note = row.nextElementSibling;
+  if (!note?.classList.contains('typed-path-note')) {
+    note = h('p', { class: 'hint typed-path-note', role: 'note' });
+    row.after(note);
+  }
+  note.textContent = `A browser does not tell the page where a ${what} is: type its full path on this computer here.`;
+  input.focus();
+  input.select();
+}
+
+// A folder for a path field: the program's own folder dialog where it shows one, else the typed
+// path with its note.
+async function chooseFolderInto(input) {
+  if (!(await bridge.fileDialogs())) return typePathNote(input, 'folder');
+  const folder = await call('pick_folder', {}).catch(() => null);
+  if (folder) input.value = folder;
+  return undefined;
 }
 
 // A dialog's status line: `set(text, kind)` with "busy" (a spinner before the text), "ok" or "err".

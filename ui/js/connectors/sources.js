@@ -8,9 +8,10 @@
 
 attach('connectors/sources', {
   uses: [
-    'CONNECTION_KEYS', 'IDENTIFYING', 'call', 'connectHub', 'defineConnector', 'dialogActions',
-    'entraFields', 'field', 'h', 'htmlTile', 'openDialog', 'previewNote', 'remember', 'remembered',
-    'runConnector', 'statusLine', 'toast',
+    'CONNECTION_KEYS', 'IDENTIFYING', 'bridge', 'browserPickText', 'call', 'chooseFolderInto',
+    'connectHub', 'defineConnector', 'dialogActions', 'entraFields', 'errorText', 'field', 'h',
+    'htmlTile', 'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'statusLine',
+    'toast', 'typePathNote',
   ],
   provides: { sourcesDialog },
 });
@@ -18,6 +19,7 @@ attach('connectors/sources', {
 const SOURCES_KEY = 'quav-studio-sources';
 
 // Field types: text (the default), secret, file, files, folder, path, select:a|b, number, check, paste.
+// `readsText`: the source's reader also takes one file's text, as a browser's picker reads it.
 const SOURCES = [
   { id: 'purview', tool: 'purview', group: 'Catalogs', label: 'Microsoft Purview', entra: true,
     fields: [['account', 'Purview account', 'e.g. acme-purview'], ['max', 'Most assets to read', '5000', 'number']],
@@ -76,7 +78,7 @@ const SOURCES = [
     fields: [['url', 'Tenant address', 'https://acme.eu.qlikcloud.com'], ['key', 'API key', '', 'secret']],
     required: ['url', 'key'],
     hint: 'Apps with their data model tables and fields, and the files and tables their load scripts read. Needs an API key.' },
-  { id: 'terraform', tool: 'terraform', group: 'Infrastructure', label: 'Terraform',
+  { id: 'terraform', tool: 'terraform', group: 'Infrastructure', label: 'Terraform', readsText: true,
     fields: [['path', 'State file, plan output or folder', 'terraform.tfstate or infra/', 'path']], required: ['path'],
     hint: 'A .tfstate file, terraform show -json output, or a folder of .tf files. Resources become elements with what each depends on; deployed ids and hostnames match what the Azure, AWS and SQL connectors and the code scanner find.' },
   { id: 'bicep', tool: 'bicep', group: 'Infrastructure', label: 'Bicep / ARM templates',
@@ -165,29 +167,41 @@ function sourcesControl(entry, spec, saved) {
   });
   if (spec.type !== 'secret' && stored !== undefined && stored !== null) input.value = String(stored);
   const buttons = [];
+  // A file the browser's picker read for a source whose reader takes a file's text, while the
+  // field still shows its name.
+  let pickedText = null;
+  input.addEventListener('input', () => {
+    pickedText = null;
+  });
   if (spec.type === 'file' || spec.type === 'files' || spec.type === 'path') {
     buttons.push(h('button', {
       type: 'button', class: 'btn',
       onclick: async () => {
+        if (!(await bridge.fileDialogs())) {
+          if (!entry.readsText || spec.type === 'files') return typePathNote(input, 'file');
+          const picked = await browserPickText(SOURCES_FILE_EXTENSIONS).catch((error) => {
+            toast(errorText(error), 'error');
+            return null;
+          });
+          if (!picked) return undefined;
+          input.value = picked.name;
+          pickedText = picked.content;
+          return undefined;
+        }
         const paths = await call('pick_paths', {
           title: `Choose ${spec.label.toLowerCase()}`, filterName: spec.label,
           extensions: SOURCES_FILE_EXTENSIONS, multiple: spec.type === 'files',
         }).catch(() => []);
         if (paths && paths.length) input.value = paths.join('; ');
+        return undefined;
       },
     }, 'File…'));
   }
   if (spec.type === 'folder' || spec.type === 'path') {
-    buttons.push(h('button', {
-      type: 'button', class: 'btn',
-      onclick: async () => {
-        const folder = await call('pick_folder', {}).catch(() => null);
-        if (folder) input.value = folder;
-      },
-    }, 'Folder…'));
+    buttons.push(h('button', { type: 'button', class: 'btn', onclick: () => chooseFolderInto(input) }, 'Folder…'));
   }
   const control = buttons.length ? h('div', { class: 'path-row' }, input, ...buttons) : input;
-  return { row: field(spec.label, control), read: () => input.value.trim(), input };
+  return { row: field(spec.label, control), read: () => input.value.trim(), text: () => pickedText, input };
 }
 
 function sourcesShowSql(productControl, holder) {
@@ -252,8 +266,9 @@ function sourcesDraw(entries, entry, group) {
   async function run() {
     const record = { tool: entry.tool, ...(entry.preset || {}) };
     const stored = { ...remembered(SOURCES_KEY), id: entry.id };
-    for (const { spec, read } of controls) {
+    for (const { spec, read, text } of controls) {
       const value = read();
+      if (text?.() != null) record.text = text();
       if (spec.type === 'number') {
         if (value !== '') record[spec.key] = Number(value);
       } else {

@@ -114,7 +114,9 @@ SourceResult read_source(const Source& source, const Progress& progress) {
             else if constexpr (std::is_same_v<V, Source::Looker>) return import_looker(variant, progress);
             else if constexpr (std::is_same_v<V, Source::Qlik>) return import_qlik(variant, progress);
             else if constexpr (std::is_same_v<V, Source::Terraform>)
-                return as_source_read(core::iac::import_terraform(variant.path));
+                return as_source_read(variant.text.empty()
+                                          ? core::iac::import_terraform(variant.path)
+                                          : core::iac::import_terraform_text(variant.path, variant.text));
             else if constexpr (std::is_same_v<V, Source::Bicep>)
                 return as_source_read(core::iac::import_bicep_arm(variant.path));
             else if constexpr (std::is_same_v<V, Source::Aws>) return import_aws(variant, progress);
