@@ -108,9 +108,10 @@ constexpr std::string_view kCatalogue =
     "  left join pg_class rc on rc.oid = con.confrelid\n"
     "  where n.nspname = 'public' and con.contype in ('p', 'f') and con.conparentid = 0;\n";
 
-std::multiset<std::string> catalogue(const checks::DatabaseServer& server, std::string_view database) {
+std::multiset<std::string> catalogue(const checks::DatabaseServer& server, std::string_view database,
+                                     std::string_view query = kCatalogue) {
     std::multiset<std::string> lines;
-    std::istringstream rows(server.query(kCatalogue, database));
+    std::istringstream rows(server.query(query, database));
     for (std::string line; std::getline(rows, line);) lines.insert(line);
     return lines;
 }
@@ -166,20 +167,38 @@ protected:
     // The live import of the database, merged into an empty model as the connector command
     // merges it (its views laid out); the import's notes beside it.
     static std::pair<core::model::Model, std::vector<std::string>> imported_live() {
-        core::sources::PgConn connection;
-        connection.host = "127.0.0.1";
-        connection.port = server_->port();
-        connection.database = "pagila";
-        connection.user = "quav";
-        connection.password = base::Secret(std::string(checks::kTcpPassword));
-        connection.tls = "disable";
-        auto read = import_postgres(connection, [](const std::string&) {});
+        auto read = import_postgres(connection_to("pagila"), [](const std::string&) {});
         core::model::Model model;
         model.name = "Pagila";
         EXPECT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
         if (!read) return {std::move(model), {}};
         EXPECT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
         return {std::move(model), std::move(read->warnings)};
+    }
+
+    // pg_dump's script of the database through the schema import, merged into an empty model.
+    static core::model::Model imported_dump(std::string_view arguments, std::string_view name) {
+        core::model::Model model;
+        model.name = std::string(name);
+        const auto dumped = server_->tool("pg_dump", arguments);
+        EXPECT_TRUE(dumped.ok) << dumped.output;
+        auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, name);
+        EXPECT_TRUE(import.has_value()) << import.error().text();
+        if (import) {
+            EXPECT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+        }
+        return model;
+    }
+
+    static core::sources::PgConn connection_to(std::string_view database) {
+        core::sources::PgConn connection;
+        connection.host = "127.0.0.1";
+        connection.port = server_->port();
+        connection.database = std::string(database);
+        connection.user = "quav";
+        connection.password = base::Secret(std::string(checks::kTcpPassword));
+        connection.tls = "disable";
+        return connection;
     }
 
     static inline checks::DatabaseServer* server_ = nullptr;
@@ -218,20 +237,88 @@ TEST_F(PostgresRoundTrip, LiveImportThroughBothModelsRunsBackIntoAnEqualCatalogu
 }
 
 TEST_F(PostgresRoundTrip, PgDumpSchemaThroughTheSchemaImportRunsBackIntoAnEqualCatalogue) {
-    const auto dumped = server_->tool("pg_dump", "--schema-only pagila");
-    ASSERT_TRUE(dumped.ok) << dumped.output;
-    auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, "Pagila dump");
-    ASSERT_TRUE(import.has_value()) << import.error().text();
-
-    core::model::Model model;
-    model.name = "Pagila dump";
-    ASSERT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+    auto model = imported_dump("--schema-only pagila", "Pagila dump");
     std::vector<std::string> tables;
     for (const auto& element : model.elements)
         if (element->kind == ElementKind::table) tables.push_back(element->id);
     EXPECT_EQ(tables.size(), 22u);
     const std::string ddl = derived_ddl(model, tables);
     EXPECT_EQ(run_into_copy(ddl, "copy_dump"), catalogue(*server_, "pagila"));
+}
+
+// What a catalogue holds beside names and types, in a schema of its own: types whose names need
+// their case (a domain "Name" beside PostgreSQL's own name), in public and in the schema.
+constexpr std::string_view kKeepsTypes =
+    "create domain \"Name\" as varchar(50);\n"
+    "create type \"Mood\" as enum ('ok', 'sad');\n"
+    "create schema rk;\n"
+    "create domain rk.\"Code\" as char(3);\n";
+constexpr std::string_view kKeeps =
+    "create table rk.department (dept_id integer primary key, name \"Name\" not null, code rk.\"Code\",\n"
+    "  mood \"Mood\");\n"
+    "create table rk.history (parent_id integer not null,\n"
+    "  dept_id integer not null references rk.department (dept_id), start_date date not null, end_date date,\n"
+    "  primary key (parent_id, dept_id, start_date));\n";
+
+// The schema's catalogue as lines: tables and their comments; columns with their types,
+// nullability, defaults, identity, generation and comments; every key, unique, foreign-key and
+// check constraint as PostgreSQL writes it back.
+constexpr std::string_view kKeepsCatalogue =
+    "select 'table ' || c.relname || coalesce(' comment ' || obj_description(c.oid, 'pg_class'), '')\n"
+    "  from pg_class c join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'rk' and c.relkind in ('r', 'p')\n"
+    "union all select 'column ' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)\n"
+    "  || case when a.attnotnull then ' not null' else '' end || coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid), '')\n"
+    "  || case a.attidentity when 'a' then ' identity always' when 'd' then ' identity by default' else '' end\n"
+    "  || case a.attgenerated when 's' then ' generated' else '' end\n"
+    "  || coalesce(' comment ' || col_description(c.oid, a.attnum), '')\n"
+    "  from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace\n"
+    "  left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum\n"
+    "  where n.nspname = 'rk' and c.relkind in ('r', 'p') and a.attnum > 0 and not a.attisdropped\n"
+    "union all select 'constraint ' || c.relname || ' ' || pg_get_constraintdef(con.oid)\n"
+    "  from pg_constraint con join pg_class c on c.oid = con.conrelid join pg_namespace n on n.oid = c.relnamespace\n"
+    "  where n.nspname = 'rk' and con.contype in ('p', 'u', 'f', 'c');\n";
+
+TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBothRoads) {
+    server_->fresh_database("keeps");
+    const auto made = server_->run_script(std::string(kKeepsTypes) + std::string(kKeeps), "keeps");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = catalogue(*server_, "keeps", kKeepsCatalogue);
+    const auto copied = [&](const std::string& ddl, std::string_view name) {
+        server_->fresh_database(name);
+        const auto ran = server_->run_script(std::string(kKeepsTypes) + ddl, name);
+        EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
+        return catalogue(*server_, name, kKeepsCatalogue);
+    };
+    const auto tables_of = [](const core::model::Model& model) {
+        std::vector<std::string> tables;
+        for (const auto& element : model.elements)
+            if (element->kind == ElementKind::table && element->id.find(".rk.") != std::string::npos)
+                tables.push_back(element->id);
+        return tables;
+    };
+
+    auto read = import_postgres(connection_to("keeps"), [](const std::string&) {});
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
+    core::model::Model live;
+    live.name = "Keeps";
+    ASSERT_TRUE(core::merge::merge_model(live, std::move(read->import), {}));
+    const auto* department = core::model::find_element(live, "sqlobj:127.0.0.1/keeps.rk.department");
+    ASSERT_NE(department, nullptr);
+    EXPECT_EQ(department->columns[1].data_type, "\"Name\"");
+    EXPECT_EQ(department->columns[2].data_type, "rk.\"Code\"");
+    const std::string live_ddl = derived_ddl(live, tables_of(live));
+    EXPECT_NE(live_ddl.find("-- Types this script expects to exist already: \"Name\", rk.\"Code\", \"Mood\".\n"),
+              std::string::npos)
+        << live_ddl;
+    EXPECT_EQ(copied(live_ddl, "keeps_live"), source) << live_ddl;
+
+    auto from_dump = imported_dump("--schema-only --schema=rk keeps", "Keeps dump");
+    std::vector<std::string> dumped_tables;
+    for (const auto& element : from_dump.elements)
+        if (element->kind == ElementKind::table) dumped_tables.push_back(element->id);
+    EXPECT_EQ(dumped_tables.size(), 2u);
+    const std::string dump_ddl = derived_ddl(from_dump, dumped_tables);
+    EXPECT_EQ(copied(dump_ddl, "keeps_dump"), source) << dump_ddl;
 }
 
 // Pagila's data-model view read at a glance: its tables laid out in the window's shape, at a

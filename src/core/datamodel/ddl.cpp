@@ -182,18 +182,29 @@ bool dialect_has_type(SqlDialect dialect, std::string_view lowered) {
 }
 
 // A PostgreSQL type's name without its length, precision or array marks ("character varying"
-// for character varying(25)[]), lower-cased.
+// for character varying(25)[]), lower-cased outside its quoted parts: the domain "Name" is not
+// the built-in name, and the script must ask for it as it is spelt.
 std::string postgres_type_base(std::string_view type) {
     std::string outside;
     int depth = 0;
+    bool quoted = false;
     for (const char c : type) {
-        if (c == '(') ++depth;
-        else if (c == ')') depth = std::max(0, depth - 1);
-        else if (depth == 0 && c != '[' && c != ']') outside.push_back(c);
+        if (c == '"') quoted = !quoted;
+        if (quoted || c == '"') {
+            if (depth == 0) outside.push_back(c);
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && c != '[' && c != ']') {
+            outside.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
     }
     std::string collapsed;
-    for (const char c : base::ascii_lower(base::trim_white_space(outside))) {
-        if (c == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
+    quoted = false;
+    for (const char c : base::trim_white_space(outside)) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
         collapsed.push_back(c);
     }
     while (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();

@@ -144,16 +144,19 @@ TEST(GenerateDdl, TablesKeepTheirTypesAndTheHeaderSaysWhatChanged) {
           {"name": "rating", "data_type": "mpaa_rating"}, {"name": "tags", "data_type": "text[]"},
           {"name": "year", "data_type": "public.year"}, {"name": "rate", "data_type": "numeric(4,2)"},
           {"name": "code", "data_type": "character(20)"}, {"name": "at", "data_type": "datetime"},
-          {"name": "changed", "data_type": "timestamp(3) with time zone"}]},
+          {"name": "changed", "data_type": "timestamp(3) with time zone"},
+          {"name": "first", "data_type": "\"Name\""}, {"name": "short", "data_type": "rk.\"Short Name\"(3)"}]},
         {"id": "e", "kind": "entity", "name": "Plan", "columns": [{"name": "Name", "data_type": "text"}]}]})J");
     const std::string pg = ddl(m, SqlDialect::postgres);
     EXPECT_TRUE(holds(pg, "-- 2 table(s). Review before running.\n"
                           "-- Types PostgreSQL has under other names or lacks, written as it has them:\n"
                           "--   film.at: datetime as timestamp\n"
-                          "-- Types this script expects to exist already: mpaa_rating, public.year.\n\n"))
+                          "-- Types this script expects to exist already: mpaa_rating, public.year, \"Name\", "
+                          "rk.\"Short Name\".\n\n"))
         << pg;
     EXPECT_TRUE(holds(pg, "  id integer NOT NULL,\n  title text,\n  rating mpaa_rating,\n  tags text[],\n"
-                          "  year public.year,\n  rate numeric(4,2),\n  code character(20),\n  at timestamp,\n"))
+                          "  year public.year,\n  rate numeric(4,2),\n  code character(20),\n  at timestamp,\n"
+                          "  changed timestamp(3) with time zone,\n  first \"Name\",\n  short rk.\"Short Name\"(3),\n"))
         << pg;
     // An entity's logical types are mapped, as ever, and not listed.
     EXPECT_TRUE(holds(pg, "  name varchar(255),\n")) << pg;

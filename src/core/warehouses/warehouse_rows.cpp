@@ -55,19 +55,21 @@ std::string type_word(std::string_view text) {
     return word;
 }
 
-// A type as the catalogue wrote it, lower-cased outside its quoted literals: MySQL's
-// enum('G','PG-13') keeps the values its rows hold.
+// A type as the catalogue wrote it, lower-cased outside its quoted literals and quoted names:
+// MySQL's enum('G','PG-13') keeps the values its rows hold, and PostgreSQL's domain "Name" stays
+// itself and does not become its built-in type name.
 std::string type_text(std::string_view text) {
     std::string out;
     std::size_t from = 0;
     while (from < text.size()) {
-        const auto open = text.find('\'', from);
+        const auto open = text.find_first_of("'\"", from);
         out += base::to_lower(text.substr(from, open == std::string_view::npos ? std::string_view::npos : open - from));
         if (open == std::string_view::npos) break;
+        const char quote = text[open];
         auto close = open + 1;
-        // A doubled quote stays inside the literal.
-        while (close < text.size() && (text[close] != '\'' || (close + 1 < text.size() && text[close + 1] == '\'')))
-            close += text[close] == '\'' ? 2 : 1;
+        // A doubled quote stays inside the literal or the name.
+        while (close < text.size() && (text[close] != quote || (close + 1 < text.size() && text[close + 1] == quote)))
+            close += text[close] == quote ? 2 : 1;
         const auto end = std::min(close + 1, text.size());
         out.append(text.substr(open, end - open));
         from = end;
