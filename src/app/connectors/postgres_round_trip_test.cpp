@@ -253,12 +253,23 @@ constexpr std::string_view kKeepsTypes =
     "create type \"Mood\" as enum ('ok', 'sad');\n"
     "create schema rk;\n"
     "create domain rk.\"Code\" as char(3);\n";
+// Beside them: a key in another order than its columns, UNIQUE on one column and on two, column
+// and table comments, defaults, an identity, a serial, a generated column, CHECK on one column
+// and on two, ON DELETE CASCADE and SET NULL with ON UPDATE CASCADE.
 constexpr std::string_view kKeeps =
-    "create table rk.department (dept_id integer primary key, name \"Name\" not null, code rk.\"Code\",\n"
-    "  mood \"Mood\");\n"
-    "create table rk.history (parent_id integer not null,\n"
-    "  dept_id integer not null references rk.department (dept_id), start_date date not null, end_date date,\n"
-    "  primary key (parent_id, dept_id, start_date));\n";
+    "create table rk.department (dept_id integer generated always as identity primary key,\n"
+    "  name \"Name\" not null unique, code rk.\"Code\", mood \"Mood\" default 'ok',\n"
+    "  budget numeric(10,2) not null default 0 check (budget >= 0), created timestamp not null default now(),\n"
+    "  budget_k numeric generated always as (budget / 1000) stored);\n"
+    "comment on table rk.department is 'Departments';\n"
+    "comment on column rk.department.name is 'The department''s own name';\n"
+    "create table rk.history (entry serial not null, parent_id integer not null,\n"
+    "  dept_id integer not null references rk.department (dept_id) on delete cascade,\n"
+    "  start_date date not null, end_date date,\n"
+    "  manager_id integer references rk.department (dept_id) on delete set null on update cascade,\n"
+    "  primary key (parent_id, start_date, dept_id), unique (dept_id, entry),\n"
+    "  check (end_date is null or end_date > start_date));\n"
+    "comment on column rk.history.start_date is 'First day';\n";
 
 // The schema's catalogue as lines: tables and their comments; columns with their types,
 // nullability, defaults, identity, generation and comments; every key, unique, foreign-key and
@@ -367,7 +378,9 @@ constexpr std::string_view kShop =
     "  foreign key (actor_id) references actor (actor_id), foreign key (film_id) references film (film_id));\n"
     "create table staff (staff_id int primary key, reports_to int, foreign key (reports_to) references staff "
     "(staff_id));\n"
-    "create table log (logged_at datetime not null, note text);\n";
+    "create table log (logged_at datetime not null, note text);\n"
+    "create table stint (staff_id int not null, film_id int not null, started date not null,\n"
+    "  primary key (staff_id, started, film_id));\n";
 
 constexpr std::string_view kShopCatalogue =
     "select concat('table ', table_name) from information_schema.tables where table_schema = 'shop'\n"
@@ -382,6 +395,44 @@ constexpr std::string_view kShopCatalogue =
     "  where table_schema = 'shop' and referenced_table_name is not null\n"
     "  group by table_name, constraint_name, referenced_table_name;\n";
 
+// The results of the MySQL queries the dialog shows, run against `database` and pasted back as
+// one text, merged into an empty model.
+core::model::Model pasted_mysql(const checks::DatabaseServer& server, std::string_view database,
+                                std::string_view name) {
+    const std::string sql = core::warehouses::source_sql("MySQL");
+    std::string pasted;
+    for (std::size_t from = sql.find("\nselect") + 1; from < sql.size();) {
+        const auto end = sql.find(";\n", from);
+        pasted += server.batch(sql.substr(from, end - from) + ";", database) + "\n";
+        from = end + 3;
+    }
+    core::model::Model model;
+    model.name = std::string(name);
+    auto read = core::warehouses::import_pasted_warehouse("MySQL", "db01", "", pasted);
+    EXPECT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
+    if (read) {
+        EXPECT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    }
+    return model;
+}
+
+std::vector<std::string> mysql_tables_of(const core::model::Model& model, std::string_view database) {
+    std::vector<std::string> tables;
+    const std::string place = "/" + std::string(database) + "." + std::string(database) + ".";
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table && element->id.find(place) != std::string::npos)
+            tables.push_back(element->id);
+    return tables;
+}
+
+std::multiset<std::string> mysql_catalogue(const checks::DatabaseServer& server, std::string_view query,
+                                           std::string_view database) {
+    std::multiset<std::string> lines;
+    std::istringstream rows(server.query(query, database));
+    for (std::string line; std::getline(rows, line);) lines.insert(line);
+    return lines;
+}
+
 TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalogue) {
     std::string why;
     auto server = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
@@ -389,31 +440,11 @@ TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalo
     server->fresh_database("shop");
     const auto made = server->run_script(kShop, "shop");
     ASSERT_TRUE(made.ok) << made.output;
-    const auto catalogue_now = [&] {
-        std::multiset<std::string> lines;
-        std::istringstream rows(server->query(kShopCatalogue, "shop"));
-        for (std::string line; std::getline(rows, line);) lines.insert(line);
-        return lines;
-    };
-    const auto source = catalogue_now();
+    const auto source = mysql_catalogue(*server, kShopCatalogue, "shop");
 
-    const std::string sql = core::warehouses::source_sql("MySQL");
-    std::string pasted;
-    for (std::size_t from = sql.find("\nselect") + 1; from < sql.size();) {
-        const auto end = sql.find(";\n", from);
-        pasted += server->batch(sql.substr(from, end - from) + ";", "shop") + "\n";
-        from = end + 3;
-    }
-    auto read = core::warehouses::import_pasted_warehouse("MySQL", "db01", "", pasted);
-    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
-    core::model::Model model;
-    model.name = "Shop";
-    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
-    std::vector<std::string> tables;
-    for (const auto& element : model.elements)
-        if (element->technology == "MySQL table" && element->id.find("/shop.shop.") != std::string::npos)
-            tables.push_back(element->id);
-    EXPECT_EQ(tables.size(), 6u);
+    auto model = pasted_mysql(*server, "shop", "Shop");
+    const auto tables = mysql_tables_of(model, "shop");
+    EXPECT_EQ(tables.size(), 7u);
     const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
     EXPECT_NE(ddl.find("enum('G','PG','PG-13','R','NC-17')"), std::string::npos) << ddl;
 
@@ -421,7 +452,7 @@ TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalo
     ASSERT_TRUE(dropped.ok) << dropped.output;
     const auto rerun = server->run_script(ddl, "");
     ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
-    EXPECT_EQ(catalogue_now(), source) << ddl;
+    EXPECT_EQ(mysql_catalogue(*server, kShopCatalogue, "shop"), source) << ddl;
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/merge/import_result.hpp"
+#include "core/model/boxed_text_map.hpp"
 #include "core/model/column.hpp"
 
 #include <optional>
@@ -21,6 +22,7 @@ struct SchemaTable {
     std::string name;   // as the reader read it, case kept
     std::string description;
     std::vector<model::Column> columns;
+    model::BoxedTextMap properties; // constraints over several columns (column_constraints.hpp)
 };
 
 struct SchemaRef {
@@ -30,6 +32,8 @@ struct SchemaRef {
     std::vector<std::string> to_columns; // paired with from_columns by position
     std::string cardinality;             // empty reads as "n:1"
     std::string label;
+    std::string on_delete; // the referential actions as written, upper-cased; empty for none
+    std::string on_update;
 };
 
 struct SchemaImport {

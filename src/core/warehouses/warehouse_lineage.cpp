@@ -3,6 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 #include "core/model/usage_properties.hpp"
@@ -59,6 +60,10 @@ std::vector<merge::ImportRelationship> foreign_key_lines(const WarehouseImport& 
             line.target = object_id(import, key.parent);
             line.kind = RelKind::references;
             line.properties.emplace(std::string(model::kCardinality), "n:1");
+            if (!key.on_delete.empty() && key.on_delete != "NO ACTION")
+                line.properties.emplace(std::string(model::kSqlOnDelete), key.on_delete);
+            if (!key.on_update.empty() && key.on_update != "NO ACTION")
+                line.properties.emplace(std::string(model::kSqlOnUpdate), key.on_update);
         }
         std::string& pairs = lines[at->second].properties[std::string(model::kColumnPairs)];
         bool present = false;
@@ -84,6 +89,37 @@ std::set<std::string> databases_read(const WarehouseImport& import) {
     return databases;
 }
 
+// A table's unique and check constraints: on the column when they are about one column, else on
+// the table, one constraint a line.
+void add_constraints(const WarehouseImport& import, const WarehouseName& table, model::Element& element) {
+    auto& columns = element.columns.edit();
+    for (const auto& constraint : import.constraints) {
+        if (constraint.table != table) continue;
+        const auto column = constraint.columns.size() != 1
+                                ? columns.end()
+                                : std::ranges::find_if(columns, [&](const model::Column& c) {
+                                      return base::to_lower(c.name) == constraint.columns.front();
+                                  });
+        if (constraint.type == 'U') {
+            if (column != columns.end()) {
+                column->details.insert_or_assign(std::string(model::kDetailUnique), "yes");
+            } else if (!constraint.columns.empty()) {
+                std::string names;
+                for (const auto& name : constraint.columns) {
+                    const auto own = std::ranges::find_if(
+                        columns, [&](const model::Column& c) { return base::to_lower(c.name) == name; });
+                    names += (names.empty() ? "" : ", ") + (own == columns.end() ? name : own->name.str());
+                }
+                model::add_constraint_line(element.properties, model::kSqlUnique, names);
+            }
+        } else if (column != columns.end()) {
+            model::add_constraint_line(column->details, model::kDetailCheck, constraint.definition);
+        } else {
+            model::add_constraint_line(element.properties, model::kSqlCheck, constraint.definition);
+        }
+    }
+}
+
 } // namespace
 
 void mark_key_columns(const WarehouseImport& import, const WarehouseName& table, std::vector<model::Column>& columns) {
@@ -96,6 +132,13 @@ void mark_key_columns(const WarehouseImport& import, const WarehouseName& table,
                    })) {
             column.key = model::ColumnKey::foreign;
         }
+    }
+    if (const auto order = import.key_order.find(table); order != import.key_order.end()) {
+        auto positions = order->second;
+        std::ranges::stable_sort(positions, {}, &std::pair<std::int64_t, std::string>::first);
+        std::vector<std::string> key;
+        for (auto& position : positions) key.push_back(std::move(position.second));
+        model::number_key_columns(columns, key);
     }
 }
 
@@ -174,6 +217,7 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         element.columns.reserve(columns.size());
         for (auto& column : columns) element.columns.push_back(std::move(column.column));
         mark_key_columns(import, name, element.columns.edit());
+        add_constraints(import, name, element);
 
         if (kind.kind == ElementKind::table) {
             if (const auto usage = import.usage.find(name); usage != import.usage.end()) {
