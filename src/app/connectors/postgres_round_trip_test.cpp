@@ -4,6 +4,7 @@
 #include "app/connectors/postgres_import.hpp"
 
 #include "../../../tests/support/database_server.hpp"
+#include "base/test_source_dir.hpp"
 #include "core/datamodel/ddl.hpp"
 #include "core/datamodel/model_derivation.hpp"
 #include "core/layout/node_size.hpp"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -255,7 +258,7 @@ constexpr std::string_view kKeepsTypes =
     "create domain rk.\"Code\" as char(3);\n";
 // Beside them: a key in another order than its columns, UNIQUE on one column and on two, column
 // and table comments, defaults, an identity, a serial, a generated column, CHECK on one column
-// and on two, ON DELETE CASCADE and SET NULL with ON UPDATE CASCADE.
+// and on two, ON DELETE CASCADE and SET NULL with ON UPDATE CASCADE, and a view.
 constexpr std::string_view kKeeps =
     "create table rk.department (dept_id integer generated always as identity primary key,\n"
     "  name \"Name\" not null unique, code rk.\"Code\", mood \"Mood\" default 'ok',\n"
@@ -269,7 +272,9 @@ constexpr std::string_view kKeeps =
     "  manager_id integer references rk.department (dept_id) on delete set null on update cascade,\n"
     "  primary key (parent_id, start_date, dept_id), unique (dept_id, entry),\n"
     "  check (end_date is null or end_date > start_date));\n"
-    "comment on column rk.history.start_date is 'First day';\n";
+    "comment on column rk.history.start_date is 'First day';\n"
+    "create view rk.current_history as select h.parent_id, h.dept_id as department, d.name\n"
+    "  from rk.history h join rk.department d on d.dept_id = h.dept_id where h.end_date is null;\n";
 
 // The schema's catalogue as lines: tables and their comments; columns with their types,
 // nullability, defaults, identity, generation and comments; every key, unique, foreign-key and
@@ -320,6 +325,8 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     const std::string live_ddl = derived_ddl(live, tables_of(live));
     EXPECT_NE(live_ddl.find("-- Types this script expects to exist already: \"Name\", rk.\"Code\", \"Mood\".\n"),
               std::string::npos)
+        << live_ddl;
+    EXPECT_NE(live_ddl.find("-- Views left out, as a view is no table: current_history.\n"), std::string::npos)
         << live_ddl;
     EXPECT_EQ(copied(live_ddl, "keeps_live"), source) << live_ddl;
 
@@ -453,6 +460,62 @@ TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalo
     const auto rerun = server->run_script(ddl, "");
     ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
     EXPECT_EQ(mysql_catalogue(*server, kShopCatalogue, "shop"), source) << ddl;
+}
+
+// MySQL's own "employees" sample as it stands (its UNIQUE (dept_name), its keys of two and three
+// columns, ON DELETE CASCADE and two views), with a table beside it that holds a default, an
+// AUTO_INCREMENT, comments and SET NULL / ON UPDATE CASCADE.
+constexpr std::string_view kEmployeesExtra =
+    "alter table departments comment 'Departments';\n"
+    "create table badge (badge_id int not null auto_increment primary key, emp_no int,\n"
+    "  issued date not null default '2020-01-01', note varchar(20) default 'new' comment 'Free text',\n"
+    "  foreign key (emp_no) references employees (emp_no) on delete set null on update cascade);\n";
+
+constexpr std::string_view kEmployeesCatalogue =
+    "select concat('table ', t.table_name, ' ', t.table_comment) from information_schema.tables t\n"
+    "  where t.table_schema = 'employees' and t.table_type = 'BASE TABLE'\n"
+    "union all select concat('column ', c.table_name, '.', c.column_name, ' ', c.column_type, ' ', c.is_nullable, ' ',\n"
+    "  coalesce(c.column_default, '-'), ' ', c.extra, ' ', c.column_comment) from information_schema.columns c\n"
+    "  join information_schema.tables t on t.table_schema = c.table_schema and t.table_name = c.table_name\n"
+    "  where c.table_schema = 'employees' and t.table_type = 'BASE TABLE'\n"
+    "union all select concat(t.constraint_type, ' ', k.table_name, ' (', group_concat(k.column_name order by\n"
+    "  k.ordinal_position separator ', '), ')', coalesce(concat(' references ', k.referenced_table_name, ' on delete ',\n"
+    "  r.delete_rule, ' on update ', r.update_rule), '')) from information_schema.key_column_usage k\n"
+    "  join information_schema.table_constraints t on t.constraint_schema = k.constraint_schema\n"
+    "  and t.table_name = k.table_name and t.constraint_name = k.constraint_name\n"
+    "  left join information_schema.referential_constraints r on r.constraint_schema = k.constraint_schema\n"
+    "  and r.table_name = k.table_name and r.constraint_name = k.constraint_name where k.table_schema = 'employees'\n"
+    "  group by k.table_name, k.constraint_name, t.constraint_type, k.referenced_table_name, r.delete_rule,\n"
+    "  r.update_rule;\n";
+
+TEST(MariadbRoundTrip, TheEmployeesSampleKeepsItsUniqueKeyOrderAndActions) {
+    std::string why;
+    auto server = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
+    if (!server) GTEST_SKIP() << why;
+    std::ifstream file(std::filesystem::path(QUAV_SOURCE_DIR) / "tests/fixtures/databases/mysql-employees-schema.sql");
+    std::stringstream schema;
+    schema << file.rdbuf();
+    ASSERT_FALSE(schema.str().empty());
+    server->fresh_database("employees");
+    const auto made = server->run_script(schema.str() + std::string(kEmployeesExtra), "employees");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = mysql_catalogue(*server, kEmployeesCatalogue, "employees");
+    ASSERT_TRUE(source.contains("UNIQUE departments (dept_name)")) << ::testing::PrintToString(source);
+    ASSERT_TRUE(source.contains("PRIMARY KEY titles (emp_no, title, from_date)"));
+
+    auto model = pasted_mysql(*server, "employees", "Employees");
+    const auto tables = mysql_tables_of(model, "employees");
+    EXPECT_EQ(tables.size(), 9u) << "seven tables and the two views";
+    const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
+    EXPECT_NE(ddl.find("-- Views left out, as a view is no table: current_dept_emp, dept_emp_latest_date.\n"),
+              std::string::npos)
+        << ddl;
+
+    const auto dropped = server->run_script("drop database employees;\n", "");
+    ASSERT_TRUE(dropped.ok) << dropped.output;
+    const auto rerun = server->run_script(ddl, "");
+    ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
+    EXPECT_EQ(mysql_catalogue(*server, kEmployeesCatalogue, "employees"), source) << ddl;
 }
 
 } // namespace

@@ -162,6 +162,13 @@ std::string literal(std::string_view text, SqlDialect dialect) {
 
 bool is_key(const Column& column) { return column.key == model::ColumnKey::primary; }
 
+// A view or materialized view a connector read ("PostgreSQL view", SQL Server's "View"): its
+// columns are the answer of a query, and a table of them would be another object.
+bool is_database_view(const model::Element& element) {
+    const std::string technology = base::ascii_lower(base::trim_white_space(element.technology));
+    return technology == "view" || technology.ends_with(" view");
+}
+
 // The logical type names that are also types of the dialect itself, with the same meaning. A
 // table's column stored under one of them keeps it: a column read from PostgreSQL as integer or
 // text goes back as integer or text, not widened to bigint or cut to varchar(255).
@@ -479,11 +486,18 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
 
     std::vector<const model::Element*> candidates;
     std::unordered_set<std::string_view> candidate_ids;
+    std::vector<std::string> views;
+    std::unordered_set<std::string_view> view_ids;
     for (const auto& element : model.elements) {
         const bool kind = element->kind == ElementKind::dataset || element->kind == ElementKind::table ||
                           element->kind == ElementKind::entity;
         if (!kind || element->columns.empty()) continue;
         if (!wanted.empty() && !wanted.contains(element->id)) continue;
+        if (is_database_view(*element)) {
+            views.push_back(comment_text(element->name));
+            view_ids.insert(element->id);
+            continue;
+        }
         candidates.push_back(element.get());
         candidate_ids.insert(element->id);
     }
@@ -497,7 +511,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     for (const model::Element* element : candidates) {
         if (element->kind == ElementKind::entity) {
             const auto by = implemented_by.find(element->id);
-            if (by != implemented_by.end() && candidate_ids.contains(by->second)) continue;
+            // An entity of a view stays that view.
+            if (by != implemented_by.end() && (candidate_ids.contains(by->second) || view_ids.contains(by->second)))
+                continue;
             tables.push_back(entity_table(*element, settings));
         } else {
             tables.push_back(stored_table(model, *element, dialect, by_id));
@@ -688,6 +704,8 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     if (!expected_types.empty())
         header += fmt::format("-- Types this script expects to exist already: {}.\n",
                               comment_text(fmt::format("{}", fmt::join(expected_types, ", "))));
+    if (!views.empty())
+        header += fmt::format("-- Views left out, as a view is no table: {}.\n", fmt::join(views, ", "));
     if (!left_out.empty())
         header += fmt::format("-- Left out, as {} has no form for them here:\n{}", dialect_label(dialect), left_out);
     out.insert(0, header + "\n");

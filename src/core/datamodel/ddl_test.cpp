@@ -56,6 +56,27 @@ TEST(GenerateDdl, WhichElementsAreWritten) {
     EXPECT_FALSE(generate_ddl(model_from(R"({"name": "m"})"), {}, SqlDialect::my_sql));
 }
 
+// A view a connector read is the answer of a query: written as a table, it would be another
+// object, so it and the entity derived from it are left out and named in the header.
+TEST(GenerateDdl, ViewsReadFromADatabaseAreNeverWrittenAsTables) {
+    const auto m = model_from(R"({"name": "m", "elements": [
+        {"id": "t", "kind": "table", "name": "film", "technology": "PostgreSQL table",
+         "columns": [{"name": "id", "key": "pk", "data_type": "integer"}]},
+        {"id": "v", "kind": "table", "name": "film_list", "technology": "PostgreSQL view",
+         "columns": [{"name": "id", "data_type": "integer"}]},
+        {"id": "m", "kind": "table", "name": "totals", "technology": "PostgreSQL materialized view",
+         "columns": [{"name": "n", "data_type": "bigint"}]},
+        {"id": "s", "kind": "table", "name": "vOrders", "technology": "View", "columns": [{"name": "id"}]},
+        {"id": "e", "kind": "entity", "name": "Film List", "columns": [{"name": "Id", "data_type": "integer"}]}],
+      "relationships": [{"id": "r", "kind": "implements", "source": "v", "target": "e"}]})");
+    const std::string script = ddl(m, SqlDialect::postgres);
+    EXPECT_TRUE(holds(script, "-- 1 table(s). Review before running.\n"
+                              "-- Views left out, as a view is no table: film_list, totals, vOrders.\n"))
+        << script;
+    EXPECT_FALSE(holds(script, "film_list (")) << script;
+    EXPECT_FALSE(generate_ddl(m, std::vector<std::string>{"v", "e"}, SqlDialect::postgres));
+}
+
 TEST(GenerateDdl, ForeignKeysGetDistinctNamesAndSelfReferencesAreWritten) {
     const auto m = model_from(R"({"name": "m", "elements": [
         {"id": "e", "kind": "table", "name": "Employee", "columns": [
