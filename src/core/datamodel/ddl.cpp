@@ -343,8 +343,8 @@ public:
         const std::string where = fmt::format("{}.{}", comment_text(table), comment_text(column.name));
         if (const std::string_view generated = detail_of(column, model::kDetailGenerated); !generated.empty()) {
             fallback = {};
-            if (!is_one_expression(generated, dialect_, false))
-                left_out(where, fmt::format("generated as {} (not one plain expression)", generated));
+            if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated))
+                left_out(where, fmt::format("generated as {}", generated));
             else if (dialect_ == SqlDialect::postgres || dialect_ == SqlDialect::my_sql)
                 line += fmt::format(" GENERATED ALWAYS AS ({}) STORED", generated);
             else if (dialect_ == SqlDialect::databricks)
@@ -422,11 +422,23 @@ public:
 private:
     void check(std::string_view where, std::string_view check) {
         const bool whole = base::ascii_lower(check).starts_with("check") &&
-                           is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false);
+                           is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
+                           !foreign_quotes(check);
         if (whole && dialect_ != SqlDialect::snowflake && dialect_ != SqlDialect::databricks)
             lines_.push_back(fmt::format("  {}", check));
         else
             left_out(where, check);
+    }
+
+    // SQL Server's [bracketed] names in an expression read from its script, which no other
+    // dialect reads as names.
+    [[nodiscard]] bool foreign_quotes(std::string_view expression) const {
+        if (dialect_ == SqlDialect::sql_server) return false;
+        for (std::size_t at = expression.find('['); at != std::string_view::npos; at = expression.find('[', at + 1)) {
+            const char next = at + 1 < expression.size() ? expression[at + 1] : '\0';
+            if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_') return true;
+        }
+        return false;
     }
 
     void left_out(std::string_view where, std::string_view what) {
@@ -573,6 +585,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             const std::string_view stored = base::trim_white_space(column.data_type);
             const bool kept = !table.from_entity && dialect_has_type(dialect, base::ascii_lower(stored));
             std::string type = kept ? std::string(stored) : map_logical_type(column.data_type, dialect);
+            if (dialect == SqlDialect::postgres && !table.from_entity) type = postgres_spelling(type);
             if (!table.from_entity && !base::ascii_equal_ignoring_case(type, stored))
                 changed_types +=
                     fmt::format("--   {}.{}: {} as {}\n", comment_text(own_name(table)), comment_text(column.name),

@@ -38,7 +38,7 @@ struct SqlPatterns {
     base::Regex alter_check = compile_fixed(R"((?i)^\s*with\s+(?:no)?check\s+)");
     base::Regex add_word = compile_fixed(R"((?i)^\s*add\s+)");
     base::Regex type_end = compile_fixed(
-        R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate)\b)");
+        R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate|rowguidcol)\b)");
     base::Regex unique_key = compile_fixed(R"((?i)\bunique\s*(?:(?:key|index)\b\s*)?(?:[\w"`\[\]]+\s*)?\()");
     base::Regex check = compile_fixed(R"((?i)\bcheck\s*\()");
     base::Regex action = compile_fixed(
@@ -336,6 +336,55 @@ std::string blanks_as_spaces(std::string_view part) {
     return out;
 }
 
+// SQL Server's own type names, which its scripts bracket like any name: [nvarchar](25).
+bool sql_server_type_name(std::string_view lowered) {
+    static constexpr std::string_view kNames[] = {
+        "bigint",   "binary",    "bit",         "char",          "date",     "datetime", "datetime2",
+        "datetimeoffset", "decimal", "float",   "geography",     "geometry", "hierarchyid", "image",
+        "int",      "money",     "nchar",       "ntext",         "numeric",  "nvarchar", "real",
+        "rowversion", "smalldatetime", "smallint", "smallmoney", "sql_variant", "sysname", "text",
+        "time",     "timestamp", "tinyint",     "uniqueidentifier", "varbinary", "varchar", "xml"};
+    return std::ranges::find(kNames, lowered) != std::end(kNames);
+}
+
+// A type as SQL Server writes it, its brackets read as the quotes they are: [nvarchar](25) is
+// nvarchar(25), and a type of the script's own, [dbo].[Name], is dbo."Name", its case kept.
+std::string unbracketed_type(std::string_view type) {
+    std::string out;
+    for (std::size_t i = 0; i < type.size(); ++i) {
+        // After a name, a bracket is PostgreSQL's array mark (text[], integer[3]).
+        const bool quote = type[i] == '[' && (i == 0 || type[i - 1] == '.' || type[i - 1] == ' ');
+        if (!quote) {
+            out.push_back(type[i]);
+            continue;
+        }
+        const auto close = type.find(']', i + 1);
+        if (close == std::string_view::npos) {
+            out.append(type.substr(i));
+            break;
+        }
+        const std::string_view name = type.substr(i + 1, close - i - 1);
+        const std::string lowered = base::ascii_lower(name);
+        const bool plain = !name.empty() && std::ranges::all_of(name, [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (sql_server_type_name(lowered)) {
+            out += lowered;
+        } else if (plain) {
+            out.append(name);
+        } else {
+            out.push_back('"');
+            for (const char c : name) {
+                out.push_back(c);
+                if (c == '"') out.push_back('"');
+            }
+            out.push_back('"');
+        }
+        i = close;
+    }
+    return out;
+}
+
 bool ends_a_default(std::string_view word) {
     static constexpr std::string_view kWords[] = {"not",     "null",      "constraint", "check",          "references",
                                                   "unique",  "primary",   "generated",  "comment",        "collate",
@@ -428,6 +477,10 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
     } else {
         column.data_type = std::string(trim(rest));
     }
+    // SQL Server's computed column has no type: "AS (expression)" is what it computes.
+    const std::string type_lowered = base::ascii_lower(column.data_type);
+    if (type_lowered.starts_with("as ") || type_lowered.starts_with("as(")) column.data_type = std::string();
+    else if (type_lowered.find('[') != std::string::npos) column.data_type = unbracketed_type(column.data_type);
     const std::string lower = base::to_lower(rest);
     if (lower.find("not null") != std::string::npos) column.nullable = false;
     if (lower.find("primary key") != std::string::npos) {

@@ -50,6 +50,13 @@ TEST(SqlReader, ColumnDefinitions) {
         {"period DATE", "period|DATE||null\n"},
         {"unique BOOLEAN", "unique|BOOLEAN||null\n"},
         {"check BOOLEAN", "check|BOOLEAN||null\n"},
+        // SQL Server brackets its types as it brackets names; an array's brackets are no quotes.
+        {"[id] [nvarchar](25) NOT NULL", "id|nvarchar(25)||not null\n"},
+        {"[first] [dbo].[Name] NULL", "first|dbo.\"Name\"||null\n"},
+        {"[guid] [uniqueidentifier] ROWGUIDCOL NOT NULL", "guid|uniqueidentifier||not null\n"},
+        {"[full] AS (isnull([first], ''))", "full|||null\n"},
+        {"tags text[]", "tags|text[]||null\n"},
+        {"grid integer[3][3]", "grid|integer[3][3]||null\n"},
     };
     for (const auto& c : cases) {
         const auto import = read_sql_ddl(std::string("CREATE TABLE t (") + c.definition + ");");
