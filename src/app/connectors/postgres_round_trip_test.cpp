@@ -6,6 +6,7 @@
 #include "../../../tests/support/database_server.hpp"
 #include "base/test_source_dir.hpp"
 #include "core/datamodel/ddl.hpp"
+#include "core/dbt/dbt_artifacts.hpp"
 #include "core/datamodel/model_derivation.hpp"
 #include "core/layout/node_size.hpp"
 #include "core/layout/window_fit.hpp"
@@ -401,6 +402,26 @@ TEST_F(PostgresRoundTrip, ASqlServerScriptGivesPostgresqlDdlThatRuns) {
                              "c.relkind = 'r' and n.nspname in ('person', 'sales')",
                              "tsql"),
               "2\n");
+}
+
+// A dbt project whose sales model has two relationships tests to its products: two foreign keys,
+// each of one column, which PostgreSQL takes.
+TEST_F(PostgresRoundTrip, TwoDbtRelationshipTestsToOneParentGiveDdlThatRuns) {
+    std::ifstream file(std::filesystem::path(QUAV_SOURCE_DIR) / "tests/fixtures/dbt/two_relationships_manifest.json");
+    const auto manifest = base::json::Value::parse(file);
+    core::model::Model model;
+    model.name = "Ads";
+    ASSERT_TRUE(core::merge::merge_model(model, core::dbt::read_dbt_manifest(manifest, nullptr, {}), {}));
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table) tables.push_back(element->id);
+    ASSERT_EQ(tables.size(), 2u);
+    const std::string ddl = derived_ddl(model, tables);
+    EXPECT_NE(ddl.find("FOREIGN KEY (advertised_product_id) REFERENCES"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("FOREIGN KEY (sold_product_id) REFERENCES"), std::string::npos) << ddl;
+    server_->fresh_database("ads");
+    const auto ran = server_->run_script(ddl, "ads");
+    EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
 }
 
 // Pagila's data-model view read at a glance: its tables laid out in the window's shape, at a

@@ -285,6 +285,8 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
         const auto found = by_id.find(*parent);
         if (found == by_id.end() || !met.insert(*parent).second) break;
         const model::Element& ancestor = *found->second;
+        // A schema without a name (a dbt model whose manifest names none) is no part of the path.
+        if (ancestor.name.empty()) break;
         if (ancestor.kind == ElementKind::schema && table.path.size() == 1) {
             table.path.insert(table.path.begin(), ancestor.name);
         } else if ((ancestor.kind == ElementKind::catalog || ancestor.kind == ElementKind::database ||

@@ -77,6 +77,17 @@ TEST(GenerateDdl, ViewsReadFromADatabaseAreNeverWrittenAsTables) {
     EXPECT_FALSE(generate_ddl(m, std::vector<std::string>{"v", "e"}, SqlDialect::postgres));
 }
 
+// A dbt model whose manifest names no schema hangs under a schema element without a name, which
+// is no part of its table's name: CREATE SCHEMA "" would stop the script.
+TEST(GenerateDdl, ASchemaWithoutANameIsNoPartOfThePath) {
+    const auto m = model_from(R"({"name": "m", "elements": [
+        {"id": "s", "kind": "schema", "name": ""},
+        {"id": "t", "kind": "table", "name": "sales", "parent": "s", "columns": [{"name": "id", "data_type": "integer"}]}]})");
+    const std::string script = ddl(m, SqlDialect::postgres);
+    EXPECT_FALSE(holds(script, "\"\"")) << script;
+    EXPECT_TRUE(holds(script, "CREATE TABLE sales (\n")) << script;
+}
+
 TEST(GenerateDdl, ForeignKeysGetDistinctNamesAndSelfReferencesAreWritten) {
     const auto m = model_from(R"({"name": "m", "elements": [
         {"id": "e", "kind": "table", "name": "Employee", "columns": [
