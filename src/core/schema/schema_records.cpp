@@ -65,7 +65,10 @@ bool same_column_name(std::string_view a, std::string_view b) { return base::asc
 
 merge::ImportResult build_schema_import(const SchemaImport& import, std::string_view name) {
     merge::ImportResult result;
-    result.source = "data-model";
+    // The file (or the pasted text's name) is the source: another file that happens to share a
+    // table with it is no re-sync of it, and importing it leaves the first file's tables alone.
+    const std::string_view file = base::trim_white_space(name);
+    result.source = file.empty() ? std::string(kSchemaSource) : fmt::format("{}:{}", kSchemaSource, file);
     std::set<std::string, std::less<>> schemas;
     std::set<std::string, std::less<>> tables;
     merge::ImportViewSpec view;

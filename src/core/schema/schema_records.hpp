@@ -61,8 +61,12 @@ private:
     std::unordered_map<std::string, std::size_t> bare_names_;
 };
 
-// Source "data-model", an empty scope. A second table of a key already built is dropped: the
-// first one read wins, as everywhere within one import.
+// The source every schema import's own begins with.
+inline constexpr std::string_view kSchemaSource = "data-model";
+
+// Source "data-model:" and the file's name ("data-model" alone without one), an empty scope. A
+// second table of a key already built is dropped: the first one read wins, as everywhere within
+// one import.
 [[nodiscard]] merge::ImportResult build_schema_import(const SchemaImport& import, std::string_view name);
 
 // ASCII letters folded, everything else compared as it stands.
