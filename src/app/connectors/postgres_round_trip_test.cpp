@@ -9,6 +9,7 @@
 #include "core/dbt/dbt_artifacts.hpp"
 #include "core/datamodel/model_derivation.hpp"
 #include "core/layout/node_size.hpp"
+#include "core/lineage/column_lineage.hpp"
 #include "core/layout/window_fit.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/document.hpp"
@@ -323,6 +324,15 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     ASSERT_NE(department, nullptr);
     EXPECT_EQ(department->columns[1].data_type, "\"Name\"");
     EXPECT_EQ(department->columns[2].data_type, "rk.\"Code\"");
+    // The view's select list maps its columns one to one or by alias, so a column traces through it.
+    const auto* view = core::model::find_element(live, "sqlobj:127.0.0.1/keeps.rk.current_history");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::string(view->properties.at("lineage.columns.sqlobj:127.0.0.1/keeps.rk.history")),
+              "parent_id>parent_id,dept_id>department");
+    EXPECT_EQ(std::string(view->properties.at("lineage.columns.sqlobj:127.0.0.1/keeps.rk.department")), "name>name");
+    const auto trace = core::lineage::column_lineage_edges(live, *view, "department", 5);
+    ASSERT_EQ(trace.upstream.size(), 1u);
+    EXPECT_EQ(trace.upstream[0].element, "sqlobj:127.0.0.1/keeps.rk.history");
     const std::string live_ddl = derived_ddl(live, tables_of(live));
     EXPECT_NE(live_ddl.find("-- Types this script expects to exist already: \"Name\", rk.\"Code\", \"Mood\".\n"),
               std::string::npos)
