@@ -15,6 +15,7 @@
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
 #include "core/schema/schema_import.hpp"
+#include "core/validate/validate_model.hpp"
 #include "core/warehouses/metadata_sql.hpp"
 
 #include <gtest/gtest.h>
@@ -320,6 +321,9 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     core::model::Model live;
     live.name = "Keeps";
     ASSERT_TRUE(core::merge::merge_model(live, std::move(read->import), {}));
+    // The views the import made pass their own validation: no server on a data model or lineage.
+    for (const auto& issue : core::validate::validate_model(live))
+        EXPECT_NE(issue.rule, "viewpoint") << issue.message;
     const auto* department = core::model::find_element(live, "sqlobj:127.0.0.1/keeps.rk.department");
     ASSERT_NE(department, nullptr);
     EXPECT_EQ(department->columns[1].data_type, "\"Name\"");

@@ -9,6 +9,7 @@
 #include "core/model/usage_properties.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
+#include "core/vocabulary/viewpoint.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -225,6 +226,19 @@ std::map<WarehouseName, std::string> view_column_pairs(const WarehouseImport& im
     return pairs;
 }
 
+// A view's members with their ancestors, of the kinds its viewpoint admits: the server above the
+// databases belongs on neither the data model nor the lineage, and validation would flag it.
+std::vector<std::string> suited_members(const merge::ImportAccumulator& accumulator, vocabulary::Viewpoint viewpoint,
+                                        std::vector<std::string> ids) {
+    const auto kinds = vocabulary::viewpoint_kinds(viewpoint);
+    auto members = merge::with_ancestors(accumulator, std::move(ids));
+    std::erase_if(members, [&](const std::string& id) {
+        const auto found = accumulator.elements.find(id);
+        return found != accumulator.elements.end() && std::ranges::find(kinds, found->second.kind) == kinds.end();
+    });
+    return members;
+}
+
 } // namespace
 
 void mark_key_columns(const WarehouseImport& import, const WarehouseName& table, std::vector<model::Column>& columns) {
@@ -383,12 +397,13 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
     if (!model_nodes.empty()) {
         views.push_back({"view-" + slug + "-model", import.platform + " " + read_place + " \u00b7 data model",
                          import.platform + " tables with their fields and keys.", vocabulary::Viewpoint::data_model,
-                         merge::with_ancestors(accumulator, std::move(model_nodes))});
+                         suited_members(accumulator, vocabulary::Viewpoint::data_model, std::move(model_nodes))});
     }
     if (!lineage_nodes.empty()) {
         views.push_back({"view-" + slug + "-lineage", import.platform + " " + read_place + " \u00b7 lineage",
                          "What views and routines read and write.", vocabulary::Viewpoint::data_lineage,
-                         merge::with_ancestors(accumulator, {lineage_nodes.begin(), lineage_nodes.end()})});
+                         suited_members(accumulator, vocabulary::Viewpoint::data_lineage,
+                                        {lineage_nodes.begin(), lineage_nodes.end()})});
     }
     std::string technology = accumulator.tool;
     auto result =
