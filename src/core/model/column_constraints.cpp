@@ -60,6 +60,30 @@ std::vector<std::string_view> constraint_lines(std::string_view text) { return t
 
 std::vector<std::string_view> constraint_columns(std::string_view line) { return trimmed_pieces(line, ','); }
 
+std::vector<std::string> column_rules(const Column& column) {
+    std::vector<std::string> rules;
+    const auto detail = [&](std::string_view key) {
+        const auto found = column.details.find(key);
+        return found == column.details.end() ? std::string_view{} : std::string_view(found->second);
+    };
+    if (const auto text = detail(kDetailDefault); !text.empty()) rules.push_back("DEFAULT " + std::string(text));
+    if (const auto text = detail(kDetailIdentity); !text.empty())
+        rules.push_back(text == "yes" ? std::string("identity") : "identity (" + std::string(text) + ")");
+    if (const auto text = detail(kDetailGenerated); !text.empty()) rules.push_back("generated as (" + std::string(text) + ")");
+    if (detail(kDetailUnique) == "yes") rules.emplace_back("UNIQUE");
+    for (const auto check : constraint_lines(detail(kDetailCheck))) rules.emplace_back(check);
+    return rules;
+}
+
+std::vector<std::string> table_rules(const BoxedTextMap& properties) {
+    std::vector<std::string> rules;
+    if (const auto found = properties.find(kSqlUnique); found != properties.end())
+        for (const auto line : constraint_lines(found->second)) rules.push_back("UNIQUE (" + std::string(line) + ")");
+    if (const auto found = properties.find(kSqlCheck); found != properties.end())
+        for (const auto line : constraint_lines(found->second)) rules.emplace_back(line);
+    return rules;
+}
+
 void add_constraint_line(BoxedTextMap& map, std::string_view key, std::string_view line) {
     std::string text(map[key].view());
     const auto lines = constraint_lines(text);

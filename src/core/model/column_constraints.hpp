@@ -44,6 +44,13 @@ void number_key_columns(std::span<Column> columns, std::span<const std::string> 
 // The column names of a unique line ("a, b").
 [[nodiscard]] std::vector<std::string_view> constraint_columns(std::string_view line);
 
+// What the details hold of a column's constraints, as the data dictionary lists them: "DEFAULT
+// now()", "identity (always)", "generated as (a * 2)", "UNIQUE", then each CHECK.
+[[nodiscard]] std::vector<std::string> column_rules(const Column& column);
+
+// A table's constraints over several columns: each UNIQUE (a, b), then each CHECK.
+[[nodiscard]] std::vector<std::string> table_rules(const BoxedTextMap& properties);
+
 // Adds `line` to the lines under `key` unless it is there.
 void add_constraint_line(BoxedTextMap& map, std::string_view key, std::string_view line);
 
