@@ -18,9 +18,11 @@
 #include "core/validate/validate_model.hpp"
 #include "core/warehouses/metadata_sql.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -279,23 +281,28 @@ constexpr std::string_view kKeeps =
     "create view rk.current_history as select h.parent_id, h.dept_id as department, d.name\n"
     "  from rk.history h join rk.department d on d.dept_id = h.dept_id where h.end_date is null;\n";
 
-// The schema's catalogue as lines: tables and their comments; columns with their types,
-// nullability, defaults, identity, generation and comments; every key, unique, foreign-key and
-// check constraint as PostgreSQL writes it back.
-constexpr std::string_view kKeepsCatalogue =
-    "select 'table ' || c.relname || coalesce(' comment ' || obj_description(c.oid, 'pg_class'), '')\n"
-    "  from pg_class c join pg_namespace n on n.oid = c.relnamespace where n.nspname = 'rk' and c.relkind in ('r', 'p')\n"
-    "union all select 'column ' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)\n"
-    "  || case when a.attnotnull then ' not null' else '' end || coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid), '')\n"
-    "  || case a.attidentity when 'a' then ' identity always' when 'd' then ' identity by default' else '' end\n"
-    "  || case a.attgenerated when 's' then ' generated' else '' end\n"
-    "  || coalesce(' comment ' || col_description(c.oid, a.attnum), '')\n"
-    "  from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace\n"
-    "  left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum\n"
-    "  where n.nspname = 'rk' and c.relkind in ('r', 'p') and a.attnum > 0 and not a.attisdropped\n"
-    "union all select 'constraint ' || c.relname || ' ' || pg_get_constraintdef(con.oid)\n"
-    "  from pg_constraint con join pg_class c on c.oid = con.conrelid join pg_namespace n on n.oid = c.relnamespace\n"
-    "  where n.nspname = 'rk' and con.contype in ('p', 'u', 'f', 'c');\n";
+// The catalogue of the schemas named (an SQL list) as lines: tables and their comments; columns
+// with their types, nullability, defaults, identity, generation and comments; every key, unique,
+// foreign-key and check constraint as PostgreSQL writes it back.
+std::string catalogue_of(std::string_view schemas) {
+    return fmt::format(
+        "select 'table ' || n.nspname || '.' || c.relname || coalesce(' comment ' || obj_description(c.oid, 'pg_class'), '')\n"
+        "  from pg_class c join pg_namespace n on n.oid = c.relnamespace where n.nspname in ({0}) and c.relkind in ('r', 'p')\n"
+        "union all select 'column ' || n.nspname || '.' || c.relname || '.' || a.attname || ' '\n"
+        "  || format_type(a.atttypid, a.atttypmod) || case when a.attnotnull then ' not null' else '' end\n"
+        "  || coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid), '')\n"
+        "  || case a.attidentity when 'a' then ' identity always' when 'd' then ' identity by default' else '' end\n"
+        "  || case a.attgenerated when 's' then ' generated' else '' end\n"
+        "  || coalesce(' comment ' || col_description(c.oid, a.attnum), '')\n"
+        "  from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace\n"
+        "  left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum\n"
+        "  where n.nspname in ({0}) and c.relkind in ('r', 'p') and a.attnum > 0 and not a.attisdropped\n"
+        "union all select 'constraint ' || n.nspname || '.' || c.relname || ' ' || pg_get_constraintdef(con.oid)\n"
+        "  from pg_constraint con join pg_class c on c.oid = con.conrelid join pg_namespace n on n.oid = c.relnamespace\n"
+        "  where n.nspname in ({0}) and con.contype in ('p', 'u', 'f', 'c');\n",
+        schemas);
+}
+const std::string kKeepsCatalogue = catalogue_of("'rk'");
 
 TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBothRoads) {
     server_->fresh_database("keeps");
@@ -352,6 +359,69 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     EXPECT_EQ(dumped_tables.size(), 2u);
     const std::string dump_ddl = derived_ddl(from_dump, dumped_tables);
     EXPECT_EQ(copied(dump_ddl, "keeps_dump"), source) << dump_ddl;
+}
+
+// AdventureWorks for PostgreSQL (lorint/AdventureWorks-for-Postgres, MIT), the schema that showed
+// what the round trip lost: mixed-case domains, keys in another order than their columns, 359
+// column comments, 88 CHECK constraints, UNIQUE, defaults and 91 views. Read from the shared
+// public inputs, or the folder QUAV_PUBLIC_INPUTS names; without it the test is skipped.
+TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
+    const char* folder = std::getenv("QUAV_PUBLIC_INPUTS");
+    const std::filesystem::path path =
+        std::filesystem::path(folder ? folder : "/work/shared/fixtures/public-inputs") /
+        "databases/adventureworks-postgres-schema.sql";
+    std::ifstream file(path);
+    if (!file) GTEST_SKIP() << path << " is not here";
+    std::stringstream read_schema;
+    read_schema << file.rdbuf();
+    // The schema without its sample rows, which point at products the schema part does not load.
+    std::string schema = read_schema.str();
+    for (auto at = schema.find("INSERT INTO"); at != std::string::npos; at = schema.find("INSERT INTO", at)) {
+        std::size_t end = at;
+        for (bool quoted = false; end < schema.size() && (quoted || schema[end] != ';'); ++end)
+            if (schema[end] == '\'') quoted = !quoted;
+        schema.erase(at, end + 1 - at);
+    }
+    server_->fresh_database("adventureworks");
+    const auto made = server_->run_script(schema, "adventureworks");
+    ASSERT_TRUE(made.ok) << made.output.substr(0, 4000);
+    const std::string query = catalogue_of("'person', 'humanresources', 'production', 'purchasing', 'sales'");
+    const auto source = catalogue(*server_, "adventureworks", query);
+    ASSERT_GT(source.size(), 700u);
+
+    auto read = import_postgres(connection_to("adventureworks"), [](const std::string&) {});
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
+    core::model::Model model;
+    model.name = "AdventureWorks";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table) tables.push_back(element->id);
+    const std::string ddl = derived_ddl(model, tables);
+    EXPECT_EQ(ddl.find("CREATE TABLE pe."), std::string::npos) << "a view written as a table";
+    const auto* employees = core::model::find_element(model, "sqlobj:127.0.0.1/adventureworks.humanresources.vemployee");
+    ASSERT_NE(employees, nullptr);
+    const auto trace = core::lineage::column_lineage_edges(model, *employees, "firstname", 5);
+    ASSERT_FALSE(trace.upstream.empty()) << "vemployee.firstname has recorded sources";
+    EXPECT_EQ(trace.upstream[0].element, "sqlobj:127.0.0.1/adventureworks.person.person");
+
+    // The types and extensions the script says it expects, as the database held them.
+    server_->fresh_database("adventureworks_copy");
+    const auto ran = server_->run_script(
+        "create extension \"uuid-ossp\";\n"
+        "create domain \"OrderNumber\" varchar(25) null;\ncreate domain \"AccountNumber\" varchar(15) null;\n"
+        "create domain \"Flag\" boolean not null;\ncreate domain \"NameStyle\" boolean not null;\n"
+        "create domain \"Name\" varchar(50) null;\ncreate domain \"Phone\" varchar(25) null;\n"
+        "\\set ON_ERROR_STOP on\n" + ddl,
+        "adventureworks_copy");
+    ASSERT_TRUE(ran.ok) << ran.output.substr(0, 4000);
+    const auto copy = catalogue(*server_, "adventureworks_copy", query);
+    std::vector<std::string> lost, gained;
+    std::ranges::set_difference(source, copy, std::back_inserter(lost));
+    std::ranges::set_difference(copy, source, std::back_inserter(gained));
+    EXPECT_TRUE(lost.empty() && gained.empty())
+        << lost.size() << " lost, " << gained.size() << " gained; first lost: " << (lost.empty() ? "" : lost[0])
+        << "; first gained: " << (gained.empty() ? "" : gained[0]);
 }
 
 // A SQL Server script as its own tools write it (bracketed names and types, types of its own,
