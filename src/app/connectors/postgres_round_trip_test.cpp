@@ -405,23 +405,32 @@ TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
     ASSERT_FALSE(trace.upstream.empty()) << "vemployee.firstname has recorded sources";
     EXPECT_EQ(trace.upstream[0].element, "sqlobj:127.0.0.1/adventureworks.person.person");
 
-    // The types and extensions the script says it expects, as the database held them.
-    server_->fresh_database("adventureworks_copy");
-    const auto ran = server_->run_script(
-        "create extension \"uuid-ossp\";\n"
-        "create domain \"OrderNumber\" varchar(25) null;\ncreate domain \"AccountNumber\" varchar(15) null;\n"
-        "create domain \"Flag\" boolean not null;\ncreate domain \"NameStyle\" boolean not null;\n"
-        "create domain \"Name\" varchar(50) null;\ncreate domain \"Phone\" varchar(25) null;\n"
-        "\\set ON_ERROR_STOP on\n" + ddl,
-        "adventureworks_copy");
-    ASSERT_TRUE(ran.ok) << ran.output.substr(0, 4000);
-    const auto copy = catalogue(*server_, "adventureworks_copy", query);
-    std::vector<std::string> lost, gained;
-    std::ranges::set_difference(source, copy, std::back_inserter(lost));
-    std::ranges::set_difference(copy, source, std::back_inserter(gained));
-    EXPECT_TRUE(lost.empty() && gained.empty())
-        << lost.size() << " lost, " << gained.size() << " gained; first lost: " << (lost.empty() ? "" : lost[0])
-        << "; first gained: " << (gained.empty() ? "" : gained[0]);
+    // Into an empty database holding the types and the extension the script says it expects.
+    const auto differences = [&](const std::string& script, std::string_view name) {
+        server_->fresh_database(name);
+        const auto ran = server_->run_script(
+            "create extension \"uuid-ossp\";\n"
+            "create domain \"OrderNumber\" varchar(25) null;\ncreate domain \"AccountNumber\" varchar(15) null;\n"
+            "create domain \"Flag\" boolean not null;\ncreate domain \"NameStyle\" boolean not null;\n"
+            "create domain \"Name\" varchar(50) null;\ncreate domain \"Phone\" varchar(25) null;\n" + script,
+            name);
+        EXPECT_TRUE(ran.ok) << ran.output.substr(0, 4000);
+        const auto copy = catalogue(*server_, name, query);
+        std::vector<std::string> lost, gained;
+        std::ranges::set_difference(source, copy, std::back_inserter(lost));
+        std::ranges::set_difference(copy, source, std::back_inserter(gained));
+        return fmt::format("{} lost, {} gained; first lost: {}; first gained: {}", lost.size(), gained.size(),
+                           lost.empty() ? "" : lost[0], gained.empty() ? "" : gained[0]);
+    };
+    EXPECT_EQ(differences(ddl, "adventureworks_live"), "0 lost, 0 gained; first lost: ; first gained: ");
+
+    auto dumped = imported_dump("--schema-only adventureworks", "AdventureWorks dump");
+    std::vector<std::string> dumped_tables;
+    for (const auto& element : dumped.elements)
+        if (element->kind == ElementKind::table) dumped_tables.push_back(element->id);
+    EXPECT_EQ(dumped_tables.size(), 68u);
+    EXPECT_EQ(differences(derived_ddl(dumped, dumped_tables), "adventureworks_dump"),
+              "0 lost, 0 gained; first lost: ; first gained: ");
 }
 
 // A SQL Server script as its own tools write it (bracketed names and types, types of its own,
