@@ -255,3 +255,20 @@ test('the chosen dialect survives a reload, and a fresh start begins on postgres
   });
   assert.equal(fresh, 'postgres');
 });
+
+test('the dialogs start on the dialect the model\'s tables were read from, over an earlier choice', async () => {
+  const chosen = await page.evaluate(async () => {
+    localStorage.setItem('quav-studio-ddl-dialect', 'databricks');
+    for (const name of ['employees', 'departments']) {
+      await invoke('apply', { op: { op: 'add_element', kind: 'table', name, view: window.__ids.viewId, x: 40, y: 600,
+        patch: { technology: 'MySQL table', columns: [{ name: 'id', data_type: 'int', key: 'pk' }] } } });
+    }
+    setSnapshot(await invoke('snapshot', {}), {});
+    await dataModellingDialog();
+    const modelling = document.querySelector('[data-field="dialect"]').value;
+    document.getElementById('dialog').close();
+    await ddlDialog();
+    return { modelling, ddl: document.querySelector('[data-field="dialect"]').value };
+  });
+  assert.deepEqual(chosen, { modelling: 'my_sql', ddl: 'my_sql' });
+});

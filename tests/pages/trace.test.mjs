@@ -251,3 +251,24 @@ test('a double-click on a column row of a table card traces that column and stay
   const after = await page.evaluate(() => ({ view: state.viewId, opened: state.snap.history.undo.some((label) => label.startsWith('Open')) }));
   assert.deepEqual(after, { view: viewId, opened: false });
 });
+
+test('rows name a table with its schema, so two tables of one name in two schemas read apart', async () => {
+  const { orders } = await ids();
+  const names = await page.evaluate(async (from) => {
+    const add = async (op) => (await invoke('apply', { op })).created;
+    const names = [];
+    for (const schema of ['pe', 'hr']) {
+      const parent = await add({ op: 'add_element', kind: 'schema', name: schema });
+      const table = await add({ op: 'add_element', kind: 'table', name: 'e', patch: { parent } });
+      await add({ op: 'add_relationship', kind: 'data_flow', source: from, target: table });
+      names.push(table);
+    }
+    setSnapshot(await invoke('snapshot', {}), {});
+    return names;
+  }, orders);
+  assert.equal(names.length, 2);
+  await openOn(orders);
+  const rows = await page.evaluate(() =>
+    [...document.querySelectorAll('#trace-panel .trace-row strong')].map((strong) => strong.textContent));
+  assert.ok(rows.includes('pe.e') && rows.includes('hr.e'), rows.join(', '));
+});

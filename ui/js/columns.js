@@ -283,7 +283,10 @@ function columnFacts(c) {
     if (key.startsWith('tag.')) facts.push(['tag', `${key.slice(4)}${value ? `: ${value}` : ''}`]);
     else if (key === 'mask') facts.push(['mask', `masked by ${value}`]);
     else if (key === 'partition') facts.push(['partition', `partition key #${value}`]);
-    else if (key === 'identity') facts.push(['identity', 'identity']);
+    else if (key === 'identity') facts.push(['identity', value && value !== 'yes' ? `identity (${value})` : 'identity']);
+    else if (key === 'key_position') facts.push(['key', `key column #${value}`]);
+    else if (key === 'unique') facts.push(['unique', 'unique']);
+    else if (key === 'check') for (const line of String(value).split('\n').filter((text) => text.trim())) facts.push(['check', line.trim()]);
     else if (key === 'generated') facts.push(['generated', `generated: ${value}`]);
     else if (key === 'default') facts.push(['default', `default ${value}`]);
     else if (key === 'transform') facts.push(['transform', `= ${value}`]);

@@ -43,10 +43,27 @@ function lastDialect() {
   }
 }
 
+// The dialect most of the model's tables were read from ("MySQL table", "PostgreSQL view",
+// Redshift's PostgreSQL), the likeliest one to write them back in; null when none says.
+function sourceDialect(catalogue) {
+  const counts = new Map();
+  for (const e of model()?.elements || []) {
+    if (!isTable(e)) continue;
+    const technology = String(e.technology || '').toLowerCase();
+    const found = technology.startsWith('redshift ')
+      ? 'postgres'
+      : catalogue.dialects.find(([, label]) => technology === label.toLowerCase() || technology.startsWith(`${label.toLowerCase()} `))?.[0];
+    if (found) counts.set(found, (counts.get(found) || 0) + 1);
+  }
+  let best = null;
+  for (const [dialect, count] of counts) if (!best || count > counts.get(best)) best = dialect;
+  return best;
+}
+
 function dialectSelect(catalogue) {
   const select = h('select', { 'data-field': 'dialect' });
   for (const [value, label] of catalogue.dialects) select.append(h('option', { value }, label));
-  select.value = lastDialect();
+  select.value = sourceDialect(catalogue) || lastDialect();
   if (!select.value) select.value = 'postgres';
   select.addEventListener('change', () => {
     try {

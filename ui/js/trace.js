@@ -73,9 +73,16 @@ function traceHideHighlight() {
   render({ kind: 'selection', touched: new Set(), narrow: false });
 }
 
+// A table's name with its schema's in front, as two tables of one name in two schemas (pe.e and
+// hr.e) must read apart.
+function traceName(element) {
+  const parent = element.parent ? elementById(element.parent) : null;
+  return parent?.kind === 'schema' && parent.name ? `${parent.name}.${element.name}` : element.name;
+}
+
 function traceElementName(id) {
   const element = elementById(id);
-  return element ? element.name : id;
+  return element ? traceName(element) : id;
 }
 
 function traceKindLabel(kind) {
@@ -88,7 +95,7 @@ function traceLabel() {
   if (!trace) return '';
   const element = elementById(trace.root);
   if (!element) return trace.root;
-  return trace.column ? `${element.name}.${trace.column}` : element.name;
+  return trace.column ? `${traceName(element)}.${trace.column}` : traceName(element);
 }
 
 function traceAncestors(id) {
@@ -376,7 +383,7 @@ function traceRow(trace, hit) {
     h(
       'div',
       { class: 'trace-row-text' },
-      h('div', {}, h('strong', {}, element.name), columns),
+      h('div', {}, h('strong', {}, traceName(element)), columns),
       h('div', { class: 'trace-row-sub' }, `${traceKindLabel(element.kind)} · ${verb} ${fromIsLabel ? traceLabel() : traceElementName(hit.from)}`),
     ),
   );

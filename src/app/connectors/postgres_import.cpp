@@ -63,7 +63,14 @@ std::expected<wh::WarehouseRead, CoreError> import_postgres(const core::sources:
                                                 .application_name = "Ruvek",
                                                 .connect_timeout_seconds = 15,
                                                 .extra_ca_file = {}});
-    if (!opened) return std::unexpected(CoreError::api(platform_name + ": " + opened.error().text()));
+    if (!opened) {
+        std::string text = platform_name + ": " + opened.error().text();
+        // The client's words name SSL, not the setting that chose it, which the user can change.
+        if (text.find("does not support SSL") != std::string::npos)
+            text += ". This server takes no encrypted connections: set Encryption to \"prefer\" or \"disable\" to "
+                    "connect without TLS.";
+        return std::unexpected(CoreError::api(std::move(text)));
+    }
     auto& client = **opened;
 
     auto import = wh::new_warehouse_import(platform_name, host,

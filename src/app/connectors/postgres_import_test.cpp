@@ -96,7 +96,7 @@ TEST_F(PostgresImport, ReadsPgbenchWithKeysViewsRoutinesAndNotes) {
                                   "Skipped last scans: not available before PostgreSQL 16 (this server runs 15)"}));
     EXPECT_EQ(progress.front(), "Connecting to PostgreSQL at localhost\u2026");
     EXPECT_EQ(progress[1], "Reading tables\u2026");
-    EXPECT_EQ(progress.size(), 7U);
+    EXPECT_EQ(progress.size(), 8U);
 
     const auto& result = read->import;
     EXPECT_EQ(result.source, "postgres");
@@ -240,7 +240,13 @@ TEST_F(PostgresImport, TlsWordsOtherThanTheExactTwoRequireTls) {
         connection.database = "quav";
         const auto read = import_postgres(connection, [](const std::string&) {});
         const bool plain = std::string_view(word) == "disable" || std::string_view(word) == "prefer";
-        EXPECT_EQ(read.has_value(), plain) << word;
+        ASSERT_EQ(read.has_value(), plain) << word;
+        // The refusal points at the setting that asked for TLS.
+        if (!plain) {
+            EXPECT_NE(core::model::fmt_core_error(read.error()).find("set Encryption to \"prefer\" or \"disable\""),
+                      std::string::npos)
+                << core::model::fmt_core_error(read.error());
+        }
     }
 }
 

@@ -4,19 +4,27 @@
 #include "app/connectors/postgres_import.hpp"
 
 #include "../../../tests/support/database_server.hpp"
+#include "base/test_source_dir.hpp"
 #include "core/datamodel/ddl.hpp"
+#include "core/dbt/dbt_artifacts.hpp"
 #include "core/datamodel/model_derivation.hpp"
 #include "core/layout/node_size.hpp"
+#include "core/lineage/column_lineage.hpp"
 #include "core/layout/window_fit.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
 #include "core/schema/schema_import.hpp"
+#include "core/validate/validate_model.hpp"
 #include "core/warehouses/metadata_sql.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -108,9 +116,10 @@ constexpr std::string_view kCatalogue =
     "  left join pg_class rc on rc.oid = con.confrelid\n"
     "  where n.nspname = 'public' and con.contype in ('p', 'f') and con.conparentid = 0;\n";
 
-std::multiset<std::string> catalogue(const checks::DatabaseServer& server, std::string_view database) {
+std::multiset<std::string> catalogue(const checks::DatabaseServer& server, std::string_view database,
+                                     std::string_view query = kCatalogue) {
     std::multiset<std::string> lines;
-    std::istringstream rows(server.query(kCatalogue, database));
+    std::istringstream rows(server.query(query, database));
     for (std::string line; std::getline(rows, line);) lines.insert(line);
     return lines;
 }
@@ -166,20 +175,38 @@ protected:
     // The live import of the database, merged into an empty model as the connector command
     // merges it (its views laid out); the import's notes beside it.
     static std::pair<core::model::Model, std::vector<std::string>> imported_live() {
-        core::sources::PgConn connection;
-        connection.host = "127.0.0.1";
-        connection.port = server_->port();
-        connection.database = "pagila";
-        connection.user = "quav";
-        connection.password = base::Secret(std::string(checks::kTcpPassword));
-        connection.tls = "disable";
-        auto read = import_postgres(connection, [](const std::string&) {});
+        auto read = import_postgres(connection_to("pagila"), [](const std::string&) {});
         core::model::Model model;
         model.name = "Pagila";
         EXPECT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
         if (!read) return {std::move(model), {}};
         EXPECT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
         return {std::move(model), std::move(read->warnings)};
+    }
+
+    // pg_dump's script of the database through the schema import, merged into an empty model.
+    static core::model::Model imported_dump(std::string_view arguments, std::string_view name) {
+        core::model::Model model;
+        model.name = std::string(name);
+        const auto dumped = server_->tool("pg_dump", arguments);
+        EXPECT_TRUE(dumped.ok) << dumped.output;
+        auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, name);
+        EXPECT_TRUE(import.has_value()) << import.error().text();
+        if (import) {
+            EXPECT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+        }
+        return model;
+    }
+
+    static core::sources::PgConn connection_to(std::string_view database) {
+        core::sources::PgConn connection;
+        connection.host = "127.0.0.1";
+        connection.port = server_->port();
+        connection.database = std::string(database);
+        connection.user = "quav";
+        connection.password = base::Secret(std::string(checks::kTcpPassword));
+        connection.tls = "disable";
+        return connection;
     }
 
     static inline checks::DatabaseServer* server_ = nullptr;
@@ -218,20 +245,276 @@ TEST_F(PostgresRoundTrip, LiveImportThroughBothModelsRunsBackIntoAnEqualCatalogu
 }
 
 TEST_F(PostgresRoundTrip, PgDumpSchemaThroughTheSchemaImportRunsBackIntoAnEqualCatalogue) {
-    const auto dumped = server_->tool("pg_dump", "--schema-only pagila");
-    ASSERT_TRUE(dumped.ok) << dumped.output;
-    auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, "Pagila dump");
-    ASSERT_TRUE(import.has_value()) << import.error().text();
-
-    core::model::Model model;
-    model.name = "Pagila dump";
-    ASSERT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+    auto model = imported_dump("--schema-only pagila", "Pagila dump");
     std::vector<std::string> tables;
     for (const auto& element : model.elements)
         if (element->kind == ElementKind::table) tables.push_back(element->id);
     EXPECT_EQ(tables.size(), 22u);
     const std::string ddl = derived_ddl(model, tables);
     EXPECT_EQ(run_into_copy(ddl, "copy_dump"), catalogue(*server_, "pagila"));
+}
+
+// What a catalogue holds beside names and types, in a schema of its own: types whose names need
+// their case (a domain "Name" beside PostgreSQL's own name), in public and in the schema.
+constexpr std::string_view kKeepsTypes =
+    "create domain \"Name\" as varchar(50);\n"
+    "create type \"Mood\" as enum ('ok', 'sad');\n"
+    "create schema rk;\n"
+    "create domain rk.\"Code\" as char(3);\n";
+// Beside them: a key in another order than its columns, UNIQUE on one column and on two, column
+// and table comments, defaults, an identity, a serial, a generated column, CHECK on one column
+// and on two, ON DELETE CASCADE and SET NULL with ON UPDATE CASCADE, and a view.
+constexpr std::string_view kKeeps =
+    "create table rk.department (dept_id integer generated always as identity primary key,\n"
+    "  name \"Name\" not null unique, code rk.\"Code\", mood \"Mood\" default 'ok',\n"
+    "  budget numeric(10,2) not null default 0 check (budget >= 0), created timestamp not null default now(),\n"
+    "  budget_k numeric generated always as (budget / 1000) stored);\n"
+    "comment on table rk.department is 'Departments';\n"
+    "comment on column rk.department.name is 'The department''s own name';\n"
+    "create table rk.history (entry serial not null, parent_id integer not null,\n"
+    "  dept_id integer not null references rk.department (dept_id) on delete cascade,\n"
+    "  start_date date not null, end_date date,\n"
+    "  manager_id integer references rk.department (dept_id) on delete set null on update cascade,\n"
+    "  primary key (parent_id, start_date, dept_id), unique (dept_id, entry),\n"
+    "  check (end_date is null or end_date > start_date));\n"
+    "comment on column rk.history.start_date is 'First day';\n"
+    "create view rk.current_history as select h.parent_id, h.dept_id as department, d.name\n"
+    "  from rk.history h join rk.department d on d.dept_id = h.dept_id where h.end_date is null;\n";
+
+// The catalogue of the schemas named (an SQL list) as lines: tables and their comments; columns
+// with their types, nullability, defaults, identity, generation and comments; every key, unique,
+// foreign-key and check constraint as PostgreSQL writes it back.
+std::string catalogue_of(std::string_view schemas) {
+    return fmt::format(
+        "select 'table ' || n.nspname || '.' || c.relname || coalesce(' comment ' || obj_description(c.oid, 'pg_class'), '')\n"
+        "  from pg_class c join pg_namespace n on n.oid = c.relnamespace where n.nspname in ({0}) and c.relkind in ('r', 'p')\n"
+        "union all select 'column ' || n.nspname || '.' || c.relname || '.' || a.attname || ' '\n"
+        "  || format_type(a.atttypid, a.atttypmod) || case when a.attnotnull then ' not null' else '' end\n"
+        "  || coalesce(' default ' || pg_get_expr(d.adbin, d.adrelid), '')\n"
+        "  || case a.attidentity when 'a' then ' identity always' when 'd' then ' identity by default' else '' end\n"
+        "  || case a.attgenerated when 's' then ' generated' else '' end\n"
+        "  || coalesce(' comment ' || col_description(c.oid, a.attnum), '')\n"
+        "  from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = c.relnamespace\n"
+        "  left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum\n"
+        "  where n.nspname in ({0}) and c.relkind in ('r', 'p') and a.attnum > 0 and not a.attisdropped\n"
+        "union all select 'constraint ' || n.nspname || '.' || c.relname || ' ' || pg_get_constraintdef(con.oid)\n"
+        "  from pg_constraint con join pg_class c on c.oid = con.conrelid join pg_namespace n on n.oid = c.relnamespace\n"
+        "  where n.nspname in ({0}) and con.contype in ('p', 'u', 'f', 'c');\n",
+        schemas);
+}
+const std::string kKeepsCatalogue = catalogue_of("'rk'");
+
+TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBothRoads) {
+    server_->fresh_database("keeps");
+    const auto made = server_->run_script(std::string(kKeepsTypes) + std::string(kKeeps), "keeps");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = catalogue(*server_, "keeps", kKeepsCatalogue);
+    const auto copied = [&](const std::string& ddl, std::string_view name) {
+        server_->fresh_database(name);
+        const auto ran = server_->run_script(std::string(kKeepsTypes) + ddl, name);
+        EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
+        return catalogue(*server_, name, kKeepsCatalogue);
+    };
+    const auto tables_of = [](const core::model::Model& model) {
+        std::vector<std::string> tables;
+        for (const auto& element : model.elements)
+            if (element->kind == ElementKind::table && element->id.find(".rk.") != std::string::npos)
+                tables.push_back(element->id);
+        return tables;
+    };
+
+    auto read = import_postgres(connection_to("keeps"), [](const std::string&) {});
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
+    core::model::Model live;
+    live.name = "Keeps";
+    ASSERT_TRUE(core::merge::merge_model(live, std::move(read->import), {}));
+    // The views the import made pass their own validation: no server on a data model or lineage.
+    for (const auto& issue : core::validate::validate_model(live))
+        EXPECT_NE(issue.rule, "viewpoint") << issue.message;
+    const auto* department = core::model::find_element(live, "sqlobj:127.0.0.1/keeps.rk.department");
+    ASSERT_NE(department, nullptr);
+    EXPECT_EQ(department->columns[1].data_type, "\"Name\"");
+    EXPECT_EQ(department->columns[2].data_type, "rk.\"Code\"");
+    // The view's select list maps its columns one to one or by alias, so a column traces through it.
+    const auto* view = core::model::find_element(live, "sqlobj:127.0.0.1/keeps.rk.current_history");
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(std::string(view->properties.at("lineage.columns.sqlobj:127.0.0.1/keeps.rk.history")),
+              "parent_id>parent_id,dept_id>department");
+    EXPECT_EQ(std::string(view->properties.at("lineage.columns.sqlobj:127.0.0.1/keeps.rk.department")), "name>name");
+    const auto trace = core::lineage::column_lineage_edges(live, *view, "department", 5);
+    ASSERT_EQ(trace.upstream.size(), 1u);
+    EXPECT_EQ(trace.upstream[0].element, "sqlobj:127.0.0.1/keeps.rk.history");
+    const std::string live_ddl = derived_ddl(live, tables_of(live));
+    EXPECT_NE(live_ddl.find("-- Types this script expects to exist already: \"Name\", rk.\"Code\", \"Mood\".\n"),
+              std::string::npos)
+        << live_ddl;
+    EXPECT_NE(live_ddl.find("-- Views left out, as a view is no table: current_history.\n"), std::string::npos)
+        << live_ddl;
+    EXPECT_EQ(copied(live_ddl, "keeps_live"), source) << live_ddl;
+
+    auto from_dump = imported_dump("--schema-only --schema=rk keeps", "Keeps dump");
+    std::vector<std::string> dumped_tables;
+    for (const auto& element : from_dump.elements)
+        if (element->kind == ElementKind::table) dumped_tables.push_back(element->id);
+    EXPECT_EQ(dumped_tables.size(), 2u);
+    const std::string dump_ddl = derived_ddl(from_dump, dumped_tables);
+    EXPECT_EQ(copied(dump_ddl, "keeps_dump"), source) << dump_ddl;
+}
+
+// AdventureWorks for PostgreSQL (lorint/AdventureWorks-for-Postgres, MIT), the schema that showed
+// what the round trip lost: mixed-case domains, keys in another order than their columns, 359
+// column comments, 88 CHECK constraints, UNIQUE, defaults and 91 views. Read from the shared
+// public inputs, or the folder QUAV_PUBLIC_INPUTS names; without it the test is skipped.
+TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
+    const char* folder = std::getenv("QUAV_PUBLIC_INPUTS");
+    const std::filesystem::path path =
+        std::filesystem::path(folder ? folder : "/work/shared/fixtures/public-inputs") /
+        "databases/adventureworks-postgres-schema.sql";
+    std::ifstream file(path);
+    if (!file) GTEST_SKIP() << path << " is not here";
+    std::stringstream read_schema;
+    read_schema << file.rdbuf();
+    // The schema without its sample rows, which point at products the schema part does not load.
+    std::string schema = read_schema.str();
+    for (auto at = schema.find("INSERT INTO"); at != std::string::npos; at = schema.find("INSERT INTO", at)) {
+        std::size_t end = at;
+        for (bool quoted = false; end < schema.size() && (quoted || schema[end] != ';'); ++end)
+            if (schema[end] == '\'') quoted = !quoted;
+        schema.erase(at, end + 1 - at);
+    }
+    server_->fresh_database("adventureworks");
+    const auto made = server_->run_script(schema, "adventureworks");
+    ASSERT_TRUE(made.ok) << made.output.substr(0, 4000);
+    const std::string query = catalogue_of("'person', 'humanresources', 'production', 'purchasing', 'sales'");
+    const auto source = catalogue(*server_, "adventureworks", query);
+    ASSERT_GT(source.size(), 700u);
+
+    auto read = import_postgres(connection_to("adventureworks"), [](const std::string&) {});
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
+    core::model::Model model;
+    model.name = "AdventureWorks";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table) tables.push_back(element->id);
+    const std::string ddl = derived_ddl(model, tables);
+    EXPECT_EQ(ddl.find("CREATE TABLE pe."), std::string::npos) << "a view written as a table";
+    const auto* employees = core::model::find_element(model, "sqlobj:127.0.0.1/adventureworks.humanresources.vemployee");
+    ASSERT_NE(employees, nullptr);
+    const auto trace = core::lineage::column_lineage_edges(model, *employees, "firstname", 5);
+    ASSERT_FALSE(trace.upstream.empty()) << "vemployee.firstname has recorded sources";
+    EXPECT_EQ(trace.upstream[0].element, "sqlobj:127.0.0.1/adventureworks.person.person");
+
+    // Into an empty database holding the types and the extension the script says it expects.
+    const auto differences = [&](const std::string& script, std::string_view name) {
+        server_->fresh_database(name);
+        const auto ran = server_->run_script(
+            "create extension \"uuid-ossp\";\n"
+            "create domain \"OrderNumber\" varchar(25) null;\ncreate domain \"AccountNumber\" varchar(15) null;\n"
+            "create domain \"Flag\" boolean not null;\ncreate domain \"NameStyle\" boolean not null;\n"
+            "create domain \"Name\" varchar(50) null;\ncreate domain \"Phone\" varchar(25) null;\n" + script,
+            name);
+        EXPECT_TRUE(ran.ok) << ran.output.substr(0, 4000);
+        const auto copy = catalogue(*server_, name, query);
+        std::vector<std::string> lost, gained;
+        std::ranges::set_difference(source, copy, std::back_inserter(lost));
+        std::ranges::set_difference(copy, source, std::back_inserter(gained));
+        return fmt::format("{} lost, {} gained; first lost: {}; first gained: {}", lost.size(), gained.size(),
+                           lost.empty() ? "" : lost[0], gained.empty() ? "" : gained[0]);
+    };
+    EXPECT_EQ(differences(ddl, "adventureworks_live"), "0 lost, 0 gained; first lost: ; first gained: ");
+
+    auto dumped = imported_dump("--schema-only adventureworks", "AdventureWorks dump");
+    std::vector<std::string> dumped_tables;
+    for (const auto& element : dumped.elements)
+        if (element->kind == ElementKind::table) dumped_tables.push_back(element->id);
+    EXPECT_EQ(dumped_tables.size(), 68u);
+    EXPECT_EQ(differences(derived_ddl(dumped, dumped_tables), "adventureworks_dump"),
+              "0 lost, 0 gained; first lost: ; first gained: ");
+}
+
+// A SQL Server script as its own tools write it (bracketed names and types, types of its own,
+// IDENTITY, a computed column, a CHECK on bracketed names) made into PostgreSQL DDL that runs.
+constexpr std::string_view kTsqlTypes =
+    "create schema dbo;\n"
+    "create domain dbo.\"Name\" as varchar(50);\n"
+    "create domain dbo.\"Flag\" as boolean;\n";
+constexpr std::string_view kTsql =
+    "CREATE TYPE [dbo].[Name] FROM [nvarchar](50) NULL\nGO\n"
+    "CREATE TABLE [Person].[Person](\n"
+    "\t[BusinessEntityID] [int] NOT NULL,\n"
+    "\t[PersonType] [nchar](2) NOT NULL,\n"
+    "\t[NameStyle] [bit] NOT NULL,\n"
+    "\t[Title] [nvarchar](8) NULL,\n"
+    "\t[FirstName] [dbo].[Name] NOT NULL,\n"
+    "\t[Demographics] [xml] NULL,\n"
+    "\t[rowguid] [uniqueidentifier] ROWGUIDCOL  NOT NULL,\n"
+    "\t[ModifiedDate] [datetime] NOT NULL,\n"
+    " CONSTRAINT [PK_Person_BusinessEntityID] PRIMARY KEY CLUSTERED \n"
+    "(\n\t[BusinessEntityID] ASC\n)WITH (PAD_INDEX = OFF, STATISTICS_NORECOMPUTE = OFF) ON [PRIMARY]\n"
+    ") ON [PRIMARY] TEXTIMAGE_ON [PRIMARY]\nGO\n"
+    "CREATE TABLE [Sales].[SalesOrderHeader](\n"
+    "\t[SalesOrderID] [int] IDENTITY(1,1) NOT FOR REPLICATION NOT NULL,\n"
+    "\t[RevisionNumber] [tinyint] NOT NULL,\n"
+    "\t[OrderDate] [datetime] NOT NULL,\n"
+    "\t[OnlineOrderFlag] [dbo].[Flag] NOT NULL,\n"
+    "\t[SalesOrderNumber]  AS (isnull(N'SO'+CONVERT([nvarchar](23),[SalesOrderID]),N'*** ERROR ***')),\n"
+    "\t[SubTotal] [money] NOT NULL,\n"
+    "\t[Comment] [nvarchar](128) NULL,\n"
+    "\t[Notes] [nvarchar](max) NULL,\n"
+    "\t[PersonID] [int] NULL,\n"
+    " CONSTRAINT [PK_SalesOrderHeader_SalesOrderID] PRIMARY KEY CLUSTERED \n"
+    "(\n\t[SalesOrderID] ASC\n) ON [PRIMARY]\n) ON [PRIMARY]\nGO\n"
+    "ALTER TABLE [Sales].[SalesOrderHeader]  WITH CHECK ADD  CONSTRAINT [FK_SalesOrderHeader_Person_PersonID] "
+    "FOREIGN KEY([PersonID])\nREFERENCES [Person].[Person] ([BusinessEntityID])\nGO\n"
+    "ALTER TABLE [Sales].[SalesOrderHeader]  WITH CHECK ADD  CONSTRAINT [CK_SalesOrderHeader_SubTotal] "
+    "CHECK  (([SubTotal]>=(0.00)))\nGO\n";
+
+TEST_F(PostgresRoundTrip, ASqlServerScriptGivesPostgresqlDdlThatRuns) {
+    auto import = core::schema::import_schema_text(kTsql, core::schema::Format::sql, "Adventure Works");
+    ASSERT_TRUE(import.has_value()) << import.error().text();
+    core::model::Model model;
+    model.name = "Adventure Works";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table) tables.push_back(element->id);
+    ASSERT_EQ(tables.size(), 2u);
+    const std::string ddl = derived_ddl(model, tables);
+    // Brackets only in the header's list of what was left out.
+    EXPECT_EQ(ddl.find('[', ddl.find("CREATE SCHEMA")), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("-- Types this script expects to exist already: dbo.\"Name\", dbo.\"Flag\".\n"), std::string::npos)
+        << ddl;
+    EXPECT_NE(ddl.find("  SalesOrderID int NOT NULL GENERATED BY DEFAULT AS IDENTITY,\n"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("--   SalesOrderHeader.SalesOrderNumber: generated as isnull("), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("--   SalesOrderHeader: CHECK (([SubTotal]>=(0.00)))\n"), std::string::npos) << ddl;
+    server_->fresh_database("tsql");
+    const auto ran = server_->run_script(std::string(kTsqlTypes) + ddl, "tsql");
+    EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
+    EXPECT_EQ(server_->query("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
+                             "c.relkind = 'r' and n.nspname in ('person', 'sales')",
+                             "tsql"),
+              "2\n");
+}
+
+// A dbt project whose sales model has two relationships tests to its products: two foreign keys,
+// each of one column, which PostgreSQL takes.
+TEST_F(PostgresRoundTrip, TwoDbtRelationshipTestsToOneParentGiveDdlThatRuns) {
+    std::ifstream file(std::filesystem::path(QUAV_SOURCE_DIR) / "tests/fixtures/dbt/two_relationships_manifest.json");
+    const auto manifest = base::json::Value::parse(file);
+    core::model::Model model;
+    model.name = "Ads";
+    ASSERT_TRUE(core::merge::merge_model(model, core::dbt::read_dbt_manifest(manifest, nullptr, {}), {}));
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table) tables.push_back(element->id);
+    ASSERT_EQ(tables.size(), 2u);
+    const std::string ddl = derived_ddl(model, tables);
+    EXPECT_NE(ddl.find("FOREIGN KEY (advertised_product_id) REFERENCES"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("FOREIGN KEY (sold_product_id) REFERENCES"), std::string::npos) << ddl;
+    server_->fresh_database("ads");
+    const auto ran = server_->run_script(ddl, "ads");
+    EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
 }
 
 // Pagila's data-model view read at a glance: its tables laid out in the window's shape, at a
@@ -280,7 +563,9 @@ constexpr std::string_view kShop =
     "  foreign key (actor_id) references actor (actor_id), foreign key (film_id) references film (film_id));\n"
     "create table staff (staff_id int primary key, reports_to int, foreign key (reports_to) references staff "
     "(staff_id));\n"
-    "create table log (logged_at datetime not null, note text);\n";
+    "create table log (logged_at datetime not null, note text);\n"
+    "create table stint (staff_id int not null, film_id int not null, started date not null,\n"
+    "  primary key (staff_id, started, film_id));\n";
 
 constexpr std::string_view kShopCatalogue =
     "select concat('table ', table_name) from information_schema.tables where table_schema = 'shop'\n"
@@ -295,6 +580,44 @@ constexpr std::string_view kShopCatalogue =
     "  where table_schema = 'shop' and referenced_table_name is not null\n"
     "  group by table_name, constraint_name, referenced_table_name;\n";
 
+// The results of the MySQL queries the dialog shows, run against `database` and pasted back as
+// one text, merged into an empty model.
+core::model::Model pasted_mysql(const checks::DatabaseServer& server, std::string_view database,
+                                std::string_view name) {
+    const std::string sql = core::warehouses::source_sql("MySQL");
+    std::string pasted;
+    for (std::size_t from = sql.find("\nselect") + 1; from < sql.size();) {
+        const auto end = sql.find(";\n", from);
+        pasted += server.batch(sql.substr(from, end - from) + ";", database) + "\n";
+        from = end + 3;
+    }
+    core::model::Model model;
+    model.name = std::string(name);
+    auto read = core::warehouses::import_pasted_warehouse("MySQL", "db01", "", pasted);
+    EXPECT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
+    if (read) {
+        EXPECT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    }
+    return model;
+}
+
+std::vector<std::string> mysql_tables_of(const core::model::Model& model, std::string_view database) {
+    std::vector<std::string> tables;
+    const std::string place = "/" + std::string(database) + "." + std::string(database) + ".";
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table && element->id.find(place) != std::string::npos)
+            tables.push_back(element->id);
+    return tables;
+}
+
+std::multiset<std::string> mysql_catalogue(const checks::DatabaseServer& server, std::string_view query,
+                                           std::string_view database) {
+    std::multiset<std::string> lines;
+    std::istringstream rows(server.query(query, database));
+    for (std::string line; std::getline(rows, line);) lines.insert(line);
+    return lines;
+}
+
 TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalogue) {
     std::string why;
     auto server = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
@@ -302,31 +625,11 @@ TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalo
     server->fresh_database("shop");
     const auto made = server->run_script(kShop, "shop");
     ASSERT_TRUE(made.ok) << made.output;
-    const auto catalogue_now = [&] {
-        std::multiset<std::string> lines;
-        std::istringstream rows(server->query(kShopCatalogue, "shop"));
-        for (std::string line; std::getline(rows, line);) lines.insert(line);
-        return lines;
-    };
-    const auto source = catalogue_now();
+    const auto source = mysql_catalogue(*server, kShopCatalogue, "shop");
 
-    const std::string sql = core::warehouses::source_sql("MySQL");
-    std::string pasted;
-    for (std::size_t from = sql.find("\nselect") + 1; from < sql.size();) {
-        const auto end = sql.find(";\n", from);
-        pasted += server->batch(sql.substr(from, end - from) + ";", "shop") + "\n";
-        from = end + 3;
-    }
-    auto read = core::warehouses::import_pasted_warehouse("MySQL", "db01", "", pasted);
-    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
-    core::model::Model model;
-    model.name = "Shop";
-    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
-    std::vector<std::string> tables;
-    for (const auto& element : model.elements)
-        if (element->technology == "MySQL table" && element->id.find("/shop.shop.") != std::string::npos)
-            tables.push_back(element->id);
-    EXPECT_EQ(tables.size(), 6u);
+    auto model = pasted_mysql(*server, "shop", "Shop");
+    const auto tables = mysql_tables_of(model, "shop");
+    EXPECT_EQ(tables.size(), 7u);
     const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
     EXPECT_NE(ddl.find("enum('G','PG','PG-13','R','NC-17')"), std::string::npos) << ddl;
 
@@ -334,7 +637,63 @@ TEST(MariadbRoundTrip, PastedCatalogueThroughBothModelsRunsBackIntoAnEqualCatalo
     ASSERT_TRUE(dropped.ok) << dropped.output;
     const auto rerun = server->run_script(ddl, "");
     ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
-    EXPECT_EQ(catalogue_now(), source) << ddl;
+    EXPECT_EQ(mysql_catalogue(*server, kShopCatalogue, "shop"), source) << ddl;
+}
+
+// MySQL's own "employees" sample as it stands (its UNIQUE (dept_name), its keys of two and three
+// columns, ON DELETE CASCADE and two views), with a table beside it that holds a default, an
+// AUTO_INCREMENT, comments and SET NULL / ON UPDATE CASCADE.
+constexpr std::string_view kEmployeesExtra =
+    "alter table departments comment 'Departments';\n"
+    "create table badge (badge_id int not null auto_increment primary key, emp_no int,\n"
+    "  issued date not null default '2020-01-01', note varchar(20) default 'new' comment 'Free text',\n"
+    "  foreign key (emp_no) references employees (emp_no) on delete set null on update cascade);\n";
+
+constexpr std::string_view kEmployeesCatalogue =
+    "select concat('table ', t.table_name, ' ', t.table_comment) from information_schema.tables t\n"
+    "  where t.table_schema = 'employees' and t.table_type = 'BASE TABLE'\n"
+    "union all select concat('column ', c.table_name, '.', c.column_name, ' ', c.column_type, ' ', c.is_nullable, ' ',\n"
+    "  coalesce(c.column_default, '-'), ' ', c.extra, ' ', c.column_comment) from information_schema.columns c\n"
+    "  join information_schema.tables t on t.table_schema = c.table_schema and t.table_name = c.table_name\n"
+    "  where c.table_schema = 'employees' and t.table_type = 'BASE TABLE'\n"
+    "union all select concat(t.constraint_type, ' ', k.table_name, ' (', group_concat(k.column_name order by\n"
+    "  k.ordinal_position separator ', '), ')', coalesce(concat(' references ', k.referenced_table_name, ' on delete ',\n"
+    "  r.delete_rule, ' on update ', r.update_rule), '')) from information_schema.key_column_usage k\n"
+    "  join information_schema.table_constraints t on t.constraint_schema = k.constraint_schema\n"
+    "  and t.table_name = k.table_name and t.constraint_name = k.constraint_name\n"
+    "  left join information_schema.referential_constraints r on r.constraint_schema = k.constraint_schema\n"
+    "  and r.table_name = k.table_name and r.constraint_name = k.constraint_name where k.table_schema = 'employees'\n"
+    "  group by k.table_name, k.constraint_name, t.constraint_type, k.referenced_table_name, r.delete_rule,\n"
+    "  r.update_rule;\n";
+
+TEST(MariadbRoundTrip, TheEmployeesSampleKeepsItsUniqueKeyOrderAndActions) {
+    std::string why;
+    auto server = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
+    if (!server) GTEST_SKIP() << why;
+    std::ifstream file(std::filesystem::path(QUAV_SOURCE_DIR) / "tests/fixtures/databases/mysql-employees-schema.sql");
+    std::stringstream schema;
+    schema << file.rdbuf();
+    ASSERT_FALSE(schema.str().empty());
+    server->fresh_database("employees");
+    const auto made = server->run_script(schema.str() + std::string(kEmployeesExtra), "employees");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = mysql_catalogue(*server, kEmployeesCatalogue, "employees");
+    ASSERT_TRUE(source.contains("UNIQUE departments (dept_name)")) << ::testing::PrintToString(source);
+    ASSERT_TRUE(source.contains("PRIMARY KEY titles (emp_no, title, from_date)"));
+
+    auto model = pasted_mysql(*server, "employees", "Employees");
+    const auto tables = mysql_tables_of(model, "employees");
+    EXPECT_EQ(tables.size(), 9u) << "seven tables and the two views";
+    const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
+    EXPECT_NE(ddl.find("-- Views left out, as a view is no table: current_dept_emp, dept_emp_latest_date.\n"),
+              std::string::npos)
+        << ddl;
+
+    const auto dropped = server->run_script("drop database employees;\n", "");
+    ASSERT_TRUE(dropped.ok) << dropped.output;
+    const auto rerun = server->run_script(ddl, "");
+    ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
+    EXPECT_EQ(mysql_catalogue(*server, kEmployeesCatalogue, "employees"), source) << ddl;
 }
 
 } // namespace

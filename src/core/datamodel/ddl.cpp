@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/datamodel/logical_types.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
@@ -132,6 +133,7 @@ struct DdlTable {
     std::vector<Column> columns;
     std::string description;
     bool from_entity = false;
+    const model::BoxedTextMap* properties = nullptr; // a stored table's, for its constraints
 };
 
 const std::string& own_name(const DdlTable& table) { return table.path.back(); }
@@ -163,6 +165,13 @@ std::string literal(std::string_view text, SqlDialect dialect) {
 
 bool is_key(const Column& column) { return column.key == model::ColumnKey::primary; }
 
+// A view or materialized view a connector read ("PostgreSQL view", SQL Server's "View"): its
+// columns are the answer of a query, and a table of them would be another object.
+bool is_database_view(const model::Element& element) {
+    const std::string technology = base::ascii_lower(base::trim_white_space(element.technology));
+    return technology == "view" || technology.ends_with(" view");
+}
+
 // The logical type names that are also types of the dialect itself, with the same meaning. A
 // table's column stored under one of them keeps it: a column read from PostgreSQL as integer or
 // text goes back as integer or text, not widened to bigint or cut to varchar(255).
@@ -185,18 +194,29 @@ bool dialect_has_type(SqlDialect dialect, std::string_view lowered) {
 }
 
 // A PostgreSQL type's name without its length, precision or array marks ("character varying"
-// for character varying(25)[]), lower-cased.
+// for character varying(25)[]), lower-cased outside its quoted parts: the domain "Name" is not
+// the built-in name, and the script must ask for it as it is spelt.
 std::string postgres_type_base(std::string_view type) {
     std::string outside;
     int depth = 0;
+    bool quoted = false;
     for (const char c : type) {
-        if (c == '(') ++depth;
-        else if (c == ')') depth = std::max(0, depth - 1);
-        else if (depth == 0 && c != '[' && c != ']') outside.push_back(c);
+        if (c == '"') quoted = !quoted;
+        if (quoted || c == '"') {
+            if (depth == 0) outside.push_back(c);
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0 && c != '[' && c != ']') {
+            outside.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+        }
     }
     std::string collapsed;
-    for (const char c : base::ascii_lower(base::trim_white_space(outside))) {
-        if (c == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
+    quoted = false;
+    for (const char c : base::trim_white_space(outside)) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && c == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
         collapsed.push_back(c);
     }
     while (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
@@ -260,6 +280,7 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
     DdlTable table;
     table.id = element.id;
     table.description = element.description;
+    table.properties = &element.properties;
     table.path.push_back(element.name);
     const bool deep = dialect == SqlDialect::snowflake || dialect == SqlDialect::databricks;
     std::set<std::string_view> met{element.id};
@@ -267,6 +288,8 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
         const auto found = by_id.find(*parent);
         if (found == by_id.end() || !met.insert(*parent).second) break;
         const model::Element& ancestor = *found->second;
+        // A schema without a name (a dbt model whose manifest names none) is no part of the path.
+        if (ancestor.name.empty()) break;
         if (ancestor.kind == ElementKind::schema && table.path.size() == 1) {
             table.path.insert(table.path.begin(), ancestor.name);
         } else if ((ancestor.kind == ElementKind::catalog || ancestor.kind == ElementKind::database ||
@@ -284,6 +307,153 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
     }
     return table;
 }
+
+std::string_view detail_of(const Column& column, std::string_view key) {
+    const auto found = column.details.find(key);
+    return found == column.details.end() ? std::string_view{} : std::string_view(found->second);
+}
+
+// What a database holds beside a column's name and type, and the constraints over several of a
+// table's columns, written as the dialect writes them. What the dialect has no form for, or what
+// is not one plain expression, goes to the header's list of what was left out.
+class Constraints {
+public:
+    Constraints(SqlDialect dialect, std::string& left_out) : dialect_(dialect), left_out_(left_out) {}
+
+    // A PostgreSQL serial column's default names the sequence the type makes: the column is
+    // written as serial again, or as the other dialects' identity.
+    void take_sequence(std::string& type, std::string_view& fallback, std::string_view& identity) const {
+        if (!base::ascii_lower(fallback).starts_with("nextval(")) return;
+        if (dialect_ != SqlDialect::postgres) {
+            fallback = {};
+            if (identity.empty()) identity = "by default";
+            return;
+        }
+        static constexpr std::pair<std::string_view, std::string_view> kSerials[] = {
+            {"integer", "serial"}, {"int", "serial"}, {"int4", "serial"}, {"bigint", "bigserial"},
+            {"int8", "bigserial"}, {"smallint", "smallserial"}, {"int2", "smallserial"}};
+        const std::string lowered = base::ascii_lower(type);
+        for (const auto& [plain, serial] : kSerials) {
+            if (lowered != plain) continue;
+            type = serial;
+            fallback = {};
+            return;
+        }
+    }
+
+    // The clauses after the column's type and NOT NULL; a SQL Server computed column has no type,
+    // so `line` is rewritten whole there.
+    void column(const std::string& table, const Column& column, std::string& line, std::string_view identity,
+                std::string_view& fallback) {
+        const std::string where = fmt::format("{}.{}", comment_text(table), comment_text(column.name));
+        if (const std::string_view generated = detail_of(column, model::kDetailGenerated); !generated.empty()) {
+            fallback = {};
+            if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated))
+                left_out(where, fmt::format("generated as {}", generated));
+            else if (dialect_ == SqlDialect::postgres || dialect_ == SqlDialect::my_sql)
+                line += fmt::format(" GENERATED ALWAYS AS ({}) STORED", generated);
+            else if (dialect_ == SqlDialect::databricks)
+                line += fmt::format(" GENERATED ALWAYS AS ({})", generated);
+            else if (dialect_ == SqlDialect::sql_server)
+                line = fmt::format("  {} AS ({}) PERSISTED", quote_identifier(dialect_, column.name), generated);
+            else
+                left_out(where, fmt::format("generated as {}", generated));
+        }
+        if (identity == "always" || identity == "by default" || identity == "yes") {
+            const bool always = identity == "always";
+            switch (dialect_) {
+            case SqlDialect::postgres:
+            case SqlDialect::databricks:
+                line += always ? " GENERATED ALWAYS AS IDENTITY" : " GENERATED BY DEFAULT AS IDENTITY";
+                break;
+            case SqlDialect::my_sql: line += " AUTO_INCREMENT"; break;
+            case SqlDialect::sql_server: line += " IDENTITY(1,1)"; break;
+            case SqlDialect::snowflake: line += " AUTOINCREMENT"; break;
+            }
+        }
+        if (detail_of(column, model::kDetailUnique) == "yes") {
+            if (dialect_ == SqlDialect::databricks) left_out(where, "UNIQUE");
+            else line += " UNIQUE";
+        }
+        for (const auto check : model::constraint_lines(detail_of(column, model::kDetailCheck))) this->check(where, check);
+    }
+
+    void table(const std::string& name, const model::BoxedTextMap* properties, std::span<const Column> columns) {
+        if (properties == nullptr) return;
+        if (const auto found = properties->find(model::kSqlUnique); found != properties->end()) {
+            for (const auto unique : model::constraint_lines(found->second)) {
+                std::vector<std::string> names;
+                for (const auto piece : model::constraint_columns(unique)) {
+                    const bool known = std::ranges::any_of(
+                        columns, [&](const Column& c) { return base::ascii_equal_ignoring_case(c.name, piece); });
+                    if (!known) {
+                        names.clear();
+                        break;
+                    }
+                    names.push_back(quote_identifier(dialect_, piece));
+                }
+                if (names.empty() || dialect_ == SqlDialect::databricks)
+                    left_out(comment_text(name), fmt::format("UNIQUE ({})", unique));
+                else
+                    lines_.push_back(fmt::format("  UNIQUE ({})", fmt::join(names, ", ")));
+            }
+        }
+        if (const auto found = properties->find(model::kSqlCheck); found != properties->end()) {
+            for (const auto check : model::constraint_lines(found->second)) this->check(comment_text(name), check);
+        }
+    }
+
+    // ON DELETE and ON UPDATE of a foreign key, where the dialect has the action.
+    std::string actions(std::string_view where, const model::BoxedTextMap& properties) {
+        std::string out;
+        for (const auto& [key, word] : {std::pair{model::kSqlOnDelete, "ON DELETE"}, std::pair{model::kSqlOnUpdate, "ON UPDATE"}}) {
+            const auto found = properties.find(key);
+            if (found == properties.end() || found->second.empty()) continue;
+            const std::string action = base::to_upper(base::trim_white_space(found->second));
+            const bool known = action == "CASCADE" || action == "SET NULL" || action == "SET DEFAULT" ||
+                               action == "RESTRICT" || action == "NO ACTION";
+            const bool has = known && (dialect_ == SqlDialect::postgres ||
+                                       (dialect_ == SqlDialect::my_sql && action != "SET DEFAULT") ||
+                                       (dialect_ == SqlDialect::sql_server && action != "RESTRICT"));
+            if (has) out += fmt::format(" {} {}", word, action);
+            else left_out(where, fmt::format("{} {}", word, comment_text(found->second)));
+        }
+        return out;
+    }
+
+    // The table's constraint lines gathered so far, handed over once its columns are written.
+    std::vector<std::string> take_lines() { return std::exchange(lines_, {}); }
+
+private:
+    void check(std::string_view where, std::string_view check) {
+        const bool whole = base::ascii_lower(check).starts_with("check") &&
+                           is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
+                           !foreign_quotes(check);
+        if (whole && dialect_ != SqlDialect::snowflake && dialect_ != SqlDialect::databricks)
+            lines_.push_back(fmt::format("  {}", check));
+        else
+            left_out(where, check);
+    }
+
+    // SQL Server's [bracketed] names in an expression read from its script, which no other
+    // dialect reads as names.
+    [[nodiscard]] bool foreign_quotes(std::string_view expression) const {
+        if (dialect_ == SqlDialect::sql_server) return false;
+        for (std::size_t at = expression.find('['); at != std::string_view::npos; at = expression.find('[', at + 1)) {
+            const char next = at + 1 < expression.size() ? expression[at + 1] : '\0';
+            if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_') return true;
+        }
+        return false;
+    }
+
+    void left_out(std::string_view where, std::string_view what) {
+        left_out_ += fmt::format("--   {}: {}\n", where, comment_text(what));
+    }
+
+    SqlDialect dialect_;
+    std::string& left_out_;
+    std::vector<std::string> lines_;
+};
 
 // Parents first: each time the first table in model order whose keys all point at tables already
 // written (or at itself), and when a cycle leaves none ready, the first table left. The ready
@@ -333,11 +503,18 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
 
     std::vector<const model::Element*> candidates;
     std::unordered_set<std::string_view> candidate_ids;
+    std::vector<std::string> views;
+    std::unordered_set<std::string_view> view_ids;
     for (const auto& element : model.elements) {
         const bool kind = element->kind == ElementKind::dataset || element->kind == ElementKind::table ||
                           element->kind == ElementKind::entity;
         if (!kind || element->columns.empty()) continue;
         if (!wanted.empty() && !wanted.contains(element->id)) continue;
+        if (is_database_view(*element)) {
+            views.push_back(comment_text(element->name));
+            view_ids.insert(element->id);
+            continue;
+        }
         candidates.push_back(element.get());
         candidate_ids.insert(element->id);
     }
@@ -351,7 +528,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     for (const model::Element* element : candidates) {
         if (element->kind == ElementKind::entity) {
             const auto by = implemented_by.find(element->id);
-            if (by != implemented_by.end() && candidate_ids.contains(by->second)) continue;
+            // An entity of a view stays that view.
+            if (by != implemented_by.end() && (candidate_ids.contains(by->second) || view_ids.contains(by->second)))
+                continue;
             tables.push_back(entity_table(*element, settings));
         } else {
             tables.push_back(stored_table(model, *element, dialect, by_id));
@@ -380,6 +559,8 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     // types the script takes to exist already.
     std::string changed_types;
     std::vector<std::string> expected_types;
+    std::string left_out;
+    Constraints constraints(dialect, left_out);
 
     std::vector<std::vector<std::string>> schemas;
     for (std::size_t i : order) {
@@ -409,6 +590,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             const std::string_view stored = base::trim_white_space(column.data_type);
             const bool kept = !table.from_entity && dialect_has_type(dialect, base::ascii_lower(stored));
             std::string type = kept ? std::string(stored) : map_logical_type(column.data_type, dialect);
+            if (dialect == SqlDialect::postgres && !table.from_entity) type = postgres_spelling(type);
             if (!table.from_entity && !base::ascii_equal_ignoring_case(type, stored))
                 changed_types +=
                     fmt::format("--   {}.{}: {} as {}\n", comment_text(own_name(table)), comment_text(column.name),
@@ -424,11 +606,15 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                     std::ranges::find(expected_types, type_name) == expected_types.end())
                     expected_types.push_back(std::move(type_name));
             }
+            std::string_view fallback = detail_of(column, model::kDetailDefault);
+            std::string_view identity = detail_of(column, model::kDetailIdentity);
+            constraints.take_sequence(type, fallback, identity);
             std::string line = fmt::format("  {} {}", quote_identifier(dialect, column.name), type);
             if (!column.nullable || is_key(column)) line += " NOT NULL";
-            if (auto fallback = column.details.find("default"); fallback != column.details.end() && !fallback->second.empty()) {
-                if (is_one_expression(fallback->second, dialect, false))
-                    line += fmt::format(" DEFAULT {}", fallback->second);
+            constraints.column(own_name(table), column, line, identity, fallback);
+            if (!fallback.empty()) {
+                if (is_one_expression(fallback, dialect, false))
+                    line += fmt::format(" DEFAULT {}", fallback);
                 else
                     warnings += fmt::format("-- {}.{}: DEFAULT left out, as it is not one plain expression\n",
                                             comment_text(own_name(table)), comment_text(column.name));
@@ -447,13 +633,16 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                         literal(table.path.size() > 1 ? table.path[table.path.size() - 2] : "dbo", dialect),
                         literal(own_name(table), dialect), literal(column.name, dialect));
             }
-            if (is_key(column)) keys.push_back(quote_identifier(dialect, column.name));
             lines.push_back(std::move(line));
         }
+        for (const std::size_t at : model::key_column_order(table.columns))
+            keys.push_back(quote_identifier(dialect, table.columns[at].name));
         if (!keys.empty())
             lines.push_back(fmt::format("  CONSTRAINT {} PRIMARY KEY ({})",
                                         quote_identifier(dialect, fmt::format("pk_{}", base::ascii_lower(own_name(table)))),
                                         fmt::join(keys, ", ")));
+        constraints.table(own_name(table), table.properties, table.columns);
+        for (auto& constraint : constraints.take_lines()) lines.push_back(std::move(constraint));
         out += warnings;
         out += fmt::format("CREATE TABLE {} (\n{}\n)", path, fmt::join(lines, ",\n"));
         if (!table.description.empty()) {
@@ -510,10 +699,12 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         if (const int uses = ++constraint_uses[name]; uses > 1) name = fmt::format("{}_{}", name, uses);
         // A pair naming a column the table lacks would stop the whole script; the statement is kept
         // for the reader, as a comment.
-        const std::string statement =
-            fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({});",
-                        quoted_path(dialect, source.path), quote_identifier(dialect, name), fmt::join(from, ", "),
-                        quoted_path(dialect, target.path), fmt::join(to, ", "));
+        const std::string statement = fmt::format(
+            "ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({}){};", quoted_path(dialect, source.path),
+            quote_identifier(dialect, name), fmt::join(from, ", "), quoted_path(dialect, target.path), fmt::join(to, ", "),
+            constraints.actions(fmt::format("{} references {}", comment_text(own_name(source)),
+                                            comment_text(own_name(target))),
+                                line->properties));
         if (absent.empty()) {
             keys_section += statement + "\n";
             continue;
@@ -536,6 +727,10 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     if (!expected_types.empty())
         header += fmt::format("-- Types this script expects to exist already: {}.\n",
                               comment_text(fmt::format("{}", fmt::join(expected_types, ", "))));
+    if (!views.empty())
+        header += fmt::format("-- Views left out, as a view is no table: {}.\n", fmt::join(views, ", "));
+    if (!left_out.empty())
+        header += fmt::format("-- Left out, as {} has no form for them here:\n{}", dialect_label(dialect), left_out);
     out.insert(0, header + "\n");
 
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ' || out.back() == '\t' || out.back() == '\r'))

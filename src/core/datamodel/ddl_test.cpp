@@ -57,6 +57,38 @@ TEST(GenerateDdl, WhichElementsAreWritten) {
     EXPECT_FALSE(generate_ddl(model_from(R"({"name": "m"})"), {}, SqlDialect::my_sql));
 }
 
+// A view a connector read is the answer of a query: written as a table, it would be another
+// object, so it and the entity derived from it are left out and named in the header.
+TEST(GenerateDdl, ViewsReadFromADatabaseAreNeverWrittenAsTables) {
+    const auto m = model_from(R"({"name": "m", "elements": [
+        {"id": "t", "kind": "table", "name": "film", "technology": "PostgreSQL table",
+         "columns": [{"name": "id", "key": "pk", "data_type": "integer"}]},
+        {"id": "v", "kind": "table", "name": "film_list", "technology": "PostgreSQL view",
+         "columns": [{"name": "id", "data_type": "integer"}]},
+        {"id": "m", "kind": "table", "name": "totals", "technology": "PostgreSQL materialized view",
+         "columns": [{"name": "n", "data_type": "bigint"}]},
+        {"id": "s", "kind": "table", "name": "vOrders", "technology": "View", "columns": [{"name": "id"}]},
+        {"id": "e", "kind": "entity", "name": "Film List", "columns": [{"name": "Id", "data_type": "integer"}]}],
+      "relationships": [{"id": "r", "kind": "implements", "source": "v", "target": "e"}]})");
+    const std::string script = ddl(m, SqlDialect::postgres);
+    EXPECT_TRUE(holds(script, "-- 1 table(s). Review before running.\n"
+                              "-- Views left out, as a view is no table: film_list, totals, vOrders.\n"))
+        << script;
+    EXPECT_FALSE(holds(script, "film_list (")) << script;
+    EXPECT_FALSE(generate_ddl(m, std::vector<std::string>{"v", "e"}, SqlDialect::postgres));
+}
+
+// A dbt model whose manifest names no schema hangs under a schema element without a name, which
+// is no part of its table's name: CREATE SCHEMA "" would stop the script.
+TEST(GenerateDdl, ASchemaWithoutANameIsNoPartOfThePath) {
+    const auto m = model_from(R"({"name": "m", "elements": [
+        {"id": "s", "kind": "schema", "name": ""},
+        {"id": "t", "kind": "table", "name": "sales", "parent": "s", "columns": [{"name": "id", "data_type": "integer"}]}]})");
+    const std::string script = ddl(m, SqlDialect::postgres);
+    EXPECT_FALSE(holds(script, "\"\"")) << script;
+    EXPECT_TRUE(holds(script, "CREATE TABLE sales (\n")) << script;
+}
+
 TEST(GenerateDdl, ForeignKeysGetDistinctNamesAndSelfReferencesAreWritten) {
     const auto m = model_from(R"({"name": "m", "elements": [
         {"id": "e", "kind": "table", "name": "Employee", "columns": [
@@ -145,16 +177,19 @@ TEST(GenerateDdl, TablesKeepTheirTypesAndTheHeaderSaysWhatChanged) {
           {"name": "rating", "data_type": "mpaa_rating"}, {"name": "tags", "data_type": "text[]"},
           {"name": "year", "data_type": "public.year"}, {"name": "rate", "data_type": "numeric(4,2)"},
           {"name": "code", "data_type": "character(20)"}, {"name": "at", "data_type": "datetime"},
-          {"name": "changed", "data_type": "timestamp(3) with time zone"}]},
+          {"name": "changed", "data_type": "timestamp(3) with time zone"},
+          {"name": "first", "data_type": "\"Name\""}, {"name": "short", "data_type": "rk.\"Short Name\"(3)"}]},
         {"id": "e", "kind": "entity", "name": "Plan", "columns": [{"name": "Name", "data_type": "text"}]}]})J");
     const std::string pg = ddl(m, SqlDialect::postgres);
     EXPECT_TRUE(holds(pg, "-- 2 table(s). Review before running.\n"
                           "-- Types PostgreSQL has under other names or lacks, written as it has them:\n"
                           "--   film.at: datetime as timestamp\n"
-                          "-- Types this script expects to exist already: mpaa_rating, public.year.\n\n"))
+                          "-- Types this script expects to exist already: mpaa_rating, public.year, \"Name\", "
+                          "rk.\"Short Name\".\n\n"))
         << pg;
     EXPECT_TRUE(holds(pg, "  id integer NOT NULL,\n  title text,\n  rating mpaa_rating,\n  tags text[],\n"
-                          "  year public.year,\n  rate numeric(4,2),\n  code character(20),\n  at timestamp,\n"))
+                          "  year public.year,\n  rate numeric(4,2),\n  code character(20),\n  at timestamp,\n"
+                          "  changed timestamp(3) with time zone,\n  first \"Name\",\n  short rk.\"Short Name\"(3),\n"))
         << pg;
     // An entity's logical types are mapped, as ever, and not listed.
     EXPECT_TRUE(holds(pg, "  name varchar(255),\n")) << pg;

@@ -30,6 +30,12 @@ bool has_scale(std::string_view type) {
     return error == std::errc{} && end == rest.data() + rest.size() && scale > 0;
 }
 
+std::string fmt_with(std::string_view name, std::string_view size) {
+    std::string out(name);
+    out.append(size);
+    return out;
+}
+
 } // namespace
 
 std::string_view infer_logical_type(std::string_view type) {
@@ -75,6 +81,38 @@ std::string map_logical_type(std::string_view type, SqlDialect dialect) {
     for (std::size_t row = 0; row < kLogicalTypes.size(); ++row) {
         if (kLogicalTypes[row] == lowered) return std::string(kTypes[row][static_cast<std::size_t>(dialect)]);
     }
+    return std::string(trimmed);
+}
+
+std::string postgres_spelling(std::string_view type) {
+    const std::string_view trimmed = base::trim_white_space(type);
+    const std::string lowered = base::ascii_lower(trimmed);
+    const auto open = lowered.find('(');
+    const std::string_view name = base::trim_white_space(std::string_view(lowered).substr(0, open));
+    const std::string_view size = open == std::string::npos ? std::string_view{} : std::string_view(lowered).substr(open);
+    const bool most = size.find("max") != std::string_view::npos;
+    if (name == "nvarchar" || name == "varchar") {
+        if (most) return "text";
+        return size.empty() ? std::string(name == "varchar" ? trimmed : "varchar") : fmt_with("varchar", size);
+    }
+    if (name == "nchar") return fmt_with("char", size);
+    if (one_of(name, {"ntext", "longtext", "mediumtext", "tinytext", "sql_variant", "hierarchyid", "geography",
+                      "geometry"}))
+        return "text";
+    if (name == "sysname") return "varchar(128)";
+    if (one_of(name, {"datetime", "datetime2", "smalldatetime"})) return "timestamp";
+    if (name == "datetimeoffset") return "timestamp with time zone";
+    if (name == "bit" && size.empty()) return "boolean";
+    if (name == "tinyint") return "smallint";
+    if (name == "mediumint") return "integer";
+    if (name == "money") return "numeric(19,4)";
+    if (name == "smallmoney") return "numeric(10,4)";
+    if (name == "uniqueidentifier") return "uuid";
+    if (one_of(name, {"varbinary", "binary", "image", "rowversion", "blob", "longblob", "mediumblob", "tinyblob"}))
+        return "bytea";
+    if (name == "double") return "double precision";
+    // int(11) and the like: MySQL's display width, which PostgreSQL has no place for.
+    if (one_of(name, {"int", "integer", "bigint", "smallint"}) && !size.empty()) return std::string(name);
     return std::string(trimmed);
 }
 

@@ -23,4 +23,9 @@ inline constexpr std::array<std::string_view, 10> kLogicalTypes{
 // counts as text); any other text comes back trimmed, so a physical type passes through.
 [[nodiscard]] std::string map_logical_type(std::string_view type, SqlDialect dialect);
 
+// PostgreSQL's spelling of a SQL Server or MySQL column type it has under another name or lacks
+// (nvarchar(25) is varchar(25), uniqueidentifier uuid, tinyint smallint); any other type comes
+// back as it is.
+[[nodiscard]] std::string postgres_spelling(std::string_view type);
+
 } // namespace quav::core::datamodel

@@ -9,6 +9,7 @@
 #include "core/connectors/json_texts.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/model/dbt_property_keys.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
@@ -16,8 +17,10 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <span>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 namespace quav::core::dbt {
@@ -288,6 +291,7 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
     context.platform = adapter.empty() ? "sql" : adapter;
     context.host = options.host;
     context.catalog = catalog;
+    std::vector<merge::ImportRelationship> foreign_keys;
 
     if (const Value& sources = member(manifest, "sources"); sources.is_object())
         for (const auto& [unique_id, source] : sources.items())
@@ -321,6 +325,9 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
         }
 
         std::map<std::pair<std::string, std::string>, KeyFlags> key_tests;
+        // One relationships test is one key: two tests from a model to one parent are two keys,
+        // not one key of two columns.
+        std::set<std::tuple<std::string, std::string, std::string, std::string>> keys_seen;
         for (const auto& [unique_id, node] : nodes.items()) {
             if (text_member(node, "resource_type") != "test") continue;
             const Value& test = member(node, "test_metadata");
@@ -348,7 +355,16 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
                 const auto child_id = context.unique_ids.find(attached);
                 const auto parent_id = context.unique_ids.find(parent);
                 if (child_id == context.unique_ids.end() || parent_id == context.unique_ids.end()) continue;
-                merge::add_foreign_key(accumulator, child_id->second, parent_id->second, column, parent_column);
+                if (child_id->second == parent_id->second && column == parent_column) continue;
+                if (keys_seen.emplace(child_id->second, parent_id->second, column, parent_column).second) {
+                    merge::ImportRelationship& key = foreign_keys.emplace_back();
+                    key.source = child_id->second;
+                    key.target = parent_id->second;
+                    key.kind = RelKind::references;
+                    key.technology = "dbt";
+                    key.properties.emplace(std::string(model::kColumnPairs), column + ">" + parent_column);
+                    key.properties.emplace(std::string(model::kCardinality), "n:1");
+                }
                 set_column_key(accumulator, child_id->second, column, model::ColumnKey::foreign);
                 set_column_key(accumulator, parent_id->second, parent_column, model::ColumnKey::primary);
             }
@@ -377,7 +393,12 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
     }
     views.push_back(std::move(lineage));
 
-    if (auto endpoints = reference_endpoints(accumulator); !endpoints.empty()) {
+    auto endpoints = reference_endpoints(accumulator);
+    for (const auto& key : foreign_keys) {
+        endpoints.push_back(key.source);
+        endpoints.push_back(key.target);
+    }
+    if (!endpoints.empty()) {
         merge::ImportViewSpec erd;
         erd.id = fmt::format("dbt-erd:{}", merge::slug(project));
         erd.name = fmt::format("dbt data model: {}", project);
@@ -386,7 +407,9 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
         erd.element_ids = std::move(endpoints);
         views.push_back(std::move(erd));
     }
-    return merge::finish_import(std::move(accumulator), "dbt", {}, std::move(views));
+    auto result = merge::finish_import(std::move(accumulator), "dbt", {}, std::move(views));
+    for (auto& key : foreign_keys) result.relationships.push_back(std::move(key));
+    return result;
 }
 
 std::expected<DbtArtifactPaths, model::CoreError> locate_dbt_artifacts(std::string_view path) {

@@ -408,5 +408,16 @@ TEST(DbtArtifacts, RelationshipTestsNeedBothEndsAndKeysNeedBothTests) {
     EXPECT_EQ(result.views[1].element_ids, (Strings{child->id, parent->id}));
 }
 
+// Each relationships test is a key of its own: two from one model to one parent would otherwise
+// make one key of two columns that points twice at the parent's one key column.
+TEST(DbtArtifacts, TwoRelationshipTestsToOneParentAreTwoKeys) {
+    const Value manifest = fixture_json("two_relationships_manifest.json");
+    const auto result = read(manifest);
+    std::vector<std::string> pairs;
+    for (const auto& line : result.relationships)
+        if (line.kind == vocabulary::RelKind::references) pairs.push_back(line.properties.at("columns"));
+    EXPECT_EQ(pairs, (Strings{"advertised_product_id>product_id", "sold_product_id>product_id"}));
+}
+
 } // namespace
 } // namespace quav::core::dbt

@@ -31,6 +31,8 @@ std::string source_display_name(std::string_view source) {
     for (const auto& [name, display] : kDisplayNames) {
         if (name == source) return std::string(display);
     }
+    // A schema import's source names its file.
+    if (source.starts_with("data-model:")) return "Schema file " + std::string(source.substr(11));
     auto first = base::decode_char(source, 0);
     std::string out;
     if (first.code == base::kInvalidByte) out.push_back(source[0]);

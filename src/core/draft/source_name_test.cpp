@@ -11,6 +11,7 @@ TEST(SourceDisplayName, NamesKnownSourcesAndCapitalisesOthers) {
         {"snowflake", "Snowflake"},
         {"repo", "Code"},
         {"data-model", "Schema file"},
+        {"data-model:budget.sql", "Schema file budget.sql"},
         {"", ""},
         {"tableau", "Tableau"},
         {"élan", "Élan"},

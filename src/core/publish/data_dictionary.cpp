@@ -3,6 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/exports/name_lookup.hpp"
 #include "core/model/ancestry.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/portfolio/asset_queries.hpp"
@@ -104,7 +105,8 @@ DictionaryColumn dictionary_column(const model::Column& column, const exports::N
                          .sensitive = sensitivity_class(column),
                          .mask = detail(column, "mask"),
                          .term = {},
-                         .tags = {}};
+                         .tags = {},
+                         .rules = model::column_rules(column)};
     if (const auto term = column.details.find("term"); term != column.details.end())
         out.term = std::string(names.name_of(term->second));
     for (const auto& [key, value] : column.details) {
@@ -130,7 +132,8 @@ DataAsset data_asset(const model::Model& model, const Element& element, const Re
                     .facts = {},
                     .upstream = {},
                     .downstream = {},
-                    .columns = {}};
+                    .columns = {},
+                    .constraints = model::table_rules(element.properties)};
     if (const auto certification = element.properties.find(model::kCertification);
         certification != element.properties.end())
         asset.certification = certification->second;

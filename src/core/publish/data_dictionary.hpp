@@ -28,6 +28,7 @@ struct DictionaryColumn {
     std::string mask;
     std::string term;
     std::vector<std::string> tags;
+    std::vector<std::string> rules; // DEFAULT, identity, UNIQUE, CHECK … (column_constraints.hpp)
 };
 
 struct DataAsset {
@@ -45,6 +46,7 @@ struct DataAsset {
     std::vector<AssetLink> upstream;
     std::vector<AssetLink> downstream;
     std::vector<DictionaryColumn> columns;
+    std::vector<std::string> constraints; // over several columns: UNIQUE (a, b), CHECK (…)
 };
 
 struct GlossaryEntry {

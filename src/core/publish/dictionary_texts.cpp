@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace quav::core::publish {
@@ -37,16 +38,24 @@ void write_asset_markdown(std::string& out, const DataAsset& asset) {
     if (!asset.downstream.empty())
         fmt::format_to(std::back_inserter(out), "To: {}  \n", joined(names(asset.downstream), ", "));
     if (!asset.columns.empty()) {
-        out += "\n| Column | Type | Key | Null | Sensitive | Term | Description |\n|---|---|---|---|---|---|---|\n";
+        // The Rules column only where a column has a default, an identity or a constraint.
+        const bool rules = std::ranges::any_of(asset.columns, [](const DictionaryColumn& c) { return !c.rules.empty(); });
+        out += rules ? "\n| Column | Type | Key | Null | Sensitive | Term | Description | Rules |\n"
+                       "|---|---|---|---|---|---|---|---|\n"
+                     : "\n| Column | Type | Key | Null | Sensitive | Term | Description |\n|---|---|---|---|---|---|---|\n";
         for (const auto& column : asset.columns) {
             std::string key = column.key;
             for (auto& c : key)
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            fmt::format_to(std::back_inserter(out), "| {} | {} | {} | {} | {} | {} | {} |\n", markdown_cell(column.name),
+            fmt::format_to(std::back_inserter(out), "| {} | {} | {} | {} | {} | {} | {} |", markdown_cell(column.name),
                            markdown_cell(column.data_type), markdown_cell(key), column.nullable ? "yes" : "no",
                            column.sensitive ? "yes" : "", markdown_cell(column.term), markdown_cell(column.description));
+            if (rules) fmt::format_to(std::back_inserter(out), " {} |", markdown_cell(joined(column.rules, "; ")));
+            out += '\n';
         }
     }
+    if (!asset.constraints.empty())
+        fmt::format_to(std::back_inserter(out), "\nConstraints: {}\n", markdown_cell(joined(asset.constraints, "; ")));
     out += '\n';
 }
 

@@ -109,6 +109,34 @@ TEST(DictionaryTexts, EveryRowKeepsItsShapeWithAwkwardTexts) {
         << markdown;
 }
 
+// What a database holds beside a column's type is in the dictionary: the columns' defaults,
+// identities and constraints in a Rules column, the table's constraints over several columns
+// under its table.
+TEST(DictionaryTexts, ConstraintsReadFromADatabaseAreListed) {
+    model::Model model = model::empty_model();
+    model.name = "M";
+    model::Element table;
+    table.id = "t";
+    table.kind = ElementKind::table;
+    table.name = "department";
+    model::Column id;
+    id.name = "id";
+    id.data_type = "integer";
+    id.details = {{"identity", "always"}};
+    model::Column budget;
+    budget.name = "budget";
+    budget.data_type = "numeric";
+    budget.details = {{"check", "CHECK (budget >= 0)"}, {"default", "0"}, {"unique", "yes"}};
+    table.columns = {id, budget};
+    table.properties = {{"sql.unique", "id, budget"}, {"sql.check", "CHECK (id < budget)"}};
+    model.elements.push_back(model::share(std::move(table)));
+    const std::string markdown = data_dictionary_markdown(model);
+    EXPECT_NE(markdown.find("| Description | Rules |\n"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("| id | integer |  | yes |  |  |  | identity (always) |\n"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("|  | DEFAULT 0; UNIQUE; CHECK (budget >= 0) |\n"), std::string::npos) << markdown;
+    EXPECT_NE(markdown.find("\nConstraints: UNIQUE (id, budget); CHECK (id < budget)\n"), std::string::npos) << markdown;
+}
+
 TEST(DictionaryTexts, EmptyModelGivesHeaderAndHeadingOnly) {
     model::Model model = model::empty_model();
     model.name = "M";

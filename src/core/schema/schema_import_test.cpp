@@ -1,5 +1,8 @@
 #include "core/schema/schema_import.hpp"
 
+#include "core/draft/import_step.hpp"
+#include "core/merge/merge_test_support.hpp"
+
 #include "core/schema/schema_test_support.hpp"
 #include "core/schema/schema_text.hpp"
 
@@ -183,7 +186,8 @@ TEST(SchemaImport, BuildGivesSchemaAndTableElementsReferencesAndOneView) {
                    {.from_table = "notes", .from_columns = {"x"}, .to_table = "notes", .to_columns = {},
                     .cardinality = "1:1", .label = "self"}};
     const auto result = build_schema_import(import, "Données");
-    EXPECT_EQ(result.source, "data-model");
+    EXPECT_EQ(result.source, "data-model:Données");
+    EXPECT_EQ(build_schema_import(import, " ").source, "data-model");
     EXPECT_TRUE(result.scope_ids.empty());
     ASSERT_EQ(result.elements.size(), 4u);
     EXPECT_EQ(result.elements[0].id, "schema:sales");
@@ -245,6 +249,26 @@ TEST(SchemaImport, EveryFormatEndsInTheSameBuild) {
             EXPECT_TRUE(marked) << c.text;
         }
     }
+}
+
+// Two files that share one table are two sources: with review on, the second is imported as a
+// first import of its own, not as a re-sync of the first that would drop the first's other tables.
+TEST(SchemaImport, AnotherFileSharingATableIsASourceOfItsOwn) {
+    draft::DocumentState state;
+    state.model.name = "M";
+    merge::testing::RecordingLayout layout;
+    auto budget = import_schema_text("CREATE TABLE region.budget (id int);\nCREATE TABLE region.sales (id int);",
+                                     Format::sql, "budget.sql");
+    auto sales = import_schema_text("CREATE TABLE region.sales (id int, amount int);", Format::sql, "sales.sql");
+    ASSERT_TRUE(budget && sales);
+    ASSERT_TRUE(import_into_document(state, std::move(*budget), draft::ReviewSyncs::on, layout.steps()));
+    const auto again = import_into_document(state, std::move(*sales), draft::ReviewSyncs::on, layout.steps());
+    ASSERT_TRUE(again) << model::debug_core_error(again.error());
+    EXPECT_FALSE(again->draft.has_value());
+    EXPECT_TRUE(state.model.drafts.empty());
+    EXPECT_NE(model::find_element(state.model, "table:region.budget"), nullptr);
+    EXPECT_EQ(std::string(model::find_element(state.model, "table:region.sales")->properties.at("seen_by")),
+              "data-model:budget.sql,data-model:sales.sql");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/code/code_text.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/model/element.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -64,7 +65,10 @@ bool same_column_name(std::string_view a, std::string_view b) { return base::asc
 
 merge::ImportResult build_schema_import(const SchemaImport& import, std::string_view name) {
     merge::ImportResult result;
-    result.source = "data-model";
+    // The file (or the pasted text's name) is the source: another file that happens to share a
+    // table with it is no re-sync of it, and importing it leaves the first file's tables alone.
+    const std::string_view file = base::trim_white_space(name);
+    result.source = file.empty() ? std::string(kSchemaSource) : fmt::format("{}:{}", kSchemaSource, file);
     std::set<std::string, std::less<>> schemas;
     std::set<std::string, std::less<>> tables;
     merge::ImportViewSpec view;
@@ -84,6 +88,7 @@ merge::ImportResult build_schema_import(const SchemaImport& import, std::string_
         auto element = model::new_element("table:" + key, vocabulary::ElementKind::table, table.name);
         element.description = table.description;
         element.columns = table.columns;
+        for (const auto& [property, value] : table.properties) element.properties.insert_or_assign(property, value);
         element.parent = std::move(parent);
         result.elements.push_back(std::move(element));
         view.element_ids.push_back("table:" + key);
@@ -98,6 +103,10 @@ merge::ImportResult build_schema_import(const SchemaImport& import, std::string_
         }
         if (!pairs.empty()) relationship.properties[std::string(model::kColumnPairs)] = pairs;
         relationship.properties[std::string(model::kCardinality)] = ref.cardinality;
+        if (!ref.on_delete.empty() && ref.on_delete != "NO ACTION")
+            relationship.properties[std::string(model::kSqlOnDelete)] = ref.on_delete;
+        if (!ref.on_update.empty() && ref.on_update != "NO ACTION")
+            relationship.properties[std::string(model::kSqlOnUpdate)] = ref.on_update;
         relationship.source = "table:" + ref.from_table;
         relationship.target = "table:" + ref.to_table;
         relationship.label = ref.label;

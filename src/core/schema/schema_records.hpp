@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/merge/import_result.hpp"
+#include "core/model/boxed_text_map.hpp"
 #include "core/model/column.hpp"
 
 #include <optional>
@@ -21,6 +22,7 @@ struct SchemaTable {
     std::string name;   // as the reader read it, case kept
     std::string description;
     std::vector<model::Column> columns;
+    model::BoxedTextMap properties; // constraints over several columns (column_constraints.hpp)
 };
 
 struct SchemaRef {
@@ -30,6 +32,8 @@ struct SchemaRef {
     std::vector<std::string> to_columns; // paired with from_columns by position
     std::string cardinality;             // empty reads as "n:1"
     std::string label;
+    std::string on_delete; // the referential actions as written, upper-cased; empty for none
+    std::string on_update;
 };
 
 struct SchemaImport {
@@ -59,8 +63,12 @@ private:
     std::unordered_map<std::string, std::size_t> bare_names_;
 };
 
-// Source "data-model", an empty scope. A second table of a key already built is dropped: the
-// first one read wins, as everywhere within one import.
+// The source every schema import's own begins with.
+inline constexpr std::string_view kSchemaSource = "data-model";
+
+// Source "data-model:" and the file's name ("data-model" alone without one), an empty scope. A
+// second table of a key already built is dropped: the first one read wins, as everywhere within
+// one import.
 [[nodiscard]] merge::ImportResult build_schema_import(const SchemaImport& import, std::string_view name);
 
 // ASCII letters folded, everything else compared as it stands.

@@ -1,6 +1,7 @@
 #include "core/schema/sql_reader.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/schema/bracket_blocks.hpp"
 #include "core/schema/fixed_regex.hpp"
 #include "core/schema/schema_text.hpp"
@@ -38,7 +39,16 @@ struct SqlPatterns {
     base::Regex alter_check = compile_fixed(R"((?i)^\s*with\s+(?:no)?check\s+)");
     base::Regex add_word = compile_fixed(R"((?i)^\s*add\s+)");
     base::Regex type_end = compile_fixed(
-        R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate)\b)");
+        R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate|rowguidcol)\b)");
+    base::Regex unique_key = compile_fixed(R"((?i)\bunique\s*(?:(?:key|index)\b\s*)?(?:[\w"`\[\]]+\s*)?\()");
+    base::Regex check = compile_fixed(R"((?i)\bcheck\s*\()");
+    base::Regex action = compile_fixed(
+        R"((?i)\bon\s+(delete|update)\s+(cascade|restrict|no\s+action|set\s+null|set\s+default)\b)");
+    base::Regex alter_column = compile_fixed(R"((?i)^alter\s+(?:column\s+)?()" QUAV_SQL_NAME R"()\s+)");
+    base::Regex set_default = compile_fixed(R"((?i)^set\s+default\s+)");
+    base::Regex add_identity = compile_fixed(R"((?i)^add\s+generated\s+(always|by\s+default)\s+as\s+identity\b)");
+    base::Regex comment_on = compile_fixed(
+        R"((?i)\bcomment\s+on\s+(table|column)\s+()" QUAV_SQL_NAME R"()\s+is\s+'((?:[^']|'')*)')");
     base::Regex routine_head = compile_fixed(
         R"((?i)\bcreate\s+(?:or\s+(?:replace|alter)\s+)?(?:definer\s*=\s*\S+\s+)?(?:function|procedure|proc|trigger)\b)");
 };
@@ -187,7 +197,9 @@ std::size_t statement_end(std::string_view text, std::size_t from) {
         if (depth <= 0 && is_word_byte(c) && (i == 0 || !is_word_byte(text[i - 1]))) {
             const std::string_view word = word_at(text, i);
             const std::string lower = base::ascii_lower(word);
-            if (lower == "alter" || lower == "create" || is_go_line(text, i, word)) return i;
+            const bool column_change =
+                lower == "alter" && base::ascii_lower(word_at(text, skip_blanks(text, i + word.size()))) == "column";
+            if ((lower == "alter" && !column_change) || lower == "create" || is_go_line(text, i, word)) return i;
             i += word.size();
             continue;
         }
@@ -234,16 +246,60 @@ void mark_primary_key(SchemaTable& table, const std::vector<std::string>& names,
             if (first_only) break;
         }
     }
+    model::number_key_columns(table.columns, names);
 }
 
 struct ConstraintFinds {
     std::optional<std::vector<std::string>> primary_key;
     std::optional<SchemaRef> foreign_key;
+    std::optional<std::vector<std::string>> unique;
+    std::optional<std::string> check; // CHECK (…)
 };
+
+// ON DELETE and ON UPDATE after a reference.
+void read_actions(std::string_view rest, SchemaRef& ref) {
+    patterns().action.for_each_match(rest, [&](const base::RegexMatch& match) {
+        std::string action;
+        const std::string_view written = *match.group(2);
+        for (const char c : written) {
+            if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (!action.empty() && action.back() != ' ') action.push_back(' ');
+            } else {
+                action.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+            }
+        }
+        (base::ascii_lower(*match.group(1)) == "delete" ? ref.on_delete : ref.on_update) = std::move(action);
+    });
+}
+
+// A table's UNIQUE and CHECK: on the column when a unique key has one column, else on the table.
+void keep_constraints(SchemaTable& table, const ConstraintFinds& finds) {
+    if (finds.unique && !finds.unique->empty()) {
+        const auto column = finds.unique->size() != 1 ? table.columns.end()
+                                                      : std::ranges::find_if(table.columns, [&](const model::Column& c) {
+                                                            return same_column_name(c.name, finds.unique->front());
+                                                        });
+        if (column != table.columns.end()) {
+            column->details.insert_or_assign(model::kDetailUnique, "yes");
+        } else {
+            std::string names;
+            for (const auto& name : *finds.unique) names += (names.empty() ? "" : ", ") + name;
+            model::add_constraint_line(table.properties, model::kSqlUnique, names);
+        }
+    }
+    if (finds.check) model::add_constraint_line(table.properties, model::kSqlCheck, *finds.check);
+}
 
 ConstraintFinds read_constraint(std::string_view part) {
     const auto& p = patterns();
     ConstraintFinds finds;
+    if (auto match = p.unique_key.first_match(part)) {
+        if (auto list = key_list_at(part, match->start + match->groups[0]->size() - 1)) finds.unique = list->first;
+    }
+    if (auto match = p.check.first_match(part)) {
+        if (auto body = bracket_body(part, match->start + match->groups[0]->size() - 1))
+            finds.check = "CHECK (" + std::string(trim(body->body)) + ")";
+    }
     if (auto match = p.primary_key.first_match(part)) {
         if (auto list = key_list_at(part, match->start + match->groups[0]->size() - 1)) finds.primary_key = list->first;
     }
@@ -260,6 +316,7 @@ ConstraintFinds read_constraint(std::string_view part) {
         if (after < rest.size() && rest[after] == '(') {
             if (auto to = key_list_at(rest, after)) ref.to_columns = std::move(to->first);
         }
+        read_actions(rest, ref);
         finds.foreign_key = std::move(ref);
     }
     return finds;
@@ -278,6 +335,125 @@ std::string blanks_as_spaces(std::string_view part) {
         else if (c == '\t' || c == '\n' || c == '\r') c = ' ';
     }
     return out;
+}
+
+// SQL Server's own type names, which its scripts bracket like any name: [nvarchar](25).
+bool sql_server_type_name(std::string_view lowered) {
+    static constexpr std::string_view kNames[] = {
+        "bigint",   "binary",    "bit",         "char",          "date",     "datetime", "datetime2",
+        "datetimeoffset", "decimal", "float",   "geography",     "geometry", "hierarchyid", "image",
+        "int",      "money",     "nchar",       "ntext",         "numeric",  "nvarchar", "real",
+        "rowversion", "smalldatetime", "smallint", "smallmoney", "sql_variant", "sysname", "text",
+        "time",     "timestamp", "tinyint",     "uniqueidentifier", "varbinary", "varchar", "xml"};
+    return std::ranges::find(kNames, lowered) != std::end(kNames);
+}
+
+// A type as SQL Server writes it, its brackets read as the quotes they are: [nvarchar](25) is
+// nvarchar(25), and a type of the script's own, [dbo].[Name], is dbo."Name", its case kept.
+std::string unbracketed_type(std::string_view type) {
+    std::string out;
+    for (std::size_t i = 0; i < type.size(); ++i) {
+        // After a name, a bracket is PostgreSQL's array mark (text[], integer[3]).
+        const bool quote = type[i] == '[' && (i == 0 || type[i - 1] == '.' || type[i - 1] == ' ');
+        if (!quote) {
+            out.push_back(type[i]);
+            continue;
+        }
+        const auto close = type.find(']', i + 1);
+        if (close == std::string_view::npos) {
+            out.append(type.substr(i));
+            break;
+        }
+        const std::string_view name = type.substr(i + 1, close - i - 1);
+        const std::string lowered = base::ascii_lower(name);
+        const bool plain = !name.empty() && std::ranges::all_of(name, [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
+        if (sql_server_type_name(lowered)) {
+            out += lowered;
+        } else if (plain) {
+            out.append(name);
+        } else {
+            out.push_back('"');
+            for (const char c : name) {
+                out.push_back(c);
+                if (c == '"') out.push_back('"');
+            }
+            out.push_back('"');
+        }
+        i = close;
+    }
+    return out;
+}
+
+bool ends_a_default(std::string_view word) {
+    static constexpr std::string_view kWords[] = {"not",     "null",      "constraint", "check",          "references",
+                                                  "unique",  "primary",   "generated",  "comment",        "collate",
+                                                  "on",      "identity",  "default",    "auto_increment", "autoincrement"};
+    return std::ranges::find(kWords, word) != std::end(kWords);
+}
+
+// The inside of a bracketed token ("(a + b)" gives "a + b"), or the token itself.
+std::string_view unbracketed(std::string_view token) {
+    if (token.starts_with('(')) {
+        if (auto body = bracket_body(token, 0); body && body->end == token.size()) return trim(body->body);
+    }
+    return token;
+}
+
+// What a column's definition says beside its type: its DEFAULT, an identity (GENERATED … AS
+// IDENTITY, AUTO_INCREMENT, IDENTITY(1,1)), a computed value (GENERATED ALWAYS AS (…), SQL
+// Server's AS (…)), UNIQUE and CHECK.
+void read_column_facts(const std::vector<std::string>& tokens, model::Column& column) {
+    for (std::size_t i = 1; i < tokens.size(); ++i) {
+        const std::string word = base::ascii_lower(tokens[i]);
+        const std::string next = i + 1 < tokens.size() ? base::ascii_lower(tokens[i + 1]) : std::string();
+        if (word == "constraint") {
+            ++i; // its name
+        } else if (word == "default" || word.starts_with("default(")) {
+            std::string value = word == "default" ? std::string() : tokens[i].substr(7);
+            std::size_t j = i + 1;
+            for (; value.empty() || j < tokens.size(); ++j) {
+                if (j >= tokens.size() || ends_a_default(base::ascii_lower(tokens[j]))) break;
+                value += (value.empty() ? "" : " ") + tokens[j];
+            }
+            i = j - 1;
+            if (!value.empty() && base::ascii_lower(value) != "null")
+                column.details.insert_or_assign(model::kDetailDefault, value);
+        } else if (word == "generated") {
+            std::size_t j = i + 1;
+            std::string identity = "always";
+            if (next == "by") {
+                identity = "by default";
+                j += 2;
+            } else if (next == "always") {
+                ++j;
+            }
+            if (j < tokens.size() && base::ascii_lower(tokens[j]) == "as") ++j;
+            if (j < tokens.size() && base::ascii_lower(tokens[j]).starts_with("identity")) {
+                column.details.insert_or_assign(model::kDetailIdentity, identity);
+            } else if (j < tokens.size() && tokens[j].starts_with('(')) {
+                column.details.insert_or_assign(model::kDetailGenerated, unbracketed(tokens[j]));
+            }
+            i = j;
+        } else if (word == "as" && i == 1 && next.starts_with('(')) {
+            column.details.insert_or_assign(model::kDetailGenerated, unbracketed(tokens[i + 1]));
+            ++i;
+        } else if (word == "auto_increment" || word == "autoincrement" || word == "identity" ||
+                   word.starts_with("identity(")) {
+            column.details.insert_or_assign(model::kDetailIdentity, "by default");
+        } else if (word == "unique") {
+            column.details.insert_or_assign(model::kDetailUnique, "yes");
+        } else if (word == "check" || word.starts_with("check(")) {
+            const std::string_view body = word == "check" ? std::string_view(i + 1 < tokens.size() ? tokens[i + 1] : "")
+                                                          : std::string_view(tokens[i]).substr(5);
+            if (body.starts_with('(')) {
+                model::add_constraint_line(column.details, model::kDetailCheck,
+                                           "CHECK (" + std::string(unbracketed(body)) + ")");
+            }
+            if (word == "check") ++i;
+        }
+    }
 }
 
 void read_column(std::string_view part, SchemaTable& table, const std::string& key, std::vector<SchemaRef>& refs) {
@@ -302,6 +478,10 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
     } else {
         column.data_type = std::string(trim(rest));
     }
+    // SQL Server's computed column has no type: "AS (expression)" is what it computes.
+    const std::string type_lowered = base::ascii_lower(column.data_type);
+    if (type_lowered.starts_with("as ") || type_lowered.starts_with("as(")) column.data_type = std::string();
+    else if (type_lowered.find('[') != std::string::npos) column.data_type = unbracketed_type(column.data_type);
     const std::string lower = base::to_lower(rest);
     if (lower.find("not null") != std::string::npos) column.nullable = false;
     if (lower.find("primary key") != std::string::npos) {
@@ -309,6 +489,7 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
         column.nullable = false;
     }
     if (auto comment = p.comment_clause.first_match(rest)) column.description = std::string(*comment->group(1));
+    read_column_facts(tokens, column);
     if (auto reference = p.inline_references.first_match(rest)) {
         SchemaRef ref;
         ref.from_table = key;
@@ -318,6 +499,7 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
         if (after < rest.size() && rest[after] == '(') {
             if (auto to = key_list_at(rest, after)) ref.to_columns = std::move(to->first);
         }
+        read_actions(rest.substr(after), ref);
         refs.push_back(std::move(ref));
     }
     table.columns.push_back(std::move(column));
@@ -355,6 +537,7 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
         }
         auto finds = read_constraint(part);
         if (finds.primary_key) mark_primary_key(table, *finds.primary_key, true);
+        keep_constraints(table, finds);
         if (finds.foreign_key) {
             finds.foreign_key->from_table = key;
             result.refs.push_back(std::move(*finds.foreign_key));
@@ -371,8 +554,31 @@ void read_added_constraint(std::string_view clause, const std::string& table_nam
         finds.foreign_key->from_table = table_name;
         result.refs.push_back(std::move(*finds.foreign_key));
     }
-    if (finds.primary_key) {
-        if (auto found = index.find(table_name)) mark_primary_key(result.tables[*found], *finds.primary_key, false);
+    if (auto found = index.find(table_name)) {
+        if (finds.primary_key) mark_primary_key(result.tables[*found], *finds.primary_key, false);
+        keep_constraints(result.tables[*found], finds);
+    }
+}
+
+// ALTER COLUMN … SET DEFAULT and ADD GENERATED … AS IDENTITY, as pg_dump writes a serial's
+// default and an identity apart from the table.
+void read_altered_column(std::string_view clause, const std::string& table_name, const TableIndex& index,
+                         SchemaImport& result) {
+    const auto& p = patterns();
+    const auto head = p.alter_column.first_match(clause);
+    const auto found = index.find(table_name);
+    if (!head || !found) return;
+    const std::string name = clean_ident(*head->group(1));
+    const auto column = std::ranges::find_if(result.tables[*found].columns,
+                                             [&](const model::Column& c) { return same_column_name(c.name, name); });
+    if (column == result.tables[*found].columns.end()) return;
+    const std::string_view change = clause.substr(head->groups[0]->size());
+    if (auto fallback = p.set_default.first_match(change)) {
+        const std::string_view value = trim(change.substr(fallback->groups[0]->size()));
+        if (!value.empty()) column->details.insert_or_assign(model::kDetailDefault, value);
+    } else if (auto identity = p.add_identity.first_match(change)) {
+        column->details.insert_or_assign(model::kDetailIdentity,
+                                         base::ascii_lower(*identity->group(1)) == "always" ? "always" : "by default");
     }
 }
 
@@ -389,6 +595,11 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
     bool adding = false;
     for (const auto& raw : split_top_level(clauses, ',', AngleBrackets::nest)) {
         std::string_view clause = trim(raw);
+        if (p.alter_column.matches_somewhere(clause)) {
+            read_altered_column(clause, table_name, index, result);
+            adding = false;
+            continue;
+        }
         if (auto add = p.add_word.first_match(clause)) {
             clause = trim(clause.substr(add->groups[0]->size()));
             adding = true;
@@ -403,6 +614,45 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
         }
         for (const auto& part : split_top_level(bracketed->body, ',', AngleBrackets::nest))
             read_added_constraint(trim(part), table_name, index, result);
+    }
+}
+
+// COMMENT ON TABLE and COMMENT ON COLUMN: the description of a table or column read before.
+void read_comment(const base::RegexMatch& match, const TableIndex& index, SchemaImport& result) {
+    std::string text;
+    const std::string_view literal = *match.group(3);
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        text.push_back(literal[i]);
+        if (literal[i] == '\'' && i + 1 < literal.size() && literal[i + 1] == '\'') ++i;
+    }
+    const std::string_view name = *match.group(2);
+    if (base::ascii_lower(*match.group(1)) == "table") {
+        if (auto found = index.find(clean_ident(name))) result.tables[*found].description = std::move(text);
+        return;
+    }
+    // The column's name is the last dotted part, outside quotes.
+    std::size_t dot = std::string_view::npos;
+    char quote = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const char c = name[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '`') {
+            quote = c;
+        } else if (c == '[') {
+            quote = ']';
+        } else if (c == '.') {
+            dot = i;
+        }
+    }
+    if (dot == std::string_view::npos) return;
+    const auto found = index.find(clean_ident(name.substr(0, dot)));
+    if (!found) return;
+    const std::string column_name = clean_ident(name.substr(dot + 1));
+    for (auto& column : result.tables[*found].columns) {
+        if (!same_column_name(column.name, column_name)) continue;
+        column.description = std::move(text);
+        break;
     }
 }
 
@@ -424,6 +674,7 @@ SchemaImport read_sql_ddl(std::string_view text) {
     // Every table is read by now, and the ALTER statements only change columns: one index serves.
     const TableIndex index(result.tables);
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
+    p.comment_on.for_each_match(script, [&](const base::RegexMatch& match) { read_comment(match, index, result); });
     return result;
 }
 

@@ -50,6 +50,13 @@ TEST(SqlReader, ColumnDefinitions) {
         {"period DATE", "period|DATE||null\n"},
         {"unique BOOLEAN", "unique|BOOLEAN||null\n"},
         {"check BOOLEAN", "check|BOOLEAN||null\n"},
+        // SQL Server brackets its types as it brackets names; an array's brackets are no quotes.
+        {"[id] [nvarchar](25) NOT NULL", "id|nvarchar(25)||not null\n"},
+        {"[first] [dbo].[Name] NULL", "first|dbo.\"Name\"||null\n"},
+        {"[guid] [uniqueidentifier] ROWGUIDCOL NOT NULL", "guid|uniqueidentifier||not null\n"},
+        {"[full] AS (isnull([first], ''))", "full|||null\n"},
+        {"tags text[]", "tags|text[]||null\n"},
+        {"grid integer[3][3]", "grid|integer[3][3]||null\n"},
     };
     for (const auto& c : cases) {
         const auto import = read_sql_ddl(std::string("CREATE TABLE t (") + c.definition + ");");
@@ -264,6 +271,62 @@ ALTER TABLE orders ADD CONSTRAINT u UNIQUE (customer_id);
     EXPECT_EQ(describe_columns(lf.tables[0]), describe_columns(crlf.tables[0]));
     EXPECT_EQ(describe_refs(lf), describe_refs(crlf));
     EXPECT_EQ(describe_columns(lf.tables[0]), "id|BIGINT|pk|not null\ncustomer_id|INT||not null\n");
+}
+
+// What a database holds beside names and types, written the ways pg_dump, MySQL and SQL Server
+// write it: inline, as table constraints, and in ALTER and COMMENT statements after the table.
+TEST(SqlReader, DefaultsIdentitiesChecksUniquesCommentsAndActionsAreKept) {
+    const auto import = read_sql_ddl(R"(
+CREATE TABLE rk.department (
+    dept_id integer NOT NULL,
+    name public."Name" NOT NULL UNIQUE,
+    mood public."Mood" DEFAULT 'ok'::public."Mood",
+    budget numeric(10,2) DEFAULT 0 NOT NULL CHECK (budget >= 0),
+    budget_k numeric GENERATED ALWAYS AS ((budget / (1000)::numeric)) STORED,
+    code int CONSTRAINT df_code DEFAULT (uuid_generate_v1()) NOT NULL,
+    CONSTRAINT department_pair UNIQUE (name, mood),
+    CONSTRAINT department_check CHECK ((budget < 1000000))
+);
+CREATE TABLE rk.history (entry integer NOT NULL, dept_id integer REFERENCES rk.department (dept_id) ON DELETE SET NULL);
+CREATE TABLE shop (id INT NOT NULL AUTO_INCREMENT, stamp TIMESTAMP DEFAULT CURRENT_TIMESTAMP ON UPDATE CURRENT_TIMESTAMP);
+CREATE TABLE [dbo].[person] ([id] [int] IDENTITY(1,1) NOT NULL, [full] AS (isnull([first], '')));
+ALTER TABLE rk.department ALTER COLUMN dept_id ADD GENERATED ALWAYS AS IDENTITY (
+    SEQUENCE NAME rk.department_dept_id_seq START WITH 1
+);
+ALTER TABLE ONLY rk.history ALTER COLUMN entry SET DEFAULT nextval('rk.history_entry_seq'::regclass);
+ALTER TABLE ONLY rk.history
+    ADD CONSTRAINT history_fkey FOREIGN KEY (entry) REFERENCES rk.department(dept_id) ON UPDATE CASCADE ON DELETE CASCADE;
+COMMENT ON TABLE rk.department IS 'Departments';
+COMMENT ON COLUMN rk.department.name IS 'The department''s own name';
+)");
+    ASSERT_EQ(import.tables.size(), 4u);
+    const auto details = [](const model::Column& column) {
+        std::string out;
+        for (const auto& [key, value] : column.details) out += std::string(key) + "=" + std::string(value) + ";";
+        return out;
+    };
+    const auto& department = import.tables[0];
+    EXPECT_EQ(department.description, "Departments");
+    EXPECT_EQ(details(column_named(department, "dept_id")), "identity=always;");
+    EXPECT_EQ(column_named(department, "name").description, "The department's own name");
+    EXPECT_EQ(details(column_named(department, "name")), "unique=yes;");
+    EXPECT_EQ(details(column_named(department, "mood")), "default='ok'::public.\"Mood\";");
+    EXPECT_EQ(details(column_named(department, "budget")), "check=CHECK (budget >= 0);default=0;");
+    EXPECT_EQ(details(column_named(department, "budget_k")), "generated=(budget / (1000)::numeric);");
+    EXPECT_EQ(details(column_named(department, "code")), "default=(uuid_generate_v1());");
+    EXPECT_EQ(std::string(department.properties.at("sql.unique")), "name, mood");
+    EXPECT_EQ(std::string(department.properties.at("sql.check")), "CHECK ((budget < 1000000))");
+    const auto& history = import.tables[1];
+    EXPECT_EQ(details(column_named(history, "entry")), "default=nextval('rk.history_entry_seq'::regclass);");
+    ASSERT_EQ(import.refs.size(), 2u);
+    EXPECT_EQ(import.refs[0].on_delete, "SET NULL");
+    EXPECT_EQ(import.refs[0].on_update, "");
+    EXPECT_EQ(import.refs[1].on_delete, "CASCADE");
+    EXPECT_EQ(import.refs[1].on_update, "CASCADE");
+    EXPECT_EQ(details(import.tables[2].columns[0]), "identity=by default;");
+    EXPECT_EQ(details(import.tables[2].columns[1]), "default=CURRENT_TIMESTAMP;");
+    EXPECT_EQ(details(import.tables[3].columns[0]), "identity=by default;");
+    EXPECT_EQ(details(import.tables[3].columns[1]), "generated=isnull([first], '');");
 }
 
 } // namespace

@@ -56,15 +56,34 @@ constexpr std::string_view kRedshiftKeys =
     "on tc.constraint_type = 'FOREIGN KEY' and ccu.constraint_name = tc.constraint_name and "
     "ccu.constraint_schema = tc.constraint_schema where tc.constraint_type in ('PRIMARY KEY', 'FOREIGN KEY') and "
     "tc.table_schema not in ('pg_catalog', 'information_schema') and tc.table_schema not like 'pg\\_%'";
+// What a column holds beside its type: its default (a generated column's expression sits in the
+// same place), identity and comment. Apart from the columns, as attgenerated came in version 12.
+constexpr std::string_view kPgColumnFacts =
+    "select n.nspname as table_schema, c.relname as table_name, a.attname as column_name, case when a.attgenerated "
+    "= '' then pg_get_expr(d.adbin, d.adrelid) end as column_default, case a.attidentity when 'a' then 'always' "
+    "when 'd' then 'by default' end as identity_generation, case when a.attgenerated = 's' then "
+    "pg_get_expr(d.adbin, d.adrelid) end as generation_expression, col_description(c.oid, a.attnum) as "
+    "column_comment from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = "
+    "c.relnamespace left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum where c.relkind in "
+    "('r', 'p', 'v', 'm', 'f') and a.attnum > 0 and not a.attisdropped and n.nspname not in ('pg_catalog', "
+    "'information_schema') and n.nspname not like 'pg\\_%'";
+// Each key's columns with their place in it, in the key's own order, which need not be the order
+// of the table's columns; unique and check constraints beside them, a check with its text, a
+// foreign key with its actions.
 constexpr std::string_view kPgKeys =
     "select n.nspname as table_schema, c.relname as table_name, a.attname as column_name, case con.contype when "
-    "'p' then 'P' else 'R' end as constraint_type, con.conname as constraint_name, rn.nspname as ref_schema, "
-    "rc.relname as ref_table, ra.attname as ref_column from pg_constraint con join pg_class c on c.oid = "
-    "con.conrelid join pg_namespace n on n.oid = c.relnamespace cross join lateral unnest(con.conkey) with "
-    "ordinality as k(attnum, i) join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.attnum left "
-    "join pg_class rc on rc.oid = con.confrelid left join pg_namespace rn on rn.oid = rc.relnamespace left join "
+    "'p' then 'P' when 'u' then 'U' when 'c' then 'C' else 'R' end as constraint_type, con.conname as "
+    "constraint_name, rn.nspname as ref_schema, rc.relname as ref_table, ra.attname as ref_column, k.i as "
+    "key_position, case when con.contype = 'c' then pg_get_constraintdef(con.oid) end as check_clause, case "
+    "con.confdeltype when 'c' then 'CASCADE' when 'n' then 'SET NULL' when 'd' then 'SET DEFAULT' when 'r' then "
+    "'RESTRICT' end as delete_rule, case con.confupdtype when 'c' then 'CASCADE' when 'n' then 'SET NULL' when 'd' "
+    "then 'SET DEFAULT' when 'r' then 'RESTRICT' end as update_rule from pg_constraint con join pg_class c on "
+    "c.oid = con.conrelid join pg_namespace n on n.oid = c.relnamespace cross join lateral unnest(con.conkey) with "
+    "ordinality as k(attnum, i) join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.attnum left join "
+    "pg_class rc on rc.oid = con.confrelid left join pg_namespace rn on rn.oid = rc.relnamespace left join "
     "pg_attribute ra on ra.attrelid = con.confrelid and ra.attnum = con.confkey[k.i] where con.contype in ('p', "
-    "'f') and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%'";
+    "'f', 'u', 'c') and n.nspname not in ('pg_catalog', 'information_schema') and "
+    "n.nspname not like 'pg\\_%' order by n.nspname, c.relname, con.conname, k.i";
 constexpr std::string_view kPgViews =
     "select schemaname as table_schema, viewname as table_name, definition as view_definition from pg_views where "
     "schemaname not in ('pg_catalog', 'information_schema') and schemaname not like 'pg\\_%'";
@@ -136,15 +155,27 @@ std::string mysql_text() {
          "line between."},
         {"select table_schema as table_catalog, table_schema, table_name, table_type, table_comment, table_rows as "
          "row_count from information_schema.tables where table_schema " + user_schemas,
-         "select table_schema as table_catalog, table_schema, table_name, column_name, column_type as data_type, "
-         "is_nullable, ordinal_position, column_comment from information_schema.columns where table_schema " +
-             user_schemas,
-         lines({"select k.table_schema as table_catalog, k.table_schema, k.table_name, k.column_name, "
-                "if(k.constraint_name = 'PRIMARY', 'P', 'R') as constraint_type, k.constraint_name, "
-                "k.referenced_table_schema as ref_catalog, k.referenced_table_schema as ref_schema, "
-                "k.referenced_table_name as ref_table, k.referenced_column_name as ref_column",
-                "  from information_schema.key_column_usage k where (k.constraint_name = 'PRIMARY' or "
-                "k.referenced_table_name is not null) and k.table_schema " + user_schemas}),
+         // MariaDB quotes a literal default and writes an absent one as NULL; MySQL writes a literal
+         // bare and marks an expression DEFAULT_GENERATED: either way the default comes out as SQL.
+         lines({"select table_schema as table_catalog, table_schema, table_name, column_name, column_type as "
+                "data_type, is_nullable, ordinal_position, column_comment, extra, generation_expression,",
+                "  case when column_default is null or column_default = 'NULL' then null when column_default like "
+                "'''%' or column_default regexp '^-?[0-9.]+$' or column_default like '%)' or extra like "
+                "'%DEFAULT_GENERATED%' then column_default else quote(column_default) end as column_default",
+                "  from information_schema.columns where table_schema " + user_schemas}),
+         lines({"select k.table_schema as table_catalog, k.table_schema, k.table_name, k.column_name, case "
+                "t.constraint_type when 'PRIMARY KEY' then 'P' when 'UNIQUE' then 'U' else 'R' end as "
+                "constraint_type, k.constraint_name, k.referenced_table_schema as ref_catalog, "
+                "k.referenced_table_schema as ref_schema, k.referenced_table_name as ref_table, "
+                "k.referenced_column_name as ref_column, k.ordinal_position as key_position, r.delete_rule, "
+                "r.update_rule",
+                "  from information_schema.key_column_usage k join information_schema.table_constraints t on "
+                "t.constraint_schema = k.constraint_schema and t.table_name = k.table_name and t.constraint_name = "
+                "k.constraint_name",
+                "  left join information_schema.referential_constraints r on r.constraint_schema = "
+                "k.constraint_schema and r.table_name = k.table_name and r.constraint_name = k.constraint_name",
+                "  where t.constraint_type in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY') and k.table_schema " +
+                    user_schemas + " order by k.table_schema, k.table_name, k.constraint_name, k.ordinal_position"}),
          "select table_schema as table_catalog, table_schema, table_name, view_definition from "
          "information_schema.views where table_schema " + user_schemas,
          "select routine_schema as table_catalog, routine_schema, routine_name, routine_type, routine_definition "
@@ -212,7 +243,8 @@ std::string teradata_text() {
 std::string postgres_text() {
     return script({"-- PostgreSQL (and most databases with an information schema): run each query and export as "
                    "CSV with headers; paste them together with a blank line between."},
-                  {std::string(kPgTablesWithPartitions), std::string(kPgAttributeColumns), std::string(kPgKeys),
+                  {std::string(kPgTablesWithPartitions), std::string(kPgAttributeColumns),
+                   std::string(kPgColumnFacts), std::string(kPgKeys),
                    std::string(kPgViews), std::string(kPgMatviews), pg_routines("pg_proc"), std::string(kPgLastScans)});
 }
 
@@ -266,6 +298,7 @@ std::vector<MetadataQuery> postgres_catalog_queries(bool redshift) {
     }
     return {{std::string(kPgTablesWithPartitions), "tables", true},
             {std::string(kPgAttributeColumns), "columns", true},
+            {std::string(kPgColumnFacts), "column details", false, kColumnFactsSince},
             {std::string(kPgKeys), "keys", false},
             {std::string(kPgViews), "views", false},
             {std::string(kPgMatviews), "materialized views", false},

@@ -26,6 +26,8 @@ struct MetadataQuery {
 
 // PostgreSQL records when a table was last read from version 16 on.
 inline constexpr std::uint32_t kLastScansSince = 160000;
+// Generated columns, which the column details tell from defaults, came in version 12.
+inline constexpr std::uint32_t kColumnFactsSince = 120000;
 
 // The host every BigQuery import files its tables under, live or pasted.
 inline constexpr std::string_view kBigQueryHost = services::BIGQUERY_SERVER;

@@ -51,6 +51,19 @@ struct WarehouseForeignKey {
     // The constraint's name as read, empty when the rows name none: the pairs of one constraint
     // make one relationship.
     std::string constraint;
+    // The referential actions as the catalogue words them ("CASCADE", "SET NULL"); empty or
+    // "NO ACTION" for none.
+    std::string on_delete;
+    std::string on_update;
+};
+
+// A UNIQUE or CHECK constraint of one table, its columns in the constraint's order.
+struct WarehouseConstraint {
+    WarehouseName table;
+    std::string name;
+    char type = 'U'; // 'U' unique, 'C' check
+    std::vector<std::string> columns;
+    std::string definition; // a check's "CHECK (…)"
 };
 
 // The dependent object (a view or routine) reads the referenced one.
@@ -79,12 +92,16 @@ struct WarehouseImport {
     std::string default_database;
     std::string default_schema;
     std::vector<WarehouseForeignKey> foreign_keys;
+    std::vector<WarehouseConstraint> constraints;
     std::vector<WarehouseDependency> dependencies;
     std::vector<WarehouseFlow> observed_flows;
     std::vector<std::string> warnings;
     std::optional<std::uint32_t> usage_window_days;
     std::map<WarehouseName, WarehouseObject> objects;
     std::set<std::pair<WarehouseName, std::string>> primary_keys;
+    // Each primary key's columns with their place in the key, as read: a key's order need not be
+    // its table's column order.
+    std::map<WarehouseName, std::vector<std::pair<std::int64_t, std::string>>> key_order;
     std::map<WarehouseName, WarehouseUsage> usage;
     std::optional<model::ElementKind> host_kind;
 };

@@ -3,11 +3,13 @@
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/merge/view_members.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 #include "core/model/usage_properties.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/scan/sql_lineage.hpp"
+#include "core/vocabulary/viewpoint.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -59,6 +61,10 @@ std::vector<merge::ImportRelationship> foreign_key_lines(const WarehouseImport& 
             line.target = object_id(import, key.parent);
             line.kind = RelKind::references;
             line.properties.emplace(std::string(model::kCardinality), "n:1");
+            if (!key.on_delete.empty() && key.on_delete != "NO ACTION")
+                line.properties.emplace(std::string(model::kSqlOnDelete), key.on_delete);
+            if (!key.on_update.empty() && key.on_update != "NO ACTION")
+                line.properties.emplace(std::string(model::kSqlOnUpdate), key.on_update);
         }
         std::string& pairs = lines[at->second].properties[std::string(model::kColumnPairs)];
         bool present = false;
@@ -84,6 +90,155 @@ std::set<std::string> databases_read(const WarehouseImport& import) {
     return databases;
 }
 
+// A table's unique and check constraints: on the column when they are about one column, else on
+// the table, one constraint a line.
+void add_constraints(const WarehouseImport& import, const WarehouseName& table, model::Element& element) {
+    auto& columns = element.columns.edit();
+    for (const auto& constraint : import.constraints) {
+        if (constraint.table != table) continue;
+        const auto column = constraint.columns.size() != 1
+                                ? columns.end()
+                                : std::ranges::find_if(columns, [&](const model::Column& c) {
+                                      return base::to_lower(c.name) == constraint.columns.front();
+                                  });
+        if (constraint.type == 'U') {
+            if (column != columns.end()) {
+                column->details.insert_or_assign(std::string(model::kDetailUnique), "yes");
+            } else if (!constraint.columns.empty()) {
+                std::string names;
+                for (const auto& name : constraint.columns) {
+                    const auto own = std::ranges::find_if(
+                        columns, [&](const model::Column& c) { return base::to_lower(c.name) == name; });
+                    names += (names.empty() ? "" : ", ") + (own == columns.end() ? name : own->name.str());
+                }
+                model::add_constraint_line(element.properties, model::kSqlUnique, names);
+            }
+        } else if (column != columns.end()) {
+            model::add_constraint_line(column->details, model::kDetailCheck, constraint.definition);
+        } else {
+            model::add_constraint_line(element.properties, model::kSqlCheck, constraint.definition);
+        }
+    }
+}
+
+bool clause_word(std::string_view word) {
+    static constexpr std::string_view kWords[] = {"on",    "join",   "inner", "left",  "right", "full",  "outer",
+                                                  "cross", "where",  "group", "order", "having", "limit", "union",
+                                                  "using", "natural", "lateral", "window", "as", "except",
+                                                  "intersect", "fetch", "offset"};
+    return std::ranges::find(kWords, word) != std::end(kWords);
+}
+
+std::string_view last_part(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos ? name : name.substr(dot + 1);
+}
+
+// The column of `object` named `lowered` in any letter case, as the object spells it.
+const model::Column* own_column(const WarehouseObject& object, std::string_view lowered) {
+    for (const auto& column : object.columns)
+        if (base::to_lower(column.column.name) == lowered) return &column.column;
+    return nullptr;
+}
+
+// What a view's select list says of its columns, by the table each is read from: a column taken
+// as it is or under an alias (e.d AS department) maps one to one; an expression maps nothing.
+// Tables are found through the aliases of the first FROM clause; a bare column only when the view
+// reads one table.
+std::map<WarehouseName, std::string> view_column_pairs(const WarehouseImport& import, const WarehouseName& view,
+                                                       const WarehouseObject& object) {
+    const auto tokens = scan::tokenize_sql(object.definition);
+    const auto is = [&](std::size_t i, std::string_view text) {
+        return i < tokens.size() && tokens[i].kind == scan::SqlTokenKind::name && tokens[i].text == text;
+    };
+    const auto symbol = [&](std::size_t i, std::string_view text) {
+        return i < tokens.size() && tokens[i].kind == scan::SqlTokenKind::symbol && tokens[i].text == text;
+    };
+    std::size_t at = 0;
+    while (at < tokens.size() && !is(at, "select")) ++at;
+    if (at == tokens.size()) return {};
+    ++at;
+    if (is(at, "distinct") || is(at, "all")) ++at;
+    // The select list's items, split at commas outside brackets, up to its FROM.
+    std::vector<std::pair<std::size_t, std::size_t>> items;
+    std::size_t depth = 0;
+    std::size_t start = at;
+    for (; at < tokens.size(); ++at) {
+        if (symbol(at, "(")) ++depth;
+        else if (symbol(at, ")") && depth > 0) --depth;
+        else if (depth == 0 && symbol(at, ",")) items.emplace_back(start, at), start = at + 1;
+        else if (depth == 0 && is(at, "from")) break;
+    }
+    if (at == tokens.size()) return {};
+    items.emplace_back(start, at);
+    // The FROM clause's tables by their aliases and their own names.
+    std::map<std::string, std::string, std::less<>> aliases;
+    std::vector<std::string> tables;
+    for (std::size_t i = at; i < tokens.size(); ++i) {
+        // A subquery, the conditions after the FROM clause and the next part of a union read apart.
+        if (is(i, "select") || is(i, "where") || is(i, "group") || is(i, "order") || is(i, "having") ||
+            is(i, "union"))
+            break;
+        if (!is(i, "from") && !is(i, "join") && !symbol(i, ",")) continue;
+        std::size_t table = i + 1;
+        while (symbol(table, "(")) ++table;
+        if (table >= tokens.size() || tokens[table].kind != scan::SqlTokenKind::name || clause_word(tokens[table].text))
+            continue;
+        const std::string& name = tokens[table].text;
+        tables.push_back(name);
+        aliases.emplace(std::string(last_part(name)), name);
+        std::size_t alias = table + 1;
+        if (is(alias, "as")) ++alias;
+        if (alias < tokens.size() && tokens[alias].kind == scan::SqlTokenKind::name && !clause_word(tokens[alias].text))
+            aliases.insert_or_assign(tokens[alias].text, name);
+    }
+    std::map<WarehouseName, std::string> pairs;
+    for (const auto& [from, to] : items) {
+        if (from >= to || tokens[from].kind != scan::SqlTokenKind::name) continue;
+        std::string_view output;
+        if (to - from == 1) output = last_part(tokens[from].text);
+        else if (to - from == 3 && is(from + 1, "as") && tokens[from + 2].kind == scan::SqlTokenKind::name)
+            output = tokens[from + 2].text;
+        else if (to - from == 2 && tokens[from + 1].kind == scan::SqlTokenKind::name)
+            output = tokens[from + 1].text;
+        else continue;
+        const std::string_view reference = tokens[from].text;
+        const auto dot = reference.rfind('.');
+        std::string table_name;
+        if (dot == std::string_view::npos) {
+            if (tables.size() != 1) continue;
+            table_name = tables.front();
+        } else {
+            const auto found = aliases.find(reference.substr(0, dot));
+            table_name = found != aliases.end() ? found->second : std::string(reference.substr(0, dot));
+        }
+        const auto source = resolve_warehouse_name(import, table_name, view);
+        if (!source || *source == view) continue;
+        const auto source_object = import.objects.find(*source);
+        if (source_object == import.objects.end()) continue;
+        const model::Column* source_column = own_column(source_object->second, last_part(reference));
+        const model::Column* view_column = own_column(object, output);
+        if (source_column == nullptr || view_column == nullptr) continue;
+        std::string& text = pairs[*source];
+        if (!text.empty()) text += ',';
+        text += fmt::format("{}>{}", source_column->name.view(), view_column->name.view());
+    }
+    return pairs;
+}
+
+// A view's members with their ancestors, of the kinds its viewpoint admits: the server above the
+// databases belongs on neither the data model nor the lineage, and validation would flag it.
+std::vector<std::string> suited_members(const merge::ImportAccumulator& accumulator, vocabulary::Viewpoint viewpoint,
+                                        std::vector<std::string> ids) {
+    const auto kinds = vocabulary::viewpoint_kinds(viewpoint);
+    auto members = merge::with_ancestors(accumulator, std::move(ids));
+    std::erase_if(members, [&](const std::string& id) {
+        const auto found = accumulator.elements.find(id);
+        return found != accumulator.elements.end() && std::ranges::find(kinds, found->second.kind) == kinds.end();
+    });
+    return members;
+}
+
 } // namespace
 
 void mark_key_columns(const WarehouseImport& import, const WarehouseName& table, std::vector<model::Column>& columns) {
@@ -96,6 +251,13 @@ void mark_key_columns(const WarehouseImport& import, const WarehouseName& table,
                    })) {
             column.key = model::ColumnKey::foreign;
         }
+    }
+    if (const auto order = import.key_order.find(table); order != import.key_order.end()) {
+        auto positions = order->second;
+        std::ranges::stable_sort(positions, {}, &std::pair<std::int64_t, std::string>::first);
+        std::vector<std::string> key;
+        for (auto& position : positions) key.push_back(std::move(position.second));
+        model::number_key_columns(columns, key);
     }
 }
 
@@ -174,6 +336,12 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         element.columns.reserve(columns.size());
         for (auto& column : columns) element.columns.push_back(std::move(column.column));
         mark_key_columns(import, name, element.columns.edit());
+        add_constraints(import, name, element);
+        if (kind.word == "view" && !object.definition.empty()) {
+            for (const auto& [source, pairs] : view_column_pairs(import, name, object))
+                element.properties.insert_or_assign(
+                    fmt::format("{}{}", model::kLineageColumnsPrefix, object_id(import, source)), pairs);
+        }
 
         if (kind.kind == ElementKind::table) {
             if (const auto usage = import.usage.find(name); usage != import.usage.end()) {
@@ -229,12 +397,13 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
     if (!model_nodes.empty()) {
         views.push_back({"view-" + slug + "-model", import.platform + " " + read_place + " \u00b7 data model",
                          import.platform + " tables with their fields and keys.", vocabulary::Viewpoint::data_model,
-                         merge::with_ancestors(accumulator, std::move(model_nodes))});
+                         suited_members(accumulator, vocabulary::Viewpoint::data_model, std::move(model_nodes))});
     }
     if (!lineage_nodes.empty()) {
         views.push_back({"view-" + slug + "-lineage", import.platform + " " + read_place + " \u00b7 lineage",
                          "What views and routines read and write.", vocabulary::Viewpoint::data_lineage,
-                         merge::with_ancestors(accumulator, {lineage_nodes.begin(), lineage_nodes.end()})});
+                         suited_members(accumulator, vocabulary::Viewpoint::data_lineage,
+                                        {lineage_nodes.begin(), lineage_nodes.end()})});
     }
     std::string technology = accumulator.tool;
     auto result =

@@ -77,7 +77,9 @@ TEST(BuildWarehouseLineage, MakesTheContainersTablesAndOrderedKeyedColumns) {
     EXPECT_EQ(result.views[0].name, "PostgreSQL pg01/shop \u00b7 data model");
     EXPECT_EQ(result.views[0].viewpoint, vocabulary::Viewpoint::data_model);
     EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "sqlobj:pg01.prod/shop.s.gone"), 0);
-    EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "host:pg01.prod"), 1);
+    // The server above the database belongs on no data model: validation would flag it there.
+    EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "host:pg01.prod"), 0);
+    EXPECT_EQ(std::ranges::count(result.views[0].element_ids, "sqldb:pg01.prod/shop"), 1);
 }
 
 // A run reads the databases it names, not the whole server: its scope and its views are those
@@ -211,7 +213,7 @@ TEST(BuildWarehouseLineage, ModelViewWithoutKeysHoldsTheFirstTablesWithColumns) 
     ASSERT_EQ(result.views.size(), 1U);
     EXPECT_EQ(result.views[0].name, "Oracle warehouse/d \u00b7 data model");
     const auto& members = result.views[0].element_ids;
-    EXPECT_EQ(members.size(), 150U + 3U);
+    EXPECT_EQ(members.size(), 150U + 2U) << "the tables, their database and schema";
     EXPECT_EQ(std::ranges::count(members, "sqlobj:warehouse/d.s.t1149"), 1);
     EXPECT_EQ(std::ranges::count(members, "sqlobj:warehouse/d.s.t1150"), 0);
 }

@@ -1,6 +1,7 @@
 #include "core/warehouses/warehouse_rows.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/column_constraints.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -55,19 +56,21 @@ std::string type_word(std::string_view text) {
     return word;
 }
 
-// A type as the catalogue wrote it, lower-cased outside its quoted literals: MySQL's
-// enum('G','PG-13') keeps the values its rows hold.
+// A type as the catalogue wrote it, lower-cased outside its quoted literals and quoted names:
+// MySQL's enum('G','PG-13') keeps the values its rows hold, and PostgreSQL's domain "Name" stays
+// itself and does not become its built-in type name.
 std::string type_text(std::string_view text) {
     std::string out;
     std::size_t from = 0;
     while (from < text.size()) {
-        const auto open = text.find('\'', from);
+        const auto open = text.find_first_of("'\"", from);
         out += base::to_lower(text.substr(from, open == std::string_view::npos ? std::string_view::npos : open - from));
         if (open == std::string_view::npos) break;
+        const char quote = text[open];
         auto close = open + 1;
-        // A doubled quote stays inside the literal.
-        while (close < text.size() && (text[close] != '\'' || (close + 1 < text.size() && text[close + 1] == '\'')))
-            close += text[close] == '\'' ? 2 : 1;
+        // A doubled quote stays inside the literal or the name.
+        while (close < text.size() && (text[close] != quote || (close + 1 < text.size() && text[close + 1] == quote)))
+            close += text[close] == quote ? 2 : 1;
         const auto end = std::min(close + 1, text.size());
         out.append(text.substr(open, end - open));
         from = end;
@@ -120,13 +123,20 @@ void read_keys(WarehouseImport& import, const ResultBlock& block) {
     const auto type_at = column_of(header, "CONSTRAINT_TYPE");
     const auto ref_column_at = column_of(header, "REF_COLUMN");
     const auto constraint_at = column_of(header, "CONSTRAINT_NAME");
-    for (const Row& row : block.rows) {
+    const auto position_at = first_column(header, {"KEY_POSITION", "ORDINAL_POSITION", "POSITION"});
+    const auto check_at = first_column(header, {"CHECK_CLAUSE", "SEARCH_CONDITION"});
+    const auto delete_at = first_column(header, {"DELETE_RULE", "ON_DELETE"});
+    const auto update_at = first_column(header, {"UPDATE_RULE", "ON_UPDATE"});
+    for (std::size_t index = 0; index < block.rows.size(); ++index) {
+        const Row& row = block.rows[index];
         auto child = row_object_name(import, row, child_at);
         if (!child) continue;
         std::string column = base::to_lower(cell(row, column_at));
         const std::string type = base::to_upper(cell(row, type_at));
         const char mark = type.empty() ? '\0' : type.front();
         if (mark == 'P') {
+            const auto position = whole_number(cell(row, position_at)).value_or(static_cast<std::int64_t>(index));
+            import.key_order[*child].emplace_back(position, column);
             import.primary_keys.emplace(std::move(*child), std::move(column));
         } else if (mark == 'F' || mark == 'R') {
             auto parent = row_object_name(import, row, parent_at);
@@ -135,7 +145,85 @@ void read_keys(WarehouseImport& import, const ResultBlock& block) {
             if (!parent_at.catalog) parent->database = child->database;
             import.foreign_keys.push_back({std::move(*child), std::move(column), std::move(*parent),
                                            base::to_lower(cell(row, ref_column_at)),
-                                           std::string(cell(row, constraint_at))});
+                                           std::string(cell(row, constraint_at)),
+                                           base::to_upper(base::trim_white_space(cell(row, delete_at))),
+                                           base::to_upper(base::trim_white_space(cell(row, update_at)))});
+        } else if (mark == 'U' || mark == 'C') {
+            // One row a column: the rows of one constraint gather on the one record.
+            const std::string name(cell(row, constraint_at));
+            auto found = std::ranges::find_if(import.constraints, [&](const WarehouseConstraint& constraint) {
+                return constraint.table == *child && constraint.type == mark && constraint.name == name &&
+                       !name.empty();
+            });
+            if (found == import.constraints.end()) {
+                std::string definition(base::trim_white_space(cell(row, check_at)));
+                if (mark == 'C' && definition.empty()) continue;
+                // MySQL's check clause is the bare condition; PostgreSQL's is the whole CHECK (…).
+                if (mark == 'C' && !base::ascii_lower(definition).starts_with("check"))
+                    definition = "CHECK (" + definition + ")";
+                import.constraints.push_back({*child, name, mark, {}, std::move(definition)});
+                found = import.constraints.end() - 1;
+            }
+            if (!column.empty()) found->columns.push_back(std::move(column));
+        }
+    }
+}
+
+// What a column holds beside its type, where the block has it: its default, whether it is an
+// identity, the expression that computes it.
+struct ColumnFacts {
+    std::optional<std::size_t> fallback;
+    std::optional<std::size_t> identity;
+    std::optional<std::size_t> generated;
+    std::optional<std::size_t> extra; // MySQL's "auto_increment", "STORED GENERATED" …
+
+    explicit ColumnFacts(const Header& header)
+        : fallback(column_of(header, "COLUMN_DEFAULT")), identity(column_of(header, "IDENTITY_GENERATION")),
+          generated(column_of(header, "GENERATION_EXPRESSION")), extra(column_of(header, "EXTRA")) {}
+
+    [[nodiscard]] bool any() const { return fallback || identity || generated || extra; }
+
+    // A tool's export may write a missing value as NULL (mariadb --batch does).
+    static std::string_view present(std::string_view text) {
+        text = base::trim_white_space(text);
+        return text == "NULL" ? std::string_view{} : text;
+    }
+
+    void read(const Row& row, model::Column& column) const {
+        const std::string_view computed = present(cell(row, generated));
+        const std::string lower_extra = base::ascii_lower(cell(row, extra));
+        if (!computed.empty()) {
+            column.details.insert_or_assign(std::string(model::kDetailGenerated), computed);
+        } else if (const auto text = present(cell(row, fallback)); !text.empty()) {
+            column.details.insert_or_assign(std::string(model::kDetailDefault), text);
+        }
+        std::string identity_text = base::ascii_lower(present(cell(row, identity)));
+        if (identity_text.empty() && lower_extra.find("auto_increment") != std::string::npos) identity_text = "by default";
+        if (identity_text == "always" || identity_text == "by default")
+            column.details.insert_or_assign(std::string(model::kDetailIdentity), identity_text);
+    }
+};
+
+// A block of those facts alone, for columns read before: PostgreSQL reads them apart, as older
+// servers lack some of the catalogue's columns.
+void read_column_facts(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto names = name_columns(header, kCatalog, kSchema, kColumnBlockName);
+    const auto column_at = column_of(header, "COLUMN_NAME");
+    const auto comment_at = first_column(header, {"COLUMN_COMMENT", "COMMENTS", "DESCRIPTION", "REMARKS"});
+    const ColumnFacts facts(header);
+    for (const Row& row : block.rows) {
+        auto name = row_object_name(import, row, names);
+        if (!name) continue;
+        const auto object = import.objects.find(*name);
+        if (object == import.objects.end()) continue;
+        const std::string_view column_name = cell(row, column_at);
+        for (auto& column : object->second.columns) {
+            if (column.column.name != column_name) continue;
+            facts.read(row, column.column);
+            if (const auto comment = cell(row, comment_at); !comment.empty())
+                column.column.description = std::string(comment);
+            break;
         }
     }
 }
@@ -148,11 +236,13 @@ void read_columns(WarehouseImport& import, const ResultBlock& block) {
     const auto type_at = first_column(header, {"DATA_TYPE", "TYPE", "COLUMN_TYPE"});
     const auto nullable_at = first_column(header, {"IS_NULLABLE", "NULLABLE"});
     const auto comment_at = first_column(header, {"COLUMN_COMMENT", "COMMENTS", "DESCRIPTION", "REMARKS"});
+    const ColumnFacts facts(header);
     for (std::size_t index = 0; index < block.rows.size(); ++index) {
         const Row& row = block.rows[index];
         auto name = row_object_name(import, row, names);
         if (!name) continue;
         WarehouseColumn column;
+        facts.read(row, column.column);
         column.position = whole_number(cell(row, position_at)).value_or(static_cast<std::int64_t>(index));
         column.column.name = std::string(cell(row, column_at));
         column.column.data_type = type_text(cell(row, type_at));
@@ -291,6 +381,8 @@ bool read_warehouse_rows(WarehouseImport& import, const ResultBlock& block) {
         read_keys(import, block);
     } else if (column_of(header, "COLUMN_NAME") && has_any(header, {"DATA_TYPE", "TYPE", "COLUMN_TYPE"})) {
         read_columns(import, block);
+    } else if (column_of(header, "COLUMN_NAME") && ColumnFacts(header).any()) {
+        read_column_facts(import, block);
     } else if (has_any(header, kDefinition)) {
         read_definitions(import, block);
     } else if (column_of(header, "TARGET_TABLE") && column_of(header, "SOURCE_TABLE")) {

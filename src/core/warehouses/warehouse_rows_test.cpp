@@ -90,7 +90,8 @@ TEST(ReadWarehouseRows, ColumnsFallBackOnPositionAndReadNullability) {
     EXPECT_EQ(columns[5].column.name, " F ");
 }
 
-// Types are read whole, lower-cased outside their literals; a key row names its constraint.
+// Types are read whole, lower-cased outside their literals and quoted names (a domain "Name" is
+// not PostgreSQL's name); a key row names its constraint.
 TEST(ReadWarehouseRows, TypesKeepTheirLiteralsAndKeysTheirConstraint) {
     auto import = empty_import();
     const std::vector<std::pair<std::string, std::string>> types{
@@ -99,6 +100,8 @@ TEST(ReadWarehouseRows, TypesKeepTheirLiteralsAndKeysTheirConstraint) {
         {"ENUM('A', 'b') CHARSET X", "enum('A', 'b') charset x"},
         {"Character(20)[]", "character(20)[]"},
         {"set('open", "set('open"},
+        {"\"Name\"", "\"Name\""},
+        {"RK.\"Na\"\"me\"[]", "rk.\"Na\"\"me\"[]"},
     };
     ResultBlock block{{"TABLE_NAME", "COLUMN_NAME", "DATA_TYPE"}, {}};
     for (const auto& [read, kept] : types) block.rows.push_back({"t", "c", read});

@@ -1,0 +1,57 @@
+// What a database holds for a column or a table beside its name and type, kept where the import
+// found it so that the DDL can write it back: the column's `details` for what concerns one column,
+// the table's properties for constraints over several. Documents store these keys, so each is
+// part of the file format.
+#pragma once
+
+#include "core/model/column.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quav::core::model {
+
+// Column details.
+inline constexpr std::string_view kDetailKeyPosition = "key_position"; // "1", "2", …: the key's own order
+inline constexpr std::string_view kDetailUnique = "unique";             // "yes": a one-column UNIQUE
+inline constexpr std::string_view kDetailCheck = "check";               // CHECK (…) lines on this column alone
+inline constexpr std::string_view kDetailDefault = "default";           // the default expression
+inline constexpr std::string_view kDetailIdentity = "identity";         // "always" or "by default"
+inline constexpr std::string_view kDetailGenerated = "generated";       // a computed column's expression
+
+// Table properties: one constraint a line.
+inline constexpr std::string_view kSqlUnique = "sql.unique"; // "(a, b)" for UNIQUE (a, b)
+inline constexpr std::string_view kSqlCheck = "sql.check";   // CHECK (…) over several columns
+// References-line properties: the referential actions other than NO ACTION.
+inline constexpr std::string_view kSqlOnDelete = "sql.on_delete";
+inline constexpr std::string_view kSqlOnUpdate = "sql.on_update";
+
+// Records the key's own column order on its columns when it is not the order of the table's
+// columns: a key (parent_id, start_date, dept_id) over columns listed parent_id, dept_id,
+// start_date. `key` names the key's columns in its order; names not among the columns are passed
+// over.
+void number_key_columns(std::span<Column> columns, std::span<const std::string> key);
+
+// The positions of the primary-key columns, in the key's own order: by their key position where
+// recorded, else in the order of the columns.
+[[nodiscard]] std::vector<std::size_t> key_column_order(std::span<const Column> columns);
+
+// The lines of a multi-line property or detail, blank ones left out.
+[[nodiscard]] std::vector<std::string_view> constraint_lines(std::string_view text);
+
+// The column names of a unique line ("a, b").
+[[nodiscard]] std::vector<std::string_view> constraint_columns(std::string_view line);
+
+// What the details hold of a column's constraints, as the data dictionary lists them: "DEFAULT
+// now()", "identity (always)", "generated as (a * 2)", "UNIQUE", then each CHECK.
+[[nodiscard]] std::vector<std::string> column_rules(const Column& column);
+
+// A table's constraints over several columns: each UNIQUE (a, b), then each CHECK.
+[[nodiscard]] std::vector<std::string> table_rules(const BoxedTextMap& properties);
+
+// Adds `line` to the lines under `key` unless it is there.
+void add_constraint_line(BoxedTextMap& map, std::string_view key, std::string_view line);
+
+} // namespace quav::core::model
