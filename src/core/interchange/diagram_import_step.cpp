@@ -7,6 +7,7 @@
 #include "core/interchange/visio.hpp"
 #include "core/merge/kind_guess.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/summary/describe_changes.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
@@ -179,6 +180,38 @@ void keep_what_shapes_leave_out(const model::Model& model, std::string_view sour
     });
 }
 
+// The merge folds lines of one source, target and kind. A diagram that draws several messages
+// between one pair means each of them (a sequence's steps): where their labels differ, each
+// line carries its label as its message and stays a line of its own. Lines that repeat one
+// another's label still fold, and the notes say which, once however many pages show them.
+void keep_messages_apart(const ImportedDiagram& page, const std::unordered_map<std::string, std::string>& shape_ids,
+                         std::span<merge::ImportRelationship> lines, std::vector<std::string>& notes) {
+    using Pair = std::tuple<std::string_view, std::string_view, vocabulary::RelKind>;
+    std::map<Pair, std::vector<merge::ImportRelationship*>> by_pair;
+    for (auto& line : lines) by_pair[Pair{line.source, line.target, line.kind}].push_back(&line);
+    std::unordered_map<std::string_view, std::string_view> names;
+    for (const auto& shape : page.elements)
+        if (auto id = shape_ids.find(shape.source_id); id != shape_ids.end()) names.emplace(id->second, shape.name);
+    const auto name_of = [&](std::string_view id) {
+        auto found = names.find(id);
+        return found == names.end() ? id : found->second;
+    };
+    for (auto& [pair, group] : by_pair) {
+        if (group.size() < 2) continue;
+        std::map<std::string_view, std::size_t> labels;
+        for (const auto* line : group) ++labels[line->label];
+        if (labels.size() > 1)
+            for (auto* line : group) line->properties.insert_or_assign(std::string(model::kMessage), line->label);
+        for (const auto& [label, count] : labels) {
+            if (count < 2) continue;
+            std::string note = fmt::format("{} lines {} → {} “{}” are one relationship: lines of the same label "
+                                           "between the same pair are one line of the model.",
+                                           count, name_of(std::get<0>(pair)), name_of(std::get<1>(pair)), label);
+            if (std::ranges::find(notes, note) == notes.end()) notes.push_back(std::move(note));
+        }
+    }
+}
+
 } // namespace
 
 DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
@@ -254,6 +287,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
         }
 
         if (!page.elements.empty()) {
+            const std::size_t first_line = plan.import.relationships.size();
             for (const auto& connection : page.relationships) {
                 auto source = shape_ids.find(connection.source);
                 auto target = shape_ids.find(connection.target);
@@ -267,6 +301,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                 line.kind = connection.kind ? *connection.kind : infer_relationship_kind(connection.label, Dashed::no);
                 plan.import.relationships.push_back(std::move(line));
             }
+            keep_messages_apart(page, shape_ids, std::span(plan.import.relationships).subspan(first_line), plan.notes);
         }
         view.viewpoint = page.viewpoint ? *page.viewpoint : inferred_viewpoint(made_kinds);
         plan.import.views.push_back(std::move(view));
@@ -303,6 +338,8 @@ model::CoreResult<DiagramImportOutcome> apply_diagram_import(draft::DocumentStat
     outcome.summary.changes = summary::describe_changes(before, state.model);
     draft::record_change(state, std::move(before), std::move(label));
     outcome.notes = std::move(diagram.warnings);
+    outcome.notes.insert(outcome.notes.end(), std::make_move_iterator(plan.notes.begin()),
+                         std::make_move_iterator(plan.notes.end()));
     if (matched > 0) outcome.notes.push_back(fmt::format("{} shape(s) matched existing elements.", matched));
     return outcome;
 }
