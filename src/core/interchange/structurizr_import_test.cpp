@@ -361,7 +361,8 @@ TEST(ImportStructurizr, KeepsArchetypesIdentifiedGroupsAndReferencedElements) {
     EXPECT_TRUE(element("softwareSystemB").external);
     EXPECT_EQ(element("group-5").kind, vocabulary::ElementKind::group);
     EXPECT_EQ(element("group-5").name, "Service 1");
-    EXPECT_EQ(element("service1Api").kind, vocabulary::ElementKind::container);
+    // The archetype's tag API is the label of a kind.
+    EXPECT_EQ(element("service1Api").kind, vocabulary::ElementKind::api);
     EXPECT_EQ(element("service1Api").technology, "Java and Spring Boot");
     EXPECT_EQ(element("service1Api").parent, "group-5");
     EXPECT_EQ(element("el-7").technology, "MySQL");

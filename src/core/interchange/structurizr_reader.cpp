@@ -245,6 +245,15 @@ bool has_db_word(std::string_view text) {
 }
 
 ElementKind refined_kind(ElementKind kind, std::string_view tags, std::string_view technology) {
+    // A tag that is a kind's label names the kind outright: our own export writes each element's
+    // kind so, since the DSL has words for only four of them (a server, a database inside a
+    // container, a person inside a system would come back as something else).
+    for (std::size_t at = 0; at <= tags.size();) {
+        std::size_t comma = std::min(tags.find(',', at), tags.size());
+        if (auto named = element_kind_from_label(tags.substr(at, comma - at)); named && *named != ElementKind::group)
+            return *named;
+        at = comma + 1;
+    }
     std::string text = base::to_lower(fmt::format("{} {}", tags, technology));
     if (contains(text, "database")) return ElementKind::database;
     if (contains(text, "db") && has_db_word(text)) return ElementKind::database;
@@ -358,6 +367,7 @@ private:
         if (reading_views()) return read_view(line, keyword);
         auto context = context_element();
         if (keyword == "archetypes" && opens_block(at_)) return read_archetypes();
+        if (keyword == "properties" && context && opens_block(at_)) return read_properties(*context);
         if (one_of(keyword, kNotedKeywords)) {
             note_unread(first);
             return skip_statement();
@@ -396,6 +406,26 @@ private:
         if (base::ascii_equal_ignoring_case(first, "!script") || base::ascii_equal_ignoring_case(first, "!plugin"))
             return skip_block();
         enter({base::ascii_lower(first), std::nullopt, std::nullopt});
+    }
+
+    // An element's properties are not kept, but for one: a technology the DSL has no place for
+    // (our own export writes a system's so), taken where the element has none of its own.
+    void read_properties(const std::string& context) {
+        std::size_t end = after_block(at_);
+        bool others = false;
+        for (std::size_t j = at_ + 2; j + 1 < end; ++j) {
+            const DslLine& line = lines_[j];
+            if (is_brace_line(line, "{") || is_brace_line(line, "}")) continue;
+            auto found = first_index_.find(context);
+            if (line.size() >= 2 && text_of(line[0]) == "technology" && found != first_index_.end()) {
+                ImportedElement& element = result_.elements[found->second];
+                if (element.technology.empty()) element.technology = text_of(line[1]);
+                continue;
+            }
+            others = true;
+        }
+        if (others) note_unread(lines_[at_].front());
+        at_ = end;
     }
 
     void read_property(const DslLine& line, std::string_view keyword, const std::string& context) {
