@@ -6,6 +6,7 @@
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio.hpp"
 #include "core/merge/kind_guess.hpp"
+#include "core/model/key_lines.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/summary/describe_changes.hpp"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <span>
 #include <tuple>
 #include <unordered_map>
@@ -212,6 +214,36 @@ void keep_messages_apart(const ImportedDiagram& page, const std::unordered_map<s
     }
 }
 
+// A file imported again may have dropped a line or a shape it brought before. The merge keeps
+// what the model holds; the reply names each such item, as a connector's re-sync names what it
+// no longer found, so that the user can delete it or keep it knowingly. Only items this import's
+// format delivered between elements this file still draws are considered.
+void note_what_the_file_dropped(const model::Model& before, const merge::ImportResult& import, std::string_view prefix,
+                                std::vector<std::string>& notes) {
+    std::unordered_set<std::string> drawn;
+    for (const auto& element : import.elements) drawn.insert(std::string(element.id));
+    using Key = std::tuple<std::string_view, std::string_view, vocabulary::RelKind, std::string_view>;
+    std::set<Key> delivered;
+    for (const auto& line : import.relationships)
+        delivered.emplace(line.source, line.target, line.kind, model::line_distinction_of(line.properties));
+    std::unordered_map<std::string_view, std::string_view> names;
+    for (const auto& element : before.elements) names.emplace(element->id, element->name);
+    for (const auto& element : before.elements)
+        if (element->id.starts_with(prefix) && !drawn.contains(element->id))
+            notes.push_back(fmt::format("The file no longer has {}; it stays in the model.", element->name));
+    for (const auto& line : before.relationships) {
+        if (!drawn.contains(line->source) || !drawn.contains(line->target)) continue;
+        const auto source = line->properties.find(model::kSource);
+        if (source == line->properties.end() || source->second != import.source) continue;
+        if (delivered.contains(
+                Key{line->source, line->target, line->kind, model::line_distinction_of(line->properties)}))
+            continue;
+        notes.push_back(fmt::format("The file no longer has the relationship {} → {} “{}”; it stays in the model.",
+                                    names[line->source], names[line->target],
+                                    line->label.empty() ? vocabulary::rel_kind_label(line->kind) : line->label));
+    }
+}
+
 } // namespace
 
 DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
@@ -324,6 +356,10 @@ model::CoreResult<DiagramImportOutcome> apply_diagram_import(draft::DocumentStat
                 if (shape.model_id && existing.contains(base::trim_white_space(*shape.model_id))) ++matched;
     }
 
+    // Before the plan leaves out what the model already holds as it is.
+    std::vector<std::string> dropped;
+    note_what_the_file_dropped(state.model, plan.import,
+                               fmt::format("{}:{}/", diagram.source, diagram_slug(diagram.name)), dropped);
     keep_what_shapes_leave_out(state.model, diagram.source, plan.import);
     model::Model before = model::clone_model(state.model);
     auto summary = merge::merge_model(state.model, std::move(plan.import), steps);
@@ -340,6 +376,8 @@ model::CoreResult<DiagramImportOutcome> apply_diagram_import(draft::DocumentStat
     outcome.notes = std::move(diagram.warnings);
     outcome.notes.insert(outcome.notes.end(), std::make_move_iterator(plan.notes.begin()),
                          std::make_move_iterator(plan.notes.end()));
+    outcome.notes.insert(outcome.notes.end(), std::make_move_iterator(dropped.begin()),
+                         std::make_move_iterator(dropped.end()));
     if (matched > 0) outcome.notes.push_back(fmt::format("{} shape(s) matched existing elements.", matched));
     return outcome;
 }

@@ -192,5 +192,40 @@ TEST(ApplyDiagramImport, KeepsTheMessagesBetweenOnePairApart) {
     EXPECT_EQ(state.model.relationships.size(), lines);
 }
 
+// An edited workspace imported again kept the line and the system it no longer has, and the
+// reply did not say so.
+TEST(ApplyDiagramImport, NamesWhatAFileImportedAgainNoLongerHas) {
+    constexpr std::string_view kBefore = R"(workspace "Shop" {
+    model {
+        web = softwareSystem "Web"
+        api = softwareSystem "API"
+        old = softwareSystem "Legacy"
+        web -> api "calls"
+        web -> api "reads prices from"
+        api -> old "syncs"
+    }
+})";
+    constexpr std::string_view kAfter = R"(workspace "Shop" {
+    model {
+        web = softwareSystem "Web"
+        api = softwareSystem "API"
+        web -> api "calls"
+    }
+})";
+    draft::DocumentState state;
+    state.model = model::empty_model();
+    auto first = sniff_diagram_format("shop.dsl", kBefore);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(apply_diagram_import(state, *first).has_value());
+    auto again = sniff_diagram_format("shop.dsl", kAfter);
+    ASSERT_TRUE(again.has_value());
+    auto outcome = apply_diagram_import(state, *again);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->notes,
+              (std::vector<std::string>{"The file no longer has Legacy; it stays in the model.",
+                                        "The file no longer has the relationship Web → API “reads prices from”; it "
+                                        "stays in the model."}));
+}
+
 } // namespace
 } // namespace quav::core::interchange
