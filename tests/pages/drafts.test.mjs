@@ -248,6 +248,47 @@ describe('reviewing and applying', () => {
     assert.deepEqual(diff.removed, []);
     await context.close();
   });
+
+  // A draft that only relabelled a line was reviewed as one that changes nothing, and a removed
+  // line was only counted; each side adding a box to one view was a conflict that dropped one.
+  test('the review names a relabelled and a removed line, and boxes added on both sides are no conflict', async () => {
+    const { page, context } = await samplePage();
+    await page.evaluate(async () => {
+      await invoke('new_model', {});
+      const view = (await invoke('snapshot', {})).model.views[0].id;
+      const add = async (name, x) =>
+        (await invoke('apply', { op: { op: 'add_element', kind: 'service', name, view, x, y: 100, parent: null } })).created;
+      const shop = await add('Shop', 100);
+      const stock = await add('Stock', 400);
+      const link = async (label) => (await invoke('apply', { op: { op: 'add_relationship', kind: 'uses', source: shop, target: stock, label } })).created;
+      const kept = await link('reads');
+      const gone = (await invoke('apply', { op: { op: 'add_relationship', kind: 'calls', source: stock, target: shop, label: 'notifies' } })).created;
+      await invoke('draft_new', { name: 'Relabel', note: '' });
+      await invoke('apply', { op: { op: 'update_relationship', id: kept, patch: { label: 'reads stock levels' } } });
+      await invoke('apply', { op: { op: 'delete_relationship', id: gone } });
+      await invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Drafted', view, x: 100, y: 400, parent: null } });
+      await invoke('draft_close', {});
+      await invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Modelled', view, x: 400, y: 400, parent: null } });
+      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    });
+    await page.click('#model-btn');
+    await page.click('.fd-item[data-cmd="drafts"]');
+    await page.waitForSelector('#dialog .draft-list');
+    await page.click('#dialog .draft-row button:has-text("Review")');
+    await page.waitForSelector('#dialog h3:has-text("Draft: Relabel")');
+    assert.equal(await page.locator('#dialog .breaking').count(), 0);
+    assert.equal(await page.textContent('#dialog p.hint >> nth=1'), '1 added, 1 link gone, 1 link changed');
+    const links = await page.evaluate(() =>
+      [...document.querySelectorAll('#dialog .change-group')]
+        .filter((group) => group.querySelector('summary').textContent.startsWith('Links'))
+        .flatMap((group) => [...group.querySelectorAll('.change-row')].map((row) => row.textContent)),
+    );
+    assert.deepEqual(links, [
+      'Shop → Stock “reads stock levels” changed: label changedLabel: “reads” → “reads stock levels”',
+      'Stock → Shop “notifies” gone',
+    ]);
+    await context.close();
+  });
 });
 
 describe('the review switch', () => {

@@ -510,6 +510,35 @@ describe('slides', () => {
   });
 });
 
+describe('what a slide says of its view', () => {
+  // A diagram import notes its source in the view's description; the slide showed it as the
+  // view's subtitle. A description of the user's own stays.
+  test('an import note is no subtitle, a description of the user\'s is', async () => {
+    const { page, context, traffic } = await samplePage();
+    const ids = await page.evaluate(async () => {
+      const [first, second] = model().views;
+      await invoke('apply', { op: { op: 'update_view', id: first.id, description: 'Imported from Structurizr DSL' } });
+      await invoke('apply', { op: { op: 'update_view', id: second.id, description: 'Orders and who pays for them' } });
+      setSnapshot(await invoke('snapshot', {}));
+      return [first.id, second.id];
+    });
+    await page.evaluate(() => runCommand('export-pptx'));
+    await page.check('#dialog input[value="choose"]');
+    for (const box of await page.locator('#dialog .export-views input').all()) {
+      if (ids.includes(await box.getAttribute('value'))) await box.check();
+      else await box.uncheck();
+    }
+    await page.click('#dialog [data-action="export"]');
+    await savedPath(page);
+    const slides = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
+    assert.deepEqual(
+      slides.map((slide) => slide.subtitle),
+      ['', 'Orders and who pays for them'],
+    );
+    await context.close();
+  });
+});
+
 describe('presentation mode', () => {
   test('steps through the views, stays at the ends, keeps keys from editing, and Escape puts everything back', async () => {
     const { page, context, traffic } = await samplePage();

@@ -477,10 +477,13 @@ function drawLines(geometry, view, { partial, touched, lines = null, detail, lar
     releasePlaces(spots);
     if (isSelectedRel(rel.id)) afterLabel(labels, rel.id, drawRouteHandles(rel, drawn.route));
   }
-  if (!partial && drawnLabels.length >= 2 && drawnLabels.length <= 1500) clearLabels(drawnLabels);
+  // Labels keep off the boxes as well as off each other, while the work stays bounded.
+  const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary);
+  const clearOf = (occupied) => (drawnLabels.length * (boxes.length + occupied.length) <= 200000 ? [...boxes, ...occupied] : occupied);
+  if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) clearLabels(drawnLabels, clearOf([]));
   if (partial && drawnLabels.length) {
     const others = [...labels.querySelectorAll('.label-grip')].filter((grip) => !drawnLabels.some((label) => label.group === grip));
-    if (drawnLabels.length * others.length <= 200000) clearLabels(drawnLabels, others.map((grip) => labelBox(grip)).filter(Boolean));
+    if (drawnLabels.length * others.length <= 200000) clearLabels(drawnLabels, clearOf(others.map((grip) => labelBox(grip)).filter(Boolean)));
   }
   for (const [color, paths] of bulk) edges.append(s('path', { class: 'edge-bulk', d: paths.join(' '), stroke: color, fill: 'none' }));
 }

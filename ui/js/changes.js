@@ -35,6 +35,13 @@ state.changeOverlay = null;
 const changeList = (value) => (Array.isArray(value) ? value : []);
 const changePlural = (count, word, suffix = 's') => `${count} ${word}${count === 1 ? '' : suffix}`;
 
+// The lines of a summary by change. The counts go by the lines' ends: a second line added
+// between a pair that had one is only in the named list, and is counted from there.
+const linksNamed = (diff, change) => changeList(diff?.relationships).filter((entry) => entry.change === change);
+const linksChanged = (diff) => linksNamed(diff, 'changed');
+const linksAdded = (diff) => Math.max(Number(diff?.relationships_added) || 0, linksNamed(diff, 'added').length);
+const linksGone = (diff) => Math.max(Number(diff?.relationships_removed) || 0, linksNamed(diff, 'removed').length);
+
 function changeCount(diff) {
   if (!diff) return 0;
   return (
@@ -42,9 +49,15 @@ function changeCount(diff) {
     changeList(diff.removed).length +
     changeList(diff.changed).length +
     changeList(diff.columns).length +
-    (Number(diff.relationships_added) || 0) +
-    (Number(diff.relationships_removed) || 0)
+    linksAdded(diff) +
+    linksGone(diff) +
+    linksChanged(diff).length
   );
+}
+
+// A line as a report names it: its ends and its label, as its own side had them.
+function linkName(entry) {
+  return `${entry.source_name || entry.source} → ${entry.target_name || entry.target} “${entry.label || ''}”`;
 }
 
 function changeHeadline(diff) {
@@ -54,14 +67,16 @@ function changeHeadline(diff) {
   const removed = changeList(diff.removed).length;
   const changed = changeList(diff.changed).length;
   const columns = changeList(diff.columns).length;
-  const linksAdded = Number(diff.relationships_added) || 0;
-  const linksGone = Number(diff.relationships_removed) || 0;
+  const newLinks = linksAdded(diff);
+  const goneLinks = linksGone(diff);
   if (added) parts.push(`${added} added`);
   if (removed) parts.push(`${removed} removed`);
   if (changed) parts.push(`${changed} changed`);
   if (columns) parts.push(changePlural(columns, 'column change'));
-  if (linksAdded) parts.push(changePlural(linksAdded, 'new link'));
-  if (linksGone) parts.push(`${changePlural(linksGone, 'link')} gone`);
+  if (newLinks) parts.push(changePlural(newLinks, 'new link'));
+  if (goneLinks) parts.push(`${changePlural(goneLinks, 'link')} gone`);
+  const relabelled = linksChanged(diff).length;
+  if (relabelled) parts.push(`${changePlural(relabelled, 'link')} changed`);
   const breaking = changeList(diff.breaking).length;
   return parts.join(', ') + (breaking ? ` · ${breaking} breaking` : '');
 }
@@ -210,6 +225,21 @@ function changeGroups(diff) {
   if (added.length) groups.push(changeGroup('Added', added.map((entry) => entryRow(entry, entry.kind))));
   if (removed.length) groups.push(changeGroup('Removed or no longer found', removed.map((entry) => entryRow(entry, entry.kind))));
   if (changed.length) groups.push(changeGroup('Changed', changed.map(changedRow)));
+  const links = changeList(diff.relationships);
+  const LINK_WORDS = { added: 'new', removed: 'gone', changed: 'changed' };
+  if (links.length) {
+    const rows = links.map((entry) => () =>
+      h(
+        'div',
+        { class: 'change-row' },
+        h('span', {}, linkName(entry)),
+        ' ',
+        h('span', { class: 'd' }, [LINK_WORDS[entry.change] || entry.change, entry.detail ? `: ${entry.detail}` : ''].join('')),
+        changeFields(entry),
+      ),
+    );
+    groups.push(changeGroup('Links', rows));
+  }
   const tables = columnsByTable(diff);
   if (tables.size) {
     const rows = [...tables].map(([table, { name, entries }]) => () =>
@@ -346,6 +376,11 @@ function changeText(diff) {
   const named = (entry) => `${entry.name}${entry.detail ? ` (${entry.detail})` : ''}`;
   for (const [word, list] of [['Added', summary.added], ['Removed', summary.removed], ['Changed', summary.changed]]) {
     if (changeList(list).length) lines.push(`${word}: ${changeList(list).map(named).join(', ')}`);
+  }
+  for (const [word, change] of [['Links added', 'added'], ['Links removed', 'removed'], ['Links changed', 'changed']]) {
+    const links = changeList(summary.relationships).filter((entry) => entry.change === change);
+    const named = (entry) => `${linkName(entry)}${entry.detail ? ` (${entry.detail})` : ''}`;
+    if (links.length) lines.push(`${word}: ${links.map(named).join(', ')}`);
   }
   for (const entry of changeList(summary.columns)) {
     const word = COLUMN_CHANGES[entry.change] || entry.change;

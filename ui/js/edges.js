@@ -421,6 +421,11 @@ function boxesCollide(a, b) {
   return a.x - 4 < b.x + b.w + 4 && b.x - 4 < a.x + a.w + 4 && a.y - 2 < b.y + b.h + 2 && b.y - 2 < a.y + a.h + 2;
 }
 
+// Where along its line a label may go when its own spot is taken, nearest the middle first.
+const LABEL_SPOTS = [0.38, 0.62, 0.28, 0.72, 0.2, 0.8, 0.44, 0.56, 0.33, 0.67, 0.24, 0.76, 0.14, 0.86, 0.1, 0.9];
+
+// `occupied` holds what no label may cover, the boxes of the view with them: a label on a box
+// hid the box's text.
 function clearLabels(labels, occupied = []) {
   const taken = [...occupied];
   const ordered = [...labels.filter((l) => l.fixed), ...labels.filter((l) => !l.fixed)];
@@ -433,7 +438,7 @@ function clearLabels(labels, occupied = []) {
       continue;
     }
     let placed = box;
-    for (const t of [0.38, 0.62, 0.28, 0.72, 0.2, 0.8, 0.14, 0.86]) {
+    for (const t of LABEL_SPOTS) {
       const p = label.route.at(t);
       const candidate = { x: p.x - box.w / 2, y: p.y - box.h / 2, w: box.w, h: box.h };
       if (hits(candidate)) continue;

@@ -9,7 +9,7 @@
 attach('export', {
   uses: [
     'LARGE_VIEW', 'applyTheme', 'call', 'changeChip', 'currentView', 'dialogActions', 'elementById',
-    'errorText', 'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog',
+    'errorText', 'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog', 'presentedDescription',
     'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf',
     'toast', 'utf8Base64', 'viewpointLabel',
   ],
@@ -313,7 +313,7 @@ function htmlPage(view, svg) {
     '<meta name="viewport" content="width=device-width, initial-scale=1">',
     `<title>${pageText(view.name)}</title><style>${HTML_PAGE_STYLE}</style></head><body>`,
     `<header><h1>${pageText(view.name)}</h1><div>${pageText(model().name)} · ${pageText(viewpointLabel(view.viewpoint))} · exported ${escapeHtml(new Date().toLocaleString())}</div>`,
-    view.description ? `<p>${pageText(view.description)}</p>` : '',
+    presentedDescription(view) ? `<p>${pageText(presentedDescription(view))}</p>` : '',
     '</header><main>',
     `<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">${svg}</div></section>`,
     `<section><h2>Elements (${elements.length})</h2><table><tr><th>Name</th><th>Kind</th><th>Technology</th><th>Description</th></tr>${elementRows.join('')}</table></section>`,

@@ -7,7 +7,7 @@ attach('glossary', {
   uses: [
     'apply', 'buildSvg', 'call', 'dialogActions', 'elementById', 'field', 'h', 'hydrateIcons',
     'kindLabel', 'kindOf', 'model', 'modelName', 'openDialog', 'render', 'renderCanvas', 'saveText',
-    'selectInput', 'sharedDialog', 'state', 'textDialog',
+    'presentedDescription', 'selectInput', 'sharedDialog', 'state', 'textDialog',
   ],
   provides: { columnTermField, exportDictionary, glossaryDialog, publishDialog, trustFields },
   shares: ['DATA_ASSET_KINDS'],
@@ -193,7 +193,7 @@ function publishDialog() {
     state.highlight = null;
     const published = [];
     try {
-      for (const view of chosen) published.push({ name: view.name, description: view.description || '', svg: renderViewSvg(view.id) });
+      for (const view of chosen) published.push({ name: view.name, description: presentedDescription(view), svg: renderViewSvg(view.id) });
     } finally {
       Object.assign(state, kept);
       render();

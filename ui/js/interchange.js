@@ -11,8 +11,17 @@ attach('interchange', {
     'render', 'renderPng', 'saveFromDialog', 'sharedDialog', 'state', 'svgPixelSize', 'switchView',
     'toast',
   ],
-  provides: { exportDiagramDialog, presentMode },
+  provides: { exportDiagramDialog, presentMode, presentedDescription },
 });
+
+// A diagram import writes where a view came from into its description; a slide, a published
+// site or a page shows what the view is about, and that note is none of it.
+const IMPORT_NOTE = /^Imported from (draw\.io|Visio|Structurizr DSL|PlantUML|Mermaid|another tool)$/;
+
+function presentedDescription(view) {
+  const description = view?.description || '';
+  return IMPORT_NOTE.test(description.trim()) ? '' : description;
+}
 
 const EXPORT_FORMATS = Object.freeze([
   {
@@ -46,7 +55,7 @@ async function renderSlides(ids) {
       if (!view) continue;
       state.exporting = true;
       switchView(id);
-      const subtitle = view.description || '';
+      const subtitle = presentedDescription(view);
       // Drawn to the shape of the slide's picture area, so the picture fills it and the deck
       // fits it without margins of the slide's own colour.
       const framed = { aspect: subtitle ? SLIDE_PICTURE_ASPECT.subtitled : SLIDE_PICTURE_ASPECT.plain };
@@ -186,7 +195,7 @@ function presentMode(start = state.viewId) {
     });
     caption.replaceChildren(
       h('b', {}, view.name),
-      view.description ? h('span', { class: 'desc' }, view.description) : '',
+      presentedDescription(view) ? h('span', { class: 'desc' }, presentedDescription(view)) : '',
       h('span', { class: 'place' }, `${at + 1} / ${views.length}`),
     );
   }

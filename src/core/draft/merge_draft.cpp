@@ -47,6 +47,25 @@ std::string conflict_name(const model::Relationship& rel) {
     return std::string(vocabulary::rel_kind_label(rel.kind));
 }
 
+// Every other item changed on both sides is a conflict one side wins.
+template <class T>
+bool only_boxes_added(const T&, const T&, const T&) {
+    return false;
+}
+
+// A view to which each side only added boxes, leaving the rest as it was, merges without a
+// conflict: the merge keeps the other side's new boxes whichever side the view goes to
+// (keep_boxes_of_both_sides), so neither choice loses anything.
+bool only_boxes_added(const model::View& base, const model::View& current, const model::View& draft) {
+    const model::IdSet had = model::node_element_ids(base.nodes);
+    const auto as_before = [&](const model::View& side) {
+        model::View kept = side;
+        std::erase_if(kept.nodes, [&](const model::Node& node) { return !had.contains(node.element); });
+        return kept == base;
+    };
+    return as_before(current) && as_before(draft);
+}
+
 // Position of each id; a repeated id keeps its later item.
 template <class T>
 std::unordered_map<std::string_view, std::size_t> positions(const SharedList<T>& items) {
@@ -95,6 +114,10 @@ private:
         if (b && d) {
             if (same_record(*d, *b) || same_record(*d, c)) return out.push_back(c);
             if (same_record(c, *b)) return take(*d, out);
+            if (only_boxes_added(**b, *c, **d)) {
+                count_taken();
+                return out.push_back(c);
+            }
             return conflict(c, *d, out);
         }
         if (b) { // the draft deleted it

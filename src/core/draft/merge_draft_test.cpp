@@ -346,6 +346,28 @@ TEST(MergeDraft, AViewThatWentToOneSideKeepsTheOtherSidesNewBoxes) {
     }
 }
 
+// Each side only added a box: both boxes survive either choice, so the review must not offer a
+// choice that drops one.
+TEST(MergeDraft, BoxesAddedOnBothSidesOfAViewAreNoConflict) {
+    Model base = bare_model();
+    add_element(base, "a", "A");
+    add_view(base, "v", "V", {"a"});
+    Model draft = base;
+    add_element(draft, "x", "X");
+    model::edit(draft.views[0], [](model::View& view) { view.nodes.push_back(model::place_node("x", 400, 0)); });
+    Model current = base;
+    add_element(current, "y", "Y");
+    model::edit(current.views[0], [](model::View& view) { view.nodes.push_back(model::place_node("y", 900, 900)); });
+    for (Prefer prefer : {Prefer::model, Prefer::draft}) {
+        auto [merged, report] = merge_draft(base, draft, current, prefer);
+        EXPECT_TRUE(report.conflicts.empty());
+        std::vector<std::string> shown;
+        for (const auto& node : merged.views[0]->nodes) shown.push_back(node.element);
+        std::ranges::sort(shown);
+        EXPECT_EQ(shown, (std::vector<std::string>{"a", "x", "y"}));
+    }
+}
+
 TEST(MergeDraft, RandomTriplesKeepTheInvariants) {
     std::mt19937 random(20260301);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };

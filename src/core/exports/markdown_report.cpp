@@ -146,9 +146,17 @@ std::string export_markdown(const Model& model) {
     out += "## Validation\n\n";
     const auto issues = validate::validate_model(model);
     if (issues.empty()) out += "No issues found.\n";
-    for (const auto& issue : issues)
-        fmt::format_to(std::back_inserter(out), "- **{}**: {}\n", kSeverityLabels[static_cast<std::size_t>(issue.severity)],
-                       issue.message);
+    for (const auto& issue : issues) {
+        const auto severity = kSeverityLabels[static_cast<std::size_t>(issue.severity)];
+        // Most findings about an element say what is wrong without saying where ("A container is
+        // usually nested in a system, not a group."): a report line names it first.
+        std::string_view subject = issue.element ? names.name_of(*issue.element) : std::string_view();
+        if (!subject.empty() && issue.message.find(fmt::format("'{}'", subject)) == std::string::npos) {
+            fmt::format_to(std::back_inserter(out), "- **{}**: {}: {}\n", severity, subject, issue.message);
+        } else {
+            fmt::format_to(std::back_inserter(out), "- **{}**: {}\n", severity, issue.message);
+        }
+    }
     return out;
 }
 

@@ -39,6 +39,19 @@ TEST(MarkdownReport, GroupsByDomainAndKeepsRowsOnOneLine) {
     EXPECT_NE(text.find("\n1 relationships across 0 views.\n"), std::string::npos);
 }
 
+// Most validation findings about an element do not name it in their text; the report's line
+// does, and one that names it already is left as it is.
+TEST(MarkdownReport, ValidationLinesNameTheirElement) {
+    model::Model model = model::empty_model();
+    model.views.clear();
+    add(model, "db", ElementKind::database, "Orders DB");
+    add(model, "web", ElementKind::container, "Checkout web", "db");
+    const std::string text = export_markdown(model);
+    EXPECT_NE(text.find("- **Warning**: Checkout web: A Container is usually nested in a Software system, not a Database.\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("- **Info**: Document the technology of Container 'Checkout web'.\n"), std::string::npos)
+        << text;
+}
+
 TEST(MarkdownReport, DecisionsAreNumberedAndTrimmed) {
     model::Model model = model::empty_model();
     model.views.clear();

@@ -6,7 +6,9 @@
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio.hpp"
 #include "core/merge/kind_guess.hpp"
+#include "core/model/key_lines.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/summary/describe_changes.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
@@ -15,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <span>
 #include <tuple>
 #include <unordered_map>
@@ -179,6 +182,68 @@ void keep_what_shapes_leave_out(const model::Model& model, std::string_view sour
     });
 }
 
+// The merge folds lines of one source, target and kind. A diagram that draws several messages
+// between one pair means each of them (a sequence's steps): where their labels differ, each
+// line carries its label as its message and stays a line of its own. Lines that repeat one
+// another's label still fold, and the notes say which, once however many pages show them.
+void keep_messages_apart(const ImportedDiagram& page, const std::unordered_map<std::string, std::string>& shape_ids,
+                         std::span<merge::ImportRelationship> lines, std::vector<std::string>& notes) {
+    using Pair = std::tuple<std::string_view, std::string_view, vocabulary::RelKind>;
+    std::map<Pair, std::vector<merge::ImportRelationship*>> by_pair;
+    for (auto& line : lines) by_pair[Pair{line.source, line.target, line.kind}].push_back(&line);
+    std::unordered_map<std::string_view, std::string_view> names;
+    for (const auto& shape : page.elements)
+        if (auto id = shape_ids.find(shape.source_id); id != shape_ids.end()) names.emplace(id->second, shape.name);
+    const auto name_of = [&](std::string_view id) {
+        auto found = names.find(id);
+        return found == names.end() ? id : found->second;
+    };
+    for (auto& [pair, group] : by_pair) {
+        if (group.size() < 2) continue;
+        std::map<std::string_view, std::size_t> labels;
+        for (const auto* line : group) ++labels[line->label];
+        if (labels.size() > 1)
+            for (auto* line : group) line->properties.insert_or_assign(std::string(model::kMessage), line->label);
+        for (const auto& [label, count] : labels) {
+            if (count < 2) continue;
+            std::string note = fmt::format("{} lines {} → {} “{}” are one relationship: lines of the same label "
+                                           "between the same pair are one line of the model.",
+                                           count, name_of(std::get<0>(pair)), name_of(std::get<1>(pair)), label);
+            if (std::ranges::find(notes, note) == notes.end()) notes.push_back(std::move(note));
+        }
+    }
+}
+
+// A file imported again may have dropped a line or a shape it brought before. The merge keeps
+// what the model holds; the reply names each such item, as a connector's re-sync names what it
+// no longer found, so that the user can delete it or keep it knowingly. Only items this import's
+// format delivered between elements this file still draws are considered.
+void note_what_the_file_dropped(const model::Model& before, const merge::ImportResult& import, std::string_view prefix,
+                                std::vector<std::string>& notes) {
+    std::unordered_set<std::string> drawn;
+    for (const auto& element : import.elements) drawn.insert(std::string(element.id));
+    using Key = std::tuple<std::string_view, std::string_view, vocabulary::RelKind, std::string_view>;
+    std::set<Key> delivered;
+    for (const auto& line : import.relationships)
+        delivered.emplace(line.source, line.target, line.kind, model::line_distinction_of(line.properties));
+    std::unordered_map<std::string_view, std::string_view> names;
+    for (const auto& element : before.elements) names.emplace(element->id, element->name);
+    for (const auto& element : before.elements)
+        if (element->id.starts_with(prefix) && !drawn.contains(element->id))
+            notes.push_back(fmt::format("The file no longer has {}; it stays in the model.", element->name));
+    for (const auto& line : before.relationships) {
+        if (!drawn.contains(line->source) || !drawn.contains(line->target)) continue;
+        const auto source = line->properties.find(model::kSource);
+        if (source == line->properties.end() || source->second != import.source) continue;
+        if (delivered.contains(
+                Key{line->source, line->target, line->kind, model::line_distinction_of(line->properties)}))
+            continue;
+        notes.push_back(fmt::format("The file no longer has the relationship {} → {} “{}”; it stays in the model.",
+                                    names[line->source], names[line->target],
+                                    line->label.empty() ? vocabulary::rel_kind_label(line->kind) : line->label));
+    }
+}
+
 } // namespace
 
 DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
@@ -254,6 +319,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
         }
 
         if (!page.elements.empty()) {
+            const std::size_t first_line = plan.import.relationships.size();
             for (const auto& connection : page.relationships) {
                 auto source = shape_ids.find(connection.source);
                 auto target = shape_ids.find(connection.target);
@@ -267,6 +333,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                 line.kind = connection.kind ? *connection.kind : infer_relationship_kind(connection.label, Dashed::no);
                 plan.import.relationships.push_back(std::move(line));
             }
+            keep_messages_apart(page, shape_ids, std::span(plan.import.relationships).subspan(first_line), plan.notes);
         }
         view.viewpoint = page.viewpoint ? *page.viewpoint : inferred_viewpoint(made_kinds);
         plan.import.views.push_back(std::move(view));
@@ -290,6 +357,10 @@ model::CoreResult<PreparedDiagramImport> prepare_diagram_import(const model::Mod
                 if (shape.model_id && existing.contains(base::trim_white_space(*shape.model_id))) ++matched;
     }
 
+    // Before the plan leaves out what the model already holds as it is.
+    std::vector<std::string> dropped;
+    note_what_the_file_dropped(model, plan.import, fmt::format("{}:{}/", diagram.source, diagram_slug(diagram.name)),
+                               dropped);
     keep_what_shapes_leave_out(model, diagram.source, plan.import);
     prepared.before = model::clone_model(model);
     prepared.after = model::clone_model(model);
@@ -298,8 +369,11 @@ model::CoreResult<PreparedDiagramImport> prepare_diagram_import(const model::Mod
 
     prepared.outcome.summary = std::move(summary);
     prepared.outcome.summary.changes = summary::describe_changes(prepared.before, prepared.after);
-    prepared.outcome.notes = diagram.warnings;
-    if (matched > 0) prepared.outcome.notes.push_back(fmt::format("{} shape(s) matched existing elements.", matched));
+    auto& notes = prepared.outcome.notes;
+    notes = diagram.warnings;
+    notes.insert(notes.end(), std::make_move_iterator(plan.notes.begin()), std::make_move_iterator(plan.notes.end()));
+    notes.insert(notes.end(), std::make_move_iterator(dropped.begin()), std::make_move_iterator(dropped.end()));
+    if (matched > 0) notes.push_back(fmt::format("{} shape(s) matched existing elements.", matched));
     return prepared;
 }
 

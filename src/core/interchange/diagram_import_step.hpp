@@ -32,6 +32,8 @@ struct PageGeometry {
 struct DiagramImportPlan {
     merge::ImportResult import;
     std::vector<PageGeometry> geometries;
+    // What the plan folds that the drawing kept apart.
+    std::vector<std::string> notes;
 };
 
 // Ids: a shape's `model_id` when not blank; "{format}:{slug}/{shape}" on a single page (or one

@@ -1,8 +1,14 @@
+#include "base/test_source_dir.hpp"
 #include "core/interchange/diagram_import_step.hpp"
+#include "core/interchange/sniff_diagram_format.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 namespace quav::core::interchange {
 namespace {
@@ -189,6 +195,76 @@ TEST(ApplyDiagramImport, AnImportPreparedOnACopyGoesInOnlyOverTheModelItCameFrom
     EXPECT_EQ(state.undo.back().label, "Import Order flow (draw.io)");
     ASSERT_TRUE(edit::undo_edit(state));
     EXPECT_EQ(state.model, moved_on);
+}
+
+} // namespace
+} // namespace quav::core::interchange
+
+namespace quav::core::interchange {
+namespace {
+
+// Nine messages between Alice and Bob came in as three lines, the last label winning, without a
+// word: the merge folded every line of one pair and kind. Each label stays a line of its own, and
+// the one label sent twice is named as the fold it is.
+TEST(ApplyDiagramImport, KeepsTheMessagesBetweenOnePairApart) {
+    std::ifstream in(std::filesystem::path(QUAV_SOURCE_DIR) /
+                     "tests/fixtures/interchange/c4-plantuml/sequence-complex.puml");
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    auto diagram = sniff_diagram_format("sequence.puml", text);
+    ASSERT_TRUE(diagram.has_value()) << model::fmt_core_error(diagram.error());
+    draft::DocumentState state;
+    state.model = model::empty_model();
+    auto outcome = apply_diagram_import(state, *diagram);
+    ASSERT_TRUE(outcome.has_value()) << model::fmt_core_error(outcome.error());
+    std::multiset<std::string> labels;
+    for (const auto& line : state.model.relationships) labels.insert(line->label);
+    EXPECT_EQ(labels, (std::multiset<std::string>{"Authentication Request", "Authentication Accepted", "DNS Attack",
+                                                  "hello", "Authentication Response", "Another authentication Request",
+                                                  "another authentication Response", "calls via phone"}));
+    EXPECT_NE(std::ranges::find(outcome->notes, "2 lines Alice → Bob “Authentication Request” are one relationship: "
+                                                "lines of the same label between the same pair are one line of the "
+                                                "model."),
+              outcome->notes.end());
+
+    // The same file again finds every message where it is.
+    const std::size_t lines = state.model.relationships.size();
+    ASSERT_TRUE(apply_diagram_import(state, *diagram).has_value());
+    EXPECT_EQ(state.model.relationships.size(), lines);
+}
+
+// An edited workspace imported again kept the line and the system it no longer has, and the
+// reply did not say so.
+TEST(ApplyDiagramImport, NamesWhatAFileImportedAgainNoLongerHas) {
+    constexpr std::string_view kBefore = R"(workspace "Shop" {
+    model {
+        web = softwareSystem "Web"
+        api = softwareSystem "API"
+        old = softwareSystem "Legacy"
+        web -> api "calls"
+        web -> api "reads prices from"
+        api -> old "syncs"
+    }
+})";
+    constexpr std::string_view kAfter = R"(workspace "Shop" {
+    model {
+        web = softwareSystem "Web"
+        api = softwareSystem "API"
+        web -> api "calls"
+    }
+})";
+    draft::DocumentState state;
+    state.model = model::empty_model();
+    auto first = sniff_diagram_format("shop.dsl", kBefore);
+    ASSERT_TRUE(first.has_value());
+    ASSERT_TRUE(apply_diagram_import(state, *first).has_value());
+    auto again = sniff_diagram_format("shop.dsl", kAfter);
+    ASSERT_TRUE(again.has_value());
+    auto outcome = apply_diagram_import(state, *again);
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->notes,
+              (std::vector<std::string>{"The file no longer has Legacy; it stays in the model.",
+                                        "The file no longer has the relationship Web → API “reads prices from”; it "
+                                        "stays in the model."}));
 }
 
 } // namespace

@@ -1,8 +1,8 @@
 #include "core/interchange/plantuml_export.hpp"
 
-#include "core/layout/export_nodes.hpp"
 #include "core/interchange/structurizr_export.hpp"
 #include "core/interchange/structurizr_reader.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <fmt/format.h>
@@ -87,8 +87,12 @@ struct Block {
                 out += fmt::format("Container_Boundary({}, {})", alias, plantuml_quote(element.name));
                 break;
             default:
-                out += fmt::format("Boundary({}, {}, {})", alias, plantuml_quote(element.name),
-                                   plantuml_quote(vocabulary::element_kind_label(element.kind)));
+                // The type shows the boundary's technology, else its kind, which the import
+                // reads back as the kind and not as a technology.
+                out +=
+                    fmt::format("Boundary({}, {}, {})", alias, plantuml_quote(element.name),
+                                plantuml_quote(element.technology.empty() ? vocabulary::element_kind_label(element.kind)
+                                                                          : std::string_view(element.technology)));
             }
             out += " {\n";
             if (auto found = children.find(element.id); found != children.end())

@@ -19,9 +19,7 @@ using vocabulary::ElementKind;
 using Groups = std::vector<std::optional<std::string_view>>;
 
 // The patterns are the program's own: one that does not compile is a programming error.
-Regex statement_pattern(std::string_view pattern) {
-    return *Regex::compile(pattern, {.dollar_end_only = true});
-}
+Regex statement_pattern(std::string_view pattern) { return *Regex::compile(pattern, {.dollar_end_only = true}); }
 
 // The groups of a match at the start of the statement; none also when a limit was reached.
 std::optional<Groups> groups_of(const Regex& pattern, std::string_view statement) {
@@ -32,7 +30,8 @@ std::optional<Groups> groups_of(const Regex& pattern, std::string_view statement
 
 struct Patterns {
     Regex aliased = statement_pattern(R"(^(\w+)\s+(\w+)\s+as\s+("[^"]*"|\[[^\]]*\])\s*(\{)?\s*$)");
-    Regex plain = statement_pattern(R"(^(\w+)\s+("[^"]*"|\[[^\]]*\]|[\w.]+)(?:\s+as\s+(\w+))?(?:\s*<<[^>]*>>)?\s*(\{)?\s*$)");
+    Regex plain =
+        statement_pattern(R"(^(\w+)\s+("[^"]*"|\[[^\]]*\]|[\w.]+)(?:\s+as\s+(\w+))?(?:\s*<<[^>]*>>)?\s*(\{)?\s*$)");
     Regex bracket = statement_pattern(R"(^\[([^\]]+)\](?:\s+as\s+(\w+))?\s*$)");
     Regex arrow = statement_pattern(R"(^(\S.*?)\s+([<*o]?[-.]+(?:\w+[-.]+)?[>*o]?)\s+(\S.*?)\s*(?::\s*(.*))?$)");
 };
@@ -246,7 +245,8 @@ private:
             {"ComponentQueue", {ElementKind::queue, false}},
             {"Boundary", {ElementKind::group, true}},
             {"System_Boundary", {ElementKind::software_system, true}},
-            {"Enterprise_Boundary", {ElementKind::software_system, true}},
+            // An enterprise gathers people and systems; it is none of them.
+            {"Enterprise_Boundary", {ElementKind::group, true}},
             {"Container_Boundary", {ElementKind::container, true}},
             {"Node", {ElementKind::server, true}},
             {"Node_L", {ElementKind::server, true}},
@@ -302,7 +302,15 @@ private:
         } else {
             description = arg(2);
         }
-        std::string id = add_element(alias, label, kind->kind, external, kind->container);
+        // Where a kind has no macro of its own, our export writes its label as the type of a
+        // Container or a Boundary: read back, it is the kind again and no technology.
+        ElementKind made = kind->kind;
+        if ((base == "Container" || base == "Boundary") && technology)
+            if (auto named = element_kind_from_label(*technology)) {
+                made = *named;
+                technology = std::string();
+            }
+        std::string id = add_element(alias, label, made, external, kind->container);
         ImportedElement& element = elements[first_index_.at(id)];
         if (technology) element.technology = std::move(*technology);
         if (description) element.description = std::move(*description);

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quav::core::interchange {
 namespace {
 
@@ -133,9 +132,10 @@ Component(db2, "Orders (PostgreSQL)", "MySQL")
     EXPECT_EQ(find("p").description, "ignored named");
     EXPECT_TRUE(find("x").external);
     EXPECT_EQ(find("x").kind, ElementKind::software_system);
-    EXPECT_EQ(find("team").kind, ElementKind::group);
+    // A boundary's type that is a kind's label gives that kind, not a technology.
+    EXPECT_EQ(find("team").kind, ElementKind::team);
     EXPECT_TRUE(find("team").container);
-    EXPECT_EQ(find("team").technology, "Team");
+    EXPECT_EQ(find("team").technology, "");
     EXPECT_EQ(find("c").parent, "team");
     EXPECT_EQ(find("after").parent, std::nullopt);
     EXPECT_EQ(find("n").kind, ElementKind::server);

@@ -159,17 +159,26 @@ public:
             out_ += ' ';
             out_ += dsl_quote(tags);
         }
+        // The DSL gives people and systems no technology (a deployment node written as a system
+        // has one): it goes into the element's properties, where the import finds it again.
+        bool technology_property =
+            (kind == StatementKind::person || kind == StatementKind::software_system) && !element.technology.empty();
         auto found = children_.find(element.id);
-        if (found == children_.end()) {
+        bool leaf = kind == StatementKind::person || kind == StatementKind::component;
+        if (found == children_.end() || leaf) {
+            if (technology_property) {
+                out_ += " {\n";
+                write_technology(element, indent);
+                out_ += indent;
+                out_ += '}';
+            }
             out_ += '\n';
-            return;
-        }
-        if (kind == StatementKind::person || kind == StatementKind::component) {
-            out_ += '\n';
-            for (const auto* child : found->second) write(*child, parent, depth);
+            if (found != children_.end())
+                for (const auto* child : found->second) write(*child, parent, depth);
             return;
         }
         out_ += " {\n";
+        if (technology_property) write_technology(element, indent);
         std::optional<StatementKind> inner = kind == StatementKind::group ? parent : std::optional(kind);
         for (const auto* child : found->second) write(*child, inner, depth + 1);
         out_ += indent;
@@ -177,6 +186,11 @@ public:
     }
 
 private:
+    void write_technology(const model::Element& element, const std::string& indent) {
+        out_ += fmt::format("{0}    properties {{\n{0}        \"technology\" {1}\n{0}    }}\n", indent,
+                            dsl_quote(element.technology));
+    }
+
     const ChildrenMap& children_;
     const IdentifierMap& identifiers_;
     StatementMap& statements_;
@@ -219,7 +233,8 @@ std::optional<std::string> statement_parent(const model::ElementIndex& index, co
 
 // What kind of view holds the view's elements: the components of one container make a
 // component view of it, the containers of one system a container view of that system.
-ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& statements, const model::ElementIndex& index) {
+ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& statements,
+                   const model::ElementIndex& index) {
     std::set<std::string> component_parents;
     std::set<std::string> systems;
     for (const auto& id : ids) {
@@ -349,8 +364,12 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         }
     }
 
-    std::string out =
-        fmt::format("workspace {} {} {{\n\n    model {{\n", dsl_quote(model.name), dsl_quote("Exported from Ruvek"));
+    std::string out = fmt::format("workspace {} {} {{\n", dsl_quote(model.name), dsl_quote("Exported from Ruvek"));
+    const std::size_t header_end = out.size();
+    // What a view shows that Structurizr's view of that type cannot (an element nested in a
+    // system on a landscape), named at the top of the file.
+    std::vector<std::string> not_kept;
+    out += "\n    model {\n";
     StatementMap statements;
     DslWriter writer(children, identifiers, statements, out);
     for (const auto* element : top_level) writer.write(*element, std::nullopt, 0);
@@ -410,6 +429,19 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
                  at = index.find(*at->parent))
                 if (permitted_ids.contains(*at->parent)) enclosing.insert(*at->parent);
         }
+        std::vector<std::string_view> left_out;
+        // Groups and a container or component view's scope are drawn around what they hold.
+        for (const auto& id : ids)
+            if (identifiers.contains(id) && !permitted_ids.contains(id) && id != head.scope &&
+                !(statements.contains(id) && statement_of(statements, id) == StatementKind::group))
+                if (const auto* element = index.find(id)) left_out.push_back(element->name);
+        if (!left_out.empty())
+            not_kept.push_back(fmt::format("    # Not on the view {}, which Structurizr draws as a {} view: {}.\n",
+                                           dsl_quote(view->name),
+                                           head.type == ViewType::landscape   ? "system landscape"
+                                           : head.type == ViewType::container ? "container"
+                                                                              : "component",
+                                           fmt::join(left_out, ", ")));
         std::vector<std::string_view> include;
         for (const auto* id : permitted)
             if (!enclosing.contains(*id)) include.push_back(identifiers.at(*id));
@@ -435,6 +467,9 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
                            "                color #ffffff\n            }}\n",
                            dsl_quote(style.tag), style.shape, style.background);
     out += "        }\n    }\n}\n";
+    std::string notes;
+    for (const auto& note : not_kept) notes += note;
+    out.insert(header_end, notes);
     return out;
 }
 

@@ -156,7 +156,10 @@ TEST(ExportStructurizrDsl, MakesIdentifiersKeysAndStatements) {
          })
         EXPECT_NE(text.find(line), std::string::npos) << line;
     EXPECT_EQ(text.find("A note"), std::string::npos);
-    EXPECT_EQ(text.find("Under"), std::string::npos);
+    // Under's parent is a note, which is not written, so nothing writes Under: the file says so.
+    EXPECT_NE(text.find("    # Not on the view \"X\", which Structurizr draws as a system landscape view: Under.\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("Under\""), std::string::npos);
 }
 
 TEST(ExportStructurizrDsl, NestsByParentWithTheStatementsTheDslAllows) {

@@ -3,6 +3,7 @@
 #include "core/interchange/text_helpers.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace quav::core::interchange {
 
@@ -19,29 +20,41 @@ IdTextSet group_ids(const std::vector<ImportedElement>& elements) {
     return groups;
 }
 
-std::string lift(const ParentMap& parents, const IdTextSet& groups, std::string_view id) {
-    std::string current(id);
+// The nearest ancestor that is not a group: a group gathers elements, it does not own them, so
+// a container in a group inside a system belongs to the system.
+std::optional<std::string> owner_of(const ParentMap& parents, const IdTextSet& groups, std::string_view id) {
+    auto found = parents.find(std::string(id));
     // Parents come from block nesting, so a chain ends; the bound only guards a hand-made map.
     for (std::size_t steps = 0; steps <= parents.size(); ++steps) {
-        auto found = parents.find(current);
-        if (found == parents.end() || !found->second) break;
-        if (groups.contains(*found->second)) break;
-        current = *found->second;
+        if (found == parents.end() || !found->second) return std::nullopt;
+        if (!groups.contains(*found->second)) return found->second;
+        found = parents.find(*found->second);
+    }
+    return std::nullopt;
+}
+
+std::string lift(const ParentMap& parents, const IdTextSet& groups, std::string_view id) {
+    std::string current(id);
+    for (std::size_t steps = 0; steps <= parents.size(); ++steps) {
+        auto owner = owner_of(parents, groups, current);
+        if (!owner) break;
+        current = std::move(*owner);
     }
     return current;
 }
 
-// For a component view: an end inside the scope's own system rises only as far as the scope's
-// siblings, so a view of the API shows the single-page app beside it, not the whole system.
+// An end inside `beside` rises only as far as the elements directly in it, so a container view
+// shows the container at the other end and a component view the single-page app beside the
+// API, not the whole system.
 std::string lift_beside(const ParentMap& parents, const IdTextSet& groups, std::string_view id,
-                        const std::optional<std::string>& scope_parent) {
-    if (scope_parent) {
+                        const std::optional<std::string>& beside) {
+    if (beside) {
         std::string current(id);
         for (std::size_t steps = 0; steps <= parents.size(); ++steps) {
-            auto found = parents.find(current);
-            if (found == parents.end() || !found->second) break;
-            if (*found->second == *scope_parent) return current;
-            current = *found->second;
+            auto owner = owner_of(parents, groups, current);
+            if (!owner) break;
+            if (*owner == *beside) return current;
+            current = std::move(*owner);
         }
     }
     return lift(parents, groups, id);
@@ -108,6 +121,11 @@ model::CoreResult<DiagramImport> import_structurizr(std::string name, std::strin
 }
 
 model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace) {
+    if (workspace.elements.empty() && !workspace.unfollowed.empty())
+        return std::unexpected(model::CoreError::invalid(
+            fmt::format("no elements found in the Structurizr workspace: {} not followed, and only the DSL in this "
+                        "text is read",
+                        fmt::join(workspace.unfollowed, ", "))));
     if (workspace.elements.empty())
         return std::unexpected(model::CoreError::invalid("no elements found in the Structurizr workspace"));
     DiagramImport result;
@@ -124,6 +142,8 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         auto source = resolve_dsl_reference(workspace.identifiers, statement.source, statement.scope);
         if (!source && element_ids.contains(statement.source)) source = statement.source;
         auto target = resolve_dsl_reference(workspace.identifiers, statement.destination, statement.scope);
+        // The reader writes the element's own id for "this".
+        if (!target && element_ids.contains(statement.destination)) target = statement.destination;
         if (!source || !target) {
             result.warnings.push_back(
                 fmt::format("A relationship {} -> {} names an element that is not in the model; left out.",
@@ -138,8 +158,6 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         relationship.kind = infer_relationship_kind(statement.description, Dashed::no);
         relationships.push_back(std::move(relationship));
     }
-    result.warnings.insert(result.warnings.end(), std::make_move_iterator(workspace.skipped.begin()),
-                           std::make_move_iterator(workspace.skipped.end()));
 
     for (auto& element : elements)
         if (element.parent && !element_ids.contains(*element.parent)) element.parent.reset();
@@ -168,14 +186,39 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         result.diagrams.push_back(std::move(diagram));
     };
 
+    // What an include names: a group stands for the elements gathered in it, at any depth.
+    auto named = [&](const std::string& id, IdTextSet& out) {
+        if (!groups.contains(id)) {
+            out.insert(id);
+            return;
+        }
+        IdTextSet inside{id};
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto& element : elements)
+                if (element.parent && inside.contains(*element.parent) && inside.insert(element.source_id).second)
+                    grew = true;
+        }
+        for (const auto& member : inside)
+            if (!groups.contains(member)) out.insert(member);
+    };
+
     for (const auto& view : workspace.views) {
         std::optional<std::string> scope;
         if (view.scope) scope = resolve_dsl_reference(workspace.identifiers, *view.scope, {});
+        std::optional<std::string> beside;
+        if (view.kind == "container") beside = scope;
+        if (view.kind == "component" && scope) beside = owner_of(parents, groups, *scope);
+        // How the view shows an element at the far end of a relationship.
+        auto shown_as = [&](const std::string& id) {
+            if (scope && owner_of(parents, groups, id) == scope) return id;
+            return lift_beside(parents, groups, id, beside);
+        };
         IdTextSet shown;
         if (includes_wildcard(view)) {
             if (view.kind == "systemlandscape") {
                 for (const auto& element : elements)
-                    if (!element.parent || groups.contains(*element.parent)) shown.insert(element.source_id);
+                    if (!owner_of(parents, groups, element.source_id)) shown.insert(element.source_id);
             } else if (view.kind == "systemcontext" && scope) {
                 IdTextSet family{*scope};
                 scope_family_ids(family, elements, parents, *scope);
@@ -184,27 +227,65 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
             } else if ((view.kind == "container" || view.kind == "component") && scope) {
                 IdTextSet children;
                 for (const auto& element : elements)
-                    if (element.parent == scope) children.insert(element.source_id);
+                    if (!groups.contains(element.source_id) && owner_of(parents, groups, element.source_id) == scope)
+                        children.insert(element.source_id);
                 shown.insert(*scope);
                 shown.insert(children.begin(), children.end());
-                std::optional<std::string> scope_parent;
-                if (view.kind == "component")
-                    if (auto found = parents.find(*scope); found != parents.end()) scope_parent = found->second;
                 if (!children.empty()) {
                     for (const auto& relationship : relationships) {
                         bool source_in = children.contains(relationship.source);
                         bool target_in = children.contains(relationship.target);
                         if (source_in == target_in) continue;
                         const std::string& other = source_in ? relationship.target : relationship.source;
-                        shown.insert(lift_beside(parents, groups, other, scope_parent));
+                        shown.insert(lift_beside(parents, groups, other, beside));
                     }
                 }
             }
         }
+        std::vector<std::string> unread;
         for (const auto& token : view.includes) {
             if (token == "*") continue;
-            if (auto id = resolve_dsl_reference(workspace.identifiers, token, {})) shown.insert(std::move(*id));
+            // ->x-> is x with what it uses and what uses it; ->x and x-> one side of that.
+            bool incoming = token.starts_with("->");
+            bool outgoing = token.size() > 2 && token.ends_with("->");
+            if (incoming || outgoing) {
+                std::string_view reference(token);
+                if (incoming) reference.remove_prefix(2);
+                if (outgoing && !reference.empty()) reference.remove_suffix(2);
+                auto id = reference.find("->") == std::string_view::npos
+                              ? resolve_dsl_reference(workspace.identifiers, reference, {})
+                              : std::nullopt;
+                if (!id) {
+                    unread.push_back(token);
+                    continue;
+                }
+                IdTextSet centre;
+                named(*id, centre);
+                shown.insert(centre.begin(), centre.end());
+                for (const auto& relationship : relationships) {
+                    if (outgoing && centre.contains(relationship.source) && !centre.contains(relationship.target))
+                        shown.insert(shown_as(relationship.target));
+                    if (incoming && centre.contains(relationship.target) && !centre.contains(relationship.source))
+                        shown.insert(shown_as(relationship.source));
+                }
+                continue;
+            }
+            if (auto id = resolve_dsl_reference(workspace.identifiers, token, {})) {
+                named(*id, shown);
+            } else if (token.find("->") != std::string::npos || token.find("==") != std::string::npos ||
+                       token.find("!=") != std::string::npos) {
+                unread.push_back(token);
+            }
         }
+        if (!unread.empty())
+            result.warnings.push_back(fmt::format("The view {} includes {}: such expressions are not read, so what "
+                                                  "they name is not on it.",
+                                                  view.name, fmt::join(unread, " ")));
+        // A container or component view draws its scope around what it shows of it, as the DSL's
+        // own views do.
+        if (scope && view.kind != "systemcontext")
+            for (const auto& id : IdTextSet(shown))
+                if (owner_of(parents, groups, id) == scope) shown.insert(*scope);
         for (const auto& [group, members] : group_members) {
             for (const auto* member : members)
                 if (shown.contains(*member)) {
@@ -218,6 +299,8 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         IdTextSet all = element_ids;
         assemble(result.name, all, std::nullopt);
     }
+    result.warnings.insert(result.warnings.end(), std::make_move_iterator(workspace.skipped.begin()),
+                           std::make_move_iterator(workspace.skipped.end()));
     for (auto& diagram : result.diagrams) {
         diagram.elements = elements;
         diagram.relationships = relationships;

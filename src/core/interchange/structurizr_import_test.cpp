@@ -1,7 +1,11 @@
+#include "base/test_source_dir.hpp"
 #include "core/interchange/sniff_diagram_format.hpp"
 #include "core/interchange/structurizr_import.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace quav::core::interchange {
 namespace {
@@ -226,7 +230,7 @@ TEST(ImportStructurizr, SaysWhatItSkippedAfterItsOwnWarnings) {
     const Case cases[] = {
         {"bank",
          kBank,
-         {"Skipped !docs: only the DSL in this file is read.",
+         {"Skipped !docs docs: only the DSL in this file is read.",
           "A relationship web -> ghost names an element that is not in the model; left out.",
           "Skipped 1 dynamic view (SignIn): only system landscape, system context, container and component views "
           "are read.",
@@ -261,6 +265,136 @@ TEST(ImportStructurizr, SaysWhatItSkippedAfterItsOwnWarnings) {
     auto bank = imported(kBank);
     ASSERT_EQ(bank.diagrams.size(), 2u);
     EXPECT_EQ(bank.diagrams[1].name, "Containers");
+}
+
+} // namespace
+} // namespace quav::core::interchange
+
+namespace quav::core::interchange {
+namespace {
+
+std::string fixture_text(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::filesystem::path fixtures() {
+    return std::filesystem::path(QUAV_SOURCE_DIR) / "tests/fixtures/interchange/structurizr";
+}
+
+// The shared public inputs sit beside the checkout (or beside the folder of worktrees).
+std::filesystem::path public_inputs(std::string_view folder) {
+    for (std::string_view up : {"..", "../.."}) {
+        auto dir = std::filesystem::path(QUAV_SOURCE_DIR) / up / "shared/fixtures/public-inputs" / folder;
+        if (std::filesystem::exists(dir)) return dir;
+    }
+    return {};
+}
+
+using Shown = std::pair<std::string, Ids>;
+
+std::vector<Shown> shown_of(const DiagramImport& result) {
+    std::vector<Shown> shown;
+    for (const auto& diagram : result.diagrams) shown.push_back({diagram.name, diagram.node_ids.value_or(Ids{})});
+    return shown;
+}
+
+// Archetypes, groups declared with an identifier, `this` at the far end, !ref and
+// `workspace extends`: each of these once dropped its whole block without a word.
+TEST(ImportStructurizr, KeepsArchetypesIdentifiedGroupsAndReferencedElements) {
+    struct Case {
+        std::string_view file;
+        std::size_t elements;
+        std::size_t relationships;
+        std::vector<Shown> views;
+        Ids warnings;
+    };
+    const Case cases[] = {
+        {"microservices-excerpt.dsl",
+         10,
+         7,
+         {{"Containers_All",
+           {"user", "softwareSystemB", "softwareSystemA", "spa", "group-5", "service1Api", "el-7", "group-8",
+            "service5Api", "el-10"}},
+          {"Containers_Service1",
+           {"softwareSystemA", "spa", "group-5", "service1Api", "el-7", "group-8", "service5Api"}}},
+         {}},
+        {"groups.dsl",
+         7,
+         3,
+         {{"container-8",
+           {"softwareSystem", "group-2", "service1Api", "service1Database", "group-5", "service2Api",
+            "service2Database"}}},
+         {"Skipped 1 deployment view (softwareSystem in live): only system landscape, system context, container "
+          "and component views are read.",
+          "Skipped the deployment model: 1 deployment environment, 2 deployment nodes, 4 container instances; it is "
+          "not read."}},
+        {"system-catalog-customer-service.dsl",
+         3,
+         1,
+         {{"CustomerService-SystemContext", {"customerService"}},
+          {"CustomerService-Containers", {"customerService", "api", "database"}}},
+         {"The base workspace ../catalog.dsl was not read: it is another file, and only the DSL in this file is "
+          "read, so what it declares is missing here.",
+          "!ref customerService names an element of the base workspace ../catalog.dsl, which was not read: it is "
+          "kept as the software system customerService with what this file declares in it."}},
+    };
+    for (const auto& c : cases) {
+        auto result = import_structurizr("file", fixture_text(fixtures() / c.file));
+        ASSERT_TRUE(result.has_value()) << c.file;
+        ASSERT_FALSE(result->diagrams.empty()) << c.file;
+        EXPECT_EQ(result->diagrams[0].elements.size(), c.elements) << c.file;
+        EXPECT_EQ(result->diagrams[0].relationships.size(), c.relationships) << c.file;
+        EXPECT_EQ(shown_of(*result), c.views) << c.file;
+        EXPECT_EQ(result->warnings, c.warnings) << c.file;
+    }
+
+    auto micro = import_structurizr("file", fixture_text(fixtures() / "microservices-excerpt.dsl"));
+    ASSERT_TRUE(micro.has_value());
+    const auto& elements = micro->diagrams[0].elements;
+    auto element = [&](std::string_view id) {
+        for (const auto& e : elements)
+            if (e.source_id == id) return e;
+        return ImportedElement{};
+    };
+    EXPECT_EQ(element("softwareSystemB").kind, vocabulary::ElementKind::software_system);
+    EXPECT_TRUE(element("softwareSystemB").external);
+    EXPECT_EQ(element("group-5").kind, vocabulary::ElementKind::group);
+    EXPECT_EQ(element("group-5").name, "Service 1");
+    // The archetype's tag API is the label of a kind.
+    EXPECT_EQ(element("service1Api").kind, vocabulary::ElementKind::api);
+    EXPECT_EQ(element("service1Api").technology, "Java and Spring Boot");
+    EXPECT_EQ(element("service1Api").parent, "group-5");
+    EXPECT_EQ(element("el-7").technology, "MySQL");
+    EXPECT_EQ(element("el-7").hint, "container Datastore");
+    EXPECT_EQ(micro->diagrams[0].relationships[0].source, "service1Api");
+    EXPECT_EQ(micro->diagrams[0].relationships[0].target, "el-7");
+
+    auto catalog = import_structurizr("file", fixture_text(fixtures() / "system-catalog-customer-service.dsl"));
+    ASSERT_TRUE(catalog.has_value());
+    EXPECT_EQ(catalog->diagrams[0].elements[1].parent, "customerService");
+}
+
+// The workspaces these faults were first seen on, read whole when they are at hand.
+TEST(ImportStructurizr, ReadsThePublicExamplesWhole) {
+    auto dir = public_inputs("structurizr");
+    if (dir.empty()) GTEST_SKIP() << "no public inputs beside the checkout";
+    auto result = import_structurizr("microservices", fixture_text(dir / "microservices.dsl"));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->diagrams.size(), 9u);
+    EXPECT_EQ(result->diagrams[0].elements.size(), 30u);
+    EXPECT_EQ(result->diagrams[0].relationships.size(), 26u);
+    EXPECT_EQ(result->diagrams[0].node_ids->size(), 30u);
+    EXPECT_EQ(result->warnings, (Ids{"Skipped 8 element styles: elements and relationships take the app's own look."}));
+}
+
+// A pasted workspace that is all includes names what it could not follow.
+TEST(ImportStructurizr, NamesTheIncludesOfAnEmptyWorkspace) {
+    auto result =
+        import_structurizr("pasted", "workspace {\n    model {\n        !include include/model.dsl\n    }\n}\n");
+    ASSERT_FALSE(result.has_value());
+    EXPECT_EQ(result.error().text(), "no elements found in the Structurizr workspace: !include include/model.dsl not "
+                                     "followed, and only the DSL in this text is read");
 }
 
 } // namespace

@@ -152,6 +152,24 @@ constexpr std::array kElementKeywords{
     ElementKeyword{"component", ElementKind::component, true, ElementKeyword::Texts::technology_last},
 };
 
+const ElementKeyword* element_keyword(std::string_view keyword) {
+    for (const auto& candidate : kElementKeywords)
+        if (candidate.keyword == keyword) return &candidate;
+    return nullptr;
+}
+
+struct Archetype {
+    // An element keyword, "group", or "->" for a relationship archetype.
+    std::string base;
+    std::string tags;
+    std::string technology;
+    std::string description;
+};
+
+// Statements whose content the import does not keep, though the author wrote it on purpose: the
+// reply names them with their counts.
+constexpr std::array<std::string_view, 3> kNotedKeywords{"url", "properties", "perspectives"};
+
 constexpr std::array<std::string_view, 17> kSkippedKeywords{"users",
                                                             "theme",
                                                             "themes",
@@ -227,6 +245,15 @@ bool has_db_word(std::string_view text) {
 }
 
 ElementKind refined_kind(ElementKind kind, std::string_view tags, std::string_view technology) {
+    // A tag that is a kind's label names the kind outright: our own export writes each element's
+    // kind so, since the DSL has words for only four of them (a server, a database inside a
+    // container, a person inside a system would come back as something else).
+    for (std::size_t at = 0; at <= tags.size();) {
+        std::size_t comma = std::min(tags.find(',', at), tags.size());
+        if (auto named = element_kind_from_label(tags.substr(at, comma - at)); named && *named != ElementKind::group)
+            return *named;
+        at = comma + 1;
+    }
     std::string text = base::to_lower(fmt::format("{} {}", tags, technology));
     if (contains(text, "database")) return ElementKind::database;
     if (contains(text, "db") && has_db_word(text)) return ElementKind::database;
@@ -322,6 +349,13 @@ private:
         }
         if (base::ascii_equal_ignoring_case(first, "workspace")) {
             if (line.size() > 1 && is_quoted(line[1])) result_.name = std::string(text_of(line[1]));
+            if (line.size() > 2 && base::ascii_equal_ignoring_case(line[1], "extends")) {
+                base_workspace_ = text_of(line[2]);
+                result_.warnings.push_back(
+                    fmt::format("The base workspace {} was not read: it is another file, and only the DSL in this "
+                                "file is read, so what it declares is missing here.",
+                                *base_workspace_));
+            }
             if (opens_block(at_)) return enter({"workspace", std::nullopt, std::nullopt});
             ++at_;
             return;
@@ -331,8 +365,14 @@ private:
         if ((keyword == "model" || keyword == "views") && opens_block(at_))
             return enter({keyword, std::nullopt, std::nullopt});
         if (reading_views()) return read_view(line, keyword);
-        if (one_of(keyword, kSkippedKeywords)) return skip_statement();
         auto context = context_element();
+        if (keyword == "archetypes" && opens_block(at_)) return read_archetypes();
+        if (keyword == "properties" && context && opens_block(at_)) return read_properties(*context);
+        if (one_of(keyword, kNotedKeywords)) {
+            note_unread(first);
+            return skip_statement();
+        }
+        if (one_of(keyword, kSkippedKeywords)) return skip_statement();
         if ((keyword == "tag" || keyword == "tags" || keyword == "description" || keyword == "technology") && context) {
             read_property(line, keyword, *context);
             ++at_;
@@ -340,7 +380,7 @@ private:
         }
         // Older workspaces wrap their people and systems in an enterprise block: its members are
         // read as members of a group named after it.
-        if (keyword == "group" || keyword == "enterprise") return read_group(line, context);
+        if (keyword == "group" || keyword == "enterprise") return read_group(line, 0, context, std::nullopt);
         for (std::size_t k = 0; k < line.size(); ++k)
             if (is_arrow(line[k])) return read_relationship(line, k, context);
         read_element(line, context);
@@ -348,8 +388,15 @@ private:
 
     void read_directive(const DslLine& line) {
         const std::string& first = line.front();
-        if (one_of(first, kWarnedDirectives))
-            result_.warnings.push_back(fmt::format("Skipped {}: only the DSL in this file is read.", first));
+        if (base::ascii_equal_ignoring_case(first, "!ref") || base::ascii_equal_ignoring_case(first, "!element"))
+            return read_reference(line);
+        if (one_of(first, kWarnedDirectives)) {
+            // What the directive names is said, so that a paste that is all includes explains
+            // itself instead of coming back empty.
+            std::string named = line.size() > 1 ? fmt::format("{} {}", first, text_of(line[1])) : first;
+            result_.warnings.push_back(fmt::format("Skipped {}: only the DSL in this file is read.", named));
+            result_.unfollowed.push_back(std::move(named));
+        }
         if (!opens_block(at_)) {
             ++at_;
             return;
@@ -359,6 +406,26 @@ private:
         if (base::ascii_equal_ignoring_case(first, "!script") || base::ascii_equal_ignoring_case(first, "!plugin"))
             return skip_block();
         enter({base::ascii_lower(first), std::nullopt, std::nullopt});
+    }
+
+    // An element's properties are not kept, but for one: a technology the DSL has no place for
+    // (our own export writes a system's so), taken where the element has none of its own.
+    void read_properties(const std::string& context) {
+        std::size_t end = after_block(at_);
+        bool others = false;
+        for (std::size_t j = at_ + 2; j + 1 < end; ++j) {
+            const DslLine& line = lines_[j];
+            if (is_brace_line(line, "{") || is_brace_line(line, "}")) continue;
+            auto found = first_index_.find(context);
+            if (line.size() >= 2 && text_of(line[0]) == "technology" && found != first_index_.end()) {
+                ImportedElement& element = result_.elements[found->second];
+                if (element.technology.empty()) element.technology = text_of(line[1]);
+                continue;
+            }
+            others = true;
+        }
+        if (others) note_unread(lines_[at_].front());
+        at_ = end;
     }
 
     void read_property(const DslLine& line, std::string_view keyword, const std::string& context) {
@@ -383,17 +450,150 @@ private:
         result_.elements.push_back(std::move(element));
     }
 
-    void read_group(const DslLine& line, const std::optional<std::string>& context) {
+    // `keyword_at` is where the word group (or an archetype of it) stands: behind an identifier
+    // assignment the group is named by that identifier as well.
+    void read_group(const DslLine& line, std::size_t keyword_at, const std::optional<std::string>& context,
+                    const std::optional<std::string>& identifier) {
         ++counter_;
         ImportedElement group;
         group.source_id = fmt::format("group-{}", counter_);
-        group.name = line.size() > 1 && is_quoted(line[1]) ? std::string(text_of(line[1])) : std::string("Group");
+        std::size_t name_at = keyword_at + 1;
+        group.name = line.size() > name_at && is_quoted(line[name_at]) ? std::string(text_of(line[name_at]))
+                                                                       : std::string("Group");
         group.parent = context;
         group.container = true;
         group.kind = ElementKind::group;
         std::string id = group.source_id;
         append_element(std::move(group));
+        if (identifier) remember_identifier(*identifier, id);
+        // A group adds nothing to the identifiers of what it holds: they belong to its system.
         if (opens_block(at_)) return enter({"group", std::move(id), std::nullopt});
+        ++at_;
+    }
+
+    void remember_identifier(const std::string& identifier, const std::string& id) {
+        result_.identifiers.insert_or_assign(identifier, id);
+        if (!hierarchical_) return;
+        std::string dotted;
+        for (const auto& part : identifier_scope()) {
+            dotted += part;
+            dotted += '.';
+        }
+        dotted += identifier;
+        result_.identifiers.insert_or_assign(std::move(dotted), id);
+    }
+
+    // An archetype is a kind of the DSL under a name of the author's, with tags, a technology and a
+    // description its elements start from; one may build on another declared before it.
+    void read_archetypes() {
+        std::size_t end = after_block(at_);
+        std::size_t j = at_ + 2;
+        while (j < end) {
+            const DslLine& line = lines_[j];
+            std::size_t next = after_block(j);
+            if (is_brace_line(line, "{") || is_brace_line(line, "}")) {
+                ++j;
+                continue;
+            }
+            if (line.size() < 3 || line[1] != "=") {
+                note_unread(line.front());
+                j = next;
+                continue;
+            }
+            std::string name = base::to_lower(line[0]);
+            std::string base = base::to_lower(line[2]);
+            Archetype archetype;
+            if (is_arrow(line[2])) {
+                archetype.base = "->";
+                if (auto found = relationship_archetypes_.find(arrow_name(line[2]));
+                    found != relationship_archetypes_.end())
+                    archetype = found->second;
+            } else if (auto found = archetypes_.find(base); found != archetypes_.end()) {
+                archetype = found->second;
+            } else if (base == "group" || element_keyword(base)) {
+                archetype.base = base;
+            } else {
+                result_.warnings.push_back(fmt::format(
+                    "Skipped the archetype {}: {} is not a kind this import reads, so its elements are left out.",
+                    line[0], line[2]));
+                j = next;
+                continue;
+            }
+            if (opens_block(j)) {
+                for (std::size_t k = j + 2; k + 1 < next; ++k) {
+                    const DslLine& inner = lines_[k];
+                    if (inner.size() < 2 || !is_quoted(inner[1])) continue;
+                    std::string word = base::to_lower(inner[0]);
+                    std::string_view text = text_of(inner[1]);
+                    if (word == "technology") {
+                        archetype.technology = text;
+                    } else if (word == "description") {
+                        archetype.description = text;
+                    } else if (word == "tag" || word == "tags") {
+                        if (!archetype.tags.empty()) archetype.tags += ',';
+                        archetype.tags += text;
+                    }
+                }
+            }
+            if (archetype.base == "->") {
+                relationship_archetypes_.insert_or_assign(std::move(name), std::move(archetype));
+            } else {
+                archetypes_.insert_or_assign(std::move(name), std::move(archetype));
+            }
+            j = next;
+        }
+        at_ = end;
+    }
+
+    // The archetype's name inside an arrow such as --https->; empty for the plain arrow.
+    static std::string arrow_name(std::string_view arrow) {
+        if (arrow.size() < 4) return {};
+        return base::to_lower(arrow.substr(2, arrow.size() - 4));
+    }
+
+    // !ref (or !element) reopens an element declared before, or one of the base workspace: the
+    // statements inside belong to it. One this file never declares is kept under the name it is
+    // referred by, so that what is nested in it keeps its owner.
+    void read_reference(const DslLine& line) {
+        std::string reference = line.size() > 1 ? std::string(text_of(line[1])) : std::string();
+        // A canonical name such as SoftwareSystem://Customer Service gives the kind and the name.
+        std::string keyword = "softwaresystem";
+        std::string name = reference;
+        if (auto marker = name.find("://"); marker != std::string::npos) {
+            std::string written = base::to_lower(name.substr(0, marker));
+            if (element_keyword(written) && written != "element") keyword = written;
+            name = name.substr(marker + 3);
+        }
+        std::optional<std::string> id;
+        std::optional<std::string> identifier;
+        if (line.size() > 1 && !is_quoted(line[1])) {
+            identifier = reference;
+            if (auto found = result_.identifiers.find(reference); found != result_.identifiers.end())
+                id = found->second;
+        } else {
+            for (const auto& element : result_.elements)
+                if (element.name == name && element.kind != ElementKind::group) id = element.source_id;
+        }
+        if (!id && !reference.empty()) {
+            ++counter_;
+            ImportedElement element;
+            element.source_id = identifier ? *identifier : fmt::format("ref-{}", counter_);
+            if (first_index_.contains(element.source_id))
+                element.source_id = fmt::format("{}-{}", element.source_id, counter_);
+            element.name = name;
+            element.parent = context_element();
+            element.hint = keyword + " ";
+            element.kind = element_keyword(keyword)->kind;
+            id = element.source_id;
+            references_.push_back({result_.elements.size(), fmt::format("{} {}", line[0], reference)});
+            append_element(std::move(element));
+            if (identifier) remember_identifier(*identifier, *id);
+        }
+        if (!id) {
+            ++at_;
+            return;
+        }
+        if (opens_block(at_)) return enter({keyword, std::move(*id), std::move(identifier)});
         ++at_;
     }
 
@@ -405,10 +605,19 @@ private:
         } else {
             relationship.source = line[k - 1];
         }
-        relationship.destination = line[k + 1];
+        // "this" names the element whose block the statement stands in, at either end.
+        if (line[k + 1] == "this") {
+            relationship.destination = context.value_or(std::string());
+        } else {
+            relationship.destination = line[k + 1];
+        }
         auto texts = quoted_texts(line, k + 2);
         relationship.description = nth_or_empty(texts, 0);
         relationship.technology = nth_or_empty(texts, 1);
+        if (auto found = relationship_archetypes_.find(arrow_name(line[k])); found != relationship_archetypes_.end()) {
+            if (relationship.description.empty()) relationship.description = found->second.description;
+            if (relationship.technology.empty()) relationship.technology = found->second.technology;
+        }
         relationship.scope = identifier_scope();
         result_.relationships.push_back(std::move(relationship));
         skip_block();
@@ -423,10 +632,19 @@ private:
         }
         if (keyword_at >= line.size()) return skip_block();
         std::string keyword = base::to_lower(line[keyword_at]);
-        const ElementKeyword* entry = nullptr;
-        for (const auto& candidate : kElementKeywords)
-            if (candidate.keyword == keyword) entry = &candidate;
-        if (!entry) return skip_statement();
+        const Archetype* archetype = nullptr;
+        if (keyword != "group" && keyword != "enterprise" && !element_keyword(keyword))
+            if (auto found = archetypes_.find(keyword); found != archetypes_.end()) {
+                archetype = &found->second;
+                keyword = archetype->base;
+            }
+        if (keyword == "group" || keyword == "enterprise") return read_group(line, keyword_at, context, identifier);
+        const ElementKeyword* entry = element_keyword(keyword);
+        if (!entry && one_of(keyword, kSkippedKeywords)) return skip_statement();
+        if (!entry) {
+            note_unread(line[keyword_at]);
+            return skip_statement();
+        }
 
         auto texts = quoted_texts(line, keyword_at + 1);
         ImportedElement element;
@@ -449,6 +667,18 @@ private:
             break;
         }
 
+        // The archetype's tags come first, as they would on the kind it extends; its technology
+        // and description hold where the statement gives none.
+        std::string all_tags;
+        if (archetype) {
+            all_tags = archetype->tags;
+            if (!all_tags.empty() && !tags.empty()) all_tags += ',';
+            if (element.technology.empty()) element.technology = archetype->technology;
+            if (element.description.empty()) element.description = archetype->description;
+        }
+        all_tags += tags;
+        tags = all_tags;
+
         ++counter_;
         std::string id = identifier ? *identifier : fmt::format("el-{}", counter_);
         if (first_index_.contains(id)) id = fmt::format("{}-{}", id, counter_);
@@ -459,18 +689,7 @@ private:
         element.external = tags_external(tags);
         append_element(std::move(element));
 
-        if (identifier) {
-            result_.identifiers.insert_or_assign(*identifier, id);
-            if (hierarchical_) {
-                std::string dotted;
-                for (const auto& part : identifier_scope()) {
-                    dotted += part;
-                    dotted += '.';
-                }
-                dotted += *identifier;
-                result_.identifiers.insert_or_assign(std::move(dotted), id);
-            }
-        }
+        if (identifier) remember_identifier(*identifier, id);
         if (opens_block(at_)) return enter({std::move(keyword), std::move(id), std::move(identifier)});
         ++at_;
     }
@@ -553,8 +772,16 @@ private:
             // key as the fifth word, after the base view, the mode and the tags.
             auto texts = quoted_texts(line, 1);
             std::string_view key;
+            std::string described;
             if (keyword == "deployment") {
-                key = nth_or_empty(texts, 1);
+                // The scope and the environment come first, quoted or as identifiers; a view
+                // without a key of its own is named by them.
+                if (line.size() > 3) {
+                    key = text_of(line[3]);
+                } else if (line.size() > 2) {
+                    described = fmt::format("{} in {}", text_of(line[1]), text_of(line[2]));
+                    key = described;
+                }
             } else if (keyword == "filtered") {
                 if (line.size() > 4) key = text_of(line[4]);
             } else {
@@ -564,7 +791,43 @@ private:
         }
     }
 
+    void note_unread(std::string_view keyword) {
+        std::string lower = base::to_lower(keyword);
+        for (auto& [written, count] : unread_)
+            if (base::to_lower(written) == lower) {
+                ++count;
+                return;
+            }
+        unread_.emplace_back(std::string(keyword), 1);
+    }
+
+    void note_references() {
+        for (const auto& reference : references_) {
+            ImportedElement& element = result_.elements[reference.element];
+            // Whoever holds components is a container; the DSL nests nothing else that deep.
+            for (const auto& other : result_.elements)
+                if (other.parent == element.source_id && other.kind == ElementKind::component &&
+                    element.kind == ElementKind::software_system) {
+                    element.kind = ElementKind::container;
+                    element.hint = "container ";
+                }
+            std::string kind = base::to_lower(vocabulary::element_kind_label(*element.kind));
+            if (base_workspace_) {
+                result_.warnings.push_back(fmt::format(
+                    "{} names an element of the base workspace {}, which was not read: it is kept as the {} {} "
+                    "with what this file declares in it.",
+                    reference.statement, *base_workspace_, kind, element.name));
+            } else {
+                result_.warnings.push_back(fmt::format(
+                    "{} names no element declared before it: it is kept as the {} {} with what this file declares "
+                    "in it.",
+                    reference.statement, kind, element.name));
+            }
+        }
+    }
+
     void note_skipped() {
+        note_references();
         for (std::size_t k = 0; k < kOtherViewKeywords.size(); ++k) {
             const auto& names = other_views_[k];
             if (names.empty()) continue;
@@ -587,8 +850,18 @@ private:
             styles.push_back(counted(relationship_styles_, "relationship style", "relationship styles"));
         if (themes_ > 0) styles.push_back(counted(themes_, "theme", "themes"));
         if (!styles.empty())
-            result_.skipped.push_back(
-                fmt::format("Skipped {}: elements and relationships take the app's own look.", fmt::join(styles, ", ")));
+            result_.skipped.push_back(fmt::format("Skipped {}: elements and relationships take the app's own look.",
+                                                  fmt::join(styles, ", ")));
+        if (!unread_.empty()) {
+            std::size_t total = 0;
+            std::vector<std::string> parts;
+            for (const auto& [keyword, count] : unread_) {
+                total += count;
+                parts.push_back(fmt::format("{} {}", count, keyword));
+            }
+            result_.skipped.push_back(fmt::format("Skipped {} the import does not read: {}.",
+                                                  counted(total, "statement", "statements"), fmt::join(parts, ", ")));
+        }
     }
 
     std::vector<DslLine> lines_;
@@ -603,6 +876,17 @@ private:
     std::size_t themes_ = 0;
     // The position of the first element of each id.
     std::unordered_map<std::string, std::size_t> first_index_;
+    std::unordered_map<std::string, Archetype> archetypes_;
+    std::unordered_map<std::string, Archetype> relationship_archetypes_;
+    std::optional<std::string> base_workspace_;
+    struct Reference {
+        std::size_t element;
+        std::string statement;
+    };
+    // Elements a !ref names that this file never declares.
+    std::vector<Reference> references_;
+    // Statements not read, by keyword as first written, in the order first met.
+    std::vector<std::pair<std::string, std::size_t>> unread_;
     ParsedWorkspace result_;
 };
 

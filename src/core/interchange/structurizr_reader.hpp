@@ -53,6 +53,9 @@ struct ParsedWorkspace {
     // deployment model, styles), one text per kind with its count; the import adds them after
     // every other warning.
     std::vector<std::string> skipped;
+    // The directives that name other files (an !include and what it names), so that a workspace
+    // that is all includes says why it comes back empty.
+    std::vector<std::string> unfollowed;
 };
 
 [[nodiscard]] std::vector<DslLine> tokenize_dsl(std::string_view text);

@@ -224,10 +224,10 @@ TEST(ReadStructurizr, SkipsScriptAndPluginBlocksWholeAndWarns) {
     ASSERT_EQ(workspace.views.size(), 2u);
     EXPECT_EQ(workspace.views[1].name, "kept");
     EXPECT_EQ(workspace.warnings, (std::vector<std::string>{
-                                      "Skipped !include: only the DSL in this file is read.",
-                                      "Skipped !script: only the DSL in this file is read.",
-                                      "Skipped !plugin: only the DSL in this file is read.",
-                                      "Skipped !docs: only the DSL in this file is read.",
+                                      "Skipped !include other.dsl: only the DSL in this file is read.",
+                                      "Skipped !script groovy: only the DSL in this file is read.",
+                                      "Skipped !plugin com.example.Plugin: only the DSL in this file is read.",
+                                      "Skipped !docs docs: only the DSL in this file is read.",
                                   }));
 }
 
@@ -249,15 +249,28 @@ model {
         }
     }
     g = group "Named" {
-        hidden = softwareSystem "Hidden"
+        shown = softwareSystem "Shown"
+    }
+    x = unknownThing "X" {
+        y = softwareSystem "Y"
     }
     !identifiers flat
     !IDENTIFIERS HIERARCHICAL
 }
 )");
     EXPECT_EQ(workspace.name, "stem");
-    ASSERT_EQ(workspace.elements.size(), 1u);
+    ASSERT_EQ(workspace.elements.size(), 3u);
     EXPECT_EQ(workspace.elements[0].source_id, "a");
+    EXPECT_EQ(workspace.elements[1].kind, ElementKind::group);
+    EXPECT_EQ(workspace.elements[1].name, "Named");
+    EXPECT_EQ(workspace.identifiers.at("g"), workspace.elements[1].source_id);
+    EXPECT_EQ(workspace.elements[2].parent, workspace.elements[1].source_id);
+    EXPECT_EQ(workspace.skipped,
+              (std::vector<std::string>{
+                  "Skipped the deployment model: 1 deployment environment, 1 deployment node, 1 container instance; it "
+                  "is not read.",
+                  "Skipped 4 statements the import does not read: 1 url, 1 properties, 1 perspectives, 1 unknownThing.",
+              }));
 }
 
 // A reader that looked for an arrow from every dash again would take hours here and end in the

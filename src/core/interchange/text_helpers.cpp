@@ -311,4 +311,12 @@ std::string counted(std::size_t count, std::string_view singular, std::string_vi
     return fmt::format("{} {}", count, count == 1 ? singular : plural);
 }
 
+std::optional<vocabulary::ElementKind> element_kind_from_label(std::string_view text) {
+    std::string_view trimmed = base::trim_white_space(text);
+    if (trimmed.empty()) return std::nullopt;
+    for (auto kind : vocabulary::all_element_kinds())
+        if (base::ascii_equal_ignoring_case(vocabulary::element_kind_label(kind), trimmed)) return kind;
+    return std::nullopt;
+}
+
 } // namespace quav::core::interchange

@@ -58,6 +58,11 @@ struct C4Words {
 [[nodiscard]] std::optional<vocabulary::ElementKind> element_kind_from_text(std::string_view text);
 [[nodiscard]] std::optional<vocabulary::RelKind> rel_kind_from_text(std::string_view text);
 
+// The kind whose label ("Software system", "Server") the text is, letters compared without
+// regard to case after trimming; none otherwise. Our own exports write the label where a format
+// has no word for the kind (a tag, a C4 type), and read it back from there.
+[[nodiscard]] std::optional<vocabulary::ElementKind> element_kind_from_label(std::string_view text);
+
 // "draw.io", "Visio", "PlantUML", "Structurizr DSL", or "another tool".
 [[nodiscard]] std::string_view source_tool_label(std::string_view format);
 

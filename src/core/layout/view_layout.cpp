@@ -168,6 +168,18 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     }
     graph.groups = group_ids(keys, has_key);
 
+    std::vector<std::optional<std::size_t>> frame_at(node_count);
+    for (std::size_t i = 0; i < node_count; ++i)
+        if (is_container[i]) {
+            frame_at[i] = prepared.frames.frame_parent.size();
+            prepared.frames.frame_parent.emplace_back();
+        }
+    for (std::size_t i = 0; i < node_count; ++i)
+        if (frame_at[i] && group_of[i]) prepared.frames.frame_parent[*frame_at[i]] = frame_at[*group_of[i]];
+    prepared.frames.box_frame.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        if (const auto& group = group_of[node_of_box[i]]) prepared.frames.box_frame[i] = frame_at[*group];
+
     // Lines from one source usually stand together, so its look-up is kept for the next line.
     std::vector<Edge> pairs;
     std::string_view last_source;
@@ -241,6 +253,134 @@ void wrap_bands(std::vector<Point>& positions, std::span<const Size> sizes, cons
     }
 }
 
+namespace {
+
+// The canvas's padding of a frame around its members: its label stands in the top band.
+constexpr double kFrameSide = 22;
+constexpr double kFrameTop = 34;
+
+struct Rect {
+    double x0 = 0;
+    double y0 = 0;
+    double x1 = 0;
+    double y1 = 0;
+};
+
+bool overlapping(const Rect& a, const Rect& b, double gap) {
+    return a.x0 < b.x1 + gap && b.x0 < a.x1 + gap && a.y0 < b.y1 + gap && b.y0 < a.y1 + gap;
+}
+
+} // namespace
+
+void separate_frames(std::vector<Point>& positions, std::span<const Size> sizes, const FrameTree& frames, double gap) {
+    const std::size_t frame_count = frames.frame_parent.size();
+    if (frame_count == 0) return;
+    const std::size_t root = frame_count;
+    const auto slot = [&](const std::optional<std::size_t>& frame) { return frame ? *frame : root; };
+    std::vector<std::vector<std::size_t>> boxes_in(frame_count + 1);
+    std::vector<std::vector<std::size_t>> frames_in(frame_count + 1);
+    for (std::size_t i = 0; i < positions.size() && i < frames.box_frame.size(); ++i)
+        boxes_in[slot(frames.box_frame[i])].push_back(i);
+    // A parent chain that runs in a circle is cut where it closes: such a frame lies at the top.
+    std::vector<std::optional<std::size_t>> parent = frames.frame_parent;
+    std::vector<std::size_t> depth(frame_count, 0);
+    for (std::size_t f = 0; f < frame_count; ++f) {
+        std::size_t steps = 0;
+        for (auto at = parent[f]; at; at = parent[*at])
+            if (++steps > frame_count) {
+                parent[f].reset();
+                steps = 0;
+                break;
+            }
+        depth[f] = steps;
+    }
+    for (std::size_t f = 0; f < frame_count; ++f) frames_in[slot(parent[f])].push_back(f);
+
+    // Every box inside a frame at any depth, for moving the frame whole.
+    std::vector<std::vector<std::size_t>> held(frame_count);
+    std::vector<std::size_t> order(frame_count);
+    for (std::size_t f = 0; f < frame_count; ++f) order[f] = f;
+    std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
+    for (std::size_t f : order) {
+        held[f] = boxes_in[f];
+        for (std::size_t inner : frames_in[f]) held[f].insert(held[f].end(), held[inner].begin(), held[inner].end());
+    }
+    const auto box_rect = [&](std::size_t i) {
+        return Rect{positions[i].x, positions[i].y, positions[i].x + sizes[i].width, positions[i].y + sizes[i].height};
+    };
+    // The drawn frame: its members' extent, each nested frame padded inside it.
+    std::vector<std::optional<Rect>> drawn(frame_count);
+    const auto measure = [&] {
+        for (std::size_t f : order) {
+            std::optional<Rect> rect;
+            const auto take = [&](const Rect& part) {
+                rect = rect ? Rect{std::min(rect->x0, part.x0), std::min(rect->y0, part.y0),
+                                   std::max(rect->x1, part.x1), std::max(rect->y1, part.y1)}
+                            : part;
+            };
+            for (std::size_t i : boxes_in[f]) take(box_rect(i));
+            for (std::size_t inner : frames_in[f])
+                if (drawn[inner]) take(*drawn[inner]);
+            if (rect)
+                rect = Rect{rect->x0 - kFrameSide, rect->y0 - kFrameTop, rect->x1 + kFrameSide, rect->y1 + kFrameSide};
+            drawn[f] = rect;
+        }
+    };
+    struct Item {
+        bool frame;
+        std::size_t index;
+    };
+    const auto move = [&](const Item& item, double dx, double dy) {
+        if (!item.frame) {
+            positions[item.index].x += dx;
+            positions[item.index].y += dy;
+            return;
+        }
+        for (std::size_t i : held[item.index]) {
+            positions[i].x += dx;
+            positions[i].y += dy;
+        }
+    };
+    std::vector<std::size_t> parents(order);
+    parents.push_back(root);
+    for (std::size_t level : parents) {
+        std::vector<Item> items;
+        for (std::size_t i : boxes_in[level]) items.push_back({false, i});
+        for (std::size_t f : frames_in[level]) items.push_back({true, f});
+        if (frames_in[level].empty()) continue;
+        // Each push moves something right or down; the bound only guards against a cycle of them.
+        for (std::size_t pass = 0; pass < 4 * items.size() + 4; ++pass) {
+            measure();
+            std::vector<std::optional<Rect>> rects;
+            rects.reserve(items.size());
+            for (const auto& item : items)
+                rects.push_back(item.frame ? drawn[item.index] : std::optional(box_rect(item.index)));
+            bool moved = false;
+            // Boxes were kept apart already: only pairs with a frame in them are looked at.
+            for (std::size_t a = 0; a < items.size() && !moved; ++a) {
+                if (!items[a].frame || !rects[a]) continue;
+                for (std::size_t b = 0; b < items.size() && !moved; ++b) {
+                    if (b == a || !rects[b] || (items[b].frame && b < a)) continue;
+                    if (!overlapping(*rects[a], *rects[b], gap)) continue;
+                    // The one further down and right gives way, along the shorter way out.
+                    bool a_first = rects[a]->x0 + rects[a]->y0 <= rects[b]->x0 + rects[b]->y0;
+                    const Rect& stay = a_first ? *rects[a] : *rects[b];
+                    const Rect& go = a_first ? *rects[b] : *rects[a];
+                    double dx = stay.x1 + gap - go.x0;
+                    double dy = stay.y1 + gap - go.y0;
+                    if (dx <= dy) {
+                        move(a_first ? items[b] : items[a], dx, 0);
+                    } else {
+                        move(a_first ? items[b] : items[a], 0, dy);
+                    }
+                    moved = true;
+                }
+            }
+            if (!moved) break;
+        }
+    }
+}
+
 void shift_into_margin(std::vector<Point>& positions) {
     if (positions.empty()) return;
     const Point least = least_corner(positions);
@@ -272,6 +412,7 @@ std::vector<model::Node> layout_scene(const LayoutScene& scene, const std::optio
     case LayoutStyle::zones: positions = arrange_zones(graph, settings); break;
     }
     remove_overlaps(positions, graph.sizes, graph.groups, settings.node_gap);
+    separate_frames(positions, graph.sizes, prepared.frames, settings.node_gap);
     shift_into_margin(positions);
 
     std::vector<model::Node> placed;

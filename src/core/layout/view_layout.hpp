@@ -35,10 +35,23 @@ struct LayoutScene {
 [[nodiscard]] LayoutScene scene_of(const model::Model& model, const model::View& view);
 
 // The boxes that take part (element ids, in node order) with the working data built for them.
+// The frames the canvas draws around members (containers placed on the view), as a tree: the
+// frame each box lies directly in, and the frame each frame lies directly in.
+struct FrameTree {
+    std::vector<std::optional<std::size_t>> box_frame;
+    std::vector<std::optional<std::size_t>> frame_parent;
+};
+
 struct PreparedLayout {
     std::vector<std::string_view> ids;
     LayoutGraph graph;
+    FrameTree frames;
 };
+
+// Moves whole frames, with everything inside, and boxes beside them until no frame overlaps a
+// box or a frame it does not hold, innermost frames first; only right and down. Frames are
+// measured as the canvas draws them, padded around their members.
+void separate_frames(std::vector<Point>& positions, std::span<const Size> sizes, const FrameTree& frames, double gap);
 [[nodiscard]] PreparedLayout prepare_layout(const LayoutScene& scene);
 
 // Placements for the scene's view: the arrangement its settings ask for (or `settings` when

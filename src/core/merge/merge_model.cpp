@@ -134,7 +134,8 @@ void place_clear_of_the_rest(View& view, const std::vector<std::string>& added,
 
 // Relationships repeat one another when source, target and kind agree, and for a key also its
 // column pairs: two keys between the same two tables (a film's language and its original
-// language) stay two lines, while lines without pairs fold as before. The texts are views into
+// language) stay two lines, while lines without pairs fold as before. A diagram's messages
+// between one pair stay apart the same way, by their labels. The texts are views into
 // records the merge keeps alive until it is through: a re-sync looks up every line it holds, and
 // a key text made for each cost as much as the look-ups.
 // The key carries its hash, so that walking a bucket compares codes and never hashes the texts
@@ -161,7 +162,7 @@ struct Triple {
 };
 
 Triple triple_of(const Relationship& line) {
-    return {line.source, line.target, line.kind, model::column_pairs_of(line.properties)};
+    return {line.source, line.target, line.kind, model::line_distinction_of(line.properties)};
 }
 
 struct TripleHash {
@@ -303,9 +304,9 @@ void Merge::count_matches() {
     // undoes and then redoes what the other delivered, which changes nothing in the end.
     for (const Match& match : matches_) {
         if (same_in_the_end(*match.before, *match.after)) continue;
-        if (auto original = originals_.find(match.position); original != originals_.end() &&
-                                                              match.position < elements_before_ &&
-                                                              same_in_the_end(*original->second, *model_.elements[match.position])) {
+        if (auto original = originals_.find(match.position);
+            original != originals_.end() && match.position < elements_before_ &&
+            same_in_the_end(*original->second, *model_.elements[match.position])) {
             continue;
         }
         ++summary.elements_updated;
@@ -383,7 +384,8 @@ void Merge::relationships() {
         if (imported.source == imported.target && !model::may_point_at_itself(imported.kind, imported.properties))
             continue;
         if (!is_element(imported.source) || !is_element(imported.target)) continue;
-        const Triple key{imported.source, imported.target, imported.kind, model::column_pairs_of(imported.properties)};
+        const Triple key{imported.source, imported.target, imported.kind,
+                         model::line_distinction_of(imported.properties)};
         if (const std::uint32_t found = index.find(key); found != validate::FlatIndex<Triple, TripleHash>::kAbsent) {
             model::Shared<Relationship>& slot = model_.relationships[found];
             if (update_keeps_relationship(*slot, imported, import_.source)) continue;

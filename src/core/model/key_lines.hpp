@@ -19,4 +19,9 @@ namespace quav::core::model {
 [[nodiscard]] std::string_view column_pairs_of(const base::json::TextMap& properties);
 [[nodiscard]] std::string_view column_pairs_of(const BoxedTextMap& properties);
 
+// What keeps a line apart from others of the same ends and kind: its column pairs, else the
+// message it carries; empty for a line that folds with the rest.
+[[nodiscard]] std::string_view line_distinction_of(const base::json::TextMap& properties);
+[[nodiscard]] std::string_view line_distinction_of(const BoxedTextMap& properties);
+
 } // namespace quav::core::model

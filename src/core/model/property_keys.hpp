@@ -57,7 +57,10 @@ inline constexpr std::string_view kLineageInputs = "lineage.inputs";
 inline constexpr std::string_view kLineageOutputs = "lineage.outputs";
 inline constexpr std::string_view kDerived = "derived";     // "true": a line derived from others
 inline constexpr std::string_view kColumnPairs = "columns"; // a references line's "from>to" column pairs
-inline constexpr std::string_view kInferred = "inferred";   // how a line was found
+// A diagram's message between a pair that exchanges several (a sequence's steps): its label,
+// which keeps it apart from the pair's other messages.
+inline constexpr std::string_view kMessage = "message";
+inline constexpr std::string_view kInferred = "inferred"; // how a line was found
 inline constexpr std::string_view kCardinality = "cardinality";
 inline constexpr std::string_view kAssessPassthrough = "assess.passthrough";
 inline constexpr std::string_view kAssessRun = "assess.run"; // the assessment run whose suggestion made a line

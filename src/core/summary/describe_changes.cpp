@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/vocabulary/element_kind.hpp"
+#include "core/vocabulary/rel_kind.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -118,16 +119,90 @@ std::set<RelationshipKey> relationship_keys(const Model& model) {
     return keys;
 }
 
-void count_relationships(const Model& before, const Model& after, Diff& diff) {
+// The name of an end on its own side, else its id.
+std::string end_name(std::string_view id, const ElementsById& side) {
+    auto found = side.find(id);
+    return found == side.end() ? std::string(id) : found->second->name;
+}
+
+ChangedRelationship describe_relationship(std::string_view change, const model::Relationship& rel,
+                                          const ElementsById& side) {
+    ChangedRelationship entry;
+    entry.change = change;
+    entry.id = rel.id;
+    entry.source = rel.source;
+    entry.source_name = end_name(rel.source, side);
+    entry.target = rel.target;
+    entry.target_name = end_name(rel.target, side);
+    entry.label = rel.label.empty() ? std::string(vocabulary::rel_kind_label(rel.kind)) : rel.label;
+    return entry;
+}
+
+// Lines are counted by their ends and kind, so that one an import made again under a new id is
+// the same line. Named, each line is paired with one of its key on the other side, the one of
+// the same id first; a line left without a partner is named as added or removed even where its
+// key still has others, so that a second message between one pair is not lost in the list.
+void compare_relationships(const Model& before, const Model& after, const ElementsById& old_elements,
+                           const ElementsById& new_elements, Diff& diff) {
     std::set<RelationshipKey> old_keys = relationship_keys(before);
     std::set<RelationshipKey> new_keys = relationship_keys(after);
     for (const auto& key : new_keys) diff.relationships_added += old_keys.contains(key) ? 0 : 1;
     for (const auto& key : old_keys) diff.relationships_removed += new_keys.contains(key) ? 0 : 1;
-    for (const auto& rel : after.relationships) {
-        if (!old_keys.contains(RelationshipKey{rel->source, rel->target, rel->kind})) {
-            diff.relationship_ids_added.push_back(rel->id);
+    const auto key_of = [](const model::Relationship& rel) {
+        return RelationshipKey{rel.source, rel.target, rel.kind};
+    };
+
+    std::map<RelationshipKey, std::vector<std::size_t>> old_of_key;
+    std::map<std::string_view, std::size_t> old_by_id;
+    for (std::size_t i = 0; i < before.relationships.size(); ++i) {
+        old_of_key[key_of(*before.relationships[i])].push_back(i);
+        old_by_id[before.relationships[i]->id] = i;
+    }
+    std::vector<bool> paired(before.relationships.size(), false);
+    std::vector<std::optional<std::size_t>> partner(after.relationships.size());
+    for (std::size_t i = 0; i < after.relationships.size(); ++i) {
+        const auto& rel = *after.relationships[i];
+        auto same = old_by_id.find(rel.id);
+        if (same != old_by_id.end() && !paired[same->second] &&
+            key_of(*before.relationships[same->second]) == key_of(rel)) {
+            paired[same->second] = true;
+            partner[i] = same->second;
         }
     }
+    for (std::size_t i = 0; i < after.relationships.size(); ++i) {
+        if (partner[i]) continue;
+        auto candidates = old_of_key.find(key_of(*after.relationships[i]));
+        if (candidates == old_of_key.end()) continue;
+        for (std::size_t j : candidates->second)
+            if (!paired[j]) {
+                paired[j] = true;
+                partner[i] = j;
+                break;
+            }
+    }
+
+    for (std::size_t i = 0; i < after.relationships.size(); ++i) {
+        const auto& rel = *after.relationships[i];
+        if (!old_keys.contains(key_of(rel))) diff.relationship_ids_added.push_back(rel.id);
+        if (!partner[i]) {
+            diff.relationships.push_back(describe_relationship("added", rel, new_elements));
+            continue;
+        }
+        const auto& was = *before.relationships[*partner[i]];
+        std::vector<FieldChange> fields;
+        if (was.label != rel.label) fields.push_back({"Label", was.label, rel.label});
+        if (was.technology != rel.technology) fields.push_back({"Technology", was.technology, rel.technology});
+        if (fields.empty()) continue;
+        ChangedRelationship entry = describe_relationship("changed", rel, new_elements);
+        std::vector<std::string> reasons;
+        for (const auto& field : fields) reasons.push_back(fmt::format("{} changed", base::to_lower(field.field)));
+        entry.detail = fmt::format("{}", fmt::join(reasons, ", "));
+        entry.fields = std::move(fields);
+        diff.relationships.push_back(std::move(entry));
+    }
+    for (std::size_t j = 0; j < before.relationships.size(); ++j)
+        if (!paired[j])
+            diff.relationships.push_back(describe_relationship("removed", *before.relationships[j], old_elements));
 }
 
 // The breaking analysis runs on `before`: what was removed lives only there.
@@ -136,7 +211,7 @@ public:
     BreakingAnalysis(const Model& before, const LineageTracer& trace) : before_(before), trace_(trace) {}
 
     void impact_entry(const Element& element, std::optional<std::string> column, std::string reason,
-                          std::vector<BreakingChange>& out) {
+                      std::vector<BreakingChange>& out) {
         if (!trace_ || budget_ == 0) return;
         --budget_;
         std::optional<std::string_view> traced_column;
@@ -164,8 +239,7 @@ void find_breaking(const Model& before, const std::vector<const Element*>& remov
     for (const Element* element : removed) {
         if (element->parent && removed_ids.contains(*element->parent)) continue;
         analysis.impact_entry(*element, std::nullopt,
-                                  fmt::format("{} removed", vocabulary::element_kind_label(element->kind)),
-                                  diff.breaking);
+                              fmt::format("{} removed", vocabulary::element_kind_label(element->kind)), diff.breaking);
     }
     ElementsById before_index = index_by_id(before);
     for (const auto& change : diff.columns) {
@@ -229,7 +303,7 @@ Diff describe_changes(const Model& before, const Model& after, const LineageTrac
     }
     for (const Element* element : removed) diff.removed.push_back(describe_element(*element, {}));
 
-    count_relationships(before, after, diff);
+    compare_relationships(before, after, old_elements, new_elements, diff);
     find_breaking(before, removed, diff, trace);
     return diff;
 }
@@ -243,8 +317,14 @@ std::string count_changes(const Diff& diff) {
     part(diff.removed.size(), "removed");
     part(diff.changed.size(), "changed");
     part(diff.columns.size(), diff.columns.size() == 1 ? "column change" : "column changes");
-    part(diff.relationships_added, "new links");
-    part(diff.relationships_removed, "links gone");
+    // The counts go by the lines' ends; a line added or removed beside others between the same
+    // pair is only in the named list, and counts from there.
+    auto named = [&](std::string_view change) {
+        return static_cast<std::uint64_t>(std::ranges::count(diff.relationships, change, &ChangedRelationship::change));
+    };
+    part(std::max(diff.relationships_added, named("added")), "new links");
+    part(std::max(diff.relationships_removed, named("removed")), "links gone");
+    part(named("changed"), "links changed");
     if (parts.empty()) return "No changes";
     std::string line = fmt::format("{}", fmt::join(parts, ", "));
     if (!diff.breaking.empty()) line += fmt::format(" ({} breaking)", diff.breaking.size());

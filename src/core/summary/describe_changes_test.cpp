@@ -188,6 +188,50 @@ TEST(DescribeChanges, CountsLinksByTheirEnds) {
     EXPECT_EQ(diff.relationship_ids_added, (std::vector<std::string>{"r4", "r5", "r6"}));
 }
 
+// A relabelled line once went unseen ("changes nothing"), and a removed one was only counted:
+// every added, changed and removed line is named by its ends and label, each from its own side.
+TEST(DescribeChanges, NamesEveryAddedChangedAndRemovedLink) {
+    using vocabulary::RelKind;
+    auto link = [](std::string id, std::string source, std::string target, std::string label,
+                   std::string technology = {}) {
+        model::Relationship rel;
+        rel.id = std::move(id);
+        rel.source = std::move(source);
+        rel.target = std::move(target);
+        rel.label = std::move(label);
+        rel.technology = std::move(technology);
+        return model::share(std::move(rel));
+    };
+    Model before = holding({table("a", "Orders"), table("b", "Billing"), table("c", "Ledger")});
+    before.relationships = {link("r1", "a", "b", "sends"), link("r2", "b", "c", "posts"), link("r3", "a", "c", "")};
+    Model after = holding({table("a", "Orders"), table("b", "Invoices")});
+    after.relationships = {link("r1", "a", "b", "sends orders", "HTTPS"), link("r3", "a", "b", "")};
+    Diff diff = describe_changes(before, after);
+    ASSERT_EQ(diff.relationships.size(), 4u);
+    EXPECT_EQ(diff.relationships[0],
+              (ChangedRelationship{"changed",
+                                   "r1",
+                                   "a",
+                                   "Orders",
+                                   "b",
+                                   "Invoices",
+                                   "sends orders",
+                                   "label changed, technology changed",
+                                   {{"Label", "sends", "sends orders"}, {"Technology", "", "HTTPS"}}}));
+    // A second line between a pair that had one: named, though the pair's count stays.
+    EXPECT_EQ(diff.relationships[1].change, "added");
+    EXPECT_EQ(diff.relationships[1].target_name, "Invoices");
+    EXPECT_EQ(diff.relationships[2].change, "removed");
+    EXPECT_EQ(diff.relationships[2].source_name, "Billing");
+    EXPECT_EQ(diff.relationships[2].target_name, "Ledger");
+    EXPECT_EQ(diff.relationships[2].label, "posts");
+    EXPECT_EQ(diff.relationships[3].change, "removed");
+    EXPECT_EQ(diff.relationships[3].label, "Uses");
+    EXPECT_EQ(count_changes(diff), "1 removed, 1 changed, 1 new links, 2 links gone, 1 links changed");
+    EXPECT_NE(diff_to_json(diff).find(R"("relationships":[{"change":"changed","id":"r1")"), std::string::npos);
+    EXPECT_EQ(diff_to_json(describe_changes(before, before)).find("relationships\":"), std::string::npos);
+}
+
 TEST(DescribeChanges, TracesOnlyTopmostRemovalsAndBreakingColumnChanges) {
     Element schema = model::new_element("sch-1", ElementKind::schema, "sales");
     Element orders = table("t-1", "orders");

@@ -67,6 +67,22 @@ const base::json::RecordDesc& json_record(const BreakingChange*) {
     return desc;
 }
 
+const base::json::RecordDesc& json_record(const ChangedRelationship*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "ChangedRelationship", {
+                                   field<&ChangedRelationship::change>("change", Need::required),
+                                   field<&ChangedRelationship::id>("id", Need::required),
+                                   field<&ChangedRelationship::source>("source", Need::required),
+                                   field<&ChangedRelationship::source_name>("source_name", Need::required),
+                                   field<&ChangedRelationship::target>("target", Need::required),
+                                   field<&ChangedRelationship::target_name>("target_name", Need::required),
+                                   field<&ChangedRelationship::label>("label", Need::required),
+                                   field<&ChangedRelationship::detail>("detail", Need::defaulted, Omit::when_empty),
+                                   field<&ChangedRelationship::fields>("fields", Need::defaulted, Omit::when_empty),
+                               });
+    return desc;
+}
+
 const base::json::RecordDesc& json_record(const Diff*) {
     static const base::json::RecordDesc desc = base::json::make_record(
         "Diff", {
@@ -78,6 +94,7 @@ const base::json::RecordDesc& json_record(const Diff*) {
                     field<&Diff::relationships_removed>("relationships_removed", Need::required),
                     field<&Diff::relationship_ids_added>("relationship_ids_added", Need::required),
                     field<&Diff::breaking>("breaking", Need::required),
+                    field<&Diff::relationships>("relationships", Need::defaulted, Omit::when_empty),
                 });
     return desc;
 }

@@ -69,6 +69,23 @@ struct BreakingChange {
     friend bool operator==(const BreakingChange&, const BreakingChange&) = default;
 };
 
+// One added, removed or changed relationship, named by its ends and its label as they read on
+// its own side (a removed one on the side before), so that a report names every line it counts.
+struct ChangedRelationship {
+    std::string change; // "added", "removed" or "changed"
+    std::string id;
+    std::string source;
+    std::string source_name;
+    std::string target;
+    std::string target_name;
+    // Its label, else its kind's label.
+    std::string label;
+    std::string detail;
+    std::vector<FieldChange> fields;
+
+    friend bool operator==(const ChangedRelationship&, const ChangedRelationship&) = default;
+};
+
 struct Diff {
     std::vector<ChangedElement> added;
     std::vector<ChangedElement> removed;
@@ -78,6 +95,7 @@ struct Diff {
     std::uint64_t relationships_removed = 0;
     std::vector<std::string> relationship_ids_added;
     std::vector<BreakingChange> breaking;
+    std::vector<ChangedRelationship> relationships;
 
     friend bool operator==(const Diff&, const Diff&) = default;
 };
@@ -86,6 +104,7 @@ const base::json::RecordDesc& json_record(const FieldChange*);
 const base::json::RecordDesc& json_record(const ChangedElement*);
 const base::json::RecordDesc& json_record(const ColumnChange*);
 const base::json::RecordDesc& json_record(const BreakingChange*);
+const base::json::RecordDesc& json_record(const ChangedRelationship*);
 const base::json::RecordDesc& json_record(const Diff*);
 
 // The compact JSON text, keys in record order.
