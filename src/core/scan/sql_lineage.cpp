@@ -26,8 +26,12 @@ class Tokenizer {
 public:
     explicit Tokenizer(std::string_view text) : text_(text) {}
 
-    Tokens run() {
+    // `starts`, when given, receives each token's byte offset in the text.
+    Tokens run(std::vector<std::size_t>* starts = nullptr) {
         Tokens tokens;
+        const auto began = [&](std::size_t at) {
+            if (starts != nullptr) starts->push_back(at);
+        };
         while (at_ < text_.size()) {
             const auto c = peek(0);
             if (c.code != base::kInvalidByte && base::is_white_space(c.code)) {
@@ -45,14 +49,17 @@ public:
                 continue;
             }
             if (c.code == '\'' || (c.code == 'N' && at_ + 1 < text_.size() && text_[at_ + 1] == '\'')) {
+                began(at_);
                 at_ += c.code == 'N' ? 2 : 1;
                 tokens.push_back({SqlTokenKind::string, read_string()});
                 continue;
             }
             if (is_word_char(c.code) || is_quote_open(c.code)) {
+                began(at_);
                 tokens.push_back({SqlTokenKind::name, read_name()});
                 continue;
             }
+            began(at_);
             tokens.push_back({SqlTokenKind::symbol, std::string(text_.substr(at_, c.length))});
             at_ += c.length;
         }
@@ -279,8 +286,20 @@ struct Walk {
     std::set<std::size_t> delete_positions;
     // UPDATE and DELETE targets named by a word that may be an alias: the word's position.
     std::vector<std::size_t> pending_targets;
+    // The token at which each name was first recorded.
+    std::map<std::string, std::size_t> first_at;
 
-    void target(std::size_t position) { add_target_table(tokens, ctes, position, result); }
+    void note(const std::string& name, std::size_t position) {
+        auto [at, added] = first_at.try_emplace(name, position);
+        if (!added && position < at->second) at->second = position;
+    }
+
+    void target(std::size_t position) {
+        add_target_table(tokens, ctes, position, result);
+        if (!is_name(tokens, position)) return;
+        const std::string name(strip_live_prefix(tokens[position].text));
+        if (result.targets.contains(name)) note(name, position);
+    }
 
     // What the alias at `position` stands for in its statement: the alias given at the same bracket
     // depth after it (T-SQL names the target before its FROM), else the last one given before it;
@@ -320,6 +339,7 @@ struct Walk {
         if (!is_table_name(name) || ctes.contains(name) || !is_table_name(table)) return;
         if (alias) aliases.push_back({alias_at, *alias, table});
         result.sources.insert(table);
+        note(table, s);
     }
 
     // DELETE o FROM t AS o, and DELETE FROM o FROM t o: `name_at` may be an alias. When the FROM
@@ -386,6 +406,7 @@ struct Walk {
         const std::string& name = tokens[k].text;
         if (name.starts_with('@') || name.starts_with("sp_executesql") || name.starts_with("sys.")) return;
         result.calls.insert(name);
+        note(name, k);
     }
 
     void run() {
@@ -445,7 +466,9 @@ struct Walk {
         for (const std::size_t position : pending_targets) {
             const std::string table = resolve_alias(position, depths);
             if (!is_table_name(table) || ctes.contains(table) || !is_table_name(strip_live_prefix(table))) continue;
-            result.targets.insert(std::string(strip_live_prefix(table)));
+            const std::string name(strip_live_prefix(table));
+            result.targets.insert(name);
+            note(name, position);
         }
     }
 };
@@ -626,15 +649,19 @@ std::string join_with_semicolon(const std::set<JoinPair>& joins) {
     return out;
 }
 
-SqlLineage scan_sql(std::string_view text) {
-    const Tokens tokens = tokenize_sql(text);
+PlacedSqlLineage scan_sql_placed(std::string_view text) {
+    std::vector<std::size_t> starts;
+    const Tokens tokens = Tokenizer(text).run(&starts);
     const auto ctes = cte_names_of(tokens);
-    SqlLineage result;
-    Walk walk{tokens, ctes, result, {}, {}, {}};
+    PlacedSqlLineage placed;
+    Walk walk{tokens, ctes, placed.lineage, {}, {}, {}, {}};
     walk.run();
-    result.joins = extract_sql_joins(tokens);
-    return result;
+    placed.lineage.joins = extract_sql_joins(tokens);
+    for (const auto& [name, position] : walk.first_at) placed.offsets.emplace(name, starts[position]);
+    return placed;
 }
+
+SqlLineage scan_sql(std::string_view text) { return std::move(scan_sql_placed(text).lineage); }
 
 bool looks_like_sql(std::string_view text) {
     // Words split at any white space, so a FROM at a line start of multi-line SQL counts.

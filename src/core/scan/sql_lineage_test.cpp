@@ -146,6 +146,25 @@ TEST(SqlLineage, ReadsWritesCallsAndJoinsOfStatements) {
     }
 }
 
+// Each name sits at the token that reads, writes or calls it, never at a string or a comment that
+// mentions it first.
+TEST(SqlLineage, PlacesNamesAtTheirStatements) {
+    const std::string text = "-- refreshes dbo.sales\n"
+                             "SELECT N'Order' AS kind, 'fact.order' AS what;\n"
+                             "UPDATE s SET s.x = 1\n"
+                             "FROM dbo.sales AS s;\n"
+                             "INSERT INTO Fact.[Order] SELECT * FROM staging.orders;\n"
+                             "EXEC etl.done";
+    const auto placed = scan_sql_placed(text);
+    EXPECT_EQ(placed.lineage, scan_sql(text));
+    const auto at = [&](std::string_view word) { return text.find(word); };
+    const std::map<std::string, std::size_t> expected{{"dbo.sales", at("s SET")},
+                                                      {"fact.order", at("Fact.[Order]")},
+                                                      {"staging.orders", at("staging.orders")},
+                                                      {"etl.done", at("etl.done")}};
+    EXPECT_EQ(placed.offsets, expected);
+}
+
 TEST(SqlLineage, TokenizerReadsQuotedPartsStringsAndComments) {
     const auto tokens = tokenize_sql("SELECT N'it''s', \"A\".[B c] FROM `x`.y -- tail\n/*/ still */ z.*");
     std::vector<std::string> texts;
