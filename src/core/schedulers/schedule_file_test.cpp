@@ -346,6 +346,33 @@ TEST(ControlmJson, DefaultsOfTheFileAndOfEachFolder) {
     EXPECT_EQ(job(flow, "SampleFlow/ScriptJob").after, (Strings{"SampleFlow/CommandJob"}));
 }
 
+// A job's readable schedule keeps every part of the calendar Control-M applies: its months, and
+// month days beside week days (either holds, or with "AND" both).
+TEST(ControlmJson, SchedulesNameMonthsAndMonthDaysBesideWeekDays) {
+    struct Case {
+        std::string when;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {R"({"FromTime":"0300","WeekDays":["MON","TUE","WED","THU","FRI"],"MonthDays":["1","11","22"],
+            "Months":["JAN","OCT","DEC"]})",
+         "Mon–Fri or on days 1, 11, 22 at 03:00, in January, October, December"},
+        {R"({"FromTime":"0300","WeekDays":["SAT"],"MonthDays":["15"],"DaysRelation":"AND"})",
+         "Sat falling on day 15 at 03:00"},
+        {R"({"FromTime":"1800","MonthDays":["1","15"],"Months":["FEB"]})", "Monthly on day 1,15 at 18:00, in February"},
+        {R"({"FromTime":"1800","WeekDays":["MON"],"Months":["ALL"],"MonthDays":["ALL"]})", "Mon at 18:00"},
+    };
+    for (const Case& c : cases) {
+        const auto jobs = read_controlm_json_jobs(
+            base::json::Value::parse(R"({"F":{"Type":"Folder","J":{"Type":"Job:Command","When":)" + c.when + "}}}"),
+            std::nullopt);
+        ASSERT_EQ(jobs.size(), 1u) << c.when;
+        ASSERT_TRUE(jobs[0].schedule) << c.when;
+        EXPECT_EQ(jobs[0].schedule->text, c.text) << c.when;
+        EXPECT_EQ(jobs[0].schedule->at, c.when.find("0300") != std::string::npos ? "03:00" : "18:00");
+    }
+}
+
 TEST(ControlmJson, TopLevelJobsAndTypes) {
     const auto root = base::json::Value::parse(
         R"({"F":{"Type":"Folder"},"Job1":{"Type":"Job:","When":{"FromTime":"0100"}},"X":{"Type":"Jo"}})");
