@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace quav::app::commands {
 
@@ -41,8 +42,9 @@ CommandResult import_model_text(CommandCall& call) {
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         const std::string name = base::trim_white_space(request.name).empty() ? "Imported data model" : request.name;
-        auto import =
-            TRY_MAP(core::schema::import_schema_text(request.text, request.format, name), core::model::fmt_core_error);
+        core::schema::SchemaTextAside aside;
+        auto import = TRY_MAP(core::schema::import_schema_text(request.text, request.format, name, &aside),
+                              core::model::fmt_core_error);
         std::vector<std::string> notes;
         // A flowchart brings architecture, not tables: a count of tables would only read "0".
         if (import.source != "mermaid") {
@@ -51,6 +53,7 @@ CommandResult import_model_text(CommandCall& call) {
             });
             notes.push_back(fmt::format("Read {} table(s).", tables));
         }
+        std::ranges::move(aside.notes, std::back_inserter(notes));
         auto merged = TRY(merge_import_locked(states, std::move(import), std::move(notes)));
         json::Writer writer;
         write_merged_import(writer, merged);

@@ -50,6 +50,11 @@ TEST(SchemaCommands, AFlowchartCountsNoTables) {
     const OrderedJson reply = import(app, "flowchart LR\n  web[Web app] --> api[Orders API]\n", "mermaid", "Map");
     EXPECT_EQ(reply["stats"]["warnings"], OrderedJson::array());
     EXPECT_EQ(reply["summary"]["elements_added"], 2);
+    // What the diagram draws and the import leaves out is named.
+    const OrderedJson placed = import(app, "flowchart LR\n  K ~~~ L\n", "mermaid", "Placed");
+    EXPECT_EQ(placed["stats"]["warnings"],
+              OrderedJson::array({"Left out 1 invisible link(s) (~~~): they only place nodes in the drawing."}));
+    EXPECT_EQ(placed["summary"]["elements_added"], 2);
 }
 
 TEST(SchemaCommands, RefusalsComeBackAsMessagesAndLeaveTheModel) {

@@ -165,11 +165,11 @@ model::CoreResult<SchemaImport> read_schema(std::string_view source, Format form
 }
 
 model::CoreResult<merge::ImportResult> import_schema_text(std::string_view source, Format format,
-                                                          std::string_view name) {
+                                                          std::string_view name, SchemaTextAside* aside) {
     const std::string_view text = without_bom(source);
     if (format == Format::automatic) format = detect_schema_format(text);
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
-        return read_mermaid_flowchart(text, name);
+        return read_mermaid_flowchart(text, name, aside != nullptr ? &aside->notes : nullptr);
     }
     const auto schema = TRY(read_schema(text, format));
     return build_schema_import(schema, name);

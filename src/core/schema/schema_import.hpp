@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::schema {
 
@@ -26,8 +27,14 @@ enum class Format : std::uint8_t { automatic, sql, dbml, json, yaml, csv, python
 // "Auto", "Sql", …: the name with a capital first letter, as the no-tables message shows it.
 [[nodiscard]] std::string_view display_name(Format format);
 
+// What an import of a text hands its command beside the result.
+struct SchemaTextAside {
+    std::vector<std::string> notes; // what the text holds that the import leaves out
+};
+
 [[nodiscard]] model::CoreResult<merge::ImportResult> import_schema_text(std::string_view text, Format format,
-                                                                        std::string_view name);
+                                                                        std::string_view name,
+                                                                        SchemaTextAside* aside = nullptr);
 
 // Never `automatic`. A leading byte-order mark is passed over.
 [[nodiscard]] Format detect_schema_format(std::string_view text);
