@@ -158,6 +158,7 @@ model::CoreResult<SchemaImport> read_schema(std::string_view source, Format form
     const TableIndex index(result.tables);
     for (auto& ref : result.refs) {
         if (tidy_reference(result.tables, index, ref)) kept.push_back(std::move(ref));
+        else result.loose.refs.push_back(std::move(ref));
     }
     result.refs = std::move(kept);
     if (result.tables.empty()) return std::unexpected(model::CoreError::invalid(fmt_no_tables(format)));
@@ -171,7 +172,8 @@ model::CoreResult<merge::ImportResult> import_schema_text(std::string_view sourc
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
         return read_mermaid_flowchart(text, name, aside != nullptr ? &aside->notes : nullptr);
     }
-    const auto schema = TRY(read_schema(text, format));
+    auto schema = TRY(read_schema(text, format));
+    if (aside != nullptr) aside->loose = std::move(schema.loose);
     return build_schema_import(schema, name);
 }
 

@@ -29,6 +29,7 @@ enum class Format : std::uint8_t { automatic, sql, dbml, json, yaml, csv, python
 
 // What an import of a text hands its command beside the result.
 struct SchemaTextAside {
+    LooseKeys loose;                // keys the text adds to tables it does not create
     std::vector<std::string> notes; // what the text holds that the import leaves out
 };
 
@@ -44,7 +45,7 @@ struct SchemaTextAside {
 
 // Resolves both ends to table keys, fills an empty target column from the target's first "pk"
 // column, marks the source columns "fk", writes "n:1" into an empty cardinality. False: an end
-// names no table read, and the reference goes.
+// names no table read, and the reference goes (to the loose keys of the frame's result).
 [[nodiscard]] bool tidy_reference(std::vector<SchemaTable>& tables, SchemaRef& ref);
 
 [[nodiscard]] std::optional<std::string> resolve_table_name(const std::vector<SchemaTable>& tables,

@@ -359,6 +359,7 @@ void read_added_constraint(std::string_view clause, const std::string& table_nam
     }
     if (finds.primary_key) {
         if (auto found = index.find(table_name)) mark_primary_key(result.tables[*found], *finds.primary_key, false);
+        else result.loose.primary_keys.push_back({table_name, std::move(*finds.primary_key)});
     }
 }
 
