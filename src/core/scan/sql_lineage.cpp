@@ -258,6 +258,14 @@ bool is_account_from(const Tokens& tokens, std::size_t from) {
     return is_word(tokens, from - 2, "user") || is_word(tokens, from - 2, "login");
 }
 
+// Past T-SQL's TOP (n) [PERCENT] of a DELETE or an UPDATE at `at`, which names no table.
+std::size_t past_row_limit(const Tokens& tokens, std::size_t at) {
+    if (!is_word(tokens, at, "top") || !is_symbol(tokens, at + 1, "(")) return at;
+    std::size_t close = at + 2;
+    while (close < tokens.size() && !is_symbol(tokens, close, ")")) ++close;
+    return is_word(tokens, close + 1, "percent") ? close + 2 : close + 1;
+}
+
 // For each token, how many brackets are open around it.
 std::vector<std::size_t> bracket_depths(const Tokens& tokens) {
     std::vector<std::size_t> depths(tokens.size(), 0);
@@ -439,10 +447,12 @@ struct Walk {
                 if (is_word(tokens, k, "table")) ++k;
                 target(k);
             } else if (word == "update") {
-                if (!after_for_or_on && is_name(tokens, j + 1) && is_name(tokens, j + 2)) pending_targets.push_back(j + 1);
+                const std::size_t k = past_row_limit(tokens, j + 1);
+                if (!after_for_or_on && is_name(tokens, k) && is_name(tokens, k + 1)) pending_targets.push_back(k);
             } else if (word == "delete") {
                 if (!after_for_or_on) {
-                    const std::size_t k = is_word(tokens, j + 1, "from") ? j + 2 : j + 1;
+                    const std::size_t limit_end = past_row_limit(tokens, j + 1);
+                    const std::size_t k = is_word(tokens, limit_end, "from") ? limit_end + 1 : limit_end;
                     if (is_name(tokens, k) && is_word(tokens, k + 1, "from")) {
                         delete_by_name(k);
                     } else {
@@ -511,7 +521,7 @@ std::set<JoinPair> extract_sql_joins(const Tokens& tokens) {
             if (word == "from" && comma_lists[r])
                 for (const std::size_t more : comma_joined_tables(tokens, p)) add_reference(more);
         } else if (word == "update") {
-            updated.push_back(r + 1);
+            updated.push_back(past_row_limit(tokens, r + 1));
         } else if (word == "using" || word == "into") {
             add_reference(r + 1);
         } else if (word == "merge") {

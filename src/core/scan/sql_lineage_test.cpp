@@ -116,6 +116,11 @@ TEST(SqlLineage, ReadsWritesCallsAndJoinsOfStatements) {
          {"integration.sale_staging"},
          {"fact.sale"}},
         {"DELETE x FROM #gone AS x", {}, {}},
+        // A row limit names no table.
+        {"DELETE TOP (1000) FROM dbo.audit WHERE at < @cut; DELETE TOP (5) PERCENT a FROM dbo.log AS a; "
+         "UPDATE TOP (10) dbo.queue SET taken = 1",
+         {},
+         {"dbo.audit", "dbo.log", "dbo.queue"}},
         // An alias stands for the table its own statement gives it: the FROM after the UPDATE, at
         // the UPDATE's bracket depth, not a subquery's nor another statement's.
         {"UPDATE p SET p.k = (SELECT TOP(1) s.k FROM Dimension.Supplier AS s WHERE s.id = @sid) "
