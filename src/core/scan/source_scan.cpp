@@ -258,9 +258,16 @@ void scan_code_cell(const Cell& cell, const ScanVariables& variables, SourceScan
         std::optional<std::string_view> body;
         for (std::size_t g = 2; g <= 5 && !body; ++g) body = match.group(g);
         if (!body || body->size() < 12 || !looks_like_sql(*body)) return;
-        SqlLineage lineage = scan_sql(resolve_name(*body, variables));
-        note_lineage(result, lineage, text, line, match.start);
-        merge_sql_scan(result.lineage, std::move(lineage));
+        const std::string resolved = resolve_name(*body, variables);
+        PlacedSqlLineage placed = scan_sql_placed(resolved);
+        // A query over several lines of a literal cites the line of its own statement; one whose
+        // variables were filled in no longer lines up with the text, and cites the literal's start.
+        const std::size_t body_at = static_cast<std::size_t>(body->data() - text.data());
+        if (resolved == *body) {
+            for (const auto& [name, offset] : placed.offsets) note_line(result, text, line, name, body_at + offset);
+        }
+        note_lineage(result, placed.lineage, text, line, match.start);
+        merge_sql_scan(result.lineage, std::move(placed.lineage));
     });
 
     const auto pairs = database_endpoints(result.endpoints);
