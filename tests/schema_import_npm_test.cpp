@@ -179,13 +179,8 @@ TEST(SchemaImportNpm, OasExamplesAgreeWithSwaggerParsersDereferencedSchemas) {
 }
 
 // Nodes as "id|label", links as "from>to|label" (repeats kept): mermaid's flowchart database
-// against our flowchart reader's elements and relationships, subgraphs aside. An example written
-// in syntax our reader deliberately leaves alone is compared without its labels.
+// against our flowchart reader's elements and relationships, subgraphs aside.
 TEST(SchemaImportNpm, MermaidFlowchartExamplesAgreeWithMermaidsParser) {
-    const std::map<std::string, std::string, std::less<>> labels_not_read = {
-        {"Expanded Node Shapes",
-         "the node syntax `id@{ shape: ..., label: ... }` is not one of the shapes we read: such a node keeps its id as label"},
-    };
     const fs::path modules = source_dir() / "node_modules";
     ASSERT_TRUE(fs::exists(modules / "@mermaid-js/examples") && fs::exists(modules / "mermaid11") &&
                 fs::exists("/usr/bin/chromium"))
@@ -197,11 +192,10 @@ TEST(SchemaImportNpm, MermaidFlowchartExamplesAgreeWithMermaidsParser) {
     constexpr std::string_view node_prefix = "mermaid:";
     for (const auto& example : *oracle) {
         const std::string title = example["title"].get<std::string>();
-        const bool with_labels = !labels_not_read.contains(title);
         Set nodes;
         std::multiset<std::string> edges;
         for (const auto& vertex : example["vertices"]) {
-            nodes.insert(vertex["id"].get<std::string>() + (with_labels ? "|" + vertex["text"].get<std::string>() : ""));
+            nodes.insert(vertex["id"].get<std::string>() + "|" + vertex["text"].get<std::string>());
         }
         for (const auto& edge : example["edges"]) {
             edges.insert(edge["start"].get<std::string>() + ">" + edge["end"].get<std::string>() + "|" + edge["text"].get<std::string>());
@@ -211,7 +205,7 @@ TEST(SchemaImportNpm, MermaidFlowchartExamplesAgreeWithMermaidsParser) {
         Set read_nodes;
         for (const auto& element : ours->elements) {
             if (element.id.starts_with(group_prefix)) continue;
-            read_nodes.insert(element.id.substr(node_prefix.size()) + (with_labels ? "|" + element.name : ""));
+            read_nodes.insert(element.id.substr(node_prefix.size()) + "|" + element.name);
         }
         std::multiset<std::string> read_edges;
         for (const auto& relationship : ours->relationships) {
@@ -220,6 +214,100 @@ TEST(SchemaImportNpm, MermaidFlowchartExamplesAgreeWithMermaidsParser) {
         }
         EXPECT_EQ(read_nodes, nodes) << title;
         EXPECT_EQ(read_edges, edges) << title;
+    }
+}
+
+// Syntax mermaid itself draws, beyond the examples' (class shorthands, invisible links, link ids,
+// named shapes, quoted subgraph titles, entity aliases, relationships in words): mermaid 11's and
+// 12's parse of each diagram against ours. Flowcharts: nodes "id|label", drawn links
+// "from>to|label", subgraphs "id|title", and a note for each kind of link left out. ER diagrams:
+// entities "name:attributes" and relationships "a|b|label" (ends in either order).
+TEST(SchemaImportNpm, MermaidSyntaxReadsAsMermaidDrawsIt) {
+    const fs::path modules = source_dir() / "node_modules";
+    ASSERT_TRUE(fs::exists(modules / "mermaid") && fs::exists(modules / "mermaid11") && fs::exists("/usr/bin/chromium"))
+        << "mermaid 11, mermaid 12 or Chromium is missing (scripts/setup installs them)";
+    const fs::path charts = source_dir() / "tests/fixtures/schema/mermaid_syntax/charts.json";
+    auto oracle = node_json("mermaid_syntax_oracle.mjs", {charts});
+    ASSERT_TRUE(oracle) << "mermaid could not read " << charts;
+    const auto listed = base::json::parse(read_file(charts));
+    ASSERT_TRUE(listed);
+    std::map<std::string, std::string> code;
+    for (const auto& chart : *listed) code[chart["title"].get<std::string>()] = chart["code"].get<std::string>();
+    constexpr std::string_view group_prefix = "mermaid:g:";
+    constexpr std::string_view node_prefix = "mermaid:";
+    for (const auto& [version, read] : oracle->items()) {
+        ASSERT_EQ(read.size(), code.size()) << "mermaid " << version;
+        for (const auto& chart : read) {
+            const std::string title = chart["title"].get<std::string>();
+            const std::string what = "mermaid " + version + ", " + title;
+            const std::string& text = code.at(title);
+            if (chart.contains("vertices")) {
+                Set nodes, subgraphs;
+                std::multiset<std::string> edges;
+                std::size_t invisible = 0;
+                for (const auto& vertex : chart["vertices"])
+                    nodes.insert(vertex["id"].get<std::string>() + "|" + vertex["text"].get<std::string>());
+                for (const auto& edge : chart["edges"]) {
+                    if (!edge["drawn"].get<bool>()) {
+                        ++invisible;
+                        continue;
+                    }
+                    edges.insert(edge["start"].get<std::string>() + ">" + edge["end"].get<std::string>() + "|" +
+                                 edge["text"].get<std::string>());
+                }
+                for (const auto& subgraph : chart["subgraphs"])
+                    subgraphs.insert(subgraph["id"].get<std::string>() + "|" + subgraph["title"].get<std::string>());
+                std::vector<std::string> notes;
+                auto ours = read_mermaid_flowchart(text, title, &notes);
+                ASSERT_TRUE(ours) << what << ": " << ours.error().text();
+                Set read_nodes, read_subgraphs;
+                for (const auto& element : ours->elements) {
+                    if (element.id.starts_with(group_prefix))
+                        read_subgraphs.insert(element.id.substr(group_prefix.size()) + "|" + element.name);
+                    else
+                        read_nodes.insert(element.id.substr(node_prefix.size()) + "|" + element.name);
+                }
+                std::multiset<std::string> read_edges;
+                for (const auto& relationship : ours->relationships)
+                    read_edges.insert(relationship.source.substr(node_prefix.size()) + ">" +
+                                      relationship.target.substr(node_prefix.size()) + "|" + relationship.label);
+                EXPECT_EQ(read_nodes, nodes) << what;
+                EXPECT_EQ(read_edges, edges) << what;
+                EXPECT_EQ(read_subgraphs, subgraphs) << what;
+                const std::vector<std::string> expected_notes =
+                    invisible == 0 ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"Left out " + std::to_string(invisible) +
+                                                              " invisible link(s) (~~~): they only place nodes in "
+                                                              "the drawing."};
+                EXPECT_EQ(notes, expected_notes) << what;
+                continue;
+            }
+            Set entities, relationships;
+            for (const auto& entity : chart["entities"]) {
+                std::string line = entity["name"].get<std::string>() + ":";
+                for (const auto& attribute : entity["attributes"]) line += " " + attribute.get<std::string>();
+                entities.insert(line);
+            }
+            for (const auto& relationship : chart["relationships"]) {
+                const std::string a = relationship["from"].get<std::string>();
+                const std::string b = relationship["to"].get<std::string>();
+                relationships.insert((a < b ? a + "|" + b : b + "|" + a) + "|" + relationship["label"].get<std::string>());
+            }
+            const auto ours = read_mermaid_er(text);
+            Set read_entities, read_relationships;
+            for (const auto& table : ours.tables) {
+                std::string line = table.name + ":";
+                for (const auto& column : table.columns) line += " " + std::string(column.name);
+                read_entities.insert(line);
+            }
+            for (const auto& ref : ours.refs) {
+                const std::string& a = ref.from_table;
+                const std::string& b = ref.to_table;
+                read_relationships.insert((a < b ? a + "|" + b : b + "|" + a) + "|" + ref.label);
+            }
+            EXPECT_EQ(read_entities, entities) << what;
+            EXPECT_EQ(read_relationships, relationships) << what;
+        }
     }
 }
 

@@ -8,6 +8,8 @@
 #include "core/draft/import_step.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 
+#include <fmt/format.h>
+
 namespace quav::app::commands {
 
 std::expected<MergedImport, std::string> merge_import_locked(AppStates& states, core::merge::ImportResult import,
@@ -21,6 +23,11 @@ std::expected<MergedImport, std::string> merge_import_locked(AppStates& states, 
     const core::merge::MergeSteps steps{.layout = {}, .link_ml_assets = core::ml::ml_code_relationships};
     merged.summary = TRY_MAP(core::draft::import_into_document(*document, std::move(import), review_switch(), steps),
                              core::model::fmt_core_error);
+    // The counts of an import that went into a review draft describe the draft: the reply says
+    // that the model itself is as it was.
+    if (const auto draft = merged.summary.draft; draft && *draft < document->model.drafts.size())
+        merged.warnings.push_back(fmt::format("Went into the review draft \"{}\": the model changes when it is applied.",
+                                              document->model.drafts[*draft]->name));
     merged.snapshot = build_snapshot(*document);
     return merged;
 }

@@ -4,11 +4,13 @@
 #include "app/commands/import_tail.hpp"
 #include "base/json/record.hpp"
 #include "base/unicode_text.hpp"
+#include "core/schema/loose_keys.hpp"
 #include "core/schema/schema_import.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace quav::app::commands {
 
@@ -41,8 +43,11 @@ CommandResult import_model_text(CommandCall& call) {
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
         const std::string name = base::trim_white_space(request.name).empty() ? "Imported data model" : request.name;
-        auto [import, notes] = TRY_MAP(core::schema::import_schema_text_with_notes(request.text, request.format, name),
-                                       core::model::fmt_core_error);
+        core::schema::SchemaTextAside aside;
+        auto import = TRY_MAP(core::schema::import_schema_text(request.text, request.format, name, &aside),
+                              core::model::fmt_core_error);
+        const core::schema::LooseKeys& loose = aside.loose;
+        std::vector<std::string> notes;
         // A flowchart brings architecture, not tables: a count of tables would only read "0".
         if (import.source != "mermaid") {
             const auto tables = std::ranges::count_if(import.elements, [](const core::model::Element& element) {
@@ -50,7 +55,18 @@ CommandResult import_model_text(CommandCall& call) {
             });
             notes.insert(notes.begin(), fmt::format("Read {} table(s).", tables));
         }
-        auto merged = TRY(merge_import_locked(states, std::move(import), std::move(notes)));
+        std::ranges::move(aside.notes, std::back_inserter(notes));
+        const std::size_t read_notes = notes.size();
+        // Keys for tables of an earlier import (a later file of a script set) go onto the model's
+        // tables, which only the merge's own lock shows as they are.
+        std::vector<std::string> placed;
+        const auto place = [&](const core::model::Model& model, core::merge::ImportResult& into) {
+            if (!loose.refs.empty() || !loose.primary_keys.empty())
+                placed = core::schema::place_loose_keys(model, loose, into);
+        };
+        auto merged = TRY(merge_import_locked(states, std::move(import), std::move(notes), place));
+        merged.warnings.insert(merged.warnings.begin() + static_cast<std::ptrdiff_t>(read_notes), placed.begin(),
+                               placed.end());
         json::Writer writer;
         write_merged_import(writer, merged);
         return writer.take();

@@ -8,6 +8,7 @@
 #include "core/model/api_property_keys.hpp"
 #include "core/schema/yaml_value.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include <array>
@@ -80,14 +81,15 @@ const Value& chosen_response(const Value& responses) {
 }
 
 // The title's slug, or when it has none the slug of whatever names the description: the address
-// it came from, else the loaded file's name. Untitled APIs of two services must not share an id.
+// it came from, else the loaded file's name, else its content's digest. Untitled APIs of two
+// services, and two untitled descriptions pasted one after the other, must not share an id.
 std::string api_name_slug(const ApiOptions& options, const ApiElementInput& input) {
     for (const std::string_view candidate : {std::string_view(input.title), std::string_view(input.spec_address),
                                              std::string_view(options.url), std::string_view(options.file_name)}) {
         const std::string candidate_slug = merge::slug(candidate);
         if (!candidate_slug.empty()) return candidate_slug;
     }
-    return {};
+    return input.content_digest.empty() ? std::string() : "untitled-" + input.content_digest;
 }
 
 } // namespace
@@ -164,6 +166,17 @@ std::string api_element(merge::ImportAccumulator& accumulator, const ApiOptions&
     return merge::add_element(accumulator, std::move(element));
 }
 
+std::string content_digest(const Value& document) {
+    // Keys come out sorted, so one description always gives one text, whatever its key order.
+    const std::string text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a, 64 bits
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return fmt::format("{:012x}", hash >> 16);
+}
+
 std::set<std::string, std::less<>> required_property_names(const Value& required) {
     std::set<std::string, std::less<>> names;
     if (!required.is_array()) return names;
@@ -203,7 +216,8 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
                                             .title = given_title,
                                             .version = text_or_empty(member_or_null(info, "version")),
                                             .spec_address = std::string(spec_address),
-                                            .technology = swagger ? "REST (Swagger 2)" : "REST (OpenAPI)"});
+                                            .technology = swagger ? "REST (Swagger 2)" : "REST (OpenAPI)",
+                                            .content_digest = content_digest(document)});
 
     Value schemas = Value::object();
     if (const Value& components = member_or_null(member_or_null(document, "components"), "schemas"); components.is_object())

@@ -44,7 +44,12 @@ struct ApiElementInput {
     std::string version;
     std::string spec_address;
     std::string technology;
+    // What names the API when nothing else does: a short digest of its description.
+    std::string content_digest;
 };
+
+// A short digest of a description's content, the same for the same content in any key order.
+[[nodiscard]] std::string content_digest(const base::json::Value& document);
 
 // Adds the API element (and the host element it hangs under, or the "exposes" link from the
 // chosen owner) and returns its id.

@@ -96,7 +96,12 @@ merge::ImportResult import_graphql(const Value& schema, std::string_view spec_ad
     const std::string name = host.empty() ? std::string("GraphQL API") : host.substr(0, host.find('.')) + " GraphQL";
     const std::string api_id = api_element(
         accumulator, options,
-        {.host = host, .title = name, .version = {}, .spec_address = std::string(spec_address), .technology = "GraphQL"});
+        {.host = host,
+         .title = name,
+         .version = {},
+         .spec_address = std::string(spec_address),
+         .technology = "GraphQL",
+         .content_digest = {}});
 
     const auto labels = root_labels(schema);
     std::set<std::string, std::less<>> root_names;

@@ -16,8 +16,9 @@ std::string file_name_of(std::string_view path) {
     return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-std::string or_folder(std::optional<std::string> name, std::string_view path) {
-    return name ? std::move(*name) : manifest_folder_name(path);
+ManifestProject or_folder(std::optional<std::string> name, std::string_view path, std::string technology) {
+    if (name) return ManifestProject{std::move(*name), std::move(technology), false};
+    return ManifestProject{manifest_folder_name(path), std::move(technology), true};
 }
 
 constexpr std::array<std::string_view, 11> kManifestNames{
@@ -91,7 +92,7 @@ std::optional<ManifestProject> recognise_manifest(std::string_view path, std::st
     auto contains = [text](std::string_view piece) { return text.find(piece) != std::string_view::npos; };
     if (file.ends_with(".csproj") || file.ends_with(".fsproj") || file.ends_with(".vbproj"))
         return ManifestProject{file.substr(0, file.rfind('.')), ".NET"};
-    if (file == "go.mod") return ManifestProject{or_folder(go_module_name(text), path), "Go"};
+    if (file == "go.mod") return or_folder(go_module_name(text), path, "Go");
     if (file == "pom.xml") {
         std::optional<std::string> artifact;
         if (const auto open = text.find("<artifactId>"); open != std::string_view::npos) {
@@ -99,26 +100,26 @@ std::optional<ManifestProject> recognise_manifest(std::string_view path, std::st
             if (const auto close = text.find("</artifactId>", start); close != std::string_view::npos)
                 artifact = std::string(text.substr(start, close - start));
         }
-        return ManifestProject{or_folder(std::move(artifact), path), contains("spring-boot") ? "Spring Boot" : "Java"};
+        return or_folder(std::move(artifact), path, contains("spring-boot") ? "Spring Boot" : "Java");
     }
-    if (file == "setup.py") return ManifestProject{manifest_folder_name(path), "Python"};
+    if (file == "setup.py") return or_folder(std::nullopt, path, "Python");
     if (file == "cargo.toml") {
         if (!contains("[package]")) return std::nullopt;
-        return ManifestProject{or_folder(manifest_name_field(text), path), "Rust"};
+        return or_folder(manifest_name_field(text), path, "Rust");
     }
     if (file == "package.json") {
         const char* technology = contains("\"react\"")           ? "React"
                                  : contains("\"@angular/core\"") ? "Angular"
                                                                  : "Node.js";
-        return ManifestProject{or_folder(package_json_name(text), path), technology};
+        return or_folder(package_json_name(text), path, technology);
     }
     if (file == "build.gradle" || file == "build.gradle.kts")
-        return ManifestProject{manifest_folder_name(path), "JVM (Gradle)"};
-    if (file == "pyproject.toml") return ManifestProject{or_folder(manifest_name_field(text), path), "Python"};
+        return or_folder(std::nullopt, path, "JVM (Gradle)");
+    if (file == "pyproject.toml") return or_folder(manifest_name_field(text), path, "Python");
     if (file == "databricks.yml")
-        return ManifestProject{or_folder(manifest_name_field(text), path), "Databricks Asset Bundle"};
-    if (file == "dbt_project.yml") return ManifestProject{or_folder(manifest_name_field(text), path), "dbt"};
-    if (file == "requirements.txt") return ManifestProject{manifest_folder_name(path), "Python"};
+        return or_folder(manifest_name_field(text), path, "Databricks Asset Bundle");
+    if (file == "dbt_project.yml") return or_folder(manifest_name_field(text), path, "dbt");
+    if (file == "requirements.txt") return or_folder(std::nullopt, path, "Python");
     return std::nullopt;
 }
 

@@ -11,6 +11,8 @@ namespace quav::core::repo {
 struct ManifestProject {
     std::string name;
     std::string technology;
+    // The manifest names no project, and `name` is its folder's.
+    bool named_after_folder = false;
 
     friend bool operator==(const ManifestProject&, const ManifestProject&) = default;
 };

@@ -153,9 +153,9 @@ std::expected<RepoScan, model::CoreError> walk_repository(const RepoOptions& opt
         if (std::ranges::any_of(scan.projects, [&](const RepoProject& known) { return known.folder == folder; }))
             continue;
         // A manifest that names no project is named after its folder; the root folder may be a
-        // cache folder of the program's own, and its name is the repository's.
-        if (folder.empty() && project->name == manifest_folder_name(base::utf8_lossy(file.native())))
-            project->name = scan.name;
+        // cache folder of the program's own, and its name is the repository's. A name the
+        // manifest gives stays, also when it reads like the folder's.
+        if (folder.empty() && project->named_after_folder) project->name = scan.name;
         scan.projects.push_back({std::move(folder), std::move(project->name), std::move(project->technology)});
     }
     std::ranges::stable_sort(scan.projects, std::greater<>{}, [](const RepoProject& p) { return p.folder.size(); });

@@ -101,6 +101,17 @@ TEST_F(RepositoryWalk, ARootProjectWithoutANameIsNamedAfterTheRepository) {
     EXPECT_EQ(scan.projects[1], (RepoProject{"", "orders", "Python"}));
 }
 
+// The root folder of a checkout is often named as its package: the name the manifest gives is
+// still the manifest's, and the scan's own name does not replace it.
+TEST_F(RepositoryWalk, ARootManifestNamedLikeItsFolderKeepsItsName) {
+    const std::string folder = root_.filename().string();
+    write("package.json", R"({"name": ")" + folder + R"("})");
+    write("app.js", kEndpoint);
+    const auto scan = walk("Shop");
+    ASSERT_EQ(scan.projects.size(), 1u);
+    EXPECT_EQ(scan.projects[0], (RepoProject{"", folder, "Node.js"}));
+}
+
 TEST_F(RepositoryWalk, SkipsHiddenDependencyDocumentationLockAndLargeFiles) {
     write("Node_Modules/x.js", kEndpoint);
     write(".config/x.js", kEndpoint);

@@ -238,34 +238,16 @@ void note_lineage(SourceScan& result, const SqlLineage& lineage, std::string_vie
     }
 }
 
-bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '$'; }
-
-// Where `word` first stands as a whole name in lower-cased text: "t" is not met inside "select".
-std::size_t find_word(std::string_view text, std::string_view word) {
-    if (word.empty()) return std::string_view::npos;
-    for (auto at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
-        const bool starts = at == 0 || !is_name_char(text[at - 1]);
-        const bool ends = at + word.size() == text.size() || !is_name_char(text[at + word.size()]);
-        if (starts && ends) return at;
-    }
-    return std::string_view::npos;
-}
-
 void scan_sql_cell(const Cell& cell, SourceScan& result) {
-    SqlLineage lineage = scan_sql(cell.text);
-    const std::string lowered = base::to_lower(cell.text);
-    for (const auto* names : {&lineage.sources, &lineage.targets, &lineage.calls}) {
-        for (const auto& name : *names) {
-            if (result.lines.contains(name)) continue;
-            const auto dot = name.rfind('.');
-            const std::string_view last =
-                dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1);
-            const auto found = find_word(lowered, last);
-            if (found == std::string::npos) continue;
-            result.lines.emplace(name, cell.line + count_newlines(std::string_view(lowered).substr(0, found)));
-        }
+    PlacedSqlLineage placed = scan_sql_placed(cell.text);
+    // The statement that reads, writes or calls a name gives its line; a string or a comment that
+    // mentions it earlier does not.
+    const std::string_view text = cell.text;
+    for (const auto& [name, offset] : placed.offsets) {
+        if (result.lines.contains(name)) continue;
+        result.lines.emplace(name, cell.line + count_newlines(text.substr(0, std::min(offset, text.size()))));
     }
-    merge_sql_scan(result.lineage, std::move(lineage));
+    merge_sql_scan(result.lineage, std::move(placed.lineage));
 }
 
 void scan_code_cell(const Cell& cell, const ScanVariables& variables, SourceScan& result) {
@@ -276,9 +258,16 @@ void scan_code_cell(const Cell& cell, const ScanVariables& variables, SourceScan
         std::optional<std::string_view> body;
         for (std::size_t g = 2; g <= 5 && !body; ++g) body = match.group(g);
         if (!body || body->size() < 12 || !looks_like_sql(*body)) return;
-        SqlLineage lineage = scan_sql(resolve_name(*body, variables));
-        note_lineage(result, lineage, text, line, match.start);
-        merge_sql_scan(result.lineage, std::move(lineage));
+        const std::string resolved = resolve_name(*body, variables);
+        PlacedSqlLineage placed = scan_sql_placed(resolved);
+        // A query over several lines of a literal cites the line of its own statement; one whose
+        // variables were filled in no longer lines up with the text, and cites the literal's start.
+        const std::size_t body_at = static_cast<std::size_t>(body->data() - text.data());
+        if (resolved == *body) {
+            for (const auto& [name, offset] : placed.offsets) note_line(result, text, line, name, body_at + offset);
+        }
+        note_lineage(result, placed.lineage, text, line, match.start);
+        merge_sql_scan(result.lineage, std::move(placed.lineage));
     });
 
     const auto pairs = database_endpoints(result.endpoints);

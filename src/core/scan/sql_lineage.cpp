@@ -26,8 +26,12 @@ class Tokenizer {
 public:
     explicit Tokenizer(std::string_view text) : text_(text) {}
 
-    Tokens run() {
+    // `starts`, when given, receives each token's byte offset in the text.
+    Tokens run(std::vector<std::size_t>* starts = nullptr) {
         Tokens tokens;
+        const auto began = [&](std::size_t at) {
+            if (starts != nullptr) starts->push_back(at);
+        };
         while (at_ < text_.size()) {
             const auto c = peek(0);
             if (c.code != base::kInvalidByte && base::is_white_space(c.code)) {
@@ -45,14 +49,17 @@ public:
                 continue;
             }
             if (c.code == '\'' || (c.code == 'N' && at_ + 1 < text_.size() && text_[at_ + 1] == '\'')) {
+                began(at_);
                 at_ += c.code == 'N' ? 2 : 1;
                 tokens.push_back({SqlTokenKind::string, read_string()});
                 continue;
             }
             if (is_word_char(c.code) || is_quote_open(c.code)) {
+                began(at_);
                 tokens.push_back({SqlTokenKind::name, read_name()});
                 continue;
             }
+            began(at_);
             tokens.push_back({SqlTokenKind::symbol, std::string(text_.substr(at_, c.length))});
             at_ += c.length;
         }
@@ -244,13 +251,80 @@ bool is_fetch_from(const Tokens& tokens, std::size_t from) {
            (is_word(tokens, from - 2, "absolute") || is_word(tokens, from - 2, "relative"));
 }
 
+// CREATE USER u FROM LOGIN l, FROM EXTERNAL PROVIDER, FROM CERTIFICATE c and CREATE LOGIN l FROM
+// WINDOWS name where an account comes from, not a table.
+bool is_account_from(const Tokens& tokens, std::size_t from) {
+    if (from < 3 || !(is_word(tokens, from - 3, "create") || is_word(tokens, from - 3, "alter"))) return false;
+    return is_word(tokens, from - 2, "user") || is_word(tokens, from - 2, "login");
+}
+
+// Past T-SQL's TOP (n) [PERCENT] of a DELETE or an UPDATE at `at`, which names no table.
+std::size_t past_row_limit(const Tokens& tokens, std::size_t at) {
+    if (!is_word(tokens, at, "top") || !is_symbol(tokens, at + 1, "(")) return at;
+    std::size_t close = at + 2;
+    while (close < tokens.size() && !is_symbol(tokens, close, ")")) ++close;
+    return is_word(tokens, close + 1, "percent") ? close + 2 : close + 1;
+}
+
+// For each token, how many brackets are open around it.
+std::vector<std::size_t> bracket_depths(const Tokens& tokens) {
+    std::vector<std::size_t> depths(tokens.size(), 0);
+    std::size_t depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        if (is_symbol(tokens, i, ")") && depth > 0) --depth;
+        depths[i] = depth;
+        if (is_symbol(tokens, i, "(")) ++depth;
+    }
+    return depths;
+}
+
+// Where an alias was given: its token position, and what it stands for (a table, or a temporary
+// table, a table variable or a CTE, which name no table).
+struct AliasMark {
+    std::size_t position = 0;
+    std::string alias;
+    std::string stands_for;
+};
+
 struct Walk {
     const Tokens& tokens;
     const std::set<std::string>& ctes;
     SqlLineage& result;
-    std::map<std::string, std::string> aliases;
+    std::vector<AliasMark> aliases;
     std::set<std::size_t> delete_positions;
-    std::vector<std::string> pending_updates;
+    // UPDATE and DELETE targets named by a word that may be an alias: the word's position.
+    std::vector<std::size_t> pending_targets;
+    // The token at which each name was first recorded.
+    std::map<std::string, std::size_t> first_at;
+
+    void note(const std::string& name, std::size_t position) {
+        auto [at, added] = first_at.try_emplace(name, position);
+        if (!added && position < at->second) at->second = position;
+    }
+
+    void target(std::size_t position) {
+        add_target_table(tokens, ctes, position, result);
+        if (!is_name(tokens, position)) return;
+        const std::string name(strip_live_prefix(tokens[position].text));
+        if (result.targets.contains(name)) note(name, position);
+    }
+
+    // What the alias at `position` stands for in its statement: the alias given at the same bracket
+    // depth after it (T-SQL names the target before its FROM), else the last one given before it;
+    // the word itself when it is no alias.
+    std::string resolve_alias(std::size_t position, const std::vector<std::size_t>& depths) const {
+        const std::string& word = tokens[position].text;
+        const AliasMark* before = nullptr;
+        for (const auto& mark : aliases) {
+            if (mark.alias != word) continue;
+            if (mark.position < position) {
+                before = &mark;
+                continue;
+            }
+            if (depths[mark.position] == depths[position]) return mark.stands_for;
+        }
+        return before != nullptr ? before->stands_for : word;
+    }
 
     void source_rule(std::size_t s, bool may_be_function) {
         if (!is_name(tokens, s)) return;
@@ -267,10 +341,30 @@ struct Walk {
         const std::string table(strip_live_prefix(name));
         // An alias of a temporary table, a table variable or a CTE still names it, so that
         // "UPDATE cc ... FROM #changes AS cc" does not take the alias for a table.
-        if (alias && (name.starts_with('#') || name.starts_with('@') || ctes.contains(name))) aliases[*alias] = name;
+        const std::size_t alias_at = is_word(tokens, s + 1, "as") ? s + 2 : s + 1;
+        if (alias && (name.starts_with('#') || name.starts_with('@') || ctes.contains(name)))
+            aliases.push_back({alias_at, *alias, name});
         if (!is_table_name(name) || ctes.contains(name) || !is_table_name(table)) return;
-        if (alias) aliases[*alias] = table;
+        if (alias) aliases.push_back({alias_at, *alias, table});
         result.sources.insert(table);
+        note(table, s);
+    }
+
+    // DELETE o FROM t AS o, and DELETE FROM o FROM t o: `name_at` may be an alias. When the FROM
+    // right after names the table under it, that table is the target and not read.
+    void delete_by_name(std::size_t name_at) {
+        const std::size_t table_at = past_grouping_parentheses(tokens, name_at + 2);
+        const std::string& name = tokens[name_at].text;
+        const bool same = is_name(tokens, table_at) &&
+                          (tokens[table_at].text == name || is_word(tokens, table_at + 1, name) ||
+                           (is_word(tokens, table_at + 1, "as") && is_word(tokens, table_at + 2, name)));
+        delete_positions.insert(name_at);
+        if (same) {
+            delete_positions.insert(table_at);
+            target(table_at);
+            return;
+        }
+        pending_targets.push_back(name_at);
     }
 
     // The account of MySQL's DEFINER = user: `root`@`localhost`, 'app'@'%', root@host or
@@ -303,7 +397,7 @@ struct Walk {
         if ((is_word(tokens, e, "view") || is_word(tokens, e, "table")) && !temporary) {
             std::size_t k = e + 1;
             while (is_word(tokens, k, "if") || is_word(tokens, k, "not") || is_word(tokens, k, "exists")) ++k;
-            add_target_table(tokens, ctes, k, result);
+            target(k);
             return j + 1;
         }
         static constexpr std::array<std::string_view, 5> kSkipped{"proc", "index", "trigger", "function", "procedure"};
@@ -320,6 +414,7 @@ struct Walk {
         const std::string& name = tokens[k].text;
         if (name.starts_with('@') || name.starts_with("sp_executesql") || name.starts_with("sys.")) return;
         result.calls.insert(name);
+        note(name, k);
     }
 
     void run() {
@@ -333,7 +428,8 @@ struct Walk {
             const std::string& word = tokens[j].text;
             const bool after_for_or_on = j > 0 && (is_word(tokens, j - 1, "for") || is_word(tokens, j - 1, "on"));
             std::size_t next = j + 1;
-            if ((word == "from" && !is_fetch_from(tokens, j)) || word == "join" || word == "using") {
+            if ((word == "from" && !is_fetch_from(tokens, j) && !is_account_from(tokens, j)) || word == "join" ||
+                word == "using") {
                 if (is_word(tokens, j + 1, "stream") && is_symbol(tokens, j + 2, "(")) {
                     source_rule(j + 3, false);
                 } else {
@@ -343,25 +439,29 @@ struct Walk {
                         for (const std::size_t more : comma_joined_tables(tokens, first)) source_rule(more, true);
                 }
             } else if (word == "into") {
-                if (!(j > 0 && (is_word(tokens, j - 1, "merge") || is_word(tokens, j - 1, "insert"))))
-                    add_target_table(tokens, ctes, j + 1, result);
+                if (!(j > 0 && (is_word(tokens, j - 1, "merge") || is_word(tokens, j - 1, "insert")))) target(j + 1);
             } else if (word == "merge") {
-                add_target_table(tokens, ctes, is_word(tokens, j + 1, "into") ? j + 2 : j + 1, result);
+                target(is_word(tokens, j + 1, "into") ? j + 2 : j + 1);
             } else if (word == "insert") {
                 std::size_t k = is_word(tokens, j + 1, "into") || is_word(tokens, j + 1, "overwrite") ? j + 2 : j + 1;
                 if (is_word(tokens, k, "table")) ++k;
-                add_target_table(tokens, ctes, k, result);
+                target(k);
             } else if (word == "update") {
-                if (!after_for_or_on && is_name(tokens, j + 1) && is_name(tokens, j + 2))
-                    pending_updates.push_back(tokens[j + 1].text);
+                const std::size_t k = past_row_limit(tokens, j + 1);
+                if (!after_for_or_on && is_name(tokens, k) && is_name(tokens, k + 1)) pending_targets.push_back(k);
             } else if (word == "delete") {
                 if (!after_for_or_on) {
-                    const std::size_t k = is_word(tokens, j + 1, "from") ? j + 2 : j + 1;
-                    delete_positions.insert(k);
-                    add_target_table(tokens, ctes, k, result);
+                    const std::size_t limit_end = past_row_limit(tokens, j + 1);
+                    const std::size_t k = is_word(tokens, limit_end, "from") ? limit_end + 1 : limit_end;
+                    if (is_name(tokens, k) && is_word(tokens, k + 1, "from")) {
+                        delete_by_name(k);
+                    } else {
+                        delete_positions.insert(k);
+                        target(k);
+                    }
                 }
             } else if (word == "truncate") {
-                if (is_word(tokens, j + 1, "table")) add_target_table(tokens, ctes, j + 2, result);
+                if (is_word(tokens, j + 1, "table")) target(j + 2);
             } else if (word == "create" || word == "replace") {
                 next = creation_rule(j);
             } else if (word == "alter") {
@@ -372,11 +472,13 @@ struct Walk {
             }
             j = next;
         }
-        for (const auto& name : pending_updates) {
-            const auto mapped = aliases.find(name);
-            const std::string& table = mapped == aliases.end() ? name : mapped->second;
-            if (is_table_name(table) && !ctes.contains(table) && is_table_name(strip_live_prefix(table)))
-                result.targets.insert(std::string(strip_live_prefix(table)));
+        const std::vector<std::size_t> depths = bracket_depths(tokens);
+        for (const std::size_t position : pending_targets) {
+            const std::string table = resolve_alias(position, depths);
+            if (!is_table_name(table) || ctes.contains(table) || !is_table_name(strip_live_prefix(table))) continue;
+            const std::string name(strip_live_prefix(table));
+            result.targets.insert(name);
+            note(name, position);
         }
     }
 };
@@ -412,14 +514,14 @@ std::set<JoinPair> extract_sql_joins(const Tokens& tokens) {
     for (std::size_t r = 0; r < tokens.size(); ++r) {
         if (tokens[r].kind != SqlTokenKind::name) continue;
         const std::string& word = tokens[r].text;
-        if (word == "from" && is_fetch_from(tokens, r)) continue;
+        if (word == "from" && (is_fetch_from(tokens, r) || is_account_from(tokens, r))) continue;
         if (word == "from" || word == "join") {
             const std::size_t p = past_grouping_parentheses(tokens, r + 1);
             add_reference(p);
             if (word == "from" && comma_lists[r])
                 for (const std::size_t more : comma_joined_tables(tokens, p)) add_reference(more);
         } else if (word == "update") {
-            updated.push_back(r + 1);
+            updated.push_back(past_row_limit(tokens, r + 1));
         } else if (word == "using" || word == "into") {
             add_reference(r + 1);
         } else if (word == "merge") {
@@ -557,15 +659,19 @@ std::string join_with_semicolon(const std::set<JoinPair>& joins) {
     return out;
 }
 
-SqlLineage scan_sql(std::string_view text) {
-    const Tokens tokens = tokenize_sql(text);
+PlacedSqlLineage scan_sql_placed(std::string_view text) {
+    std::vector<std::size_t> starts;
+    const Tokens tokens = Tokenizer(text).run(&starts);
     const auto ctes = cte_names_of(tokens);
-    SqlLineage result;
-    Walk walk{tokens, ctes, result, {}, {}, {}};
+    PlacedSqlLineage placed;
+    Walk walk{tokens, ctes, placed.lineage, {}, {}, {}, {}};
     walk.run();
-    result.joins = extract_sql_joins(tokens);
-    return result;
+    placed.lineage.joins = extract_sql_joins(tokens);
+    for (const auto& [name, position] : walk.first_at) placed.offsets.emplace(name, starts[position]);
+    return placed;
 }
+
+SqlLineage scan_sql(std::string_view text) { return std::move(scan_sql_placed(text).lineage); }
 
 bool looks_like_sql(std::string_view text) {
     // Words split at any white space, so a FROM at a line start of multi-line SQL counts.

@@ -48,8 +48,16 @@ struct SqlLineage {
     friend bool operator==(const SqlLineage&, const SqlLineage&) = default;
 };
 
+// A scan with where each name of its sources, targets and calls stands in the text: the byte
+// offset of the first token that reads, writes or calls it (never a string or a comment).
+struct PlacedSqlLineage {
+    SqlLineage lineage;
+    std::map<std::string, std::size_t> offsets;
+};
+
 [[nodiscard]] std::vector<SqlToken> tokenize_sql(std::string_view text);
 [[nodiscard]] SqlLineage scan_sql(std::string_view text);
+[[nodiscard]] PlacedSqlLineage scan_sql_placed(std::string_view text);
 // Whether a string literal of source code is SQL worth scanning (and not prose).
 [[nodiscard]] bool looks_like_sql(std::string_view text);
 

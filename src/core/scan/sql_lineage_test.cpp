@@ -102,6 +102,44 @@ TEST(SqlLineage, ReadsWritesCallsAndJoinsOfStatements) {
         {"SELECT * FROM a WHERE a.x >= b.y AND a.z != c.w", {"a"}, {}},
         // A "live." prefix before a keyword leaves no keyword as a table.
         {"UPDATE live.SET t.v = 1; INSERT INTO live.select SELECT 1 FROM live.values", {}, {}},
+        // T-SQL deletes through an alias: the aliased table is written, and the FROM that names it
+        // reads nothing of its own.
+        {"DELETE o FROM Sales.Orders AS o WHERE o.id < 10", {}, {"sales.orders"}},
+        {"DELETE FROM o FROM Sales.Orders o WHERE o.id < 10", {}, {"sales.orders"}},
+        {"DELETE Sales.Orders FROM Sales.Orders WHERE id < 10", {}, {"sales.orders"}},
+        {"DELETE ol FROM Sales.Orders AS o JOIN Sales.OrderLines AS ol ON ol.OrderID = o.OrderID",
+         {"sales.orderlines", "sales.orders"},
+         {"sales.orderlines"},
+         {},
+         "sales.orderlines#orderid=sales.orders#orderid"},
+        {"DELETE s FROM Fact.Sale AS s WHERE s.id IN (SELECT id FROM Integration.Sale_Staging)",
+         {"integration.sale_staging"},
+         {"fact.sale"}},
+        {"DELETE x FROM #gone AS x", {}, {}},
+        // A row limit names no table.
+        {"DELETE TOP (1000) FROM dbo.audit WHERE at < @cut; DELETE TOP (5) PERCENT a FROM dbo.log AS a; "
+         "UPDATE TOP (10) dbo.queue SET taken = 1",
+         {},
+         {"dbo.audit", "dbo.log", "dbo.queue"}},
+        // An alias stands for the table its own statement gives it: the FROM after the UPDATE, at
+        // the UPDATE's bracket depth, not a subquery's nor another statement's.
+        {"UPDATE p SET p.k = (SELECT TOP(1) s.k FROM Dimension.Supplier AS s WHERE s.id = @sid) "
+         "FROM Integration.Purchase_Staging AS p; "
+         "UPDATE s SET s.k = (SELECT TOP(1) p.k FROM Dimension.Product AS p WHERE p.id = @pid) "
+         "FROM Integration.Sale_Staging AS s",
+         {"dimension.product", "dimension.supplier", "integration.purchase_staging", "integration.sale_staging"},
+         {"integration.purchase_staging", "integration.sale_staging"}},
+        // Where an account comes from is no table.
+        {"CREATE USER [app] FROM LOGIN [app]; CREATE USER ext FROM EXTERNAL PROVIDER; "
+         "CREATE USER signer FROM CERTIFICATE SigningCert; ALTER USER app FROM LOGIN app2; "
+         "CREATE LOGIN [CORP\\ops] FROM WINDOWS",
+         {},
+         {}},
+        {"SELECT * FROM login l JOIN certificate c ON c.id = l.cert_id",
+         {"certificate", "login"},
+         {},
+         {},
+         "certificate#id=login#cert_id"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -111,6 +149,25 @@ TEST(SqlLineage, ReadsWritesCallsAndJoinsOfStatements) {
         EXPECT_EQ(lineage.calls, c.calls);
         EXPECT_EQ(join_with_semicolon(lineage.joins), c.joins);
     }
+}
+
+// Each name sits at the token that reads, writes or calls it, never at a string or a comment that
+// mentions it first.
+TEST(SqlLineage, PlacesNamesAtTheirStatements) {
+    const std::string text = "-- refreshes dbo.sales\n"
+                             "SELECT N'Order' AS kind, 'fact.order' AS what;\n"
+                             "UPDATE s SET s.x = 1\n"
+                             "FROM dbo.sales AS s;\n"
+                             "INSERT INTO Fact.[Order] SELECT * FROM staging.orders;\n"
+                             "EXEC etl.done";
+    const auto placed = scan_sql_placed(text);
+    EXPECT_EQ(placed.lineage, scan_sql(text));
+    const auto at = [&](std::string_view word) { return text.find(word); };
+    const std::map<std::string, std::size_t> expected{{"dbo.sales", at("s SET")},
+                                                      {"fact.order", at("Fact.[Order]")},
+                                                      {"staging.orders", at("staging.orders")},
+                                                      {"etl.done", at("etl.done")}};
+    EXPECT_EQ(placed.offsets, expected);
 }
 
 TEST(SqlLineage, TokenizerReadsQuotedPartsStringsAndComments) {

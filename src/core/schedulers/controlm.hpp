@@ -15,13 +15,21 @@
 
 namespace quav::core::schedulers {
 
+// The rest of a job's calendar: the months it runs in (none or "ALL" for every month) and whether
+// its week days and month days both have to hold ("AND") or either does.
+struct ControlmCalendar {
+    std::vector<std::string> months;
+    bool days_and = false;
+};
+
 // The schedule of a from time, week days, month days and a cyclic interval; none without a
-// cyclic interval or a four-digit from time.
+// cyclic interval or a four-digit from time. Its text names every part of the calendar.
 [[nodiscard]] std::optional<schedule::Schedule> controlm_schedule(std::string_view from_time,
                                                                   const std::vector<std::string>& week_days,
                                                                   std::string_view month_days,
                                                                   std::optional<std::string_view> every,
-                                                                  std::optional<std::string_view> tz);
+                                                                  std::optional<std::string_view> tz,
+                                                                  const ControlmCalendar& calendar = {});
 
 // The jobs of a DEFTABLE document, in document order; never fails. A ">" inside a quoted
 // attribute value ends no tag, and every entity or character reference is decoded once.

@@ -110,9 +110,12 @@ void read_job(std::string_view name, const Value& given, std::string_view folder
         if (auto text = string_member(job, key)) record.properties.insert_or_assign(property, std::move(*text));
     for (std::string& event : event_holder_names(job, "AddEvents")) walk.producers[event].push_back(record.key);
     for (std::string& event : event_holder_names(job, "WaitForEvents")) walk.waits.emplace_back(record.key, event);
+    const ControlmCalendar calendar{
+        .months = string_items(member(schedule_parts, "Months")),
+        .days_and = base::ascii_lower(string_member(schedule_parts, "DaysRelation").value_or("")) == "and"};
     record.schedule = controlm_schedule(from_time, week_days, month_days,
                                         every ? std::optional<std::string_view>(*every) : std::nullopt,
-                                        zone ? std::optional<std::string_view>(*zone) : tz);
+                                        zone ? std::optional<std::string_view>(*zone) : tz, calendar);
     jobs.push_back(std::move(record));
 }
 

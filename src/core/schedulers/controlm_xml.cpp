@@ -150,9 +150,16 @@ SchedulerJob job_record(const ReadJob& read, std::optional<std::string_view> tz)
     std::optional<std::string_view> every;
     if (find(read.attributes, "CYCLIC") == "1") every = find(read.attributes, "INTERVAL").value_or("");
     const auto zone = find(read.attributes, "TIMEZONE");
+    // An export flags each month JAN="1" to DEC="1"; all twelve flagged is every month.
+    ControlmCalendar calendar;
+    for (const std::string_view month :
+         {"JAN", "FEB", "MAR", "APR", "MAY", "JUN", "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"})
+        if (find(read.attributes, month) == "1") calendar.months.emplace_back(month);
+    if (calendar.months.size() == 12) calendar.months.clear();
+    calendar.days_and = find(read.attributes, "DAYS_AND_OR").value_or("").starts_with('A');
     job.schedule = controlm_schedule(find(read.attributes, "TIMEFROM").value_or(""), week_days,
                                      find(read.attributes, "DAYS").value_or(""), every,
-                                     zone && !zone->empty() ? zone : tz);
+                                     zone && !zone->empty() ? zone : tz, calendar);
     return job;
 }
 

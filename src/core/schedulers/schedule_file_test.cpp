@@ -346,6 +346,51 @@ TEST(ControlmJson, DefaultsOfTheFileAndOfEachFolder) {
     EXPECT_EQ(job(flow, "SampleFlow/ScriptJob").after, (Strings{"SampleFlow/CommandJob"}));
 }
 
+// A job's readable schedule keeps every part of the calendar Control-M applies: its months, and
+// month days beside week days (either holds, or with "AND" both).
+TEST(ControlmJson, SchedulesNameMonthsAndMonthDaysBesideWeekDays) {
+    struct Case {
+        std::string when;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {R"({"FromTime":"0300","WeekDays":["MON","TUE","WED","THU","FRI"],"MonthDays":["1","11","22"],
+            "Months":["JAN","OCT","DEC"]})",
+         "Mon–Fri or on days 1, 11, 22 at 03:00, in January, October, December"},
+        {R"({"FromTime":"0300","WeekDays":["SAT"],"MonthDays":["15"],"DaysRelation":"AND"})",
+         "Sat falling on day 15 at 03:00"},
+        {R"({"FromTime":"1800","MonthDays":["1","15"],"Months":["FEB"]})", "Monthly on day 1,15 at 18:00, in February"},
+        {R"({"FromTime":"1800","WeekDays":["MON"],"Months":["ALL"],"MonthDays":["ALL"]})", "Mon at 18:00"},
+    };
+    for (const Case& c : cases) {
+        const auto jobs = read_controlm_json_jobs(
+            base::json::Value::parse(R"({"F":{"Type":"Folder","J":{"Type":"Job:Command","When":)" + c.when + "}}}"),
+            std::nullopt);
+        ASSERT_EQ(jobs.size(), 1u) << c.when;
+        ASSERT_TRUE(jobs[0].schedule) << c.when;
+        EXPECT_EQ(jobs[0].schedule->text, c.text) << c.when;
+        EXPECT_EQ(jobs[0].schedule->at, c.when.find("0300") != std::string::npos ? "03:00" : "18:00");
+    }
+}
+
+// The XML export says the same with attributes: a flag per month and DAYS_AND_OR.
+TEST(ControlmXml, SchedulesNameMonthsAndMonthDaysBesideWeekDays) {
+    const std::string all_months =
+        R"(JAN="1" FEB="1" MAR="1" APR="1" MAY="1" JUN="1" JUL="1" AUG="1" SEP="1" OCT="1" NOV="1" DEC="1")";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {R"(TIMEFROM="0300" WEEKDAYS="1,2,3,4,5" DAYS="1,11,22" JAN="1" FEB="0" OCT="1" DEC="1")",
+         "Mon\u2013Fri or on days 1, 11, 22 at 03:00, in January, October, December"},
+        {R"(TIMEFROM="0300" WEEKDAYS="6" DAYS="15" DAYS_AND_OR="AND" )" + all_months, "Sat falling on day 15 at 03:00"},
+        {R"(TIMEFROM="1800" DAYS="1,15" )" + all_months, "Monthly on day 1,15 at 18:00"},
+    };
+    for (const auto& [attributes, text] : cases) {
+        const auto jobs = read_controlm_xml("<JOB JOBNAME=\"J\" " + attributes + "/>", std::nullopt);
+        ASSERT_EQ(jobs.size(), 1u) << attributes;
+        ASSERT_TRUE(jobs[0].schedule) << attributes;
+        EXPECT_EQ(jobs[0].schedule->text, text) << attributes;
+    }
+}
+
 TEST(ControlmJson, TopLevelJobsAndTypes) {
     const auto root = base::json::Value::parse(
         R"({"F":{"Type":"Folder"},"Job1":{"Type":"Job:","When":{"FromTime":"0100"}},"X":{"Type":"Jo"}})");

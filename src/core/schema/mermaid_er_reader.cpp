@@ -4,15 +4,43 @@
 #include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_text.hpp"
 
+#include <algorithm>
+#include <vector>
+
 namespace quav::core::schema {
 namespace {
 
+// An entity may carry an alias, the title mermaid draws: `p[Person] {` or `p["Person"] {`.
+// Relationships are written with symbols (`||--o{`) or in words (`one or more to zero or more`).
 struct ErPatterns {
-    base::Regex entity = compile_fixed(R"((?m)^\s*([\w-]+|"[^"]+")\s*(?:\["[^"]*"\])?\s*\{)");
+    base::Regex entity = compile_fixed(R"((?m)^\s*([\w-]+|"[^"]+")\s*(?:\[(?:"[^"]*"|[^\]"\n]*)\])?\s*\{)");
     base::Regex attribute =
         compile_fixed(R"re(^\s*([\w\[\](),-]+)\s+([\w-]+)\s*((?:PK|FK|UK|,|\s)*)\s*(?:"([^"]*)")?\s*$)re");
     base::Regex relationship = compile_fixed(
         R"((?m)^\s*([\w-]+|"[^"]+")\s*([|}o][|o])(--|\.\.)([|o][|{o])\s*([\w-]+|"[^"]+")\s*:\s*(.*)$)");
+    base::Regex worded_relationship = compile_fixed(
+        R"((?mi)^[ \t]*([\w-]+|"[^"]+")[ \t]+)" R"((one or zero|zero or one|one or more|one or many|many\(1\)|1\+|zero or more|zero or many|many\(0\)|0\+|only one|1))"
+        R"([ \t]+(to|optionally to)[ \t]+)" R"((one or zero|zero or one|one or more|one or many|many\(1\)|1\+|zero or more|zero or many|many\(0\)|0\+|only one|1))"
+        R"([ \t]+([\w-]+|"[^"]+")[ \t]*:[ \t]*(.*)$)");
+};
+
+// The symbol of a cardinality written in words, on the left end (`}o`) or the right (`o{`).
+std::string_view cardinality_symbol(std::string_view words, bool left) {
+    const std::string lower = base::to_lower(words);
+    if (lower == "one or zero" || lower == "zero or one") return left ? "|o" : "o|";
+    if (lower == "one or more" || lower == "one or many" || lower == "many(1)" || lower == "1+") return left ? "}|" : "|{";
+    if (lower == "zero or more" || lower == "zero or many" || lower == "many(0)" || lower == "0+") return left ? "}o" : "o{";
+    return "||";
+}
+
+// One relationship line, whichever way it is written.
+struct Relationship {
+    std::size_t start = 0;
+    std::string left;
+    std::string_view left_token;
+    std::string_view right_token;
+    std::string right;
+    std::string_view label;
 };
 
 const ErPatterns& patterns() {
@@ -71,14 +99,25 @@ SchemaImport read_mermaid_er(std::string_view text) {
         result.tables.push_back(std::move(table));
     });
     if (auto note = unclosed.note()) result.notes.push_back(std::move(*note));
+    std::vector<Relationship> relationships;
     p.relationship.for_each_match(text, [&](const base::RegexMatch& match) {
-        const std::string left = clean_ident(*match.group(1));
-        const std::string right = clean_ident(*match.group(5));
+        relationships.push_back({match.start, clean_ident(*match.group(1)), *match.group(2), *match.group(4),
+                                 clean_ident(*match.group(5)), *match.group(6)});
+    });
+    p.worded_relationship.for_each_match(text, [&](const base::RegexMatch& match) {
+        relationships.push_back({match.start, clean_ident(*match.group(1)), cardinality_symbol(*match.group(2), true),
+                                 cardinality_symbol(*match.group(4), false), clean_ident(*match.group(5)),
+                                 *match.group(6)});
+    });
+    std::ranges::stable_sort(relationships, {}, &Relationship::start);
+    for (const auto& relationship : relationships) {
+        const std::string& left = relationship.left;
+        const std::string& right = relationship.right;
         for (const auto* name : {&left, &right}) {
             if (table_named(result.tables, *name) == nullptr) result.tables.push_back(SchemaTable{.schema = {}, .name = *name, .description = {}, .columns = {}});
         }
-        const std::string_view left_token = *match.group(2);
-        const std::string_view right_token = *match.group(4);
+        const std::string_view left_token = relationship.left_token;
+        const std::string_view right_token = relationship.right_token;
         const bool left_many = left_token.find('}') != std::string_view::npos;
         const bool right_many = right_token.find('{') != std::string_view::npos;
         SchemaRef ref;
@@ -99,7 +138,7 @@ SchemaImport read_mermaid_er(std::string_view text) {
             ref.to_table = right;
             ref.cardinality = "1:1";
         }
-        std::string_view label = trim(*match.group(6));
+        std::string_view label = trim(relationship.label);
         while (!label.empty() && label.front() == '"') label.remove_prefix(1);
         while (!label.empty() && label.back() == '"') label.remove_suffix(1);
         ref.label = std::string(label);
@@ -125,7 +164,7 @@ SchemaImport read_mermaid_er(std::string_view text) {
             if (picked != nullptr) ref.from_columns = {picked->name};
         }
         result.refs.push_back(std::move(ref));
-    });
+    }
     return result;
 }
 

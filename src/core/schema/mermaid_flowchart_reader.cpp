@@ -8,6 +8,8 @@
 #include "core/schema/schema_text.hpp"
 #include "core/vocabulary/technology_classifier.hpp"
 
+#include <fmt/format.h>
+
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -19,15 +21,21 @@ using base::replace_all;
 using vocabulary::ElementKind;
 
 // A node id stops before a link: "A-->B" is the node A, a link and the node B, while "my-node"
-// keeps its hyphen.
+// keeps its hyphen. "M@{ shape: cyl, label: ... }" gives a node its shape and label by name.
 struct FlowPatterns {
     base::Regex node = compile_fixed(
-        R"(^([A-Za-z0-9_]+(?:-(?![-.>=])[A-Za-z0-9_]*)*)\s*(\[\(|\(\(|\[\[|\[/|\(\[|\{\{|\[|\(|\{|>)?)");
+        R"(^([A-Za-z0-9_]+(?:-(?![-.>=])[A-Za-z0-9_]*)*)\s*(@\{|\[\(|\(\(|\[\[|\[/|\(\[|\{\{|\[|\(|\{|>)?)");
+    // A link may carry an id ("A e1@--> B"); "~~~" links invisibly, to place nodes only.
     base::Regex edge = compile_fixed(
-        R"(^\s*(?:(--|==|-\.)\s*([^-=.>|][^>|]*?)\s*)?(<-->|<==>|<-\.+->|-{2,}>|={2,}>|-\.+->|-{3,}|={3,}|-\.+-|--o|--x|->)\s*(?:\|([^|]*)\|)?\s*)");
+        R"(^\s*(?:([A-Za-z0-9_]+)@)?(?:(--|==|-\.)\s*([^-=.>|][^>|]*?)\s*)?(<-->|<==>|<-\.+->|-{2,}>|={2,}>|-\.+->|-{3,}|={3,}|-\.+-|--o|--x|->|~{3,})\s*(?:\|([^|]*)\|)?\s*)");
     // Mermaid reads the text of a dotted link up to the first "." that a "-" follows, and ends
     // the link at "-.->", ".->", "..->" or ".-": "A -. dotted .-> B" is labelled "dotted".
-    base::Regex dotted_text = compile_fixed(R"(^\s*-\.\s*([^-=.>|\s](?:[^.]|\.(?!-))*?)\s*-?\.+-[xo>]?\s*)");
+    base::Regex dotted_text =
+        compile_fixed(R"(^\s*(?:([A-Za-z0-9_]+)@)?-\.\s*([^-=.>|\s](?:[^.]|\.(?!-))*?)\s*-?\.+-[xo>]?\s*)");
+    // "::: name" after a node gives it a class, which draws no node.
+    base::Regex class_shorthand = compile_fixed(R"(^:::[\w-]+)");
+    // One "key: value" of a node's "@{ ... }", the value quoted or up to the next comma.
+    base::Regex metadata = compile_fixed(R"re((\w+)\s*:\s*(?:"([^"]*)"|'([^']*)'|([^,}]*)))re");
     base::Regex ampersand = compile_fixed(R"(^\s*&\s*)");
     // The diagram's header: the word alone or with a direction, then perhaps ";" and statements.
     base::Regex header = compile_fixed(R"(^(?:graph|flowchart(?:-elk)?)(?:\s+(?:TB|TD|BT|RL|LR|[<>^v]))?\s*(?:;|$))");
@@ -51,7 +59,7 @@ struct Subgraph {
     std::string label;
 };
 
-enum class LineStyle { plain, dotted, thick };
+enum class LineStyle { plain, dotted, thick, invisible };
 
 struct Edge {
     std::string from;
@@ -68,6 +76,8 @@ struct Pending {
 
 struct Flowchart {
     std::map<std::string, Node, std::less<>> nodes;
+    // The ids links carry: "e1@{ animate: true }" describes the link e1, not a node.
+    std::set<std::string, std::less<>> edge_ids;
     std::vector<Subgraph> subgraphs;
     std::vector<std::string> stack;
     std::unordered_map<std::string, std::string> parents;
@@ -83,7 +93,7 @@ std::string_view closer_of(std::string_view opener) {
     if (opener == "{{") return "}}";
     if (opener == "[") return "]";
     if (opener == "(") return ")";
-    if (opener == "{") return "}";
+    if (opener == "{" || opener == "@{") return "}";
     return "]";
 }
 
@@ -97,6 +107,24 @@ std::string node_label(std::string_view inner) {
     return text;
 }
 
+// A node's "@{ shape: cyl, label: "Orders" }": its label (the id without one) and shape.
+Node node_of_metadata(std::string_view id, std::string_view inner) {
+    Node node{std::string(id), Shape::none};
+    patterns().metadata.for_each_match(inner, [&](const base::RegexMatch& match) {
+        const std::string_view key = *match.group(1);
+        std::string_view value = match.group(2) ? *match.group(2) : match.group(3) ? *match.group(3) : *match.group(4);
+        value = trim(value);
+        if (key == "label") {
+            node.label = node_label(value);
+        } else if (key == "shape") {
+            const std::string shape = base::to_lower(value);
+            if (shape == "cyl" || shape == "cylinder" || shape == "db" || shape == "database") node.shape = Shape::cylinder;
+            else if (shape == "circle" || shape == "circ") node.shape = Shape::circle;
+        }
+    });
+    return node;
+}
+
 // One node at the start of `rest`: its id, with `rest` moved past it; nothing when none starts.
 std::optional<std::string> read_node(Flowchart& chart, std::string_view& rest) {
     auto match = patterns().node.first_match(rest);
@@ -107,11 +135,18 @@ std::optional<std::string> read_node(Flowchart& chart, std::string_view& rest) {
         const std::string_view closer = closer_of(*opener);
         const auto found = rest.find(closer, position);
         if (found != std::string_view::npos) {
+            const std::string_view inner = rest.substr(position, found - position);
+            if (*opener == "@{" && chart.edge_ids.contains(id)) {
+                rest.remove_prefix(found + closer.size());
+                return std::nullopt;
+            }
             Shape shape = *opener == "[(" ? Shape::cylinder : *opener == "((" ? Shape::circle : Shape::none;
-            chart.nodes[id] = Node{node_label(rest.substr(position, found - position)), shape};
+            chart.nodes[id] = *opener == "@{" ? node_of_metadata(id, inner) : Node{node_label(inner), shape};
             position = found + closer.size();
         }
     }
+    if (auto shorthand = patterns().class_shorthand.first_match(rest.substr(position)))
+        position += shorthand->groups[0]->size();
     if (!chart.nodes.contains(id)) chart.nodes.emplace(id, Node{id, Shape::none});
     if (!chart.stack.empty() && !chart.parents.contains(id)) chart.parents[id] = chart.stack.back();
     rest.remove_prefix(position);
@@ -136,16 +171,20 @@ void read_chain(Flowchart& chart, std::string_view rest) {
             }
         }
         if (auto dotted = p.dotted_text.first_match(rest)) {
-            pending = Pending{std::move(group), std::string(trim(*dotted->group(1))), LineStyle::dotted};
+            if (auto edge_id = dotted->group(1)) chart.edge_ids.emplace(*edge_id);
+            pending = Pending{std::move(group), std::string(trim(*dotted->group(2))), LineStyle::dotted};
             rest.remove_prefix(dotted->groups[0]->size());
             continue;
         }
         auto link = p.edge.first_match(rest);
         if (!link) return;
-        std::string_view label = link->group(2) ? *link->group(2) : link->group(4).value_or("");
-        const std::string_view arrow = *link->group(3);
+        if (auto edge_id = link->group(1)) chart.edge_ids.emplace(*edge_id);
+        std::string_view label = link->group(3) ? *link->group(3) : link->group(5).value_or("");
+        const std::string_view arrow = *link->group(4);
         LineStyle style = LineStyle::plain;
-        if (arrow.find("-.") != std::string_view::npos || link->group(1) == std::optional<std::string_view>("-.")) {
+        if (arrow.starts_with('~')) {
+            style = LineStyle::invisible;
+        } else if (arrow.find("-.") != std::string_view::npos || link->group(2) == std::optional<std::string_view>("-.")) {
             style = LineStyle::dotted;
         } else if (arrow.find("==") != std::string_view::npos) {
             style = LineStyle::thick;
@@ -158,7 +197,7 @@ void read_chain(Flowchart& chart, std::string_view rest) {
 void read_subgraph(Flowchart& chart, const base::RegexMatch& match) {
     std::string id = match.group(1) ? std::string(*match.group(1)) : "group" + std::to_string(chart.subgraphs.size() + 1);
     std::string title;
-    if (auto bracketed = match.group(2)) title = std::string(*bracketed);
+    if (auto bracketed = match.group(2)) title = node_label(*bracketed);
     else if (auto quoted = match.group(3)) title = std::string(*quoted);
     if (title.empty()) title = std::string(trim(match.group(4).value_or("")));
     chart.subgraphs.push_back({id, title.empty() ? id : title});
@@ -190,7 +229,8 @@ ElementKind node_kind(const Node& node) {
 
 } // namespace
 
-model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view text, std::string_view name) {
+model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view text, std::string_view name,
+                                                              std::vector<std::string>* notes) {
     const auto& p = patterns();
     Flowchart chart;
     for (std::string_view line : split_lines(text)) {
@@ -234,7 +274,12 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
         result.elements.push_back(std::move(element));
     }
     auto end_id = [&](const std::string& id) { return (is_subgraph(id) ? "mermaid:g:" : "mermaid:") + id; };
+    std::size_t invisible = 0;
     for (const auto& edge : chart.edges) {
+        if (edge.style == LineStyle::invisible) {
+            ++invisible;
+            continue;
+        }
         merge::ImportRelationship relationship;
         relationship.source = end_id(edge.from);
         relationship.target = end_id(edge.to);
@@ -247,6 +292,9 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
         if (edge.style == LineStyle::thick) relationship.properties[std::string(model::kStyleWidth)] = "3";
         result.relationships.push_back(std::move(relationship));
     }
+    if (invisible > 0 && notes != nullptr)
+        notes->push_back(fmt::format("Left out {} invisible link(s) (~~~): they only place nodes in the drawing.",
+                                     invisible));
     merge::ImportViewSpec view;
     view.id = "mermaid:";
     code::slug_into(base::to_lower(name), view.id);

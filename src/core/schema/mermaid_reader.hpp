@@ -11,13 +11,16 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::schema {
 
 [[nodiscard]] SchemaImport read_mermaid_er(std::string_view text);
 
-// The message "no Mermaid nodes found" when no node was read.
+// The message "no Mermaid nodes found" when no node was read. `notes`, when given, receives what
+// the text draws that the import leaves out.
 [[nodiscard]] model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view text,
-                                                                            std::string_view name);
+                                                                            std::string_view name,
+                                                                            std::vector<std::string>* notes = nullptr);
 
 } // namespace quav::core::schema

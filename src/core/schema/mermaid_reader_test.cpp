@@ -45,6 +45,27 @@ TEST(MermaidErReader, EntitiesAttributesAndRelationships) {
                                            "A()>B()n:1 x", "A()>B()0..n:1 x", "A()>B()1:1"}));
 }
 
+// An entity may carry an unquoted alias, and a relationship may be written in words; both read as
+// their symbol forms do, in text order.
+TEST(MermaidErReader, AliasesAndRelationshipsInWords) {
+    const auto import = read_mermaid_er(R"(erDiagram
+    p[Person] {
+        string name PK
+    }
+    DEPT one or more to zero or more EMPLOYEE : staffs
+    p ||--o{ CAR : drives
+    CAR 1 to zero or more NAMED-DRIVER : allows
+    PERSON only one optionally to zero or one PASSPORT : holds
+    A 0+ to 1+ B : "many"
+)");
+    ASSERT_FALSE(import.tables.empty());
+    EXPECT_EQ(import.tables[0].name, "p");
+    EXPECT_EQ(describe_columns(import.tables[0]), "name|string|pk|not null\n");
+    EXPECT_EQ(describe_refs(import), List({"DEPT()>EMPLOYEE()n:n staffs", "CAR()>p()0..n:1 drives",
+                                           "NAMED-DRIVER()>CAR()0..n:1 allows", "PERSON()>PASSPORT()1:1 holds",
+                                           "A()>B()n:n many"}));
+}
+
 TEST(MermaidErReader, CrlfTextReadsTheSame) {
     const std::string text = "erDiagram\n  A {\n    int id PK\n  }\n  A ||--o{ B : has\n";
     const auto lf = read_mermaid_er(text);
@@ -92,6 +113,19 @@ TEST(MermaidFlowchartReader, ReadsNodesShapesAndTheView) {
     EXPECT_EQ(result->source, "mermaid");
 }
 
+// A node's "@{ ... }" names its shape and label; one that names a link's id describes the link.
+TEST(MermaidFlowchartReader, NamedShapesAndLinkDescriptions) {
+    auto result = read_mermaid_flowchart("flowchart LR\n  A e1@--> M@{ shape: cyl, label: \"Orders\" }\n"
+                                         "  e1@{ animate: true }\n  N@{ shape: circle, label: 'Customer' }\n"
+                                         "  P@{ shape: rect }\n",
+                                         "x");
+    ASSERT_TRUE(result) << result.error().text();
+    EXPECT_EQ(describe(*result), "mermaid:A=A:" + std::string(kind_name(result->elements[0].kind)) +
+                                     "\nmermaid:M=Orders:database\nmermaid:N=Customer:person\nmermaid:P=P:" +
+                                     std::string(kind_name(result->elements[3].kind)) +
+                                     "\nmermaid:A>mermaid:M uses ''\n");
+}
+
 TEST(MermaidFlowchartReader, Links) {
     struct Case {
         const char* line;
@@ -120,7 +154,13 @@ TEST(MermaidFlowchartReader, Links) {
         {"A & B --> C", "mermaid:A>mermaid:C uses ''\nmermaid:B>mermaid:C uses ''\n"},
         {"my-node --> A", "mermaid:my-node>mermaid:A uses ''\n"},
         {"A -->|\"quoted\"| A", "mermaid:A>mermaid:A uses '\"quoted\"'\n"},
-        {"A:::hot --> B", ""},
+        // A class shorthand and a link's id draw nothing of their own; an invisible link only
+        // places its nodes.
+        {"A:::hot --> B", "mermaid:A>mermaid:B uses ''\n"},
+        {"A[Web]:::hot --> B:::cold", "mermaid:A>mermaid:B uses ''\n"},
+        {"A e1@--> B", "mermaid:A>mermaid:B uses ''\n"},
+        {"A e1@-.-> B", "mermaid:A>mermaid:B uses '' style.dash=dashed\n"},
+        {"A e1@-. loads .-> B", "mermaid:A>mermaid:B data_flow 'loads' style.dash=dashed\n"},
         {"A ~~~ B", ""},
     };
     for (const auto& c : cases) {
@@ -169,6 +209,8 @@ end
 subgraph "Titled only"
   E[]
 end
+subgraph data ["Data tier"]
+end
 A[One]
 A
 end
@@ -179,7 +221,8 @@ cloud --> C
     ASSERT_TRUE(result);
     EXPECT_EQ(describe(*result),
               "mermaid:g:cloud=Azure:group\nmermaid:g:Payments=Platform:group^mermaid:g:cloud\n"
-              "mermaid:g:group3=Titled only:group\nmermaid:A=One:application^mermaid:g:cloud\n"
+              "mermaid:g:group3=Titled only:group\nmermaid:g:data=Data tier:group\n"
+              "mermaid:A=One:application^mermaid:g:cloud\n"
               "mermaid:C=Customer:person^mermaid:g:cloud\nmermaid:E=:application^mermaid:g:group3\n"
               "mermaid:End=End:application\nmermaid:P=Payments:application^mermaid:g:Payments\n"
               "mermaid:g:cloud>mermaid:C uses ''\n");

@@ -158,6 +158,7 @@ model::CoreResult<SchemaImport> read_schema(std::string_view source, Format form
     const TableIndex index(result.tables);
     for (auto& ref : result.refs) {
         if (tidy_reference(result.tables, index, ref)) kept.push_back(std::move(ref));
+        else result.loose.refs.push_back(std::move(ref));
     }
     result.refs = std::move(kept);
     if (result.tables.empty()) {
@@ -169,19 +170,25 @@ model::CoreResult<SchemaImport> read_schema(std::string_view source, Format form
 }
 
 model::CoreResult<merge::ImportResult> import_schema_text(std::string_view source, Format format,
-                                                          std::string_view name) {
-    return std::move(TRY(import_schema_text_with_notes(source, format, name)).import);
+                                                          std::string_view name, SchemaTextAside* aside) {
+    const std::string_view text = without_bom(source);
+    if (format == Format::automatic) format = detect_schema_format(text);
+    if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
+        return read_mermaid_flowchart(text, name, aside != nullptr ? &aside->notes : nullptr);
+    }
+    auto schema = TRY(read_schema(text, format));
+    if (aside != nullptr) {
+        aside->loose = std::move(schema.loose);
+        std::ranges::move(schema.notes, std::back_inserter(aside->notes));
+    }
+    return build_schema_import(schema, name);
 }
 
 model::CoreResult<SchemaTextImport> import_schema_text_with_notes(std::string_view source, Format format,
                                                                   std::string_view name) {
-    const std::string_view text = without_bom(source);
-    if (format == Format::automatic) format = detect_schema_format(text);
-    if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
-        return SchemaTextImport{.import = TRY(read_mermaid_flowchart(text, name)), .notes = {}};
-    }
-    auto schema = TRY(read_schema(text, format));
-    return SchemaTextImport{.import = build_schema_import(schema, name), .notes = std::move(schema.notes)};
+    SchemaTextAside aside;
+    auto import = TRY(import_schema_text(source, format, name, &aside));
+    return SchemaTextImport{.import = std::move(import), .notes = std::move(aside.notes)};
 }
 
 } // namespace quav::core::schema

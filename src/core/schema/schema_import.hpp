@@ -27,8 +27,15 @@ enum class Format : std::uint8_t { automatic, sql, dbml, json, yaml, csv, python
 // "Auto", "Sql", …: the name with a capital first letter, as the no-tables message shows it.
 [[nodiscard]] std::string_view display_name(Format format);
 
+// What an import of a text hands its command beside the result.
+struct SchemaTextAside {
+    LooseKeys loose;                // keys the text adds to tables it does not create
+    std::vector<std::string> notes; // what the text holds that the import leaves out
+};
+
 [[nodiscard]] model::CoreResult<merge::ImportResult> import_schema_text(std::string_view text, Format format,
-                                                                        std::string_view name);
+                                                                        std::string_view name,
+                                                                        SchemaTextAside* aside = nullptr);
 
 // The same import with the readers' notes for the user, such as a table whose block never
 // closes and was not read.
@@ -47,7 +54,7 @@ struct SchemaTextImport {
 
 // Resolves both ends to table keys, fills an empty target column from the target's first "pk"
 // column, marks the source columns "fk", writes "n:1" into an empty cardinality. False: an end
-// names no table read, and the reference goes.
+// names no table read, and the reference goes (to the loose keys of the frame's result).
 [[nodiscard]] bool tidy_reference(std::vector<SchemaTable>& tables, SchemaRef& ref);
 
 [[nodiscard]] std::optional<std::string> resolve_table_name(const std::vector<SchemaTable>& tables,

@@ -63,6 +63,27 @@ std::optional<std::size_t> TableIndex::find(std::string_view name) const {
 
 bool same_column_name(std::string_view a, std::string_view b) { return base::ascii_equal_ignoring_case(a, b); }
 
+merge::ImportRelationship reference_relationship(const SchemaRef& ref) {
+    merge::ImportRelationship relationship;
+    std::string pairs;
+    for (std::size_t i = 0; i < ref.from_columns.size(); ++i) {
+        if (i >= ref.to_columns.size() || ref.to_columns[i].empty()) continue;
+        if (!pairs.empty()) pairs += ',';
+        pairs += ref.from_columns[i] + ">" + ref.to_columns[i];
+    }
+    if (!pairs.empty()) relationship.properties[std::string(model::kColumnPairs)] = pairs;
+    relationship.properties[std::string(model::kCardinality)] = ref.cardinality;
+    if (!ref.on_delete.empty() && ref.on_delete != "NO ACTION")
+        relationship.properties[std::string(model::kSqlOnDelete)] = ref.on_delete;
+    if (!ref.on_update.empty() && ref.on_update != "NO ACTION")
+        relationship.properties[std::string(model::kSqlOnUpdate)] = ref.on_update;
+    relationship.source = "table:" + ref.from_table;
+    relationship.target = "table:" + ref.to_table;
+    relationship.label = ref.label;
+    relationship.kind = vocabulary::RelKind::references;
+    return relationship;
+}
+
 merge::ImportResult build_schema_import(const SchemaImport& import, std::string_view name) {
     merge::ImportResult result;
     // The file (or the pasted text's name) is the source: another file that happens to share a
@@ -93,26 +114,7 @@ merge::ImportResult build_schema_import(const SchemaImport& import, std::string_
         result.elements.push_back(std::move(element));
         view.element_ids.push_back("table:" + key);
     }
-    for (const auto& ref : import.refs) {
-        merge::ImportRelationship relationship;
-        std::string pairs;
-        for (std::size_t i = 0; i < ref.from_columns.size(); ++i) {
-            if (i >= ref.to_columns.size() || ref.to_columns[i].empty()) continue;
-            if (!pairs.empty()) pairs += ',';
-            pairs += ref.from_columns[i] + ">" + ref.to_columns[i];
-        }
-        if (!pairs.empty()) relationship.properties[std::string(model::kColumnPairs)] = pairs;
-        relationship.properties[std::string(model::kCardinality)] = ref.cardinality;
-        if (!ref.on_delete.empty() && ref.on_delete != "NO ACTION")
-            relationship.properties[std::string(model::kSqlOnDelete)] = ref.on_delete;
-        if (!ref.on_update.empty() && ref.on_update != "NO ACTION")
-            relationship.properties[std::string(model::kSqlOnUpdate)] = ref.on_update;
-        relationship.source = "table:" + ref.from_table;
-        relationship.target = "table:" + ref.to_table;
-        relationship.label = ref.label;
-        relationship.kind = vocabulary::RelKind::references;
-        result.relationships.push_back(std::move(relationship));
-    }
+    for (const auto& ref : import.refs) result.relationships.push_back(reference_relationship(ref));
     view.id = "erd:";
     code::slug_into(base::to_lower(name), view.id);
     view.name = std::string(name);

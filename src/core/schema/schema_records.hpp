@@ -36,11 +36,25 @@ struct SchemaRef {
     std::string on_update;
 };
 
+// A primary key that an ALTER TABLE adds to a table the text does not create.
+struct LoosePrimaryKey {
+    std::string table; // as written
+    std::vector<std::string> columns;
+};
+
+// Keys of a text for tables it does not create, as a later file of a set adds to the tables of an
+// earlier one: references with an end that names no table read, and primary keys.
+struct LooseKeys {
+    std::vector<SchemaRef> refs;
+    std::vector<LoosePrimaryKey> primary_keys;
+};
+
 struct SchemaImport {
     std::vector<SchemaTable> tables;
     std::vector<SchemaRef> refs;
     // For the user: what the reader met but could not read (a block that never closes).
     std::vector<std::string> notes;
+    LooseKeys loose = {};
 };
 
 // Lower-cased "schema.name", or the lower-cased name without a schema; "table:" + it is the id.
@@ -70,6 +84,9 @@ inline constexpr std::string_view kSchemaSource = "data-model";
 // second table of a key already built is dropped: the first one read wins, as everywhere within
 // one import.
 [[nodiscard]] merge::ImportResult build_schema_import(const SchemaImport& import, std::string_view name);
+
+// The `references` relationship of one tidied reference, between the ids "table:" + each end.
+[[nodiscard]] merge::ImportRelationship reference_relationship(const SchemaRef& ref);
 
 // ASCII letters folded, everything else compared as it stands.
 [[nodiscard]] bool same_column_name(std::string_view a, std::string_view b);

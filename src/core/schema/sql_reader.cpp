@@ -557,6 +557,8 @@ void read_added_constraint(std::string_view clause, const std::string& table_nam
     if (auto found = index.find(table_name)) {
         if (finds.primary_key) mark_primary_key(result.tables[*found], *finds.primary_key, false);
         keep_constraints(result.tables[*found], finds);
+    } else if (finds.primary_key) {
+        result.loose.primary_keys.push_back({table_name, std::move(*finds.primary_key)});
     }
 }
 

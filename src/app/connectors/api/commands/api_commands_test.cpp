@@ -2,6 +2,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/review_switch.hpp"
 #include "core/model/lookup.hpp"
 #include "platform/replay_server_test_support.hpp"
 #include "base/test_source_dir.hpp"
@@ -9,7 +10,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace quav::app::commands {
@@ -107,6 +110,53 @@ TEST(ApiImport, TheOwnerIsKeptOnlyWhenTheModelHasItAndContainsOnlyWhenItCan) {
             exposes = exposes || (link->source == "owner" && link->target == api->id && link->label == "exposes");
         EXPECT_EQ(exposes, c.exposes) << c.owner_kind;
     }
+}
+
+// Descriptions pasted without a title, a file name or a server are told apart by their content:
+// each is an API of its own, none replaces another's operations, and none goes into a review
+// draft. A re-sync that does go into one says so in its reply.
+TEST(ApiImport, UntitledPastedDescriptionsAreApisOfTheirOwnAndADraftIsNamed) {
+    // Re-syncs go into review drafts, as they do by default.
+    set_review_switch(core::draft::ReviewSyncs::on);
+    App app(core::model::Model{});
+    const std::vector<std::string> specs{
+        R"({"openapi": "3.0.0", "paths": {"/a": {"get": {}}, "/b": {"get": {}}}})",
+        R"({"openapi": "3.0.0", "info": {"title": "注文"}, "paths": {"/c": {"get": {}}}})",
+        R"({"openapi": "3.0.0", "info": {"version": "1"}, "paths": {"/d": {"get": {}, "put": {}, "post": {}}}})",
+    };
+    for (const auto& spec : specs) {
+        const auto reply = call(app.dispatcher, "api_import", import_options("", spec).dump());
+        ASSERT_TRUE(reply.ok) << reply.body;
+        const auto body = Json::parse(reply.body);
+        EXPECT_TRUE(body["summary"]["draft"].is_null()) << spec;
+        EXPECT_EQ(body["stats"]["warnings"].size(), 1U) << body["stats"]["warnings"].dump();
+    }
+    std::vector<std::size_t> operations;
+    {
+        const auto document = app.states.document.lock();
+        EXPECT_TRUE(document->model.drafts.empty());
+        std::set<std::string> ids;
+        for (const auto& element : document->model.elements) {
+            if (element->kind != core::vocabulary::ElementKind::api) continue;
+            ids.insert(element->id);
+            operations.push_back(element->columns.size());
+        }
+        EXPECT_EQ(ids.size(), 3U);
+        EXPECT_FALSE(ids.contains("api:"));
+        std::ranges::sort(operations);
+        EXPECT_EQ(operations, (std::vector<std::size_t>{1, 2, 3}));
+    }
+
+    const std::string titled = R"({"openapi": "3.0.0", "info": {"title": "Orders"}, "paths": {"/o": {"get": {}}}})";
+    ASSERT_TRUE(call(app.dispatcher, "api_import", import_options("", titled).dump()).ok);
+    const std::string changed =
+        R"({"openapi": "3.0.0", "info": {"title": "Orders"}, "paths": {"/o": {"get": {}}, "/p": {"get": {}}}})";
+    const auto resync = call(app.dispatcher, "api_import", import_options("", changed).dump());
+    ASSERT_TRUE(resync.ok) << resync.body;
+    const auto body = Json::parse(resync.body);
+    ASSERT_TRUE(body["summary"]["draft"].is_number_unsigned()) << body["summary"].dump();
+    EXPECT_EQ(body["stats"]["warnings"].back(),
+              "Went into the review draft \"API sync\": the model changes when it is applied.");
 }
 
 TEST(ApiImport, AnAddressIsSearchedWithTheHeaderAndTheFoundPlaceRecorded) {
