@@ -787,6 +787,8 @@ async function restoreRecovered() {
   }
   setSnapshot(snapshot, { resetView: true });
   toast('Unsaved work restored. Save it to keep it.');
+  // Two crashes, or a second copy of the program, can each have left work: the next is offered.
+  offerRecovery();
 }
 
 // Restoring replaces the open document, so unsaved work in it is not dropped unasked; a "no"
@@ -842,7 +844,7 @@ function recoveryCard(recovered) {
           class: 'btn',
           onclick: () => {
             card.remove();
-            call('recovery_clear', {}).catch(() => {});
+            call('recovery_clear', {}).then(offerRecovery, () => {});
           },
         },
         'Discard',
