@@ -768,8 +768,17 @@ function closeQuestion() {
   return dialog;
 }
 
+// Whether this page's last autosave wrote a copy.
+let copyWritten = false;
+
+// A clean document's first tick after a copy asks once more: the back end then removes the copy.
+// A save that went to the browser as a download keeps it until then, since the browser writes
+// the file only after the save's reply.
 function autosaveWhenDirty() {
-  if (state.snap?.dirty) call('autosave', {}).catch(() => {});
+  const dirty = Boolean(state.snap?.dirty);
+  if (!dirty && !copyWritten) return;
+  copyWritten = dirty;
+  call('autosave', {}).catch(() => {});
 }
 
 function savedAtText(savedAt) {
