@@ -768,16 +768,17 @@ function closeQuestion() {
   return dialog;
 }
 
-// Whether this page's last autosave wrote a copy.
-let copyWritten = false;
+// Whether a recovery copy may be left that the document, clean now, no longer needs: one this
+// page's autosave wrote, or one a save that went to the browser as a download kept.
+let copyMayBeLeft = false;
 
-// A clean document's first tick after a copy asks once more: the back end then removes the copy.
-// A save that went to the browser as a download keeps it until then, since the browser writes
-// the file only after the save's reply.
+// A clean document's first tick after such a copy asks once more, and the back end removes it:
+// a download save keeps the copy until then, since the browser writes the file only after the
+// save's reply, and a crash meanwhile must still find the work.
 function autosaveWhenDirty() {
   const dirty = Boolean(state.snap?.dirty);
-  if (!dirty && !copyWritten) return;
-  copyWritten = dirty;
+  if (!dirty && !copyMayBeLeft) return;
+  copyMayBeLeft = dirty;
   call('autosave', {}).catch(() => {});
 }
 
@@ -872,6 +873,9 @@ async function offerRecovery() {
 
 setUpCanvasKeys();
 bridge.listen('close-requested', () => closeQuestion());
+bridge.listen('download-handed', () => {
+  copyMayBeLeft = true;
+});
 setInterval(autosaveWhenDirty, AUTOSAVE_EVERY_MS);
 setTimeout(offerRecovery, RECOVERY_OFFER_AFTER_MS);
 
