@@ -6,14 +6,25 @@
 #include "base/error_text.hpp"
 #include "base/file_replace.hpp"
 #include "core/model/core_error.hpp"
+#include "core/model/document.hpp"
+#include "core/model/timestamp.hpp"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <future>
 #include <iterator>
 #include <memory>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 
 namespace quav::app {
@@ -57,10 +68,94 @@ auto in_turn(Change change) -> decltype(change()) {
     return outcome.get();
 }
 
-void remove_pair(const RecoveryFiles& files) {
+void remove_copy(const RecoveryFiles& files) {
     std::error_code ignored;
     fs::remove(files.model, ignored);
     fs::remove(files.record, ignored);
+    fs::remove(files.pending, ignored);
+}
+
+// "sha256:" and the digest in lower-case hex.
+std::string digest_of(std::string_view text) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+    std::string hex = "sha256:";
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    for (unsigned int i = 0; i < length; ++i) {
+        hex += kDigits[digest[i] >> 4];
+        hex += kDigits[digest[i] & 0xF];
+    }
+    return hex;
+}
+
+// The record as it is stored: the offer's members and the digest of the copy it belongs to.
+struct StoredRecord {
+    std::string name;
+    std::string saved_at;
+    std::optional<std::string> path;
+    std::optional<std::string> digest; // none in the records of an older program
+};
+
+const base::json::RecordDesc& json_record(const StoredRecord*) {
+    using base::json::field;
+    using base::json::Need;
+    using base::json::Omit;
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "RecoveryInfo", {
+                            field<&StoredRecord::name>("name", Need::required),
+                            field<&StoredRecord::saved_at>("saved_at", Need::required),
+                            field<&StoredRecord::path>("path", Need::optional),
+                            field<&StoredRecord::digest>("digest", Need::defaulted, Omit::when_none),
+                        });
+    return desc;
+}
+
+// The number of an offered copy's file name ("offered.quav.json" is 1, "offered-7.meta.json"
+// 7), or 0 for any other name.
+int offered_number(const std::string& file_name) {
+    constexpr std::string_view kStem = "offered";
+    std::string_view name(file_name);
+    if (!name.starts_with(kStem)) return 0;
+    name.remove_prefix(kStem.size());
+    const std::string_view rest = name.substr(0, name.find('.'));
+    if (name.size() == rest.size()) return 0;
+    const std::string_view ending = name.substr(rest.size());
+    if (ending != ".quav.json" && ending != ".meta.json" && ending != ".pending.meta.json") return 0;
+    if (rest.empty()) return 1;
+    if (rest.size() < 2 || rest[0] != '-' || rest[1] == '0') return 0;
+    int number = 0;
+    const auto [end, error] = std::from_chars(rest.data() + 1, rest.data() + rest.size(), number);
+    if (error != std::errc() || end != rest.data() + rest.size() || number < 2) return 0;
+    return number;
+}
+
+std::vector<int> offered_numbers_in(const fs::path& folder, bool models_only) {
+    std::vector<int> numbers;
+    std::error_code error;
+    for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        const int number = offered_number(name);
+        if (number == 0 || (models_only && !name.ends_with(".quav.json"))) continue;
+        numbers.push_back(number);
+    }
+    std::ranges::sort(numbers);
+    const auto repeated = std::ranges::unique(numbers);
+    numbers.erase(repeated.begin(), repeated.end());
+    return numbers;
+}
+
+// The same name in another folder; a missing file stays missing.
+void move_file(const fs::path& from, const fs::path& to) {
+    std::error_code ignored;
+    if (fs::exists(from, ignored)) fs::rename(from, to, ignored);
+    else fs::remove(to, ignored);
+}
+
+void move_copy(const RecoveryFiles& from, const RecoveryFiles& to) {
+    move_file(from.model, to.model);
+    move_file(from.record, to.record);
+    move_file(from.pending, to.pending);
 }
 
 std::optional<std::string> read_text(const fs::path& path) {
@@ -74,11 +169,29 @@ std::optional<std::string> read_text(const fs::path& path) {
 } // namespace
 
 RecoveryFiles recovery_files_in(const fs::path& folder) {
-    return {folder / "autosave.quav.json", folder / "autosave.meta.json"};
+    return {folder / "autosave.quav.json", folder / "autosave.meta.json", folder / "autosave.pending.meta.json"};
 }
 
-RecoveryFiles offered_files_in(const fs::path& folder) {
-    return {folder / "offered.quav.json", folder / "offered.meta.json"};
+RecoveryFiles offered_files_in(const fs::path& folder, int number) {
+    const std::string stem = number <= 1 ? std::string("offered") : "offered-" + std::to_string(number);
+    return {folder / (stem + ".quav.json"), folder / (stem + ".meta.json"), folder / (stem + ".pending.meta.json")};
+}
+
+std::vector<RecoveryFiles> offered_copies_in(const fs::path& folder) {
+    std::vector<RecoveryFiles> copies;
+    for (const int number : offered_numbers_in(folder, true)) copies.push_back(offered_files_in(folder, number));
+    return copies;
+}
+
+void set_aside_copy(const RecoveryFiles& from, const fs::path& folder) {
+    std::error_code ignored;
+    if (!fs::exists(from.model, ignored)) {
+        fs::remove(from.record, ignored);
+        fs::remove(from.pending, ignored);
+        return;
+    }
+    const std::vector<int> taken = offered_numbers_in(folder, false);
+    move_copy(from, offered_files_in(folder, taken.empty() ? 1 : taken.back() + 1));
 }
 
 const base::json::RecordDesc& json_record(const RecoveryInfo*) {
@@ -97,26 +210,64 @@ std::expected<fs::path, std::string> recovery_dir() { return claimed_recovery_di
 
 std::expected<RecoveryFiles, std::string> recovery_paths() { return recovery_files_in(TRY(recovery_dir())); }
 
-std::expected<RecoveryFiles, std::string> offered_recovery_paths() {
-    wait_for_recovery_writes();
+std::expected<std::optional<RecoveryFiles>, std::string> offered_recovery_paths() {
     const fs::path dir = TRY(recovery_dir());
-    RecoveryFiles offered = offered_files_in(dir);
-    std::error_code ignored;
-    if (fs::exists(offered.model, ignored)) return offered;
-    return recovery_files_in(dir);
-}
-
-std::optional<RecoveryInfo> read_recovery_info(const RecoveryFiles& files) {
-    std::error_code ignored;
-    if (!fs::exists(files.model, ignored)) return std::nullopt;
-    auto text = read_text(files.record);
-    if (!text) return std::nullopt;
-    auto info = base::json::from_text<RecoveryInfo>(*text);
-    if (!info) return std::nullopt;
-    return std::move(*info);
+    std::vector<RecoveryFiles> offered = offered_copies_in(dir);
+    if (offered.empty()) return std::nullopt;
+    return std::move(offered.front());
 }
 
 namespace {
+
+// The record that belongs to a copy of this digest, if either of the two is it.
+std::optional<RecoveryInfo> matching_record(const RecoveryFiles& files, const std::string& digest) {
+    for (const fs::path* candidate : {&files.record, &files.pending}) {
+        auto text = read_text(*candidate);
+        if (!text) continue;
+        auto record = base::json::from_text<StoredRecord>(*text);
+        if (!record) continue;
+        // An older program wrote no digest and no pending record: its record is taken as it is.
+        const bool matches = record->digest ? *record->digest == digest : candidate == &files.record;
+        if (matches) return RecoveryInfo{std::move(record->name), std::move(record->saved_at), std::move(record->path)};
+    }
+    return std::nullopt;
+}
+
+std::string modified_at(const fs::path& path) {
+    std::error_code error;
+    const auto when = fs::last_write_time(path, error);
+    if (error) return core::model::now_timestamp();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::file_clock::to_sys(when).time_since_epoch());
+    return core::model::timestamp_from_seconds(seconds.count() > 0 ? static_cast<std::uint64_t>(seconds.count()) : 0);
+}
+
+} // namespace
+
+std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files) {
+    auto text = read_text(files.model);
+    if (!text) return std::nullopt;
+    if (auto info = matching_record(files, digest_of(*text))) return RecoveredCopy{std::move(*info), true};
+    // No record is this copy's: its own model names it; one that cannot be read is offered
+    // under its file's name, so that it is seen and can be discarded.
+    RecoveredCopy copy{.info = {.name = files.model.filename().string(), .saved_at = modified_at(files.model), .path = {}},
+                       .recorded = false};
+    if (auto model = core::model::read_model_json(*text)) copy.info.name = model->name;
+    return copy;
+}
+
+namespace {
+
+// A test's hold between a copy and its record (kHoldRecordVariable).
+void hold_before_the_record() {
+    const char* hold = std::getenv(kHoldRecordVariable);
+    if (hold == nullptr || *hold == '\0') return;
+    const fs::path file(hold);
+    std::error_code ignored;
+    if (!fs::exists(file, ignored)) return;
+    (void)base::replace_file(fs::path(file) += ".held", "");
+    while (fs::exists(file, ignored)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
 
 std::expected<void, std::string> write_recovery_copy(std::string_view model_text, const RecoveryInfo& info) {
     const fs::path dir = TRY(recovery_dir());
@@ -124,9 +275,16 @@ std::expected<void, std::string> write_recovery_copy(std::string_view model_text
     fs::create_directories(dir, error);
     if (error) return std::unexpected(error.message());
     const RecoveryFiles files = recovery_files_in(dir);
-    TRY_MAP(base::replace_file(files.model, model_text), base::error_text);
-    const std::string record = base::json::to_text(info, base::json::Layout::pretty);
-    TRY_MAP(base::replace_file(files.record, record), base::error_text);
+    const StoredRecord record{info.name, info.saved_at, info.path, digest_of(model_text)};
+    TRY_MAP(base::replace_file(files.pending, base::json::to_text(record, base::json::Layout::pretty)),
+            base::error_text);
+    if (auto written = base::replace_file(files.model, model_text); !written) {
+        fs::remove(files.pending, error);
+        return std::unexpected(base::error_text(written.error()));
+    }
+    hold_before_the_record();
+    if (::rename(files.pending.c_str(), files.record.c_str()) != 0)
+        return std::unexpected(std::error_code(errno, std::generic_category()).message());
     return {};
 }
 
@@ -160,31 +318,21 @@ void wait_for_recovery_writes() {
 
 std::expected<void, std::string> clear_recovery_files() {
     return in_turn([]() -> std::expected<void, std::string> {
-        remove_pair(TRY(recovery_paths()));
+        remove_copy(TRY(recovery_paths()));
         return {};
     });
 }
 
-std::expected<void, std::string> discard_recovery_copies() {
-    return in_turn([]() -> std::expected<void, std::string> {
-        const fs::path dir = TRY(recovery_dir());
-        remove_pair(recovery_files_in(dir));
-        remove_pair(offered_files_in(dir));
-        return {};
-    });
+void discard_offered_copy(const RecoveryFiles& offered) {
+    in_turn([&offered] { remove_copy(offered); });
 }
 
-void adopt_offered_copy() {
-    in_turn([] {
-        auto dir = recovery_dir();
-        if (!dir) return;
-        const RecoveryFiles offered = offered_files_in(*dir);
+void adopt_offered_copy(const RecoveryFiles& offered) {
+    in_turn([&offered] {
+        auto own = recovery_paths();
         std::error_code ignored;
-        if (!fs::exists(offered.model, ignored)) return;
-        const RecoveryFiles own = recovery_files_in(*dir);
-        fs::rename(offered.model, own.model, ignored);
-        if (fs::exists(offered.record, ignored)) fs::rename(offered.record, own.record, ignored);
-        else fs::remove(own.record, ignored);
+        if (!own || !fs::exists(offered.model, ignored)) return;
+        move_copy(offered, *own);
     });
 }
 
@@ -193,8 +341,8 @@ void remove_recovery_folder() {
         auto dir = recovery_dir();
         if (!dir) return;
         std::error_code ignored;
-        if (fs::exists(offered_files_in(*dir).model, ignored)) {
-            remove_pair(recovery_files_in(*dir));
+        if (!offered_copies_in(*dir).empty()) {
+            remove_copy(recovery_files_in(*dir));
             return;
         }
         fs::remove_all(*dir, ignored);

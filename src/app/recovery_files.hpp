@@ -2,12 +2,24 @@
 // "autosave.meta.json" in this program's recovery folder (recovery_slot.hpp) of the local data
 // folder.
 //
-// Beside this session's own pair the folder may hold the "offered" pair: the copy an earlier
-// session left behind, set aside when this program claimed the folder. It is what
-// `recovery_info` offers and `recovery_restore` brings back, and only the user's answer removes
-// it (`recovery_clear`, or a restore, which makes it this session's own copy). Autosaves, saves,
-// a quit that discards this session's changes and a close all leave it alone, so an offer the
-// user has not answered yet is never lost.
+// A copy and its record are written as one: the record names the SHA-256 digest of the copy it
+// describes, and is written first under a name of its own ("autosave.pending.meta.json"), then
+// the copy, then the record is renamed into place. A reader takes whichever of the two records
+// matches the copy, so a write cut short anywhere leaves a copy with its own name and path:
+// never a newer copy under an older record, whose path a save would then write another
+// document's work to. A copy that no record matches is still offered, with what the copy itself
+// tells (its model's name and its file's time) and no path. Records of an older program carry
+// no digest and are taken as they stand.
+//
+// Beside this session's own copy the folder holds the offered copies ("offered.quav.json",
+// "offered-2.quav.json", ...): copies that sessions which are no longer running left behind,
+// set aside when this program claimed its folder, together with those of every recovery folder
+// no running program holds. Each one is offered in turn, the earliest first, and only the
+// user's answer removes it (`recovery_clear`, or a restore, which makes it this session's own
+// copy). Autosaves, saves, a quit that discards this session's changes and a close all leave
+// them alone, and a copy set aside never replaces another, so an offer the user has not
+// answered yet is never lost. This session's own copy is never offered to its own pages: a
+// reload or a second tab of the running program finds nothing it has to restore.
 //
 // Every change to the files runs on one recovery thread, in the order it was asked for. An
 // autosave hands its copy over and the commands behind it go on at once (turning a model of
@@ -24,16 +36,24 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::app {
 
 struct RecoveryFiles {
     std::filesystem::path model;
     std::filesystem::path record;
+    std::filesystem::path pending; // the record of a copy on its way, until the copy is written
 };
 
 [[nodiscard]] RecoveryFiles recovery_files_in(const std::filesystem::path& folder);
-[[nodiscard]] RecoveryFiles offered_files_in(const std::filesystem::path& folder);
+// The offered copy of that number: "offered" for 1, "offered-2" and on after it.
+[[nodiscard]] RecoveryFiles offered_files_in(const std::filesystem::path& folder, int number = 1);
+// The offered copies in the folder whose model file is there, in the order they were set aside.
+[[nodiscard]] std::vector<RecoveryFiles> offered_copies_in(const std::filesystem::path& folder);
+// Moves the copy `from` names into `folder` as an offered copy under a number no copy there
+// has, when its model file is there; a record left without its copy is removed.
+void set_aside_copy(const RecoveryFiles& from, const std::filesystem::path& folder);
 
 // What "autosave.meta.json" says about the copy beside it.
 struct RecoveryInfo {
@@ -48,13 +68,16 @@ const base::json::RecordDesc& json_record(const RecoveryInfo*);
 [[nodiscard]] std::expected<std::filesystem::path, std::string> recovery_dir();
 // This session's own pair.
 [[nodiscard]] std::expected<RecoveryFiles, std::string> recovery_paths();
-// The pair to offer: the set-aside copy of an earlier session while there is one, else this
-// session's own. Looked for once the changes asked for so far are done, so a copy an autosave
-// has just handed over is found.
-[[nodiscard]] std::expected<RecoveryFiles, std::string> offered_recovery_paths();
+// The copy to offer: the earliest offered copy, or none.
+[[nodiscard]] std::expected<std::optional<RecoveryFiles>, std::string> offered_recovery_paths();
 
-// The record of a pair, or none when its model file is missing or its record cannot be read.
-[[nodiscard]] std::optional<RecoveryInfo> read_recovery_info(const RecoveryFiles& files);
+// What is known of a copy: its record when one matches it, else what the copy tells of itself.
+struct RecoveredCopy {
+    RecoveryInfo info;
+    bool recorded = false; // false: no record matches it, and its path is not known
+};
+// None when the copy's model file is missing.
+[[nodiscard]] std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files);
 
 // A copy to write: the model's text is made on the recovery thread, from models taken under
 // the document's lock.
@@ -65,9 +88,9 @@ struct RecoveryCopy {
 using RecoveryWritten = std::move_only_function<void(std::expected<void, std::string>)>;
 
 // Queues the copy behind every change asked for before it, and returns. On the recovery thread:
-// creates the folder, then replaces the model file and then the record, each through a
-// temporary file (a failed write leaves the earlier file whole and stops there), and hands the
-// outcome to `written`.
+// creates the folder, writes the copy's record under its pending name, replaces the model file
+// and renames the record into place (a failed write leaves the earlier copy and record whole
+// and stops there), and hands the outcome to `written`.
 void queue_recovery_copy(RecoveryCopy copy, RecoveryWritten written);
 // Waits until every change asked for so far is done: before the program ends, and before a
 // close writes its last copy.
@@ -78,12 +101,17 @@ void wait_for_recovery_writes();
 // Deletes this session's own pair and keeps the folder and the offered pair. A file that is
 // missing or cannot be removed is skipped: the only failure is a folder that cannot be located.
 [[nodiscard]] std::expected<void, std::string> clear_recovery_files();
-// The user's "discard" to the offer: both pairs go.
-[[nodiscard]] std::expected<void, std::string> discard_recovery_copies();
-// After a restore the offered copy becomes this session's own; nothing to do without one.
-void adopt_offered_copy();
+// The user's "discard" to the offer of `offered`: that copy goes, and the ones after it stay on
+// offer.
+void discard_offered_copy(const RecoveryFiles& offered);
+// After a restore the offered copy becomes this session's own; nothing to do once it is gone.
+void adopt_offered_copy(const RecoveryFiles& offered);
 // A clean close: the whole folder goes, unless an unanswered offer is in it, which stays (only
 // this session's own pair goes then). Failures are ignored.
 void remove_recovery_folder();
+
+// While the file this variable names exists, the recovery thread waits between a copy and its
+// record, having made "<file>.held": a test kills the program there.
+inline constexpr const char* kHoldRecordVariable = "RUVEK_TEST_HOLD_RECOVERY_RECORD";
 
 } // namespace quav::app

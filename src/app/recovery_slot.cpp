@@ -40,16 +40,25 @@ bool still_held(const Claim& claim, const fs::path& base) {
     return held.st_dev == on_disk.st_dev && held.st_ino == on_disk.st_ino;
 }
 
-// A copy found at claim time was left by a session that ended without clearing it. It becomes
-// the offered pair; a newer one replaces an older offer that was never answered.
-void set_aside_earlier_copy(const fs::path& folder) {
-    std::error_code ignored;
-    const RecoveryFiles own = recovery_files_in(folder);
-    if (!fs::exists(own.model, ignored)) return;
-    const RecoveryFiles offered = offered_files_in(folder);
-    fs::rename(own.model, offered.model, ignored);
-    if (fs::exists(own.record, ignored)) fs::rename(own.record, offered.record, ignored);
-    else fs::remove(offered.record, ignored);
+// Copies found at claim time were left by sessions that ended without clearing them: this
+// folder's own copy, and every copy in a folder no running program holds, whose lock is taken
+// while they are moved so that no program starting meanwhile claims them too. Each becomes an
+// offered copy of `folder`, after the ones already there.
+void set_aside_earlier_copies(const fs::path& base, const fs::path& folder) {
+    set_aside_copy(recovery_files_in(folder), folder);
+    for (int slot = 0; slot < kRecoverySlots; ++slot) {
+        const fs::path other = base / folder_name(slot);
+        std::error_code ignored;
+        if (other == folder || !fs::is_directory(other, ignored)) continue;
+        const fs::path lock_file = base / (folder_name(slot) + ".lock");
+        const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            for (const RecoveryFiles& offered : offered_copies_in(other)) set_aside_copy(offered, folder);
+            set_aside_copy(recovery_files_in(other), folder);
+        }
+        ::close(fd);
+    }
 }
 
 std::mutex claim_mutex;
@@ -73,7 +82,7 @@ std::expected<fs::path, std::string> claimed_recovery_dir() {
         if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             current_claim = Claim{base, base / folder_name(slot), lock_file, fd};
-            set_aside_earlier_copy(current_claim.folder);
+            set_aside_earlier_copies(base, current_claim.folder);
             return current_claim.folder;
         }
         const int lock_errno = errno;
@@ -83,6 +92,12 @@ std::expected<fs::path, std::string> claimed_recovery_dir() {
     }
     return std::unexpected(
         fmt::format("{} other copies of Ruvek are running; close one of them to keep a recovery copy", kRecoverySlots));
+}
+
+void release_recovery_claim() {
+    std::lock_guard lock(claim_mutex);
+    if (current_claim.fd >= 0) ::close(current_claim.fd);
+    current_claim = Claim{};
 }
 
 } // namespace quav::app

@@ -5,9 +5,12 @@
 // "recovery-2", and so on. The operating system drops the lock when the process ends, however
 // it ends, so the next start finds the folder of a crashed session free again.
 //
-// Claiming also sets aside a copy left by an earlier session (see recovery_files.hpp): it is
-// renamed to the "offered" pair, which only the user's answer (restore or clear) consumes, so
-// this session's autosaves and saves cannot overwrite or delete it while the offer is open.
+// Claiming also sets aside the copies that sessions no longer running left (see
+// recovery_files.hpp): the one in the claimed folder, and those of every other recovery folder
+// whose lock no running program holds (a second copy of the program that was killed leaves its
+// work in "recovery-2"). Each becomes an offered copy of the claimed folder, which only the
+// user's answer (restore or clear) consumes, so this session's autosaves and saves cannot
+// overwrite or delete it while the offer is open.
 #pragma once
 
 #include <expected>
@@ -24,5 +27,9 @@ inline constexpr int kRecoverySlots = 16;
 // removed from under it. Creates the local data folder and the lock file; the recovery folder
 // itself is created only by the writers.
 [[nodiscard]] std::expected<std::filesystem::path, std::string> claimed_recovery_dir();
+
+// Lets go of the claim as the end of the process would: for tests that start the program again
+// within one process.
+void release_recovery_claim();
 
 } // namespace quav::app

@@ -6,7 +6,9 @@
 #include <csignal>
 #include <cstring>
 #include <algorithm>
+#include <future>
 #include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -53,9 +55,46 @@ std::size_t signal_running_groups(int signal) {
     return signalled;
 }
 
+// The write end of the pipe to the thread that runs the last words, or -1 without them.
+std::atomic<int> last_words_pipe{-1};
+
 void end_children_then_die(int signal) {
     signal_running_groups(SIGTERM);
+    const int fd = last_words_pipe.load();
+    if (fd >= 0) {
+        const auto byte = static_cast<unsigned char>(signal);
+        if (::write(fd, &byte, 1) == 1) return;
+    }
     // The handler was reset to the default on entry and the signal is not blocked inside it.
+    ::raise(signal);
+}
+
+std::mutex last_words_mutex;
+std::shared_ptr<std::function<void()>> last_words_held;
+
+// Runs the last words, waiting at most `grace`: a step that hangs (a lock held by a command
+// that never ends) must not keep the program from ending as it was told to.
+void say_last_words(std::chrono::milliseconds grace) {
+    const std::lock_guard lock(last_words_mutex);
+    if (!last_words_held || !*last_words_held) return;
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> said = done->get_future();
+    std::thread([words = last_words_held, done] {
+        try {
+            (*words)();
+        } catch (...) {
+        }
+        done->set_value();
+    }).detach();
+    (void)said.wait_for(grace);
+}
+
+void wait_for_termination_signal(int read_end, std::chrono::milliseconds grace) {
+    unsigned char signal = 0;
+    ssize_t got = 0;
+    while ((got = ::read(read_end, &signal, 1)) < 0 && errno == EINTR) {}
+    if (got != 1) return;
+    say_last_words(grace);
     ::raise(signal);
 }
 
@@ -275,7 +314,18 @@ void end_child_processes(std::chrono::milliseconds grace) {
     signal_running_groups(SIGKILL);
 }
 
-void end_child_processes_on_termination_signals() {
+void end_child_processes_on_termination_signals(std::function<void()> last_words, std::chrono::milliseconds grace) {
+    if (last_words) {
+        {
+            const std::lock_guard lock(last_words_mutex);
+            last_words_held = std::make_shared<std::function<void()>>(std::move(last_words));
+        }
+        int ends[2];
+        if (last_words_pipe.load() < 0 && ::pipe2(ends, O_CLOEXEC) == 0) {
+            std::thread(wait_for_termination_signal, ends[0], grace).detach();
+            last_words_pipe = ends[1];
+        }
+    }
     struct sigaction action {};
     action.sa_handler = end_children_then_die;
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
@@ -287,6 +337,11 @@ void end_child_processes_on_termination_signals() {
         if (::sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void forget_last_words() {
+    const std::lock_guard lock(last_words_mutex);
+    last_words_held.reset();
 }
 
 } // namespace quav::base

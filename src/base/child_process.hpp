@@ -56,7 +56,13 @@ void end_child_processes(std::chrono::milliseconds grace);
 
 // Makes SIGINT, SIGTERM and SIGHUP ask every running child to stop before they end the program
 // as they would have. A child runs in a process group of its own, so a signal meant for the
-// program never reaches it by itself.
-void end_child_processes_on_termination_signals();
+// program never reaches it by itself. With `last_words`, the signal first runs them on a thread
+// of their own and waits for them up to `grace` (the program's last recovery copy); a second
+// signal meanwhile ends the program at once.
+void end_child_processes_on_termination_signals(std::function<void()> last_words = {},
+                                                std::chrono::milliseconds grace = {});
+// From here on a signal runs no last words: what they reach is about to go. Waits for last words
+// already running.
+void forget_last_words();
 
 } // namespace quav::base

@@ -3,6 +3,11 @@
 // file as it was. The folder must be writable; a target that is a symbolic link is replaced by
 // a plain file.
 //
+// The temporary file is named ".{file}.{process}.XXXXXX". A process killed while it wrote leaves
+// its temporary file behind; the next successful replacement of the same file removes the ones
+// whose process has ended (or, for this process, whose write is over), and those of an older
+// build, which carry no process number, once they are ten minutes old.
+//
 // Every layer writes files this way (the document, settings, recovery copies, exports), so the
 // failure is the operating system's own code: each caller turns it into its error at its edge.
 #pragma once

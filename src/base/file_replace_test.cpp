@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <set>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <string>
+#include <vector>
 
 namespace quav::base {
 namespace {
@@ -82,6 +87,51 @@ TEST(ReplaceFile, AFailedWriteAnswersTheSystemsCodeAndLeavesWhatWasThere) {
     EXPECT_EQ(refused.error(), std::errc::is_a_directory);
     EXPECT_EQ(read_text(occupied / "inside.txt"), "kept");
     EXPECT_EQ(entries_in(folder.path()), 1);
+}
+
+// The number of a process that has ended.
+pid_t ended_process() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// What a killed writer left beside the file goes with the next save of it; what a writer still
+// at work (another running process) or another file owns stays.
+TEST(ReplaceFile, TheNextWriteRemovesTheTemporaryFilesOfWritesThatCannotFinish) {
+    TemporaryFolder folder;
+    ASSERT_FALSE(folder.path().empty());
+    const fs::path target = folder.path() / "shop.quav.json";
+    const std::string ended = std::to_string(ended_process());
+    const std::string self = std::to_string(::getpid());
+    const std::vector<std::string> stale{
+        ".shop.quav.json." + ended + ".a1B2c3",
+        ".shop.quav.json." + self + ".Zz9yX8", // this process, and no write of it under way
+        ".shop.quav.json.Qw3rTy",             // an older build's, long untouched
+    };
+    const std::vector<std::string> kept{
+        ".shop.quav.json.1.a1B2c3",   // a process that runs (init)
+        ".shop.quav.json.Fr3sh1",     // an older build's, just written
+        ".other.json." + ended + ".a1B2c3",
+        ".shop.quav.json." + ended + ".short",
+        "shop.quav.json.backup",
+    };
+    for (const auto& name : stale) write_text(folder.path() / name, "left by a killed write");
+    for (const auto& name : kept) write_text(folder.path() / name, "not this write's");
+    fs::last_write_time(folder.path() / stale[2], fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+    ASSERT_TRUE(replace_file(target, "{}"));
+    std::set<std::string> expected(kept.begin(), kept.end());
+    expected.insert("shop.quav.json");
+    EXPECT_EQ(names_in(folder.path()), expected);
 }
 
 } // namespace

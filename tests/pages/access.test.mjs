@@ -386,6 +386,65 @@ describe('recovery copy', () => {
     await context.close();
   });
 
+  test('a reload or a second tab of the running program is offered nothing of its own work', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    await makeDirty(page);
+    assert.equal(await page.evaluate(() => invoke('autosave', {})), true);
+    const offerOf = (tab) => tab.waitForResponse((response) => response.url().includes('/invoke/recovery_info'));
+
+    const reloaded = offerOf(page);
+    await page.reload();
+    assert.equal(await waitReady(page), 'true');
+    assert.equal(await (await reloaded).text(), 'null');
+    const second = await context.newPage();
+    const opened = offerOf(second);
+    await second.goto(server.address);
+    assert.equal(await waitReady(second), 'true');
+    assert.equal(await (await opened).text(), 'null');
+    for (const tab of [page, second]) assert.equal(await tab.locator('.recovery-card').count(), 0);
+    assert.ok(existsSync(join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json')));
+    await context.close();
+  });
+
+  test('a save handed to the browser keeps the copy until the next minute finds the document unchanged', async () => {
+    const copy = (work) => join(work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json');
+    const saveByKey = async (page) => {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+S')]);
+      assert.equal(download.suggestedFilename(), 'Retail Platform.quav.json');
+      await page.waitForFunction(() => state.snap.dirty === false);
+    };
+    const crashed = await program();
+    const first = await samplePage(crashed, { before: withClock });
+    await makeDirty(first.page, 'Saved as a download');
+    const written = first.page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
+    await first.page.clock.runFor(60000);
+    await written;
+    await saveByKey(first.page);
+    assert.ok(existsSync(copy(crashed.work)), 'the copy went with the save’s reply');
+    // The program ends before the browser could have written the file.
+    crashed.signal('SIGKILL');
+    await crashed.exited;
+
+    const server = await program({ work: crashed.work });
+    const { page, traffic, context } = await samplePage(server, { before: withClock });
+    await page.clock.runFor(1200);
+    const card = page.getByRole('alertdialog', { name: 'Unsaved work found' });
+    await card.waitFor();
+    await card.getByRole('button', { name: 'Restore' }).click();
+    await page.waitForFunction(() => model().elements[0].description === 'Saved as a download');
+    await saveByKey(page);
+    const cleared = page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
+    await page.clock.runFor(60000);
+    assert.equal(await (await cleared).text(), 'false');
+    assert.equal(sent(traffic, 'autosave').length, 1);
+    assert.ok(!existsSync(copy(server.work)), 'the copy outlived the minute after the save');
+    await page.clock.runFor(60000);
+    assert.equal(sent(traffic, 'autosave').length, 1, 'a clean document is asked about once');
+    await first.context.close();
+    await context.close();
+  });
+
   test('asks before the restored work replaces unsaved changes', async () => {
     const work = await crashedWithCopy();
     const server = await program({ work });

@@ -812,8 +812,18 @@ function closeQuestion() {
   return dialog;
 }
 
+// Whether a recovery copy may be left that the document, clean now, no longer needs: one this
+// page's autosave wrote, or one a save that went to the browser as a download kept.
+let copyMayBeLeft = false;
+
+// A clean document's first tick after such a copy asks once more, and the back end removes it:
+// a download save keeps the copy until then, since the browser writes the file only after the
+// save's reply, and a crash meanwhile must still find the work.
 function autosaveWhenDirty() {
-  if (state.snap?.dirty) call('autosave', {}).catch(() => {});
+  const dirty = Boolean(state.snap?.dirty);
+  if (!dirty && !copyMayBeLeft) return;
+  copyMayBeLeft = dirty;
+  call('autosave', {}).catch(() => {});
 }
 
 function savedAtText(savedAt) {
@@ -831,6 +841,8 @@ async function restoreRecovered() {
   }
   setSnapshot(snapshot, { resetView: true });
   toast('Unsaved work restored. Save it to keep it.');
+  // Two crashes, or a second copy of the program, can each have left work: the next is offered.
+  offerRecovery();
 }
 
 // Restoring replaces the open document, so unsaved work in it is not dropped unasked; a "no"
@@ -886,7 +898,7 @@ function recoveryCard(recovered) {
           class: 'btn',
           onclick: () => {
             card.remove();
-            call('recovery_clear', {}).catch(() => {});
+            call('recovery_clear', {}).then(offerRecovery, () => {});
           },
         },
         'Discard',
@@ -905,6 +917,9 @@ async function offerRecovery() {
 
 setUpCanvasKeys();
 bridge.listen('close-requested', () => closeQuestion());
+bridge.listen('download-handed', () => {
+  copyMayBeLeft = true;
+});
 setInterval(autosaveWhenDirty, AUTOSAVE_EVERY_MS);
 setTimeout(offerRecovery, RECOVERY_OFFER_AFTER_MS);
 

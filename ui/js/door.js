@@ -14,6 +14,8 @@ attach('door', {
 //   bridge.fileDialogs()          -> Promise of whether the program shows its own file dialogs;
 //                                   false in a plain browser, where the pages use the browser's.
 //   bridge.inWindow               -> true in the desktop window, which zooms the pages itself.
+// Besides the back end's events, `listen` hears the door's own `download-handed` (the file's
+// name) once a reply's file has gone to the browser as a download.
 // `invoke` stays a writable property: the timing overlay wraps it after the pages have loaded,
 // and the pages look it up on every call so that the wrapper sees every command.
 const bridge = (() => {
@@ -76,6 +78,7 @@ const bridge = (() => {
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(url), 60000);
+    deliver('download-handed', name);
     return 'reply' in reply ? reply.reply : name;
   }
 

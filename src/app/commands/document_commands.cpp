@@ -150,8 +150,10 @@ CommandResult save_model_to(AppStates& states, const std::filesystem::path& path
     return document_snapshot_json(snapshot);
 }
 
-// A save where no dialog can be shown: the file goes to the browser as a download. The work is
-// then as safe as a save makes it, but the document keeps no path: the next save asks again.
+// A save where no dialog can be shown: the file goes to the browser as a download, and the
+// document keeps no path: the next save asks again. The reply is not yet the file: the browser
+// writes it after the reply has come, so the recovery copy stays until the page's next autosave
+// finds the document unchanged, and a crash meanwhile still offers the work.
 CommandResult download_model(AppStates& states, std::string_view name) {
     std::string text;
     DocumentSnapshot snapshot;
@@ -159,7 +161,6 @@ CommandResult download_model(AppStates& states, std::string_view name) {
         auto document = states.document.lock();
         text = core::model::model_to_json(core::draft::model_for_save(*document));
         document->dirty = false;
-        (void)clear_recovery_files();
         snapshot = build_snapshot(*document);
     }
     return download_reply(default_model_file_name(name), text, document_snapshot_json(snapshot));

@@ -279,9 +279,15 @@ TEST(WithoutDialogs, SavesComeBackAsDownloadsAndTheFileTextOpens) {
     DataHome home;
     App app(core::sample::sample_model());
     make_dirty(app);
+    ASSERT_EQ(call_ok(app.dispatcher, "autosave"), true);
 
     const auto saved = call_ok(app.dispatcher, "save_model", R"({"saveAs":false})");
     EXPECT_EQ(saved["ruvekDownload"]["name"], "Retail Platform.quav.json");
+    // The browser has not written the file yet: the copy stays until the next autosave finds
+    // the document unchanged.
+    EXPECT_TRUE(fs::exists(recovery_paths()->model));
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), false);
+    EXPECT_FALSE(fs::exists(recovery_paths()->model));
     const std::string text = base::decode_base64(saved["ruvekDownload"]["base64"].get<std::string>()).value();
     EXPECT_EQ(saved["reply"]["dirty"], false);
     EXPECT_TRUE(saved["reply"]["path"].is_null());

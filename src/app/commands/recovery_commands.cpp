@@ -116,34 +116,41 @@ CommandResult autosave(CommandCall& call) {
 }
 
 CommandResult recovery_info(CommandCall&) {
-    const auto paths = TRY(offered_recovery_paths());
-    auto info = read_recovery_info(paths);
-    if (!info) return std::string(kNullReply);
-    return base::json::to_text(*info, base::json::Layout::compact);
+    const auto offered = TRY(offered_recovery_paths());
+    if (!offered) return std::string(kNullReply);
+    auto copy = read_recovery_info(*offered);
+    if (!copy) return std::string(kNullReply);
+    return base::json::to_text(copy->info, base::json::Layout::compact);
 }
 
 CommandResult recovery_restore(CommandCall& call) {
-    const auto paths = TRY(offered_recovery_paths());
-    auto restored = TRY_MAP(core::draft::open_document(paths.model), core::model::fmt_core_error);
+    const auto offered = TRY(offered_recovery_paths());
+    if (!offered) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory).message());
+    auto restored = TRY_MAP(core::draft::open_document(offered->model), core::model::fmt_core_error);
     restored.path.reset();
-    if (auto info = read_recovery_info(paths); info && info->path && is_model_file_path(*info->path)) {
-        restored.path = *info->path;
+    // Only the copy's own record knows its path: without one the first save asks where to go.
+    if (auto copy = read_recovery_info(*offered); copy && copy->recorded && copy->info.path &&
+                                                   is_model_file_path(*copy->info.path)) {
+        restored.path = *copy->info.path;
     }
     restored.dirty = true;
 
     DocumentSnapshot snapshot = replace_document(call.states.document, std::move(restored));
     // The copy now stands for this session's unsaved work, so it is no longer an offer.
-    adopt_offered_copy();
+    adopt_offered_copy(*offered);
     return document_snapshot_json(snapshot);
 }
 
 CommandResult recovery_clear(CommandCall& call) {
     const auto request = TRY(call.request<RecoveryClear>());
-    if (request.keep_offer) {
-        TRY(clear_recovery_files());
-    } else {
-        TRY(discard_recovery_copies());
+    if (!request.keep_offer) {
+        // The answer to the card: the copy it offered goes, and the next one is offered.
+        if (const auto offered = TRY(offered_recovery_paths())) {
+            discard_offered_copy(*offered);
+            return std::string(kNullReply);
+        }
     }
+    TRY(clear_recovery_files());
     return std::string(kNullReply);
 }
 

@@ -29,12 +29,14 @@ void autosave_in_turn(AppState& state, AutosaveDone done);
 // Clean: deletes this session's copy, replies false. The executor moves on to the next call
 // while the files are written.
 [[nodiscard]] CommandResult autosave(CommandCall& call);
-// The record of the copy waiting to be offered, or null.
+// The record of the earliest copy a session no longer running left, or null. This session's own
+// copy is never offered.
 [[nodiscard]] CommandResult recovery_info(CommandCall& call);
 // Makes the offered copy the open document: dirty, nothing to undo, its recorded path.
 [[nodiscard]] CommandResult recovery_restore(CommandCall& call);
-// The user's "discard": deletes the offered copy and this session's own. Replies null. With
-// `keep_offer` true only this session's own copy goes (a reset of the preferences).
+// The user's "discard": deletes the offered copy, and the next one is offered; with nothing on
+// offer, this session's own copy. Replies null. With `keep_offer` true only this session's own
+// copy goes (a reset of the preferences).
 [[nodiscard]] CommandResult recovery_clear(CommandCall& call);
 
 inline constexpr std::array kRecoveryCommands{

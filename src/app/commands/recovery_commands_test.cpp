@@ -5,6 +5,7 @@
 #include "app/commands/document_commands.hpp"
 #include "app/commands/document_test_support.hpp"
 #include "app/recovery_files.hpp"
+#include "app/recovery_slot.hpp"
 #include "core/draft/draft_operations.hpp"
 #include "core/model/document.hpp"
 #include "core/sample/stress_model.hpp"
@@ -49,6 +50,9 @@ bool is_timestamp(std::string_view text) {
     return true;
 }
 
+// The program starting again: this process lets go of its recovery folder, as an ended one does.
+void restart() { release_recovery_claim(); }
+
 // What a session that ended without warning leaves behind.
 void leave_earlier_copy(const DataHome& home, const std::string& model_text, const std::string& record) {
     fs::create_directories(home.recovery());
@@ -69,19 +73,25 @@ TEST(Autosave, WritesTheCopyWhileDirtyAndRestoreBringsItBackDirty) {
         const auto document = app.states.document.lock();
         EXPECT_EQ(model_text, core::model::model_to_json(document->model));
     }
-    // The record file: fixed member order, two-space indentation, no final line break.
+    // The record file: fixed member order, two-space indentation, no final line break, and the
+    // digest of the copy it belongs to.
     const std::string record = read_file(home.recovery() / "autosave.meta.json");
     const std::string head = "{\n  \"name\": \"Shop\",\n  \"saved_at\": \"";
-    const std::string tail = "\",\n  \"path\": null\n}";
-    ASSERT_EQ(record.size(), head.size() + 20 + tail.size()) << record;
+    const std::string middle = "\",\n  \"path\": null,\n  \"digest\": \"sha256:";
+    ASSERT_EQ(record.size(), head.size() + 20 + middle.size() + 64 + 3) << record;
     EXPECT_EQ(record.substr(0, head.size()), head);
     EXPECT_TRUE(is_timestamp(std::string_view(record).substr(head.size(), 20))) << record;
-    EXPECT_EQ(record.substr(head.size() + 20), tail);
+    EXPECT_EQ(record.substr(head.size() + 20, middle.size()), middle);
+    EXPECT_EQ(record.substr(record.size() - 3), "\"\n}");
+    EXPECT_FALSE(fs::exists(home.recovery() / "autosave.pending.meta.json"));
     const std::string saved_at = record.substr(head.size(), 20);
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body,
-              fmt::format(R"({{"name":"Shop","saved_at":"{}","path":null}})", saved_at));
+    // A reload of the running program's pages is offered nothing: the copy is its own work.
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
 
+    restart();
     App restarted;
+    EXPECT_EQ(call(restarted.dispatcher, "recovery_info").body,
+              fmt::format(R"({{"name":"Shop","saved_at":"{}","path":null}})", saved_at));
     const auto restored = call_ok(restarted.dispatcher, "recovery_restore");
     EXPECT_TRUE(restored["dirty"].get<bool>());
     EXPECT_FALSE(restored["can_undo"].get<bool>());
@@ -103,8 +113,9 @@ TEST(Autosave, RecordsThePathOfASavedDocument) {
     ASSERT_TRUE(save_model_to(app.states, file).has_value());
     make_dirty(app);
     EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
-    EXPECT_EQ(call_ok(app.dispatcher, "recovery_info")["path"], file.string());
+    restart();
     App restarted;
+    EXPECT_EQ(call_ok(restarted.dispatcher, "recovery_info")["path"], file.string());
     EXPECT_EQ(call_ok(restarted.dispatcher, "recovery_restore")["path"], file.string());
 }
 
@@ -126,6 +137,7 @@ TEST(Autosave, WhileADraftIsOpenWritesTheMainModelWithTheDraftsWorkInside) {
     EXPECT_EQ(saved->elements.size(), testing::two_table_model().elements.size());
     ASSERT_EQ(saved->drafts.size(), 1U);
     EXPECT_NE(saved->drafts[0]->model.find("Only in the draft"), std::string::npos);
+    restart();
     EXPECT_EQ(call_ok(app.dispatcher, "recovery_info")["name"], "Shop");
 }
 
@@ -190,6 +202,7 @@ TEST(Autosave, AmidAStreamOfEditsTakesTheModelAtItsTurnWhileEveryEditIsAnsweredI
 
     const std::string copy = read_file(home.recovery() / "autosave.quav.json");
     EXPECT_TRUE(copy == produced[autosave_after.back()]) << "the copy is not the model the last autosave followed";
+    restart();
     App restarted;
     call_ok(restarted.dispatcher, "recovery_restore");
     EXPECT_TRUE(core::model::model_to_json(restarted.states.document.lock()->model) == produced[autosave_after.back()]);
@@ -221,21 +234,23 @@ TEST(RecoveryRestore, TakesOnlyAModelFilePathFromTheRecord) {
     }
 }
 
-TEST(RecoveryInfo, OffersOnlyACompleteReadableRecord) {
+// A copy is offered whether or not its record can be read: without one, under its model's name,
+// the time of its file and no path.
+TEST(RecoveryInfo, OffersTheRecordOrWhatTheCopyTellsOfItself) {
     struct Case {
         const char* name;
         bool model_file;
         std::optional<std::string> record; // none: no record file
-        std::string expected;
+        std::string expected;              // "copy": the copy's own name, no path
     };
     const std::vector<Case> cases{
-        {"no record", true, std::nullopt, "null"},
+        {"no record", true, std::nullopt, "copy"},
         {"no model", false, R"({"name":"A","saved_at":"t","path":null})", "null"},
-        {"no saved_at", true, R"({"name":"A","path":null})", "null"},
-        {"null name", true, R"({"name":null,"saved_at":"t"})", "null"},
-        {"twice", true, R"({"name":"A","name":"B","saved_at":"t"})", "null"},
-        {"trailing", true, R"({"name":"A","saved_at":"t"} x)", "null"},
-        {"short array", true, R"(["A","t"])", "null"},
+        {"no saved_at", true, R"({"name":"A","path":null})", "copy"},
+        {"null name", true, R"({"name":null,"saved_at":"t"})", "copy"},
+        {"twice", true, R"({"name":"A","name":"B","saved_at":"t"})", "copy"},
+        {"trailing", true, R"({"name":"A","saved_at":"t"} x)", "copy"},
+        {"short array", true, R"(["A","t"])", "copy"},
         {"extra members", true, "{\"saved_at\":\"t\",\"x\":[1],\"name\":\"A\",\"path\":\"/d/a.json\"}\n ",
          R"({"name":"A","saved_at":"t","path":"/d/a.json"})"},
         {"no path", true, R"({"name":"A","saved_at":"t"})", R"({"name":"A","saved_at":"t","path":null})"},
@@ -243,12 +258,19 @@ TEST(RecoveryInfo, OffersOnlyACompleteReadableRecord) {
     };
     for (const auto& c : cases) {
         DataHome home;
-        if (c.model_file) std::ofstream(home.recovery() / "autosave.quav.json") << "{}";
+        if (c.model_file) std::ofstream(home.recovery() / "autosave.quav.json") << core::model::model_to_json(testing::two_table_model());
         if (c.record) std::ofstream(home.recovery() / "autosave.meta.json") << *c.record;
         App app;
         auto reply = call(app.dispatcher, "recovery_info");
         EXPECT_TRUE(reply.ok) << c.name;
-        EXPECT_EQ(reply.body, c.expected) << c.name;
+        if (c.expected != "copy") {
+            EXPECT_EQ(reply.body, c.expected) << c.name;
+            continue;
+        }
+        const auto offer = nlohmann::json::parse(reply.body);
+        EXPECT_EQ(offer["name"], "Shop") << c.name;
+        EXPECT_TRUE(offer["path"].is_null()) << c.name;
+        EXPECT_TRUE(is_timestamp(offer["saved_at"].get<std::string>())) << c.name;
     }
 }
 
@@ -297,16 +319,61 @@ TEST(RecoveryOffer, SurvivesAutosaveSaveAndQuitUntilTheUserAnswers) {
     // Restoring makes the offer this session's own copy, which the next autosave replaces.
     App answered;
     EXPECT_EQ(call_ok(answered.dispatcher, "recovery_restore")["model"]["name"], "Shop");
-    EXPECT_EQ(call(answered.dispatcher, "recovery_info").body, offer);
+    EXPECT_EQ(call(answered.dispatcher, "recovery_info").body, "null") << "the restored copy is offered again";
+    EXPECT_EQ(read_file(home.recovery() / "autosave.quav.json"), earlier);
     make_dirty(answered, "After restore");
     EXPECT_EQ(call_ok(answered.dispatcher, "autosave"), true);
+    restart();
     EXPECT_TRUE(is_timestamp(call_ok(answered.dispatcher, "recovery_info")["saved_at"].get<std::string>()));
     EXPECT_NE(call(answered.dispatcher, "recovery_info").body, offer);
 
     EXPECT_EQ(call(answered.dispatcher, "recovery_clear").body, "null");
     EXPECT_EQ(call(answered.dispatcher, "recovery_info").body, "null");
-    EXPECT_FALSE(fs::exists(home.recovery() / "autosave.quav.json"));
-    EXPECT_TRUE(fs::exists(home.recovery()));
+    EXPECT_TRUE(fs::is_empty(home.recovery()));
+}
+
+// Every copy left by a session that is no longer running is offered, each in turn: an offer
+// that was never answered before the program crashed again, the crashed session's own copy, the
+// folder of a second running copy that was killed, and a copy whose record was never written.
+TEST(RecoveryOffer, EveryCopyLeftBehindIsOfferedInTurn) {
+    DataHome home;
+    core::model::Model first = testing::two_table_model();
+    first.name = "First crash";
+    leave_earlier_copy(home, core::model::model_to_json(first),
+                       R"({"name":"First crash","saved_at":"2026-01-02T03:04:05Z","path":null})");
+    {
+        App app(core::model::empty_model());
+        EXPECT_EQ(call_ok(app.dispatcher, "recovery_info")["name"], "First crash");
+        // Worked on without answering, autosaved, crashed.
+        call_ok(app.dispatcher, "apply", R"({"op":{"op":"update_model","name":"Second crash"}})");
+        EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+    }
+    restart();
+    // A second program's folder: it was killed, and its lock is free.
+    const fs::path second = home.recovery().parent_path() / "recovery-2";
+    fs::create_directories(second);
+    core::model::Model other = core::model::empty_model();
+    other.name = "Second program";
+    std::ofstream(second / "autosave.quav.json") << core::model::model_to_json(other);
+    // A first autosave cut short after its copy: no record.
+    core::model::Model recordless = core::model::empty_model();
+    recordless.name = "No record";
+    std::ofstream(second / "offered.quav.json") << core::model::model_to_json(recordless);
+
+    App app(core::model::empty_model());
+    std::vector<std::string> offered;
+    for (int answer = 0; answer < 6; ++answer) {
+        const auto offer = call_ok(app.dispatcher, "recovery_info");
+        if (offer.is_null()) break;
+        offered.push_back(offer["name"].get<std::string>());
+        if (answer % 2 == 0) {
+            EXPECT_EQ(call_ok(app.dispatcher, "recovery_restore")["model"]["name"], offer["name"]);
+        } else {
+            EXPECT_EQ(call(app.dispatcher, "recovery_clear").body, "null");
+        }
+    }
+    EXPECT_EQ(offered, (std::vector<std::string>{"First crash", "Second crash", "No record", "Second program"}));
+    EXPECT_FALSE(fs::exists(second / "autosave.quav.json"));
 }
 
 TEST(RecoveryOffer, ClearDiscardsTheOfferWithoutRestoring) {
@@ -337,6 +404,21 @@ TEST(RecoveryOffer, ClearKeepingTheOfferDeletesOnlyThisSessionsCopy) {
 
     EXPECT_EQ(call(app.dispatcher, "recovery_clear", R"({"keep_offer":false})").body, "null");
     EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
+}
+
+// A reload or a second tab of the running program asks again: it is offered only what a
+// session that ended left, never the copy this session has just written of its own work.
+TEST(RecoveryOffer, ThePagesOfTheRunningProgramAreNeverOfferedItsOwnCopy) {
+    DataHome home;
+    App app(core::model::empty_model());
+    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
+    for (int autosave = 0; autosave < 2; ++autosave) {
+        make_dirty(app, fmt::format("Edit {}", autosave));
+        EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+        EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null") << autosave;
+    }
+    EXPECT_FALSE(call(app.dispatcher, "recovery_restore").ok);
+    EXPECT_TRUE(fs::exists(home.recovery() / "autosave.quav.json"));
 }
 
 // Another running copy holds the first folder: this one must write beside it, not over it.

@@ -6,6 +6,7 @@
 #include "app/app_handle.hpp"
 #include "app/auth_prompt_sink.hpp"
 #include "app/commands/dispatch.hpp"
+#include "app/commands/recovery_commands.hpp"
 #include "app/data_folders.hpp"
 #include "app/settings.hpp"
 #include "app/state.hpp"
@@ -20,6 +21,7 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <expected>
@@ -29,6 +31,8 @@ namespace {
 
 constexpr int kStartFailure = 101;
 constexpr int kUsageFailure = 2;
+// How long an ending signal waits for the last recovery copy of a large model.
+constexpr std::chrono::seconds kLastCopyGrace{20};
 
 constexpr std::string_view kUsage = "usage: ruvek                    open the desktop window (needs a display)\n"
                                     "       ruvek --serve [--port N] serve the pages to a web browser on 127.0.0.1\n"
@@ -79,10 +83,20 @@ int run(int argc, char** argv) {
     // The handle outlives `run`: the sign-in prompt's sink keeps it for the rest of the process,
     // and a sign-in on a worker thread may still prompt while the program winds down.
     // Sign-in tools and git run in process groups of their own; they end with the program.
-    quav::base::end_child_processes_on_termination_signals();
     static quav::app::AppHandle app;
     quav::app::install_auth_prompt(app);
     quav::app::AppStates states(quav::core::sample::sample_model());
+    // A signal that ends the program (a logout, kill, Ctrl+C in the terminal) first writes the
+    // unsaved work as the recovery copy, which the next start offers, as a clean quit asks
+    // about it first. A clean document leaves the copies as they are.
+    quav::base::end_child_processes_on_termination_signals(
+        [&states] {
+            if (states.document.lock()->dirty) (void)quav::app::commands::autosave_document(states.document);
+        },
+        kLastCopyGrace);
+    struct ForgetLastWords {
+        ~ForgetLastWords() { quav::base::forget_last_words(); }
+    } forget_them_before_the_states_go;
     quav::app::commands::Dispatcher dispatcher(states, app);
 
     auto context = quav::app::build_context();

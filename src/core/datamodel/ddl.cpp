@@ -586,7 +586,15 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         std::vector<std::string> lines;
         std::string warnings;
         std::vector<std::string> keys;
+        std::vector<std::string_view> written_columns;
         for (const Column& column : table.columns) {
+            // A second column of one name would stop the CREATE TABLE and name its key twice.
+            if (std::ranges::find(written_columns, std::string_view(column.name)) != written_columns.end()) {
+                warnings += fmt::format("-- {}.{}: a second column of this name is left out\n",
+                                        comment_text(own_name(table)), comment_text(column.name));
+                continue;
+            }
+            written_columns.emplace_back(column.name);
             const std::string_view stored = base::trim_white_space(column.data_type);
             const bool kept = !table.from_entity && dialect_has_type(dialect, base::ascii_lower(stored));
             std::string type = kept ? std::string(stored) : map_logical_type(column.data_type, dialect);

@@ -248,6 +248,19 @@ TEST(GenerateDdl, ALineBreakInANameCannotEndTheCommentedOutKey) {
     }
 }
 
+// A column name given twice would stop the script and write its key as PRIMARY KEY (id, id): the
+// first column of the name is written, and the reader is told of the one left out.
+TEST(GenerateDdl, AColumnNameGivenTwiceIsWrittenOnceWithAComment) {
+    const auto m = model_from(R"({"name": "m", "elements": [{"id": "t", "kind": "table", "name": "orders",
+        "columns": [{"name": "id", "key": "pk", "data_type": "integer"}, {"name": "total", "data_type": "integer"},
+                    {"name": "id", "key": "pk", "data_type": "text"}]}]})");
+    const std::string script = ddl(m, SqlDialect::postgres);
+    EXPECT_TRUE(holds(script, "-- orders.id: a second column of this name is left out\n"
+                              "CREATE TABLE orders (\n  id integer NOT NULL,\n  total integer,\n"
+                              "  CONSTRAINT pk_orders PRIMARY KEY (id)\n);"))
+        << script;
+}
+
 TEST(GenerateDdl, OneExpressionCheck) {
     const std::pair<const char*, bool> cases[] = {
         {"0", true},           {"'new'", true},        {"now()", true},         {"'it''s'", true},

@@ -4,8 +4,9 @@
 #include "base/try.hpp"
 #include "core/model/document.hpp"
 
+#include <fmt/format.h>
+
 #include <cstdint>
-#include <limits>
 #include <system_error>
 
 namespace quav::core::draft {
@@ -14,7 +15,18 @@ namespace {
 
 // Regular files only: a named pipe would hold the open until some writer came.
 model::CoreResult<std::string> read_text(const std::filesystem::path& path) {
-    return TRY_MAP(base::read_whole_file(path, std::numeric_limits<std::uint64_t>::max()), model::CoreError::io);
+    auto text = base::read_whole_file(path, kModelFileByteLimit);
+    if (!text && text.error() == std::errc::file_too_large) {
+        std::error_code ignored;
+        const std::uintmax_t size = std::filesystem::file_size(path, ignored);
+        constexpr std::uint64_t kMegabyte = std::uint64_t{1} << 20;
+        // Rounded up, so that a file just over the limit is never said to be of its size.
+        const std::uint64_t megabytes = size == static_cast<std::uintmax_t>(-1) ? kModelFileByteLimit / kMegabyte + 1
+                                                                                 : (size + kMegabyte - 1) / kMegabyte;
+        return std::unexpected(model::CoreError::invalid(fmt::format(
+            "that file is {} MB, over the {} MB a model file may have", megabytes, kModelFileByteLimit / kMegabyte)));
+    }
+    return TRY_MAP(std::move(text), model::CoreError::io);
 }
 
 } // namespace

@@ -6,12 +6,19 @@
 #include "core/draft/document_state.hpp"
 #include "core/model/core_error.hpp"
 
+#include <cstdint>
 #include <filesystem>
 
 namespace quav::core::draft {
 
-// Io with the system's text when the file cannot be read; the document reader's error when it
-// does not hold a model this build understands.
+// The largest model file opened. A model in memory takes some twenty times its file's size
+// (0.3 GB of small elements took 7.2 GB), so a larger file is refused from its size, before a
+// byte of it is read, rather than after it filled the memory.
+inline constexpr std::uint64_t kModelFileByteLimit = std::uint64_t{512} << 20;
+
+// Io with the system's text when the file cannot be read; Invalid naming the file's size when it
+// is over kModelFileByteLimit; the document reader's error when it does not hold a model this
+// build understands.
 [[nodiscard]] model::CoreResult<draft::DocumentState> open_document(const std::filesystem::path& path);
 
 } // namespace quav::core::draft

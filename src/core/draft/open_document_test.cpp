@@ -44,6 +44,12 @@ TEST_F(OpenDocument, StartsAFreshDocumentOnTheFile) {
 }
 
 TEST_F(OpenDocument, RefusesWhatItCannotReadOrUnderstand) {
+    // Sparse: its size costs no disk.
+    const auto oversized = [this] {
+        const std::filesystem::path path = write("huge.json", "{");
+        std::filesystem::resize_file(path, kModelFileByteLimit + 1);
+        return path;
+    };
     const auto pipe = [this] {
         const std::filesystem::path path = folder_ / "pipe.json";
         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
@@ -62,6 +68,8 @@ TEST_F(OpenDocument, RefusesWhatItCannotReadOrUnderstand) {
          "this file uses format version 2, but this Ruvek only understands up to 1"},
         {"not a model", write("junk.json", "[1,2"), model::CoreError::Kind::Json, ""},
         {"a named pipe nobody writes to", pipe(), model::CoreError::Kind::Io, ""},
+        {"a file over the limit, refused before a byte of it is read", oversized(), model::CoreError::Kind::Invalid,
+         "that file is 513 MB, over the 512 MB a model file may have"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

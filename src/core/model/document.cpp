@@ -4,6 +4,9 @@
 
 #include <fmt/format.h>
 
+#include <initializer_list>
+#include <optional>
+
 namespace quav::core::model {
 
 namespace {
@@ -39,7 +42,41 @@ void write_model(base::json::Writer& writer, const Model& model) { base::json::w
 
 base::json::Result<Model> read_model_text(std::string_view text) { return base::json::from_text<Model>(text); }
 
+namespace {
+
+// The encoding a text that is not UTF-8 is in, from its first four bytes: a byte order mark,
+// or else the zero bytes that JSON's first character (always below U+0080) brings in UTF-16
+// and UTF-32. UTF-32 is tested first: its little-endian mark begins with UTF-16's.
+std::optional<std::string_view> other_encoding(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100U; };
+    const auto starts = [&](std::initializer_list<unsigned> bytes) {
+        std::size_t i = 0;
+        for (const unsigned expected : bytes) {
+            if (byte(i++) != expected) return false;
+        }
+        return true;
+    };
+    if (starts({0xFF, 0xFE, 0x00, 0x00}) || (text.size() >= 4 && byte(0) != 0 && starts({byte(0), 0, 0, 0})))
+        return "UTF-32 (little-endian)";
+    if (starts({0x00, 0x00, 0xFE, 0xFF}) || (text.size() >= 4 && byte(3) != 0 && starts({0, 0, 0, byte(3)})))
+        return "UTF-32 (big-endian)";
+    if (starts({0xFF, 0xFE}) || (text.size() >= 2 && byte(0) != 0 && byte(1) == 0)) return "UTF-16 (little-endian)";
+    if (starts({0xFE, 0xFF}) || (text.size() >= 2 && byte(0) == 0 && byte(1) != 0)) return "UTF-16 (big-endian)";
+    return std::nullopt;
+}
+
+} // namespace
+
 CoreResult<Model> read_model_json(std::string_view text) {
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    if (text.starts_with(kUtf8Mark)) {
+        text.remove_prefix(kUtf8Mark.size());
+    } else if (const auto encoding = other_encoding(text)) {
+        return std::unexpected(CoreError::invalid(
+            fmt::format("invalid model file: the text is {}, and Ruvek reads model files in UTF-8; save it as UTF-8 "
+                        "and open it again",
+                        *encoding)));
+    }
     Model model = TRY_MAP(read_model_text(text), CoreError::json_error);
     if (model.format_version > kFormatVersion) {
         return std::unexpected(

@@ -27,7 +27,10 @@ void write_model(base::json::Writer& writer, const Model& model);
 
 // Reads a document text and checks its format version: a reading failure is Json ("invalid
 // model file: ..."), a document newer than this build is Invalid. Versions 0 and 1 are kept
-// as read.
+// as read. A UTF-8 byte order mark ahead of the text is passed over; a text in UTF-16 or UTF-32
+// (told by its byte order mark, or by the zero bytes around its first character) is refused
+// as Invalid with the encoding named, where the JSON reader could only say that no value starts
+// at line 1 column 1.
 [[nodiscard]] CoreResult<Model> read_model_json(std::string_view text);
 
 } // namespace quav::core::model

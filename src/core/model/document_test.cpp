@@ -194,7 +194,6 @@ TEST(ModelDocument, RefusedDocumentsNameTheirFault) {
         {R"({})", "missing field `name` at line 1 column 2"},
         {"", "EOF while parsing a value at line 1 column 0"},
         {" \n ", "EOF while parsing a value at line 2 column 1"},
-        {"\xEF\xBB\xBF{\"name\":\"m\"}", "expected value at line 1 column 1"},
         {"null", "invalid type: null, expected struct Model at line 1 column 4"},
         {"[]", "invalid length 1, expected struct Model with 11 elements at line 1 column 2"},
         {R"({"name":"m","description":null})", "invalid type: null, expected a string at line 1 column 30"},
@@ -222,6 +221,51 @@ TEST(ModelDocument, RefusedDocumentsNameTheirFault) {
         EXPECT_EQ(model.error().kind, CoreError::Kind::Json) << c.text;
         EXPECT_EQ(fmt_core_error(model.error()), "invalid model file: " + c.message) << c.text;
     }
+}
+
+// An editor's UTF-8 byte order mark is passed over; a file saved as UTF-16 or UTF-32 is refused
+// with its encoding named, with or without a mark, where the reader found no value at line 1
+// column 1.
+TEST(ModelDocument, AByteOrderMarkIsPassedOverAndOtherEncodingsAreNamed) {
+    const std::string plain = R"({"name":"m"})";
+    const auto widened = [&](bool big_endian, int width) {
+        std::string text;
+        for (const char c : plain) {
+            std::string unit(static_cast<std::size_t>(width), '\0');
+            unit[big_endian ? unit.size() - 1 : 0] = c;
+            text += unit;
+        }
+        return text;
+    };
+    auto marked = read_model_json("\xEF\xBB\xBF" + plain);
+    ASSERT_TRUE(marked.has_value());
+    EXPECT_EQ(marked->name, "m");
+
+    struct Case {
+        std::string text;
+        std::string encoding;
+    };
+    const std::vector<Case> cases{
+        {"\xFF\xFE" + widened(false, 2), "UTF-16 (little-endian)"},
+        {"\xFE\xFF" + widened(true, 2), "UTF-16 (big-endian)"},
+        {widened(false, 2), "UTF-16 (little-endian)"},
+        {widened(true, 2), "UTF-16 (big-endian)"},
+        {std::string("\xFF\xFE\0\0", 4) + widened(false, 4), "UTF-32 (little-endian)"},
+        {std::string("\0\0\xFE\xFF", 4) + widened(true, 4), "UTF-32 (big-endian)"},
+        {widened(false, 4), "UTF-32 (little-endian)"},
+        {widened(true, 4), "UTF-32 (big-endian)"},
+    };
+    for (const Case& c : cases) {
+        auto model = read_model_json(c.text);
+        ASSERT_FALSE(model) << c.encoding;
+        EXPECT_EQ(fmt_core_error(model.error()),
+                  "invalid model file: the text is " + c.encoding +
+                      ", and Ruvek reads model files in UTF-8; save it as UTF-8 and open it again");
+    }
+    // A lone mark is an empty document, refused by the reader as ever.
+    auto empty = read_model_json("\xEF\xBB\xBF");
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(fmt_core_error(empty.error()), "invalid model file: EOF while parsing a value at line 1 column 0");
 }
 
 template <class T>

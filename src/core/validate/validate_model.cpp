@@ -643,6 +643,49 @@ void check_naming(const Model& model, Issues& issues) {
     }
 }
 
+// Whether two columns of the list share a name: pairwise for the usual few, sorted for many.
+bool has_repeated_name(const model::ColumnBlock::List& columns, std::vector<std::string_view>& names) {
+    constexpr std::size_t kPairwiseUpTo = 24;
+    if (columns.size() <= kPairwiseUpTo) {
+        for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
+            for (std::size_t j = i + 1; j < columns.size(); ++j) {
+                if (columns[i].name == columns[j].name) return true;
+            }
+        }
+        return false;
+    }
+    names.clear();
+    for (const auto& column : columns) names.emplace_back(column.name);
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
+// Two columns of one name: the table cannot be created, and a key naming it names it twice. One
+// issue for each name given more than once, in the order of their first columns.
+void check_columns(const Model& model, Issues& issues) {
+    std::vector<std::string_view> names;
+    std::vector<std::string_view> reported;
+    for (const auto& element : model.elements) {
+        const auto& columns = element->columns.list();
+        if (columns.size() < 2 || !has_repeated_name(columns, names)) continue;
+        reported.clear();
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::string_view name = columns[i].name;
+            if (std::find(reported.begin(), reported.end(), name) != reported.end()) continue;
+            const bool repeated = std::any_of(columns.begin() + static_cast<std::ptrdiff_t>(i) + 1, columns.end(),
+                                              [name](const model::Column& later) { return later.name == name; });
+            if (!repeated) continue;
+            reported.push_back(name);
+            issues.add(Severity::warning, "unique-column",
+                       [&] {
+                           return fmt::format(FMT_COMPILE("'{}' has more than one column called '{}'."),
+                                              element->name, name);
+                       },
+                       {.element = element->id});
+        }
+    }
+}
+
 // What a cache keeps of the model it last checked: the records it read (held, so that none of
 // them is freed and its address given to another record while the cache still compares
 // addresses), everything resolved of them, and the unique-id issues, which depend on nothing but
@@ -728,6 +771,7 @@ void check_records(const Model& model, const Resolved& resolved, Issues& issues)
     check_data_flow_roles(resolved, issues);
     check_views(model, resolved, issues);
     check_naming(model, issues);
+    check_columns(model, issues);
 }
 
 } // namespace

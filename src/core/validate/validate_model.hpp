@@ -1,7 +1,7 @@
-// Room core/validate, validation: the 19 rules over a model, their issues, the kind tables they
+// Room core/validate, validation: the 20 rules over a model, their issues, the kind tables they
 // read and the cache that checks again only what an edit replaced.
 //
-// Validation: one model checked against the fixed set of 19 rules, giving the issues the pages
+// Validation: one model checked against the fixed set of 20 rules, giving the issues the pages
 // list beside the canvas. It runs for every reply that carries the model or a delta, and for the
 // assistant, the governance report and the Markdown export, so it is one linear sweep per rule
 // family over hash maps built afresh for each call. It never changes the model and never fails:
@@ -18,7 +18,7 @@
 namespace quav::core::validate {
 
 // The rule ids in the order the rules run.
-inline constexpr std::array<std::string_view, 19> kRuleIds{
+inline constexpr std::array<std::string_view, 20> kRuleIds{
     "unique-id",
     "parent-exists",
     "nesting-cycle",
@@ -38,10 +38,11 @@ inline constexpr std::array<std::string_view, 19> kRuleIds{
     "view-element",
     "viewpoint",
     "naming",
+    "unique-column",
 };
 
 // Errors first, then warnings, then infos; within one severity in the order the rules raised
-// them (ids, then elements, relationships, data-flow roles, views and names, each in model order).
+// them (ids, then elements, relationships, data-flow roles, views, names and columns, each in model order).
 [[nodiscard]] std::vector<ValidationIssue> validate_model(const model::Model& model);
 
 } // namespace quav::core::validate

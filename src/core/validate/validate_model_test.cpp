@@ -160,6 +160,14 @@ const std::vector<Case>& cases() {
          R"({"name": "m", "elements": [["t", "table", "T"], ["p", "person", "P", "", "", "", "t"]]})",
          {}},
 
+        {"a column name given twice gets unique-column once, one given thrice once, and names that differ by case none",
+         R"({"name": "m", "elements": [{"id": "t", "kind": "table", "name": "Orders", "columns": [
+               {"name": "id"}, {"name": "Id"}, {"name": "total"}, {"name": "id"}, {"name": "total"},
+               {"name": "total"}]}]})",
+         {warning("unique-column", "'Orders' has more than one column called 'id'.", "t"),
+          warning("unique-column", "'Orders' has more than one column called 'total'.", "t"),
+          info("orphan", "'Orders' is not connected to anything.", "t")}},
+
         {"two top-level containers Web and web both get unique-name",
          R"({"name": "m", "elements": [["a", "container", "Web", "", "Go"], ["b", "container", "web", "", "Go"]],
              "relationships": [["r", "uses", "a", "b"]]})",
@@ -401,6 +409,23 @@ TEST(ValidateModel, HandsOnTheElementEachIdResolvesTo) {
     EXPECT_EQ(ids.target, (std::vector<std::uint32_t>{2, no, 1}));
     using vocabulary::RelKind;
     EXPECT_EQ(ids.line_kind, (std::vector<RelKind>{RelKind::uses, RelKind::reads, RelKind::calls}));
+}
+
+// A wide table is checked by sorting its names rather than pair by pair: the same answer.
+TEST(ValidateModel, AWideTableWithOneNameGivenTwiceGetsOneUniqueColumn) {
+    for (const bool repeated : {false, true}) {
+        std::string columns;
+        for (int i = 0; i < 40; ++i) columns += fmt::format(R"({}{{"name": "c{}"}})", i ? ", " : "", i);
+        if (repeated) columns += R"(, {"name": "c7"})";
+        const auto issues = validate_model(model_from(fmt::format(
+            R"({{"name": "m", "elements": [{{"id": "t", "kind": "table", "name": "Wide", "columns": [{}]}}]}})", columns)));
+        const auto found = std::count_if(issues.begin(), issues.end(),
+                                         [](const ValidationIssue& issue) { return issue.rule == "unique-column"; });
+        EXPECT_EQ(found, repeated ? 1 : 0);
+        if (repeated) {
+            EXPECT_EQ(issues.front().message, "'Wide' has more than one column called 'c7'.");
+        }
+    }
 }
 
 TEST(ValidateModel, RuleIdsAreTheIdsTheRulesRaise) {
