@@ -375,12 +375,14 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
 
 // AdventureWorks for PostgreSQL (lorint/AdventureWorks-for-Postgres, MIT), the schema that showed
 // what the round trip lost: mixed-case domains, keys in another order than their columns, 359
-// column comments, 88 CHECK constraints, UNIQUE, defaults and 91 views. Read from the shared
-// public inputs, or the folder QUAV_PUBLIC_INPUTS names; without it the test is skipped.
+// column comments, 88 CHECK constraints, UNIQUE, defaults and 91 views. Read from the folder
+// QUAV_PUBLIC_INPUTS names, else the shared public inputs beside the checkout; without the file
+// the test is skipped.
 TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
     const char* folder = std::getenv("QUAV_PUBLIC_INPUTS");
     const std::filesystem::path path =
-        std::filesystem::path(folder ? folder : "/work/shared/fixtures/public-inputs") /
+        (folder ? std::filesystem::path(folder)
+                : std::filesystem::path(QUAV_SOURCE_DIR) / "../shared/fixtures/public-inputs") /
         "databases/adventureworks-postgres-schema.sql";
     std::ifstream file(path);
     if (!file) GTEST_SKIP() << path << " is not here";
