@@ -455,8 +455,9 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
         } else if (word == "unique") {
             column.details.insert_or_assign(model::kDetailUnique, "yes");
         } else if (word == "check" || word.starts_with("check(")) {
-            const std::string_view body = word == "check" ? std::string_view(i + 1 < tokens.size() ? tokens[i + 1] : "")
-                                                          : std::string_view(tokens[i]).substr(5);
+            // The condition is the next token, or the rest of this one when written CHECK(…).
+            std::string_view body = std::string_view(tokens[i]).substr(5);
+            if (word == "check") body = i + 1 < tokens.size() ? std::string_view(tokens[i + 1]) : std::string_view();
             if (body.starts_with('(')) {
                 model::add_constraint_line(column.details, model::kDetailCheck,
                                            "CHECK (" + std::string(unbracketed(body)) + ")");
