@@ -19,6 +19,7 @@
 #include "core/warehouses/metadata_sql.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -125,6 +126,17 @@ std::multiset<std::string> catalogue(const checks::DatabaseServer& server, std::
 }
 
 core::model::CoreResult<void> no_layout(core::model::Model&, std::string_view) { return {}; }
+
+// How a copy's catalogue differs from its source's, in a line that reads "0 lost, 0 gained" when
+// they are equal.
+std::string differences(const std::multiset<std::string>& source, const std::multiset<std::string>& copy) {
+    std::vector<std::string> lost, gained;
+    std::ranges::set_difference(source, copy, std::back_inserter(lost));
+    std::ranges::set_difference(copy, source, std::back_inserter(gained));
+    return fmt::format("{} lost, {} gained; lost: {}; gained: {}", lost.size(), gained.size(), fmt::join(lost, " | "),
+                       fmt::join(gained, " | "));
+}
+constexpr std::string_view kEqual = "0 lost, 0 gained; lost: ; gained: ";
 
 std::vector<std::string> shown(const core::model::Model& model, std::string_view view) {
     std::vector<std::string> ids;
@@ -363,12 +375,14 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
 
 // AdventureWorks for PostgreSQL (lorint/AdventureWorks-for-Postgres, MIT), the schema that showed
 // what the round trip lost: mixed-case domains, keys in another order than their columns, 359
-// column comments, 88 CHECK constraints, UNIQUE, defaults and 91 views. Read from the shared
-// public inputs, or the folder QUAV_PUBLIC_INPUTS names; without it the test is skipped.
+// column comments, 88 CHECK constraints, UNIQUE, defaults and 91 views. Read from the folder
+// QUAV_PUBLIC_INPUTS names, else the shared public inputs beside the checkout; without the file
+// the test is skipped.
 TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
     const char* folder = std::getenv("QUAV_PUBLIC_INPUTS");
     const std::filesystem::path path =
-        std::filesystem::path(folder ? folder : "/work/shared/fixtures/public-inputs") /
+        (folder ? std::filesystem::path(folder)
+                : std::filesystem::path(QUAV_SOURCE_DIR) / "../shared/fixtures/public-inputs") /
         "databases/adventureworks-postgres-schema.sql";
     std::ifstream file(path);
     if (!file) GTEST_SKIP() << path << " is not here";
@@ -406,7 +420,7 @@ TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
     EXPECT_EQ(trace.upstream[0].element, "sqlobj:127.0.0.1/adventureworks.person.person");
 
     // Into an empty database holding the types and the extension the script says it expects.
-    const auto differences = [&](const std::string& script, std::string_view name) {
+    const auto copied = [&](const std::string& script, std::string_view name) {
         server_->fresh_database(name);
         const auto ran = server_->run_script(
             "create extension \"uuid-ossp\";\n"
@@ -415,22 +429,16 @@ TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
             "create domain \"Name\" varchar(50) null;\ncreate domain \"Phone\" varchar(25) null;\n" + script,
             name);
         EXPECT_TRUE(ran.ok) << ran.output.substr(0, 4000);
-        const auto copy = catalogue(*server_, name, query);
-        std::vector<std::string> lost, gained;
-        std::ranges::set_difference(source, copy, std::back_inserter(lost));
-        std::ranges::set_difference(copy, source, std::back_inserter(gained));
-        return fmt::format("{} lost, {} gained; first lost: {}; first gained: {}", lost.size(), gained.size(),
-                           lost.empty() ? "" : lost[0], gained.empty() ? "" : gained[0]);
+        return differences(source, catalogue(*server_, name, query));
     };
-    EXPECT_EQ(differences(ddl, "adventureworks_live"), "0 lost, 0 gained; first lost: ; first gained: ");
+    EXPECT_EQ(copied(ddl, "adventureworks_live"), kEqual);
 
     auto dumped = imported_dump("--schema-only adventureworks", "AdventureWorks dump");
     std::vector<std::string> dumped_tables;
     for (const auto& element : dumped.elements)
         if (element->kind == ElementKind::table) dumped_tables.push_back(element->id);
     EXPECT_EQ(dumped_tables.size(), 68u);
-    EXPECT_EQ(differences(derived_ddl(dumped, dumped_tables), "adventureworks_dump"),
-              "0 lost, 0 gained; first lost: ; first gained: ");
+    EXPECT_EQ(copied(derived_ddl(dumped, dumped_tables), "adventureworks_dump"), kEqual);
 }
 
 // A SQL Server script as its own tools write it (bracketed names and types, types of its own,
@@ -694,6 +702,23 @@ TEST(MariadbRoundTrip, TheEmployeesSampleKeepsItsUniqueKeyOrderAndActions) {
     const auto rerun = server->run_script(ddl, "");
     ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
     EXPECT_EQ(mysql_catalogue(*server, kEmployeesCatalogue, "employees"), source) << ddl;
+
+    // The same script read as a DDL file through the schema import.
+    auto import = core::schema::import_schema_text(schema.str() + std::string(kEmployeesExtra), core::schema::Format::sql,
+                                                   "employees.sql");
+    ASSERT_TRUE(import.has_value()) << import.error().text();
+    core::model::Model from_file;
+    from_file.name = "employees.sql";
+    ASSERT_TRUE(core::merge::merge_model(from_file, std::move(*import), {}));
+    std::vector<std::string> file_tables;
+    for (const auto& element : from_file.elements)
+        if (element->kind == ElementKind::table) file_tables.push_back(element->id);
+    EXPECT_EQ(file_tables.size(), 7u);
+    const std::string file_ddl = derived_ddl(from_file, file_tables, dm::SqlDialect::my_sql);
+    server->fresh_database("employees");
+    const auto from_script = server->run_script(file_ddl, "employees");
+    ASSERT_TRUE(from_script.ok) << from_script.output << "\n" << file_ddl;
+    EXPECT_EQ(differences(source, mysql_catalogue(*server, kEmployeesCatalogue, "employees")), kEqual) << file_ddl;
 }
 
 } // namespace

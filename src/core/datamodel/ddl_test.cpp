@@ -201,6 +201,56 @@ TEST(GenerateDdl, TablesKeepTheirTypesAndTheHeaderSaysWhatChanged) {
     EXPECT_TRUE(holds(databricks, "--   film.title: text as string\n")) << databricks;
 }
 
+// What a database holds beside names and types goes back in each dialect's own words, and what a
+// dialect has no form for is named in the header instead.
+TEST(GenerateDdl, ConstraintsAreWrittenInEachDialectOrListedAsLeftOut) {
+    const auto m = model_from(R"J({"name": "m", "elements": [
+        {"id": "p", "kind": "table", "name": "dept", "columns": [{"name": "id", "key": "pk", "data_type": "integer"}]},
+        {"id": "t", "kind": "table", "name": "history", "properties": {"sql.unique": "a, b", "sql.check": "CHECK (a < b)"},
+         "columns": [
+          {"name": "id", "key": "pk", "data_type": "integer", "details": {"identity": "always", "key_position": "2"}},
+          {"name": "a", "key": "pk", "data_type": "integer", "details": {"key_position": "1", "unique": "yes"}},
+          {"name": "b", "data_type": "integer", "details": {"check": "CHECK (b > 0)", "default": "0"}},
+          {"name": "c", "data_type": "integer", "details": {"generated": "a + b"}},
+          {"name": "n", "data_type": "integer", "details": {"default": "nextval('s'::regclass)"}}]}],
+      "relationships": [{"id": "r", "kind": "references", "source": "t", "target": "p",
+        "properties": {"columns": "a>id", "sql.on_delete": "CASCADE", "sql.on_update": "SET DEFAULT"}}]})J");
+    struct Case {
+        SqlDialect dialect;
+        std::vector<std::string> written;
+        std::vector<std::string> left_out;
+    };
+    const std::vector<Case> cases{
+        {SqlDialect::postgres,
+         {"  id integer NOT NULL GENERATED ALWAYS AS IDENTITY,\n", "  a integer NOT NULL UNIQUE,\n",
+          "  b integer DEFAULT 0,\n", "  c integer GENERATED ALWAYS AS (a + b) STORED,\n", "  n serial,\n",
+          "  CONSTRAINT pk_history PRIMARY KEY (a, id),\n  CHECK (b > 0),\n  UNIQUE (a, b),\n  CHECK (a < b)\n",
+          "REFERENCES dept (id) ON DELETE CASCADE ON UPDATE SET DEFAULT;\n"},
+         {}},
+        {SqlDialect::my_sql,
+         {"  id integer NOT NULL AUTO_INCREMENT,\n", "  n integer AUTO_INCREMENT,\n",
+          "REFERENCES dept (id) ON DELETE CASCADE;\n"},
+         {"--   history references dept: ON UPDATE SET DEFAULT\n"}},
+        {SqlDialect::sql_server,
+         {"  id integer NOT NULL IDENTITY(1,1),\n", "  c AS (a + b) PERSISTED,\n", "  CHECK (a < b)\n"},
+         {}},
+        {SqlDialect::snowflake,
+         {"  id integer NOT NULL AUTOINCREMENT,\n", "  UNIQUE (a, b)\n"},
+         {"--   history.b: CHECK (b > 0)\n", "--   history: CHECK (a < b)\n", "--   history.c: generated as a + b\n",
+          "--   history references dept: ON DELETE CASCADE\n"}},
+        {SqlDialect::databricks,
+         {"  id integer NOT NULL GENERATED ALWAYS AS IDENTITY,\n"},
+         {"--   history.a: UNIQUE\n", "--   history: UNIQUE (a, b)\n"}},
+    };
+    for (const auto& c : cases) {
+        const std::string script = ddl(m, c.dialect);
+        for (const auto& text : c.written) EXPECT_TRUE(holds(script, text)) << dialect_name(c.dialect) << "\n" << script;
+        const bool listed = holds(script, "-- Left out, as ");
+        EXPECT_EQ(listed, !c.left_out.empty()) << script;
+        for (const auto& text : c.left_out) EXPECT_TRUE(holds(script, text)) << dialect_name(c.dialect) << "\n" << script;
+    }
+}
+
 // A pair naming a column its table lacks would stop the script at that statement.
 TEST(GenerateDdl, AKeyNamingAnAbsentColumnIsLeftAsAComment) {
     const auto m = model_from(R"({"name": "m", "elements": [

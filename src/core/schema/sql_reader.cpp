@@ -46,6 +46,7 @@ struct SqlPatterns {
         R"((?i)\bon\s+(delete|update)\s+(cascade|restrict|no\s+action|set\s+null|set\s+default)\b)");
     base::Regex alter_column = compile_fixed(R"((?i)^alter\s+(?:column\s+)?()" QUAV_SQL_NAME R"()\s+)");
     base::Regex set_default = compile_fixed(R"((?i)^set\s+default\s+)");
+    base::Regex table_comment = compile_fixed(R"((?i)^comment\s*=?\s*'((?:[^']|'')*)'\s*$)");
     base::Regex add_identity = compile_fixed(R"((?i)^add\s+generated\s+(always|by\s+default)\s+as\s+identity\b)");
     base::Regex comment_on = compile_fixed(
         R"((?i)\bcomment\s+on\s+(table|column)\s+()" QUAV_SQL_NAME R"()\s+is\s+'((?:[^']|'')*)')");
@@ -386,6 +387,16 @@ std::string unbracketed_type(std::string_view type) {
     return out;
 }
 
+// A literal's content with its doubled quotes made single.
+std::string unquoted(std::string_view literal) {
+    std::string text;
+    for (std::size_t i = 0; i < literal.size(); ++i) {
+        text.push_back(literal[i]);
+        if (literal[i] == '\'' && i + 1 < literal.size() && literal[i + 1] == '\'') ++i;
+    }
+    return text;
+}
+
 bool ends_a_default(std::string_view word) {
     static constexpr std::string_view kWords[] = {"not",     "null",      "constraint", "check",          "references",
                                                   "unique",  "primary",   "generated",  "comment",        "collate",
@@ -445,8 +456,9 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
         } else if (word == "unique") {
             column.details.insert_or_assign(model::kDetailUnique, "yes");
         } else if (word == "check" || word.starts_with("check(")) {
-            const std::string_view body = word == "check" ? std::string_view(i + 1 < tokens.size() ? tokens[i + 1] : "")
-                                                          : std::string_view(tokens[i]).substr(5);
+            // The condition is the next token, or the rest of this one when written CHECK(…).
+            std::string_view body = std::string_view(tokens[i]).substr(5);
+            if (word == "check") body = i + 1 < tokens.size() ? std::string_view(tokens[i + 1]) : std::string_view();
             if (body.starts_with('(')) {
                 model::add_constraint_line(column.details, model::kDetailCheck,
                                            "CHECK (" + std::string(unbracketed(body)) + ")");
@@ -597,6 +609,12 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
     bool adding = false;
     for (const auto& raw : split_top_level(clauses, ',', AngleBrackets::nest)) {
         std::string_view clause = trim(raw);
+        // MySQL's ALTER TABLE t COMMENT 'text' describes the table.
+        if (auto comment = p.table_comment.first_match(clause)) {
+            if (auto found = index.find(table_name)) result.tables[*found].description = unquoted(*comment->group(1));
+            adding = false;
+            continue;
+        }
         if (p.alter_column.matches_somewhere(clause)) {
             read_altered_column(clause, table_name, index, result);
             adding = false;
@@ -621,12 +639,7 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
 
 // COMMENT ON TABLE and COMMENT ON COLUMN: the description of a table or column read before.
 void read_comment(const base::RegexMatch& match, const TableIndex& index, SchemaImport& result) {
-    std::string text;
-    const std::string_view literal = *match.group(3);
-    for (std::size_t i = 0; i < literal.size(); ++i) {
-        text.push_back(literal[i]);
-        if (literal[i] == '\'' && i + 1 < literal.size() && literal[i + 1] == '\'') ++i;
-    }
+    std::string text = unquoted(*match.group(3));
     const std::string_view name = *match.group(2);
     if (base::ascii_lower(*match.group(1)) == "table") {
         if (auto found = index.find(clean_ident(name))) result.tables[*found].description = std::move(text);

@@ -42,7 +42,7 @@ TEST(SourceSql, TextsHaveTheirExactLengthsAndLayout) {
 // siblings do: pgbench alone would otherwise read 91 key columns of pg_catalog.
 TEST(SourceSql, KeysViewsAndRoutinesLeaveSystemSchemasOut) {
     const auto postgres = source_sql("postgresql");
-    EXPECT_NE(postgres.find("where con.contype in ('p', 'f') and n.nspname not in ('pg_catalog', "
+    EXPECT_NE(postgres.find("where con.contype in ('p', 'f', 'u', 'c') and n.nspname not in ('pg_catalog', "
                             "'information_schema') and n.nspname not like 'pg\\_%'"),
               std::string::npos);
     // Columns come with their declared types (enums, domains, arrays, lengths, precision and

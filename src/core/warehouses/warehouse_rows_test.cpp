@@ -117,6 +117,39 @@ TEST(ReadWarehouseRows, TypesKeepTheirLiteralsAndKeysTheirConstraint) {
     EXPECT_EQ(import.foreign_keys[0].constraint, "Film_Language_FK");
 }
 
+// What a column and a table hold beside names and types: defaults (NULL as an export writes a
+// missing value is none), identities, generated columns and comments, in the columns block or a
+// block of their own; UNIQUE and CHECK constraints gathered by name, a bare check condition made
+// a whole CHECK, and a foreign key's actions.
+TEST(ReadWarehouseRows, ColumnFactsConstraintsAndActionsAreRead) {
+    auto import = empty_import();
+    read_warehouse_rows(import, {{"TABLE_NAME", "COLUMN_NAME", "DATA_TYPE", "COLUMN_DEFAULT", "EXTRA", "GENERATION_EXPRESSION"},
+                                 {{"t", "id", "int", "NULL", "auto_increment", "NULL"},
+                                  {"t", "note", "text", "'new'", "", "NULL"},
+                                  {"t", "twice", "int", "NULL", "STORED GENERATED", "id * 2"}}});
+    read_warehouse_rows(import, {{"TABLE_NAME", "COLUMN_NAME", "COLUMN_DEFAULT", "IDENTITY_GENERATION", "COLUMN_COMMENT"},
+                                 {{"t", "note", "", "", "Free text"}, {"t", "id", "", "always", ""}}});
+    const auto& columns = import.objects.at(named("shop", "public", "t")).columns;
+    ASSERT_EQ(columns.size(), 3U);
+    EXPECT_EQ(columns[0].column.details, (model::BoxedTextMap{{"identity", "always"}}));
+    EXPECT_EQ(columns[1].column.details, (model::BoxedTextMap{{"default", "'new'"}}));
+    EXPECT_EQ(columns[1].column.description, "Free text");
+    EXPECT_EQ(columns[2].column.details, (model::BoxedTextMap{{"generated", "id * 2"}}));
+
+    read_warehouse_rows(import, {{"TABLE_NAME", "COLUMN_NAME", "CONSTRAINT_TYPE", "CONSTRAINT_NAME", "CHECK_CLAUSE",
+                                  "REF_TABLE", "REF_COLUMN", "DELETE_RULE", "UPDATE_RULE"},
+                                 {{"t", "a", "U", "t_pair", "", "", "", "", ""},
+                                  {"t", "b", "U", "t_pair", "", "", "", "", ""},
+                                  {"t", "", "C", "t_positive", "a > 0", "", "", "", ""},
+                                  {"t", "a", "R", "t_fk", "", "u", "id", "cascade", "NO ACTION"}}});
+    ASSERT_EQ(import.constraints.size(), 2U);
+    EXPECT_EQ(import.constraints[0].columns, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(import.constraints[1].definition, "CHECK (a > 0)");
+    ASSERT_EQ(import.foreign_keys.size(), 1U);
+    EXPECT_EQ(import.foreign_keys[0].on_delete, "CASCADE");
+    EXPECT_EQ(import.foreign_keys[0].on_update, "NO ACTION");
+}
+
 TEST(ReadWarehouseRows, DefinitionsBuildTextsLineByLineAndTypeNewObjects) {
     auto import = empty_import();
     read_warehouse_rows(import, {{"ROUTINE_SCHEMA", "ROUTINE_NAME", "ROUTINE_TYPE", "ROUTINE_DEFINITION"},
