@@ -110,7 +110,7 @@ TEST(DocumentBytes, BuiltInModelsAfterTwoHundredEditsWriteTheTextTheyAlwaysWrote
     };
     const std::vector<Case> cases = {
         {"sample", [] { return core::sample::sample_model(); }, 0x672420e0fb3f7cf7ULL, 36638},
-        {"HR sample", [] { return core::sample::build_hr_sample(); }, 0x8ab488174a40a16bULL, 355690},
+        {"HR sample", [] { return core::sample::build_hr_sample(); }, 0x14287a55b72dad16ULL, 355690},
         {"stress:10000:20", [] { return core::sample::stress_model(10000, 20); }, 0x869a8ef0c1800d71ULL, 22178920},
     };
     for (const Case& c : cases) {

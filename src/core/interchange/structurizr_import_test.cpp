@@ -250,9 +250,13 @@ TEST(ImportStructurizr, SaysWhatItSkippedAfterItsOwnWarnings) {
     views {
         dynamic *
         filtered base include "Element" onlyBase
+        deployment * live "LiveKey"
     }
 })",
          {"Skipped 1 dynamic view ((unnamed)): only system landscape, system context, container and component views "
+          "are read.",
+          // The environment named by its identifier, not quoted, came before the key.
+          "Skipped 1 deployment view (LiveKey): only system landscape, system context, container and component views "
           "are read.",
           "Skipped 1 filtered view (onlyBase): only system landscape, system context, container and component views "
           "are read.",
