@@ -166,15 +166,42 @@ std::string api_element(merge::ImportAccumulator& accumulator, const ApiOptions&
     return merge::add_element(accumulator, std::move(element));
 }
 
-std::string content_digest(const Value& document) {
-    // Keys come out sorted, so one description always gives one text, whatever its key order.
-    const std::string text = document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string text_digest(std::string_view text) {
     std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a, 64 bits
     for (const char c : text) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ULL;
     }
     return fmt::format("{:012x}", hash >> 16);
+}
+
+std::string content_digest(const Value& document) {
+    // Keys come out sorted, so one description always gives one text, whatever its key order.
+    return text_digest(document.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void move_api(merge::ImportResult& import, std::string_view from, std::string_view to) {
+    const std::string models_from = api_model_id(from, "");
+    const std::string models_to = api_model_id(to, "");
+    const std::string view_from = "view:" + std::string(from);
+    const auto moved = [&](std::string& id) {
+        if (id == from) id = std::string(to);
+        else if (id.starts_with(models_from)) id = models_to + id.substr(models_from.size());
+        else if (id == view_from) id = "view:" + std::string(to);
+    };
+    for (auto& element : import.elements) {
+        moved(element.id);
+        if (element.parent) moved(*element.parent);
+    }
+    for (auto& relationship : import.relationships) {
+        moved(relationship.source);
+        moved(relationship.target);
+    }
+    for (auto& view : import.views) {
+        moved(view.id);
+        for (auto& id : view.element_ids) moved(id);
+    }
+    for (auto& id : import.scope_ids) moved(id);
 }
 
 std::set<std::string, std::less<>> required_property_names(const Value& required) {

@@ -48,8 +48,13 @@ struct ApiElementInput {
     std::string content_digest;
 };
 
-// A short digest of a description's content, the same for the same content in any key order.
+// A short digest (twelve hexadecimal digits) of a text, and of a description's content, the
+// same for the same content in any key order.
+[[nodiscard]] std::string text_digest(std::string_view text);
 [[nodiscard]] std::string content_digest(const base::json::Value& document);
+
+// The API of an import, with its data models and its view, under the id `to` instead of `from`.
+void move_api(merge::ImportResult& import, std::string_view from, std::string_view to);
 
 // Adds the API element (and the host element it hangs under, or the "exposes" link from the
 // chosen owner) and returns its id.

@@ -6,6 +6,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/api/api_description.hpp"
+#include "core/model/api_property_keys.hpp"
 #include "core/model/lookup.hpp"
 
 #include <fmt/format.h>
@@ -66,6 +67,30 @@ std::expected<core::merge::ImportResult, std::string> read_description(const Api
     return core::api::import_openapi(hit.document, hit.location, options);
 }
 
+// Two descriptions with one title on one server (two pages titled "API") give one id: the one
+// the model does not hold yet takes an id made from its own address, and neither takes the other
+// over. The API already in the model keeps its id.
+std::string spec_address_of(const core::model::Element& api) {
+    const auto address = api.properties.find(core::model::kApiSpecUrl);
+    return address == api.properties.end() ? std::string() : std::string(std::string_view(address->second));
+}
+
+void keep_apart_from_model(AppStates& states, core::merge::ImportResult& import) {
+    const auto api = std::ranges::find(import.elements, ElementKind::api, &core::model::Element::kind);
+    if (api == import.elements.end()) return;
+    const std::string own_address = spec_address_of(*api);
+    if (own_address.empty()) return;
+    const std::string id = api->id;
+    {
+        const auto document = states.document.lock();
+        const auto* held = core::model::find_element(document->model, id);
+        if (held == nullptr || held->kind != ElementKind::api) return;
+        const std::string held_address = spec_address_of(*held);
+        if (held_address.empty() || held_address == own_address) return;
+    }
+    core::api::move_api(import, id, id + "-" + core::api::text_digest(own_address));
+}
+
 } // namespace
 
 std::string api_read_summary(const core::merge::ImportResult& import) {
@@ -84,6 +109,7 @@ CommandResult api_import(CommandCall& call) {
     return run_import_command(call, [&states = call.states, options]() -> std::expected<ImportRead, std::string> {
         check_owner(states, *options);
         auto import = TRY(read_description(*options));
+        keep_apart_from_model(states, import);
         std::string summary = api_read_summary(import);
         return ImportRead{std::move(import), {std::move(summary)}};
     });

@@ -3,6 +3,7 @@
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/review_switch.hpp"
+#include "core/api/api_description.hpp"
 #include "core/model/lookup.hpp"
 #include "platform/replay_server_test_support.hpp"
 #include "base/test_source_dir.hpp"
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -157,6 +159,33 @@ TEST(ApiImport, UntitledPastedDescriptionsAreApisOfTheirOwnAndADraftIsNamed) {
     ASSERT_TRUE(body["summary"]["draft"].is_number_unsigned()) << body["summary"].dump();
     EXPECT_EQ(body["stats"]["warnings"].back(),
               "Went into the review draft \"API sync\": the model changes when it is applied.");
+}
+
+// Two pages of one server that both call themselves "API": the second takes an id made from its
+// own address, the first keeps its id and its operations, and each import of either finds its own.
+TEST(ApiImport, TwoDescriptionsOfOneTitleOnOneServerStayTwoApis) {
+    ReplayServer server(ReplayServer::Scheme::http);
+    const std::string orders = R"({"openapi": "3.0.0", "info": {"title": "API"}, "paths": {"/o": {"get": {}}}})";
+    const std::string stock =
+        R"({"openapi": "3.0.0", "info": {"title": "API"}, "paths": {"/s": {"get": {}}, "/t": {"get": {}}}})";
+    server.script("/orders/openapi.json", {.body = orders});
+    server.script("/stock/openapi.json", {.body = stock});
+    // The second API hangs under the host the first brought, which would make it wait for review.
+    set_review_switch(core::draft::ReviewSyncs::off);
+    App app(core::model::Model{});
+    for (const char* page : {"/orders", "/stock", "/orders", "/stock"}) {
+        const auto reply = call(app.dispatcher, "api_import", import_options(server.url(page), "").dump());
+        ASSERT_TRUE(reply.ok) << reply.body;
+    }
+    const auto document = app.states.document.lock();
+    std::map<std::string, std::size_t> operations;
+    for (const auto& element : document->model.elements)
+        if (element->kind == core::vocabulary::ElementKind::api) operations[element->id] = element->columns.size();
+    ASSERT_EQ(operations.size(), 2U);
+    EXPECT_EQ(operations["api:127.0.0.1/api"], 1U);
+    const std::string second = "api:127.0.0.1/api-" + core::api::text_digest(server.url("/stock/openapi.json"));
+    EXPECT_EQ(operations[second], 2U);
+    set_review_switch(core::draft::ReviewSyncs::on);
 }
 
 TEST(ApiImport, AnAddressIsSearchedWithTheHeaderAndTheFoundPlaceRecorded) {

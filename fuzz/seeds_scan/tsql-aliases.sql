@@ -1,0 +1,1 @@
+DELETE o FROM Sales.Orders AS o JOIN Sales.Lines AS l ON l.id = o.id; DELETE TOP (10) PERCENT FROM t; UPDATE p SET p.k = (SELECT s.k FROM d.s AS s) FROM i.p AS p; CREATE USER [a] FROM LOGIN [a]; CREATE LOGIN [x] FROM WINDOWS
