@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!text.starts_with(kMark)) {
         auto marked = model::read_model_json(std::string(kMark) + std::string(text));
         require(marked.has_value() == read.has_value(), "a byte order mark changed whether the text reads");
-        if (marked && read) require(model::model_to_json(*marked) == model::model_to_json(*read), "a byte order mark changed the model");
+        if (marked && read)
+            require(model::model_to_json(*marked) == model::model_to_json(*read),
+                    "a byte order mark changed the model");
     }
     if (!read) return 0;
     const std::string written = model::model_to_json(*read);

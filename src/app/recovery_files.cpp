@@ -2,9 +2,9 @@
 
 #include "app/recovery_slot.hpp"
 #include "app/task_queue.hpp"
-#include "base/try.hpp"
 #include "base/error_text.hpp"
 #include "base/file_replace.hpp"
+#include "base/try.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
 #include "core/model/timestamp.hpp"
@@ -250,8 +250,9 @@ std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files) {
     if (auto info = matching_record(files, digest_of(*text))) return RecoveredCopy{std::move(*info), true};
     // No record is this copy's: its own model names it; one that cannot be read is offered
     // under its file's name, so that it is seen and can be discarded.
-    RecoveredCopy copy{.info = {.name = files.model.filename().string(), .saved_at = modified_at(files.model), .path = {}},
-                       .recorded = false};
+    RecoveredCopy copy{
+        .info = {.name = files.model.filename().string(), .saved_at = modified_at(files.model), .path = {}},
+        .recorded = false};
     if (auto model = core::model::read_model_json(*text)) copy.info.name = model->name;
     return copy;
 }

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <optional>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,7 +75,6 @@ TEST(RecoveryWrites, ChangesHappenInTheOrderTheyWereAskedFor) {
         EXPECT_FALSE(fs::exists(copy));
         EXPECT_FALSE(fs::exists(home.recovery() / "autosave.meta.json"));
     }
-
 }
 
 // The autosave's reply is this outcome, so a write that fails must say so; the record of the
@@ -115,9 +114,10 @@ std::string record_of(const std::string& model_text, const std::string& name, co
     DataHome scratch_home;
     release_recovery_claim();
     GatedCopy copy;
-    queue_recovery_copy(RecoveryCopy{.model_text = [model_text] { return model_text; },
-                                     .info = RecoveryInfo{.name = name, .saved_at = "2025-03-07T14:05:09Z", .path = path}},
-                        [&copy](std::expected<void, std::string> outcome) { copy.written.set_value(std::move(outcome)); });
+    queue_recovery_copy(
+        RecoveryCopy{.model_text = [model_text] { return model_text; },
+                     .info = RecoveryInfo{.name = name, .saved_at = "2025-03-07T14:05:09Z", .path = path}},
+        [&copy](std::expected<void, std::string> outcome) { copy.written.set_value(std::move(outcome)); });
     EXPECT_TRUE(copy.written.get_future().get().has_value());
     std::string record = read_file(scratch_home.recovery() / "autosave.meta.json");
     release_recovery_claim();

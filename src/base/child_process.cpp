@@ -1,18 +1,18 @@
 #include "base/child_process.hpp"
 #include "base/try.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <algorithm>
+#include <fcntl.h>
 #include <future>
 #include <memory>
 #include <mutex>
-#include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <pthread.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -80,10 +80,10 @@ void say_last_words(std::chrono::milliseconds grace) {
     auto done = std::make_shared<std::promise<void>>();
     std::future<void> said = done->get_future();
     std::thread([words = last_words_held, done] {
+        // Last words that fail end the program all the same, as it was told to end.
         try {
             (*words)();
-        } catch (...) {
-        }
+        } catch (...) {}
         done->set_value();
     }).detach();
     (void)said.wait_for(grace);

@@ -6,12 +6,12 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <string>
-#include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,7 +91,8 @@ bool is_stale_temporary(const std::filesystem::path& folder, std::string_view na
 void remove_stale_temporaries(const std::filesystem::path& folder, const std::string& target_name) {
     const std::string prefix = fmt::format(".{}.", target_name);
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
         const std::string name = entry->path().filename().string();
         std::error_code ignored;
         if (is_stale_temporary(folder, name, prefix) && entry->is_regular_file(ignored))

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <set>
+#include <sstream>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <string>
 #include <vector>
 
 namespace quav::base {
@@ -115,14 +115,12 @@ TEST(ReplaceFile, TheNextWriteRemovesTheTemporaryFilesOfWritesThatCannotFinish) 
     const std::vector<std::string> stale{
         ".shop.quav.json." + ended + ".a1B2c3",
         ".shop.quav.json." + self + ".Zz9yX8", // this process, and no write of it under way
-        ".shop.quav.json.Qw3rTy",             // an older build's, long untouched
+        ".shop.quav.json.Qw3rTy",              // an older build's, long untouched
     };
     const std::vector<std::string> kept{
-        ".shop.quav.json.1.a1B2c3",   // a process that runs (init)
-        ".shop.quav.json.Fr3sh1",     // an older build's, just written
-        ".other.json." + ended + ".a1B2c3",
-        ".shop.quav.json." + ended + ".short",
-        "shop.quav.json.backup",
+        ".shop.quav.json.1.a1B2c3", // a process that runs (init)
+        ".shop.quav.json.Fr3sh1",   // an older build's, just written
+        ".other.json." + ended + ".a1B2c3", ".shop.quav.json." + ended + ".short", "shop.quav.json.backup",
     };
     for (const auto& name : stale) write_text(folder.path() / name, "left by a killed write");
     for (const auto& name : kept) write_text(folder.path() / name, "not this write's");

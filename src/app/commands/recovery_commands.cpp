@@ -129,8 +129,8 @@ CommandResult recovery_restore(CommandCall& call) {
     auto restored = TRY_MAP(core::draft::open_document(offered->model), core::model::fmt_core_error);
     restored.path.reset();
     // Only the copy's own record knows its path: without one the first save asks where to go.
-    if (auto copy = read_recovery_info(*offered); copy && copy->recorded && copy->info.path &&
-                                                   is_model_file_path(*copy->info.path)) {
+    if (auto copy = read_recovery_info(*offered);
+        copy && copy->recorded && copy->info.path && is_model_file_path(*copy->info.path)) {
         restored.path = *copy->info.path;
     }
     restored.dirty = true;

@@ -258,7 +258,9 @@ TEST(RecoveryInfo, OffersTheRecordOrWhatTheCopyTellsOfItself) {
     };
     for (const auto& c : cases) {
         DataHome home;
-        if (c.model_file) std::ofstream(home.recovery() / "autosave.quav.json") << core::model::model_to_json(testing::two_table_model());
+        if (c.model_file)
+            std::ofstream(home.recovery() / "autosave.quav.json")
+                << core::model::model_to_json(testing::two_table_model());
         if (c.record) std::ofstream(home.recovery() / "autosave.meta.json") << *c.record;
         App app;
         auto reply = call(app.dispatcher, "recovery_info");

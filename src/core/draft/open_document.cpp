@@ -22,7 +22,7 @@ model::CoreResult<std::string> read_text(const std::filesystem::path& path) {
         constexpr std::uint64_t kMegabyte = std::uint64_t{1} << 20;
         // Rounded up, so that a file just over the limit is never said to be of its size.
         const std::uint64_t megabytes = size == static_cast<std::uintmax_t>(-1) ? kModelFileByteLimit / kMegabyte + 1
-                                                                                 : (size + kMegabyte - 1) / kMegabyte;
+                                                                                : (size + kMegabyte - 1) / kMegabyte;
         return std::unexpected(model::CoreError::invalid(fmt::format(
             "that file is {} MB, over the {} MB a model file may have", megabytes, kModelFileByteLimit / kMegabyte)));
     }

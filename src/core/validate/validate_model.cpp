@@ -678,8 +678,8 @@ void check_columns(const Model& model, Issues& issues) {
             reported.push_back(name);
             issues.add(Severity::warning, "unique-column",
                        [&] {
-                           return fmt::format(FMT_COMPILE("'{}' has more than one column called '{}'."),
-                                              element->name, name);
+                           return fmt::format(FMT_COMPILE("'{}' has more than one column called '{}'."), element->name,
+                                              name);
                        },
                        {.element = element->id});
         }

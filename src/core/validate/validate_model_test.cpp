@@ -418,7 +418,8 @@ TEST(ValidateModel, AWideTableWithOneNameGivenTwiceGetsOneUniqueColumn) {
         for (int i = 0; i < 40; ++i) columns += fmt::format(R"({}{{"name": "c{}"}})", i ? ", " : "", i);
         if (repeated) columns += R"(, {"name": "c7"})";
         const auto issues = validate_model(model_from(fmt::format(
-            R"({{"name": "m", "elements": [{{"id": "t", "kind": "table", "name": "Wide", "columns": [{}]}}]}})", columns)));
+            R"({{"name": "m", "elements": [{{"id": "t", "kind": "table", "name": "Wide", "columns": [{}]}}]}})",
+            columns)));
         const auto found = std::count_if(issues.begin(), issues.end(),
                                          [](const ValidationIssue& issue) { return issue.rule == "unique-column"; });
         EXPECT_EQ(found, repeated ? 1 : 0);
