@@ -15,6 +15,8 @@ const DIALOGS = [
   { query: 'diagram from', row: 'Diagram from draw.io, Visio, Structurizr or PlantUML…', close: 'Close', also: 'Import' },
   { query: 'export pdf', row: 'Export PDF (11×17, A3, Letter, A4)', close: 'Cancel' },
   { query: 'design style', row: 'Design style (Azure, AWS, C4, ArchiMate…)', close: 'Close' },
+  // The Connect hub, found by a source's name as well as by its own.
+  { query: 'snowflake connect', row: 'Connect: import from Databricks, Snowflake', close: 'Close' },
 ];
 
 async function stepTextSize(page, to) {
