@@ -153,6 +153,44 @@ test('a Visio file, a dbt manifest and a Terraform state come in through the bro
   await context.close();
 });
 
+// A file that is no model, text that holds no table and a view with nothing on it are refused in
+// words that say what they are and what to do, not in the reader's.
+test('a picture opened as a model, prose imported as tables and an empty view\'s export are refused in plain words', async () => {
+  const { page, context } = await samplePage();
+  page.on('filechooser', () => {});
+  const picture = join(running.server.work, 'diagram.png');
+  writeFileSync(picture, Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0x49, 0x48, 0x44, 0x52]));
+  const before = await page.evaluate(() => model().name);
+  const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Control+O')]);
+  await chooser.setFiles(picture);
+  await page.locator('#toast.show', { hasText: 'this is not a Ruvek model: it is a PNG image; open a model saved by Ruvek (a .quav.json file)' }).waitFor();
+  assert.equal(await page.evaluate(() => model().name), before);
+
+  await fileMenu(page, 'import');
+  await page.click('#dialog textarea');
+  await page.keyboard.type('Our customers order often and pay on time.');
+  await page.click('#dialog [data-action="import"]');
+  await page.locator('#dialog .status-line.err', { hasText: 'no tables found' }).waitFor();
+  await page.locator('#dialog .warn-line', { hasText: 'Paste CREATE TABLE statements' }).waitFor();
+  await page.keyboard.press('Escape');
+
+  await page.click('.tab-add');
+  await page.click('#dialog .vp-opt[data-viewpoint="custom"]');
+  await page.click('#dialog button:has-text("Create view")');
+  await page.waitForFunction(() => currentView()?.viewpoint === 'custom' && currentView().nodes.length === 0);
+  let downloads = 0;
+  page.on('download', () => {
+    downloads += 1;
+  });
+  for (const command of ['export-png', 'export-svg']) {
+    await fileMenu(page, command);
+    await page.locator('#toast.show', { hasText: 'This view is empty' }).waitFor();
+    await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+  }
+  assert.equal(downloads, 0);
+  await context.close();
+});
+
 test('the text size zooms the page in a browser, at once and at the next start', async () => {
   const { page, context } = await samplePage();
   const height = () => page.evaluate(() => document.getElementById('file-btn').getBoundingClientRect().height);

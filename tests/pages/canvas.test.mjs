@@ -975,3 +975,35 @@ test('a key to its own table is drawn as a loop out of the box and back into its
 test('no script error or console error happened on the page during these gestures', () => {
   assert.deepEqual(opened.errors, []);
 });
+
+// A field card's long column names and long types share the row without running over each
+// other, whatever the card's width: the name gives way to the type.
+test('a long column name and a long type stay apart on a field card', async () => {
+  const cases = [
+    { w: 260, name: 'customer_preferred_contact_channel_description', type: 'character varying(255)', nullable: true },
+    { w: 260, name: 'order_identifier_in_source_system', type: 'timestamp with time zone', nullable: false },
+    { w: 420, name: 'the_longest_column_name_anyone_ever_gave_a_column_in_production', type: 'numeric(38, 10)', nullable: true },
+  ];
+  const gaps = await page.evaluate(async (rows) => {
+    setSnapshot(await invoke('new_model', {}), { resetView: true });
+    const view = await apply({ op: 'add_view', name: 'Fields', viewpoint: 'data_model', description: '' });
+    state.viewId = view;
+    const out = [];
+    for (const [index, row] of rows.entries()) {
+      const column = { name: row.name, data_type: row.type, key: '', nullable: row.nullable, description: '' };
+      const id = await apply({ op: 'add_element', kind: 'table', name: `t${index}`, view, x: index * 500, y: 0, parent: null, patch: { columns: [column] } });
+      await apply({ op: 'resize_node', view, element: id, w: row.w, h: 120 }).catch(() => null);
+      out.push(id);
+    }
+    await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
+    return out.map((id) => {
+      const card = document.querySelector(`#layer-nodes .node[data-id="${id}"]`);
+      const name = card.querySelector('.f-name').getBBox();
+      const type = card.querySelector('.f-type').getBBox();
+      return { name: card.querySelector('.f-name').textContent, type: card.querySelector('.f-type').textContent, gap: type.x - (name.x + name.width) };
+    });
+  }, cases);
+  for (const found of gaps) assert.ok(found.gap >= 4, `${found.name} / ${found.type}: ${found.gap.toFixed(1)} px apart`);
+  // The type is cut before the name is cut to nothing.
+  assert.ok(gaps.every((found) => found.name.length >= 10), JSON.stringify(gaps));
+});

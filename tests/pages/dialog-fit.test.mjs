@@ -15,6 +15,8 @@ const DIALOGS = [
   { query: 'diagram from', row: 'Diagram from draw.io, Visio, Structurizr or PlantUML…', close: 'Close', also: 'Import' },
   { query: 'export pdf', row: 'Export PDF (11×17, A3, Letter, A4)', close: 'Cancel' },
   { query: 'design style', row: 'Design style (Azure, AWS, C4, ArchiMate…)', close: 'Close' },
+  // The Connect hub, found by a source's name as well as by its own.
+  { query: 'snowflake connect', row: 'Connect: import from Databricks, Snowflake', close: 'Close' },
 ];
 
 async function stepTextSize(page, to) {
@@ -63,3 +65,41 @@ for (const viewport of [{ width: 1000, height: 620 }, { width: 1440, height: 900
     await context.close();
   });
 }
+
+test('at 16 pt in a 1000 × 620 window the toolbar keeps to one row', async () => {
+  const { page, context } = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1000, height: 620 } });
+  const rowHeight = async () => (await page.locator('.toolbar').boundingBox()).height;
+  const plain = await rowHeight();
+  await stepTextSize(page, 16);
+  const zoomed = await rowHeight();
+  assert.ok(Math.abs(zoomed - (plain * 16) / 12) < 3, `${zoomed} px against ${plain} px at 12 pt`);
+  await stepTextSize(page, 12);
+  await context.close();
+});
+
+test('the open view\'s tab is scrolled into the strip when another view opens', async () => {
+  const { page, context } = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1000, height: 620 } });
+  await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
+  const last = await page.evaluate(() => model().views.at(-1).name);
+  const strip = await page.locator('#view-tabs').boundingBox();
+  assert.ok((await page.locator('#view-tabs .diagram-tab').last().boundingBox()).x > strip.x + strip.width, 'the last tab starts out of sight');
+  await page.keyboard.press('Control+K');
+  await page.keyboard.type(last);
+  await page.locator('.cmdk.palette .cmdk-row.active', { hasText: 'View' }).waitFor();
+  await page.keyboard.press('Enter');
+  await page.waitForFunction((name) => currentView().name === name, last);
+  const tab = await page.locator('#view-tabs .diagram-tab.active').boundingBox();
+  assert.ok(tab.x >= strip.x && tab.x + tab.width <= strip.x + strip.width + 0.5, JSON.stringify({ tab, strip }));
+  await context.close();
+});
+
+test('in present mode the "?" button leaves the slide counter alone', async () => {
+  const { page, context } = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1000, height: 620 } });
+  await page.keyboard.press('F5');
+  await page.locator('.present-caption .place').waitFor();
+  assert.equal(await page.locator('#help-btn').isVisible(), false);
+  await page.keyboard.press('Escape');
+  await page.locator('.present-caption').waitFor({ state: 'detached' });
+  assert.equal(await page.locator('#help-btn').isVisible(), true);
+  await context.close();
+});

@@ -55,6 +55,10 @@ test('the published site opens from a file without running or loading anything o
     await site.waitForSelector('#asset h2');
     assert.equal(await site.textContent('#asset h2'), table.name);
     assert.equal(await site.getAttribute('[data-tab=catalog]', 'aria-selected'), 'true');
+    // Only the chosen tab's section is on screen: the diagrams above the catalog would push it
+    // below the fold.
+    assert.equal(await site.isVisible('#views'), false);
+    assert.ok((await site.locator('#catalog').boundingBox()).y < 200);
     // The text shows as written, secrets masked; nothing of it ran.
     assert.equal(await site.textContent('#asset p'), '</script><img src=x onerror="window.pwned=1"> <!-- password: "***"');
     assert.equal(await site.evaluate(() => window.pwned), undefined);

@@ -19,7 +19,7 @@ attach('commands', {
     'helpPopover', 'historyPopover', 'historyStep', 'hydrateIcons', 'layersMenu', 'model',
     'openTrace', 'pageZoom', 'pathPicker', 'pickTextFile', 'renderLayoutTicks', 'renderToolbar',
     'routeAroundBoxes', 'runCommand', 'saveText', 'selectedElementIds', 'setLayout', 'setSnapshot',
-    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'zoomBy',
+    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'viewToExport', 'zoomBy',
   ],
   provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap },
   shares: ['UNAVAILABLE_TITLE'],
@@ -97,11 +97,8 @@ async function exportReport() {
 }
 
 function exportSvg() {
-  const view = currentView();
-  if (!view) {
-    toast('Open a view first');
-    return undefined;
-  }
+  const view = viewToExport();
+  if (!view) return undefined;
   return saveText(buildSvg(), `${view.name}.svg`, 'SVG image', 'svg');
 }
 

@@ -15,7 +15,7 @@ attach('export', {
   ],
   provides: {
     buildSvg, escapeHtml, exportHtml, exportPng, exportShareCard, exportStatusLine, pdfDialog,
-    renderPng, saveFromDialog, saveText, svgPixelSize, xmlText,
+    renderPng, saveFromDialog, saveText, svgPixelSize, viewToExport, xmlText,
   },
 });
 
@@ -234,9 +234,18 @@ async function saveBinary(base64, fileName) {
 }
 
 // The open view, or null after telling the user to open one.
+// The open view when it holds something to draw: a picture of an empty view is a blank page, so
+// it is refused in words instead of saved.
 function viewToExport() {
   const view = currentView();
-  if (!view) toast('Open a view first');
+  if (!view) {
+    toast('Open a view first');
+    return null;
+  }
+  if (!view.nodes?.length) {
+    toast('This view is empty: add boxes to it (or open another view) before exporting a picture', 'error');
+    return null;
+  }
   return view;
 }
 

@@ -10,7 +10,7 @@ attach('import', {
   uses: [
     'changesButton', 'defineConnector', 'defineFeature', 'dialogActions', 'errorText', 'field', 'h',
     'invoke', 'model', 'openDialog', 'pickTextFile', 'runCommand', 'setSnapshot', 'statusLine',
-    'switchView',
+    'switchView', 'warningHint',
   ],
   provides: { importDialog, importStatusText },
 });
@@ -127,6 +127,8 @@ function importDialog(initial = 'auto') {
       reply = await invoke('import_model_text', { text: text.value, format: format.value, name: viewName.value });
     } catch (error) {
       status.set(errorText(error), 'err');
+      // The back end says what it read the text as; what it reads is said here.
+      if (/^no tables found/.test(errorText(error))) result.replaceChildren(warningHint(NO_TABLES_ADVICE));
       return;
     }
     setSnapshot(reply.snapshot);
@@ -168,6 +170,9 @@ function importDialog(initial = 'auto') {
 }
 
 defineFeature('import');
+
+const NO_TABLES_ADVICE =
+  'Nothing in it reads as a table. Paste CREATE TABLE statements, DBML, a JSON Schema, YAML or CSV with table and column names, Python model classes or a Mermaid erDiagram, or choose the format above.';
 
 // Where DBML comes from, named in the "Data model files" card.
 const DBML_TOOL = 'dbdiagram.io';

@@ -400,9 +400,14 @@ function buildFieldCard(element, width, height) {
       return;
     }
     const primaryKey = column.key === 'pk';
-    group.append(s('text', { class: `f-name${primaryKey ? ' pk' : ''}`, x: 30, y: middle + 3.8 }, fit(column.name, Math.max(8, 22 + Math.ceil(extra / 2)))));
     const showNull = column.nullable !== false && !primaryKey && !narrow;
-    group.append(s('text', { class: 'f-type', x: showNull ? width - 38 : width - 12, y: middle + 3.4, 'text-anchor': 'end' }, type));
+    // The type takes at most a little under half the row and the name the room left beside it,
+    // both measured: counted in characters, a long name ran over a long type ("character varyi…").
+    const typeRight = showNull ? width - 38 : width - 12;
+    const fittedType = fitTo(column.data_type || '', Math.max(30, (typeRight - 30) * 0.45), 'f-type');
+    const nameRoom = typeRight - 30 - (fittedType ? textWidth(fittedType, 'f-type') + 8 : 0);
+    group.append(s('text', { class: `f-name${primaryKey ? ' pk' : ''}`, x: 30, y: middle + 3.8 }, fitTo(column.name, nameRoom, 'f-name')));
+    group.append(s('text', { class: 'f-type', x: typeRight, y: middle + 3.4, 'text-anchor': 'end' }, fittedType));
     if (showNull) group.append(s('text', { class: 'f-null', x: width - 12, y: middle + 3, 'text-anchor': 'end' }, 'NULL'));
   });
   if (listed.length < visible.length) {

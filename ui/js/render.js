@@ -141,6 +141,22 @@ function renderTabs() {
   strip.replaceChildren(list, add);
   hydrateIcons(strip);
   if (focusedId) strip.querySelector(`.diagram-tab[data-id="${CSS.escape(focusedId)}"]`)?.focus({ preventScroll: true });
+  showActiveTab(strip);
+}
+
+// The open view's tab is scrolled into the strip when the view or the list of views changed (a
+// switch, an import that adds views): left where it was, it could sit out of sight. Measured in
+// the strip's own pixels, which its scroll position is in whatever the page's zoom.
+let shownTab = '';
+function showActiveTab(strip) {
+  const tab = strip.querySelector('.diagram-tab.active');
+  const key = `${state.viewId}|${strip.querySelectorAll('.diagram-tab').length}`;
+  if (!tab || key === shownTab) return;
+  shownTab = key;
+  const left = tab.offsetLeft;
+  const right = left + tab.offsetWidth;
+  if (left < strip.scrollLeft) strip.scrollLeft = Math.max(0, left - 8);
+  else if (right > strip.scrollLeft + strip.clientWidth) strip.scrollLeft = right - strip.clientWidth + 8;
 }
 
 function onTabKey(event) {

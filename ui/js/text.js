@@ -34,6 +34,7 @@ const TEXT_FONTS = {
   'tl-title': { font: `700 18px ${TEXT_SANS}`, spacing: 0 },
   'tl-body': { font: `400 12px ${TEXT_SANS}`, spacing: 0 },
   'f-name': { font: `400 11px ${TEXT_MONO}`, spacing: 0 },
+  'f-type': { font: `400 9.5px ${TEXT_MONO}`, spacing: 0 },
   'f-expr': { font: `500 10.5px ${TEXT_MONO}`, spacing: 0 },
 };
 

@@ -3,6 +3,7 @@
 #include "app/commands/dialog_commands.hpp"
 #include "app/commands/document_replace.hpp"
 #include "app/commands/document_snapshot.hpp"
+#include "app/commands/model_file_refusal.hpp"
 #include "app/recovery_files.hpp"
 #include "base/try.hpp"
 #include "core/code/sample_repositories.hpp"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <vector>
 
 namespace quav::app::commands {
@@ -132,9 +134,20 @@ std::string to_json_example_list(const std::vector<core::sample::DiagramExample>
 
 CommandResult diagram_examples(CommandCall&) { return to_json_example_list(core::sample::list_examples()); }
 
+// The first bytes of a file that would not open, for the words of the refusal: enough to tell a
+// picture or another tool's file from a model.
+std::string file_head(const std::filesystem::path& path) {
+    std::string head(512, '\0');
+    std::ifstream in(path, std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    return head;
+}
+
 CommandResult open_model_at(AppStates& states, const std::filesystem::path& path) {
-    auto opened = TRY_MAP(core::draft::open_document(path), core::model::fmt_core_error);
-    return document_snapshot_json(replace_document(states.document, std::move(opened)));
+    auto opened = core::draft::open_document(path);
+    if (!opened) return std::unexpected(model_file_refusal(file_head(path), opened.error()));
+    return document_snapshot_json(replace_document(states.document, std::move(*opened)));
 }
 
 CommandResult save_model_to(AppStates& states, const std::filesystem::path& path) {
@@ -168,9 +181,10 @@ CommandResult download_model(AppStates& states, std::string_view name) {
 
 CommandResult open_model_text(CommandCall& call) {
     const auto request = TRY(call.request<PickedModel>());
-    auto model = TRY_MAP(core::model::read_model_json(request.content), core::model::fmt_core_error);
+    auto model = core::model::read_model_json(request.content);
+    if (!model) return std::unexpected(model_file_refusal(std::string_view(request.content).substr(0, 512), model.error()));
     core::draft::DocumentState opened;
-    opened.model = std::move(model);
+    opened.model = std::move(*model);
     return document_snapshot_json(replace_document(call.states.document, std::move(opened)));
 }
 

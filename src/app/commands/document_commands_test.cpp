@@ -4,6 +4,7 @@
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/commands/document_replace.hpp"
 #include "app/commands/document_test_support.hpp"
+#include "app/commands/model_file_refusal.hpp"
 #include "app/commands/recovery_commands.hpp"
 #include "app/recovery_files.hpp"
 #include "base/base64.hpp"
@@ -239,7 +240,7 @@ TEST(OpenModel, RefusesWhatItCannotOpenAndLeavesTheDocumentAsItWas) {
     const std::string newer = R"({"format_version": 2, "name": "Future", "next_id": 0})";
     const std::vector<Case> cases{
         {"newer format", newer, core::model::fmt_core_error(core::model::read_model_json(newer).error())},
-        {"not a model", "[1, 2]", core::model::fmt_core_error(core::model::read_model_json("[1, 2]").error())},
+        {"not a model", "[1, 2]", model_file_refusal("[1, 2]", core::model::read_model_json("[1, 2]").error())},
         {"missing", std::nullopt, "No such file or directory"},
     };
     for (const auto& c : cases) {

@@ -1,0 +1,80 @@
+#include "app/commands/model_file_refusal.hpp"
+
+#include "base/unicode_text.hpp"
+
+#include <fmt/format.h>
+
+#include <array>
+#include <optional>
+
+namespace quav::app::commands {
+
+namespace {
+
+constexpr std::string_view kOpenInstead = "open a model saved by Ruvek (a .quav.json file)";
+// What a browser puts for each byte that is no UTF-8 when it reads a file as text.
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+struct Signature {
+    std::string_view starts;
+    std::string_view what;
+};
+
+// Files people pick by mistake, by their first bytes. An image's first byte 0x89 or 0xFF reads
+// as the replacement character where a browser decoded the file, so both forms are listed.
+constexpr std::array kSignatures{
+    Signature{"\x89PNG", "a PNG image"},
+    Signature{"\xEF\xBF\xBDPNG", "a PNG image"},
+    Signature{"\xFF\xD8\xFF", "a JPEG image"},
+    Signature{"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD", "a JPEG image"},
+    Signature{"GIF8", "a GIF image"},
+    Signature{"RIFF", "a WebP image"},
+    Signature{"%PDF-", "a PDF document"},
+    Signature{"PK\x03\x04", "a zip package (a Word, Excel, PowerPoint or Visio file, say)"},
+    Signature{"<mxfile", "a draw.io diagram"},
+    Signature{"<svg", "an SVG image"},
+    Signature{"<!DOCTYPE html", "a web page"},
+    Signature{"<!doctype html", "a web page"},
+    Signature{"<html", "a web page"},
+    Signature{"<?xml", "an XML file"},
+    Signature{"@startuml", "a PlantUML diagram"},
+    Signature{"workspace", "a Structurizr workspace"},
+};
+
+std::optional<std::string_view> known_kind(std::string_view text) {
+    for (const Signature& signature : kSignatures)
+        if (text.starts_with(signature.starts)) return signature.what;
+    if (text.find('\0') != std::string_view::npos || text.find(kReplacement) != std::string_view::npos)
+        return "a binary file, not text";
+    return std::nullopt;
+}
+
+// Another tool's diagram goes in through the diagram import rather than Open.
+std::string_view remedy_for(std::string_view what) {
+    if (what.ends_with("diagram") || what.ends_with("workspace"))
+        return "bring it in with File \u25B8 Import \u25B8 Diagram, or open a model saved by Ruvek (a .quav.json file)";
+    return kOpenInstead;
+}
+
+} // namespace
+
+std::string model_file_refusal(std::string_view head, const core::model::CoreError& error) {
+    if (error.kind != core::model::CoreError::Kind::Json) return core::model::fmt_core_error(error);
+    const std::string_view text = base::trim_white_space(head);
+    if (text.empty()) return fmt::format("this file is empty: there is no model in it; {}", kOpenInstead);
+    if (const auto what = known_kind(text))
+        return fmt::format("this is not a Ruvek model: it is {}; {}", *what, remedy_for(*what));
+    const std::string_view detail = error.detail;
+    if (!text.starts_with('{') && !text.starts_with('['))
+        return fmt::format("this is not a Ruvek model: it is not JSON ({}); {}", detail, kOpenInstead);
+    if (detail.starts_with("EOF while parsing"))
+        return fmt::format("this model file is cut short ({}): it was not written to the end; open the recovery "
+                           "copy or an earlier save",
+                           detail);
+    if (detail.starts_with("missing field") || detail.starts_with("invalid type"))
+        return fmt::format("this is not a Ruvek model: it is JSON without a model's fields ({}); {}", detail,
+                           kOpenInstead);
+    return fmt::format("this model file is damaged ({}); open the recovery copy or an earlier save", detail);
+}
+
+} // namespace quav::app::commands

@@ -1,0 +1,51 @@
+#include "app/commands/model_file_refusal.hpp"
+
+#include "core/model/document.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quav::app::commands {
+namespace {
+
+// Each file a user might pick by mistake, as the document reader refuses it, and the words Open
+// answers with: what the file is, where it broke, and what to open instead.
+TEST(ModelFileRefusal, SaysWhatTheFileIsWhereItBrokeAndWhatToOpen) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::string open = "open a model saved by Ruvek (a .quav.json file)";
+    const Case cases[] = {
+        {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "this is not a Ruvek model: it is a PNG image; " + open},
+        // The same image as a browser reads a file into text.
+        {"\xEF\xBF\xBDPNG\r\n\x1a\n", "this is not a Ruvek model: it is a PNG image; " + open},
+        {"%PDF-1.5\n", "this is not a Ruvek model: it is a PDF document; " + open},
+        {"<mxfile><diagram/></mxfile>",
+         "this is not a Ruvek model: it is a draw.io diagram; bring it in with File \u25B8 Import \u25B8 Diagram, or "
+         "open a model saved by Ruvek (a .quav.json file)"},
+        {"  \n", "this file is empty: there is no model in it; " + open},
+        {"name,kind\nx,table\n", "this is not a Ruvek model: it is not JSON (expected ident at line 1 column 2); " + open},
+        {R"({"format_version": 1, "name": "Cut", "elements": [{"id": "a")",
+         "this model file is cut short (EOF while parsing an object at line 1 column 60): it was not written to the "
+         "end; open the recovery copy or an earlier save"},
+        {R"({"dependencies": {"left-pad": "1.3.0"}})",
+         "this is not a Ruvek model: it is JSON without a model's fields (missing field `name` at line 1 column 39); " +
+             open},
+    };
+    for (const auto& c : cases) {
+        const auto read = core::model::read_model_json(c.text);
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_EQ(model_file_refusal(c.text, read.error()), c.message) << c.text;
+    }
+}
+
+TEST(ModelFileRefusal, OtherErrorsPassUnchanged) {
+    const auto newer = core::model::read_model_json(R"({"format_version": 2, "name": "Future", "next_id": 0})");
+    ASSERT_FALSE(newer);
+    EXPECT_EQ(model_file_refusal("{", newer.error()), core::model::fmt_core_error(newer.error()));
+}
+
+} // namespace
+} // namespace quav::app::commands
