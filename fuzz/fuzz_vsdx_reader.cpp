@@ -1,6 +1,7 @@
 // Reads the input as a Visio package. Input that does not start like a zip file is taken as
-// the XML of the one page of an otherwise fixed package, so that mutations reach the page
-// reader directly instead of breaking the deflate stream around it.
+// the XML of the one page part of an otherwise fixed package, so that mutations reach the page
+// reader directly instead of breaking the deflate stream around it; the page list names that
+// part twice, as a page list may, so that the second page is made from the part read once.
 #include "core/interchange/visio.hpp"
 #include "core/interchange/zip_writer.hpp"
 
@@ -17,7 +18,8 @@ std::string package_around(std::string_view page) {
         {"visio/document.xml", "<VisioDocument/>"},
         {"visio/pages/pages.xml",
          "<Pages xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><Page Name='P'>"
-         "<PageSheet><Cell N='PageHeight' V='8.5'/></PageSheet><Rel r:id='rId1'/></Page></Pages>"},
+         "<PageSheet><Cell N='PageHeight' V='8.5'/></PageSheet><Rel r:id='rId1'/></Page>"
+         "<Page Name='Q'><Rel r:id='rId1'/></Page></Pages>"},
         {"visio/pages/_rels/pages.xml.rels",
          "<Relationships><Relationship Id='rId1' Target='page1.xml'/></Relationships>"},
         {"visio/pages/page1.xml", std::string(page)},
