@@ -359,9 +359,10 @@ TEST_F(SourceService, PagedReadersEndWhenTheServiceOffersPagesWithoutEnd) {
         EXPECT_EQ(static_cast<std::size_t>(listing), entry.requests);
         const bool warned = std::ranges::find(read->messages, entry.warning) != read->messages.end();
         EXPECT_EQ(warned, !entry.warning.empty()) << fmt::format("{}", fmt::join(read->messages, " | "));
-        if (!entry.kept.empty())
+        if (!entry.kept.empty()) {
             EXPECT_NE(std::ranges::find(read->messages, entry.kept), read->messages.end())
                 << fmt::format("{}", fmt::join(read->messages, " | "));
+        }
     }
 }
 
