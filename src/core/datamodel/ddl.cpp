@@ -643,8 +643,10 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             }
             lines.push_back(std::move(line));
         }
-        for (const std::size_t at : model::key_column_order(table.columns))
-            keys.push_back(quote_identifier(dialect, table.columns[at].name));
+        for (const std::size_t at : model::key_column_order(table.columns)) {
+            std::string key = quote_identifier(dialect, table.columns[at].name);
+            if (std::ranges::find(keys, key) == keys.end()) keys.push_back(std::move(key));
+        }
         if (!keys.empty())
             lines.push_back(fmt::format("  CONSTRAINT {} PRIMARY KEY ({})",
                                         quote_identifier(dialect, fmt::format("pk_{}", base::ascii_lower(own_name(table)))),
