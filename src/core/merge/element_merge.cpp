@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 namespace quav::core::merge {
 
@@ -36,6 +37,23 @@ void merge_identity_value(std::string& existing, std::string_view imported) {
         else existing += ',';
         existing += key;
         held.emplace_back(key);
+    }
+}
+
+// A key another source marks on a column the element holds unmarked is taken, as a stitch takes
+// every other empty field: a later SQL file's ALTER TABLE that adds the keys of an earlier file's
+// tables comes as that file's own source.
+void fill_missing_keys(model::ColumnBlock& held, const model::ColumnBlock& imported) {
+    const model::ColumnBlock::List& theirs = imported;
+    for (std::size_t at = 0; at < held.size(); ++at) {
+        // Read through the shared block first: most stitches mark nothing, and an edit copies it.
+        const model::Column& column = std::as_const(held)[at];
+        if (!column.key.empty()) continue;
+        const auto other = std::ranges::find(theirs, column.name, &model::Column::name);
+        if (other == theirs.end() || other->key.empty()) continue;
+        model::Column& marked = held[at];
+        marked.key = other->key;
+        if (marked.key == model::ColumnKey::primary) marked.nullable = false;
     }
 }
 
@@ -84,6 +102,7 @@ void stitch_element(model::Element& existing, model::Element imported, std::stri
     if (existing.description.empty()) existing.description = std::move(imported.description);
     if (existing.technology.empty()) existing.technology = std::move(imported.technology);
     if (existing.columns.empty()) existing.columns = std::move(imported.columns);
+    else fill_missing_keys(existing.columns, imported.columns);
     if (!existing.parent) existing.parent = std::move(imported.parent);
     for (const auto& [key, value] : imported.properties) {
         // The element keeps naming the source that delivered it by its own id.
