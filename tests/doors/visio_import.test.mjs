@@ -44,7 +44,12 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  if (server && server.child.exitCode === null) server.child.kill();
+  // An ending signal makes the program write a last recovery copy of a changed model: the
+  // folder is removed once it has done so and gone.
+  if (server && server.child.exitCode === null) {
+    server.child.kill();
+    await server.exited;
+  }
   rmSync(work, { recursive: true, force: true });
 });
 
