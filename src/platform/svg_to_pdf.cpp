@@ -1,13 +1,20 @@
 #include "platform/svg_to_pdf.hpp"
 
+#include "platform/application_folder.hpp"
+#include "platform/asset_store.hpp"
+#include "platform/page_fonts.hpp"
+
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <librsvg/rsvg.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
 
 #include <fmt/format.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,15 +32,37 @@ constexpr double kPointsPerInch = 72.0;
 constexpr std::string_view kDefaultStyle = R"(svg:not([font-family]) { font-family: "DM Sans"; })";
 
 // The process's one font set. Font look-ups are not safe to run from several threads at once in
-// every version of the text stack, so conversions take turns; the set is built on the first.
+// every version of the text stack, so conversions take turns.
 std::mutex& conversion_mutex() {
     static std::mutex mutex;
     return mutex;
 }
 
-void build_font_set() {
-    static std::once_flag once;
-    std::call_once(once, [] { FcInit(); });
+// Where the pages' font files are written for fontconfig, which reads fonts only from files.
+std::filesystem::path page_font_folder() {
+    return std::filesystem::path(g_get_user_cache_dir()) / kApplicationFolder / "fonts";
+}
+
+// The pages' own faces are added to the font set each time it is a new one (the first time, and
+// after fontconfig rebuilt it for a change on disk), and a thread's text layout is told to look
+// again once after each time: it keeps what it found in the set as it was when it first looked.
+// Without the files (a folder that cannot be written) the PDF is still made, in the system's
+// nearest faces.
+void lend_fonts_to_this_conversion() {
+    static FcConfig* lent_to = nullptr;
+    static unsigned generation = 0;
+    thread_local unsigned seen = 0;
+    FcInit();
+    if (FcConfig* current = FcConfigGetCurrent(); current != lent_to) {
+        const AssetStore store(embedded_assets());
+        (void)lend_page_fonts(store, stored_font_faces(store), page_font_folder(), current);
+        lent_to = current;
+        ++generation;
+    }
+    if (seen == generation) return;
+    seen = generation;
+    PangoFontMap* font_map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(font_map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(font_map));
 }
 
 struct HandleDeleter {
@@ -106,7 +135,7 @@ std::optional<PageSize> page_size(RsvgHandle* handle) {
 
 PlatformResult<std::string> svg_to_pdf(std::string_view svg) {
     const std::lock_guard lock(conversion_mutex());
-    build_font_set();
+    lend_fonts_to_this_conversion();
 
     auto read_failure = [](std::string_view reason) {
         return std::unexpected(PlatformError{fmt::format("could not read the diagram: {}", reason)});

@@ -1,6 +1,7 @@
 // Turning one SVG page drawn by the pages into a one-page PDF document whose text stays text:
-// the fonts used are embedded as subsets, so the PDF can be searched and copied from. The page
-// is as large in points as the drawing is in user units.
+// the fonts used are embedded as subsets, so the PDF can be searched and copied from. Texts are
+// set in the pages' own faces (page_fonts.hpp), so each is as wide as the page measured it. The
+// page is as large in points as the drawing is in user units.
 //
 // The drawing is read with the SVG reader's own safety limits and without a base location, so
 // an SVG cannot make the program read other files (images and styles it names are left out).

@@ -72,6 +72,29 @@ TEST_F(PdfFolder, KeepsTheDiagramsTextAsTextInEmbeddedFontSubsetsOnAPageOfItsSiz
     EXPECT_NE(poppler_output("pdfinfo", path).find(" 640 x 360 pts"), std::string::npos);
 }
 
+TEST_F(PdfFolder, SetsThePagesFamiliesInThePagesOwnFacesAtEachWeight) {
+    // The pages' DM Sans calls itself "DM Sans 9pt" inside its files, and the system may have no
+    // DM Sans at all: without the pages' own files the text would be set in a wider stand-in.
+    auto pdf = svg_to_pdf(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="120" viewBox="0 0 400 120">)"
+        R"(<text x="10" y="20">No family named</text>)"
+        R"(<text x="10" y="40" style="font-family:&quot;DM Sans&quot;, system-ui, sans-serif;font-weight:700">Bold title</text>)"
+        R"(<text x="10" y="60" style="font-family:&quot;DM Sans&quot;, sans-serif;font-weight:500">Medium kind</text>)"
+        R"(<text x="10" y="80" style="font-family:&quot;DM Sans&quot;, sans-serif;font-weight:600">Semibold pill</text>)"
+        R"(<text x="10" y="100" style="font-family:&quot;JetBrains Mono&quot;, monospace">customer_id BIGINT</text>)"
+        R"(</svg>)");
+    ASSERT_TRUE(pdf) << pdf.error().text();
+    const fs::path path = write_pdf(*pdf);
+    const std::string fonts = poppler_output("pdffonts", path);
+    for (const std::string_view face : {"+DMSans9pt-Regular ", "+DMSans9pt-Bold ", "+DMSans9pt-Medium ",
+                                        "+DMSans9pt-SemiBold ", "+JetBrainsMono-Regular "})
+        EXPECT_NE(fonts.find(face), std::string::npos) << face << " not in:\n" << fonts;
+    EXPECT_EQ(fonts.find("DejaVu"), std::string::npos) << fonts;
+    const std::string text = poppler_output("pdftotext", path);
+    for (const std::string_view line : {"No family named", "Bold title", "Semibold pill", "customer_id BIGINT"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << " not in:\n" << text;
+}
+
 TEST_F(PdfFolder, SizesThePageFromTheViewBoxWhenTheDrawingGivesNoSize) {
     auto pdf = svg_to_pdf(
         R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 300 120"><text x="10" y="50">Only a view box</text></svg>)");

@@ -1,5 +1,6 @@
 #include "platform/window.hpp"
 
+#include "platform/application_folder.hpp"
 #include "platform/asset_answer.hpp"
 #include "platform/gtk_dialogs.hpp"
 
@@ -22,7 +23,6 @@ constexpr const char* kScheme = "ruvek";
 constexpr std::string_view kPageOrigin = "ruvek://app/";
 constexpr const char* kIndexUri = "ruvek://app/index.html";
 constexpr const char* kMessageChannel = "ruvek";
-constexpr const char* kApplicationFolder = "com.zelquor.quavstudio";
 
 // Runs `task` on the GTK main thread: at once when called there, later otherwise.
 void run_on_main(std::function<void()> task) {

@@ -23,6 +23,7 @@ export async function startProgram({ work = null, env = null } = {}) {
       ...process.env,
       XDG_CONFIG_HOME: join(folder, 'config'),
       XDG_DATA_HOME: join(folder, 'data'),
+      XDG_CACHE_HOME: join(folder, 'cache'),
       ...(typeof env === 'function' ? env(folder) : env || {}),
     },
     stdio: ['ignore', 'pipe', 'inherit'],

@@ -121,6 +121,14 @@ function colourMismatches(boxes, onCanvas, exported) {
     .filter((entry) => entry.canvas.some((value, channel) => Math.abs(value - entry.exported[channel]) > 16));
 }
 
+// Opens the sample `sample` (the retail one when null) and clicks its view tab named `tab`.
+async function openView(page, sample, tab) {
+  if (sample) await page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), sample);
+  const exactly = new RegExp(`^${tab.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+  await page.locator('#view-tabs .diagram-tab').filter({ has: page.locator('.name', { hasText: exactly }) }).click();
+  await page.locator('#view-tabs .diagram-tab.active .name', { hasText: exactly }).waitFor();
+}
+
 describe('the boxes of the retail and HR context views in every picture', () => {
   for (const [sample, tab] of [[null, 'System Context'], ['hr-vault', '1 · System context']]) {
     test(`${tab}: the PDF, the SVG through librsvg and the PNG keep each box's fill`, async () => {
@@ -128,10 +136,7 @@ describe('the boxes of the retail and HR context views in every picture', () => 
         viewport: { width: 1440, height: 1100 },
         before: (opened) => opened.addInitScript(() => localStorage.setItem('quav-studio-minimap', '0')),
       });
-      if (sample) await page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), sample);
-      const exactly = new RegExp(`^${tab.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
-      await page.locator('#view-tabs .diagram-tab').filter({ has: page.locator('.name', { hasText: exactly }) }).click();
-      await page.locator('#view-tabs .diagram-tab.active .name', { hasText: exactly }).waitFor();
+      await openView(page, sample, tab);
       await page.mouse.move(1, 1);
       const boxes = await boxesInSight(page);
       assert.ok(boxes.length >= 3, `boxes in sight: ${boxes.length}`);
@@ -178,6 +183,99 @@ describe('the boxes of the retail and HR context views in every picture', () => 
       await context.close();
     });
   }
+});
+
+// The text runs of a PDF as pdftotext lays them out: each line's words and its width in points.
+function pdfLines(pdf) {
+  const layout = execFileSync('pdftotext', ['-bbox-layout', pdf, '-'], { encoding: 'utf8' });
+  const unescaped = (text) => text.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&apos;/g, "'").replace(/&amp;/g, '&');
+  return [...layout.matchAll(/<line xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)" yMax="[\d.]+">([\s\S]*?)<\/line>/g)].map(([, xMin, xMax, words]) => ({
+    text: [...words.matchAll(/<word [^>]*>([^<]*)<\/word>/g)].map((word) => unescaped(word[1])).join(' '),
+    width: Number(xMax) - Number(xMin),
+  }));
+}
+
+// The texts the canvas draws, as the page measured them in drawing units.
+async function drawnTexts(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll('#viewport text')]
+      .map((text) => {
+        const style = getComputedStyle(text);
+        return { text: text.textContent, width: text.getComputedTextLength(), cls: text.getAttribute('class') || '', family: style.fontFamily, weight: style.fontWeight, opacity: style.opacity };
+      })
+      .filter((entry) => entry.text.trim() && entry.width > 0),
+  );
+}
+
+// The entries of `entries` whose text no other entry has.
+function uniqueTexts(entries) {
+  const counts = new Map();
+  for (const entry of entries) counts.set(entry.text, (counts.get(entry.text) || 0) + 1);
+  return new Map(entries.filter((entry) => counts.get(entry.text) === 1).map((entry) => [entry.text, entry]));
+}
+
+describe('fonts of the pictures', () => {
+  for (const [sample, tab] of [[null, 'System Context'], ['hr-vault', '1 · System context']]) {
+    test(`${tab}: the PDF is set in the page's own faces, each text as wide as the page drew it, its faint kind and description lines kept as text`, async () => {
+      const { page, context, traffic } = await samplePage();
+      await openView(page, sample, tab);
+      const drawn = await drawnTexts(page);
+      const faint = drawn.filter((entry) => /\bc4-(desc|tech)\b/.test(entry.cls));
+      assert.ok(faint.length >= 2 && faint.every((entry) => Number(entry.opacity) < 1), `the view draws faint kind and description lines: ${JSON.stringify(faint)}`);
+
+      await fileMenu(page, 'export-pdf');
+      await page.click('#dialog [data-action="save-pdf"]');
+      const pdf = await savedPathAfter(page, null);
+      const sent = traffic.filter((entry) => entry.command === 'save_pdf').at(-1).args.svg;
+      const [vw, vh, aw, ah] = /<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="[-\d.]+ [-\d.]+ ([\d.]+) ([\d.]+)" x="[\d.]+" y="[\d.]+" width="([\d.]+)" height="([\d.]+)"/.exec(sent).slice(1).map(Number);
+      const k = Math.min(aw / vw, ah / vh);
+
+      const fonts = execFileSync('pdffonts', [pdf], { encoding: 'utf8' });
+      assert.match(fonts, /\+DMSans9pt-Regular /, fonts);
+      assert.doesNotMatch(fonts, /DejaVu|Liberation|Noto/, fonts);
+      const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+      for (const entry of faint) assert.ok(text.includes(entry.text.trim()), `${entry.cls} "${entry.text}" is not in the PDF's text:\n${text}`);
+
+      const lines = uniqueTexts(pdfLines(pdf));
+      const compared = [...uniqueTexts(drawn).values()]
+        .filter((entry) => lines.has(entry.text))
+        .map((entry) => ({ text: entry.text, page: entry.width * k, pdf: lines.get(entry.text).width }));
+      assert.ok(compared.length >= 8, `texts found in the PDF as runs of their own: ${JSON.stringify(compared)}`);
+      const off = compared.filter((entry) => Math.abs(entry.pdf - entry.page) > 0.03 * entry.page);
+      assert.deepEqual(off, [], 'runs more than 3 % wider or narrower than the page drew them');
+      await context.close();
+    });
+  }
+
+  test('the SVG carries the faces its texts use, once each, and another viewer draws the texts as wide as the page', async () => {
+    const { page, context } = await samplePage();
+    const drawn = await drawnTexts(page);
+    await fileMenu(page, 'export-svg');
+    const svg = readFileSync(await savedPath(page), 'utf8');
+    const faces = [...svg.matchAll(/@font-face\{font-family:"([^"]+)";font-style:normal;font-weight:(\d+);src:url\(data:font\/woff2;base64,[A-Za-z0-9+/=]+\) format\("woff2"\)\}/g)].map(([, family, weight]) => `${family} ${weight}`);
+    assert.equal((svg.match(/@font-face/g) || []).length, faces.length, 'every face is written whole, with its data');
+    const used = [...new Set(drawn.filter((entry) => entry.family.startsWith('"DM Sans"')).map((entry) => `DM Sans ${entry.weight}`))];
+    const mono = drawn.some((entry) => entry.family.startsWith('"JetBrains Mono"'));
+    assert.deepEqual(faces.filter((face) => face.startsWith('DM Sans')).sort(), used.sort());
+    assert.equal(faces.some((face) => face.startsWith('JetBrains Mono')), mono);
+
+    // A page of its own, without the program's style sheets, draws the picture's texts in the
+    // picture's faces: as wide as the canvas drew them once the stretching to the canvas widths
+    // is taken off.
+    const viewer = await context.newPage();
+    await viewer.setContent(`<!doctype html><body style="margin:0">${svg}</body>`);
+    const viewed = await viewer.evaluate(async () => {
+      for (const text of document.querySelectorAll('text')) text.removeAttribute('textLength');
+      await document.fonts.ready;
+      return [...document.querySelectorAll('text')].map((text) => ({ text: text.textContent, width: text.getComputedTextLength() })).filter((entry) => entry.text.trim());
+    });
+    const shown = uniqueTexts(viewed);
+    const compared = [...uniqueTexts(drawn).values()].filter((entry) => shown.has(entry.text));
+    assert.ok(compared.length >= 8, `texts compared: ${compared.length}`);
+    const off = compared.filter((entry) => Math.abs(shown.get(entry.text).width - entry.width) > 0.01 * entry.width).map((entry) => ({ text: entry.text, canvas: entry.width, viewer: shown.get(entry.text).width }));
+    assert.deepEqual(off, []);
+    await context.close();
+  });
 });
 
 describe('SVG', () => {

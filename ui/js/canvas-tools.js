@@ -13,7 +13,7 @@ attach('canvas-tools', {
   ],
   provides: {
     addReferenceSvg, backgroundMenu, drawReference, layerShown, layersKey, layersMenu,
-    referenceControls, renderMinimap, themeColour, toggleMinimap, utf8Base64,
+    bytesBase64, referenceControls, renderMinimap, themeColour, toggleMinimap, utf8Base64,
   },
 });
 
@@ -409,7 +409,10 @@ function wireMinimap() {
 }
 
 function utf8Base64(text) {
-  const bytes = new TextEncoder().encode(text);
+  return bytesBase64(new TextEncoder().encode(text));
+}
+
+function bytesBase64(bytes) {
   let binary = '';
   for (let start = 0; start < bytes.length; start += 0x8000) binary += String.fromCharCode(...bytes.subarray(start, start + 0x8000));
   return btoa(binary);

@@ -19,7 +19,8 @@ attach('commands', {
     'helpPopover', 'historyPopover', 'historyStep', 'hydrateIcons', 'layersMenu', 'model',
     'openTrace', 'pageZoom', 'pathPicker', 'pickTextFile', 'renderLayoutTicks', 'renderToolbar',
     'routeAroundBoxes', 'runCommand', 'saveText', 'selectedElementIds', 'setLayout', 'setSnapshot',
-    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'viewToExport', 'zoomBy',
+    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'viewToExport', 'withPageFonts',
+    'zoomBy',
   ],
   provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap },
   shares: ['UNAVAILABLE_TITLE'],
@@ -96,10 +97,10 @@ async function exportReport() {
   textDialog('Architecture report (Markdown)', text, () => saveText(text, `${modelName()}.md`, 'Markdown', 'md'));
 }
 
-function exportSvg() {
+async function exportSvg() {
   const view = viewToExport();
   if (!view) return undefined;
-  return saveText(buildSvg(), `${view.name}.svg`, 'SVG image', 'svg');
+  return saveText(await withPageFonts(buildSvg()), `${view.name}.svg`, 'SVG image', 'svg');
 }
 
 async function autoLayout() {
@@ -192,7 +193,7 @@ const COMMAND_TABLE = Object.freeze([
     calls: 'exportShareCard',
   },
   { name: 'export-pdf', label: 'Current view as PDF (11×17, A3…)…', menu: 'File', calls: 'pdfDialog' },
-  { name: 'export-svg', label: 'Current view as SVG', menu: 'File', needs: ['buildSvg', 'saveText'], run: exportSvg },
+  { name: 'export-svg', label: 'Current view as SVG', menu: 'File', needs: ['buildSvg', 'saveText', 'withPageFonts'], run: exportSvg },
   { name: 'export-html', label: 'Current view as web page (HTML)', menu: 'File', calls: 'exportHtml' },
   { name: 'export-mermaid', label: 'Current view as Mermaid', menu: 'File', needs: ['textDialog', 'saveText'], run: exportMermaid },
   { name: 'export-drawio', label: 'Views as draw.io (.drawio)…', menu: 'File', calls: 'exportDiagramDialog', args: ['drawio'] },

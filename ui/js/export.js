@@ -8,14 +8,14 @@
 
 attach('export', {
   uses: [
-    'LARGE_VIEW', 'applyTheme', 'call', 'changeChip', 'currentView', 'dialogActions', 'elementById',
-    'errorText', 'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog', 'presentedDescription',
-    'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf',
-    'toast', 'utf8Base64', 'viewpointLabel',
+    'LARGE_VIEW', 'applyTheme', 'bytesBase64', 'call', 'changeChip', 'currentView', 'dialogActions',
+    'elementById', 'errorText', 'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog',
+    'presentedDescription', 'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state',
+    'statusLine', 'themeOf', 'toast', 'utf8Base64', 'viewpointLabel',
   ],
   provides: {
     buildSvg, escapeHtml, exportHtml, exportPng, exportShareCard, exportStatusLine, pdfDialog,
-    renderPng, saveFromDialog, saveText, svgPixelSize, viewToExport, xmlText,
+    renderPng, saveFromDialog, saveText, svgPixelSize, viewToExport, withPageFonts, xmlText,
   },
 });
 
@@ -54,12 +54,28 @@ function xmlEscape(text) {
   return xmlText(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
 }
 
+// A text drawn faint through `opacity` goes into the picture with the same faintness in its fill
+// instead: a PDF writer draws an element with opacity as a group of its own, where the text
+// becomes outlines, and the PDF loses it from its selectable text. A text with an outline keeps
+// its opacity, as the outline would show through a fainter fill.
+function bakedStyle(element, computed, textOpacity) {
+  const values = Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)]));
+  const opacity = parseFloat(values.opacity);
+  if (element.localName === 'text' && opacity < 1 && values.stroke === 'none') {
+    textOpacity.set(element, opacity);
+    values.opacity = '1';
+  }
+  const faint = textOpacity.get(element.closest('text'));
+  if (faint !== undefined) values['fill-opacity'] = String(Math.round(parseFloat(values['fill-opacity']) * faint * 1000) / 1000);
+  return BAKED.map((name) => `${name}:${values[name]}`).join(';');
+}
+
 function bake(source, clone) {
   const sources = [source, ...source.querySelectorAll('*')];
   const clones = [clone, ...clone.querySelectorAll('*')];
+  const textOpacity = new Map();
   sources.forEach((element, i) => {
-    const computed = getComputedStyle(element);
-    clones[i].setAttribute('style', BAKED.map((name) => `${name}:${computed.getPropertyValue(name)}`).join(';'));
+    clones[i].setAttribute('style', bakedStyle(element, getComputedStyle(element), textOpacity));
   });
 }
 
@@ -130,6 +146,100 @@ function buildSvg(options = {}) {
     state.exporting = false;
     renderCanvas();
   }
+}
+
+// The faces of the page's own fonts, from its style sheets' @font-face rules: family, weight,
+// style and the file's address.
+function pageFontFaces() {
+  const faces = [];
+  for (const sheet of document.styleSheets) {
+    let rules = [];
+    try {
+      rules = sheet.cssRules;
+    } catch {
+      continue;
+    }
+    for (const rule of rules) {
+      if (!(rule instanceof CSSFontFaceRule)) continue;
+      const family = rule.style.getPropertyValue('font-family').trim().replace(/^["']|["']$/g, '');
+      const url = /url\(\s*["']?([^"')]+)["']?\s*\)/.exec(rule.style.getPropertyValue('src'))?.[1];
+      if (!family || !url || url.startsWith('data:')) continue;
+      faces.push({
+        family,
+        weight: parseInt(rule.style.getPropertyValue('font-weight'), 10) || 400,
+        style: rule.style.getPropertyValue('font-style').trim() || 'normal',
+        url: new URL(url, sheet.href || document.baseURI).href,
+      });
+    }
+  }
+  return faces;
+}
+
+// The face a browser takes for `weight` among `faces` of one family (the CSS font matching
+// order): the weight itself; from 400 to 500 the heavier ones up to 500, then the lighter, then
+// the heavier; below 400 the lighter first; above 500 the heavier first.
+function faceForWeight(faces, weight) {
+  const exact = faces.find((face) => face.weight === weight);
+  if (exact) return exact;
+  const lighter = faces.filter((face) => face.weight < weight).sort((a, b) => b.weight - a.weight);
+  const heavier = faces.filter((face) => face.weight > weight).sort((a, b) => a.weight - b.weight);
+  if (weight >= 400 && weight <= 500) {
+    const upTo500 = heavier.filter((face) => face.weight <= 500);
+    return [...upTo500, ...lighter, ...heavier.filter((face) => face.weight > 500)][0];
+  }
+  return (weight < 400 ? [...lighter, ...heavier] : [...heavier, ...lighter])[0];
+}
+
+// The page's faces the texts of `svg` are drawn in: the family each text names first, at its
+// weight.
+function facesInSvg(svg, faces) {
+  const used = new Set();
+  for (const [, style] of svg.matchAll(/<(?:text|tspan)\b[^>]*\sstyle="([^"]*)"/g)) {
+    const family = /font-family:\s*(?:&quot;|")?([^;,&"]+)/.exec(style)?.[1]?.trim();
+    const weight = parseInt(/font-weight:\s*(\d+)/.exec(style)?.[1] || '400', 10);
+    const own = faces.filter((face) => face.family === family && face.style === 'normal');
+    const face = own.length ? faceForWeight(own, weight) : null;
+    if (face) used.add(face);
+  }
+  return faces.filter((face) => used.has(face));
+}
+
+const FONT_DATA = new Map();
+
+function fontType(url) {
+  const extension = /\.(\w+)(?:[?#].*)?$/.exec(url)?.[1]?.toLowerCase();
+  return { woff: { type: 'font/woff', format: 'woff' }, ttf: { type: 'font/ttf', format: 'truetype' }, otf: { type: 'font/otf', format: 'opentype' } }[extension] || { type: 'font/woff2', format: 'woff2' };
+}
+
+async function fontDataUrl(url) {
+  if (!FONT_DATA.has(url)) {
+    FONT_DATA.set(url, (async () => {
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(`could not read the font ${url}`);
+      return `data:${fontType(url).type};base64,${bytesBase64(new Uint8Array(await response.arrayBuffer()))}`;
+    })());
+  }
+  try {
+    return await FONT_DATA.get(url);
+  } catch (error) {
+    FONT_DATA.delete(url);
+    throw error;
+  }
+}
+
+// The SVG with the page's own faces that its texts use written into it, so any viewer draws
+// them in the font the page measured them in rather than in one of its own, wider or narrower.
+async function withPageFonts(svg) {
+  const faces = facesInSvg(svg, pageFontFaces());
+  if (!faces.length) return svg;
+  const rules = await Promise.all(faces.map(async (face) => {
+    const family = face.family.replace(/["\\]/g, '');
+    return `@font-face{font-family:"${family}";font-style:${face.style};font-weight:${face.weight};src:url(${await fontDataUrl(face.url)}) format("${fontType(face.url).format}")}`;
+  }));
+  const root = /<svg\b[^>]*>/.exec(svg);
+  if (!root) return svg;
+  const at = root.index + root[0].length;
+  return `${svg.slice(0, at)}<defs><style>${rules.join('')}</style></defs>${svg.slice(at)}`;
 }
 
 // The first width and height attributes standing next to each other: the root's own.

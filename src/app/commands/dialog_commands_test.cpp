@@ -212,7 +212,8 @@ TEST_F(DialogCommands, SavePdfStoresTheDiagramAsASearchablePdf) {
     for (const std::string_view label : {"Orders Service", "Customer Ledger", "reads from"})
         EXPECT_NE(text.find(label), std::string::npos) << label << " not in:\n" << text;
     const std::string fonts = platform::testing::poppler_output("pdffonts", pdf);
-    EXPECT_NE(fonts.find("+DejaVuSans"), std::string::npos) << fonts;
+    // Set in the pages' own face, not the system's nearest one.
+    EXPECT_NE(fonts.find("+DMSans9pt-"), std::string::npos) << fonts;
     EXPECT_EQ(fonts.find(" no "), std::string::npos) << "every font embedded as a subset:\n" << fonts;
 
     // Cancelled, the converted PDF is dropped.
