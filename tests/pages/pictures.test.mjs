@@ -216,12 +216,13 @@ function uniqueTexts(entries) {
 
 describe('fonts of the pictures', () => {
   for (const [sample, tab] of [[null, 'System Context'], ['hr-vault', '1 · System context']]) {
-    test(`${tab}: the PDF is set in the page's own faces, each text as wide as the page drew it, its faint kind and description lines kept as text`, async () => {
+    test(`${tab}: the PDF is set in the page's own faces, each text as wide as the page drew it, its kind and description lines kept as text`, async () => {
       const { page, context, traffic } = await samplePage();
       await openView(page, sample, tab);
       const drawn = await drawnTexts(page);
+      // These lines were drawn faint once, and cairo set text under a group opacity as outlines.
       const faint = drawn.filter((entry) => /\bc4-(desc|tech)\b/.test(entry.cls));
-      assert.ok(faint.length >= 2 && faint.every((entry) => Number(entry.opacity) < 1), `the view draws faint kind and description lines: ${JSON.stringify(faint)}`);
+      assert.ok(faint.length >= 2, `the view draws kind and description lines: ${JSON.stringify(faint)}`);
 
       await fileMenu(page, 'export-pdf');
       await page.click('#dialog [data-action="save-pdf"]');
