@@ -55,7 +55,8 @@ TEST(Regex, InterpretedAnswersAsCompiled) {
         std::string_view text;
         bool matches;
     };
-    const std::string runaway_text = std::string(5000, 'a') + '!';
+    std::string runaway_text(5000, 'a');
+    runaway_text += '!';
     const Case cases[] = {
         {R"((?i)(^|[^\w-])größe($|[^\w-]))", "Die GRÖßE, nicht die Größen.", true},
         {R"((?i)(^|[^\w-])orders($|[^\w-]))", "sales-orders and orders_v2", false},

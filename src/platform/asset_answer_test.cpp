@@ -114,7 +114,7 @@ TEST(AssetStore, EveryFileOfTheRealPagesComesBackWholeAndEveryScriptIsPinned) {
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         if (!entry.is_regular_file())
             continue;
-        const std::string key = "/" + entry.path().lexically_relative(root).generic_string();
+        const std::string key = fmt::format("/{}", entry.path().lexically_relative(root).generic_string());
         SCOPED_TRACE(key);
         const std::optional<std::string> bytes = store.lookup(key);
         ASSERT_TRUE(bytes);

@@ -35,8 +35,11 @@ std::vector<std::string> quit_through_door(App& app, std::string args) {
         answered.set_value();
     });
     answered.get_future().wait();
-    // The door hears of the quit after the reply, from the same thread; wait for it to land.
-    for (int i = 0; i < 1000 && door.log().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The door hears of the quit after the reply, from the same thread; wait for it to land, as
+    // long as a loaded machine may keep that thread from running, not a fixed count of sleeps.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (door.log().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     app.app.detach();
     return door.log();
 }

@@ -57,7 +57,7 @@ std::string read(const fs::path& file) {
 
 using app::testing::BackgroundServer;
 
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string quoted(const fs::path& path) { return fmt::format("'{}'", path.string()); }
 
 class RemoteScan : public ::testing::Test {
 protected:

@@ -274,9 +274,11 @@ struct Codec<E> {
 
 template <Record R>
 struct Codec<R> {
+    // Read into the result itself: the record is not moved on the way out, and g++ 12 at -O3
+    // no longer takes the strings of a record left behind by that move for unset.
     static Result<R> read(Source& s) {
-        R record{};
-        TRY(read_into(s, record));
+        Result<R> record{std::in_place};
+        TRY(read_into(s, *record));
         return record;
     }
     static Result<void> read_into(Source& s, R& fresh) {

@@ -196,6 +196,10 @@ TEST(RecordFromText, ReadValuesReplaceMembersThatStartWithTheirOwn) {
         std::string text;
         Preset expected;
     };
+    // g++ 12 at -O3 takes the inner record these cases leave to its own initialiser for unset
+    // where the table is destroyed, at the test's end, hence the pop after it: a false positive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     const Case cases[] = {
         {"{}", Preset{}},
         {R"({"name":"b","tags":["a"],"list":[{"name":"x"}]})",
@@ -213,6 +217,7 @@ TEST(RecordFromText, ReadValuesReplaceMembersThatStartWithTheirOwn) {
         EXPECT_EQ(*from_tree, c.expected) << c.text;
     }
 }
+#pragma GCC diagnostic pop
 
 TEST(RecordFromText, ArrayFormByPosition) {
     auto read = from_text<Sample>(R"(["e-1", null, 3])");

@@ -4,6 +4,7 @@
 #include "core/assess/evidence.hpp"
 #include "core/assess/naming.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,7 +19,7 @@ using testing::table;
 
 std::vector<Evidence> weights(std::initializer_list<double> values) {
     std::vector<Evidence> evidence;
-    for (double value : values) evidence.push_back(Evidence{"s" + std::to_string(evidence.size()), value, ""});
+    for (double value : values) evidence.push_back(Evidence{fmt::format("s{}", evidence.size()), value, ""});
     return evidence;
 }
 

@@ -7,6 +7,7 @@
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/record_edit.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -49,8 +50,8 @@ TEST(ElementContext, BlocksWithPathConnectionsAndColumns) {
 TEST(ElementContext, TwelveConnectionsAtMost) {
     auto model = shop_model();
     for (int i = 0; i < 13; ++i) {
-        add_element(model, "s" + std::to_string(i), ElementKind::service, "S" + std::to_string(i));
-        add_line(model, "l" + std::to_string(i), "s" + std::to_string(i), "api");
+        add_element(model, fmt::format("s{}", i), ElementKind::service, fmt::format("S{}", i));
+        add_line(model, fmt::format("l{}", i), fmt::format("s{}", i), "api");
     }
     const auto text = element_context_xml(model, std::vector<std::string>{"api"});
     EXPECT_NE(text.find("to orders, from S0, "), std::string::npos);
@@ -77,7 +78,7 @@ TEST(ModelContext, ViewElementsFirstAndCaps) {
     EXPECT_EQ(model_context_text(model, std::string("missing")), model_context_text(model, std::nullopt));
 
     auto big = bare_model();
-    for (int i = 0; i < 1501; ++i) add_element(big, "e" + std::to_string(i), ElementKind::note, "n");
+    for (int i = 0; i < 1501; ++i) add_element(big, fmt::format("e{}", i), ElementKind::note, "n");
     const auto long_text = model_context_text(big, std::nullopt);
     EXPECT_NE(long_text.find("\n... 1 more elements omitted\n"), std::string::npos);
     EXPECT_EQ(long_text.find("e1500 |"), std::string::npos);

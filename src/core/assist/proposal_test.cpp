@@ -6,6 +6,7 @@
 #include "core/model/record_edit.hpp"
 #include "core/validate/validate_model.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -163,7 +164,7 @@ TEST(ShowElementsOnView, PlacesColumnsOfEightRightOfTheBoxes) {
     auto model = bare_model();
     std::vector<std::string> ids;
     for (int i = 0; i < 11; ++i) {
-        ids.push_back("e" + std::to_string(i));
+        ids.push_back(fmt::format("e{}", i));
         add_element(model, ids.back(), ElementKind::table, ids.back());
     }
     add_view(model, "v", "V", {{.element = "e0", .x = 0, .y = 40}, {.element = "e1", .x = 200, .y = 60}});

@@ -5,6 +5,7 @@
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/record_edit.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -48,8 +49,8 @@ TEST(ReadTools, SearchRanksExactNamesFirstThenNamesThenTheRest) {
 
 TEST(ReadTools, CapsHoldWhileHeadingsCountEverything) {
     auto model = bare_model();
-    for (int i = 0; i < 130; ++i) add_element(model, "e" + std::to_string(i), ElementKind::table, "t" + std::to_string(i));
-    for (int i = 0; i < 70; ++i) add_view(model, "v" + std::to_string(i), "V");
+    for (int i = 0; i < 130; ++i) add_element(model, fmt::format("e{}", i), ElementKind::table, fmt::format("t{}", i));
+    for (int i = 0; i < 70; ++i) add_view(model, fmt::format("v{}", i), "V");
     const struct {
         const char* input;
         std::size_t rows;
@@ -71,7 +72,7 @@ TEST(ReadTools, CapsHoldWhileHeadingsCountEverything) {
 TEST(ReadTools, GetElementPrintsItsPartsWithTheirCaps) {
     auto model = orders_model();
     model::edit_element(model, "e1", [](model::Element& e) {
-        for (int i = 0; i < 45; ++i) e.properties.emplace("k" + std::to_string(100 + i), std::string(300, 'v'));
+        for (int i = 0; i < 45; ++i) e.properties.emplace(fmt::format("k{}", 100 + i), std::string(300, 'v'));
         e.tags = {"a", "b"};
         model::Column column;
         column.name = "id";

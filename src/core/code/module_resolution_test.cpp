@@ -1,5 +1,6 @@
 #include "core/code/module_resolution.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::code {
@@ -173,7 +174,7 @@ TEST(ResolveFileImports, UnitesEveryImportAscendingWithoutRepeats) {
 
 TEST(FilesInNamespace, StopsAtFiftyFiles) {
     std::vector<ModuleFile> files;
-    for (int i = 0; i < 60; ++i) files.push_back(file("f" + std::to_string(i) + ".cs", Language::c_sharp, "N"));
+    for (int i = 0; i < 60; ++i) files.push_back(file(fmt::format("f{}.cs", i), Language::c_sharp, "N"));
     EXPECT_EQ(ModuleResolver(files).files_in_namespace("N").size(), 50u);
 }
 

@@ -1,5 +1,6 @@
 #include "core/code/scan_pipeline.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -113,7 +114,7 @@ TEST(CodeMap, ProgressEveryTwoHundredInputFilesAndModulesOnlyUpTo400) {
     for (const Case& c : {Case{200, {}}, Case{201, {"Parsed 200 of 201 files\u2026"}},
                           Case{401, {"Parsed 200 of 401 files\u2026", "Parsed 400 of 401 files\u2026"}}}) {
         std::vector<SourceFile> files;
-        for (std::size_t i = 0; i < c.files; ++i) files.push_back({"m" + std::to_string(i) + ".py", "a = 1\n"});
+        for (std::size_t i = 0; i < c.files; ++i) files.push_back({fmt::format("m{}.py", i), "a = 1\n"});
         // An unsupported file at position 200 still counts.
         if (c.files > 200) files[200].path = "notes.txt";
         std::vector<std::string> progress;

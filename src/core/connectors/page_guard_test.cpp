@@ -1,5 +1,6 @@
 #include "core/connectors/page_guard.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,12 +18,12 @@ TEST(PageGuard, EndsOnAnEmptyPageARepeatedTokenAndTheCap) {
         bool warned;
     };
     const Case cases[] = {
-        {"empty pages with fresh tokens", 0, [](std::size_t page) { return "c" + std::to_string(page); }, 1, false},
+        {"empty pages with fresh tokens", 0, [](std::size_t page) { return fmt::format("c{}", page); }, 1, false},
         {"the same token again", 5, [](std::size_t) { return std::string("again"); }, 2, false},
-        {"a token from two pages back", 5, [](std::size_t page) { return "c" + std::to_string(page % 2); }, 3, true},
-        {"tokens in a loop of three", 5, [](std::size_t page) { return "c" + std::to_string(page % 3); }, 4, true},
+        {"a token from two pages back", 5, [](std::size_t page) { return fmt::format("c{}", page % 2); }, 3, true},
+        {"tokens in a loop of three", 5, [](std::size_t page) { return fmt::format("c{}", page % 3); }, 4, true},
         {"a link that doubles", 5, [](std::size_t page) { return std::string(std::size_t{1} << page, 'x'); }, 15, true},
-        {"fresh tokens without end", 5, [](std::size_t page) { return "c" + std::to_string(page); }, kMostPages, true},
+        {"fresh tokens without end", 5, [](std::size_t page) { return fmt::format("c{}", page); }, kMostPages, true},
     };
     for (const auto& entry : cases) {
         SCOPED_TRACE(entry.name);
@@ -70,7 +71,7 @@ TEST(PageGuard, LinkListingsFollowEmptyPagesUntilALinkRepeatsOrTheCap) {
     EXPECT_EQ(self_link.warning(), std::nullopt);
     PageGuard endless("Test items");
     std::size_t read = 1;
-    while (endless.follow_link("p" + std::to_string(read))) ++read;
+    while (endless.follow_link(fmt::format("p{}", read))) ++read;
     EXPECT_EQ(read, kMostPages);
     EXPECT_EQ(endless.warning(), "stopped after 1000 pages of Test items");
 }

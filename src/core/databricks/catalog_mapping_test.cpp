@@ -5,6 +5,7 @@
 #include "base/json/writer.hpp"
 #include "base/test_source_dir.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -232,22 +233,22 @@ TEST(CatalogMapping, EveryColumnKeepsItsOwnNameAndType) {
     columns.columns = {"table_catalog", "table_schema", "table_name", "column_name", "ordinal_position",
                        "full_data_type"};
     const auto name_of = [](int table, int column) {
-        return table % 2 == 0 ? "c" + std::to_string(column) : std::to_string(column) + "c";
+        return table % 2 == 0 ? fmt::format("c{}", column) : fmt::format("{}c", column);
     };
     const auto type_of = [](int table, int column) {
-        return column % 3 == 0 ? std::string("bigint") : "decimal(" + std::to_string(column + table) + ",2)";
+        return column % 3 == 0 ? std::string("bigint") : fmt::format("decimal({},2)", column + table);
     };
     for (int table = 0; table < 3; ++table)
         for (int column = 0; column < 700; ++column)
-            columns.rows.push_back({"main", "sales", "t" + std::to_string(table), name_of(table, column),
+            columns.rows.push_back({"main", "sales", fmt::format("t{}", table), name_of(table, column),
                                     std::to_string(column + 1), type_of(table, column)});
     CatalogRows rows;
     rows.table_rows.columns = {"table_catalog", "table_schema", "table_name"};
     for (int table = 0; table < 3; ++table)
-        rows.table_rows.rows.push_back({"main", "sales", "t" + std::to_string(table)});
+        rows.table_rows.rows.push_back({"main", "sales", fmt::format("t{}", table)});
     const ImportResult result = map_unity_catalog(rows, read_table_columns(columns), {});
     for (int table = 0; table < 3; ++table) {
-        const Element& read = element(result, "uc:main.sales.t" + std::to_string(table));
+        const Element& read = element(result, fmt::format("uc:main.sales.t{}", table));
         ASSERT_EQ(read.columns.size(), 700u);
         for (int column = 0; column < 700; ++column) {
             EXPECT_EQ(read.columns[column].name.view(), name_of(table, column)) << table << " " << column;
@@ -460,27 +461,27 @@ TEST(CatalogMapping, TheLaterOfTwoValuesOfAPropertyStandsOnEveryTable) {
     rows.metric_rows.columns = {"subject_type", "subject", "metric", "value"};
     constexpr int kTables = 300;
     for (int i = 0; i < kTables; ++i) {
-        const std::string table = "t" + std::to_string(i);
+        const std::string table = fmt::format("t{}", i);
         const std::string n = std::to_string(i);
-        rows.table_rows.rows.push_back({"c", "s" + std::to_string(i % 7), table, "MANAGED", "owner" + n});
+        rows.table_rows.rows.push_back({"c", fmt::format("s{}", i % 7), table, "MANAGED", "owner" + n});
         // A detail row over the table row's type, then a detail given twice.
-        rows.column_detail_rows.rows.push_back({"c", "s" + std::to_string(i % 7), table, "table_type", "VIEW" + n});
-        rows.column_detail_rows.rows.push_back({"c", "s" + std::to_string(i % 7), table, "note", "first" + n});
-        rows.column_detail_rows.rows.push_back({"c", "s" + std::to_string(i % 7), table, "note", "second" + n});
-        rows.metric_rows.rows.push_back({"table", "c.s" + std::to_string(i % 7) + "." + table, "usage.reads", "1" + n});
-        rows.metric_rows.rows.push_back({"table", "c.s" + std::to_string(i % 7) + "." + table, "usage.reads", "2" + n});
+        rows.column_detail_rows.rows.push_back({"c", fmt::format("s{}", i % 7), table, "table_type", "VIEW" + n});
+        rows.column_detail_rows.rows.push_back({"c", fmt::format("s{}", i % 7), table, "note", "first" + n});
+        rows.column_detail_rows.rows.push_back({"c", fmt::format("s{}", i % 7), table, "note", "second" + n});
+        rows.metric_rows.rows.push_back({"table", fmt::format("c.s{}.", i % 7) + table, "usage.reads", "1" + n});
+        rows.metric_rows.rows.push_back({"table", fmt::format("c.s{}.", i % 7) + table, "usage.reads", "2" + n});
     }
     rows.usage_days = 30;
     const ImportResult result = map_unity_catalog(rows, {});
     for (int i = 0; i < kTables; ++i) {
         const std::string n = std::to_string(i);
-        const Element& table = element(result, "uc:c.s" + std::to_string(i % 7) + ".t" + n);
+        const Element& table = element(result, fmt::format("uc:c.s{}.t", i % 7) + n);
         EXPECT_EQ(property(table, "uc.table_type"), "VIEW" + n);
         EXPECT_EQ(property(table, "uc.note"), "second" + n);
         EXPECT_EQ(property(table, "owner"), "owner" + n);
         EXPECT_EQ(property(table, "usage.reads"), "2" + n);
         EXPECT_EQ(property(table, "usage.window_days"), "30");
-        EXPECT_EQ(property(table, "uc.full_name"), "c.s" + std::to_string(i % 7) + ".t" + n);
+        EXPECT_EQ(property(table, "uc.full_name"), fmt::format("c.s{}.t", i % 7) + n);
         EXPECT_EQ(property(table, "source"), "databricks");
     }
     EXPECT_EQ(property(element(result, "uc:c.s3"), "uc.full_name"), "c.s3");

@@ -1,5 +1,6 @@
 #include "core/databricks/mapped_elements.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,10 +39,10 @@ TEST(MappedElements, FindsEveryIdAndListsThemInIdOrderKeepingTheFirst) {
     for (const Case& c : cases) {
         MappedElements elements;
         for (std::size_t at = 0; at < c.added.size(); ++at) {
-            const std::string name = "added " + std::to_string(at);
+            const std::string name = fmt::format("added {}", at);
             Element& kept = elements.try_add(model::new_element(c.added[at], ElementKind::table, name));
             const auto first = std::ranges::find(c.added, c.added[at]) - c.added.begin();
-            EXPECT_EQ(kept.name, "added " + std::to_string(first)) << c.added[at];
+            EXPECT_EQ(kept.name, fmt::format("added {}", first)) << c.added[at];
         }
         for (const std::string& id : c.added) {
             ASSERT_NE(elements.find(id), nullptr) << id;
@@ -52,7 +53,7 @@ TEST(MappedElements, FindsEveryIdAndListsThemInIdOrderKeepingTheFirst) {
         EXPECT_EQ(ids_of(taken), c.in_order);
         for (const Element& element : taken) {
             const auto first = std::ranges::find(c.added, element.id) - c.added.begin();
-            EXPECT_EQ(element.name, "added " + std::to_string(first)) << element.id;
+            EXPECT_EQ(element.name, fmt::format("added {}", first)) << element.id;
         }
         EXPECT_EQ(elements.size(), 0u);
         EXPECT_EQ(elements.find(c.added.front()), nullptr);
@@ -65,7 +66,7 @@ TEST(MappedElements, FindsEveryIdAndListsThemInIdOrderKeepingTheFirst) {
 TEST(MappedElements, LookUpsSurviveTheListGrowing) {
     MappedElements elements;
     const auto id_of = [](int number) {
-        return number % 2 == 0 ? "uc:catalog.schema.table_" + std::to_string(number) : "t" + std::to_string(number);
+        return number % 2 == 0 ? fmt::format("uc:catalog.schema.table_{}", number) : fmt::format("t{}", number);
     };
     const auto add = [&](int number) {
         (void)elements.try_add(model::new_element(id_of(number), ElementKind::table, std::to_string(number)));

@@ -3,6 +3,7 @@
 #include "core/merge/import_builders.hpp"
 #include "base/test_source_dir.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -318,7 +319,7 @@ TEST(DbtArtifacts, LocatingAndLoadingFailures) {
     TempFolder folder;
     const auto text = [](const auto& result) { return model::fmt_core_error(result.error()); };
 
-    const auto none = load_dbt_artifacts(DbtOptions{" " + folder.path().string() + " ", ""});
+    const auto none = load_dbt_artifacts(DbtOptions{fmt::format(" {} ", folder.path().string()), ""});
     ASSERT_FALSE(none);
     EXPECT_EQ(text(none), "no manifest.json in " + folder.path().string() +
                               " or its target folder; run `dbt compile` or `dbt docs generate` first");

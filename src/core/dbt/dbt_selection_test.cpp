@@ -3,6 +3,7 @@
 #include "core/dbt/dbt_artifacts.hpp"
 #include "base/test_source_dir.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -224,10 +225,10 @@ TEST(DbtSelection, LineageWalksStopAtCyclesAndDepth) {
     // A chain longer than 64 links is walked 64 steps at most.
     DbtNodeGraph chain;
     for (int i = 0; i <= 100; ++i) {
-        const std::string id = "n" + std::to_string(i);
+        const std::string id = fmt::format("n{}", i);
         chain.nodes.push_back(DbtNode{id, "model", id, {}, "", {}});
         chain.node_ids.insert(id);
-        if (i > 0) chain.children["n" + std::to_string(i - 1)].push_back(id);
+        if (i > 0) chain.children[fmt::format("n{}", i - 1)].push_back(id);
     }
     EXPECT_EQ(walk_lineage(chain, {"n0"}, LineageLinks::children, std::nullopt).size(), 65U);
 }

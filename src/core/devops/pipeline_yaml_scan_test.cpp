@@ -1,5 +1,6 @@
 #include "core/devops/pipeline_yaml_scan.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::devops {
@@ -66,7 +67,7 @@ TEST(ScanPipelineYaml, AliasesAreWalkedOnlyWithinTheBudget) {
     // Each level names the one below nine times: fully expanded, 9^9 mappings with a template.
     std::string text = "a0: &a0 {template: x}\n";
     for (int level = 1; level < 10; ++level) {
-        text += "a" + std::to_string(level) + ": &a" + std::to_string(level) + " [";
+        text += fmt::format("a{}: &a{} [", level, level);
         for (int i = 0; i < 9; ++i) text += (i ? ", *a" : "*a") + std::to_string(level - 1);
         text += "]\n";
     }

@@ -33,10 +33,7 @@ inline void add_view(model::Model& model, std::string id, std::string name, std:
 
 // A model named "M" with no views, whose counter has handed out `next_id` numbers.
 inline model::Model bare_model(std::uint64_t next_id = 0) {
-    model::Model model;
-    model.name = "M";
-    model.next_id = next_id;
-    return model;
+    return model::Model{.name = "M", .next_id = next_id};
 }
 
 } // namespace quav::core::draft::testing

@@ -2,6 +2,7 @@
 
 #include "core/exports/export_test_model.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::exports {
@@ -55,7 +56,7 @@ TEST(MarkdownReport, ValidationLinesNameTheirElement) {
 TEST(MarkdownReport, DecisionsAreNumberedAndTrimmed) {
     model::Model model = model::empty_model();
     model.views.clear();
-    for (int i = 1; i <= 10; ++i) add(model, "d" + std::to_string(i), ElementKind::decision, "D" + std::to_string(i));
+    for (int i = 1; i <= 10; ++i) add(model, fmt::format("d{}", i), ElementKind::decision, fmt::format("D{}", i));
     auto& first = const_cast<model::Element&>(*model.elements[0]);
     first.description = "Why";
     auto& second = const_cast<model::Element&>(*model.elements[1]);

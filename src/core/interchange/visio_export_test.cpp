@@ -3,6 +3,7 @@
 #include "core/interchange/visio.hpp"
 #include "core/interchange/zip_reader.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -108,7 +109,7 @@ TEST(WriteVsdxShapes, WritesTextsTablesAndContainersAsTheirKindsAsk) {
     Element& table = f.add("t", ElementKind::table, "orders", 400, 0);
     for (int i = 0; i < 40; ++i) {
         model::Column column;
-        column.name = "c" + std::to_string(i);
+        column.name = fmt::format("c{}", i);
         column.data_type = "int";
         table.columns.push_back(std::move(column));
     }

@@ -5,6 +5,7 @@
 #include "core/model/model.hpp"
 #include "core/model/node.hpp"
 
+#include <fmt/format.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ public:
         element.parent = std::move(parent);
         for (std::size_t c = 0; c < columns; ++c) {
             model::Column column;
-            column.name = "c" + std::to_string(c);
+            column.name = fmt::format("c{}", c);
             element.columns.push_back(std::move(column));
         }
         model_.elements.push_back(model::share(std::move(element)));
@@ -30,7 +31,7 @@ public:
     ModelBuilder& line(std::string source, std::string target, model::RelKind kind = model::RelKind::uses,
                        base::json::TextMap properties = {}) {
         model::Relationship line;
-        line.id = "r" + std::to_string(model_.relationships.size() + 1);
+        line.id = fmt::format("r{}", model_.relationships.size() + 1);
         line.kind = kind;
         line.source = std::move(source);
         line.target = std::move(target);

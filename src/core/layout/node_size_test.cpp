@@ -1,5 +1,6 @@
 #include "core/layout/node_size.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::layout {
@@ -9,7 +10,7 @@ model::Element table_with(std::size_t columns, std::size_t keys, model::ElementK
     auto element = model::new_element("t", kind, "T");
     for (std::size_t c = 0; c < columns; ++c) {
         model::Column column;
-        column.name = "c" + std::to_string(c);
+        column.name = fmt::format("c{}", c);
         if (c < keys) {
             if (kind == model::ElementKind::pipeline) column.details = {{"transform", "x"}};
             else column.key = model::ColumnKey::primary;

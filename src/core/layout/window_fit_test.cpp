@@ -7,6 +7,7 @@
 #include "core/model/lookup.hpp"
 #include "core/vocabulary/canvas_sizes.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -146,7 +147,7 @@ TEST(WindowFit, OnlyADataModelViewIsFolded) {
     tables.element("s", ElementKind::schema);
     std::vector<std::string> ids{"s"};
     for (int i = 0; i < 10; ++i) {
-        ids.push_back("t" + std::to_string(i));
+        ids.push_back(fmt::format("t{}", i));
         tables.element(ids.back(), ElementKind::table, "s", 3);
         if (i > 0) tables.line(ids[ids.size() - 2], ids.back(), model::RelKind::references);
     }

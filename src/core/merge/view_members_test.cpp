@@ -1,5 +1,6 @@
 #include "core/merge/view_members.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::merge {
@@ -23,7 +24,7 @@ TEST(WithAncestors, AddsEachChainOnceInByteOrder) {
 
     // A chain deeper than ten ids is cut after the tenth.
     ImportAccumulator deep("t");
-    for (int i = 0; i < 15; ++i) add(deep, "n" + std::to_string(100 + i), "n" + std::to_string(101 + i));
+    for (int i = 0; i < 15; ++i) add(deep, fmt::format("n{}", 100 + i), fmt::format("n{}", 101 + i));
     const auto chain = with_ancestors(deep, {"n100"});
     EXPECT_EQ(chain.size(), 10U);
     EXPECT_EQ(chain.back(), "n109");

@@ -98,6 +98,12 @@ TEST(Model, EqualityComparesValuesWhenRecordsAreNotShared) {
         std::string_view what;
         void (*change)(Model&);
     };
+    // g++ 12 at -O3 takes the "description" case's one-letter assignment (libstdc++ 12's
+    // _M_replace, inlined) for a copy of more than half the address space onto itself: a false
+    // positive, and a pragma cannot stand inside the table.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
+#pragma GCC diagnostic ignored "-Wrestrict"
     const Case cases[] = {
         {"next_id", [](Model& m) { m.next_id += 1; }},
         {"format_version", [](Model& m) { m.format_version = 0; }},
@@ -114,6 +120,7 @@ TEST(Model, EqualityComparesValuesWhenRecordsAreNotShared) {
         {"assessments", [](Model& m) { m.assessments.decisions.emplace_back(); }},
         {"fewer elements", [](Model& m) { m.elements.pop_back(); }},
     };
+#pragma GCC diagnostic pop
     for (const Case& c : cases) {
         Model changed = sample_model();
         c.change(changed);

@@ -1,5 +1,6 @@
 #include "core/model/view_membership.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -108,7 +109,7 @@ TEST(ViewBoundaries, FollowDeepNestingOnce) {
     std::vector<Nested> chain{{"n0"}};
     std::vector<std::string> placed{"n0"};
     for (int i = 1; i < 20'000; ++i) {
-        chain.push_back({"n" + std::to_string(i), "n" + std::to_string(i - 1)});
+        chain.push_back({fmt::format("n{}", i), fmt::format("n{}", i - 1)});
         placed.push_back(chain.back().id);
     }
     const IdSet boundaries = view_boundary_ids(model_of(chain), view_of(placed));

@@ -8,6 +8,7 @@
 #include "core/planner/reference_plan.hpp"
 #include "core/sample/stress_model.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -91,7 +92,7 @@ TEST(PlaceOnReferenceArchitecture, GeometryOfLanesAndRows) {
     {
         Model model = edit::testing::bare_model();
         std::vector<PlanBox> boxes;
-        for (int i = 0; i < 8; ++i) boxes.push_back(box("s" + std::to_string(i), Lane::source));
+        for (int i = 0; i < 8; ++i) boxes.push_back(box(fmt::format("s{}", i), Lane::source));
         const auto placed = place(model, options_with(false, false), boxes);
         ASSERT_NE(placed.view, nullptr);
         EXPECT_EQ((*band(placed, "source"))["w"], 488);

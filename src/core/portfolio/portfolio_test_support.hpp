@@ -6,6 +6,7 @@
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
+#include <fmt/format.h>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -30,7 +31,7 @@ struct ModelBuilder {
 
     ModelBuilder& link(vocabulary::RelKind kind, std::string source, std::string target) {
         model::Relationship relationship;
-        relationship.id = "r" + std::to_string(model.relationships.size() + 1);
+        relationship.id = fmt::format("r{}", model.relationships.size() + 1);
         relationship.kind = kind;
         relationship.source = std::move(source);
         relationship.target = std::move(target);

@@ -3,6 +3,7 @@
 #include "core/sources/mapping_test_support.hpp"
 #include "base/test_source_dir.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -177,7 +178,7 @@ TEST(PowerBiScanMapping, ElementsFollowTheScannerFieldsTheirWay) {
 
 TEST(PowerBiScanMapping, LineageViewKeepsTheFirstFiveHundredIdsInByteOrder) {
     Value tables = Value::array();
-    for (int i = 0; i < 700; ++i) tables.push_back(Value{{"name", "t" + std::to_string(1000 + i)}});
+    for (int i = 0; i < 700; ++i) tables.push_back(Value{{"name", fmt::format("t{}", 1000 + i)}});
     Value result{
         {"workspaces",
          Value::array({Value{

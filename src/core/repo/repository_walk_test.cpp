@@ -1,5 +1,6 @@
 #include "core/repo/repository_walk.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -27,7 +28,7 @@ protected:
 
     RepoScan walk(std::optional<std::string> name = std::nullopt) {
         std::vector<std::string> progress;
-        auto scan = walk_repository({.path = " " + root_.string() + " ", .name = std::move(name)},
+        auto scan = walk_repository({.path = fmt::format(" {} ", root_.string()), .name = std::move(name)},
                                     [&](const std::string& text) { progress.push_back(text); });
         EXPECT_TRUE(scan.has_value());
         EXPECT_FALSE(progress.empty());

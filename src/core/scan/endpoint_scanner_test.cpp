@@ -1,5 +1,6 @@
 #include "core/scan/endpoint_scanner.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::scan {
@@ -138,7 +139,8 @@ TEST(EndpointScanner, MaskLineHidesEverySecretForm) {
     EXPECT_EQ(mask_line(std::string(300, 'x')).size(), 160u);
     // Cut by characters, not bytes: a two-byte letter is never split.
     EXPECT_EQ(mask_line(std::string(200, 'x') + "").size(), 160u);
-    EXPECT_EQ(mask_line("\xC3\xA9" + std::string(170, 'e')), "\xC3\xA9" + std::string(159, 'e'));
+    EXPECT_EQ(mask_line(fmt::format("\xC3\xA9{}", std::string(170, 'e'))),
+              fmt::format("\xC3\xA9{}", std::string(159, 'e')));
 }
 
 TEST(EndpointKinds, DomainDecidesBeforeSchemeAndBareDomainsAreNotRecognised) {

@@ -4,6 +4,7 @@
 #include "core/schedule/sql_agent_schedule.hpp"
 #include "core/sqlserver/sqlserver_graph.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,7 +142,7 @@ TEST(SqlServerMapping, DataTypesFromCatalogueCells) {
     db.objects = {row({"dbo", "t", "USER_TABLE", std::nullopt})};
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const auto& c = cases[i].cells;
-        db.columns.push_back(row({"dbo", "t", "c" + std::to_string(i), std::to_string(i), c[0], c[1], c[2], c[3], "NO"}));
+        db.columns.push_back(row({"dbo", "t", fmt::format("c{}", i), std::to_string(i), c[0], c[1], c[2], c[3], "NO"}));
     }
     catalog.databases.push_back(db);
     const auto mapped = map_sqlserver_catalog(catalog, {});
@@ -210,7 +211,7 @@ TEST(SqlServerMapping, TablesWithColumnsFillTheModelViewWithoutForeignKeys) {
     SqlServerCatalog catalog{.server = "db01"};
     SqlServerDatabaseRows db{.name = "Big"};
     for (int i = 0; i < 160; ++i) {
-        const std::string name = "t" + std::string(i < 10 ? "00" : i < 100 ? "0" : "") + std::to_string(i);
+        const std::string name = fmt::format("t{:03}", i);
         db.objects.push_back(row({"dbo", name, "USER_TABLE", std::nullopt}));
         if (i != 0) db.columns.push_back(row({"dbo", name, "id", "1", "int", "4", "10", "0", "NO"}));
     }

@@ -59,7 +59,10 @@ std::vector<Row> fixture(const std::string& file) {
 template <class E>
 std::string joined(std::span<const E> values) {
     std::string out;
-    for (const E& v : values) out += (out.empty() ? "" : ",") + std::string(name(v));
+    for (const E& v : values) {
+        if (!out.empty()) out += ',';
+        out += name(v);
+    }
     return out;
 }
 

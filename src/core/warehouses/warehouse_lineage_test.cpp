@@ -3,6 +3,7 @@
 #include "core/warehouses/result_blocks.hpp"
 #include "core/warehouses/warehouse_rows.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -203,7 +204,7 @@ TEST(BuildWarehouseLineage, UsageGoesOnTablesByTheWindowRule) {
 TEST(BuildWarehouseLineage, ModelViewWithoutKeysHoldsTheFirstTablesWithColumns) {
     auto import = new_warehouse_import("Oracle", "warehouse", ElementKind::server, "d", "s");
     for (int i = 0; i < 200; ++i) {
-        auto& object = import.objects[{"d", "s", "t" + std::to_string(1000 + i)}];
+        auto& object = import.objects[{"d", "s", fmt::format("t{}", 1000 + i)}];
         object.object_type = "table";
         object.columns.push_back({0, {.name = "c"}});
     }

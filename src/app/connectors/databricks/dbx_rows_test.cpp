@@ -2,6 +2,7 @@
 
 #include "../../../../tests/support/databricks_workspace.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::app::connectors::databricks {
@@ -85,7 +86,7 @@ TEST(DbxListing, ReadsEveryPageSkippingEntriesThatDoNotRead) {
 
 TEST(DbxListing, StopsAfterFiftyOneThousandEntriesAndFailsWhole) {
     FakeWorkspace workspace;
-    for (int i = 0; i < 60'000; ++i) workspace.tables.push_back({"main", "s", "t" + std::to_string(i)});
+    for (int i = 0; i < 60'000; ++i) workspace.tables.push_back({"main", "s", fmt::format("t{}", i)});
     const auto objects = dbx_list_objects(client_for(workspace.host()), "/api/2.1/unity-catalog/tables", "tables",
                                           {{"catalog_name", "main"}, {"schema_name", "s"}});
     ASSERT_TRUE(objects.has_value());

@@ -8,6 +8,7 @@
 #include "core/databricks/catalog_mapping.hpp"
 #include "core/databricks/lineage_readers.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -28,7 +29,7 @@ DbxClient client_for(const std::string& host, std::shared_ptr<FakeClock> clock) 
 }
 
 void seed_tables(FakeWorkspace& workspace, int count) {
-    for (int i = 0; i < count; ++i) workspace.tables.push_back({"main", "s", "t" + std::to_string(i)});
+    for (int i = 0; i < count; ++i) workspace.tables.push_back({"main", "s", fmt::format("t{}", i)});
 }
 
 std::vector<std::string> names_of(const Rows& rows) {

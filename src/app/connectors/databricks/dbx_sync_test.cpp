@@ -248,7 +248,7 @@ TEST(DbxSync, CopiesTheFirstTwentyWarningsOfTheJobsStage) {
                           const SyncOptions&) -> DbxResult<core::databricks::JobsData> {
         core::databricks::JobsData data;
         data.job_records.push_back({.id = "42", .name = "Nightly load"});
-        for (int i = 0; i < 25; ++i) data.stage_warnings.push_back("w" + std::to_string(i));
+        for (int i = 0; i < 25; ++i) data.stage_warnings.push_back(fmt::format("w{}", i));
         return data;
     };
     const auto outcome = dbx_sync_catalog(
@@ -543,7 +543,7 @@ TEST(DbxStableIds, ReadsSchemasSideBySideAndKeepsTheirOrder) {
     core::merge::ImportResult result;
     Rows rows{{"table_catalog", "table_schema"}, {}};
     for (int s = 0; s < 7; ++s) {
-        const std::string schema = "s" + std::to_string(s);
+        const std::string schema = fmt::format("s{}", s);
         workspace.tables.push_back({"main", schema, "t", {{"c"}}, "x", "MANAGED", "id-" + schema});
         workspace.tables.back().columns[0].mapping_id = s;
         core::model::Element table;

@@ -4,6 +4,7 @@
 #include "base/base64.hpp"
 #include "base/json/parse.hpp"
 
+#include <fmt/format.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -146,7 +147,7 @@ TEST_F(CertificateFiles, KeyFormsThatSignAndThoseRefusedWithTheirTexts) {
             SCOPED_TRACE(fmt::format("{} {}", item.key, key_first));
             const auto assertion =
                 certificate_client_assertion("https://login.example", "tenant-1", "client-1",
-                                             " " + credential(item.key, key_first).string() + " ", item.password);
+                                             fmt::format(" {} ", credential(item.key, key_first).string()), item.password);
             if (item.error != nullptr) {
                 ASSERT_FALSE(assertion.has_value());
                 EXPECT_EQ(fmt_core_error(assertion.error()), item.error);

@@ -80,7 +80,7 @@ TEST(PowerBiErrorAnswer, NamesStatusAndTheServiceExplanation) {
         std::string body;
         std::string text;
     };
-    const std::string long_page = "<html>" + std::string(290, 'x') + "\u00e9\u00e9\u00e9 tail";
+    const std::string long_page = fmt::format("<html>{}\u00e9\u00e9\u00e9 tail", std::string(290, 'x'));
     const std::vector<Case> cases{
         {404, R"({"error": {"code": "ItemNotFound", "message": "no such group"}})",
          "Power BI 404 Not Found: no such group"},
@@ -88,7 +88,7 @@ TEST(PowerBiErrorAnswer, NamesStatusAndTheServiceExplanation) {
         {401, "", "sign-in failed: Power BI refused access (401 Unauthorized): "},
         {403, R"({"error": {"code": "Forbidden"}})",
          "sign-in failed: Power BI refused access (403 Forbidden): Forbidden"},
-        {500, long_page, "Power BI 500 Internal Server Error: <html>" + std::string(290, 'x') + "\u00e9\u00e9\u00e9 "},
+        {500, long_page, fmt::format("Power BI 500 Internal Server Error: <html>{}\u00e9\u00e9\u00e9 ", std::string(290, 'x'))},
         {599, "x", "Power BI 599 <unknown status code>: x"},
     };
     for (const Case& c : cases) EXPECT_EQ(error_text(powerbi_error_answer(c.status, c.body)), c.text) << c.status;

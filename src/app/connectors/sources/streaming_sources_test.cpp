@@ -5,6 +5,7 @@
 #include "base/unicode_text.hpp"
 #include "core/sources/mapping_test_support.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -37,7 +38,7 @@ std::vector<std::string> urls(const std::vector<Value>& log) {
 TEST_F(SourceService, SchemaRegistryReadsEachSubjectsLatestVersionAndCountsFailures) {
     Captured captured;
     const auto read = import_schema_registry(
-        registry(" " + origin() + "/registry/main// ", " ann ", "  pw  ", " PLAINTEXT://Broker:9092 "),
+        registry(fmt::format(" {}/registry/main// ", origin()), " ann ", "  pw  ", " PLAINTEXT://Broker:9092 "),
         captured.sink());
     ASSERT_TRUE(read) << error_text(read);
     const auto log = requests();
