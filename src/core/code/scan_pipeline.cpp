@@ -85,12 +85,14 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
     ParseContext context;
     std::vector<FileIndex> parsed;
     std::vector<std::string_view> texts;
+    std::vector<UseCandidates> candidates;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (i != 0 && i % kProgressEvery == 0) progress(fmt::format("Parsed {} of {} files\u2026", i, files.size()));
         const SourceFile& file = files[i];
         const Language language = language_from_extension(file.path);
         if (language == Language::none) continue;
-        auto index = parse_source_file(context, file.path, language, file.text);
+        UseCandidates uses;
+        auto index = parse_source_file(context, file.path, language, file.text, &uses);
         if (!index) {
             stats.warnings.push_back(fmt::format("Could not parse {}.", file.path));
             continue;
@@ -98,11 +100,15 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
         ++stats.languages[language_display_name(language)];
         parsed.push_back(std::move(*index));
         texts.push_back(file.text);
+        candidates.push_back(std::move(uses));
     }
 
     progress("Finding where shared variables are read and written\u2026");
     const NameSet shared = collect_shared_variables(parsed);
-    for (std::size_t i = 0; i < parsed.size(); ++i) find_shared_variable_uses(context, parsed[i], texts[i], shared);
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        find_shared_variable_uses(parsed[i], candidates[i], texts[i], shared);
+        candidates[i] = {};
+    }
 
     progress("Linking calls, imports and inheritance\u2026");
     result.import = build_code_model(name, parsed, stats);
