@@ -76,7 +76,7 @@ std::string class_kind(TSNode node, std::string_view syntax_type) {
     return "class";
 }
 
-std::optional<std::string> container_of(TSNode node, std::string_view source) {
+std::optional<std::string> container_of(TSNode node, std::span<const TSNode> ancestors, std::string_view source) {
     const TSNode receiver = field_node(node, "receiver");
     if (!ts_node_is_null(receiver)) {
         std::string_view text = node_text(receiver, source);
@@ -119,7 +119,8 @@ std::optional<std::string> container_of(TSNode node, std::string_view source) {
             return std::string(node_text(table, source));
         }
     }
-    for (TSNode up = ts_node_parent(node); !ts_node_is_null(up); up = ts_node_parent(up)) {
+    for (auto above = ancestors.rbegin(); above != ancestors.rend(); ++above) {
+        const TSNode up = *above;
         if (std::string_view(ts_node_type(up)) != "impl_item") continue;
         const TSNode type = field_node(up, "type");
         if (ts_node_is_null(type)) return std::nullopt;
@@ -156,12 +157,15 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
         }
         TSNode node = ts_node_descendant_for_byte_range(root, tag.start_byte, tag.end_byte);
         if (ts_node_is_null(node)) node = root;
+        std::vector<TSNode> ancestors = ancestors_of(root, node);
         std::uint64_t start = tag.start_byte;
         std::uint64_t end = tag.end_byte;
         const bool c_family = language == Language::c || language == Language::cpp;
         if (c_family && std::string_view(ts_node_type(node)).ends_with("declarator")) {
-            while (std::string_view(ts_node_type(node)).ends_with("declarator") && !ts_node_is_null(ts_node_parent(node)))
-                node = ts_node_parent(node);
+            while (std::string_view(ts_node_type(node)).ends_with("declarator") && !ancestors.empty()) {
+                node = ancestors.back();
+                ancestors.pop_back();
+            }
             if (std::string_view(ts_node_type(node)) != "function_definition") continue;
             start = ts_node_start_byte(node);
             end = ts_node_end_byte(node);
@@ -191,9 +195,9 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
         definition.start_line = lines.line_of(start);
         definition.end_line = end == 0 ? 1 : lines.line_of(end - 1);
         definition.signature = definition_signature(text.substr(start, end - start), language, definition.category);
-        definition.doc = definition_documentation(node, tag.docs, text);
+        definition.doc = definition_documentation(node, ancestors, tag.docs, text);
         if (definition.category == DefinitionCategory::function_like) {
-            definition.container = container_of(node, text);
+            definition.container = container_of(node, ancestors, text);
             for (auto& local : collect_local_names(node, language, text))
                 if (!is_receiver(language, local)) definition.locals.insert(local);
         }
@@ -202,16 +206,17 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
     }
 }
 
-void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, std::string_view text,
+void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, TSNode root, std::string_view text,
                              Language language, FileIndex& index) {
     std::uint32_t length = 0;
     const char* raw_name = ts_query_capture_name_for_id(query, capture.index, &length);
     const std::string_view capture_name(raw_name, length);
     if (capture_name.starts_with('_')) return;
     TSNode statement = capture.node;
-    for (int moves = 0; moves < 4; ++moves) {
-        const TSNode parent = ts_node_parent(statement);
-        if (ts_node_is_null(parent) || is_statement_container(ts_node_type(parent))) break;
+    const std::vector<TSNode> ancestors = ancestors_of(root, capture.node);
+    for (std::size_t moves = 0; moves < 4 && moves < ancestors.size(); ++moves) {
+        const TSNode parent = ancestors[ancestors.size() - 1 - moves];
+        if (is_statement_container(ts_node_type(parent))) break;
         statement = parent;
     }
     Definition definition;
@@ -248,7 +253,8 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
             for (std::uint16_t i = 0; i < match.capture_count; ++i) found.push_back({match.pattern_index, match.captures[i]});
         }
         std::ranges::stable_sort(found, {}, &Found::pattern);
-        for (const auto& each : found) add_variable_definition(prepared.joined_variables, each.capture, text, language, index);
+        for (const auto& each : found)
+            add_variable_definition(prepared.joined_variables, each.capture, ts_tree_root_node(tree), text, language, index);
     } else {
         for (const auto& variable : prepared.variables) {
             ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
@@ -256,7 +262,7 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
             while (ts_query_cursor_next_match(cursor, &match)) {
                 if (!predicates_hold(variable.predicates, match, text)) continue;
                 for (std::uint16_t i = 0; i < match.capture_count; ++i)
-                    add_variable_definition(variable.query, match.captures[i], text, language, index);
+                    add_variable_definition(variable.query, match.captures[i], ts_tree_root_node(tree), text, language, index);
             }
         }
     }
@@ -562,10 +568,13 @@ std::optional<FileIndex> parse_source_file(ParseContext& context, std::string_vi
     clean_definitions(index.definitions, language, text);
     if (candidates != nullptr) *candidates = use_candidates(ts_tree_root_node(tree), index, text);
     ts_tree_delete(tree);
+    const InnermostDefinitions functions(index.definitions, DefinitionCategory::function_like);
+    const InnermostDefinitions classes(index.definitions, DefinitionCategory::class_like);
     for (auto& reference : references) {
         CallSite call;
         call.receiver = receiver_before(text, reference.start);
-        call.caller = innermost_definition_at(index.definitions, reference.start, FallBack::to_classes);
+        call.caller = functions.at(reference.start);
+        if (!call.caller) call.caller = classes.at(reference.start);
         call.name = std::move(reference.name);
         call.is_type_reference = reference.is_type_reference;
         index.calls.push_back(std::move(call));
