@@ -5,14 +5,13 @@
 #pragma once
 
 #include "core/code/code_index.hpp"
-#include "core/code/parse_context.hpp"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace quav::core::code {
 
@@ -41,7 +40,7 @@ struct UseCandidate {
     bool is_write = false;
 };
 
-// In the order the pass records them.
+// In source order; the pass records them from the last one back.
 using UseCandidates = std::vector<UseCandidate>;
 
 // Appends the uses among the file's candidates whose names are shared to file.variable_uses.
