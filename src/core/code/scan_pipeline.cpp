@@ -35,8 +35,7 @@ std::optional<std::uint64_t> plain_number(const model::BoxedTextMap& properties,
     return value;
 }
 
-std::string cut_lines(std::string_view text, std::uint64_t first, std::uint64_t last) {
-    const auto lines = text_lines(text);
+std::string cut_lines(std::span<const std::string_view> lines, std::uint64_t first, std::uint64_t last) {
     const std::uint64_t skip = first == 0 ? 0 : first - 1;
     const std::uint64_t take = last < first ? 1 : last - first + 1;
     std::string out;
@@ -53,6 +52,10 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
     std::unordered_map<std::string_view, std::string_view> texts;
     for (const SourceFile& file : files) texts[file.path] = file.text;
     std::unordered_map<std::string_view, std::map<std::string, std::string>> assignments;
+    // The lines of the file of the last function looked at: a file's functions come one after
+    // another, and splitting the whole file again for each of them cost more than the marks.
+    std::string_view lines_path;
+    std::vector<std::string_view> lines;
     for (model::Element& element : import.elements) {
         if (element.kind != vocabulary::ElementKind::code_function || element.properties.empty()) continue;
         const auto path = element.properties.find(model::kCodePath);
@@ -62,7 +65,11 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
         const auto first = plain_number(element.properties, model::kCodeLine);
         const auto last = plain_number(element.properties, model::kCodeEndLine);
         if (!first || !last) continue;
-        const std::string code = cut_lines(text->second, *first, *last);
+        if (lines_path.data() != text->first.data() || lines.empty()) {
+            lines_path = text->first;
+            lines = text_lines(text->second);
+        }
+        const std::string code = cut_lines(lines, *first, *last);
         if (!has_ml_marker(base::to_lower(code))) continue;
         auto cached = assignments.find(text->first);
         if (cached == assignments.end()) cached = assignments.emplace(text->first, model_variables(text->second)).first;
