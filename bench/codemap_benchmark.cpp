@@ -1,7 +1,8 @@
 // The code scan over three real trees (the installed Python library, the first 5,000 files of
 // Go's own sources, the JavaScript packages npm bundles), each step side by side:
 //   Parse      tree-sitter's parse of every file and nothing else: the floor;
-//   Walk       the per-file walk (one parse each, then tags, docs, bases, locals, imports);
+//   Walk       the per-file walk (one parse each, then tags, docs, bases, locals, imports and
+//              the identifiers the shared-variable pass keeps or drops);
 //   Scan       scan_sources: the walk, shared variables, linking, the code map, the ML marks;
 //   CodeScan   the blocking half of code_scan: the folder collected and read from disk, then
 //              scan_sources (what the command adds after it is the merge into the document).
@@ -104,8 +105,11 @@ void BM_CodemapWalk(benchmark::State& state, const Tree& tree) {
     for (auto _ : state) {
         code::ParseContext context;
         for (const auto& file : *files) {
-            auto index = code::parse_source_file(context, file.path, code::language_from_extension(file.path), file.text);
+            code::UseCandidates candidates;
+            auto index = code::parse_source_file(context, file.path, code::language_from_extension(file.path), file.text,
+                                                 &candidates);
             benchmark::DoNotOptimize(index);
+            benchmark::DoNotOptimize(candidates);
         }
     }
     count_throughput(state, *files);

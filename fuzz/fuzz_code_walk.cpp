@@ -35,11 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 "a variable's signature that keeps its value");
         }
     }
-    auto index = parse_source_file(context, "fuzz", language, text);
+    UseCandidates candidates;
+    auto index = parse_source_file(context, "fuzz", language, text, &candidates);
     if (!index) return 0;
     std::vector<FileIndex> files{std::move(*index)};
     const NameSet names = collect_shared_variables(files);
-    find_shared_variable_uses(context, files[0], text, names);
+    find_shared_variable_uses(files[0], candidates, text, names);
     CodeScanStats stats;
     auto import = build_code_model("fuzz", files, stats);
     const std::vector<SourceFile> sources{{"fuzz", std::string(text)}};

@@ -28,17 +28,25 @@ std::vector<DefinitionKey> find_members(const CodeIndex& index, DefinitionKey cl
         for (const auto& base : bases->second)
             if (std::ranges::find(ancestry, base) == ancestry.end()) ancestry.push_back(base);
     }
+    const KeysByName& by_name = kind == DefinitionCategory::function_like   ? index.functions_by_name
+                                : kind == DefinitionCategory::variable_like ? index.variables_by_name
+                                                                            : index.classes_by_name;
+    const auto found = by_name.find(name);
+    if (found == by_name.end()) return {};
+    // The definitions of that name in scan order, a file's own side by side: a class's members
+    // are picked from those rather than from every definition of its file, and the methods
+    // declared outside it from those rather than from every owner of the scan.
+    const std::vector<DefinitionKey>& named = found->second;
     for (const auto& owner : ancestry) {
         std::vector<DefinitionKey> members;
-        const auto& definitions = index.files[owner.file].definitions;
-        for (std::uint64_t d = 0; d < definitions.size(); ++d) {
-            const Definition& member = definitions[d];
-            if (member.category == kind && member.name == name && member.parent == owner.definition)
-                members.push_back({owner.file, d});
-        }
+        const auto in_file = std::ranges::equal_range(named, owner.file, {}, &DefinitionKey::file);
+        for (const DefinitionKey& key : in_file)
+            if (index.definition(key).parent == owner.definition) members.push_back(key);
         if (kind == DefinitionCategory::function_like) {
-            for (const auto& [function, owning_class] : index.owners)
-                if (owning_class == owner && index.definition(function).name == name) members.push_back(function);
+            for (const DefinitionKey& key : named) {
+                const auto owning = index.owners.find(key);
+                if (owning != index.owners.end() && owning->second == owner) members.push_back(key);
+            }
         }
         if (!members.empty()) return members;
     }

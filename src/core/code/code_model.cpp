@@ -31,8 +31,9 @@ const std::vector<DefinitionKey>& keys_named(const KeysByName& map, std::string_
     return found == map.end() ? none : found->second;
 }
 
+// files: sorted, as the resolved imports of a file are (a set's order).
 bool in_files(const std::vector<std::uint64_t>& files, std::uint64_t file) {
-    return std::ranges::find(files, file) != files.end();
+    return std::ranges::binary_search(files, file);
 }
 
 std::vector<DefinitionKey> keys_where(const std::vector<DefinitionKey>& keys, auto keep) {
@@ -63,11 +64,13 @@ std::vector<DefinitionKey> nearest(const CodeIndex& index, const std::vector<Def
     return {};
 }
 
-// The files the file imports whose stem is the qualifier: the module an alias names.
-std::vector<std::uint64_t> modules_named(const CodeIndex& index, std::uint64_t file, std::string_view qualifier) {
+// The files the file imports whose stem is the qualifier: the module an alias names. stems: each
+// file's path_stem_view, worked out once rather than for each import at each qualified name.
+std::vector<std::uint64_t> modules_named(const CodeIndex& index, std::span<const std::string_view> stems,
+                                         std::uint64_t file, std::string_view qualifier) {
     std::vector<std::uint64_t> out;
     for (std::uint64_t imported : index.file_imports[file])
-        if (path_stem_view(index.files[imported].path) == qualifier) out.push_back(imported);
+        if (stems[imported] == qualifier) out.push_back(imported);
     return out;
 }
 
@@ -120,7 +123,10 @@ using LinkKey = std::tuple<std::uint8_t, std::string, std::string>;
 class ModelBuilder {
 public:
     ModelBuilder(std::string_view name, std::span<const FileIndex> files, CodeScanStats& stats)
-        : name_(name), slug_(code_slug(name)), index_(build_code_index(files)), stats_(stats) {}
+        : name_(name), slug_(code_slug(name)), index_(build_code_index(files)), stats_(stats) {
+        stems_.reserve(files.size());
+        for (const FileIndex& file : files) stems_.push_back(path_stem_view(file.path));
+    }
 
     merge::ImportResult build() {
         resolve_imports_bases_owners(index_);
@@ -297,7 +303,7 @@ private:
             return find_members(index_, *own_class, name, category);
         }
         if (const auto named = resolve_class(index_, qualifier, f)) return find_members(index_, *named, name, category);
-        const auto modules = modules_named(index_, f, qualifier);
+        const auto modules = modules_named(index_, stems_, f, qualifier);
         auto targets = keys_where(candidates, [&](DefinitionKey key) {
             return in_files(modules, key.file) && !index_.definition(key).parent && !index_.owners.contains(key);
         });
@@ -455,6 +461,7 @@ private:
     std::string name_;
     std::string slug_;
     CodeIndex index_;
+    std::vector<std::string_view> stems_;
     CodeScanStats& stats_;
     merge::ImportResult result_;
     std::set<std::string, std::less<>> directories_;

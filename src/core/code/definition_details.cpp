@@ -145,8 +145,8 @@ bool passed_over_above(std::string_view kind) { return kind == "attribute_item";
 
 } // namespace
 
-std::string definition_documentation(TSNode definition_node, const std::optional<std::string>& tag_documentation,
-                                     std::string_view source) {
+std::string definition_documentation(TSNode definition_node, std::span<const TSNode> ancestors,
+                                     const std::optional<std::string>& tag_documentation, std::string_view source) {
     if (tag_documentation) {
         // Tag docs keep the comment markers their query's strip pattern leaves ("*/" closing a
         // JSDoc block); the comment rule cleans them like any other comment.
@@ -164,13 +164,29 @@ std::string definition_documentation(TSNode definition_node, const std::optional
     }
     // An exported declaration's comments stand above the export statement, not above it.
     TSNode current = definition_node;
-    const TSNode parent = ts_node_parent(definition_node);
-    if (!ts_node_is_null(parent) && std::string_view(ts_node_type(parent)) == "export_statement") current = parent;
+    if (!ancestors.empty() && std::string_view(ts_node_type(ancestors.back())) == "export_statement") {
+        current = ancestors.back();
+        ancestors = ancestors.first(ancestors.size() - 1);
+    }
+    // The siblings before it, nearest last, as its parent's children come.
+    std::vector<TSNode> before;
+    if (!ancestors.empty()) {
+        NodeCursor walk(ancestors.back());
+        TSTreeCursor& cursor = walk.get();
+        bool reached = false;
+        for (bool more = ts_tree_cursor_goto_first_child(&cursor); more && !reached;
+             more = ts_tree_cursor_goto_next_sibling(&cursor)) {
+            const TSNode child = ts_tree_cursor_current_node(&cursor);
+            reached = ts_node_eq(child, current);
+            if (!reached) before.push_back(child);
+        }
+        if (!reached) before.clear();
+    }
     std::uint32_t top_row = ts_node_start_point(current).row;
     std::vector<std::string_view> comments;
-    for (;;) {
-        const TSNode previous = ts_node_prev_sibling(current);
-        if (ts_node_is_null(previous)) break;
+    while (!before.empty()) {
+        const TSNode previous = before.back();
+        before.pop_back();
         const std::string_view kind = ts_node_type(previous);
         if (passed_over_above(kind) && ts_node_end_point(previous).row + 1 >= top_row) {
             top_row = ts_node_start_point(previous).row;

@@ -7,6 +7,7 @@
 #include <tree_sitter/api.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,7 +15,9 @@
 namespace quav::core::code {
 
 [[nodiscard]] std::vector<std::string> base_type_names(TSNode class_node, Language language, std::string_view source);
-[[nodiscard]] std::string definition_documentation(TSNode definition_node, const std::optional<std::string>& tag_documentation,
+// ancestors: the nodes above definition_node, its parent last (ancestors_of).
+[[nodiscard]] std::string definition_documentation(TSNode definition_node, std::span<const TSNode> ancestors,
+                                                   const std::optional<std::string>& tag_documentation,
                                                    std::string_view source);
 // The cleaned, non-empty lines of a comment ("/**", "///", "//", "/*", "*/", "*", "#" dropped).
 [[nodiscard]] std::vector<std::string_view> comment_doc_lines(std::string_view text);

@@ -43,13 +43,13 @@ bool is_declaration(std::string_view kind) {
 
 void declared_names(TSNode node, std::string_view source, LocalNames& names) {
     if (ts_node_is_null(node)) return;
+    NodeCursor cursor(node);
     std::vector<std::pair<TSNode, int>> work{{node, 0}};
     while (!work.empty()) {
         const auto [current, depth] = work.back();
         work.pop_back();
         const std::string_view kind = ts_node_type(current);
-        const std::uint32_t count = ts_node_child_count(current);
-        if (count == 0) {
+        if (ts_node_child_count(current) == 0) {
             if (kind.ends_with("identifier") || kind == "name") {
                 std::string_view text = node_text(current, source);
                 while (text.starts_with('$')) text.remove_prefix(1);
@@ -59,28 +59,23 @@ void declared_names(TSNode node, std::string_view source, LocalNames& names) {
         }
         if (depth > 2) continue;
         if (kind.find("expression") != std::string_view::npos || kind == "call") continue;
-        for (std::uint32_t i = 0; i < count; ++i) work.emplace_back(ts_node_child(current, i), depth + 1);
+        for_each_child(cursor.get(), current, [&](TSNode child) { work.emplace_back(child, depth + 1); });
     }
 }
 
 LocalNames collect_local_names(TSNode definition_node, Language language, std::string_view source) {
     LocalNames names;
-    std::vector<TSNode> work{definition_node};
-    while (!work.empty()) {
-        const TSNode node = work.back();
-        work.pop_back();
+    NodeCursor children(definition_node);
+    const auto visit = [&](TSNode node, bool is_own_node) {
         const std::string_view kind = ts_node_type(node);
-        const bool is_own_node = ts_node_eq(node, definition_node);
         if (kind.find("parameter") != std::string_view::npos && !kind.ends_with("parameters") &&
             !kind.ends_with("_list")) {
             const TSNode named = first_field(node, {"name", "declarator"});
             declared_names(ts_node_is_null(named) ? node : named, source, names);
         } else if (is_list_of_parameters(kind)) {
-            const std::uint32_t count = ts_node_child_count(node);
-            for (std::uint32_t i = 0; i < count; ++i) {
-                const TSNode child = ts_node_child(node, i);
+            for_each_child(children.get(), node, [&](TSNode child) {
                 if (std::string_view(ts_node_type(child)) == "identifier") names.emplace(node_text(child, source));
-            }
+            });
         } else if (is_declaration(kind) || (kind == "property_declaration" && !is_own_node)) {
             declared_names(first_field(node, {"name", "pattern", "declarator"}), source, names);
             if (kind == "variable_declaration" || kind == "property_declaration") declared_names(node, source, names);
@@ -100,15 +95,29 @@ LocalNames collect_local_names(TSNode definition_node, Language language, std::s
             if (!ts_node_is_null(left) && std::string_view(ts_node_type(left)) == "variable_name")
                 declared_names(left, source, names);
         }
-        const std::uint32_t count = ts_node_child_count(node);
-        for (std::uint32_t i = count; i-- > 0;) {
-            const TSNode child = ts_node_child(node, i);
-            if (!is_own_node && is_nested_scope(ts_node_type(child))) continue;
-            work.push_back(child);
+    };
+    // Every node of the definition's subtree in source order, but for the functions and classes
+    // nested in it (below its own children) and what they hold.
+    NodeCursor walk(definition_node);
+    TSTreeCursor& cursor = walk.get();
+    for (std::uint32_t depth = 0;;) {
+        const TSNode node = ts_tree_cursor_current_node(&cursor);
+        const bool enters = depth < 2 || !is_nested_scope(ts_node_type(node));
+        if (enters) visit(node, depth == 0);
+        if (enters && ts_tree_cursor_goto_first_child(&cursor)) {
+            ++depth;
+            continue;
+        }
+        for (;;) {
+            if (depth == 0) {
+                names.erase("");
+                return names;
+            }
+            if (ts_tree_cursor_goto_next_sibling(&cursor)) break;
+            ts_tree_cursor_goto_parent(&cursor);
+            --depth;
         }
     }
-    names.erase("");
-    return names;
 }
 
 } // namespace quav::core::code

@@ -35,8 +35,7 @@ std::optional<std::uint64_t> plain_number(const model::BoxedTextMap& properties,
     return value;
 }
 
-std::string cut_lines(std::string_view text, std::uint64_t first, std::uint64_t last) {
-    const auto lines = text_lines(text);
+std::string cut_lines(std::span<const std::string_view> lines, std::uint64_t first, std::uint64_t last) {
     const std::uint64_t skip = first == 0 ? 0 : first - 1;
     const std::uint64_t take = last < first ? 1 : last - first + 1;
     std::string out;
@@ -53,6 +52,10 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
     std::unordered_map<std::string_view, std::string_view> texts;
     for (const SourceFile& file : files) texts[file.path] = file.text;
     std::unordered_map<std::string_view, std::map<std::string, std::string>> assignments;
+    // The lines of the file of the last function looked at: a file's functions come one after
+    // another, and splitting the whole file again for each of them cost more than the marks.
+    std::string_view lines_path;
+    std::vector<std::string_view> lines;
     for (model::Element& element : import.elements) {
         if (element.kind != vocabulary::ElementKind::code_function || element.properties.empty()) continue;
         const auto path = element.properties.find(model::kCodePath);
@@ -62,7 +65,11 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
         const auto first = plain_number(element.properties, model::kCodeLine);
         const auto last = plain_number(element.properties, model::kCodeEndLine);
         if (!first || !last) continue;
-        const std::string code = cut_lines(text->second, *first, *last);
+        if (lines_path.data() != text->first.data() || lines.empty()) {
+            lines_path = text->first;
+            lines = text_lines(text->second);
+        }
+        const std::string code = cut_lines(lines, *first, *last);
         if (!has_ml_marker(base::to_lower(code))) continue;
         auto cached = assignments.find(text->first);
         if (cached == assignments.end()) cached = assignments.emplace(text->first, model_variables(text->second)).first;
@@ -85,12 +92,14 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
     ParseContext context;
     std::vector<FileIndex> parsed;
     std::vector<std::string_view> texts;
+    std::vector<UseCandidates> candidates;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (i != 0 && i % kProgressEvery == 0) progress(fmt::format("Parsed {} of {} files\u2026", i, files.size()));
         const SourceFile& file = files[i];
         const Language language = language_from_extension(file.path);
         if (language == Language::none) continue;
-        auto index = parse_source_file(context, file.path, language, file.text);
+        UseCandidates uses;
+        auto index = parse_source_file(context, file.path, language, file.text, &uses);
         if (!index) {
             stats.warnings.push_back(fmt::format("Could not parse {}.", file.path));
             continue;
@@ -98,11 +107,15 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
         ++stats.languages[language_display_name(language)];
         parsed.push_back(std::move(*index));
         texts.push_back(file.text);
+        candidates.push_back(std::move(uses));
     }
 
     progress("Finding where shared variables are read and written\u2026");
     const NameSet shared = collect_shared_variables(parsed);
-    for (std::size_t i = 0; i < parsed.size(); ++i) find_shared_variable_uses(context, parsed[i], texts[i], shared);
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        find_shared_variable_uses(parsed[i], candidates[i], texts[i], shared);
+        candidates[i] = {};
+    }
 
     progress("Linking calls, imports and inheritance\u2026");
     result.import = build_code_model(name, parsed, stats);

@@ -1,8 +1,8 @@
 #include "core/code/shared_variables.hpp"
 
-#include "core/code/grammar.hpp"
-#include "core/code/parse_state.hpp"
+#include "core/code/shared_variable_walk.hpp"
 #include "core/code/source_walk.hpp"
+#include "core/code/tagging.hpp"
 
 #include <algorithm>
 
@@ -27,24 +27,34 @@ TSNode field_node(TSNode node, std::string_view field) {
     return ts_node_child_by_field_name(node, field.data(), static_cast<std::uint32_t>(field.size()));
 }
 
-std::optional<std::string> qualifier_of(TSNode leaf, std::string_view source) {
-    TSNode access = ts_node_parent(leaf);
-    if (!ts_node_is_null(access) && std::string_view(ts_node_type(access)) == "navigation_suffix")
-        access = ts_node_parent(access);
-    if (ts_node_is_null(access) || ts_node_child_count(access) == 0) return std::nullopt;
-    if (std::ranges::find(kMemberAccessKinds, std::string_view(ts_node_type(access))) == std::end(kMemberAccessKinds))
+// A node above the leaf, with its first child: the walk keeps the line of them it stands under.
+struct Ancestor {
+    TSNode node;
+    TSNode first_child;
+};
+
+std::optional<std::string_view> qualifier_of(TSNode leaf, std::span<const Ancestor> ancestors,
+                                             std::string_view source) {
+    if (ancestors.empty()) return std::nullopt;
+    std::size_t at = ancestors.size() - 1;
+    if (std::string_view(ts_node_type(ancestors[at].node)) == "navigation_suffix") {
+        if (at == 0) return std::nullopt;
+        --at;
+    }
+    const Ancestor& access = ancestors[at];
+    if (std::ranges::find(kMemberAccessKinds, std::string_view(ts_node_type(access.node))) == std::end(kMemberAccessKinds))
         return std::nullopt;
-    const TSNode object = ts_node_child(access, 0);
-    if (ts_node_eq(object, leaf)) return std::nullopt;
-    const std::string_view text = node_text(object, source);
+    if (ts_node_eq(access.first_child, leaf)) return std::nullopt;
+    const std::string_view text = node_text(access.first_child, source);
     const auto separator = text.find_last_of(".:");
-    return std::string(separator == std::string_view::npos ? text : text.substr(separator + 1));
+    return separator == std::string_view::npos ? text : text.substr(separator + 1);
 }
 
-bool is_write(TSNode leaf, std::string_view source) {
-    TSNode ancestor = ts_node_parent(leaf);
-    for (int looked = 0; looked < 4; ++looked) {
-        if (ts_node_is_null(ancestor)) return false;
+bool is_write(TSNode leaf, std::span<const Ancestor> ancestors, std::string_view source) {
+    for (std::size_t looked = 0; looked < 4; ++looked) {
+        if (looked == ancestors.size()) return false;
+        const Ancestor& above = ancestors[ancestors.size() - 1 - looked];
+        const TSNode ancestor = above.node;
         const std::string_view kind = ts_node_type(ancestor);
         if (kind == "inc_statement" || kind == "dec_statement" || kind == "update_expression") return true;
         if (kind.find("unary") != std::string_view::npos || kind.find("postfix") != std::string_view::npos ||
@@ -56,7 +66,7 @@ bool is_write(TSNode leaf, std::string_view source) {
         }
         if ((kind.find("index") != std::string_view::npos || kind.find("subscript") != std::string_view::npos ||
              kind.find("element_access") != std::string_view::npos) &&
-            ts_node_child_count(ancestor) > 0 && !lies_within(leaf, ts_node_child(ancestor, 0)))
+            !lies_within(leaf, above.first_child))
             return false;
         if (kind == "infix_expression") {
             const TSNode op = field_node(ancestor, "operator");
@@ -81,7 +91,6 @@ bool is_write(TSNode leaf, std::string_view source) {
         if (kind == "call" || kind == "block" || kind == "arguments" || kind == "argument_list" ||
             kind == "call_expression" || kind == "expression_statement")
             return false;
-        ancestor = ts_node_parent(ancestor);
     }
     return false;
 }
@@ -106,35 +115,67 @@ std::unordered_set<std::uint64_t> shared_variable_positions(const FileIndex& fil
     return positions;
 }
 
-void find_shared_variable_uses(ParseContext& context, FileIndex& file, std::string_view source, const NameSet& names) {
-    if (names.empty() || language_slot(file.language) >= kLanguageCount || source.size() > UINT32_MAX) return;
-    ParseState& state = context.state();
-    if (!ts_parser_set_language(state.parser, grammar_for(file.language))) return;
-    TSTree* tree =
-        ts_parser_parse_string(state.parser, nullptr, source.data(), static_cast<std::uint32_t>(source.size()));
-    if (tree == nullptr) return;
+UseCandidates use_candidates(TSNode root, const FileIndex& file, std::string_view source) {
+    UseCandidates candidates;
+    if (language_slot(file.language) >= kLanguageCount || source.size() > UINT32_MAX) return candidates;
     const auto positions = shared_variable_positions(file);
-    std::vector<TSNode> work{ts_tree_root_node(tree)};
-    while (!work.empty()) {
-        const TSNode node = work.back();
-        work.pop_back();
-        const std::uint32_t count = ts_node_child_count(node);
-        if (count > 0) {
-            for (std::uint32_t i = 0; i < count; ++i) work.push_back(ts_node_child(node, i));
+    const InnermostDefinitions functions(file.definitions, DefinitionCategory::function_like);
+    const auto visit = [&](TSNode leaf, std::span<const Ancestor> ancestors) {
+        if (!is_candidate_leaf(ts_node_type(leaf))) return;
+        const std::uint32_t start = ts_node_start_byte(leaf);
+        if (positions.contains(start)) return;
+        const std::string_view name = node_text(leaf, source);
+        if (name.empty()) return;
+        const auto function = functions.at(start);
+        if (!function) return;
+        const auto qualifier = qualifier_of(leaf, ancestors, source);
+        if (!qualifier && file.definitions[*function].locals.contains(name)) return;
+        UseCandidate candidate;
+        candidate.name_start = start;
+        candidate.name_size = static_cast<std::uint32_t>(name.size());
+        candidate.function_index = static_cast<std::uint32_t>(*function);
+        if (qualifier) {
+            candidate.has_qualifier = true;
+            if (!qualifier->empty())
+                candidate.qualifier_start = static_cast<std::uint32_t>(qualifier->data() - source.data());
+            candidate.qualifier_size = static_cast<std::uint32_t>(qualifier->size());
+        }
+        candidate.is_write = is_write(leaf, ancestors, source);
+        candidates.push_back(candidate);
+    };
+    // Leaves in source order, each under the line of its ancestors; the pass takes them from the
+    // last one back, the order of a work list that visits later children first.
+    std::vector<Ancestor> ancestors;
+    TSTreeCursor cursor = ts_tree_cursor_new(root);
+    for (bool more = true; more;) {
+        const TSNode node = ts_tree_cursor_current_node(&cursor);
+        if (ts_tree_cursor_goto_first_child(&cursor)) {
+            ancestors.push_back({node, ts_tree_cursor_current_node(&cursor)});
             continue;
         }
-        if (!is_candidate_leaf(ts_node_type(node))) continue;
-        const std::uint64_t start = ts_node_start_byte(node);
-        if (positions.contains(start)) continue;
-        const std::string_view name = node_text(node, source);
-        if (name.empty() || !names.contains(name)) continue;
-        const auto function = innermost_definition_at(file.definitions, start, FallBack::none);
-        if (!function) continue;
-        auto qualifier = qualifier_of(node, source);
-        if (!qualifier && file.definitions[*function].locals.contains(name)) continue;
-        file.variable_uses.push_back({std::string(name), std::move(qualifier), *function, is_write(node, source)});
+        visit(node, ancestors);
+        while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
+            if (!ts_tree_cursor_goto_parent(&cursor)) {
+                more = false;
+                break;
+            }
+            ancestors.pop_back();
+        }
     }
-    ts_tree_delete(tree);
+    ts_tree_cursor_delete(&cursor);
+    return candidates;
+}
+
+void find_shared_variable_uses(FileIndex& file, const UseCandidates& candidates, std::string_view source,
+                               const NameSet& names) {
+    if (names.empty()) return;
+    for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
+        const std::string_view name = source.substr(candidate->name_start, candidate->name_size);
+        if (!names.contains(name)) continue;
+        std::optional<std::string> qualifier;
+        if (candidate->has_qualifier) qualifier.emplace(source.substr(candidate->qualifier_start, candidate->qualifier_size));
+        file.variable_uses.push_back({std::string(name), std::move(qualifier), candidate->function_index, candidate->is_write});
+    }
 }
 
 } // namespace quav::core::code

@@ -9,6 +9,7 @@
 #include "core/code/local_names.hpp"
 #include "core/code/parse_state.hpp"
 #include "core/code/receiver_words.hpp"
+#include "core/code/shared_variable_walk.hpp"
 #include "core/code/signature_text.hpp"
 
 #include <algorithm>
@@ -75,7 +76,7 @@ std::string class_kind(TSNode node, std::string_view syntax_type) {
     return "class";
 }
 
-std::optional<std::string> container_of(TSNode node, std::string_view source) {
+std::optional<std::string> container_of(TSNode node, std::span<const TSNode> ancestors, std::string_view source) {
     const TSNode receiver = field_node(node, "receiver");
     if (!ts_node_is_null(receiver)) {
         std::string_view text = node_text(receiver, source);
@@ -118,7 +119,8 @@ std::optional<std::string> container_of(TSNode node, std::string_view source) {
             return std::string(node_text(table, source));
         }
     }
-    for (TSNode up = ts_node_parent(node); !ts_node_is_null(up); up = ts_node_parent(up)) {
+    for (auto above = ancestors.rbegin(); above != ancestors.rend(); ++above) {
+        const TSNode up = *above;
         if (std::string_view(ts_node_type(up)) != "impl_item") continue;
         const TSNode type = field_node(up, "type");
         if (ts_node_is_null(type)) return std::nullopt;
@@ -155,12 +157,15 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
         }
         TSNode node = ts_node_descendant_for_byte_range(root, tag.start_byte, tag.end_byte);
         if (ts_node_is_null(node)) node = root;
+        std::vector<TSNode> ancestors = ancestors_of(root, node);
         std::uint64_t start = tag.start_byte;
         std::uint64_t end = tag.end_byte;
         const bool c_family = language == Language::c || language == Language::cpp;
         if (c_family && std::string_view(ts_node_type(node)).ends_with("declarator")) {
-            while (std::string_view(ts_node_type(node)).ends_with("declarator") && !ts_node_is_null(ts_node_parent(node)))
-                node = ts_node_parent(node);
+            while (std::string_view(ts_node_type(node)).ends_with("declarator") && !ancestors.empty()) {
+                node = ancestors.back();
+                ancestors.pop_back();
+            }
             if (std::string_view(ts_node_type(node)) != "function_definition") continue;
             start = ts_node_start_byte(node);
             end = ts_node_end_byte(node);
@@ -190,9 +195,9 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
         definition.start_line = lines.line_of(start);
         definition.end_line = end == 0 ? 1 : lines.line_of(end - 1);
         definition.signature = definition_signature(text.substr(start, end - start), language, definition.category);
-        definition.doc = definition_documentation(node, tag.docs, text);
+        definition.doc = definition_documentation(node, ancestors, tag.docs, text);
         if (definition.category == DefinitionCategory::function_like) {
-            definition.container = container_of(node, text);
+            definition.container = container_of(node, ancestors, text);
             for (auto& local : collect_local_names(node, language, text))
                 if (!is_receiver(language, local)) definition.locals.insert(local);
         }
@@ -201,16 +206,17 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
     }
 }
 
-void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, std::string_view text,
+void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, TSNode root, std::string_view text,
                              Language language, FileIndex& index) {
     std::uint32_t length = 0;
     const char* raw_name = ts_query_capture_name_for_id(query, capture.index, &length);
     const std::string_view capture_name(raw_name, length);
     if (capture_name.starts_with('_')) return;
     TSNode statement = capture.node;
-    for (int moves = 0; moves < 4; ++moves) {
-        const TSNode parent = ts_node_parent(statement);
-        if (ts_node_is_null(parent) || is_statement_container(ts_node_type(parent))) break;
+    const std::vector<TSNode> ancestors = ancestors_of(root, capture.node);
+    for (std::size_t moves = 0; moves < 4 && moves < ancestors.size(); ++moves) {
+        const TSNode parent = ancestors[ancestors.size() - 1 - moves];
+        if (is_statement_container(ts_node_type(parent))) break;
         statement = parent;
     }
     Definition definition;
@@ -247,7 +253,8 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
             for (std::uint16_t i = 0; i < match.capture_count; ++i) found.push_back({match.pattern_index, match.captures[i]});
         }
         std::ranges::stable_sort(found, {}, &Found::pattern);
-        for (const auto& each : found) add_variable_definition(prepared.joined_variables, each.capture, text, language, index);
+        for (const auto& each : found)
+            add_variable_definition(prepared.joined_variables, each.capture, ts_tree_root_node(tree), text, language, index);
     } else {
         for (const auto& variable : prepared.variables) {
             ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
@@ -255,7 +262,7 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
             while (ts_query_cursor_next_match(cursor, &match)) {
                 if (!predicates_hold(variable.predicates, match, text)) continue;
                 for (std::uint16_t i = 0; i < match.capture_count; ++i)
-                    add_variable_definition(variable.query, match.captures[i], text, language, index);
+                    add_variable_definition(variable.query, match.captures[i], ts_tree_root_node(tree), text, language, index);
             }
         }
     }
@@ -443,26 +450,74 @@ std::optional<std::string> receiver_before(std::string_view text, std::uint64_t 
 
 } // namespace
 
+namespace {
+
+std::optional<std::size_t> innermost_of(std::span<const Definition> definitions, std::uint64_t position,
+                                        DefinitionCategory category) {
+    std::optional<std::size_t> best;
+    std::uint64_t best_size = 0;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const Definition& d = definitions[i];
+        if (d.category != category || d.start_byte > position || position >= d.end_byte || d.name_byte == position)
+            continue;
+        const std::uint64_t size = d.end_byte >= d.start_byte ? d.end_byte - d.start_byte : 0;
+        if (!best || size < best_size) {
+            best = i;
+            best_size = size;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
 std::optional<std::size_t> innermost_definition_at(std::span<const Definition> definitions, std::uint64_t position,
                                                    FallBack fall_back) {
-    const auto search = [&](DefinitionCategory category) -> std::optional<std::size_t> {
-        std::optional<std::size_t> best;
-        std::uint64_t best_size = 0;
-        for (std::size_t i = 0; i < definitions.size(); ++i) {
-            const Definition& d = definitions[i];
-            if (d.category != category || d.start_byte > position || position >= d.end_byte || d.name_byte == position)
-                continue;
-            const std::uint64_t size = d.end_byte >= d.start_byte ? d.end_byte - d.start_byte : 0;
-            if (!best || size < best_size) {
-                best = i;
-                best_size = size;
-            }
-        }
-        return best;
-    };
-    if (auto function = search(DefinitionCategory::function_like)) return function;
-    if (fall_back == FallBack::to_classes) return search(DefinitionCategory::class_like);
+    if (auto function = innermost_of(definitions, position, DefinitionCategory::function_like)) return function;
+    if (fall_back == FallBack::to_classes) return innermost_of(definitions, position, DefinitionCategory::class_like);
     return std::nullopt;
+}
+
+InnermostDefinitions::InnermostDefinitions(std::span<const Definition> definitions, DefinitionCategory category)
+    : definitions_(definitions), category_(category) {
+    std::vector<std::size_t> by_start;
+    for (std::size_t i = 0; i < definitions.size(); ++i) {
+        const Definition& d = definitions[i];
+        if (d.category != category || d.start_byte >= d.end_byte) continue;
+        by_start.push_back(i);
+        bounds_.push_back(d.start_byte);
+        bounds_.push_back(d.end_byte);
+    }
+    std::ranges::sort(bounds_);
+    bounds_.erase(std::unique(bounds_.begin(), bounds_.end()), bounds_.end());
+    std::vector<std::size_t> by_end = by_start;
+    std::ranges::stable_sort(by_start, {}, [&](std::size_t i) { return definitions[i].start_byte; });
+    std::ranges::stable_sort(by_end, {}, [&](std::size_t i) { return definitions[i].end_byte; });
+    // The smallest range first, the earliest in the list on equal sizes.
+    std::set<std::pair<std::uint64_t, std::size_t>> open;
+    std::size_t next_start = 0;
+    std::size_t next_end = 0;
+    best_.reserve(bounds_.size());
+    for (const std::uint64_t bound : bounds_) {
+        for (; next_end < by_end.size() && definitions[by_end[next_end]].end_byte == bound; ++next_end) {
+            const Definition& d = definitions[by_end[next_end]];
+            open.erase({d.end_byte - d.start_byte, by_end[next_end]});
+        }
+        for (; next_start < by_start.size() && definitions[by_start[next_start]].start_byte == bound; ++next_start) {
+            const Definition& d = definitions[by_start[next_start]];
+            open.emplace(d.end_byte - d.start_byte, by_start[next_start]);
+        }
+        best_.push_back(open.empty() ? std::nullopt : std::optional(open.begin()->second));
+    }
+}
+
+std::optional<std::size_t> InnermostDefinitions::at(std::uint64_t position) const {
+    const auto after = std::ranges::upper_bound(bounds_, position);
+    if (after == bounds_.begin()) return std::nullopt;
+    const auto best = best_[static_cast<std::size_t>(after - bounds_.begin()) - 1];
+    // A definition's own name is not inside it: the next smaller one may hold the position.
+    if (best && definitions_[*best].name_byte == position) return innermost_of(definitions_, position, category_);
+    return best;
 }
 
 std::string signature_line(std::string_view text) {
@@ -492,7 +547,7 @@ std::string signature_line(std::string_view text) {
 }
 
 std::optional<FileIndex> parse_source_file(ParseContext& context, std::string_view path, Language language,
-                                           std::string_view text) {
+                                           std::string_view text, UseCandidates* candidates) {
     if (language_slot(language) >= kLanguageCount || text.size() > UINT32_MAX) return std::nullopt;
     ParseState& state = context.state();
     const PreparedLanguage& prepared = prepare_language(state, language);
@@ -509,13 +564,17 @@ std::optional<FileIndex> parse_source_file(ParseContext& context, std::string_vi
     std::vector<PendingReference> references;
     if (prepared.tags) add_tag_definitions(*prepared.tags, state, tree, language, text, index, references);
     add_variable_definitions(prepared, tree, text, language, index);
-    ts_tree_delete(tree);
 
     clean_definitions(index.definitions, language, text);
+    if (candidates != nullptr) *candidates = use_candidates(ts_tree_root_node(tree), index, text);
+    ts_tree_delete(tree);
+    const InnermostDefinitions functions(index.definitions, DefinitionCategory::function_like);
+    const InnermostDefinitions classes(index.definitions, DefinitionCategory::class_like);
     for (auto& reference : references) {
         CallSite call;
         call.receiver = receiver_before(text, reference.start);
-        call.caller = innermost_definition_at(index.definitions, reference.start, FallBack::to_classes);
+        call.caller = functions.at(reference.start);
+        if (!call.caller) call.caller = classes.at(reference.start);
         call.name = std::move(reference.name);
         call.is_type_reference = reference.is_type_reference;
         index.calls.push_back(std::move(call));

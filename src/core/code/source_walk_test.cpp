@@ -209,6 +209,34 @@ TEST(SourceWalk, LocalsHoldParametersAndLocalsButNoReceiverWords) {
     EXPECT_TRUE(find(arrow, "f")->locals.contains("b"));
 }
 
+TEST(InnermostDefinitions, AnswersAsTheSearchOverEveryDefinition) {
+    const auto define = [](DefinitionCategory category, std::uint64_t start, std::uint64_t end, std::uint64_t name) {
+        Definition d;
+        d.category = category;
+        d.start_byte = start;
+        d.end_byte = end;
+        d.name_byte = name;
+        return d;
+    };
+    using enum DefinitionCategory;
+    // Nesting, two functions of one range (the earlier wins), an inner function whose name is
+    // where the outer one's body goes on, touching ranges, an inverted range, and a class and a
+    // variable that a function search passes over.
+    const std::vector<Definition> definitions{
+        define(function_like, 0, 40, 4),  define(function_like, 10, 30, 14), define(function_like, 10, 30, 12),
+        define(function_like, 20, 25, 20), define(function_like, 30, 34, 31), define(function_like, 34, 38, 34),
+        define(function_like, 50, 45, 46), define(class_like, 5, 60, 6),     define(variable_like, 21, 22, 21),
+        define(function_like, 55, 56, 55),
+    };
+    const InnermostDefinitions functions(definitions, function_like);
+    for (std::uint64_t position = 0; position < 64; ++position)
+        EXPECT_EQ(functions.at(position), innermost_definition_at(definitions, position, FallBack::none)) << position;
+    const InnermostDefinitions classes(definitions, class_like);
+    EXPECT_EQ(classes.at(20), 7u);
+    EXPECT_EQ(classes.at(6), std::nullopt);
+    EXPECT_EQ(classes.at(60), std::nullopt);
+}
+
 struct UseCase {
     Language language;
     const char* source;
@@ -228,11 +256,12 @@ TEST(SharedVariables, RecordsReadsAndWritesInsideFunctions) {
     };
     for (const auto& c : cases) {
         ParseContext context;
-        auto index = parse_source_file(context, "file", c.language, c.source);
+        UseCandidates candidates;
+        auto index = parse_source_file(context, "file", c.language, c.source, &candidates);
         ASSERT_TRUE(index);
         std::vector<FileIndex> files{*index};
         const auto names = collect_shared_variables(files);
-        find_shared_variable_uses(context, files[0], c.source, names);
+        find_shared_variable_uses(files[0], candidates, c.source, names);
         std::vector<std::string> uses;
         for (const auto& use : files[0].variable_uses) {
             uses.push_back(fmt::format("{}{} {} in {}", use.qualifier ? *use.qualifier + "." : "", use.name,

@@ -117,6 +117,18 @@ std::string_view node_text(TSNode node, std::string_view text) {
     return text.substr(start, end - start);
 }
 
+std::vector<TSNode> ancestors_of(TSNode root, TSNode node) {
+    std::vector<TSNode> line;
+    if (root.id == node.id) return line;
+    for (TSNode at = root;;) {
+        line.push_back(at);
+        const TSNode next = ts_node_child_with_descendant(at, node);
+        if (next.id == node.id || ts_node_is_null(next)) break;
+        at = next;
+    }
+    return line;
+}
+
 std::vector<std::vector<TextPredicate>> text_predicates_of(const TSQuery* query) {
     std::vector<std::vector<TextPredicate>> out(ts_query_pattern_count(query));
     for (std::uint32_t pattern = 0; pattern < out.size(); ++pattern) {

@@ -92,4 +92,31 @@ private:
 // The source text of a node; empty when the range falls outside the text.
 [[nodiscard]] std::string_view node_text(TSNode node, std::string_view text);
 
+// The nodes above node, the root first and node's parent last: what ts_node_parent gives step by
+// step, found in one descent, where each ts_node_parent searches down from the root again.
+[[nodiscard]] std::vector<TSNode> ancestors_of(TSNode root, TSNode node);
+
+// Calls visit with each child of node in order, stepping a cursor (reset to node; its memory is
+// reused) from one child to the next: ts_node_child(i) walks from the first child for each i.
+template <class Visit>
+void for_each_child(TSTreeCursor& cursor, TSNode node, Visit&& visit) {
+    ts_tree_cursor_reset(&cursor, node);
+    if (!ts_tree_cursor_goto_first_child(&cursor)) return;
+    do visit(ts_tree_cursor_current_node(&cursor));
+    while (ts_tree_cursor_goto_next_sibling(&cursor));
+}
+
+// A tree cursor that deletes itself.
+class NodeCursor {
+public:
+    explicit NodeCursor(TSNode node) : cursor_(ts_tree_cursor_new(node)) {}
+    ~NodeCursor() { ts_tree_cursor_delete(&cursor_); }
+    NodeCursor(const NodeCursor&) = delete;
+    NodeCursor& operator=(const NodeCursor&) = delete;
+    [[nodiscard]] TSTreeCursor& get() { return cursor_; }
+
+private:
+    TSTreeCursor cursor_;
+};
+
 } // namespace quav::core::code
