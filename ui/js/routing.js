@@ -531,16 +531,17 @@ function* planSteps(view, geometry, keep) {
     (rel) => keep(rel) && rel.source !== rel.target && geometry.rects.has(rel.source) && geometry.rects.has(rel.target) && !within(rel.source, rel.target),
   );
   if (!lines.length || !boxes.length) return outcome;
+  yield;
   const grid = routeGrid(rects);
   for (let i = 0; i < boxes.length; i += 1) {
     const box = boxes[i];
     markRect(grid, box.x, box.y, box.w, box.h, ROUTE_BOX_MARGIN, 1);
-    if (i % 256 === 255) yield;
+    if (i % 64 === 63) yield;
   }
   for (let i = 0; i < boxes.length; i += 1) {
     const box = boxes[i];
     markRect(grid, box.x + 10, box.y + 10, Math.max(0, box.w - 20), Math.max(0, box.h - 20), 0, 2);
-    if (i % 256 === 255) yield;
+    if (i % 64 === 63) yield;
   }
   yield;
 
@@ -560,7 +561,8 @@ function* planSteps(view, geometry, keep) {
     };
     join(rel.source, from, b, 'fromAt');
     join(rel.target, to, a, 'toAt');
-    if (items.length % 64 === 0) yield;
+    // Choosing a line's sides looks at every box near four paths: a few lines fill a slice.
+    if (items.length % 4 === 0) yield;
   }
   yield;
   for (const group of ends.values()) {
