@@ -203,6 +203,9 @@ class SearchState {
     k[i] = key;
   }
 
+  // The hole at the top goes down the smaller children to the bottom, then the last entry
+  // climbs back to just below the last entry lower than itself: where sifting it down would have
+  // stopped, ties included, at about half the comparisons.
   pop() {
     const p = this.heapPriority;
     const k = this.heapState;
@@ -215,18 +218,19 @@ class SearchState {
       let i = 0;
       for (;;) {
         const left = 2 * i + 1;
+        if (left >= n) break;
         const right = left + 1;
-        let pick = i;
-        let least = priority;
-        if (left < n && p[left] < least) {
-          pick = left;
-          least = p[left];
-        }
-        if (right < n && p[right] < least) pick = right;
-        if (pick === i) break;
+        const pick = right < n && p[right] < p[left] ? right : left;
         p[i] = p[pick];
         k[i] = k[pick];
         i = pick;
+      }
+      while (i > 0) {
+        const parent = (i - 1) >> 1;
+        if (p[parent] < priority) break;
+        p[i] = p[parent];
+        k[i] = k[parent];
+        i = parent;
       }
       p[i] = priority;
       k[i] = key;
