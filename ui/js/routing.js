@@ -120,7 +120,7 @@ class SparseCells {
 }
 
 // The search's best cost and previous state per (cell, direction), in tiles reused by every
-// line of a run: a tile written for an earlier line counts as fresh (infinity, none) again.
+// line of a run: a tile written for an earlier line counts as fresh (infinite cost) again.
 // The open set is a binary heap on two typed arrays, priorities and states side by side.
 class SearchState {
   constructor(cols, rows) {
@@ -136,6 +136,7 @@ class SearchState {
     this.heapPriority = new Float64Array(4096);
     this.heapState = new this.Prev(4096);
     this.size = 0;
+    this.expansions = 0;
   }
 
   // Tiles left from earlier lines are dropped once there are many, so a run over a huge grid
@@ -152,6 +153,7 @@ class SearchState {
     }
     this.line += 1;
     this.size = 0;
+    this.expansions = 0;
   }
 
   tileAt(key) {
@@ -163,10 +165,11 @@ class SearchState {
       this.tiles.push(tile);
       this.keys.push(key);
     } else tile = this.tiles[at];
+    // A previous state is read only where a best cost was written with it, so only the costs
+    // need making fresh.
     if (tile.line !== this.line) {
       tile.line = this.line;
       tile.best.fill(Infinity);
-      tile.prev.fill(-1);
     }
     return tile;
   }
@@ -396,26 +399,38 @@ function markRect(grid, x, y, w, h, grow, value) {
 }
 
 // A* from (sx, sy) entered by sdir to (ex, ey) arriving by edir. Gives [{x, y, dir}] or null;
-// `budget` (optional) is asked now and then whether to pause: the search is a generator so a
-// caller can spread it over slices.
+// the search is a generator so a caller can spread it over slices. The expanding itself runs in
+// a plain function between the pauses, which the engine optimises far better than a generator.
 function* searchSteps(start, end, grid, search) {
-  const { cols, rows, blocked, usedH, usedV } = grid;
+  const { cols, rows } = grid;
   const [sx, sy, sdir] = start;
-  const [ex, ey, edir] = end;
+  const [ex, ey] = end;
   if (sx < 0 || sy < 0 || sx >= cols || sy >= rows || ex < 0 || ey < 0 || ex >= cols || ey >= rows) return null;
   search.begin();
-  const across = search.table.across;
-  const narrow = search.Prev === Int32Array;
   const first = search.tile(sx, sy);
   first.best[search.slot(sx, sy, sdir)] = 0;
+  first.prev[search.slot(sx, sy, sdir)] = -1;
   search.push(Math.abs(sx - ex) + Math.abs(sy - ey), (sy * cols + sx) * 4 + sdir);
+  for (;;) {
+    const found = expandSome(end, grid, search);
+    if (found !== undefined) return found;
+    yield;
+  }
+}
+
+// Expands states until the end is reached (the path), the search fails (null) or a pause is due
+// (undefined), every 1,024 expansions.
+function expandSome(end, grid, search) {
+  const { cols, rows, blocked, usedH, usedV } = grid;
+  const [ex, ey, edir] = end;
+  const across = search.table.across;
+  const narrow = search.Prev === Int32Array;
   // The tiles of the cell last expanded: its steps mostly stay within them.
   let homeKey = -1;
   let home = null;
   let homeMarks = null;
   let homeH = null;
   let homeV = null;
-  let expansions = 0;
   while (search.size > 0) {
     const priority = search.heapPriority[0];
     const key = search.pop();
@@ -446,9 +461,9 @@ function* searchSteps(start, end, grid, search) {
       if (dir !== edir) path.push({ x: ex, y: ey, dir: edir });
       return path;
     }
-    expansions += 1;
-    if (expansions > ROUTE_SEARCH_LIMIT) return null;
-    if ((expansions & 1023) === 0) yield;
+    search.expansions += 1;
+    if (search.expansions > ROUTE_SEARCH_LIMIT) return null;
+    const pause = (search.expansions & 1023) === 0;
     const tileKey = (y >> TILE_SHIFT) * across + (x >> TILE_SHIFT);
     if (tileKey !== homeKey) {
       homeKey = tileKey;
@@ -460,7 +475,10 @@ function* searchSteps(start, end, grid, search) {
     const cost = home.best[((((y & TILE_MASK) << TILE_SHIFT) | (x & TILE_MASK)) << 2) | dir];
     // A state queued again at a lower cost was taken out and expanded at that cost before this
     // older entry; expanding it again could lower no neighbour's cost, so only its count stays.
-    if (priority > cost + Math.abs(x - ex) + Math.abs(y - ey)) continue;
+    if (priority > cost + Math.abs(x - ex) + Math.abs(y - ey)) {
+      if (pause) return undefined;
+      continue;
+    }
     const back = (dir + 2) & 3;
     for (let nd = 0; nd < 4; nd += 1) {
       if (nd === back) continue;
@@ -497,6 +515,7 @@ function* searchSteps(start, end, grid, search) {
         search.push(next + Math.abs(nx - ex) + Math.abs(ny - ey), (ny * cols + nx) * 4 + nd);
       }
     }
+    if (pause) return undefined;
   }
   return null;
 }
@@ -569,6 +588,7 @@ function* planSteps(view, geometry, keep) {
     if (items.length % 4 === 0) yield;
   }
   yield;
+  let placed = 0;
   for (const group of ends.values()) {
     const across = group[0].side === 'top' || group[0].side === 'bottom';
     const sorted = group.map((end, at) => ({ end, at })).sort((p, q) => {
@@ -585,7 +605,11 @@ function* planSteps(view, geometry, keep) {
       at = Math.min(start + length - 6, Math.max(start + 6, at));
       end.item[end.end] = length > 0 ? (at - start) / length : 0.5;
     });
-    if (sorted.length > 16) yield;
+    placed += sorted.length;
+    if (placed >= 32) {
+      placed = 0;
+      yield;
+    }
   }
   yield;
   const span = (item) => Math.hypot(rectCenter(item.a).x - rectCenter(item.b).x, rectCenter(item.a).y - rectCenter(item.b).y);
