@@ -46,94 +46,136 @@ const SEARCH_TILES_KEPT = 1024;
 let routeCache = { key: null, routes: new Map(), skipped: 0 };
 let routeJob = null;
 
-// A grid value per cell, kept only in tiles that something wrote; reading elsewhere gives 0.
-class SparseCells {
-  constructor(cols, Kind) {
-    this.tilesAcross = Math.ceil(cols / TILE);
-    this.Kind = Kind;
-    this.tiles = new Map();
-    this.lastKey = -1;
-    this.lastTile = undefined;
+// Where each tile of the grid is kept: a place per tile in one flat table, found by index (a
+// tile holds 1,024 cells, so even a large view's table is small); only a grid too large for such
+// a table finds its tiles by key.
+const TILE_TABLE_MAX = 1 << 22;
+
+class TileTable {
+  constructor(cols, rows) {
+    this.across = Math.ceil(cols / TILE);
+    const count = this.across * Math.ceil(rows / TILE);
+    this.flat = count <= TILE_TABLE_MAX ? new Int32Array(count).fill(-1) : null;
+    this.keyed = this.flat ? null : new Map();
   }
 
-  // Neighbouring cells mostly share a tile, so the last tile asked for is kept at hand.
-  tileOf(x, y, make) {
-    const key = (y >> TILE_SHIFT) * this.tilesAcross + (x >> TILE_SHIFT);
-    if (key === this.lastKey && (this.lastTile || !make)) return this.lastTile;
-    let tile = this.tiles.get(key);
-    if (!tile && make) {
+  keyOf(x, y) {
+    return (y >> TILE_SHIFT) * this.across + (x >> TILE_SHIFT);
+  }
+
+  find(key) {
+    if (this.flat) return this.flat[key];
+    const at = this.keyed.get(key);
+    return at === undefined ? -1 : at;
+  }
+
+  place(key, at) {
+    if (this.flat) this.flat[key] = at;
+    else if (at < 0) this.keyed.delete(key);
+    else this.keyed.set(key, at);
+  }
+}
+
+// A grid value per cell, kept only in tiles that something wrote; reading elsewhere gives 0.
+class SparseCells {
+  constructor(cols, rows, Kind) {
+    this.table = new TileTable(cols, rows);
+    this.Kind = Kind;
+    this.tiles = [];
+  }
+
+  // The tile at a tile key, or null where nothing was written.
+  tileAt(key) {
+    const at = this.table.find(key);
+    return at < 0 ? null : this.tiles[at];
+  }
+
+  made(x, y) {
+    const key = this.table.keyOf(x, y);
+    let tile = this.tileAt(key);
+    if (!tile) {
       tile = new this.Kind(TILE_CELLS);
-      this.tiles.set(key, tile);
+      this.table.place(key, this.tiles.length);
+      this.tiles.push(tile);
     }
-    this.lastKey = key;
-    this.lastTile = tile;
     return tile;
   }
 
   get(x, y) {
-    const tile = this.tileOf(x, y, false);
+    const tile = this.tileAt(this.table.keyOf(x, y));
     return tile ? tile[((y & TILE_MASK) << TILE_SHIFT) | (x & TILE_MASK)] : 0;
   }
 
   raise(x, y, value) {
-    const tile = this.tileOf(x, y, true);
+    const tile = this.made(x, y);
     const at = ((y & TILE_MASK) << TILE_SHIFT) | (x & TILE_MASK);
     if (tile[at] < value) tile[at] = value;
   }
 
   add(x, y) {
-    const tile = this.tileOf(x, y, true);
+    const tile = this.made(x, y);
     const at = ((y & TILE_MASK) << TILE_SHIFT) | (x & TILE_MASK);
     if (tile[at] < 0xffff) tile[at] += 1;
   }
 }
 
 // The search's best cost and previous state per (cell, direction), in tiles reused by every
-// line of a run: a tile written for an earlier line counts as fresh (infinity, none) again.
+// line of a run: a tile written for an earlier line counts as fresh (infinite cost) again.
+// The open set is a binary heap on two typed arrays, priorities and states side by side.
 class SearchState {
   constructor(cols, rows) {
     this.cols = cols;
+    // States are numbered (cell, direction); whole numbers the engine keeps as such are far
+    // quicker to take apart than the same numbers held as doubles.
     this.Prev = cols * rows * 4 < 2 ** 31 ? Int32Array : Float64Array;
-    this.tilesAcross = Math.ceil(cols / TILE);
-    this.tiles = new Map();
-    this.lastKey = -1;
-    this.lastTile = null;
+    this.table = new TileTable(cols, rows);
+    this.tiles = [];
+    this.keys = [];
     this.spare = [];
     this.line = 0;
     this.heapPriority = new Float64Array(4096);
-    this.heapState = new Float64Array(4096);
+    this.heapState = new this.Prev(4096);
     this.size = 0;
+    this.expansions = 0;
   }
 
   // Tiles left from earlier lines are dropped once there are many, so a run over a huge grid
   // holds about what one search touches rather than everything every line touched.
   // Their arrays are kept for reuse, not left to the collector, whose pauses would stall the page.
   begin() {
-    if (this.tiles.size > SEARCH_TILES_KEPT) {
-      for (const tile of this.tiles.values()) this.spare.push(tile);
-      this.tiles.clear();
+    if (this.tiles.length > SEARCH_TILES_KEPT) {
+      for (let i = 0; i < this.tiles.length; i += 1) {
+        this.table.place(this.keys[i], -1);
+        this.spare.push(this.tiles[i]);
+      }
+      this.tiles.length = 0;
+      this.keys.length = 0;
     }
-    this.lastKey = -1;
     this.line += 1;
     this.size = 0;
+    this.expansions = 0;
   }
 
-  tile(x, y) {
-    const key = (y >> TILE_SHIFT) * this.tilesAcross + (x >> TILE_SHIFT);
-    if (key === this.lastKey) return this.lastTile;
-    let tile = this.tiles.get(key);
-    if (!tile) {
+  tileAt(key) {
+    const at = this.table.find(key);
+    let tile;
+    if (at < 0) {
       tile = this.spare.pop() || { line: 0, best: new Float64Array(TILE_CELLS * 4), prev: new this.Prev(TILE_CELLS * 4) };
-      this.tiles.set(key, tile);
-    }
+      this.table.place(key, this.tiles.length);
+      this.tiles.push(tile);
+      this.keys.push(key);
+    } else tile = this.tiles[at];
+    // A previous state is read only where a best cost was written with it, so only the costs
+    // need making fresh.
     if (tile.line !== this.line) {
       tile.line = this.line;
       tile.best.fill(Infinity);
-      tile.prev.fill(-1);
     }
-    this.lastKey = key;
-    this.lastTile = tile;
     return tile;
+  }
+
+  tile(x, y) {
+    return this.tileAt(this.table.keyOf(x, y));
   }
 
   slot(x, y, dir) {
@@ -143,7 +185,7 @@ class SearchState {
   push(priority, key) {
     if (this.size === this.heapPriority.length) {
       const priorities = new Float64Array(this.size * 2);
-      const states = new Float64Array(this.size * 2);
+      const states = new this.Prev(this.size * 2);
       priorities.set(this.heapPriority);
       states.set(this.heapState);
       this.heapPriority = priorities;
@@ -164,6 +206,9 @@ class SearchState {
     k[i] = key;
   }
 
+  // The hole at the top goes down the smaller children to the bottom, then the last entry
+  // climbs back to just below the last entry lower than itself: where sifting it down would have
+  // stopped, ties included, at about half the comparisons.
   pop() {
     const p = this.heapPriority;
     const k = this.heapState;
@@ -176,18 +221,19 @@ class SearchState {
       let i = 0;
       for (;;) {
         const left = 2 * i + 1;
+        if (left >= n) break;
         const right = left + 1;
-        let pick = i;
-        let least = priority;
-        if (left < n && p[left] < least) {
-          pick = left;
-          least = p[left];
-        }
-        if (right < n && p[right] < least) pick = right;
-        if (pick === i) break;
+        const pick = right < n && p[right] < p[left] ? right : left;
         p[i] = p[pick];
         k[i] = k[pick];
         i = pick;
+      }
+      while (i > 0) {
+        const parent = (i - 1) >> 1;
+        if (p[parent] < priority) break;
+        p[i] = p[parent];
+        k[i] = k[parent];
+        i = parent;
       }
       p[i] = priority;
       k[i] = key;
@@ -334,9 +380,9 @@ function routeGrid(rects) {
     y0,
     cols,
     rows,
-    blocked: new SparseCells(cols, Uint8Array),
-    usedH: new SparseCells(cols, Uint16Array),
-    usedV: new SparseCells(cols, Uint16Array),
+    blocked: new SparseCells(cols, rows, Uint8Array),
+    usedH: new SparseCells(cols, rows, Uint16Array),
+    usedV: new SparseCells(cols, rows, Uint16Array),
     cellX: (x) => Math.floor((x - x0) / ROUTE_STEP),
     cellY: (y) => Math.floor((y - y0) / ROUTE_STEP),
     centreX: (cx) => x0 + (cx + 0.5) * ROUTE_STEP,
@@ -353,25 +399,54 @@ function markRect(grid, x, y, w, h, grow, value) {
 }
 
 // A* from (sx, sy) entered by sdir to (ex, ey) arriving by edir. Gives [{x, y, dir}] or null;
-// `budget` (optional) is asked now and then whether to pause: the search is a generator so a
-// caller can spread it over slices.
+// the search is a generator so a caller can spread it over slices. The expanding itself runs in
+// a plain function between the pauses, which the engine optimises far better than a generator.
 function* searchSteps(start, end, grid, search) {
-  const { cols, rows, blocked, usedH, usedV } = grid;
+  const { cols, rows } = grid;
   const [sx, sy, sdir] = start;
-  const [ex, ey, edir] = end;
+  const [ex, ey] = end;
   if (sx < 0 || sy < 0 || sx >= cols || sy >= rows || ex < 0 || ey < 0 || ex >= cols || ey >= rows) return null;
   search.begin();
-  const keyOf = (x, y, dir) => (y * cols + x) * 4 + dir;
   const first = search.tile(sx, sy);
   first.best[search.slot(sx, sy, sdir)] = 0;
-  search.push(Math.abs(sx - ex) + Math.abs(sy - ey), keyOf(sx, sy, sdir));
-  let expansions = 0;
+  first.prev[search.slot(sx, sy, sdir)] = -1;
+  search.push(Math.abs(sx - ex) + Math.abs(sy - ey), (sy * cols + sx) * 4 + sdir);
+  for (;;) {
+    const found = expandSome(end, grid, search);
+    if (found !== undefined) return found;
+    yield;
+  }
+}
+
+// Expands states until the end is reached (the path), the search fails (null) or a pause is due
+// (undefined), every 1,024 expansions.
+function expandSome(end, grid, search) {
+  const { cols, rows, blocked, usedH, usedV } = grid;
+  const [ex, ey, edir] = end;
+  const across = search.table.across;
+  const narrow = search.Prev === Int32Array;
+  // The tiles of the cell last expanded: its steps mostly stay within them.
+  let homeKey = -1;
+  let home = null;
+  let homeMarks = null;
+  let homeH = null;
+  let homeV = null;
   while (search.size > 0) {
+    const priority = search.heapPriority[0];
     const key = search.pop();
-    const dir = key % 4;
-    const cell = (key - dir) / 4;
-    const x = cell % cols;
-    const y = (cell - x) / cols;
+    let dir;
+    let x;
+    let y;
+    if (narrow) {
+      dir = key & 3;
+      y = ((key >> 2) / cols) | 0;
+      x = (key >> 2) - y * cols;
+    } else {
+      dir = key % 4;
+      const cell = (key - dir) / 4;
+      x = cell % cols;
+      y = (cell - x) / cols;
+    }
     if (x === ex && y === ey) {
       const path = [];
       for (let at = key; at !== -1; ) {
@@ -386,37 +461,61 @@ function* searchSteps(start, end, grid, search) {
       if (dir !== edir) path.push({ x: ex, y: ey, dir: edir });
       return path;
     }
-    expansions += 1;
-    if (expansions > ROUTE_SEARCH_LIMIT) return null;
-    if ((expansions & 1023) === 0) yield;
-    const cost = search.tile(x, y).best[search.slot(x, y, dir)];
+    search.expansions += 1;
+    if (search.expansions > ROUTE_SEARCH_LIMIT) return null;
+    const pause = (search.expansions & 1023) === 0;
+    const tileKey = (y >> TILE_SHIFT) * across + (x >> TILE_SHIFT);
+    if (tileKey !== homeKey) {
+      homeKey = tileKey;
+      home = search.tileAt(tileKey);
+      homeMarks = blocked.tileAt(tileKey);
+      homeH = usedH.tileAt(tileKey);
+      homeV = usedV.tileAt(tileKey);
+    }
+    const cost = home.best[((((y & TILE_MASK) << TILE_SHIFT) | (x & TILE_MASK)) << 2) | dir];
+    // A state queued again at a lower cost was taken out and expanded at that cost before this
+    // older entry; expanding it again could lower no neighbour's cost, so only its count stays.
+    if (priority > cost + Math.abs(x - ex) + Math.abs(y - ey)) {
+      if (pause) return undefined;
+      continue;
+    }
+    const back = (dir + 2) & 3;
     for (let nd = 0; nd < 4; nd += 1) {
-      if (nd === ((dir + 2) & 3)) continue;
-      const nx = x + DIRS[nd][0];
-      const ny = y + DIRS[nd][1];
+      if (nd === back) continue;
+      const nx = nd === 0 ? x + 1 : nd === 2 ? x - 1 : x;
+      const ny = nd === 1 ? y + 1 : nd === 3 ? y - 1 : y;
       if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
+      let tile = home;
+      let marks = homeMarks;
+      let countsH = homeH;
+      let countsV = homeV;
+      const nextKey = (ny >> TILE_SHIFT) * across + (nx >> TILE_SHIFT);
+      if (nextKey !== homeKey) {
+        tile = search.tileAt(nextKey);
+        marks = blocked.tileAt(nextKey);
+        countsH = usedH.tileAt(nextKey);
+        countsV = usedV.tileAt(nextKey);
+      }
+      const at = ((ny & TILE_MASK) << TILE_SHIFT) | (nx & TILE_MASK);
+      const onH = countsH ? countsH[at] : 0;
+      const onV = countsV ? countsV[at] : 0;
       const atEnd = nx === ex && ny === ey;
-      const horizontal = nd === 0 || nd === 2;
-      let step = 1;
-      if (nd !== dir) step += 6;
-      const along = horizontal ? usedH.get(nx, ny) : usedV.get(nx, ny);
-      const across = horizontal ? usedV.get(nx, ny) : usedH.get(nx, ny);
-      step += 10 * along + across;
+      let step = nd === dir ? 1 : 7;
+      step += nd === 0 || nd === 2 ? 10 * onH + onV : 10 * onV + onH;
       if (!atEnd) {
-        const mark = blocked.get(nx, ny);
+        const mark = marks ? marks[at] : 0;
         if (mark === 2) step += 400;
         else if (mark === 1) step += 4;
-      }
-      if (atEnd && nd !== edir) step += 3;
+      } else if (nd !== edir) step += 3;
       const next = cost + step;
-      const tile = search.tile(nx, ny);
-      const slot = search.slot(nx, ny, nd);
+      const slot = (at << 2) | nd;
       if (next < tile.best[slot]) {
         tile.best[slot] = next;
         tile.prev[slot] = key;
-        search.push(next + Math.abs(nx - ex) + Math.abs(ny - ey), keyOf(nx, ny, nd));
+        search.push(next + Math.abs(nx - ex) + Math.abs(ny - ey), (ny * cols + nx) * 4 + nd);
       }
     }
+    if (pause) return undefined;
   }
   return null;
 }
@@ -455,16 +554,17 @@ function* planSteps(view, geometry, keep) {
     (rel) => keep(rel) && rel.source !== rel.target && geometry.rects.has(rel.source) && geometry.rects.has(rel.target) && !within(rel.source, rel.target),
   );
   if (!lines.length || !boxes.length) return outcome;
+  yield;
   const grid = routeGrid(rects);
   for (let i = 0; i < boxes.length; i += 1) {
     const box = boxes[i];
     markRect(grid, box.x, box.y, box.w, box.h, ROUTE_BOX_MARGIN, 1);
-    if (i % 256 === 255) yield;
+    if (i % 64 === 63) yield;
   }
   for (let i = 0; i < boxes.length; i += 1) {
     const box = boxes[i];
     markRect(grid, box.x + 10, box.y + 10, Math.max(0, box.w - 20), Math.max(0, box.h - 20), 0, 2);
-    if (i % 256 === 255) yield;
+    if (i % 64 === 63) yield;
   }
   yield;
 
@@ -484,9 +584,11 @@ function* planSteps(view, geometry, keep) {
     };
     join(rel.source, from, b, 'fromAt');
     join(rel.target, to, a, 'toAt');
-    if (items.length % 64 === 0) yield;
+    // Choosing a line's sides looks at every box near four paths: a few lines fill a slice.
+    if (items.length % 4 === 0) yield;
   }
   yield;
+  let placed = 0;
   for (const group of ends.values()) {
     const across = group[0].side === 'top' || group[0].side === 'bottom';
     const sorted = group.map((end, at) => ({ end, at })).sort((p, q) => {
@@ -503,7 +605,11 @@ function* planSteps(view, geometry, keep) {
       at = Math.min(start + length - 6, Math.max(start + 6, at));
       end.item[end.end] = length > 0 ? (at - start) / length : 0.5;
     });
-    if (sorted.length > 16) yield;
+    placed += sorted.length;
+    if (placed >= 32) {
+      placed = 0;
+      yield;
+    }
   }
   yield;
   const span = (item) => Math.hypot(rectCenter(item.a).x - rectCenter(item.b).x, rectCenter(item.a).y - rectCenter(item.b).y);

@@ -1,0 +1,69 @@
+// The planned routes of laid-out stress views, in headless Chromium through the real program,
+// against the paths recorded in tests/fixtures/routing/: the search may be made faster, but each
+// line must keep the very path, sides and end places it had, and the same lines stay unrouted.
+// A changed layout makes other boxes, so the recorded boxes are checked first and a failure
+// there says to record again (ROUTES_RECORD=1) rather than that a route went wrong.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { createHash } from 'node:crypto';
+import { readFileSync, writeFileSync, mkdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+
+const fixtures = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'routing');
+const recording = process.env.ROUTES_RECORD === '1';
+
+let program;
+let browser;
+
+before(async () => {
+  program = await startProgram();
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await program?.stop();
+});
+
+// The sample laid out by the back end, then planned whole: the boxes as placed, one line of text
+// per route (its line's id, sides, end places and bend points) and the count left unrouted.
+async function plannedRoutes(name) {
+  const { page, context } = await openPage(browser, program.address, { viewport: { width: 1440, height: 900 } });
+  try {
+    assert.equal(await waitReady(page), 'true');
+    return await page.evaluate(async (sample) => {
+      await invoke('load_sample', { name: sample });
+      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      await apply({ op: 'auto_layout', view: currentView().id, grid: null });
+      const geometry = computeGeometry(currentView());
+      const boxes = [...geometry.rects.entries()].filter(([, r]) => !r.boundary).map(([id, r]) => `${id}:${r.x},${r.y},${r.w},${r.h}`);
+      const plan = planRoutes(currentView(), geometry, () => true);
+      const routes = plan.routes.map((r) => `${r.rel.id} ${r.from}@${r.fromAt} ${r.to}@${r.toAt} ${r.points.map((p) => `${p.x},${p.y}`).join(' ')}`);
+      return { boxes, routes, skipped: plan.skipped };
+    }, name);
+  } finally {
+    await context.close();
+  }
+}
+
+const digest = (lines) => createHash('sha256').update(lines.join('\n')).digest('hex');
+
+test('the stress views keep their recorded routes, line for line', async () => {
+  for (const name of ['stress:120:4', 'stress:500:8']) {
+    const file = join(fixtures, `${name.replaceAll(':', '-')}.txt`);
+    const found = await plannedRoutes(name);
+    const recorded = [`boxes ${digest(found.boxes)}`, `skipped ${found.skipped}`, ...found.routes];
+    if (recording) {
+      mkdirSync(fixtures, { recursive: true });
+      writeFileSync(file, `${recorded.join('\n')}\n`);
+      continue;
+    }
+    const [boxes, skipped, ...routes] = readFileSync(file, 'utf8').trimEnd().split('\n');
+    assert.equal(recorded[0], boxes, `${name}: the layout placed other boxes than were recorded; record the routes again`);
+    assert.equal(recorded[1], skipped, `${name}: unrouted lines`);
+    assert.equal(found.routes.length, routes.length, `${name}: routed lines`);
+    for (let i = 0; i < routes.length; i += 1) assert.equal(found.routes[i], routes[i], `${name}: route ${i}`);
+  }
+});
