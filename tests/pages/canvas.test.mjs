@@ -972,6 +972,40 @@ test('a key to its own table is drawn as a loop out of the box and back into its
   assert.notDeepEqual(drawn.start, drawn.end);
 });
 
+// A view too wide to show whole at 5 % (120 boxes 400 units apart, 48,000 units across):
+// Fit still shows every box inside the canvas, and zooming out from there stays at
+// that fit instead of jumping back in to the floor of zoom steps.
+test('Fit shows the whole of a view too big for the zoom floor, and zooming out keeps it whole', async () => {
+  await page.evaluate(async () => {
+    setSnapshot(await invoke('new_model', {}), { resetView: true });
+    const view = await apply({ op: 'add_view', name: 'Far apart', viewpoint: 'custom', description: '' });
+    const ops = [];
+    for (let i = 0; i < 120; i += 1) ops.push({ op: 'add_element', kind: 'service', name: `Far ${i}`, view, x: i * 400, y: (i % 3) * 400 });
+    await apply({ op: 'batch', ops, label: 'Spread' });
+    switchView(view);
+    zoomBy(20);
+  });
+  const wholeInSight = () =>
+    page.evaluate(() => {
+      const canvas = document.getElementById('canvas').parentElement.getBoundingClientRect();
+      const boxes = [...document.querySelectorAll('#layer-nodes .node .card-bg')].map((box) => box.getBoundingClientRect());
+      const outside = boxes.filter((box) => box.left < canvas.left || box.right > canvas.right || box.top < canvas.top || box.bottom > canvas.bottom);
+      return { k: camera().k, drawn: boxes.length, outside: outside.length };
+    });
+  await page.locator('[data-cmd="fit"]').click();
+  await page.waitForFunction(() => camera().k < 0.05 && document.querySelectorAll('#layer-nodes .node').length === 120);
+  await page.waitForTimeout(400);
+  const fitted = await wholeInSight();
+  assert.deepEqual({ drawn: fitted.drawn, outside: fitted.outside }, { drawn: 120, outside: 0 }, JSON.stringify(fitted));
+  const zoomAfter = async (button) => {
+    await page.locator(button).click();
+    return page.evaluate(() => camera().k);
+  };
+  assert.ok(Math.abs((await zoomAfter('#zoom-out-btn')) - fitted.k) < 1e-9, 'zooming out from the fit keeps it');
+  assert.ok((await zoomAfter('#zoom-in-btn')) > fitted.k * 1.1);
+  assert.ok(Math.abs((await zoomAfter('#zoom-out-btn')) - fitted.k) < 1e-9, 'zooming in and out again comes back to the fit');
+});
+
 test('no script error or console error happened on the page during these gestures', () => {
   assert.deepEqual(opened.errors, []);
 });

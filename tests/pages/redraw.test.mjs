@@ -641,13 +641,13 @@ test('a table renamed by keys shows its DDL under the new name', async () => {
 });
 
 test('the first drawing of a large view puts up the middle of the screen first and the rest after, as a whole drawing has it', async () => {
-  // Boxes spread far wider than the screen at the farthest zoom, so that some lie in the margin
-  // drawn around the screen and some beyond it.
+  // Boxes spread far wider than the screen at the farthest zoom a fit goes to, so that some lie
+  // in the margin drawn around the screen and some beyond it.
   await page.evaluate(async () => {
     const fresh = await invoke('new_model', {});
     const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Wide', viewpoint: 'custom' } })).created;
     const ops = [];
-    for (let i = 0; i < 2000; i += 1) ops.push({ op: 'add_element', kind: 'service', name: `Wide ${i}`, view, x: (i % 50) * 1200, y: Math.floor(i / 50) * 800 });
+    for (let i = 0; i < 2000; i += 1) ops.push({ op: 'add_element', kind: 'service', name: `Wide ${i}`, view, x: (i % 50) * 8000, y: Math.floor(i / 50) * 800 });
     await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
   });
   const counting = (p) =>

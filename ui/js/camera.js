@@ -26,6 +26,9 @@ attach('camera', {
 });
 
 const CAMERA_MIN_ZOOM = 0.05;
+// A view too big to show whole at the zoom floor (10,000 tables) is still fitted whole: the fit
+// goes below the floor, and zooming out stops at that fit (or where it started, when lower).
+const CAMERA_MIN_FIT = 0.005;
 const CAMERA_MAX_ZOOM = 3;
 const CAMERA_MAX_FIT = 1.25;
 const CAMERA_FIT_MARGIN = 56;
@@ -35,7 +38,7 @@ let cameraMovingTimer = 0;
 // The camera that the drawing's transform and the background carry; a slide shifts the canvas
 // element by the difference to the camera applied since.
 let paintedCamera = null;
-let canvasSlide = { x: 0, y: 0 };
+let canvasSlide = { x: 0, y: 0, k: 1 };
 
 const clampTo = (value, low, high) => Math.min(high, Math.max(low, value));
 
@@ -85,27 +88,39 @@ function paintCamera(viewport, viewCamera) {
 function unslideCanvas() {
   const svg = canvasSvg();
   if (svg) svg.style.transform = '';
-  canvasSlide = { x: 0, y: 0 };
+  canvasSlide = { x: 0, y: 0, k: 1 };
 }
 
 // A pan that ends where the view was last drawn brings no drawing pass; the canvas still goes
 // back in place under a camera put on the drawing.
 function settleCanvas() {
   const viewport = document.getElementById('viewport');
-  if (!viewport || !state.viewId || (!canvasSlide.x && !canvasSlide.y)) return;
+  if (!viewport || !state.viewId || (!canvasSlide.x && !canvasSlide.y && canvasSlide.k === 1)) return;
   paintCamera(viewport, camera());
 }
 
-// Only a pan of a large view outside a drawing pass slides: a small view repaints in no time,
-// and a large one is drawn again once the camera rests, which puts the camera on the drawing.
+// Only a pan or a zoom of a large view outside a drawing pass slides: a small view repaints in
+// no time, and a large one is drawn again once the camera rests, which puts the camera on the
+// drawing. A zoom scales the painted canvas about its top-left corner, which lies CANVAS_REACH
+// pixels before the visible area, as long as the scaled canvas still covers that area: a wheel
+// step of a view of 10,000 tables so costs a frame of compositing instead of 100 to 400 ms of
+// painting every box and line again at the new zoom.
 function slideCanvas(svg, viewCamera) {
   const painted = paintedCamera;
-  if (!svg || state.rendering || !isLargeView() || !painted || painted.view !== state.viewId || painted.k !== viewCamera.k) return false;
-  const dx = viewCamera.x - painted.x;
-  const dy = viewCamera.y - painted.y;
-  if (Math.abs(dx) > CANVAS_REACH || Math.abs(dy) > CANVAS_REACH) return false;
-  svg.style.transform = dx || dy ? `translate(${dx}px,${dy}px)` : '';
-  canvasSlide = { x: dx, y: dy };
+  if (!svg || state.rendering || !isLargeView() || !painted || painted.view !== state.viewId) return false;
+  const ratio = viewCamera.k / painted.k;
+  const dx = viewCamera.x - painted.x * ratio + CANVAS_REACH * (1 - ratio);
+  const dy = viewCamera.y - painted.y * ratio + CANVAS_REACH * (1 - ratio);
+  if (ratio === 1) {
+    if (Math.abs(dx) > CANVAS_REACH || Math.abs(dy) > CANVAS_REACH) return false;
+  } else {
+    const rect = canvasRect();
+    const covers = (shift, size) => shift <= CANVAS_REACH && shift + (size + 2 * CANVAS_REACH) * ratio >= size + CANVAS_REACH;
+    if (ratio < 0.5 || ratio > 2 || !covers(dx, rect.width) || !covers(dy, rect.height)) return false;
+  }
+  svg.style.transformOrigin = '0 0';
+  svg.style.transform = ratio !== 1 ? `translate(${dx}px,${dy}px) scale(${ratio})` : dx || dy ? `translate(${dx}px,${dy}px)` : '';
+  canvasSlide = { x: dx, y: dy, k: ratio };
   return true;
 }
 
@@ -173,7 +188,7 @@ function contentBox() {
 function fitInArea(box, area) {
   const width = box.x1 - box.x0 || 1;
   const height = box.y1 - box.y0 || 1;
-  const scale = clampTo(Math.min((area.w - 2 * CAMERA_FIT_MARGIN) / width, (area.h - 2 * CAMERA_FIT_MARGIN) / height), CAMERA_MIN_ZOOM, CAMERA_MAX_FIT);
+  const scale = clampTo(Math.min((area.w - 2 * CAMERA_FIT_MARGIN) / width, (area.h - 2 * CAMERA_FIT_MARGIN) / height), CAMERA_MIN_FIT, CAMERA_MAX_FIT);
   return {
     k: scale,
     x: area.left + (area.w - width * scale) / 2 - box.x0 * scale,
@@ -235,7 +250,7 @@ function zoomBy(factor, clientX, clientY) {
   const viewCamera = camera();
   const anchorX = clientX == null ? rect.width / 2 : clientX - rect.left;
   const anchorY = clientY == null ? rect.height / 2 : clientY - rect.top;
-  const scale = clampTo(viewCamera.k * factor, CAMERA_MIN_ZOOM, CAMERA_MAX_ZOOM);
+  const scale = clampTo(viewCamera.k * factor, Math.min(CAMERA_MIN_ZOOM, viewCamera.k, fitTarget().k), CAMERA_MAX_ZOOM);
   viewCamera.x = anchorX - ((anchorX - viewCamera.x) * scale) / viewCamera.k;
   viewCamera.y = anchorY - ((anchorY - viewCamera.y) * scale) / viewCamera.k;
   viewCamera.k = scale;

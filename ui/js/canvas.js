@@ -48,12 +48,21 @@ function emptyHint() {
   return `${verb} or drag a component or logo from the sidebar onto the canvas,<br>or reuse existing elements from the <b>Model</b> tab.<br>Hover a box and drag its blue handle to connect.`;
 }
 
+// A selection of all 10,000 boxes of a view is asked about each of them: its ids are looked up in
+// a set made once per selection, not searched through for every box.
+const selectedSets = new WeakMap();
+
 function selectionClassOf(id) {
   const selection = state.selection;
   if (!selection) return '';
   if (selection.type === 'element' && selection.id === id) return 'selected';
-  if (selection.type === 'multi' && selection.ids.includes(id)) return 'multi';
-  return '';
+  if (selection.type !== 'multi') return '';
+  let known = selectedSets.get(selection);
+  if (!known || known.count !== selection.ids.length) {
+    known = { count: selection.ids.length, ids: new Set(selection.ids) };
+    selectedSets.set(selection, known);
+  }
+  return known.ids.has(id) ? 'multi' : '';
 }
 
 function visibleWorldRect(viewCamera, past = DRAWN_PAST_SCREEN) {
@@ -171,7 +180,7 @@ function isColumnLine(rel, view) {
 
 // `geometry`: the view's geometry as its caller has just brought it up to date, which spares
 // checking again (a walk of every box) that it still fits the view.
-function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null } = {}) {
+function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null, refresh = false } = {}) {
   const svg = document.getElementById('canvas');
   const layers = canvasLayers();
   if (!svg || layers.some((layer) => !layer)) return;
@@ -207,9 +216,11 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   const detail = !large || viewCamera.k >= 0.55 ? 'full' : viewCamera.k >= 0.22 ? 'compact' : 'min';
   const visible = visibleWorldRect(viewCamera);
   const shown = (rect) => !large || overlaps(rect, visible);
+  const design = provided('designOf') ? designOf(view) : null;
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
   const partial = !!only;
+  const keepBoxes = refresh && !partial && !design && boxesStillDrawn(geometry, view, detail, large, highlightNow(view));
   if (!partial) laterBoxes.ids = new Set();
   // Only a whole draw brings in what the camera now shows; a partial one right after a zoom
   // must leave the refresh still to come.
@@ -236,7 +247,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     removeMatching(front, '.route-handles');
     if (!boxesOnly && detail === 'min') removeMatching(edges, '.edge-bulk');
   } else {
-    for (const layer of layers) layer.replaceChildren();
+    for (const layer of layers) if (!keepBoxes || layer !== nodes) layer.replaceChildren();
     state.edgeRoutes.clear();
     // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
     pageFunction('drawLanes')?.(view, bounds);
@@ -245,7 +256,6 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     if (reference) bounds.append(reference);
   }
 
-  const design = provided('designOf') ? designOf(view) : null;
   if (design && !partial && !boxesOnly) drawDesignFrame(view, bounds);
 
   // Group boxes, outer before inner, so nesting reads right.
@@ -268,7 +278,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     }
   }
 
-  const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
+  const highlight = highlightNow(view);
   document.getElementById('viewport')?.classList.toggle('highlighting', !!highlight);
   if (highlight) {
     for (const boundary of bounds.querySelectorAll('.boundary')) if (inList(highlight.ids, boundary.dataset.id)) boundary.classList.add('hl');
@@ -281,16 +291,22 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   // follow in idle slices.
   const first = firstDraw && large && !partial && !design ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
   const redrawn = [];
+  const kept = keepBoxes ? keepShownBoxes(nodes, geometry, shown) : null;
   for (const [id, rect] of geometry.rects) {
     if (rect.boundary) continue;
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
+    if (kept?.has(id)) continue;
     if (first && !first.has(id)) {
       laterBoxes.ids.add(id);
       continue;
     }
     const box = drawBox(id, rect, geometry, detail, highlight);
     if (!box) continue;
+    if (kept) {
+      redrawn.push(box);
+      continue;
+    }
     if (!partial) {
       nodes.append(box);
       continue;
@@ -309,7 +325,44 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     whenIdle(drawLaterSlice);
   }
   if (design) fitDrawnText(nodes, geometry);
+  noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design });
   render({ kind: 'drawn' });
+}
+
+const highlightNow = (view) => (state.highlight && state.highlight.viewId === view.id ? state.highlight : null);
+
+// What the boxes on the canvas were drawn for. A refresh after the camera moved keeps them when
+// nothing else changed since: they are drawn in canvas units, so a pan or a zoom within the same
+// level of detail leaves each one as it is, and only the boxes that came into reach are drawn
+// (on a view of 10,000 tables a whole draw of its boxes takes some 200 ms). Partial draws keep
+// the boxes they touch up to date in place, so they keep this record, written for their geometry.
+let drawnBoxes = null;
+
+function noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design }) {
+  if (!partial) {
+    drawnBoxes = { geometry, view: view.id, detail, large, highlight, overlay: state.changeOverlay, design: !!design };
+    return;
+  }
+  if (drawnBoxes && drawnBoxes.view === view.id && drawnBoxes.detail === detail) drawnBoxes.geometry = geometry;
+  else drawnBoxes = null;
+}
+
+function boxesStillDrawn(geometry, view, detail, large, highlight) {
+  const drawn = drawnBoxes;
+  return !!drawn && large && drawn.large && !drawn.design && drawn.geometry === geometry && drawn.view === view.id &&
+    drawn.detail === detail && drawn.highlight === highlight && drawn.overlay === state.changeOverlay;
+}
+
+// Takes off the canvas the boxes now out of reach and answers the ids of those that stay.
+function keepShownBoxes(nodes, geometry, shown) {
+  const kept = new Set();
+  for (const box of [...nodes.children]) {
+    const id = box.dataset.id;
+    const rect = id === undefined ? null : geometry.rects.get(id);
+    if (!rect || !shown(rect) || kept.has(id)) box.remove();
+    else kept.add(id);
+  }
+  return kept;
 }
 
 function drawBox(id, rect, geometry, detail, highlight) {
@@ -545,7 +598,7 @@ function scheduleRefresh() {
       settleCanvas();
       return;
     }
-    renderCanvas();
+    renderCanvas({ refresh: true });
   }, CANVAS_REFRESH_MS);
 }
 
@@ -601,6 +654,20 @@ function redrawChangedRecords({ elements, relationships }) {
   renderCanvas({ only: new Set([...boxes, ...resized]), lines, lineEnds: resized, geometry });
 }
 
+// Of the boxes a selection change touches, those a large view has on the canvas: one out of
+// reach takes its look from the selection when it is drawn, so a Ctrl+A on a view of 10,000
+// tables redraws the few hundred in sight, not all of them. A box still waiting for its slice of
+// a first drawing is not on the canvas either and is drawn the same way.
+function drawnOf(touched) {
+  if (!isLargeView() || touched.size <= SELECT_REDRAW_LIMIT) return touched;
+  const nodes = document.getElementById('layer-nodes');
+  if (!nodes) return touched;
+  const drawn = new Set();
+  for (const box of nodes.children) if (touched.has(box.dataset.id)) drawn.add(box.dataset.id);
+  for (const id of touched) if (state.geometry.boundaries.has(id)) drawn.add(id);
+  return drawn;
+}
+
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
@@ -617,9 +684,9 @@ function redrawCanvas(change) {
     return;
   }
   if (change.kind === 'selection') {
-    const narrow = change.narrow && Boolean(state.geometry) && change.touched.size <= SELECT_REDRAW_LIMIT && !state.highlight;
-    if (narrow) {
-      renderCanvas({ only: change.touched, boxesOnly: true });
+    const touched = change.narrow && state.geometry ? drawnOf(change.touched) : null;
+    if (touched && touched.size <= SELECT_REDRAW_LIMIT && !state.highlight) {
+      renderCanvas({ only: touched, boxesOnly: true });
       return;
     }
   }

@@ -182,11 +182,26 @@ function drawNode(element, rect, selectionClass, detail) {
 // Far out thousands of outlines are drawn at once, each placed by its own coordinates rather
 // than by a transform: a transform per box is a separate piece of painting for the browser to
 // sort into layers, which took 12 ms of every frame of a pan over 2,749 outlines.
+//
+// A fitted view of 10,000 tables draws them all at once, so each outline is a copy of one made
+// beforehand with only its own values written in: made piece by piece, through the generic
+// attribute writer, the 11,000 boxes took 240 ms.
+let outlineModel = null;
+
 function drawOutline(element, rect, selectionClass, detail, classes) {
   const { x, y, w: width, h: height } = rect;
   const radius = cornerRadius(element, 12);
-  const group = s('g', { class: classes.trim().replace(/\s+/g, ' '), dataset: { id: element.id } });
-  group.append(s('rect', { class: 'card-bg', x, y, width, height, rx: radius, style: `stroke:${cssVar(nodeColor(element))};stroke-width:2` }));
+  if (!outlineModel) outlineModel = s('g', {}, s('rect', { class: 'card-bg' }));
+  const group = outlineModel.cloneNode(true);
+  group.setAttribute('class', classes.trim().replace(/\s+/g, ' '));
+  group.setAttribute('data-id', element.id);
+  const background = group.firstChild;
+  background.setAttribute('x', x);
+  background.setAttribute('y', y);
+  background.setAttribute('width', width);
+  background.setAttribute('height', height);
+  background.setAttribute('rx', radius);
+  background.setAttribute('style', `stroke:${cssVar(nodeColor(element))};stroke-width:2`);
   if (selectionClass) group.append(s('rect', { class: 'sel-ring', x: x - 4, y: y - 4, width: width + 8, height: height + 8, rx: radius === 2 ? 4 : 14 }));
   if (detail === 'compact') {
     group.append(s('text', { class: 'n-title', x: x + width / 2, y: y + Math.min(height / 2, 30) + 5, 'text-anchor': 'middle', 'font-size': 18 }, fitTo(element.name, width - 16, 'n-title-big')));
