@@ -78,7 +78,7 @@ inline SchemaShape shape_of(const core::schema::SchemaImport& import, TableNames
             const std::string id = name + "." + lower(column.name);
             shape.columns.insert(id);
             if (!column.nullable) shape.not_null.insert(id);
-            if (column.key == "pk") shape.keys.insert(id);
+            if (column.key == core::model::ColumnKey::primary) shape.keys.insert(id);
         }
     }
     for (const auto& ref : import.refs) {

@@ -526,7 +526,8 @@ model::Column column_from_new_column(const NewColumn& column) {
     model::Column out;
     out.name = trimmed(column.name);
     out.data_type = trimmed(column.data_type);
-    if (column.key == "pk" || column.key == "fk") out.key = model::ColumnKey::from_text(column.key);
+    // Only the marks this system makes: any other text an answer brings leaves the column unkeyed.
+    if (const auto key = model::ColumnKey::from_text(column.key); key.mark() != model::ColumnKey::other) out.key = key;
     out.nullable = out.key != model::ColumnKey::primary;
     out.description = column.description;
     return out;

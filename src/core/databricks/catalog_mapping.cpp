@@ -1341,7 +1341,7 @@ merge::ImportResult map_unity_catalog(const CatalogRows& rows, TableColumns colu
     result.view_merge = merge::ViewMerge::keep;
     // Only what this run read can have gone: schedules come with the jobs, the measurements
     // with the metric rows (an offline import without a health file leaves them alone).
-    if (rows.jobs_data) result.property_families.emplace_back("schedule");
+    if (rows.jobs_data) result.property_families.emplace_back(model::kSchedule);
     if (!rows.metric_rows.columns.empty())
         for (const char* family : {"health.", "usage.", "cost."}) result.property_families.emplace_back(family);
     if (options.create_views) result.views = make_views(state, catalogs, members, entity);

@@ -45,10 +45,11 @@ inline model::View view(std::string id, std::string name, std::initializer_list<
 
 inline model::Column column(std::string name, std::string type, std::string key = {}, std::string description = {},
                             base::json::TextMap details = {}) {
+    const model::ColumnKey mark = model::ColumnKey::from_text(key);
     return {.name = std::move(name),
             .data_type = std::move(type),
-            .nullable = key != "pk",
-            .key = model::ColumnKey::from_text(key),
+            .nullable = mark != model::ColumnKey::primary,
+            .key = mark,
             .description = std::move(description),
             .details = std::move(details)};
 }

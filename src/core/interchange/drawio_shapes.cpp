@@ -6,6 +6,7 @@
 #include "core/interchange/drawio_cells.hpp"
 #include "core/interchange/drawio_reader.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "core/model/interchange_property_keys.hpp"
 
 #include <fmt/format.h>
 
@@ -506,7 +507,7 @@ ImportedRelationship read_connector(const DrawioCell& cell, std::string source, 
         relationship.technology = std::string(base::trim_white_space(decode_entities(*technology)));
 
     auto stated = cell.property("quav_rel");
-    if (!stated) stated = cell.property("quavRel");
+    if (!stated) stated = cell.property(model::kQuavRel);
     if (auto kind = stated ? rel_kind_from_text(*stated) : std::nullopt) {
         relationship.kind = kind;
         // The export writes the kind's verb where a relationship has no label of its own.
@@ -521,8 +522,8 @@ ImportedRelationship read_connector(const DrawioCell& cell, std::string source, 
 
 // The attributes the reader takes from a wrapper; any other is data the user attached.
 constexpr std::array<std::string_view, 11> kReadProperties{
-    "quav_kind", "quav_id", "quav_name", "quav_technology", "quav_description", "quav_rel",
-    "quavRel",   "c4Name",  "c4Type",    "c4Technology",    "c4Description"};
+    "quav_kind",     "quav_id", "quav_name", "quav_technology", "quav_description", "quav_rel",
+    model::kQuavRel, "c4Name",  "c4Type",    "c4Technology",    "c4Description"};
 
 // Colours are what a user picks; fonts, sizes and line widths mostly come with the shape from
 // the palette, and "none" or "default" is no colour at all.

@@ -7,6 +7,7 @@
 #include "core/interchange/kind_colours.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/zip_writer.hpp"
+#include "core/model/interchange_property_keys.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
@@ -169,7 +170,7 @@ void append_element_shape(std::string& out, int id, const layout::ExportNode& no
     append_cell(out, "Para.HorzAlign", plain ? "1" : "0");
 
     out += "<Section N='User'>";
-    append_user_row(out, "quavKind", vocabulary::name(element.kind));
+    append_user_row(out, model::kQuavKind, vocabulary::name(element.kind));
     append_user_row(out, "quavId", xml_escape(element.id));
     if (node.is_container) append_user_row(out, "msvStructureType", "Container");
     out += "</Section>";
@@ -250,7 +251,7 @@ void append_connector(std::string& out, std::string& connects, int id, const mod
     append_cell(out, "LinePattern", vocabulary::is_dashed(kind) ? "2" : "1");
     append_cell(out, "Char.Size", "0.1111");
     out += "<Section N='User'>";
-    append_user_row(out, "quavRel", vocabulary::name(kind));
+    append_user_row(out, model::kQuavRel, vocabulary::name(kind));
     out += "</Section><Section N='Geometry' IX='0'><Cell N='NoFill' V='1'/>";
     append_row_xy(out, "MoveTo", 1, 0, 0);
     append_row_xy(out, "LineTo", 2, length, 0);

@@ -260,7 +260,7 @@ std::vector<ImportedElement> page_elements(const std::vector<FlatShape>& flat, c
         element.parent = placed.parent;
         element.container = container;
         element.kind = words.kind;
-        if (const std::string* kind = property_of(shape, "quavKind")) {
+        if (const std::string* kind = property_of(shape, std::string(model::kQuavKind))) {
             if (const auto recognised = element_kind_from_text(*kind)) element.kind = recognised;
         }
         if (const std::string* id = property_of(shape, "quavId")) element.model_id = *id;
@@ -314,7 +314,7 @@ PageLines page_relationships(const std::vector<FlatShape>& flat, const std::vect
         if (const auto found = shapes.find(entry.connector); found != shapes.end()) {
             label = std::string(base::trim_white_space(found->second->text));
             std::ranges::replace(label, '\n', ' ');
-            if (const std::string* written = property_of(*found->second, "quavRel"))
+            if (const std::string* written = property_of(*found->second, std::string(model::kQuavRel)))
                 kind = rel_kind_from_text(*written);
         }
         // Our own connectors carry their kind; the kind's verb stands in for a missing label

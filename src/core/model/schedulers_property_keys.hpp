@@ -18,6 +18,8 @@ inline constexpr std::string_view kAwsRule = "aws.rule";
 inline constexpr std::string_view kAwsSchedule = "aws.schedule";
 
 inline constexpr std::string_view kControlmFolder = "controlm.folder";
+inline constexpr std::string_view kControlmHost = "controlm.host";
+inline constexpr std::string_view kControlmType = "controlm.type";
 
 inline constexpr std::string_view kFabricWorkspace = "fabric.workspace";
 

@@ -89,11 +89,11 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
     for (const auto& shared : model.elements) {
         const model::Element& element = *shared;
         auto retire_text = property(element, model::kLifecycleRetire);
-        auto lifecycle = property(element, "lifecycle");
+        auto lifecycle = property(element, model::kLifecycle);
         if (retire_text.has_value()) {
             if (const auto retire = normalize_date(*retire_text, PeriodDay::last)) {
                 if (*retire < today) {
-                    if (!property_is(element, "lifecycle", "retired")) {
+                    if (!property_is(element, model::kLifecycle, "retired")) {
                         const std::string state =
                             !lifecycle || lifecycle->empty() ? std::string("in the model") : std::string(*lifecycle);
                         push_alert(
@@ -112,7 +112,7 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
             push_alert(alerts, "critical", "failed-run", &element,
                        fmt::format("{}: the last run failed{}.", element.name, detail));
         }
-        if (property_is(element, "certification", "deprecated") && usage.contains(element.id))
+        if (property_is(element, model::kCertification, "deprecated") && usage.contains(element.id))
             push_alert(alerts, "warning", "deprecated-in-use", &element,
                        fmt::format("{} is deprecated but still used.", element.name));
         if (is_application_like(element.kind)) {
@@ -136,8 +136,9 @@ std::vector<PortfolioAlert> portfolio_findings(const model::Model& model, std::s
             }
         }
         if (const auto time = property(element, model::kApmTime);
-            time.has_value() && base::to_lower(*time) == "eliminate" && !property_is(element, "lifecycle", "retired") &&
-            !property_is(element, "lifecycle", "sunset") && !retire_text)
+            time.has_value() && base::to_lower(*time) == "eliminate" &&
+            !property_is(element, model::kLifecycle, "retired") && !property_is(element, model::kLifecycle, "sunset") &&
+            !retire_text)
             push_alert(alerts, "info", "eliminate-without-date", &element,
                        fmt::format("{} is marked to eliminate but has no retirement date.", element.name));
     }

@@ -3,6 +3,7 @@
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/portfolio_property_keys.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/sample_property_keys.hpp"
 #include "core/portfolio/property_readers.hpp"
 
@@ -191,7 +192,7 @@ PortfolioSummary portfolio_summary(const model::Model& model) {
         app.name = element->name;
         app.kind = std::string(vocabulary::name(element->kind));
         app.owner = element_owner(owners, *element);
-        app.lifecycle = property_text(*element, "lifecycle");
+        app.lifecycle = property_text(*element, model::kLifecycle);
         app.live = property_text(*element, model::kLifecycleLive);
         app.sunset = property_text(*element, model::kLifecycleSunset);
         app.retire = property_text(*element, model::kLifecycleRetire);

@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/model/governance_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -128,7 +129,7 @@ std::string element_owner(const OwnerIndex& index, const model::Element& element
             const model::Element* owner = index.element(*target);
             return !owner ? std::string() : owner->name;
         }
-        if (const auto owner = property(*current, "owner")) {
+        if (const auto owner = property(*current, model::kOwner)) {
             if (!owner->empty()) return std::string(*owner);
         } else if (const auto databricks = property(*current, model::kDatabricksOwner)) {
             if (!databricks->empty()) return std::string(*databricks);

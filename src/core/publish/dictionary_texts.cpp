@@ -1,6 +1,7 @@
 #include "core/publish/dictionary_texts.hpp"
 
 #include "core/exports/markdown_report.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/publish/data_dictionary.hpp"
 
 #include <fmt/format.h>
@@ -83,7 +84,7 @@ std::string data_dictionary_csv(const model::Model& model) {
     const DataDictionary dictionary = build_data_dictionary(model);
     std::string out = "asset,path,kind,owner,certification,last_used,column,data_type,key,nullable,sensitive,mask,term,description\n";
     for (const auto& asset : dictionary.assets) {
-        const auto last_used = asset.facts.find("usage.last_used");
+        const auto last_used = asset.facts.find(std::string(model::kUsageLastUsed));
         const std::string head = fmt::format("{},{},{},{},{},{}", csv_field(asset.name), csv_field(asset.path),
                                              csv_field(asset.kind), csv_field(asset.owner), csv_field(asset.certification),
                                              csv_field(last_used == asset.facts.end() ? "" : last_used->second));

@@ -129,7 +129,7 @@ Model build_data_flow() {
                     "How an order travels from the web shop to dashboards and the demand forecast. Fictional.");
     add_rows(build, kDataFlowElements);
     for (const auto& [id, lifecycle] : kDataFlowLifecycles) {
-        set_element_property(build.model.elements, id, "lifecycle", lifecycle);
+        set_element_property(build.model.elements, id, model::kLifecycle, lifecycle);
     }
     add_rows(build, kDataFlowRelationships);
     const auto ids = element_ids(build);
@@ -154,7 +154,7 @@ Model build_data_flow() {
                           steps);
     add_example_view(build, "df-lifecycle", "Order data flow: what is live and what is coming", Viewpoint::data_flow,
                      "The same flow coloured by lifecycle: planned, being built, live and phasing out.", ids)
-        .properties.insert_or_assign(std::string(model::kStyleColorBy), "lifecycle");
+        .properties.insert_or_assign(std::string(model::kStyleColorBy), std::string(model::kLifecycle));
     return finish_example(std::move(build));
 }
 
@@ -495,7 +495,7 @@ Model build_capabilities() {
     add_rows(build, kCapabilities);
     for (const auto& row : kApplications) {
         add_example_element(build, row.id, ElementKind::application, row.name, row.technology, "", row.description);
-        set_element_property(build.model.elements, row.id, "lifecycle", row.lifecycle);
+        set_element_property(build.model.elements, row.id, model::kLifecycle, row.lifecycle);
         for (auto capability : row.realises) add_example_relationship(build, RelKind::realizes, row.id, capability, "");
     }
     const auto places = place_capability_map(build.model);
@@ -516,7 +516,7 @@ Model build_capabilities() {
     for (const auto& view : kViews) {
         auto& properties =
             add_example_view(build, view.id, view.name, Viewpoint::capability_map, view.description, ids).properties;
-        properties.insert_or_assign(std::string(model::kStyleColorBy), "lifecycle");
+        properties.insert_or_assign(std::string(model::kStyleColorBy), std::string(model::kLifecycle));
         if (!view.show.empty()) properties.insert_or_assign(std::string(model::kStateShow), std::string(view.show));
     }
     for (const auto& view : kViews) place_nodes(build, view.id, places);

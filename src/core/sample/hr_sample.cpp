@@ -131,7 +131,7 @@ public:
 
     void key_reference(std::string_view source, std::string_view fk, std::string_view target, std::string_view pk) {
         Relationship& reference = relationship(RelKind::references, source, target);
-        model::add_to_list_property(reference.properties, "columns", fmt::format("{}>{}", fk, pk));
+        model::add_to_list_property(reference.properties, model::kColumnPairs, fmt::format("{}>{}", fk, pk));
         reference.properties.insert_or_assign(std::string(model::kCardinality), "n:1");
     }
 

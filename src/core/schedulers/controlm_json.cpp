@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/model/schedulers_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -105,9 +106,11 @@ void read_job(std::string_view name, const Value& given, std::string_view folder
     record.technology = std::string(base::trim_white_space(fmt::format("Control-M {}", base::trim_white_space(kind))));
     record.description = string_member(job, "Description").value_or("");
     record.properties.insert_or_assign(std::string(model::kControlmFolder), std::string(folder));
-    for (const auto& [property, key] : {std::pair{"controlm.type", "Type"}, std::pair{"owner", "RunAs"},
-                                        std::pair{"controlm.host", "Host"}})
-        if (auto text = string_member(job, key)) record.properties.insert_or_assign(property, std::move(*text));
+    using Field = std::pair<std::string_view, std::string_view>;
+    for (const auto& [property, key] :
+         {Field{model::kControlmType, "Type"}, Field{model::kOwner, "RunAs"}, Field{model::kControlmHost, "Host"}})
+        if (auto text = string_member(job, key))
+            record.properties.insert_or_assign(std::string(property), std::move(*text));
     for (std::string& event : event_holder_names(job, "AddEvents")) walk.producers[event].push_back(record.key);
     for (std::string& event : event_holder_names(job, "WaitForEvents")) walk.waits.emplace_back(record.key, event);
     const ControlmCalendar calendar{

@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/model/schedulers_property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/schedule/schedule_expression.hpp"
 
 #include <nlohmann/json.hpp>
@@ -120,7 +121,10 @@ std::optional<SchedulerJob> job_list_column_aliases(const RowMap& row, std::opti
 
     SchedulerJob job;
     constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPropertyColumns{
-        {{"owner", "owner"}, {"system", "system"}, {"system", "scheduler"}, {"system", "tool"}}};
+        {{model::kOwner, "owner"},
+         {model::kSystem, "system"},
+         {model::kSystem, "scheduler"},
+         {model::kSystem, "tool"}}};
     for (const auto& [property, column] : kPropertyColumns) {
         const std::array<std::string_view, 1> alias{column};
         std::string text = row_field_text(row, alias);
