@@ -678,17 +678,22 @@ function routingPaused(view) {
 function advanceJob(job) {
   const began = performance.now();
   const until = began + ROUTE_SLICE_MS;
+  let longestStep = 0;
   for (;;) {
     if (routeJob !== job) return false;
+    const stepBegan = performance.now();
     const { done, value } = job.steps.next();
-    job.longest = Math.max(job.longest || 0, performance.now() - began);
+    const now = performance.now();
+    longestStep = Math.max(longestStep, now - stepBegan);
+    job.longest = Math.max(job.longest || 0, now - began);
     if (done) {
       routeCache = { key: job.key, routes: value.routes, skipped: value.skipped };
       routeJob = null;
       for (const resolve of job.waiting) resolve(value);
       return true;
     }
-    if (performance.now() >= until) {
+    // The slice ends early rather than let a step as long as its longest yet carry it past.
+    if (now + longestStep >= until) {
       setTimeout(() => {
         if (advanceJob(job)) renderCanvas();
       }, 0);
