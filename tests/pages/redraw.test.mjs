@@ -640,6 +640,24 @@ test('a table renamed by keys shows its DDL under the new name', async () => {
   await heading.waitFor({ state: 'hidden' });
 });
 
+// Far out, where boxes are outlines, selecting all of the 2,000 and then none writes each
+// outline's class and ring in place; the canvas must then be what a whole redraw draws.
+test('Ctrl+A and Escape on the whole of a large view show what a whole redraw shows', async () => {
+  await page.locator('[data-cmd="fit"]').click();
+  await page.waitForFunction(() => camera().k < 0.22 && state.renderedAt?.k === camera().k && !laterBoxes.ids.size);
+  const canvasNow = () => page.evaluate(() => document.getElementById('canvas').innerHTML);
+  for (const [key, until] of [['Control+a', () => state.selection?.type === 'multi'], ['Escape', () => !state.selection]]) {
+    await leaveFields();
+    await page.keyboard.press(key);
+    await page.waitForFunction(until);
+    const narrow = await canvasNow();
+    await page.evaluate(() => renderCanvas());
+    const whole = await canvasNow();
+    assert.ok((narrow.match(/class="node[ "]/g) || []).length > 300, `${key}: too few boxes drawn to test the outlines' own path`);
+    assert.ok(narrow === whole, `${key}: the canvas differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+  }
+});
+
 test('the first drawing of a large view puts up the middle of the screen first and the rest after, as a whole drawing has it', async () => {
   // Boxes spread far wider than the screen at the farthest zoom a fit goes to, so that some lie
   // in the margin drawn around the screen and some beyond it.

@@ -668,6 +668,36 @@ function drawnOf(touched) {
   return drawn;
 }
 
+// A selection of thousands of outlines (Ctrl+A on a fitted view of 10,000 tables, and Escape
+// after it) changes each one's class and ring only: they are written into the outlines on the
+// canvas as a whole draw would make them, instead of drawing all 11,000 boxes again (some 400
+// ms). Group boxes among them, drawn differently, are redrawn as usual.
+function reselectOutlines(touched) {
+  const drawn = drawnBoxes;
+  const nodes = document.getElementById('layer-nodes');
+  if (!nodes || !drawn || drawn.detail === 'full' || drawn.geometry !== state.geometry || drawn.view !== state.viewId) return false;
+  const groups = new Set([...touched].filter((id) => state.geometry.boundaries.has(id)));
+  if (groups.size > SELECT_REDRAW_LIMIT) return false;
+  // A copy: the live list of children is walked again from its start after each change inside it.
+  for (const box of [...nodes.children]) {
+    const id = box.dataset.id;
+    if (!touched.has(id) || groups.has(id)) continue;
+    const wanted = selectionClassOf(id);
+    const rest = [...box.classList].filter((name) => name !== 'node' && name !== 'selected' && name !== 'multi');
+    const className = ['node', ...(wanted ? [wanted] : []), ...rest].join(' ');
+    if (box.getAttribute('class') !== className) box.setAttribute('class', className);
+    const background = box.firstElementChild;
+    const ring = background?.nextElementSibling?.classList.contains('sel-ring') ? background.nextElementSibling : null;
+    if (!wanted && ring) ring.remove();
+    if (wanted && !ring && background) {
+      const at = (name) => Number(background.getAttribute(name));
+      background.after(s('rect', { class: 'sel-ring', x: at('x') - 4, y: at('y') - 4, width: at('width') + 8, height: at('height') + 8, rx: at('rx') === 2 ? 4 : 14 }));
+    }
+  }
+  if (groups.size) renderCanvas({ only: groups, boxesOnly: true });
+  return true;
+}
+
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
@@ -689,6 +719,7 @@ function redrawCanvas(change) {
       renderCanvas({ only: touched, boxesOnly: true });
       return;
     }
+    if (touched && !state.highlight && reselectOutlines(touched)) return;
   }
   renderCanvas();
 }
