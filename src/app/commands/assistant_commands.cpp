@@ -7,7 +7,7 @@
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "core/assist/proposal.hpp"
-#include "core/draft/history_step.hpp"
+#include "core/edit/history.hpp"
 
 #include <fmt/format.h>
 
@@ -79,7 +79,7 @@ CommandResult assistant_accept(CommandCall& call) {
             return std::unexpected(fmt::format("could not apply it to the model as it is now: {}",
                                                core::model::fmt_core_error(applied.error())));
         }
-        core::draft::record_change(*document, std::move(before), "Assistant: " + proposal.summary);
+        core::edit::record_change(*document, std::move(before), "Assistant: " + proposal.summary);
         {
             auto assistant = call.states.assistant.lock();
             const auto found = assistant->proposals.find(request.id);

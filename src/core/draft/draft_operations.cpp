@@ -2,8 +2,8 @@
 
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/draft/history_step.hpp"
 #include "core/draft/stash.hpp"
+#include "core/edit/history.hpp"
 #include "core/model/document.hpp"
 #include "core/model/timestamp.hpp"
 
@@ -45,7 +45,7 @@ CoreResult<std::size_t> new_draft(DocumentState& state, std::string_view name, s
 
     Model before = model::clone_model(state.model);
     state.model.drafts.push_back(model::share(std::move(draft)));
-    record_change(state, std::move(before), std::move(label));
+    edit::record_change(state, std::move(before), std::move(label));
 
     std::size_t index = state.model.drafts.size() - 1;
     TRY(open_draft(state, index));
@@ -58,7 +58,7 @@ CoreResult<void> discard_draft(DocumentState& state, std::size_t index) {
     std::string label = fmt::format("Discard draft {}", state.model.drafts[index]->name);
     Model before = model::clone_model(state.model);
     state.model.drafts.erase(state.model.drafts.begin() + static_cast<std::ptrdiff_t>(index));
-    record_change(state, std::move(before), std::move(label));
+    edit::record_change(state, std::move(before), std::move(label));
     return {};
 }
 
@@ -120,7 +120,7 @@ CoreResult<ApplyDraftResult> apply_draft(DocumentState& state, std::size_t index
     merged.drafts = state.model.drafts;
     merged.drafts.erase(merged.drafts.begin() + static_cast<std::ptrdiff_t>(index));
     state.model = std::move(merged);
-    record_change(state, std::move(before), std::move(label));
+    edit::record_change(state, std::move(before), std::move(label));
     return std::move(merge.report);
 }
 
@@ -141,7 +141,7 @@ CoreResult<void> set_draft_target(DocumentState& state, std::size_t index, std::
     if (state.model.drafts[index]->target != due) {
         model::edit(state.model.drafts[index], [&](model::Draft& draft) { draft.target = std::move(due); });
     }
-    record_change(state, std::move(before), "Set draft due date");
+    edit::record_change(state, std::move(before), "Set draft due date");
     return {};
 }
 

@@ -1,9 +1,9 @@
 #include "core/draft/import_review.hpp"
 
 #include "base/try.hpp"
-#include "core/draft/history_step.hpp"
 #include "core/draft/source_name.hpp"
 #include "core/draft/stash.hpp"
+#include "core/edit/history.hpp"
 #include "core/model/document.hpp"
 #include "core/model/timestamp.hpp"
 
@@ -26,7 +26,7 @@ CoreResult<ImportOutcome> merge_import_with_history(draft::DocumentState& state,
     }
     ImportOutcome outcome;
     outcome.changes = summary::describe_changes(before, state.model, trace);
-    record_change(state, std::move(before), std::move(label));
+    edit::record_change(state, std::move(before), std::move(label));
     return outcome;
 }
 
@@ -55,7 +55,7 @@ CoreResult<ImportOutcome> import_as_draft(draft::DocumentState& state, const Imp
     Model previous = model::clone_model(state.model);
     std::erase_if(state.model.drafts, [&](const auto& old) { return old->source == source.key; });
     state.model.drafts.push_back(model::share(std::move(draft)));
-    record_change(state, std::move(previous), std::move(label));
+    edit::record_change(state, std::move(previous), std::move(label));
     outcome.draft = state.model.drafts.size() - 1;
     return outcome;
 }

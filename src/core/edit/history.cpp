@@ -69,24 +69,28 @@ model::CoreResult<EditOutcome> apply_to_history(HistoryParts parts, Op op, EditA
             parts.model = std::move(*before);
             return outcome;
         }
-        if (parts.model == *before) return outcome;
-
-        // Room first: once the entry is built from `before`, nothing may fail any more.
-        parts.undo.reserve(parts.undo.size() + 1);
-        parts.undo.push_back(HistoryEntry{std::move(*before), std::move(label)});
+        record_step(parts, std::move(*before), std::move(label));
         before.reset();
-        std::size_t limit = history_limit(parts.model);
-        if (parts.undo.size() > limit) {
-            parts.undo.erase(parts.undo.begin(), parts.undo.end() - static_cast<std::ptrdiff_t>(limit));
-        }
-        parts.redo.clear();
-        parts.dirty = true;
-        ++parts.revision;
         return outcome;
     } catch (...) {
         if (before) parts.model = std::move(*before);
         return std::unexpected(error_of_exception(std::current_exception()));
     }
+}
+
+bool record_step(HistoryParts parts, Model&& before, std::string label) {
+    if (parts.model == before) return false;
+    // Room first: once the entry is built from `before`, nothing may fail any more.
+    parts.undo.reserve(parts.undo.size() + 1);
+    parts.undo.push_back(HistoryEntry{std::move(before), std::move(label)});
+    const std::size_t limit = history_limit(parts.model);
+    if (parts.undo.size() > limit) {
+        parts.undo.erase(parts.undo.begin(), parts.undo.end() - static_cast<std::ptrdiff_t>(limit));
+    }
+    parts.redo.clear();
+    parts.dirty = true;
+    ++parts.revision;
+    return true;
 }
 
 bool undo_step(HistoryParts parts) { return swap_step(parts, parts.undo, parts.redo); }

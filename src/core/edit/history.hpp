@@ -1,12 +1,14 @@
 // The undo and redo history of an open document: whole models, the change counter and the
 // unsaved-changes flag.
 //
-// Every change goes through apply_with_history, which labels the edit, applies it to a copy
-// of the model and keeps the model it replaced as an undo step only when something really
-// changed. The history holds whole models; because a model's records are shared (see
-// core/model/shared_record.hpp) a step costs the records the edit changed, not a copy of the
-// model. Undo, redo and history steps swap whole models between the working model and the two
-// stacks.
+// Every change is recorded by record_step: apply_with_history labels an edit, applies it to a
+// copy of the model and hands the model it replaced to record_step; a change made outside an
+// edit operation (a draft made, applied or discarded, a review draft, an import, a due date)
+// hands its model from before to record_change. Either way a step is kept only when something
+// really changed, under the same limit, and clears redo. The history holds whole models;
+// because a model's records are shared (see core/model/shared_record.hpp) a step costs the
+// records the edit changed, not a copy of the model. Undo, redo and history steps swap whole
+// models between the working model and the two stacks.
 //
 // The functions take any document that has the history's parts (`HistoryDocument`), so the
 // document state above the engine (core/draft/document_state.hpp) can keep what the engine does
@@ -85,6 +87,12 @@ using EditApplier = model::CoreResult<EditOutcome> (*)(model::Model&, Op);
 // branch threw: the exception's text comes back as an Invalid error.
 [[nodiscard]] model::CoreResult<EditOutcome> apply_to_history(HistoryParts parts, Op op, EditApplier apply);
 
+// Records `before` as the step that led to the working model: the undo stack keeps it under
+// `label`, up to the history limit; redo is cleared; the document is dirty and its revision
+// rises. A change that left the model equal to `before` records nothing; false then. `before`
+// is taken only once there is room for it, so when that fails it is still the caller's.
+bool record_step(HistoryParts parts, model::Model&& before, std::string label);
+
 // Undoes or redoes the newest step; false when its stack was empty (nothing changes then).
 bool undo_step(HistoryParts parts);
 bool redo_step(HistoryParts parts);
@@ -99,6 +107,12 @@ template <HistoryDocument State>
 template <HistoryDocument State>
 [[nodiscard]] model::CoreResult<EditOutcome> apply_with_history(State& state, Op op, EditApplier apply) {
     return apply_to_history(history_parts(state), std::move(op), apply);
+}
+
+// Records a change of the document's model made outside an edit operation (see record_step).
+template <HistoryDocument State>
+bool record_change(State& state, model::Model before, std::string label) {
+    return record_step(history_parts(state), std::move(before), std::move(label));
 }
 
 template <HistoryDocument State>

@@ -1,7 +1,7 @@
 #include "core/interchange/diagram_import_step.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/draft/history_step.hpp"
+#include "core/edit/history.hpp"
 #include "core/interchange/routines.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio.hpp"
@@ -381,7 +381,7 @@ std::optional<DiagramImportOutcome> commit_diagram_import(draft::DocumentState& 
     if (!(state.model == prepared.before)) return std::nullopt;
     model::Model before = std::move(state.model);
     state.model = std::move(prepared.after);
-    draft::record_change(state, std::move(before), std::move(prepared.label));
+    edit::record_change(state, std::move(before), std::move(prepared.label));
     return std::move(prepared.outcome);
 }
 
