@@ -6,9 +6,10 @@
 //
 // Figures: generating the model; writing and reading its document (MB/s), reading beside
 // simdjson's own parse of the text as the ceiling, and the read in its three stages: the index
-// (the text's padded copy and simdjson's structural index of it), the parse (every value walked
+// (simdjson's structural index of the text), the parse (every value walked
 // and checked through the reader's source, nothing kept) and the build (the records made from
-// those values), each timed as the read cut short after it; copying the model
+// those values), each timed as the read cut short after it. The text is read as opening a file
+// holds it, padded where it came off the disk, so no read copies it; copying the model
 // (time and bytes added); validating it; one update_element round trip through the undo history
 // with its delta reply (median); the memory 200 such edits add; and the size of the snapshot
 // reply the pages receive when the model is loaded.
@@ -18,6 +19,7 @@
 // and its issues, which is what its size is made of.
 //
 // bench/run stress prints these as one table.
+#include "base/json/padded_text.hpp"
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
 #include "bench_support.hpp"
@@ -35,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -65,6 +68,14 @@ const std::string& document_text(Size size) {
     auto& text = cache[size];
     if (text.empty()) text = model::model_to_json(generated(size));
     return text;
+}
+
+// The document's text as opening its file holds it: padded once, where it was read.
+const json::PaddedText& padded_document_text(Size size) {
+    static std::map<Size, json::PaddedText> cache;
+    auto [slot, added] = cache.try_emplace(size);
+    if (added) slot->second = json::PaddedText(document_text(size));
+    return slot->second;
 }
 
 const nlohmann::json& plain_document(Size size) {
@@ -117,9 +128,10 @@ void BM_PlainJsonDump(benchmark::State& state) {
 }
 
 void BM_StressReadDocument(benchmark::State& state) {
-    const std::string& text = document_text(size_of(state));
+    const json::PaddedText& padded = padded_document_text(size_of(state));
+    const std::string_view text = padded.view();
     for (auto _ : state) {
-        auto m = model::read_model_json(text);
+        auto m = model::read_model_json(padded);
         if (!m) {
             state.SkipWithError(model::fmt_core_error(m.error()).c_str());
             break;
@@ -133,11 +145,11 @@ void BM_StressReadDocument(benchmark::State& state) {
 // The read cut short after its first stage: what read_valid_text does before any value is taken,
 // with a parser of its own as a document gets one.
 void BM_StressReadIndexStage(benchmark::State& state) {
-    const std::string& text = document_text(size_of(state));
+    const std::string_view text = padded_document_text(size_of(state)).view();
     for (auto _ : state) {
-        const simdjson::padded_string padded(text);
         simdjson::ondemand::parser parser;
         simdjson::ondemand::document document;
+        const simdjson::padded_string_view padded(text.data(), text.size(), text.size() + json::kTextPadding);
         if (parser.iterate(padded).get(document) != simdjson::SUCCESS) {
             state.SkipWithError("simdjson refused the document");
             break;
@@ -149,10 +161,11 @@ void BM_StressReadIndexStage(benchmark::State& state) {
 
 // The read cut short after its second stage: the same walk over every value, each checked, none kept.
 void BM_StressReadParseStage(benchmark::State& state) {
-    const std::string& text = document_text(size_of(state));
+    const json::PaddedText& padded = padded_document_text(size_of(state));
+    const std::string_view text = padded.view();
     const json::TextReader walk = [](json::Source& source, void*) { return source.skip().has_value(); };
     for (auto _ : state) {
-        if (!json::read_valid_text(text, walk, nullptr)) {
+        if (!json::read_valid_text(padded, walk, nullptr)) {
             state.SkipWithError("the fast reader refused the document");
             break;
         }

@@ -339,23 +339,34 @@ FieldEntry field(std::string_view key, Need need, Omit omit = Omit::never) {
 
 // ---- whole reads and writes ----------------------------------------------------------------------
 
-// Reads a T from a whole JSON text: white space may surround it, nothing else may follow.
+namespace detail {
+// The fast path's reader of a T, into the std::optional<T> it is given.
 template <class T>
-Result<T> from_text(std::string_view text) {
-    std::optional<T> fast;
-    const TextReader read_fast = [](Source& source, void* out) {
-        auto v = Codec<T>::read(source);
-        if (!v) return false;
-        static_cast<std::optional<T>*>(out)->emplace(std::move(*v));
-        return true;
-    };
-    if (read_valid_text(text, read_fast, &fast)) return std::move(*fast);
-    // Refused, or not for the fast path: this reader's answer stands, its refusal placed.
+bool read_fast(Source& source, void* out) {
+    auto v = Codec<T>::read(source);
+    if (!v) return false;
+    static_cast<std::optional<T>*>(out)->emplace(std::move(*v));
+    return true;
+}
+} // namespace detail
+
+// The reader that words its refusals, on its own: what the fast path refused, or could not take,
+// is read again by it, and its answer stands, its refusal placed.
+template <class T>
+Result<T> from_text_worded(std::string_view text) {
     TextSource source(text);
     auto v = Codec<T>::read(source);
     if (!v) return v;
     TRY(source.finish());
     return v;
+}
+
+// Reads a T from a whole JSON text: white space may surround it, nothing else may follow.
+template <class T>
+Result<T> from_text(std::string_view text) {
+    std::optional<T> fast;
+    if (read_valid_text(text, detail::read_fast<T>, &fast)) return std::move(*fast);
+    return from_text_worded<T>(text);
 }
 
 template <class T>

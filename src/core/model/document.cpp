@@ -1,8 +1,11 @@
 #include "core/model/document.hpp"
 
+#include "base/json/padded_text.hpp"
 #include "base/try.hpp"
 
 #include <fmt/format.h>
+
+#include <utility>
 
 namespace quav::core::model {
 
@@ -39,14 +42,24 @@ void write_model(base::json::Writer& writer, const Model& model) { base::json::w
 
 base::json::Result<Model> read_model_text(std::string_view text) { return base::json::from_text<Model>(text); }
 
-CoreResult<Model> read_model_json(std::string_view text) {
-    Model model = TRY_MAP(read_model_text(text), CoreError::json_error);
+namespace {
+
+CoreResult<Model> with_known_format(base::json::Result<Model> read) {
+    Model model = TRY_MAP(std::move(read), CoreError::json_error);
     if (model.format_version > kFormatVersion) {
         return std::unexpected(
             CoreError::invalid(fmt::format("this file uses format version {}, but this Ruvek only understands up to {}",
                                            model.format_version, kFormatVersion)));
     }
     return model;
+}
+
+} // namespace
+
+CoreResult<Model> read_model_json(std::string_view text) { return with_known_format(read_model_text(text)); }
+
+CoreResult<Model> read_model_json(const base::json::PaddedText& text) {
+    return with_known_format(base::json::from_text<Model>(text));
 }
 
 } // namespace quav::core::model

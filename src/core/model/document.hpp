@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+namespace quav::base::json {
+class PaddedText;
+} // namespace quav::base::json
+
 namespace quav::core::model {
 
 // The pretty document of a file, version snapshot or draft text. Cannot fail.
@@ -29,5 +33,7 @@ void write_model(base::json::Writer& writer, const Model& model);
 // model file: ..."), a document newer than this build is Invalid. Versions 0 and 1 are kept
 // as read.
 [[nodiscard]] CoreResult<Model> read_model_json(std::string_view text);
+// The same read of a file's text, padded where it was read so that the read copies none of it.
+[[nodiscard]] CoreResult<Model> read_model_json(const base::json::PaddedText& text);
 
 } // namespace quav::core::model
