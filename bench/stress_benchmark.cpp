@@ -11,8 +11,9 @@
 // those values), each timed as the read cut short after it. The text is read as opening a file
 // holds it, padded where it came off the disk, so no read copies it; copying the model
 // (time and bytes added); validating it; one update_element round trip through the undo history
-// with its delta reply (median); the memory 200 such edits add; and the size of the snapshot
-// reply the pages receive when the model is loaded.
+// with its delta reply (median); the memory 200 such edits add; the size of the snapshot
+// reply the pages receive when the model is loaded; and the resident memory after each of four
+// saves in a row, with the time of a save.
 //
 // The snapshot record itself belongs to the program's command layer, which this benchmark
 // program does not link; the reply is written here from its two heavy parts, the compact model
@@ -23,6 +24,7 @@
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
 #include "bench_support.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/document.hpp"
 #include "core/sample/stress_model.hpp"
 #include "core/validate/validate_model.hpp"
@@ -32,12 +34,20 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -251,23 +261,85 @@ void BM_StressMemoryOf200Edits(benchmark::State& state) {
     state.counters["added_MB"] = static_cast<double>(added) / 1e6;
 }
 
-// What loading the model sends the pages: the model written compact, then its issues.
+// What loading or saving the model sends the pages: the model written compact, then its issues.
+std::string snapshot_reply(const Model& m, const std::vector<validate::ValidationIssue>& issues) {
+    json::Writer writer(json::Layout::compact);
+    writer.begin_object();
+    writer.key("model");
+    model::write_model(writer, m);
+    writer.key("issues");
+    json::Codec<std::vector<validate::ValidationIssue>>::write(writer, issues);
+    writer.end_object();
+    return writer.take();
+}
+
 void BM_StressSnapshotReply(benchmark::State& state) {
     const Model& m = generated(size_of(state));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        json::Writer writer(json::Layout::compact);
-        writer.begin_object();
-        writer.key("model");
-        model::write_model(writer, m);
-        writer.key("issues");
-        json::Codec<std::vector<validate::ValidationIssue>>::write(writer, validate::validate_model(m));
-        writer.end_object();
-        std::string text = writer.take();
+        std::string text = snapshot_reply(m, validate::validate_model(m));
         bytes = text.size();
         benchmark::DoNotOptimize(text);
     }
     state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// Runs task(0), task(1), ... task(count - 1) one after the other, each on the next of `threads`
+// threads, which all live until the last has run: the command pool's workers, each of which
+// allocates from an arena of its own.
+void in_turn_on_threads(std::size_t threads, std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::mutex mutex;
+    std::condition_variable moved_on;
+    std::size_t turn = 0;
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            std::unique_lock lock(mutex);
+            for (std::size_t i = t; i < count; i += threads) {
+                moved_on.wait(lock, [&] { return turn == i; });
+                lock.unlock();
+                task(i);
+                lock.lock();
+                ++turn;
+                moved_on.notify_all();
+            }
+            moved_on.wait(lock, [&] { return turn == count; });
+        });
+    }
+}
+
+// Four saves of the document in a row, as the program runs them: each on a worker of the
+// command pool (a save is asynchronous), each writing the document to its file and then the
+// snapshot reply. The process's resident memory after each save, less that before the first,
+// and the time of a save (median).
+void BM_StressSaveMemory(benchmark::State& state) {
+    constexpr std::size_t kSaves = 4;
+    constexpr std::size_t kWorkers = 4;
+    const auto folder = std::filesystem::temp_directory_path() / fmt::format("quav-save-bench-{}", ::getpid());
+    std::filesystem::create_directories(folder);
+    std::vector<double> added_mb(kSaves), save_ms(kSaves);
+    for (auto _ : state) {
+        quav::core::draft::DocumentState document;
+        document.model = model::clone_model(generated(size_of(state)));
+        // The issues of the snapshot the document was opened with, in its cache already.
+        benchmark::DoNotOptimize(quav::core::draft::current_issues(document));
+        const std::size_t before = quav::bench::resident_bytes();
+        in_turn_on_threads(kWorkers, kSaves, [&](std::size_t i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!quav::core::draft::save_document(document, folder / "stress.quav.json")) {
+                state.SkipWithError("the save failed");
+                return;
+            }
+            std::string reply = snapshot_reply(document.model, quav::core::draft::current_issues(document));
+            benchmark::DoNotOptimize(reply);
+            reply = {};
+            save_ms[i] = quav::bench::milliseconds_since(start);
+            added_mb[i] = (static_cast<double>(quav::bench::resident_bytes()) - static_cast<double>(before)) / 1e6;
+        });
+    }
+    std::filesystem::remove_all(folder);
+    for (std::size_t i = 0; i < kSaves; ++i) state.counters[fmt::format("added_MB_{}", i + 1)] = added_mb[i];
+    state.counters["save_ms"] = median(save_ms);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -290,3 +362,4 @@ BENCHMARK(BM_StressValidate)->Apply(Sizes);
 BENCHMARK(BM_StressEditRoundTrip)->Apply(Sizes)->Iterations(200);
 BENCHMARK(BM_StressMemoryOf200Edits)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_StressSnapshotReply)->Apply(Sizes);
+BENCHMARK(BM_StressSaveMemory)->Apply(Sizes)->Iterations(1);
