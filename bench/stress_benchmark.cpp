@@ -24,6 +24,7 @@
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
 #include "bench_support.hpp"
+#include "core/allocation.hpp"
 #include "core/draft/document_state.hpp"
 #include "core/model/document.hpp"
 #include "core/sample/stress_model.hpp"
@@ -323,6 +324,9 @@ void BM_StressSaveMemory(benchmark::State& state) {
         document.model = model::clone_model(generated(size_of(state)));
         // The issues of the snapshot the document was opened with, in its cache already.
         benchmark::DoNotOptimize(quav::core::draft::current_issues(document));
+        // What the benchmarks before this one freed goes back first: the first save's own release
+        // would otherwise count it as a saving.
+        quav::core::release_free_memory();
         const std::size_t before = quav::bench::resident_bytes();
         in_turn_on_threads(kWorkers, kSaves, [&](std::size_t i) {
             const auto start = std::chrono::steady_clock::now();
