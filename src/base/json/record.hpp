@@ -216,6 +216,13 @@ struct Codec<std::optional<T>> {
     static bool empty(const std::optional<T>& v) { return !v.has_value(); }
 };
 
+namespace detail {
+template <class T>
+inline constexpr bool shared_record = false;
+template <class T>
+inline constexpr bool shared_record<std::shared_ptr<const T>> = true;
+} // namespace detail
+
 template <class T>
 struct Codec<std::vector<T>> {
     static Result<std::vector<T>> read(Source& s) {
@@ -228,7 +235,9 @@ struct Codec<std::vector<T>> {
         if (kind != Kind::array) return std::unexpected(s.wrong_type("a sequence"));
         TRY(s.enter_array());
         out.clear();
-        out.reserve(s.elements_ahead());
+        // Counting ahead walks the whole array once more, every record in it; a list of shared
+        // records (the model's elements, lines, views) holds pointers, which grow for less.
+        if constexpr (!detail::shared_record<T>) out.reserve(s.elements_ahead());
         for (;;) {
             const bool more = TRY(s.next_element());
             if (!more) return {};
