@@ -12,11 +12,13 @@
 #include <fmt/format.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +47,17 @@ inline core::model::Model without_history(core::model::Model model) {
 
 // Bytes the allocator has handed out and not had back: what a step left behind on the heap.
 inline std::size_t heap_in_use() { return mallinfo2().uordblks; }
+
+// The process's pages in memory, as the system counts them: what a step left behind anywhere,
+// freed memory the allocator keeps included.
+inline std::size_t resident_bytes() {
+    std::size_t pages = 0, resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%zu %zu", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return resident * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
 
 inline double milliseconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

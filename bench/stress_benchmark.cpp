@@ -6,21 +6,26 @@
 //
 // Figures: generating the model; writing and reading its document (MB/s), reading beside
 // simdjson's own parse of the text as the ceiling, and the read in its three stages: the index
-// (the text's padded copy and simdjson's structural index of it), the parse (every value walked
+// (simdjson's structural index of the text), the parse (every value walked
 // and checked through the reader's source, nothing kept) and the build (the records made from
-// those values), each timed as the read cut short after it; copying the model
+// those values), each timed as the read cut short after it. The text is read as opening a file
+// holds it, padded where it came off the disk, so no read copies it; copying the model
 // (time and bytes added); validating it; one update_element round trip through the undo history
-// with its delta reply (median); the memory 200 such edits add; and the size of the snapshot
-// reply the pages receive when the model is loaded.
+// with its delta reply (median); the memory 200 such edits add; the size of the snapshot
+// reply the pages receive when the model is loaded; and the resident memory after each of four
+// saves in a row, with the time of a save.
 //
 // The snapshot record itself belongs to the program's command layer, which this benchmark
 // program does not link; the reply is written here from its two heavy parts, the compact model
 // and its issues, which is what its size is made of.
 //
 // bench/run stress prints these as one table.
+#include "base/json/padded_text.hpp"
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
 #include "bench_support.hpp"
+#include "core/allocation.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/model/document.hpp"
 #include "core/sample/stress_model.hpp"
 #include "core/validate/validate_model.hpp"
@@ -30,11 +35,20 @@
 #include <nlohmann/json.hpp>
 #include <simdjson.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -65,6 +79,14 @@ const std::string& document_text(Size size) {
     auto& text = cache[size];
     if (text.empty()) text = model::model_to_json(generated(size));
     return text;
+}
+
+// The document's text as opening its file holds it: padded once, where it was read.
+const json::PaddedText& padded_document_text(Size size) {
+    static std::map<Size, json::PaddedText> cache;
+    auto [slot, added] = cache.try_emplace(size);
+    if (added) slot->second = json::PaddedText(document_text(size));
+    return slot->second;
 }
 
 const nlohmann::json& plain_document(Size size) {
@@ -117,9 +139,10 @@ void BM_PlainJsonDump(benchmark::State& state) {
 }
 
 void BM_StressReadDocument(benchmark::State& state) {
-    const std::string& text = document_text(size_of(state));
+    const json::PaddedText& padded = padded_document_text(size_of(state));
+    const std::string_view text = padded.view();
     for (auto _ : state) {
-        auto m = model::read_model_json(text);
+        auto m = model::read_model_json(padded);
         if (!m) {
             state.SkipWithError(model::fmt_core_error(m.error()).c_str());
             break;
@@ -133,11 +156,11 @@ void BM_StressReadDocument(benchmark::State& state) {
 // The read cut short after its first stage: what read_valid_text does before any value is taken,
 // with a parser of its own as a document gets one.
 void BM_StressReadIndexStage(benchmark::State& state) {
-    const std::string& text = document_text(size_of(state));
+    const std::string_view text = padded_document_text(size_of(state)).view();
     for (auto _ : state) {
-        const simdjson::padded_string padded(text);
         simdjson::ondemand::parser parser;
         simdjson::ondemand::document document;
+        const simdjson::padded_string_view padded(text.data(), text.size(), text.size() + json::kTextPadding);
         if (parser.iterate(padded).get(document) != simdjson::SUCCESS) {
             state.SkipWithError("simdjson refused the document");
             break;
@@ -149,10 +172,11 @@ void BM_StressReadIndexStage(benchmark::State& state) {
 
 // The read cut short after its second stage: the same walk over every value, each checked, none kept.
 void BM_StressReadParseStage(benchmark::State& state) {
-    const std::string& text = document_text(size_of(state));
+    const json::PaddedText& padded = padded_document_text(size_of(state));
+    const std::string_view text = padded.view();
     const json::TextReader walk = [](json::Source& source, void*) { return source.skip().has_value(); };
     for (auto _ : state) {
-        if (!json::read_valid_text(text, walk, nullptr)) {
+        if (!json::read_valid_text(padded, walk, nullptr)) {
             state.SkipWithError("the fast reader refused the document");
             break;
         }
@@ -238,23 +262,88 @@ void BM_StressMemoryOf200Edits(benchmark::State& state) {
     state.counters["added_MB"] = static_cast<double>(added) / 1e6;
 }
 
-// What loading the model sends the pages: the model written compact, then its issues.
+// What loading or saving the model sends the pages: the model written compact, then its issues.
+std::string snapshot_reply(const Model& m, const std::vector<validate::ValidationIssue>& issues) {
+    json::Writer writer(json::Layout::compact);
+    writer.begin_object();
+    writer.key("model");
+    model::write_model(writer, m);
+    writer.key("issues");
+    json::Codec<std::vector<validate::ValidationIssue>>::write(writer, issues);
+    writer.end_object();
+    return writer.take();
+}
+
 void BM_StressSnapshotReply(benchmark::State& state) {
     const Model& m = generated(size_of(state));
     std::size_t bytes = 0;
     for (auto _ : state) {
-        json::Writer writer(json::Layout::compact);
-        writer.begin_object();
-        writer.key("model");
-        model::write_model(writer, m);
-        writer.key("issues");
-        json::Codec<std::vector<validate::ValidationIssue>>::write(writer, validate::validate_model(m));
-        writer.end_object();
-        std::string text = writer.take();
+        std::string text = snapshot_reply(m, validate::validate_model(m));
         bytes = text.size();
         benchmark::DoNotOptimize(text);
     }
     state.counters["reply_MB"] = static_cast<double>(bytes) / 1e6;
+}
+
+// Runs task(0), task(1), ... task(count - 1) one after the other, each on the next of `threads`
+// threads, which all live until the last has run: the command pool's workers, each of which
+// allocates from an arena of its own.
+void in_turn_on_threads(std::size_t threads, std::size_t count, const std::function<void(std::size_t)>& task) {
+    std::mutex mutex;
+    std::condition_variable moved_on;
+    std::size_t turn = 0;
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            std::unique_lock lock(mutex);
+            for (std::size_t i = t; i < count; i += threads) {
+                moved_on.wait(lock, [&] { return turn == i; });
+                lock.unlock();
+                task(i);
+                lock.lock();
+                ++turn;
+                moved_on.notify_all();
+            }
+            moved_on.wait(lock, [&] { return turn == count; });
+        });
+    }
+}
+
+// Four saves of the document in a row, as the program runs them: each on a worker of the
+// command pool (a save is asynchronous), each writing the document to its file and then the
+// snapshot reply. The process's resident memory after each save, less that before the first,
+// and the time of a save (median).
+void BM_StressSaveMemory(benchmark::State& state) {
+    constexpr std::size_t kSaves = 4;
+    constexpr std::size_t kWorkers = 4;
+    const auto folder = std::filesystem::temp_directory_path() / fmt::format("quav-save-bench-{}", ::getpid());
+    std::filesystem::create_directories(folder);
+    std::vector<double> added_mb(kSaves), save_ms(kSaves);
+    for (auto _ : state) {
+        quav::core::draft::DocumentState document;
+        document.model = model::clone_model(generated(size_of(state)));
+        // The issues of the snapshot the document was opened with, in its cache already.
+        benchmark::DoNotOptimize(quav::core::draft::current_issues(document));
+        // What the benchmarks before this one freed goes back first: the first save's own release
+        // would otherwise count it as a saving.
+        quav::core::release_free_memory();
+        const std::size_t before = quav::bench::resident_bytes();
+        in_turn_on_threads(kWorkers, kSaves, [&](std::size_t i) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!quav::core::draft::save_document(document, folder / "stress.quav.json")) {
+                state.SkipWithError("the save failed");
+                return;
+            }
+            std::string reply = snapshot_reply(document.model, quav::core::draft::current_issues(document));
+            benchmark::DoNotOptimize(reply);
+            reply = {};
+            save_ms[i] = quav::bench::milliseconds_since(start);
+            added_mb[i] = (static_cast<double>(quav::bench::resident_bytes()) - static_cast<double>(before)) / 1e6;
+        });
+    }
+    std::filesystem::remove_all(folder);
+    for (std::size_t i = 0; i < kSaves; ++i) state.counters[fmt::format("added_MB_{}", i + 1)] = added_mb[i];
+    state.counters["save_ms"] = median(save_ms);
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -277,3 +366,4 @@ BENCHMARK(BM_StressValidate)->Apply(Sizes);
 BENCHMARK(BM_StressEditRoundTrip)->Apply(Sizes)->Iterations(200);
 BENCHMARK(BM_StressMemoryOf200Edits)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_StressSnapshotReply)->Apply(Sizes);
+BENCHMARK(BM_StressSaveMemory)->Apply(Sizes)->Iterations(1);

@@ -28,8 +28,8 @@ std::error_code not_a_regular_file() {
     return {1, category};
 }
 
-std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
-                                                            std::uint64_t max_bytes) {
+std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                                            std::size_t room_after) {
     const std::error_code too_large = std::make_error_code(std::errc::file_too_large);
     // Opening a named pipe for reading waits until a writer opens it, which may be never, and
     // the command that asked holds the queue meanwhile: open without waiting, then look at what
@@ -51,7 +51,7 @@ std::expected<std::string, std::error_code> read_whole_file(const std::filesyste
     // One byte more than the file holds, so the read that finds its end needs no larger buffer:
     // growing a string of a hundred megabytes copies it whole and, for a moment, holds it twice.
     const std::size_t expected = static_cast<std::size_t>(metadata.st_size) + 1;
-    bytes.reserve(expected);
+    bytes.reserve(expected + room_after);
     prefer_large_pages(bytes.data(), bytes.capacity());
     bytes.resize(expected);
     std::size_t filled = 0;

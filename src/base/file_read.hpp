@@ -3,6 +3,7 @@
 // byte of it is read rather than after it filled the memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -16,8 +17,10 @@ namespace quav::base {
 // between the look and the read is refused the same way, having read at most one byte past it.
 // Only regular files are read: a directory answers std::errc::is_a_directory and anything else
 // (a named pipe, a device, a socket) `not_a_regular_file()`, without waiting for a writer.
-[[nodiscard]] std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path,
-                                                                          std::uint64_t max_bytes);
+// The string's capacity holds `room_after` bytes more than the file, so that a reader needing
+// room past the end (json::PaddedText) takes the bytes without copying them again.
+[[nodiscard]] std::expected<std::string, std::error_code>
+read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes, std::size_t room_after = 0);
 
 // "not a regular file".
 [[nodiscard]] std::error_code not_a_regular_file();

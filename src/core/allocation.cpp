@@ -4,13 +4,17 @@
 
 namespace quav::core {
 
-// Blocks up to 32 MiB (glibc's ceiling for this setting) come from the heap, freed memory is
-// kept until 256 MiB lie unused at its top, and the heap grows 64 MiB at a time. The settings
-// are global, so they hold for the arenas of the command threads too.
+// Blocks up to 32 MiB (glibc's ceiling for this setting) come from the heap. Freed memory is
+// kept until 16 MiB lie unused at a heap's top, and a heap grows 1 MiB past each need: the
+// settings are global, so they hold for the arenas of the command threads too, and there a
+// larger pad or threshold keeps a save's text and reply in every worker that ever saved, since
+// a thread's heap (at most 64 MiB) is never trimmed below the pad.
 void tune_allocation() {
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TOP_PAD, 64 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 1024 * 1024);
 }
+
+void release_free_memory() { malloc_trim(0); }
 
 } // namespace quav::core

@@ -11,4 +11,9 @@ namespace quav::core {
 // once at start, before any thread is made.
 void tune_allocation();
 
+// Gives the system back the free pages inside every arena's heaps, after a step that freed a
+// large transient working set (a save's document text) on a thread whose arena would otherwise
+// keep it resident until that thread next allocates as much.
+void release_free_memory();
+
 } // namespace quav::core

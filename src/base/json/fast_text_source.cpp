@@ -16,6 +16,7 @@
 //     reader altogether.
 #include "base/json/source.hpp"
 
+#include "base/json/padded_text.hpp"
 #include "base/json/parse.hpp"
 
 #include <simdjson.h>
@@ -266,7 +267,7 @@ Result<bool> FastTextSource::next_element() {
     return true;
 }
 
-// A key without escapes is its own text, seen where it stands in the padded copy (its closing
+// A key without escapes is its own text, seen where it stands in the padded text (its closing
 // quote is there, stage one having found every string closed); any other key is unescaped into
 // the document's string buffer. Either holds while the document lives.
 std::string_view plain_key(const char* start) {
@@ -357,11 +358,12 @@ bool FastTextSource::finished() {
     return document_.current_location().get(location) == simdjson::OUT_OF_BOUNDS;
 }
 
-bool read_with(ondemand::parser& parser, std::string_view text, TextReader read, void* context) {
-    // simdjson reads up to SIMDJSON_PADDING bytes past the end, which a view does not promise.
-    const simdjson::padded_string padded(text);
+static_assert(kTextPadding >= simdjson::SIMDJSON_PADDING,
+              "a padded text must hold the room simdjson reads past its end");
+
+bool read_with(ondemand::parser& parser, simdjson::padded_string_view text, TextReader read, void* context) {
     ondemand::document document;
-    if (parser.iterate(padded).get(document) != simdjson::SUCCESS) return false;
+    if (parser.iterate(text).get(document) != simdjson::SUCCESS) return false;
     FastTextSource source(document);
     if (!read(source, context)) return false;
     return source.finished();
@@ -371,17 +373,32 @@ bool read_with(ondemand::parser& parser, std::string_view text, TextReader read,
 // operation, the settings) reuse one per thread; a document gets its own, which goes with it.
 constexpr std::size_t kReusedParserLimit = std::size_t{1} << 20;
 
-} // namespace
+// simdjson passes over a byte-order mark; JSON text has none, and the other reader says so.
+bool opens_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
 
-bool read_valid_text(std::string_view text, TextReader read, void* context) {
-    // simdjson passes over a byte-order mark; JSON text has none, and the other reader says so.
-    if (text.starts_with("\xEF\xBB\xBF")) return false;
+bool read_padded(simdjson::padded_string_view text, TextReader read, void* context) {
     if (text.size() <= kReusedParserLimit) {
         thread_local ondemand::parser parser;
         return read_with(parser, text, read, context);
     }
     ondemand::parser parser;
     return read_with(parser, text, read, context);
+}
+
+} // namespace
+
+bool read_valid_text(std::string_view text, TextReader read, void* context) {
+    if (opens_with_byte_order_mark(text)) return false;
+    // simdjson reads up to SIMDJSON_PADDING bytes past the end, which a view does not promise.
+    const simdjson::padded_string padded(text);
+    return read_padded(padded, read, context);
+}
+
+bool read_valid_text(const PaddedText& text, TextReader read, void* context) {
+    const std::string_view view = text.view();
+    if (opens_with_byte_order_mark(view)) return false;
+    return read_padded(simdjson::padded_string_view(view.data(), view.size(), view.size() + kTextPadding), read,
+                       context);
 }
 
 } // namespace quav::base::json

@@ -1,6 +1,7 @@
 // The fast path of the text reader may only ever say "valid, and this is what it reads": every
 // text it reads must read the same on the reader that words the errors, and every text that
 // reader refuses the fast path must refuse too. Each case says which path decides the text.
+#include "base/json/padded_text.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
 #include "base/json/source.hpp"
@@ -36,8 +37,9 @@ const RecordDesc& json_record(const Named*) {
 }
 
 // What each path makes of a text: the value written compactly, or nothing when it refused.
-template <class T, class Read>
-std::optional<std::string> on_fast_path(std::string_view text, Read read) {
+// The fast path takes the text as a view (copied into padding) or already padded.
+template <class T, class Text, class Read>
+std::optional<std::string> on_fast_path(const Text& text, Read read) {
     struct Context {
         Read read;
         std::optional<std::string> written;
@@ -74,6 +76,7 @@ void expect_agreement(const Case& c, Read read) {
     const std::optional<std::string> fast = on_fast_path<T>(c.text, read);
     const Result<std::string> text = on_text_path<T>(c.text, read);
     EXPECT_EQ(fast.has_value(), c.decided_by == Decider::fast) << c.text;
+    EXPECT_EQ(on_fast_path<T>(PaddedText(c.text), read), fast) << "read in its padding: " << c.text;
     if (!fast) return;
     ASSERT_TRUE(text.has_value()) << "the fast path read what the text reader refuses: " << c.text << ": "
                                   << text.error().text();

@@ -216,6 +216,13 @@ struct Codec<std::optional<T>> {
     static bool empty(const std::optional<T>& v) { return !v.has_value(); }
 };
 
+namespace detail {
+template <class T>
+inline constexpr bool shared_record = false;
+template <class T>
+inline constexpr bool shared_record<std::shared_ptr<const T>> = true;
+} // namespace detail
+
 template <class T>
 struct Codec<std::vector<T>> {
     static Result<std::vector<T>> read(Source& s) {
@@ -228,7 +235,9 @@ struct Codec<std::vector<T>> {
         if (kind != Kind::array) return std::unexpected(s.wrong_type("a sequence"));
         TRY(s.enter_array());
         out.clear();
-        out.reserve(s.elements_ahead());
+        // Counting ahead walks the whole array once more, every record in it; a list of shared
+        // records (the model's elements, lines, views) holds pointers, which grow for less.
+        if constexpr (!detail::shared_record<T>) out.reserve(s.elements_ahead());
         for (;;) {
             const bool more = TRY(s.next_element());
             if (!more) return {};
@@ -341,23 +350,34 @@ FieldEntry field(std::string_view key, Need need, Omit omit = Omit::never) {
 
 // ---- whole reads and writes ----------------------------------------------------------------------
 
-// Reads a T from a whole JSON text: white space may surround it, nothing else may follow.
+namespace detail {
+// The fast path's reader of a T, into the std::optional<T> it is given.
 template <class T>
-Result<T> from_text(std::string_view text) {
-    std::optional<T> fast;
-    const TextReader read_fast = [](Source& source, void* out) {
-        auto v = Codec<T>::read(source);
-        if (!v) return false;
-        static_cast<std::optional<T>*>(out)->emplace(std::move(*v));
-        return true;
-    };
-    if (read_valid_text(text, read_fast, &fast)) return std::move(*fast);
-    // Refused, or not for the fast path: this reader's answer stands, its refusal placed.
+bool read_fast(Source& source, void* out) {
+    auto v = Codec<T>::read(source);
+    if (!v) return false;
+    static_cast<std::optional<T>*>(out)->emplace(std::move(*v));
+    return true;
+}
+} // namespace detail
+
+// The reader that words its refusals, on its own: what the fast path refused, or could not take,
+// is read again by it, and its answer stands, its refusal placed.
+template <class T>
+Result<T> from_text_worded(std::string_view text) {
     TextSource source(text);
     auto v = Codec<T>::read(source);
     if (!v) return v;
     TRY(source.finish());
     return v;
+}
+
+// Reads a T from a whole JSON text: white space may surround it, nothing else may follow.
+template <class T>
+Result<T> from_text(std::string_view text) {
+    std::optional<T> fast;
+    if (read_valid_text(text, detail::read_fast<T>, &fast)) return std::move(*fast);
+    return from_text_worded<T>(text);
 }
 
 template <class T>

@@ -2,6 +2,7 @@
 
 #include "base/file_replace.hpp"
 #include "base/try.hpp"
+#include "core/allocation.hpp"
 #include "core/model/document.hpp"
 #include "core/validate/validate_model.hpp"
 
@@ -13,8 +14,12 @@ std::vector<validate::ValidationIssue> current_issues(const DocumentState& state
 }
 
 model::CoreResult<void> save_document(DocumentState& state, const std::filesystem::path& path) {
-    std::string text = model::model_to_json(model_for_save(state));
-    TRY_MAP(base::replace_file(path, text), model::CoreError::io);
+    {
+        const std::string text = model::model_to_json(model_for_save(state));
+        TRY_MAP(base::replace_file(path, text), model::CoreError::io);
+    }
+    // The text was as large as the document, on whichever worker of the command pool ran this.
+    release_free_memory();
     state.path = path;
     state.dirty = false;
     return {};

@@ -82,5 +82,24 @@ TEST_F(OpenDocument, RefusesWhatItCannotReadOrUnderstand) {
     }
 }
 
+// The file's text is read where it lies, padded: a refusal is worded and placed as for the same
+// text read from memory, the room after its end unseen.
+TEST_F(OpenDocument, RefusesAFileAsItsTextIsRefused) {
+    const char* const texts[] = {
+        R"({"name":"a","name":"b"})",   // refused by the fast path, worded by the other reader
+        "\xEF\xBB\xBF{\"name\":\"a\"}", // a byte-order mark the fast path leaves alone
+        R"({"name":"a"} x)",            // trailing characters
+        R"({"name":"a")",               // ends inside the record, where the padding begins
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const auto expected = model::read_model_json(text);
+        ASSERT_FALSE(expected);
+        auto state = open_document(write("refused.json", text));
+        ASSERT_FALSE(state);
+        EXPECT_EQ(model::fmt_core_error(state.error()), model::fmt_core_error(expected.error()));
+    }
+}
+
 } // namespace
 } // namespace quav::core::draft

@@ -1,11 +1,13 @@
 #include "core/model/document.hpp"
 
+#include "base/json/padded_text.hpp"
 #include "base/try.hpp"
 
 #include <fmt/format.h>
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
 
 namespace quav::core::model {
 
@@ -65,10 +67,21 @@ std::optional<std::string_view> other_encoding(std::string_view text) {
     return std::nullopt;
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+CoreResult<Model> with_known_format(base::json::Result<Model> read) {
+    Model model = TRY_MAP(std::move(read), CoreError::json_error);
+    if (model.format_version > kFormatVersion) {
+        return std::unexpected(
+            CoreError::invalid(fmt::format("this file uses format version {}, but this Ruvek only understands up to {}",
+                                           model.format_version, kFormatVersion)));
+    }
+    return model;
+}
+
 } // namespace
 
 CoreResult<Model> read_model_json(std::string_view text) {
-    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
     if (text.starts_with(kUtf8Mark)) {
         text.remove_prefix(kUtf8Mark.size());
     } else if (const auto encoding = other_encoding(text)) {
@@ -77,13 +90,15 @@ CoreResult<Model> read_model_json(std::string_view text) {
                         "and open it again",
                         *encoding)));
     }
-    Model model = TRY_MAP(read_model_text(text), CoreError::json_error);
-    if (model.format_version > kFormatVersion) {
-        return std::unexpected(
-            CoreError::invalid(fmt::format("this file uses format version {}, but this Ruvek only understands up to {}",
-                                           model.format_version, kFormatVersion)));
-    }
-    return model;
+    return with_known_format(read_model_text(text));
+}
+
+CoreResult<Model> read_model_json(const base::json::PaddedText& text) {
+    // A mark or another encoding takes the view's way, which strips or refuses it: such files are
+    // rare enough that the copy it makes costs nothing that matters.
+    const std::string_view view = text.view();
+    if (view.starts_with(kUtf8Mark) || other_encoding(view)) return read_model_json(view);
+    return with_known_format(base::json::from_text<Model>(text));
 }
 
 } // namespace quav::core::model

@@ -12,6 +12,10 @@
 #include <string>
 #include <string_view>
 
+namespace quav::base::json {
+class PaddedText;
+} // namespace quav::base::json
+
 namespace quav::core::model {
 
 // The pretty document of a file, version snapshot or draft text. Cannot fail.
@@ -32,5 +36,7 @@ void write_model(base::json::Writer& writer, const Model& model);
 // as Invalid with the encoding named, where the JSON reader could only say that no value starts
 // at line 1 column 1.
 [[nodiscard]] CoreResult<Model> read_model_json(std::string_view text);
+// The same read of a file's text, padded where it was read so that the read copies none of it.
+[[nodiscard]] CoreResult<Model> read_model_json(const base::json::PaddedText& text);
 
 } // namespace quav::core::model
