@@ -10,9 +10,10 @@
 // on the stress model and its undo, typing in that table's column fields under a long-task
 // observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
 // it, a column rename and the model's rename (also alone with `--only model-rename`), the last
-// also in a bare browser without the inspector's copy of each reply (bench/bare_chromium.mjs).
+// also in a bare browser without the inspector's copy of each reply (bench/bare_chromium.mjs);
+// and the stress model's SVG made in parts, with the longest the page then went without a turn.
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek]
-// [--only start|first|shell|inspector|gallery|edits|one-edit|wide|model-rename]
+// [--only start|first|shell|inspector|gallery|edits|one-edit|wide|model-rename|picture]
 // [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first
 // drawn view alone, `first` that and the stress model's, `one-edit` the first of the edits
 // alone, `wide` the 200-column table's edits alone. With `--versus`, `first` runs both programs
@@ -725,6 +726,29 @@ async function galleryBenchmark(address) {
   }
 }
 
+// The stress model's SVG as an export makes it, in parts, under a long-task observer: the whole
+// time and the longest the page went without a turn (a frame, a key press).
+async function pictureBenchmark(address) {
+  const browser = await launchBrowser();
+  try {
+    const { page, context } = await openStarted(browser, address, (opened) => opened.evaluate((name) => invoke('load_sample', { name }), STRESS));
+    const times = [];
+    const tasks = await longTasks(page, async () => {
+      for (let run = 0; run < 3; run += 1) {
+        times.push(await page.evaluate(async () => {
+          const from = performance.now();
+          await buildSvgInParts();
+          return performance.now() - from;
+        }));
+      }
+    });
+    console.log(`SVG of ${STRESS} made in parts: ${summary(times)}; the page meanwhile: ${longTaskSummary(tasks)}`);
+    await context.close();
+  } finally {
+    await browser.close();
+  }
+}
+
 const FIRST_VIEW_RUNS = 9;
 
 function printFirstView(title, figures, label = '') {
@@ -809,6 +833,7 @@ async function everything(server, browser) {
   await inspectorBenchmark(server.address);
   await editsBenchmark(server.address);
   await galleryBenchmark(server.address);
+  await pictureBenchmark(server.address);
 }
 
 const server = await startProgram();
@@ -828,6 +853,7 @@ try {
   else if (only === 'shell') await shellBenchmark(server.address);
   else if (only === 'inspector') await inspectorBenchmark(server.address);
   else if (only === 'gallery') await galleryBenchmark(server.address);
+  else if (only === 'picture') await pictureBenchmark(server.address);
   else if (only === 'edits') await editsBenchmark(server.address);
   else if (only === 'one-edit') {
     const edits = await launchBrowser({ args: EDIT_BROWSER_ARGS });

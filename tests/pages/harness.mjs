@@ -2,7 +2,7 @@
 // headless Chromium on the page it serves, and a record of every command the page sends, read
 // off the wire so that it shows what really went through the door.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, mkdirSync, readdirSync } from 'node:fs';
+import { mkdtempSync, rmSync, mkdirSync, readdirSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
@@ -55,6 +55,16 @@ export async function startProgram({ work = null, env = null } = {}) {
       }
       if (!keep) rmSync(folder, { recursive: true, force: true });
     },
+  };
+}
+
+// The `env` of a program whose save dialogs answer, one after another, `count` new files of its
+// own folder: saved-0, saved-1, ...
+export function savesInto(count) {
+  return (work) => {
+    const script = join(work, 'dialogs.json');
+    writeFileSync(script, JSON.stringify(Array.from({ length: count }, (_, i) => join(work, `saved-${i}`))));
+    return { RUVEK_DIALOG_SCRIPT: script };
   };
 }
 

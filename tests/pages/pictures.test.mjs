@@ -8,20 +8,13 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto } from './harness.mjs';
 
 let server;
 let browser;
 
 before(async () => {
-  // Every save dialog answers with a new file of the program's own folder: saved-0, saved-1, ...
-  server = await startProgram({
-    env: (work) => {
-      const script = join(work, 'dialogs.json');
-      writeFileSync(script, JSON.stringify(Array.from({ length: 60 }, (_, i) => join(work, `saved-${i}`))));
-      return { RUVEK_DIALOG_SCRIPT: script };
-    },
-  });
+  server = await startProgram({ env: savesInto(60) });
   browser = await launchBrowser();
 });
 
@@ -461,12 +454,12 @@ describe('PDF', () => {
 
   test('light colours for printing draw a dark theme\'s view in light colours and put the theme back', async () => {
     const { page, context } = await samplePage();
-    const got = await page.evaluate(() => {
+    const got = await page.evaluate(async () => {
       setTheme('dark');
       const background = (svg) => /<rect x="[^"]+" y="[^"]+" width="[^"]+" height="[^"]+" fill="([^"]+)"\/>/.exec(svg.slice(svg.indexOf('</defs>')))[1];
       const dark = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
-      const printed = background(diagramSvg(true));
-      const asShown = background(diagramSvg(false));
+      const printed = background(await diagramSvg(true));
+      const asShown = background(await diagramSvg(false));
       const after = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
       setTheme('light');
       const light = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();

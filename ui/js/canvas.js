@@ -16,8 +16,8 @@ attach('canvas', {
     'statusBadges', 'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
   provides: {
-    canvasLayers, isColumnLine, redrawChangedRecords, redrawInPlace, renderCanvas, sameAttributeNames,
-    scheduleRefresh,
+    canvasLayers, drawLaterBoxes, isColumnLine, redrawChangedRecords, redrawInPlace, renderCanvas,
+    sameAttributeNames, scheduleRefresh,
   },
 });
 
@@ -179,8 +179,15 @@ function isColumnLine(rel, view) {
 }
 
 // `geometry`: the view's geometry as its caller has just brought it up to date, which spares
-// checking again (a walk of every box) that it still fits the view.
-function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null, refresh = false } = {}) {
+// checking again (a walk of every box) that it still fits the view. `later`: every box is left
+// for `drawLaterBoxes`, which the caller runs in slices of its own.
+function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null, refresh = false, later = false } = {}) {
+  // A picture made in parts reads the drawing between the page's turns; what happens meanwhile
+  // is drawn once it is done.
+  if (state.canvasHeld) {
+    state.canvasHeld = 'missed';
+    return;
+  }
   const svg = document.getElementById('canvas');
   const layers = canvasLayers();
   if (!svg || layers.some((layer) => !layer)) return;
@@ -289,7 +296,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   // The first drawing of a large view puts up at once the boxes nearest the middle of the
   // screen; the others it shows, and those in the margin around it that a pan finds drawn,
   // follow in idle slices.
-  const first = firstDraw && large && !partial && !design ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
+  const first = later && !partial ? new Set() : firstDraw && large && !partial && !design ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
   const redrawn = [];
   const kept = keepBoxes ? keepShownBoxes(nodes, geometry, shown) : null;
   for (const [id, rect] of geometry.rects) {
@@ -322,9 +329,9 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
   if (laterBoxes.ids.size && !partial) {
     Object.assign(laterBoxes, { geometry, detail });
-    whenIdle(drawLaterSlice);
+    if (!later) whenIdle(drawLaterSlice);
   }
-  if (design) fitDrawnText(nodes, geometry);
+  if (design && !laterBoxes.ids.size) fitDrawnText(nodes, geometry);
   noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design });
   render({ kind: 'drawn' });
 }
@@ -402,7 +409,20 @@ function firstBoxes(geometry, screen) {
 // Boxes a slice draws at the least, so that a page too busy for idle time still finishes.
 const LATER_SLICE = 200;
 
-function drawLaterSlice(deadline) {
+// Draws boxes left for later for about `ms` milliseconds; answers how many are left, or null
+// once the view was drawn anew and those boxes will never be drawn.
+function drawLaterBoxes(ms) {
+  const { ids, geometry } = laterBoxes;
+  if (!ids.size) return 0;
+  const until = performance.now() + ms;
+  drawLaterSlice({ timeRemaining: () => until - performance.now() }, { least: 1, again: false });
+  if (state.geometry !== geometry) return null;
+  const view = currentView();
+  if (!ids.size && view && provided('designOf') && designOf(view)) fitDrawnText(document.getElementById('layer-nodes'), geometry);
+  return ids.size;
+}
+
+function drawLaterSlice(deadline, { least = LATER_SLICE, again = true } = {}) {
   const { ids, geometry, detail } = laterBoxes;
   if (!ids.size) return;
   const nodes = document.getElementById('layer-nodes');
@@ -417,10 +437,10 @@ function drawLaterSlice(deadline) {
     ids.delete(id);
     const box = drawBox(id, geometry.rects.get(id), geometry, detail, highlight);
     if (box) boxes.push(box);
-    if (boxes.length >= LATER_SLICE && deadline.timeRemaining() <= 0) break;
+    if (boxes.length >= least && deadline.timeRemaining() <= 0) break;
   }
   insertInDrawingOrder(nodes, boxes, geometry);
-  if (ids.size) whenIdle(drawLaterSlice);
+  if (ids.size && again) whenIdle(drawLaterSlice);
 }
 
 // Later nodes of the view are drawn over earlier ones. Boxes drawn again (a selection, a drag

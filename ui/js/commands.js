@@ -15,12 +15,11 @@
 attach('commands', {
   uses: [
     'LINES_ROUTE_KEY', 'alertsPopover', 'apply', 'backgroundMenu', 'bigPicture', 'bridge',
-    'buildSvg', 'call', 'clearRoutes', 'currentView', 'defineFeature', 'fitView', 'gridOrNull', 'h',
+    'call', 'clearRoutes', 'currentView', 'defineFeature', 'fitView', 'gridOrNull', 'h',
     'helpPopover', 'historyPopover', 'historyStep', 'hydrateIcons', 'layersMenu', 'model',
     'openTrace', 'pageZoom', 'pathPicker', 'pickTextFile', 'renderLayoutTicks', 'renderToolbar',
     'routeAroundBoxes', 'runCommand', 'saveText', 'selectedElementIds', 'setLayout', 'setSnapshot',
-    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'viewToExport', 'withPageFonts',
-    'zoomBy',
+    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'zoomBy',
   ],
   provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap },
   shares: ['UNAVAILABLE_TITLE'],
@@ -95,12 +94,6 @@ async function exportDbml() {
 async function exportReport() {
   const text = await renderedExport('markdown', null);
   textDialog('Architecture report (Markdown)', text, () => saveText(text, `${modelName()}.md`, 'Markdown', 'md'));
-}
-
-async function exportSvg() {
-  const view = viewToExport();
-  if (!view) return undefined;
-  return saveText(await withPageFonts(buildSvg()), `${view.name}.svg`, 'SVG image', 'svg');
 }
 
 async function autoLayout() {
@@ -193,7 +186,7 @@ const COMMAND_TABLE = Object.freeze([
     calls: 'exportShareCard',
   },
   { name: 'export-pdf', label: 'Current view as PDF (11×17, A3…)…', menu: 'File', calls: 'pdfDialog' },
-  { name: 'export-svg', label: 'Current view as SVG', menu: 'File', needs: ['buildSvg', 'saveText', 'withPageFonts'], run: exportSvg },
+  { name: 'export-svg', label: 'Current view as SVG', menu: 'File', calls: 'exportSvg' },
   { name: 'export-html', label: 'Current view as web page (HTML)', menu: 'File', calls: 'exportHtml' },
   { name: 'export-mermaid', label: 'Current view as Mermaid', menu: 'File', needs: ['textDialog', 'saveText'], run: exportMermaid },
   { name: 'export-drawio', label: 'Views as draw.io (.drawio)…', menu: 'File', calls: 'exportDiagramDialog', args: ['drawio'] },

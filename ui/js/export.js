@@ -9,13 +9,15 @@
 attach('export', {
   uses: [
     'LARGE_VIEW', 'applyTheme', 'bytesBase64', 'call', 'changeChip', 'currentView', 'dialogActions',
-    'elementById', 'errorText', 'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog',
-    'presentedDescription', 'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state',
-    'statusLine', 'themeOf', 'toast', 'utf8Base64', 'viewpointLabel',
+    'drawLaterBoxes', 'elementById', 'errorText', 'field', 'h', 'invoke', 'kindOf', 'legendSvg',
+    'model', 'openDialog', 'presentedDescription', 'redactSecrets', 'relKindOf', 'renderCanvas',
+    'sharedDialog', 'state', 'statusLine', 'themeOf', 'toast', 'viewRelationships', 'viewpointLabel',
+    'visibleColumns',
   ],
   provides: {
-    buildSvg, escapeHtml, exportHtml, exportPng, exportShareCard, exportStatusLine, pdfDialog,
-    renderPng, saveFromDialog, saveText, svgPixelSize, viewToExport, withPageFonts, xmlText,
+    buildSvg, buildSvgInParts, escapeHtml, exportHtml, exportPng, exportShareCard, exportStatusLine,
+    exportSvg, pdfDialog, renderPng, saveFromDialog, saveText, svgPixelSize, viewToExport, withPageFonts,
+    xmlText,
   },
 });
 
@@ -34,6 +36,17 @@ const PAPER = Object.freeze([
 const PDF_OPTIONS_KEY = 'quav-studio-pdf';
 const EXPORT_MARGIN = 32;
 const PNG_LONGEST_SIDE = 16000;
+// A PNG of more pixels is drawn smaller: the browser holds a bitmap of 229 million pixels only
+// for minutes, with the page still, and some not at all.
+const PNG_MOST_PIXELS = 32_000_000;
+// A picture past this many shapes is refused: its text would run to hundreds of megabytes,
+// more than the page can hold with the tab (and the PDF maker with it) still alive.
+const PICTURE_MOST_SHAPES = 400_000;
+// The shapes the canvas draws at full detail for a box, a listed field and a line (measured on
+// the generated stress models).
+const SHAPES_PER = Object.freeze({ box: 20, row: 6, line: 8 });
+// How long one part of a picture's making holds the page before it gets a turn.
+const PART_MS = 30;
 const CARD_WIDTH = 1200;
 const CARD_HEIGHT = 630;
 const CARD_FONTS = '"DM Sans", system-ui, sans-serif';
@@ -70,12 +83,59 @@ function bakedStyle(element, computed, textOpacity) {
   return BAKED.map((name) => `${name}:${values[name]}`).join(';');
 }
 
+const VIEW_DRAWN_AGAIN = 'The view was drawn again while its picture was being made: export it again';
+
 function bake(source, clone) {
+  atOnce(bakeParts(source, clone, 0, 1));
+}
+
+// `bake` a step at a time; each step yields how far the whole picture has come, from `from` to
+// `to` over this part of its making.
+function* bakeParts(source, clone, from, to) {
   const sources = [source, ...source.querySelectorAll('*')];
   const clones = [clone, ...clone.querySelectorAll('*')];
   const textOpacity = new Map();
-  sources.forEach((element, i) => {
-    clones[i].setAttribute('style', bakedStyle(element, getComputedStyle(element), textOpacity));
+  for (let i = 0; i < sources.length; i += 1) {
+    // A drawing replaced while its picture is made in parts has no style left to read.
+    if (!sources[i].isConnected) throw new Error(VIEW_DRAWN_AGAIN);
+    clones[i].setAttribute('style', bakedStyle(sources[i], getComputedStyle(sources[i]), textOpacity));
+    yield from + ((to - from) * i) / sources.length;
+  }
+}
+
+// A picture is made a step at a time (a box cloned, an element's style read, a piece written),
+// so that a large one can hand the page back between steps; for a small one the steps simply
+// run one after another.
+function atOnce(parts) {
+  let step = parts.next();
+  while (!step.done) step = parts.next();
+  return step.value;
+}
+
+// Runs the steps in parts of about `PART_MS`, giving the page a turn (a frame, a key press)
+// between parts and telling `progress` how far the picture has come.
+async function inParts(parts, progress) {
+  let since = performance.now();
+  let step = parts.next();
+  while (!step.done) {
+    if (performance.now() - since >= PART_MS) {
+      progress?.(step.value);
+      await nextTurn();
+      since = performance.now();
+    }
+    step = parts.next();
+  }
+  return step.value;
+}
+
+const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+// Resolves once the page has drawn a frame (a progress line shows before a long step), or after
+// a moment when no frame comes (a hidden page draws none).
+function painted() {
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 250);
   });
 }
 
@@ -87,29 +147,73 @@ const NOT_IN_PICTURES = '.handle, .sel-ring, .edge-hit, title, .drill-badge, .re
 // Each text keeps the width it has on the canvas whatever font draws the picture: an image, a
 // slide or a page without the page's own font draws wider letters, which would run out of their
 // pills and boxes and past the picture's edge.
-function keepTextWidths(source, clone) {
+function* keepTextWidths(source, clone, from, to) {
   const cloned = clone.querySelectorAll('text');
-  source.querySelectorAll('text').forEach((text, i) => {
-    const length = text.getComputedTextLength();
-    if (!(length > 0)) return;
-    cloned[i].setAttribute('textLength', String(Math.round(length * 100) / 100));
-    cloned[i].setAttribute('lengthAdjust', 'spacingAndGlyphs');
-  });
+  const texts = source.querySelectorAll('text');
+  for (let i = 0; i < texts.length; i += 1) {
+    const length = texts[i].getComputedTextLength();
+    if (length > 0) {
+      cloned[i].setAttribute('textLength', String(Math.round(length * 100) / 100));
+      cloned[i].setAttribute('lengthAdjust', 'spacingAndGlyphs');
+    }
+    yield from + ((to - from) * i) / texts.length;
+  }
 }
 
-// `aspect` (width over height), when given, widens or heightens the picture around the drawing
-// to that shape, so it fills a frame of that shape with the drawing fitted in its middle.
-function svgOfCanvas({ aspect = null } = {}) {
+// A deep copy made a layer's child at a time: a whole large drawing copied at once holds the
+// page for seconds.
+function* cloneParts(viewport, from, to) {
+  const clone = viewport.cloneNode(false);
+  const layers = [...viewport.childNodes];
+  for (const [i, layer] of layers.entries()) {
+    const copy = clone.appendChild(layer.cloneNode(false));
+    for (const child of layer.childNodes) {
+      copy.appendChild(child.cloneNode(true));
+      yield from + ((to - from) * i) / layers.length;
+    }
+  }
+  return clone;
+}
+
+const SVG_NAMESPACE_ATTRIBUTE = ' xmlns="http://www.w3.org/2000/svg"';
+
+// `element` written as XMLSerializer writes it, its children down to `depth` levels each in a
+// step of its own. A child written alone names the SVG namespace on its tag, which its parent
+// has named already, so that is taken out again.
+function* serializedParts(serializer, element, depth, out, nested = false) {
+  const alone = (node) => {
+    const text = serializer.serializeToString(node);
+    const at = nested ? text.indexOf(SVG_NAMESPACE_ATTRIBUTE) : -1;
+    return at >= 0 && at < text.indexOf('>') ? text.slice(0, at) + text.slice(at + SVG_NAMESPACE_ATTRIBUTE.length) : text;
+  };
+  if (depth === 0 || element.nodeType !== Node.ELEMENT_NODE || !element.hasChildNodes()) {
+    out.push(alone(element));
+    yield;
+    return;
+  }
+  out.push(alone(element.cloneNode(false)).replace(/\/>$/, '>'));
+  for (const child of element.childNodes) yield* serializedParts(serializer, child, depth - 1, out, true);
+  out.push(`</${element.tagName}>`);
+}
+
+// The picture's making, step by step (see `atOnce` and `inParts`); each step yields how far it
+// has come, from 0 to 1. `aspect` (width over height), when given, widens or heightens the
+// picture around the drawing to that shape, so it fills a frame of that shape with the drawing
+// fitted in its middle.
+function* svgOfCanvasParts({ aspect = null } = {}) {
   const viewport = document.getElementById('viewport');
   const box = viewport.getBBox();
-  const clone = viewport.cloneNode(true);
-  bake(viewport, clone);
-  keepTextWidths(viewport, clone);
+  const clone = yield* cloneParts(viewport, 0, 0.15);
+  yield* bakeParts(viewport, clone, 0.15, 0.65);
+  yield* keepTextWidths(viewport, clone, 0.65, 0.8);
   clone.removeAttribute('transform');
   for (const found of clone.querySelectorAll(NOT_IN_PICTURES)) found.remove();
   clone.querySelector('#layer-overlay')?.replaceChildren();
   const walker = document.createTreeWalker(clone, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) node.nodeValue = redactSecrets(node.nodeValue);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    node.nodeValue = redactSecrets(node.nodeValue);
+    yield 0.8;
+  }
   const background = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
   let x = box.x - EXPORT_MARGIN;
   let y = box.y - EXPORT_MARGIN;
@@ -124,14 +228,24 @@ function svgOfCanvas({ aspect = null } = {}) {
   }
   const serializer = new XMLSerializer();
   const defs = document.querySelector('#canvas > defs');
-  return xmlText([
+  // Each piece is cleaned as it is written: the whole text of a large picture at once would
+  // hold the page for seconds.
+  const drawing = [];
+  const pieces = [...clone.childNodes].reduce((count, layer) => count + layer.childNodes.length + 1, 1);
+  const writing = serializedParts(serializer, clone, 2, { push: (text) => drawing.push(xmlText(text)) });
+  for (let written = 1; !writing.next().done; written += 1) yield 0.8 + (0.2 * written) / pieces;
+  return [
     `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${x} ${y} ${w} ${h}" width="${Math.ceil(w)}" height="${Math.ceil(h)}">`,
-    defs ? serializer.serializeToString(defs) : '',
+    xmlText(defs ? serializer.serializeToString(defs) : ''),
     `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
-    serializer.serializeToString(clone),
-    provided('legendSvg') ? legendSvg(x + 8, y + 8) : '',
+    ...drawing,
+    xmlText(provided('legendSvg') ? legendSvg(x + 8, y + 8) : ''),
     '</svg>',
-  ].join(''));
+  ].join('');
+}
+
+function svgOfCanvas(options = {}) {
+  return atOnce(svgOfCanvasParts(options));
 }
 
 // A large view draws only what is on screen; an export needs all of it at full detail, so it is
@@ -242,31 +356,126 @@ async function withPageFonts(svg) {
   return `${svg.slice(0, at)}<defs><style>${rules.join('')}</style></defs>${svg.slice(at)}`;
 }
 
+// What a picture of the open view would draw: its boxes, the field rows they list and its lines,
+// and about how many shapes those make at full detail.
+function pictureSize() {
+  const view = currentView();
+  const geometry = state.geometry;
+  if (!view || !geometry) return { boxes: 0, rows: 0, lines: 0, shapes: 0 };
+  let rows = 0;
+  for (const id of geometry.rects.keys()) {
+    const element = elementById(id);
+    if (element?.columns?.length) rows += visibleColumns(element, view).length;
+  }
+  const boxes = geometry.rects.size;
+  const lines = viewRelationships(geometry).length;
+  return { boxes, rows, lines, shapes: SHAPES_PER.box * boxes + SHAPES_PER.row * rows + SHAPES_PER.line * lines };
+}
+
+const count = (n) => n.toLocaleString('en-US');
+
+// Why the open view is refused as a picture, or null when it can be made.
+function pictureRefusal() {
+  const { boxes, rows, shapes } = pictureSize();
+  if (shapes <= PICTURE_MOST_SHAPES) return null;
+  return `This view is too large for one picture: it draws about ${count(Math.round(shapes / 1000) * 1000)} shapes (${count(boxes)} boxes, ${count(rows)} fields) and a picture holds up to ${count(PICTURE_MOST_SHAPES)}. Show fewer fields (the view's Table fields: Keys only or Names only) or export a smaller view.`;
+}
+
+// `buildSvg` for an export the user waits on: refused in words past what a picture holds, and
+// made in parts, a large view's boxes drawn a slice at a time, so the page keeps answering while
+// `progress` (given how far it has come, 0 to 1) shows it.
+async function buildSvgInParts(options = {}, progress = null) {
+  const refusal = pictureRefusal();
+  if (refusal) throw new Error(refusal);
+  progress?.(0);
+  await painted();
+  const whole = !state.exporting && state.geometry && state.geometry.rects.size > LARGE_VIEW;
+  try {
+    if (whole) {
+      state.exporting = true;
+      renderCanvas({ later: true });
+    }
+    state.canvasHeld = true;
+    if (!whole) return await inParts(svgOfCanvasParts(options), progress);
+    const boxes = state.geometry.rects.size;
+    for (let left = drawLaterBoxes(PART_MS); left !== 0; left = drawLaterBoxes(PART_MS)) {
+      if (left === null) throw new Error(VIEW_DRAWN_AGAIN);
+      progress?.(0.3 * (1 - left / boxes));
+      await nextTurn();
+    }
+    return await inParts(svgOfCanvasParts(options), (done) => progress?.(0.3 + 0.7 * done));
+  } finally {
+    const missed = state.canvasHeld === 'missed';
+    state.canvasHeld = false;
+    if (whole) state.exporting = false;
+    // A large view back to what is on screen, and whatever changed while the picture was made.
+    if (whole || missed) renderCanvas();
+  }
+}
+
+// A progress line for making `what`, in steps of 5 %, so a screen reader is not told each part.
+function makingProgress(what, show) {
+  let shown = -1;
+  return (done) => {
+    const percent = Math.min(100, Math.floor(done * 20) * 5);
+    if (percent === shown) return;
+    shown = percent;
+    show(`Making the ${what}… ${percent} %`);
+  };
+}
+
+const toastProgress = (what) => makingProgress(what, (text) => toast(text));
+
 // The first width and height attributes standing next to each other: the root's own.
 function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
   const found = /\swidth="(\d+)"\s+height="(\d+)"/.exec(svg);
   return found ? { width: parseInt(found[1], 10), height: parseInt(found[2], 10) } : { ...fallback };
 }
 
-function viewImage(options = {}) {
-  const svg = buildSvg(options);
-  const { width, height } = svgPixelSize(svg);
+// A blob's data URL, encoded away from the page's thread: the Base64 of a large picture built
+// on the page holds it for seconds.
+function dataUrlOf(blob) {
   return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => resolve({ image, width, height });
-    image.onerror = () => reject(new Error('could not render the view'));
-    image.src = `data:image/svg+xml;base64,${utf8Base64(svg)}`;
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result);
+    reader.onerror = () => reject(reader.error || new Error('could not read the picture back'));
+    reader.readAsDataURL(blob);
   });
 }
 
-async function renderPng(scale = 2, options = {}) {
-  const { image, width, height } = await viewImage(options);
-  const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height));
+async function viewImage(options = {}, progress = null) {
+  const svg = await buildSvgInParts(options, progress);
+  const { width, height } = svgPixelSize(svg);
+  const address = await dataUrlOf(new Blob([svg], { type: 'image/svg+xml' }));
+  const image = new Image();
+  await new Promise((resolve, reject) => {
+    image.onload = resolve;
+    image.onerror = () => reject(new Error('could not render the view'));
+    image.src = address;
+  });
+  return { image, width, height };
+}
+
+// The view as a PNG: `png` its data URL, `width` and `height` its pixels, and `wanted` the size
+// at `scale` when the picture had to be drawn smaller than that.
+async function drawPng(scale = 2, options = {}, progress = null) {
+  const { image, width, height } = await viewImage(options, progress);
+  const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height), Math.sqrt(PNG_MOST_PIXELS / (width * height)));
   const bitmap = document.createElement('canvas');
   bitmap.width = Math.ceil(width * k);
   bitmap.height = Math.ceil(height * k);
   bitmap.getContext('2d').drawImage(image, 0, 0, width * k, height * k);
-  return bitmap.toDataURL('image/png');
+  // Encoded away from the page's thread, which `toDataURL` would hold for the whole encoding.
+  const blob = await new Promise((resolve, reject) => {
+    bitmap.toBlob((made) => (made ? resolve(made) : reject(new Error(`the browser could not make a PNG of ${count(bitmap.width)} × ${count(bitmap.height)} pixels`))), 'image/png');
+  });
+  const png = await dataUrlOf(blob);
+  const wanted = k < scale ? { width: Math.ceil(width * scale), height: Math.ceil(height * scale) } : null;
+  return { png, width: bitmap.width, height: bitmap.height, wanted };
+}
+
+async function renderPng(scale = 2, options = {}, progress = null) {
+  return (await drawPng(scale, options, progress)).png;
 }
 
 function fitCanvasText(context, text, width) {
@@ -337,9 +546,9 @@ async function saveText(content, fileName, filterName, extension) {
   return path;
 }
 
-async function saveBinary(base64, fileName) {
+async function saveBinary(base64, fileName, note = '') {
   const path = await call('save_binary', { base64, fileName, filterName: 'PNG image', extension: 'png' });
-  if (path) toast(`Saved ${path}`);
+  if (path) toast(`Saved ${path}${note}`);
   return path;
 }
 
@@ -359,6 +568,7 @@ function viewToExport() {
   return view;
 }
 
+// `draw` answers the PNG's data URL, or that and a note the "Saved" line adds.
 async function exportPicture(draw, fileName) {
   let picture;
   try {
@@ -367,14 +577,21 @@ async function exportPicture(draw, fileName) {
     toast(errorText(error), 'error');
     return null;
   }
+  const { png, note = '' } = typeof picture === 'string' ? { png: picture } : picture;
   // A failing save has shown its own toast already.
-  return saveBinary(picture, fileName).catch(() => null);
+  return saveBinary(png, fileName, note).catch(() => null);
 }
 
 function exportPng() {
   const view = viewToExport();
   if (!view) return undefined;
-  return exportPicture(() => renderPng(2), `${view.name}.png`);
+  return exportPicture(async () => {
+    const { png, width, height, wanted } = await drawPng(2, {}, toastProgress('PNG'));
+    const note = wanted
+      ? `, drawn at ${count(width)} × ${count(height)} pixels: twice the view's size (${count(wanted.width)} × ${count(wanted.height)}) is more than one picture holds`
+      : '';
+    return { png, note };
+  }, `${view.name}.png`);
 }
 
 function exportShareCard() {
@@ -441,21 +658,40 @@ function htmlPage(view, svg) {
   ].join('');
 }
 
+// The open view's picture text for a save that `page` turns into the file's text, with its
+// progress in the toast; a refusal is told there too.
+async function exportSvgText(what, fileName, filterName, extension, page = (svg) => svg) {
+  let text;
+  try {
+    text = await page(await buildSvgInParts({}, toastProgress(what)));
+  } catch (error) {
+    toast(errorText(error), 'error');
+    return null;
+  }
+  return saveText(text, fileName, filterName, extension);
+}
+
 function exportHtml() {
   const view = viewToExport();
   if (!view) return undefined;
-  return saveText(htmlPage(view, buildSvg()), `${view.name}.html`, 'Web page', 'html');
+  return exportSvgText('web page', `${view.name}.html`, 'Web page', 'html', (svg) => htmlPage(view, svg));
+}
+
+function exportSvg() {
+  const view = viewToExport();
+  if (!view) return undefined;
+  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', withPageFonts);
 }
 
 // The open view in light colours when asked and a dark theme is on; the theme comes back after.
-function diagramSvg(light) {
+async function diagramSvg(light, progress = null) {
   const theme = provided('themeOf') ? themeOf(state.theme) : null;
-  if (!light || theme?.mode !== 'dark') return buildSvg();
+  if (!light || theme?.mode !== 'dark') return buildSvgInParts({}, progress);
   const palette = state.palette || 'theme';
   applyTheme(themeOf('light'), palette);
   try {
     renderCanvas();
-    return buildSvg();
+    return await buildSvgInParts({}, progress);
   } finally {
     applyTheme(theme, palette);
     renderCanvas();
@@ -596,8 +832,10 @@ function pdfDialog() {
     } catch {
       // The options are only not remembered.
     }
-    await saveFromDialog(dialog, status, 'Making the PDF…', () => {
-      const page = pdfPageSvg(withoutShadows(diagramSvg(options.light)), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
+    await saveFromDialog(dialog, status, 'Making the PDF…', async () => {
+      const picture = await diagramSvg(options.light, makingProgress('PDF', (text) => status.set(text, 'busy')));
+      status.set('Making the PDF…', 'busy');
+      const page = pdfPageSvg(withoutShadows(picture), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
       return invoke('save_pdf', { svg: page, fileName: `${view.name}.pdf` });
     });
   }

@@ -1,0 +1,123 @@
+// The picture exports of views too large to make in one go, in headless Chromium through the real
+// program's browser door: a view of thousands of tables is made in parts, showing how far it has
+// come while the page still answers keys, and a view past what a picture holds is refused in
+// words, as a PNG past what a bitmap holds is drawn smaller and says so.
+import { describe, test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto } from './harness.mjs';
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startProgram({ env: savesInto(20) });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function pageWith(sample) {
+  const opened = await openSamplePage(browser, server.address);
+  await opened.page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), sample);
+  opened.traffic.length = 0;
+  return opened;
+}
+
+async function fileMenu(page, command) {
+  await page.click('#file-btn');
+  await page.click(`#file-drop [data-cmd="${command}"]`);
+}
+
+const saves = (traffic) => commandsOf(traffic).filter((command) => command.startsWith('save_'));
+
+// The "Saved {}" line, read off the toast even once it has faded: the page, busy drawing the
+// large view back, may not be polled in the two seconds it shows.
+async function savedLine(page) {
+  const shown = await page.waitForFunction(() => {
+    const text = document.getElementById('toast')?.textContent || '';
+    return text.startsWith('Saved ') ? text : false;
+  }, null, { timeout: 300000, polling: 500 });
+  return shown.jsonValue();
+}
+
+async function savedPath(page) {
+  return (await savedLine(page)).replace(/^Saved /, '');
+}
+
+describe('a view of 2,500 tables of 8 fields', () => {
+  test('exports as SVG in parts: the progress shows and a key is answered before the picture is saved', async () => {
+    const { page, context, traffic, errors } = await pageWith('stress:2500:8');
+    await fileMenu(page, 'export-svg');
+    await page.locator('#toast.show', { hasText: /^Making the SVG… \d+ %$/ }).waitFor();
+    // "?" opens the shortcuts while the picture is still being made: nothing is saved yet.
+    await page.keyboard.press('?');
+    await page.locator('.kb-pop', { hasText: 'Keyboard and mouse' }).waitFor();
+    assert.deepEqual(saves(traffic), [], 'the key was answered before the picture was done');
+    await page.keyboard.press('Escape');
+    const saved = await savedPath(page);
+    const svg = readFileSync(saved, 'utf8');
+    const tables = await page.evaluate(() => currentView().nodes.length);
+    assert.equal((svg.match(/class="node[ "]/g) || []).length, tables, 'every box is in the picture');
+    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    execFileSync('xmllint', ['--noout', '--huge', saved]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('exports as PDF with the dialog answering typing while "Making the PDF…" shows', async () => {
+    const { page, context, traffic, errors } = await pageWith('stress:2500:8');
+    await fileMenu(page, 'export-pdf');
+    await page.locator('#dialog h3', { hasText: 'Export PDF' }).waitFor();
+    await page.click('#dialog [data-action="save-pdf"]');
+    await page.locator('#dialog .status-line', { hasText: /Making the PDF… \d+ %$/ }).waitFor();
+    const note = page.getByLabel('Right-hand note');
+    await note.focus();
+    await page.keyboard.press('End');
+    await page.keyboard.type(' rev');
+    assert.match(await note.inputValue(), / rev$/);
+    assert.deepEqual(saves(traffic), [], 'the typing was answered before the page was sent');
+    const saved = await savedPath(page);
+    execFileSync('qpdf', ['--check', saved]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+describe('past what one picture holds', () => {
+  test('the SVG, PNG, web page and PDF of 10,000 tables of 20 fields are refused in words naming the size', async () => {
+    const { page, context, traffic, errors } = await pageWith('stress:10000:20');
+    const refusal = /^This view is too large for one picture: it draws about [\d,]+ shapes \([\d,]+ boxes, 200,000 fields\) and a picture holds up to 400,000\. Show fewer fields/;
+    for (const command of ['export-svg', 'export-png', 'export-html']) {
+      await fileMenu(page, command);
+      await page.locator('#toast.show.error', { hasText: refusal }).waitFor();
+      await page.keyboard.press('Escape');
+    }
+    await fileMenu(page, 'export-pdf');
+    await page.click('#dialog [data-action="save-pdf"]');
+    await page.locator('#dialog .status-line.err', { hasText: refusal }).waitFor();
+    assert.deepEqual(saves(traffic), []);
+    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a PNG past what one bitmap holds is drawn smaller, and the saved line says at what size', async () => {
+    const { page, context } = await openSamplePage(browser, server.address);
+    await loadGeneratedModel(page, 2000);
+    await fileMenu(page, 'export-png');
+    const line = await savedLine(page);
+    const found = /^Saved (.+), drawn at ([\d,]+) × ([\d,]+) pixels: twice the view's size \(([\d,]+) × ([\d,]+)\) is more than one picture holds$/.exec(line);
+    assert.ok(found, line);
+    const [width, height, fullWidth, fullHeight] = found.slice(2).map((n) => Number(n.replace(/,/g, '')));
+    assert.ok(fullWidth * fullHeight > 32e6 && width * height <= 32e6 + width + height, `${width} × ${height} of ${fullWidth} × ${fullHeight}`);
+    // The file is the PNG of that size.
+    const png = readFileSync(found[1]);
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [width, height]);
+    await context.close();
+  });
+});
