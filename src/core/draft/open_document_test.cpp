@@ -43,6 +43,15 @@ TEST_F(OpenDocument, StartsAFreshDocumentOnTheFile) {
     EXPECT_EQ(state->revision, 0u);
 }
 
+// The file is read padded and in place, which must strip a UTF-8 mark as the view's read does.
+TEST_F(OpenDocument, OpensAFileThatStartsWithAByteOrderMark) {
+    model::Model model = model::empty_model();
+    model.name = "Shop";
+    auto state = open_document(write("marked.json", "\xEF\xBB\xBF" + model::model_to_json(model)));
+    ASSERT_TRUE(state) << model::debug_core_error(state.error());
+    EXPECT_EQ(state->model, model);
+}
+
 TEST_F(OpenDocument, RefusesWhatItCannotReadOrUnderstand) {
     // Sparse: its size costs no disk.
     const auto oversized = [this] {
@@ -87,7 +96,7 @@ TEST_F(OpenDocument, RefusesWhatItCannotReadOrUnderstand) {
 TEST_F(OpenDocument, RefusesAFileAsItsTextIsRefused) {
     const char* const texts[] = {
         R"({"name":"a","name":"b"})",   // refused by the fast path, worded by the other reader
-        "\xEF\xBB\xBF{\"name\":\"a\"}", // a byte-order mark the fast path leaves alone
+        "\xFF\xFE{\"name\":\"a\"}",     // UTF-16's mark, which the fast path leaves to the view's reader
         R"({"name":"a"} x)",            // trailing characters
         R"({"name":"a")",               // ends inside the record, where the padding begins
     };
