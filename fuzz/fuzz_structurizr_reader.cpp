@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Straight to the reader: recognition would hand a text holding "<mxfile" to draw.io.
     auto result = interchange::import_structurizr("fuzz", interchange::utf8_lossy(bytes));
     if (!result) {
-        require(result.error().text() == "no elements found in the Structurizr workspace", "an unexpected refusal");
+        // The refusal may go on to name the includes and references the reader did not follow.
+        require(result.error().text().starts_with("no elements found in the Structurizr workspace"),
+                "an unexpected refusal");
         return 0;
     }
     require(!result->diagrams.empty(), "a workspace without a diagram");
