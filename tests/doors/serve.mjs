@@ -31,6 +31,14 @@ export function startServe(program, work, { timeoutMs = 20000 } = {}) {
   return { child, exited, address };
 }
 
+// Ends a served program and waits until it has gone: an ending signal makes it write a last
+// recovery copy of a changed model, so its folder can be removed only after that.
+export async function stopServe(server) {
+  if (!server || server.child.exitCode !== null) return;
+  server.child.kill();
+  await server.exited;
+}
+
 // Headless Chromium on the served pages, handed back once the page has started.
 export async function openServedPage(server) {
   const browser = await chromium.launch({

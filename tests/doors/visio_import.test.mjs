@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import JSZip from 'jszip';
-import { openServedPage, startServe } from './serve.mjs';
+import { openServedPage, startServe, stopServe } from './serve.mjs';
 
 const work = mkdtempSync(join(tmpdir(), 'ruvek-visio-'));
 let server;
@@ -44,12 +44,7 @@ before(async () => {
 
 after(async () => {
   await browser?.close();
-  // An ending signal makes the program write a last recovery copy of a changed model: the
-  // folder is removed once it has done so and gone.
-  if (server && server.child.exitCode === null) {
-    server.child.kill();
-    await server.exited;
-  }
+  await stopServe(server);
   rmSync(work, { recursive: true, force: true });
 });
 
