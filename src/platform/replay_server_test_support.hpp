@@ -280,7 +280,19 @@ private:
             response.set_content(reply->body, "application/octet-stream");
             return;
         }
-        response.set_content(reply->body, reply->content_type);
+        if (reply->body.empty()) {
+            response.set_content(std::string(), reply->content_type);
+            return;
+        }
+        // Handed over with its length known, so the server sends it as scripted: given a plain
+        // body, it packs the answer at Brotli's slowest setting whenever the client takes Brotli,
+        // which cost a listing of fifty-one pages twenty seconds of compression alone.
+        const std::size_t size = reply->body.size();
+        response.set_content_provider(
+            size, reply->content_type,
+            [reply](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                return sink.write(reply->body.data() + offset, length);
+            });
     }
 
     Scheme scheme_;
