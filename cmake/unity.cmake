@@ -1,14 +1,17 @@
-# quav_unity_tests(target [BATCH n]): compiles a test program's files a few at a time, each batch
-# as one generated file that includes them. The test files share most of what they include (gtest,
-# the JSON library, the test support headers), and compiled one by one each of them parsed and
-# optimised all of that again: batched, a cold build of the test programs takes a fraction of the
-# time. CMake's own unity build names the files by absolute path, so no other clone could reuse a
-# batch from the compiler cache; these batches name them relative to the batch's own folder.
+# quav_unity_batches(target PATTERN regex [BATCH n]): compiles a target's files a few at a time,
+# each batch as one generated file that includes them. The files of a test program share most of
+# what they include (gtest, the JSON library, the test support headers), and the files of a library
+# the model's headers and the JSON templates each of them instantiates: compiled one by one, each
+# parsed and optimised all of that again, and batched, a cold build takes about half the time
+# (a two-core CI machine spent most of its forty minutes there). CMake's own unity build names the
+# files by absolute path, so no other clone could reuse a batch from the compiler cache; these
+# batches name them relative to the batch's own folder.
 #
-# Files of one folder batch together, so adding a file renumbers only its own folder's batches. A
-# file with its own compile options, or without the precompiled header, compiles alone, and so does
-# a file listed in quav_unity_alone (paths from the top of the tree): one whose own helpers share a
-# name with another file's beside it.
+# Only files whose path from the top of the tree matches `regex` batch. Files of one folder batch together, so
+# adding a file renumbers only its own folder's batches. A file with its own compile options, or
+# without the precompiled header, compiles alone, and so does a file listed in quav_unity_alone
+# (paths from the top of the tree): one whose own helpers share a name with another file's beside
+# it.
 include(${CMAKE_CURRENT_LIST_DIR}/unity_alone.cmake)
 
 foreach(listed IN LISTS quav_unity_alone)
@@ -17,8 +20,8 @@ foreach(listed IN LISTS quav_unity_alone)
   endif()
 endforeach()
 
-function(quav_unity_tests target)
-  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+function(quav_unity_batches target)
+  cmake_parse_arguments(ARG "" "BATCH;PATTERN" "" ${ARGN})
   if(NOT ARG_BATCH)
     set(ARG_BATCH 8)
   endif()
@@ -33,7 +36,7 @@ function(quav_unity_tests target)
     get_source_file_property(options ${source} TARGET_DIRECTORY ${target} COMPILE_OPTIONS)
     get_source_file_property(no_pch ${source} TARGET_DIRECTORY ${target} SKIP_PRECOMPILE_HEADERS)
     file(RELATIVE_PATH from_top ${PROJECT_SOURCE_DIR} ${source})
-    if(NOT source MATCHES "_test\\.cpp$" OR options OR no_pch OR from_top IN_LIST quav_unity_alone)
+    if(NOT from_top MATCHES "${ARG_PATTERN}" OR options OR no_pch OR from_top IN_LIST quav_unity_alone)
       list(APPEND alone ${source})
       continue()
     endif()
@@ -66,5 +69,20 @@ function(quav_unity_tests target)
       endif()
     endforeach()
   endforeach()
+  # g++ takes a class that a batched file defines for one from a header, and warns when its
+  # members use that file's own anonymous namespace; in the file itself that is as it should be.
+  if(batches AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    set_source_files_properties(${batches} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+  endif()
   set_property(TARGET ${target} PROPERTY SOURCES ${batches} ${alone})
+endfunction()
+
+# The test programs: their *_test.cpp files.
+function(quav_unity_tests target)
+  quav_unity_batches(${target} PATTERN "_test\\.cpp$" ${ARGN})
+endfunction()
+
+# A library: its own source files, not the ones the build generates.
+function(quav_unity_library target)
+  quav_unity_batches(${target} PATTERN "^src/.*\\.cpp$" ${ARGN})
 endfunction()

@@ -37,3 +37,59 @@ set(quav_unity_alone
   src/core/schedulers/scheduler_model_test.cpp
   tests/ddl_scripts_test.cpp
 )
+
+# Library files that compile alone for the same reason, or whose helper shares a name (with another
+# parameter type) with one beside it in its batch, where a call could quietly reach the other.
+set(quav_unity_alone_library
+  src/app/connectors/databricks/dbx_sync.cpp
+  src/app/connectors/schedulers/orchestrators.cpp
+  src/app/connectors/sources/cloud_sources.cpp
+  src/app/connectors/sources/jira_source.cpp
+  src/base/utf8_lossy.cpp
+  src/core/api/graphql_import.cpp
+  src/core/assist/llm_wire.cpp
+  src/core/assist/read_tools.cpp
+  src/core/assist/tool_schema.cpp
+  src/core/azure/azure_resource_types.cpp
+  src/core/azure/data_factory_lineage.cpp
+  src/core/code/grammar_queries.cpp
+  src/core/code/import_extraction.cpp
+  src/core/code/ml_marks.cpp
+  src/core/code/receiver_words.cpp
+  src/core/code/source_walk.cpp
+  src/core/databricks/lineage_readers.cpp
+  src/core/databricks/ml_mapping.cpp
+  src/core/databricks/ml_replies.cpp
+  src/core/databricks/mlflow_run.cpp
+  src/core/devops/devops_mapping.cpp
+  src/core/interchange/visio_import.cpp
+  src/core/layout/layered_placement.cpp
+  src/core/layout/window_fit.cpp
+  src/core/portfolio/property_readers.cpp
+  src/core/sample/hr_sample.cpp
+  src/core/sample/sample_model.cpp
+  src/core/schedule/time_of_day.cpp
+  src/core/schedule/weekday.cpp
+  src/core/schedulers/elt_destination.cpp
+  src/core/schedulers/scheduler_model.cpp
+  src/core/schema/json_reader.cpp
+  src/core/schema/mermaid_er_reader.cpp
+  src/core/schema/mermaid_flowchart_reader.cpp
+  src/core/schema/python_reader.cpp
+  src/core/schema/sql_reader.cpp
+  src/core/sources/bi_platforms.cpp
+  src/core/validate/usual_parents.cpp
+  src/core/vocabulary/domain.cpp
+  src/core/vocabulary/element_kind.cpp
+  src/core/vocabulary/lane.cpp
+  src/core/vocabulary/palette.cpp
+  src/core/vocabulary/rel_kind.cpp
+  src/core/vocabulary/shape.cpp
+  src/core/vocabulary/viewpoint.cpp
+  src/core/warehouses/warehouse_rows.cpp
+  src/platform/dialogs.cpp
+  src/platform/postgres_client.cpp
+  src/platform/profile_database.cpp
+  src/platform/request_guard.cpp
+)
+list(APPEND quav_unity_alone ${quav_unity_alone_library})
