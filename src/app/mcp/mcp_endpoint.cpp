@@ -1,5 +1,6 @@
 #include "app/mcp/mcp_endpoint.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "core/assist/proposal.hpp"
@@ -9,7 +10,6 @@
 #include "platform/request_guard.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::mcp {
 

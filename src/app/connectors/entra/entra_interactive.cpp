@@ -2,13 +2,13 @@
 
 #include "base/auth_prompt.hpp"
 #include "base/child_process.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/utf8_lossy.hpp"
 
 #include <openssl/evp.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <cerrno>

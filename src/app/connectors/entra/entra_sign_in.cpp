@@ -5,6 +5,7 @@
 #include "app/connectors/entra/entra_interactive.hpp"
 #include "base/base64.hpp"
 #include "base/child_process.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -14,7 +15,6 @@
 #include <openssl/rand.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <ctime>

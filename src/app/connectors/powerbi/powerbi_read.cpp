@@ -1,12 +1,12 @@
 #include "app/connectors/powerbi/powerbi_read.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "core/connectors/api_records.hpp"
 #include "core/connectors/listing_conversions.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <condition_variable>

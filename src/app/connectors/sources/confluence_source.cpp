@@ -2,6 +2,7 @@
 #include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -9,7 +10,6 @@
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>

@@ -4,6 +4,7 @@
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "app/task_queue.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -11,7 +12,6 @@
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
