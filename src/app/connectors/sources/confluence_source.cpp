@@ -18,6 +18,7 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::string_view kLabel = "Confluence";
 constexpr std::size_t kMostPages = 5000;
@@ -41,8 +42,9 @@ std::vector<std::string> base_candidates(const std::string& site) {
 
 } // namespace
 
-LinkResult import_confluence(const core::sources::Source::Confluence& source,
-                             const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
+CoreResult<LinkRead> import_confluence(const core::sources::Source::Confluence& source,
+                                       const std::vector<core::sources::ElementRef>& elements,
+                                       const Progress& progress) {
     const std::string site = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(check_credentials_transport(site, kLabel));
