@@ -45,7 +45,7 @@ int start_failure(std::string_view reason) {
 
 // The window's part of the set-up step: the text size from the settings file zooms the page.
 std::expected<quav::platform::WindowOptions, std::string> window_options() {
-    const auto folder = TRY(quav::app::roaming_data_dir());
+    const auto folder = TRY_MAP(quav::app::roaming_data_dir(), quav::core::model::fmt_core_error);
     quav::platform::WindowOptions options;
     options.text_size = quav::app::read_settings(folder).text_size;
     options.app_version = quav::app::kAppVersion;
