@@ -100,7 +100,7 @@ int run(int argc, char** argv) {
     quav::app::commands::Dispatcher dispatcher(states, app);
 
     auto context = quav::app::build_context();
-    if (!context) return start_failure(context.error());
+    if (!context) return start_failure(context.error().text());
 
     auto on_ready = [](quav::platform::FrontDoor& door) { app.attach(door); };
     int code = 0;

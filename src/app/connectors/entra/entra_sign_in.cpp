@@ -64,17 +64,19 @@ CoreResult<EntraToken> azure_developer_cli_sign_in(const EntraScope& scope) {
 
 // A program started directly, its output trimmed: first line of its complaint, without a closing
 // full stop, when it fails.
-std::expected<std::string, std::string> run_program_sync(const std::string& program,
-                                                         std::vector<std::string> arguments,
-                                                         std::vector<std::pair<std::string, std::string>> environment) {
+platform::PlatformResult<std::string> run_program_sync(const std::string& program, std::vector<std::string> arguments,
+                                                       std::vector<std::pair<std::string, std::string>> environment) {
     base::ChildProcessRequest request;
     request.program = program;
     request.arguments = std::move(arguments);
     request.set_environment = std::move(environment);
     request.deadline = platform::kCliTimeLimit;
     const auto ran = base::run_child_process(request);
-    if (!ran) return std::unexpected(fmt::format("{} is not installed ({})", program, ran.error().message()));
-    if (ran->timed_out) return std::unexpected(fmt::format("{} did not finish (timed out)", program));
+    if (!ran)
+        return std::unexpected(
+            platform::PlatformError{fmt::format("{} is not installed ({})", program, ran.error().message())});
+    if (ran->timed_out)
+        return std::unexpected(platform::PlatformError{fmt::format("{} did not finish (timed out)", program)});
     if (ran->exit_code != 0) {
         const std::string complaint = base::utf8_lossy(ran->error_output);
         std::string_view rest = complaint;
@@ -83,15 +85,15 @@ std::expected<std::string, std::string> run_program_sync(const std::string& prog
             std::string_view line = base::trim_white_space(rest.substr(0, end));
             // The caller ends the sentence with its remedy, as for the other tools.
             while (line.ends_with('.')) line.remove_suffix(1);
-            if (!line.empty()) return std::unexpected(std::string(line));
+            if (!line.empty()) return std::unexpected(platform::PlatformError{std::string(line)});
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);
         }
-        return std::unexpected(std::string("failed"));
+        return std::unexpected(platform::PlatformError{"failed"});
     }
     const std::string output = base::utf8_lossy(ran->output);
     const std::string_view trimmed = base::trim_white_space(output);
-    if (trimmed.empty()) return std::unexpected(fmt::format("{} returned nothing", program));
+    if (trimmed.empty()) return std::unexpected(platform::PlatformError{fmt::format("{} returned nothing", program)});
     return std::string(trimmed);
 }
 
@@ -110,7 +112,7 @@ CoreResult<EntraToken> powershell_sign_in(const EntraScope& scope) {
     if (!ran) ran = run_program_sync("powershell", arguments, environment);
     if (!ran)
         return std::unexpected(
-            CoreError::sign_in("Azure PowerShell: " + ran.error() + ". Run Connect-AzAccount first."));
+            CoreError::sign_in("Azure PowerShell: " + ran.error().text() + ". Run Connect-AzAccount first."));
     return tool_token(std::move(*ran));
 }
 
