@@ -2,7 +2,7 @@
 # links: quav_rooms_of_<room> names the rooms its files may include, quav_libraries_of_<room>
 # the outside libraries (headers in angle brackets that are neither the standard library's nor
 # the system's; scripts/room-includes names them). An include outside its room's lists fails
-# scripts/room-includes --check, and with it the build, before anything compiles; so does a
+# scripts/room-includes --check, and with it the build before the layers' libraries compile; so does a
 # listed use that nothing includes any more, and a room with no lists. The lists were written
 # from what every room included when they came in; a new use is a line edited here, in the
 # change that needs it, where a reviewer sees the room take on something new. The tiers of
