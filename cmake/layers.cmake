@@ -51,6 +51,25 @@ function(quav_check_layers)
       list(APPEND folders ${folder})
     endif()
   endforeach()
+  # Every room's lists (cmake/rooms.cmake), the cycles and where functions are defined: one
+  # check over the whole tree, which every layer's library waits for.
+  file(GLOB_RECURSE all_files CONFIGURE_DEPENDS
+    ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.hpp ${PROJECT_SOURCE_DIR}/src/*.h
+    ${PROJECT_SOURCE_DIR}/src/*.inc)
+  set(rooms_stamp ${PROJECT_BINARY_DIR}/layers/rooms.checked)
+  add_custom_command(OUTPUT ${rooms_stamp}
+    COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/room-includes --check --root ${PROJECT_SOURCE_DIR}
+    COMMAND ${CMAKE_COMMAND} -E touch ${rooms_stamp}
+    DEPENDS ${all_files} ${PROJECT_SOURCE_DIR}/scripts/room-includes ${PROJECT_SOURCE_DIR}/cmake/rooms.cmake
+            ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+    COMMENT "Checking what every room under src/ uses"
+    VERBATIM)
+  add_custom_target(quav_rooms DEPENDS ${rooms_stamp})
+  foreach(layer base core platform app)
+    if(TARGET quav_${layer})
+      add_dependencies(quav_${layer} quav_rooms)
+    endif()
+  endforeach()
   foreach(layer base core platform)
     if(NOT TARGET quav_${layer})
       continue()

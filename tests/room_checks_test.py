@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""The two checks that hold the rooms apart, run on small trees written for each case: the
-tier check of the build (cmake/check_tiers.cmake) and the cycle check (scripts/room-includes).
-Each case is a tree whose includes either pass or fail with the message that names them."""
+"""The checks that hold the rooms apart, run on small trees written for each case: the tier
+check of the build (cmake/check_tiers.cmake), and the cycle check, the rooms' lists of what they
+use and the check of where functions are defined (scripts/room-includes). Each case is a tree
+whose includes either pass or fail with the message that names them."""
 
 import pathlib
 import subprocess
@@ -110,6 +111,95 @@ class CycleCheck(unittest.TestCase):
             with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
                 folder = pathlib.Path(scratch)
                 write_tree(folder, {**BASE_FILES, **files}, tangles)
+                result = room_includes(folder)
+                self.assertEqual(result.returncode, status, result.stdout + result.stderr)
+                for text in shown:
+                    self.assertIn(text, result.stdout + result.stderr)
+
+
+# What the base tree's rooms use, as cmake/rooms.cmake lists it; a case replaces a room's lines.
+ROOM_LISTS = {
+    "core/model": ("", ""),
+    "core/edit": ("core/model", ""),
+    "core/merge": ("core/model", ""),
+    "core/assess": ("core/edit", ""),
+}
+
+
+def write_room_lists(folder, lists, elsewhere=()):
+    lines = [f"set(quav_rooms_of_{room} {rooms})\nset(quav_libraries_of_{room}\n  {libraries})"
+             for room, (rooms, libraries) in lists.items()]
+    known = "\n  ".join(f'"{pair}"' for pair in elsewhere)
+    text = f"# why each stays\nset(quav_defined_elsewhere\n  {known}\n)\n" + "\n".join(lines) + "\n"
+    (folder / "cmake" / "rooms.cmake").write_text(text)
+
+
+class RoomLists(unittest.TestCase):
+    def test_cases(self):
+        declared = {"core/edit/table.hpp": "#pragma once\nnamespace quav::core::edit {\n"
+                                           "struct Table { int size() const; };\n"
+                                           "[[nodiscard]] const Table& table();\n}\n"}
+        defined_elsewhere = {**declared, "core/assess/table.cpp": '#include "core/edit/table.hpp"\n'
+                                                                 "namespace quav::core::edit {\n"
+                                                                 "const Table& table() { static Table t; return t; }\n}\n"}
+        cases = [
+            ("uses inside the lists pass, system and standard headers with no list",
+             {"core/edit/io.cpp": '#include "core/model/model.hpp"\n#include <string>\n#include <sys/socket.h>\n'
+                                  "#include <unistd.h>\n#include <fmt/format.h>\n"},
+             {"core/edit": ("core/model", "fmt")}, (), 0, ["each using only what it lists"]),
+            ("an include of a room the list leaves out names the file and both rooms",
+             {"core/merge/step.cpp": '#include "core/edit/apply.hpp"\n', "core/edit/step.cpp": "\n"}, {}, (), 1,
+             ["src/core/merge/step.cpp includes core/edit/apply.hpp, and core/merge may not include core/edit"]),
+            ("a library the list leaves out is named by its library",
+             {"core/model/zip.cpp": "#include <openssl/evp.h>\n#include <fmt/format.h>\n"},
+             {"core/model": ("", "fmt")}, (), 1,
+             ["src/core/model/zip.cpp includes <openssl/evp.h>, and core/model may not use openssl"]),
+            ("a library not in the script's table is still a library",
+             {"core/model/zip.cpp": "#include <boost/asio.hpp>\n"}, {}, (), 1,
+             ["core/model may not use boost"]),
+            ("nlohmann's JSON goes through base/json, whatever a list says",
+             {"core/model/doc.cpp": "#include <nlohmann/json.hpp>\n",
+              "base/json/full_value.hpp": "#include <nlohmann/json.hpp>\n"},
+             {"core/model": ("", "nlohmann-json"), "base/json": ("", "nlohmann-json")}, (), 1,
+             ["src/core/model/doc.cpp includes <nlohmann/json.hpp>, which only base/json uses"]),
+            ("a listed use that nothing includes any more fails", {}, {"core/merge": ("core/model core/edit", "fmt")},
+             (), 1, ["core/merge lists core/edit but uses nothing of it", "core/merge lists fmt but uses nothing"]),
+            ("a room with no lists fails", {"core/planner/plan.hpp": "#pragma once\n"}, {"core/planner": None}, (), 1,
+             ["core/planner has no lists in cmake/rooms.cmake"]),
+            ("includes in comments and literals are no uses",
+             {"core/model/samples.cpp": 'const char* c = R"x(\n#include <gtk/gtk.h>\n)x";\n'
+                                        "/*\n#include <curl/curl.h>\n*/\n"}, {}, (), 0, []),
+            ("a function declared in one room and defined in another is named",
+             defined_elsewhere,
+             {"core/assess": ("core/edit", "")}, (), 1,
+             ["src/core/assess/table.cpp defines quav::core::edit::table, which core/edit/table.hpp declares"]),
+            ("a member of another room's class defined here is named",
+             {**declared, "core/assess/size.cpp": '#include "core/edit/table.hpp"\n'
+                                                 "namespace quav::core {\nint edit::Table::size() const "
+                                                 "{ return 0; }\n}\n"},
+             {"core/assess": ("core/edit", "")}, (), 1,
+             ["src/core/assess/size.cpp defines quav::core::edit::Table::size, which core/edit/table.hpp declares"]),
+            ("a known exception lets its pair through",
+             defined_elsewhere,
+             {"core/assess": ("core/edit", "")}, ("core/assess core/edit",), 0, []),
+            ("a known exception that no definition needs any more fails", {}, {}, ("core/assess core/edit",), 1,
+             ["core/assess no longer defines what core/edit declares"]),
+            ("a room's own function of the same name, an overload and a macro's body are its own",
+             {**declared, "core/assess/table.hpp": "#pragma once\nnamespace quav::core::assess {\n"
+                                                  "int table();\n}\n",
+              "core/assess/table.cpp": '#include "core/assess/table.hpp"\n#include "core/edit/table.hpp"\n'
+                                      "namespace quav::core::assess {\nint table() { return 1; }\n}\n"
+                                      "namespace quav::core::edit {\nint table(int size) { return size; }\n"
+                                      "TEST(Table, Size) { table(); }\n}\n"},
+             {"core/assess": ("core/edit", "")}, (), 0, []),
+        ]
+        for what, files, lists, elsewhere, status, shown in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                folder = pathlib.Path(scratch)
+                write_tree(folder, {**BASE_FILES, **files})
+                # A room of a case's own files lists nothing unless the case says; None leaves it out.
+                rooms = {**{name.rsplit("/", 1)[0]: ("", "") for name in files}, **ROOM_LISTS, **lists}
+                write_room_lists(folder, {room: uses for room, uses in rooms.items() if uses is not None}, elsewhere)
                 result = room_includes(folder)
                 self.assertEqual(result.returncode, status, result.stdout + result.stderr)
                 for text in shown:

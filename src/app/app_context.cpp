@@ -46,10 +46,12 @@ AppContext generate_context() {
     };
 }
 
-std::expected<AppContext, std::string> build_context() {
+core::model::CoreResult<AppContext> build_context() {
+    using core::model::CoreError;
     pthread_attr_t attributes;
     if (int error = pthread_attr_init(&attributes); error != 0) {
-        return std::unexpected(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(error)));
+        return std::unexpected(
+            CoreError::invalid(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(error))));
     }
     ContextJob job;
     pthread_t thread{};
@@ -57,11 +59,12 @@ std::expected<AppContext, std::string> build_context() {
     if (error == 0) error = pthread_create(&thread, &attributes, run_context_job, &job);
     pthread_attr_destroy(&attributes);
     if (error != 0) {
-        return std::unexpected(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(error)));
+        return std::unexpected(
+            CoreError::invalid(fmt::format("unable to create thread with 8MiB stack: {}", std::strerror(error))));
     }
     pthread_setname_np(thread, "ruvek-context");
     pthread_join(thread, nullptr);
-    if (!job.context) return std::unexpected(std::move(job.failure));
+    if (!job.context) return std::unexpected(CoreError::invalid(std::move(job.failure)));
     return std::move(*job.context);
 }
 

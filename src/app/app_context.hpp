@@ -4,8 +4,9 @@
 // main thread's stack size.
 #pragma once
 
+#include "core/model/core_error.hpp"
+
 #include <cstddef>
-#include <expected>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,6 @@ struct AppContext {
 // Runs generate_context on its own thread and waits for it. Fails with "unable to create thread
 // with 8MiB stack: {system error}" or, when the generation threw, with a text saying that the
 // generated context panicked during creation.
-[[nodiscard]] std::expected<AppContext, std::string> build_context();
+[[nodiscard]] core::model::CoreResult<AppContext> build_context();
 
 } // namespace quav::app

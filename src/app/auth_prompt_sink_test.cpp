@@ -1,10 +1,10 @@
 #include "app/auth_prompt_sink.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/app_test_support.hpp"
 #include "base/auth_prompt.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <stdexcept>

@@ -3,9 +3,9 @@
 // ~/.local/share; each joined with the application identifier. Resolving creates nothing.
 #pragma once
 
-#include <expected>
+#include "core/model/core_error.hpp"
+
 #include <filesystem>
-#include <string>
 #include <string_view>
 
 namespace quav::app {
@@ -15,8 +15,8 @@ inline constexpr std::string_view kProductName = "Ruvek";
 // The version both doors report to the pages, which the About dialog shows as it stands.
 inline constexpr std::string_view kAppVersion = "1.0.1";
 
-// The error text names what is missing, for the pages to show.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> roaming_data_dir();
-[[nodiscard]] std::expected<std::filesystem::path, std::string> local_data_dir();
+// The failure names what is missing, for the pages to show.
+[[nodiscard]] core::model::CoreResult<std::filesystem::path> roaming_data_dir();
+[[nodiscard]] core::model::CoreResult<std::filesystem::path> local_data_dir();
 
 } // namespace quav::app

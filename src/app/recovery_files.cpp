@@ -2,7 +2,6 @@
 
 #include "app/recovery_slot.hpp"
 #include "app/task_queue.hpp"
-#include "base/error_text.hpp"
 #include "base/file_replace.hpp"
 #include "base/try.hpp"
 #include "core/model/core_error.hpp"
@@ -30,6 +29,8 @@
 namespace quav::app {
 
 namespace fs = std::filesystem;
+using core::model::CoreError;
+using core::model::CoreResult;
 
 namespace {
 
@@ -206,11 +207,11 @@ const base::json::RecordDesc& json_record(const RecoveryInfo*) {
     return desc;
 }
 
-std::expected<fs::path, std::string> recovery_dir() { return claimed_recovery_dir(); }
+CoreResult<fs::path> recovery_dir() { return claimed_recovery_dir(); }
 
-std::expected<RecoveryFiles, std::string> recovery_paths() { return recovery_files_in(TRY(recovery_dir())); }
+CoreResult<RecoveryFiles> recovery_paths() { return recovery_files_in(TRY(recovery_dir())); }
 
-std::expected<std::optional<RecoveryFiles>, std::string> offered_recovery_paths() {
+CoreResult<std::optional<RecoveryFiles>> offered_recovery_paths() {
     const fs::path dir = TRY(recovery_dir());
     std::vector<RecoveryFiles> offered = offered_copies_in(dir);
     if (offered.empty()) return std::nullopt;
@@ -270,22 +271,21 @@ void hold_before_the_record() {
     while (fs::exists(file, ignored)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-std::expected<void, std::string> write_recovery_copy(std::string_view model_text, const RecoveryInfo& info) {
+CoreResult<void> write_recovery_copy(std::string_view model_text, const RecoveryInfo& info) {
     const fs::path dir = TRY(recovery_dir());
     std::error_code error;
     fs::create_directories(dir, error);
-    if (error) return std::unexpected(error.message());
+    if (error) return std::unexpected(CoreError::io(error));
     const RecoveryFiles files = recovery_files_in(dir);
     const StoredRecord record{info.name, info.saved_at, info.path, digest_of(model_text)};
-    TRY_MAP(base::replace_file(files.pending, base::json::to_text(record, base::json::Layout::pretty)),
-            base::error_text);
+    TRY_MAP(base::replace_file(files.pending, base::json::to_text(record, base::json::Layout::pretty)), CoreError::io);
     if (auto written = base::replace_file(files.model, model_text); !written) {
         fs::remove(files.pending, error);
-        return std::unexpected(base::error_text(written.error()));
+        return std::unexpected(CoreError::io(written.error()));
     }
     hold_before_the_record();
     if (::rename(files.pending.c_str(), files.record.c_str()) != 0)
-        return std::unexpected(std::error_code(errno, std::generic_category()).message());
+        return std::unexpected(CoreError::io(std::error_code(errno, std::generic_category())));
     return {};
 }
 
@@ -299,7 +299,8 @@ void queue_recovery_copy(RecoveryCopy copy, RecoveryWritten written) {
         // The caller's answer depends on this call, so a failure to make the text is an
         // outcome too, not the end of the thread.
         try {
-            outcome = write_recovery_copy(copy.model_text(), copy.info);
+            if (auto copied = write_recovery_copy(copy.model_text(), copy.info); !copied)
+                outcome = std::unexpected(copied.error().text());
         } catch (const std::exception& error) {
             outcome = std::unexpected(std::string(error.what()));
         } catch (...) {
@@ -317,8 +318,8 @@ void wait_for_recovery_writes() {
     in_turn([] {});
 }
 
-std::expected<void, std::string> clear_recovery_files() {
-    return in_turn([]() -> std::expected<void, std::string> {
+CoreResult<void> clear_recovery_files() {
+    return in_turn([]() -> CoreResult<void> {
         remove_copy(TRY(recovery_paths()));
         return {};
     });

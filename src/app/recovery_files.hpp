@@ -29,6 +29,7 @@
 #pragma once
 
 #include "base/json/record.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -65,11 +66,11 @@ struct RecoveryInfo {
 const base::json::RecordDesc& json_record(const RecoveryInfo*);
 
 // This program's recovery folder; resolving claims it but creates no recovery folder.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> recovery_dir();
+[[nodiscard]] core::model::CoreResult<std::filesystem::path> recovery_dir();
 // This session's own pair.
-[[nodiscard]] std::expected<RecoveryFiles, std::string> recovery_paths();
+[[nodiscard]] core::model::CoreResult<RecoveryFiles> recovery_paths();
 // The copy to offer: the earliest offered copy, or none.
-[[nodiscard]] std::expected<std::optional<RecoveryFiles>, std::string> offered_recovery_paths();
+[[nodiscard]] core::model::CoreResult<std::optional<RecoveryFiles>> offered_recovery_paths();
 
 // What is known of a copy: its record when one matches it, else what the copy tells of itself.
 struct RecoveredCopy {
@@ -100,7 +101,7 @@ void wait_for_recovery_writes();
 
 // Deletes this session's own pair and keeps the folder and the offered pair. A file that is
 // missing or cannot be removed is skipped: the only failure is a folder that cannot be located.
-[[nodiscard]] std::expected<void, std::string> clear_recovery_files();
+[[nodiscard]] core::model::CoreResult<void> clear_recovery_files();
 // The user's "discard" to the offer of `offered`: that copy goes, and the ones after it stay on
 // offer.
 void discard_offered_copy(const RecoveryFiles& offered);

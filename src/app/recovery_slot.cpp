@@ -20,6 +20,7 @@
 namespace quav::app {
 
 namespace fs = std::filesystem;
+using core::model::CoreError;
 
 namespace {
 
@@ -66,7 +67,7 @@ Claim current_claim;
 
 } // namespace
 
-std::expected<fs::path, std::string> claimed_recovery_dir() {
+core::model::CoreResult<fs::path> claimed_recovery_dir() {
     const fs::path base = TRY(local_data_dir());
     std::lock_guard lock(claim_mutex);
     if (still_held(current_claim, base)) return current_claim.folder;
@@ -75,11 +76,11 @@ std::expected<fs::path, std::string> claimed_recovery_dir() {
 
     std::error_code error;
     fs::create_directories(base, error);
-    if (error) return std::unexpected(error.message());
+    if (error) return std::unexpected(CoreError::io(error));
     for (int slot = 0; slot < kRecoverySlots; ++slot) {
         const fs::path lock_file = base / (folder_name(slot) + ".lock");
         const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return std::unexpected(std::error_code(errno, std::generic_category()).message());
+        if (fd < 0) return std::unexpected(CoreError::io(std::error_code(errno, std::generic_category())));
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             current_claim = Claim{base, base / folder_name(slot), lock_file, fd};
             set_aside_earlier_copies(base, current_claim.folder);
@@ -88,10 +89,10 @@ std::expected<fs::path, std::string> claimed_recovery_dir() {
         const int lock_errno = errno;
         ::close(fd);
         if (lock_errno != EWOULDBLOCK)
-            return std::unexpected(std::error_code(lock_errno, std::generic_category()).message());
+            return std::unexpected(CoreError::io(std::error_code(lock_errno, std::generic_category())));
     }
-    return std::unexpected(
-        fmt::format("{} other copies of Ruvek are running; close one of them to keep a recovery copy", kRecoverySlots));
+    return std::unexpected(CoreError::invalid(fmt::format(
+        "{} other copies of Ruvek are running; close one of them to keep a recovery copy", kRecoverySlots)));
 }
 
 void release_recovery_claim() {

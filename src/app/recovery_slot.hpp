@@ -13,9 +13,9 @@
 // overwrite or delete it while the offer is open.
 #pragma once
 
-#include <expected>
+#include "core/model/core_error.hpp"
+
 #include <filesystem>
-#include <string>
 
 namespace quav::app {
 
@@ -26,7 +26,7 @@ inline constexpr int kRecoverySlots = 16;
 // is made again when the data folder moved (another XDG_DATA_HOME) or its lock file was
 // removed from under it. Creates the local data folder and the lock file; the recovery folder
 // itself is created only by the writers.
-[[nodiscard]] std::expected<std::filesystem::path, std::string> claimed_recovery_dir();
+[[nodiscard]] core::model::CoreResult<std::filesystem::path> claimed_recovery_dir();
 
 // Lets go of the claim as the end of the process would: for tests that start the program again
 // within one process.

@@ -10,9 +10,12 @@
 namespace quav::app {
 namespace {
 
+using core::model::CoreError;
+using core::model::CoreResult;
+
 constexpr std::uint64_t kListLimit = 16 << 20;
 
-std::expected<std::filesystem::path, std::string> list_path() {
+CoreResult<std::filesystem::path> list_path() {
     auto folder = TRY(local_data_dir());
     return folder / "scanned-roots.txt";
 }
@@ -27,10 +30,10 @@ bool listed(const std::string& list, const std::string& line) {
 
 } // namespace
 
-std::expected<void, std::string> remember_scanned_root(const std::filesystem::path& folder) {
+CoreResult<void> remember_scanned_root(const std::filesystem::path& folder) {
     std::error_code error;
     const auto canonical = std::filesystem::canonical(folder, error);
-    if (error) return std::unexpected(error.message());
+    if (error) return std::unexpected(CoreError::io(error));
     const auto path = TRY(list_path());
     std::string list = base::read_whole_file(path, kListLimit).value_or(std::string{});
     // A path holding a line break cannot be told apart from two entries: such a folder is
@@ -39,7 +42,7 @@ std::expected<void, std::string> remember_scanned_root(const std::filesystem::pa
     if (listed(list, canonical.native())) return {};
     std::filesystem::create_directories(path.parent_path(), error);
     list += canonical.native() + "\n";
-    if (auto written = base::replace_file(path, list); !written) return std::unexpected(written.error().message());
+    if (auto written = base::replace_file(path, list); !written) return std::unexpected(CoreError::io(written.error()));
     return {};
 }
 

@@ -4,14 +4,14 @@
 // one canonical path a line in the local data folder, written when a scan of the folder ends.
 #pragma once
 
-#include <expected>
+#include "core/model/core_error.hpp"
+
 #include <filesystem>
-#include <string>
 
 namespace quav::app {
 
 // Adds the folder's canonical path to the list (once).
-[[nodiscard]] std::expected<void, std::string> remember_scanned_root(const std::filesystem::path& folder);
+[[nodiscard]] core::model::CoreResult<void> remember_scanned_root(const std::filesystem::path& folder);
 
 // Whether the canonical form of `folder` is on the list.
 [[nodiscard]] bool is_scanned_root(const std::filesystem::path& canonical_folder);

@@ -1,8 +1,7 @@
 #include "app/settings.hpp"
 
-#include "base/try.hpp"
-#include "base/error_text.hpp"
 #include "base/file_replace.hpp"
+#include "base/try.hpp"
 #include "core/model/core_error.hpp"
 
 #include <algorithm>
@@ -34,12 +33,12 @@ Settings read_settings(const std::filesystem::path& folder) {
     return settings ? *settings : Settings{};
 }
 
-std::expected<void, std::string> write_settings(const std::filesystem::path& folder, const Settings& settings) {
+core::model::CoreResult<void> write_settings(const std::filesystem::path& folder, const Settings& settings) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return std::unexpected(error.message());
+    if (error) return std::unexpected(core::model::CoreError::io(error));
     const std::string text = base::json::to_text(settings, base::json::Layout::pretty);
-    TRY_MAP(base::replace_file(folder / "settings.json", text), base::error_text);
+    TRY_MAP(base::replace_file(folder / "settings.json", text), core::model::CoreError::io);
     return {};
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/json/record.hpp"
 #include "core/model/closed_names.hpp"
+#include "core/model/core_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -32,8 +33,8 @@ const base::json::RecordDesc& json_record(const Settings*);
 
 // Creates `folder` when missing and replaces "settings.json" in it through a temporary file, so
 // a failed write leaves the earlier settings whole. The failure is the system's text.
-[[nodiscard]] std::expected<void, std::string> write_settings(const std::filesystem::path& folder,
-                                                              const Settings& settings);
+[[nodiscard]] core::model::CoreResult<void> write_settings(const std::filesystem::path& folder,
+                                                           const Settings& settings);
 
 // The size the pages are drawn at: 9 to 24 points.
 [[nodiscard]] std::uint32_t clamp_text_size(std::uint32_t size);

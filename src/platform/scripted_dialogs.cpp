@@ -1,5 +1,6 @@
 #include "platform/scripted_dialogs.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
@@ -7,7 +8,6 @@
 #include "base/try.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <fstream>

@@ -1,6 +1,7 @@
 // The assistant's turn and the one-shot AI commands, each against a local server that answers
 // as the Anthropic messages interface does, with the real client in between.
 #include "app/commands/ai_commands.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/assistant_turn.hpp"
@@ -12,7 +13,6 @@
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <thread>
 

@@ -33,7 +33,7 @@ CommandResult open_source_licences(CommandCall&) { return json::to_text(json::Va
 
 CommandResult quit_app(CommandCall& call) {
     const auto request = TRY(call.request<QuitApp>());
-    if (request.discard) TRY(clear_recovery_files());
+    if (request.discard) TRY_MAP(clear_recovery_files(), core::model::fmt_core_error);
     call.app.request_quit();
     // The door delivers a reply given before it is told to quit, so the page learns that its
     // call went through before the window or the server goes away.

@@ -1,11 +1,11 @@
 #include "app/commands/app_commands.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "core/vocabulary/catalog.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>

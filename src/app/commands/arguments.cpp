@@ -1,9 +1,9 @@
 #include "app/commands/arguments.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/source.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <limits>
 

@@ -1,9 +1,9 @@
 #include "app/commands/arguments.hpp"
+#include "base/json/full_value.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <functional>

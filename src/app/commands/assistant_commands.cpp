@@ -146,7 +146,7 @@ CommandResult assistant_pending(CommandCall& call) {
 
 CommandResult mcp_start(CommandCall& call) {
     const auto request = TRY(call.request<McpStartRequest>());
-    TRY(mcp::mcp_start(call.states, call.app, request.port));
+    TRY_MAP(mcp::mcp_start(call.states, call.app, request.port), core::model::fmt_core_error);
     return mcp::mcp_status_json(call.states);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/connectors/databricks/genie.hpp"
 #include "app/connectors/snowflake/cortex.hpp"
+#include "base/json/full_value.hpp"
 
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
@@ -11,7 +12,6 @@
 #include "core/model/core_error.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 

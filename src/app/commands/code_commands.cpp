@@ -259,7 +259,7 @@ CommandResult code_source(CommandCall& call) {
 core::code::ProgressReport connector_progress(AppHandle& app) { return progress_callback(app); }
 
 std::expected<fs::path, std::string> repo_cache_dir() {
-    auto folder = TRY(local_data_dir());
+    auto folder = TRY_MAP(local_data_dir(), core::model::fmt_core_error);
     return folder / "repos";
 }
 

@@ -4,11 +4,11 @@
 // difference is a difference in reading, never in which files were read.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "core/code/code_index.hpp"
 #include "core/interchange/outside_tool_test_support.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <filesystem>

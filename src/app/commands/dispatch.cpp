@@ -2,11 +2,11 @@
 
 #include "app/commands/close_request.hpp"
 #include "app/recovery_files.hpp"
+#include "base/json/full_value.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <exception>
 

@@ -4,13 +4,13 @@
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/state.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "core/edit/op_reader.hpp"
 #include "core/model/document.hpp"
 #include "core/model/model.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>

@@ -1,11 +1,11 @@
 #include "app/mcp/mcp_endpoint.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::mcp {
 namespace {

@@ -2,13 +2,13 @@
 
 #include "app/commands/connector_frame.hpp"
 #include "base/file_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/record.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schedulers/openlineage_events.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <memory>

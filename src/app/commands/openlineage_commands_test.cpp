@@ -1,10 +1,10 @@
 #include "app/commands/openlineage_commands.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
 #include "core/model/lookup.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

@@ -69,7 +69,7 @@ CommandResult autosave_reply(std::expected<bool, std::string> written) {
 } // namespace
 
 void autosave_in_turn(AppState& state, AutosaveDone done) {
-    if (auto paths = recovery_paths(); !paths) return done(std::unexpected(std::move(paths).error()));
+    if (auto paths = recovery_paths(); !paths) return done(std::unexpected(paths.error().text()));
     {
         auto document = state.lock();
         if (document->dirty) {
@@ -116,7 +116,7 @@ CommandResult autosave(CommandCall& call) {
 }
 
 CommandResult recovery_info(CommandCall&) {
-    const auto offered = TRY(offered_recovery_paths());
+    const auto offered = TRY_MAP(offered_recovery_paths(), core::model::fmt_core_error);
     if (!offered) return std::string(kNullReply);
     auto copy = read_recovery_info(*offered);
     if (!copy) return std::string(kNullReply);
@@ -124,7 +124,7 @@ CommandResult recovery_info(CommandCall&) {
 }
 
 CommandResult recovery_restore(CommandCall& call) {
-    const auto offered = TRY(offered_recovery_paths());
+    const auto offered = TRY_MAP(offered_recovery_paths(), core::model::fmt_core_error);
     if (!offered) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory).message());
     auto restored = TRY_MAP(core::draft::open_document(offered->model), core::model::fmt_core_error);
     restored.path.reset();
@@ -145,12 +145,12 @@ CommandResult recovery_clear(CommandCall& call) {
     const auto request = TRY(call.request<RecoveryClear>());
     if (!request.keep_offer) {
         // The answer to the card: the copy it offered goes, and the next one is offered.
-        if (const auto offered = TRY(offered_recovery_paths())) {
+        if (const auto offered = TRY_MAP(offered_recovery_paths(), core::model::fmt_core_error)) {
             discard_offered_copy(*offered);
             return std::string(kNullReply);
         }
     }
-    TRY(clear_recovery_files());
+    TRY_MAP(clear_recovery_files(), core::model::fmt_core_error);
     return std::string(kNullReply);
 }
 

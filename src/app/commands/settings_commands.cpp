@@ -35,14 +35,14 @@ const json::RecordDesc& json_record(const SetTextSize*) {
 } // namespace
 
 CommandResult get_settings(CommandCall&) {
-    const auto folder = TRY(roaming_data_dir());
+    const auto folder = TRY_MAP(roaming_data_dir(), core::model::fmt_core_error);
     return json::to_text(read_settings(folder), json::Layout::compact);
 }
 
 CommandResult set_settings(CommandCall& call) {
     const auto request = TRY(call.request<SetSettings>());
-    const auto folder = TRY(roaming_data_dir());
-    TRY(write_settings(folder, request.settings));
+    const auto folder = TRY_MAP(roaming_data_dir(), core::model::fmt_core_error);
+    TRY_MAP(write_settings(folder, request.settings), core::model::fmt_core_error);
     return std::string(kNullReply);
 }
 
@@ -50,11 +50,11 @@ CommandResult set_settings(CommandCall& call) {
 // stored for the next start.
 CommandResult set_text_size(CommandCall& call) {
     const auto request = TRY(call.request<SetTextSize>());
-    const auto folder = TRY(roaming_data_dir());
+    const auto folder = TRY_MAP(roaming_data_dir(), core::model::fmt_core_error);
     Settings settings = read_settings(folder);
     settings.text_size = clamp_text_size(request.size);
     call.app.zoom_for_text(settings.text_size);
-    TRY(write_settings(folder, settings));
+    TRY_MAP(write_settings(folder, settings), core::model::fmt_core_error);
     return fmt::format("{}", settings.text_size);
 }
 

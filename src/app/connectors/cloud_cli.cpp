@@ -1,9 +1,9 @@
 #include "app/connectors/cloud_cli.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors {
 

@@ -2,6 +2,7 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/send_for_json.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -9,7 +10,6 @@
 #include "platform/http_client.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 

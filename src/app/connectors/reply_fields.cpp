@@ -1,8 +1,7 @@
 #include "app/connectors/reply_fields.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

@@ -3,12 +3,12 @@
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/reply_fields.hpp"
 #include "app/connectors/send_for_answer.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <utility>

@@ -1,5 +1,6 @@
 #include "app/mcp/mcp_endpoint.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "core/assist/proposal.hpp"
@@ -9,7 +10,6 @@
 #include "platform/request_guard.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::mcp {
 
@@ -206,7 +206,7 @@ std::optional<Value> mcp_dispatch(AppStates& states, AppHandle& app, const Value
     return rpc_error(id, -32601, "method not found: " + method);
 }
 
-std::expected<void, std::string> mcp_start(AppStates& states, AppHandle& app, std::optional<std::uint16_t> port) {
+core::model::CoreResult<void> mcp_start(AppStates& states, AppHandle& app, std::optional<std::uint16_t> port) {
     auto slot = states.mcp.lock();
     // A server whose thread ended on its own is no longer running: let it go.
     if (*slot && !(*slot)->listener->serving()) slot->reset();
@@ -220,8 +220,8 @@ std::expected<void, std::string> mcp_start(AppStates& states, AppHandle& app, st
     options.handler = [&states, &app](std::string body) { return handle_body(states, app, body); };
     auto listener = platform::McpListener::start(std::move(options));
     if (!listener)
-        return std::unexpected(
-            fmt::format("could not listen on 127.0.0.1:{} ({}); choose another port", asked, listener.error().text()));
+        return std::unexpected(core::model::CoreError::invalid(
+            fmt::format("could not listen on 127.0.0.1:{} ({}); choose another port", asked, listener.error().text())));
     const std::uint16_t bound = (*listener)->port();
     *slot = McpServer{std::move(token), bound, std::move(*listener)};
     return {};

@@ -7,10 +7,10 @@
 #include "app/app_handle.hpp"
 #include "app/state.hpp"
 #include "base/json/value.hpp"
+#include "core/model/core_error.hpp"
 
 #include <array>
 #include <cstdint>
-#include <expected>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,8 +31,8 @@ inline constexpr std::array<std::string_view, 3> kProtocolVersions{"2025-06-18",
 [[nodiscard]] base::json::Value mcp_tool_list();
 
 // Starts the endpoint on 127.0.0.1:port (0: the system picks) with a new token, unless one runs.
-[[nodiscard]] std::expected<void, std::string> mcp_start(AppStates& states, AppHandle& app,
-                                                         std::optional<std::uint16_t> port);
+[[nodiscard]] core::model::CoreResult<void> mcp_start(AppStates& states, AppHandle& app,
+                                                      std::optional<std::uint16_t> port);
 void mcp_stop(AppStates& states);
 // {"running","url","token","port"} of the running endpoint, or of none.
 [[nodiscard]] std::string mcp_status_json(AppStates& states);

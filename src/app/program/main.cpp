@@ -45,7 +45,7 @@ int start_failure(std::string_view reason) {
 
 // The window's part of the set-up step: the text size from the settings file zooms the page.
 std::expected<quav::platform::WindowOptions, std::string> window_options() {
-    const auto folder = TRY(quav::app::roaming_data_dir());
+    const auto folder = TRY_MAP(quav::app::roaming_data_dir(), quav::core::model::fmt_core_error);
     quav::platform::WindowOptions options;
     options.text_size = quav::app::read_settings(folder).text_size;
     options.app_version = quav::app::kAppVersion;
@@ -100,7 +100,7 @@ int run(int argc, char** argv) {
     quav::app::commands::Dispatcher dispatcher(states, app);
 
     auto context = quav::app::build_context();
-    if (!context) return start_failure(context.error());
+    if (!context) return start_failure(context.error().text());
 
     auto on_ready = [](quav::platform::FrontDoor& door) { app.attach(door); };
     int code = 0;

@@ -1,5 +1,6 @@
 #include "core/api/api_description.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
@@ -9,7 +10,6 @@
 #include "core/schema/yaml_value.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <vector>

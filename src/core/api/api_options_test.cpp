@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/api/api_options.hpp"
 
 #include "base/json/parse.hpp"
 #include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,8 @@
+#include "base/json/full_value.hpp"
 #include "core/api/api_description.hpp"
 
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <map>

@@ -1,12 +1,12 @@
 // The key-profiling records read from buffered content, as "profile_assessment" carries them.
 // Only the outcome of each read is checked here; the operation around them has its own table.
+#include "base/json/full_value.hpp"
 #include "core/assess/key_check.hpp"
 
 #include "base/json/content.hpp"
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::assess {
 namespace {

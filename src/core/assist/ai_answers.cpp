@@ -1,5 +1,6 @@
 #include "core/assist/ai_answers.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/prompt_context.hpp"
 #include "core/merge/import_builders.hpp"
@@ -8,7 +9,6 @@
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <map>

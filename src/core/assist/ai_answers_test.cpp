@@ -1,4 +1,5 @@
 // The one-shot AI commands' prompt texts and the reading of their answers.
+#include "base/json/full_value.hpp"
 #include "core/assist/ai_answers.hpp"
 
 #include "base/json/parse.hpp"
@@ -9,7 +10,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::assist {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/assist/conversation.hpp"
 
-#include <nlohmann/json.hpp>
+#include "base/json/full_value.hpp"
 
 namespace quav::core::assist {
 

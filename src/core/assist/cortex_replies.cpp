@@ -1,10 +1,9 @@
 #include "core/assist/cortex_replies.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/snowflake/snowflake_sql_tokens.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

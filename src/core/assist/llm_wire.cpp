@@ -1,12 +1,12 @@
 #include "core/assist/llm_wire.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "core/assist/prompt_context.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/shared_routines.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::assist {
 

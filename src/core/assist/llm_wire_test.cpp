@@ -1,11 +1,11 @@
 // The wire layer against the shapes the providers document: bodies as the services take them,
 // replies as they come back, and the Azure address rule.
+#include "base/json/full_value.hpp"
 #include "core/assist/llm_wire.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::assist {
 namespace {

@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/assist/proposal.hpp"
 
 #include "base/json/parse.hpp"
@@ -8,7 +9,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::assist {
 namespace {

@@ -1,5 +1,6 @@
 #include "core/assist/read_tools.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/proposal.hpp"
 #include "core/exports/mask_secrets.hpp"
@@ -10,7 +11,6 @@
 #include "core/vocabulary/viewpoint.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>

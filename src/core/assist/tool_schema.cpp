@@ -1,9 +1,8 @@
 #include "core/assist/tool_schema.hpp"
 
+#include "base/json/full_value.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <string_view>

@@ -1,5 +1,6 @@
 #include "core/azure/azure_estate.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/azure/azure_resource_types.hpp"
 #include "core/azure/data_factory_lineage.hpp"
@@ -10,7 +11,6 @@
 #include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>

@@ -1,9 +1,8 @@
+#include "base/json/full_value.hpp"
 #include "core/azure/azure_estate.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

@@ -1,9 +1,8 @@
 #include "core/azure/azure_resource_types.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/element_builders.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 

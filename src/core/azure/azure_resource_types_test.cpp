@@ -1,10 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/azure/azure_resource_types.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::azure {
 namespace {

@@ -1,8 +1,7 @@
 #include "core/azure/azure_scan_steps.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

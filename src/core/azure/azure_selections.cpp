@@ -1,11 +1,11 @@
 #include "core/azure/azure_selections.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/azure/azure_resource_types.hpp"
 #include "core/model/azure_property_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::azure {
 

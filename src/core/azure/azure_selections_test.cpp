@@ -1,10 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/azure/azure_selections.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::azure {
 namespace {

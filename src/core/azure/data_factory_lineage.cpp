@@ -1,5 +1,6 @@
 #include "core/azure/data_factory_lineage.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/azure/azure_resource_types.hpp"
 #include "core/connectors/shared_routines.hpp"
@@ -9,7 +10,6 @@
 #include "core/scan/sql_lineage.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 

@@ -1,8 +1,7 @@
+#include "base/json/full_value.hpp"
 #include "core/azure/data_factory_lineage.hpp"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::azure {
 namespace {

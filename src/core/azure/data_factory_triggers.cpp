@@ -1,5 +1,6 @@
 #include "core/azure/data_factory_triggers.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
 #include "core/azure/azure_estate.hpp"
@@ -8,7 +9,6 @@
 #include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdint>

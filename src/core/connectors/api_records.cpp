@@ -1,12 +1,11 @@
 #include "core/connectors/api_records.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

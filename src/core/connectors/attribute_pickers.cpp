@@ -1,8 +1,7 @@
 #include "core/connectors/attribute_pickers.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <limits>
 

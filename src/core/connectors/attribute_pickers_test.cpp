@@ -1,8 +1,7 @@
+#include "base/json/full_value.hpp"
 #include "core/connectors/attribute_pickers.hpp"
 
 #include <gtest/gtest.h>
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::connectors {
 namespace {

@@ -1,10 +1,9 @@
 #include "core/connectors/list_collection.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/connectors/text_helpers.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::connectors {
 namespace {

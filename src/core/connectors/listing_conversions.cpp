@@ -1,9 +1,8 @@
 #include "core/connectors/listing_conversions.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <charconv>

@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/connectors/listing_conversions.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::connectors {
 namespace {

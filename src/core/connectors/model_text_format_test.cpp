@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/connectors/model_text_format.hpp"
 
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::connectors {
 namespace {

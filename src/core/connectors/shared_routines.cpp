@@ -1,12 +1,12 @@
 #include "core/connectors/shared_routines.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/lookup.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::connectors {
 namespace {

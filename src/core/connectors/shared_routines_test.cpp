@@ -1,7 +1,7 @@
+#include "base/json/full_value.hpp"
 #include "core/connectors/shared_routines.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::connectors {
 namespace {

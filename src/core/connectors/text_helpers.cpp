@@ -1,10 +1,9 @@
 #include "core/connectors/text_helpers.hpp"
 
 #include "base/base64.hpp"
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::connectors {
 

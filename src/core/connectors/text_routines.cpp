@@ -1,10 +1,9 @@
 #include "core/connectors/text_routines.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 

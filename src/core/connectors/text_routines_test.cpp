@@ -1,6 +1,5 @@
+#include "base/json/full_value.hpp"
 #include "core/connectors/text_routines.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 

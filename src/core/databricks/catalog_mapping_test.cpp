@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/databricks/catalog_mapping.hpp"
 
 #include "base/json/parse.hpp"
@@ -7,7 +8,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,7 @@
 #include "core/databricks/exported_files.hpp"
 
 #include "base/file_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
@@ -8,7 +9,6 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <limits>

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/databricks/exported_files.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <unistd.h>

@@ -1,8 +1,7 @@
 #include "core/databricks/genie_replies.hpp"
 
+#include "base/json/full_value.hpp"
 #include "core/databricks/lineage_readers.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::databricks {
 

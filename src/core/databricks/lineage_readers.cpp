@@ -1,5 +1,6 @@
 #include "core/databricks/lineage_readers.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/databricks_property_keys.hpp"
@@ -9,7 +10,6 @@
 #include "core/validate/flat_index.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <functional>

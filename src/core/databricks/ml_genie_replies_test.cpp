@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/databricks/genie_replies.hpp"
 #include "core/databricks/ml_replies.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::databricks {
 namespace {

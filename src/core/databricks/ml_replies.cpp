@@ -1,10 +1,10 @@
 #include "core/databricks/ml_replies.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <charconv>

@@ -1,11 +1,11 @@
 #include "core/databricks/mlflow_run.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <map>

@@ -1,6 +1,6 @@
 #include "core/databricks/options.hpp"
 
-#include <nlohmann/json.hpp>
+#include "base/json/full_value.hpp"
 
 #include <limits>
 

@@ -1,6 +1,7 @@
 #include "core/dbt/dbt_artifacts.hpp"
 
 #include "base/file_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
@@ -13,7 +14,6 @@
 #include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <map>

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/json/error.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "core/dbt/dbt_options.hpp"
 #include "core/merge/import_accumulator.hpp"
@@ -13,7 +14,6 @@
 #include "core/model/core_error.hpp"
 
 // The loaded artifacts are held whole, so the value type must be complete here.
-#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <expected>

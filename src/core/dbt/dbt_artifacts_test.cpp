@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/dbt/dbt_artifacts.hpp"
 
 #include "core/merge/import_builders.hpp"
@@ -5,7 +6,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>

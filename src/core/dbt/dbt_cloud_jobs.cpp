@@ -1,5 +1,6 @@
 #include "core/dbt/dbt_cloud_jobs.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/dbt/dbt_selection.hpp"
 #include "core/model/dbt_property_keys.hpp"
@@ -7,7 +8,6 @@
 #include "core/schedule/schedule.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <ranges>

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/dbt/dbt_cloud_jobs.hpp"
 
 #include "core/dbt/dbt_artifacts.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 

@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/dbt/dbt_options.hpp"
 
 #include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>

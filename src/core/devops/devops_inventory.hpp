@@ -5,10 +5,9 @@
 // variable's value from the definitions.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "core/devops/pipeline_yaml_scan.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>

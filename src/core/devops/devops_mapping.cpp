@@ -1,5 +1,6 @@
 #include "core/devops/devops_mapping.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/shared_routines.hpp"
 #include "core/devops/devops_fields.hpp"
@@ -11,7 +12,6 @@
 #include "core/model/devops_property_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <set>
 #include <unordered_map>

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/devops/devops_mapping.hpp"
 
 #include "core/devops/devops_variables.hpp"
 #include "core/sources/mapping_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::devops {
 namespace {

@@ -1,13 +1,12 @@
 #include "core/devops/devops_variables.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 #include "core/devops/devops_fields.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/model/devops_property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::devops {
 namespace {

@@ -1,12 +1,12 @@
 // The replies after an edit, undo or redo: delta or snapshot by the rule, what each carries,
 // and the exact keys in their order.
+#include "base/json/full_value.hpp"
 #include "core/draft/reply.hpp"
 
 #include "core/edit/edit_test_support.hpp"
 #include "core/validate/validate_model.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::edit {
 namespace {

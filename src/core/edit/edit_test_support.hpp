@@ -2,13 +2,13 @@
 // the pages send, so each test reads like the request it stands for.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "core/edit/op_reader.hpp"
 #include "core/model/document.hpp"
 #include "core/model/model.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <initializer_list>
 #include <optional>

@@ -1,12 +1,12 @@
 #include "core/edit/op_reader.hpp"
 
 #include "base/json/content.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "core/edit/feature_table.hpp"
 #include "core/edit/op_fields.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>

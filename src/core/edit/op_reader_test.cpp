@@ -2,6 +2,7 @@
 // operation text with the record it must read to (written back whole, defaults included) or
 // the exact error it must be refused with. The other tests go over every kind of the tag table
 // and over nesting no parsed text could reach.
+#include "base/json/full_value.hpp"
 #include "core/edit/op_reader.hpp"
 
 #include "core/edit/op_fields.hpp"
@@ -12,7 +13,6 @@
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <string>

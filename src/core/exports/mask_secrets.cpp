@@ -1,9 +1,8 @@
 #include "core/exports/mask_secrets.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/regex.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <cassert>
 #include <vector>

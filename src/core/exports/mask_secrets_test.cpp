@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/exports/mask_secrets.hpp"
 
 #include "base/file_read.hpp"
@@ -5,7 +6,6 @@
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <random>
 #include <thread>

@@ -1,11 +1,11 @@
 #include "core/iac/arm_template.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::iac {
 namespace {

@@ -1,7 +1,7 @@
+#include "base/json/full_value.hpp"
 #include "core/iac/arm_template.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::iac {
 namespace {

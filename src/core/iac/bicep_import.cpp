@@ -1,5 +1,6 @@
 #include "core/iac/bicep_import.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/regex.hpp"
@@ -11,7 +12,6 @@
 #include "core/iac/iac_files.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/iac/iac_mapping.hpp"
 
 #include "core/iac/iac_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::iac {
 namespace {

@@ -4,10 +4,10 @@
 // The record the readers hand to the one mapping, whatever file they read it from.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 
 // The attributes are held whole, so the value type must be complete here.
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

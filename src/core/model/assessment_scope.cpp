@@ -1,9 +1,9 @@
 #include "core/model/assessment_scope.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <optional>

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/model/assessment_scope.hpp"
 
 #include "base/json/parse.hpp"
 #include "core/model/round_trip_test.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::model {
 namespace {

@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/model/assessment_suggestion.hpp"
 
 #include "core/model/assessment_change.hpp"
@@ -6,7 +7,6 @@
 #include "core/model/assessment_store.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/model/closed_names.hpp"
 
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 

@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/model/node.hpp"
 
 #include "base/json/parse.hpp"
@@ -5,7 +6,6 @@
 #include "core/model/record_edit.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

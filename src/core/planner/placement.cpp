@@ -1,5 +1,6 @@
 #include "core/planner/placement.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/ids.hpp"
@@ -10,7 +11,6 @@
 #include "core/vocabulary/lane.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

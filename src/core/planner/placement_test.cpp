@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/planner/placement.hpp"
 
 #include "core/draft/document_state.hpp"
@@ -10,7 +11,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <string>

@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/planner/reference_preview.hpp"
 
 #include "base/json/parse.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::planner {
 namespace {

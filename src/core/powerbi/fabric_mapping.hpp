@@ -6,10 +6,9 @@
 // SQL Server scan of the endpoint meets them.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "core/merge/import_result.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>

@@ -1,9 +1,8 @@
 #include "core/powerbi/fabric_runs.hpp"
 
+#include "base/json/full_value.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/schedule/observed_schedule.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <string>
 

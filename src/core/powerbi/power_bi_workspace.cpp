@@ -1,8 +1,7 @@
 #include "core/powerbi/power_bi_workspace.hpp"
 
+#include "base/json/full_value.hpp"
 #include "core/connectors/json_texts.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::powerbi {
 

@@ -5,11 +5,10 @@
 // view. Pure: no network and no model; the same document always gives the same import.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/model/core_error.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <expected>
 #include <string>

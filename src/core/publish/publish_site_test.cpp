@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/publish/publish_site.hpp"
 
 #include "base/json/parse.hpp"
 #include "core/exports/export_test_model.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::publish {
 namespace {

@@ -1,9 +1,8 @@
 #include "core/repo/project_manifest.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <filesystem>

@@ -1,9 +1,8 @@
 #include "core/scan/source_scan.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/scan/fixed_pattern.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

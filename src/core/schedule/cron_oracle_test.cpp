@@ -2,12 +2,12 @@
 // pinned in package.json) computes four weeks of runs, and the sentence must name exactly the
 // days and start time those runs fall on. (Lists of hours are written as "cron {}" by design,
 // so the expressions here have one start time each.)
+#include "base/json/full_value.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/weekday.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fmt/format.h>
 

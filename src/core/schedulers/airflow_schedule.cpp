@@ -1,12 +1,12 @@
 #include "core/schedulers/airflow_schedule.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schedule/cron.hpp"
 #include "core/schedule/schedule_text.hpp"
 #include "core/schedulers/scheduler_model.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <utility>

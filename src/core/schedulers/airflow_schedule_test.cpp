@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/schedulers/airflow_schedule.hpp"
 
 #include "core/schedule/cron.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::schedulers {
 namespace {

@@ -1,5 +1,6 @@
 #include "core/schedulers/cloud_schedules.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "core/model/schedulers_property_keys.hpp"
 #include "core/scan/sql_lineage.hpp"
@@ -7,7 +8,6 @@
 #include "core/schedulers/bigquery_table_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 

@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/schedulers/cloud_schedules.hpp"
 
 #include "core/schedule/schedule_expression.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::schedulers {
 namespace {

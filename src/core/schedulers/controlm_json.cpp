@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/schedulers/controlm.hpp"
 
 #include "base/unicode_text.hpp"
@@ -5,7 +6,6 @@
 #include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::schedulers {
 namespace {

@@ -1,9 +1,8 @@
 #include "core/schedulers/elt_destination.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schedulers/openlineage_dataset.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 

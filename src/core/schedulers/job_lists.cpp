@@ -1,11 +1,10 @@
 #include "core/schedulers/job_lists.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/schedulers_property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/schedule/schedule_expression.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <charconv>

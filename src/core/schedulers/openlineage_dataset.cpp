@@ -1,10 +1,9 @@
 #include "core/schedulers/openlineage_dataset.hpp"
 
+#include "base/json/full_value.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/schedulers/scheduler_model.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "core/schedulers/openlineage_events.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
@@ -10,7 +11,6 @@
 #include "core/schedule/schedule.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

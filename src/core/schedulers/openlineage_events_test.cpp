@@ -1,8 +1,8 @@
+#include "base/json/full_value.hpp"
 #include "core/schedulers/openlineage_events.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>

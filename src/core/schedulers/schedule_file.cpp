@@ -1,6 +1,7 @@
 #include "core/schedulers/schedule_file.hpp"
 
 #include "base/file_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -10,7 +11,6 @@
 #include "core/schedulers/job_lists.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 

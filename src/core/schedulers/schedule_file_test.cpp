@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/schedulers/schedule_file.hpp"
 
 #include "core/schedule/schedule_expression.hpp"
@@ -8,7 +9,6 @@
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

@@ -1,5 +1,6 @@
 #include "core/schedulers/scheduler_model.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/model/property_keys.hpp"
@@ -8,7 +9,6 @@
 #include "core/schedule/observed_schedule.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

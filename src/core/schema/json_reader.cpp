@@ -1,10 +1,9 @@
 #include "core/schema/json_reader.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schema/fixed_regex.hpp"
 #include "core/schema/schema_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <set>
 

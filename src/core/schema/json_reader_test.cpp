@@ -1,10 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/schema/json_reader.hpp"
 
 #include "base/json/parse.hpp"
 #include "core/schema/schema_test_support.hpp"
 #include "core/schema/yaml_value.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "core/schema/schema_import.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -12,8 +13,6 @@
 #include "core/schema/schema_text.hpp"
 #include "core/schema/sql_reader.hpp"
 #include "core/schema/yaml_value.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 

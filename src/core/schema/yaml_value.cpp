@@ -1,8 +1,8 @@
 #include "core/schema/yaml_value.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 
-#include <nlohmann/json.hpp>
 #include <yaml-cpp/yaml.h>
 
 #include <charconv>

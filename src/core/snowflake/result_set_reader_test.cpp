@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/snowflake/result_set_reader.hpp"
 
 #include "core/snowflake/snowflake_metadata.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::snowflake {
 namespace {

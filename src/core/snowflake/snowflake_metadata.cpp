@@ -1,9 +1,9 @@
 #include "core/snowflake/snowflake_metadata.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::snowflake {
 

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/snowflake/snowflake_state.hpp"
 
 #include "base/json/parse.hpp"
 #include "core/snowflake/snowflake_connection.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <variant>

@@ -1,5 +1,6 @@
 #include "core/sources/alation_mapping.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
@@ -11,7 +12,6 @@
 #include "core/sources/catalog_text.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <unordered_map>

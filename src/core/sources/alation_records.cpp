@@ -1,11 +1,10 @@
 #include "core/sources/alation_records.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "core/sources/catalog_fields.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

@@ -1,6 +1,7 @@
 #include "core/sources/atlas_mapping.hpp"
 
 #include "base/file_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
@@ -15,7 +16,6 @@
 #include "core/sources/catalog_fields.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/atlas_mapping.hpp"
 
 #include "core/sources/mapping_test_support.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>

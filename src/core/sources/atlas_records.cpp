@@ -1,5 +1,6 @@
 #include "core/sources/atlas_records.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
@@ -8,8 +9,6 @@
 #include "core/sources/atlas_mapping.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/catalog_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <map>

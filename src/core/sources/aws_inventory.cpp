@@ -1,5 +1,6 @@
 #include "core/sources/aws_inventory.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/regex.hpp"
 #include "base/unicode_text.hpp"
@@ -12,7 +13,6 @@
 #include "core/model/sources_property_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <map>
 

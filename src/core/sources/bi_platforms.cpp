@@ -1,5 +1,6 @@
 #include "core/sources/bi_platforms.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/shared_routines.hpp"
@@ -7,7 +8,6 @@
 #include "core/services/service_settings.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 

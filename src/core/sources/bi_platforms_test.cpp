@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/bi_platforms.hpp"
 
 #include "core/connectors/shared_routines.hpp"
 #include "core/merge/import_accumulator.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

@@ -1,10 +1,9 @@
 #include "core/sources/catalog_fields.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "core/sources/catalog_text.hpp"
 #include "base/unicode_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/bi_platforms.hpp"
 #include "core/sources/catalog_fields.hpp"
 #include "core/sources/qlik_mapping.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/alation_mapping.hpp"
 #include "core/sources/catalog_text.hpp"
 #include "core/sources/collibra_mapping.hpp"
@@ -5,7 +6,6 @@
 #include "core/sources/mapping_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

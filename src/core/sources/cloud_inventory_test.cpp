@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/aws_inventory.hpp"
 #include "core/sources/cloud_outputs.hpp"
 #include "core/sources/gcp_inventory.hpp"
@@ -6,7 +7,6 @@
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>

@@ -1,10 +1,9 @@
 #include "core/sources/cloud_outputs.hpp"
 
 #include "base/file_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

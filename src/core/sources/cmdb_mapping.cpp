@@ -1,5 +1,6 @@
 #include "core/sources/cmdb_mapping.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/lenient_read.hpp"
 #include "base/json/source.hpp"
 #include "base/unicode_text.hpp"
@@ -11,7 +12,6 @@
 #include "core/model/sources_property_keys.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/cmdb_mapping.hpp"
 
 #include "core/sources/mapping_test_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

@@ -4,10 +4,9 @@
 // enriches the same elements.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "core/merge/import_result.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <vector>
 

@@ -1,5 +1,6 @@
 #include "core/sources/gcp_inventory.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/import_builders.hpp"
@@ -7,8 +8,6 @@
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/services/service_settings.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 

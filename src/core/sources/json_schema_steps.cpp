@@ -1,6 +1,6 @@
 #include "core/sources/json_schema_steps.hpp"
 
-#include <nlohmann/json.hpp>
+#include "base/json/full_value.hpp"
 
 namespace quav::core::sources {
 

@@ -1,7 +1,7 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/json_schema_steps.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

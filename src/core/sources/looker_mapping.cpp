@@ -1,5 +1,6 @@
 #include "core/sources/looker_mapping.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "core/merge/import_accumulator.hpp"
 #include "core/merge/view_members.hpp"
@@ -8,7 +9,6 @@
 #include "core/sources/bi_platforms.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <map>
 #include <set>

@@ -1,12 +1,11 @@
 #include "core/sources/message_schema_fields.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/regex.hpp"
 #include "base/unicode_text.hpp"
 #include "core/sources/json_schema_steps.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>

@@ -1,7 +1,7 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/message_schema_fields.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

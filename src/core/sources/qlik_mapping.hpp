@@ -2,12 +2,11 @@
 // their fields, and the files and tables its load script reads flowing into it.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/model/column.hpp"
 #include "core/sources/site_read.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <string_view>
 #include <vector>

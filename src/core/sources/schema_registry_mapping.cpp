@@ -1,5 +1,6 @@
 #include "core/sources/schema_registry_mapping.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
@@ -10,7 +11,6 @@
 #include "core/sources/message_schema_fields.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <map>
 

@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/schema_registry_mapping.hpp"
 
 #include "core/sources/mapping_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

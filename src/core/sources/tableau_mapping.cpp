@@ -1,5 +1,6 @@
 #include "core/sources/tableau_mapping.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/import_accumulator.hpp"
@@ -12,7 +13,6 @@
 #include "core/sources/bi_platforms.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <span>
 #include <utility>

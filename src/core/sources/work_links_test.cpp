@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/work_links.hpp"
 
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

@@ -1,10 +1,9 @@
 #include "core/sources/work_replies.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/lenient_read.hpp"
 #include "base/json/source.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

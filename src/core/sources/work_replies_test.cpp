@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::sources {
 namespace {

@@ -1,10 +1,10 @@
+#include "base/json/full_value.hpp"
 #include "core/sqlserver/connection_text.hpp"
 
 #include "base/child_process.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <map>
 #include <optional>

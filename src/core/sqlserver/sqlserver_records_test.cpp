@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/sqlserver/sqlserver_records.hpp"
 
 #include "base/json/parse.hpp"
@@ -5,7 +6,6 @@
 #include "core/connectors/record_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <string_view>

@@ -1,8 +1,7 @@
 #include "core/summary/diff.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cassert>

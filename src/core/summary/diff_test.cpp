@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/summary/diff.hpp"
 
 #include "core/summary/describe_changes.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::summary {
 namespace {

@@ -1,6 +1,6 @@
 #include "core/survey/survey_question.hpp"
 
-#include <nlohmann/json.hpp>
+#include "base/json/full_value.hpp"
 
 namespace quav::core::survey {
 

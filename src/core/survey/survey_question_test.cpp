@@ -1,9 +1,9 @@
+#include "base/json/full_value.hpp"
 #include "core/survey/survey_question.hpp"
 
 #include "base/json/writer.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::survey {
 namespace {

@@ -1,5 +1,6 @@
 #include "core/templates/instantiate_template.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/ids.hpp"
@@ -10,7 +11,6 @@
 #include "core/vocabulary/technology_classifier.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <unordered_map>

@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/templates/instantiate_template.hpp"
 
 #include "base/json/parse.hpp"
@@ -9,7 +10,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

@@ -1,9 +1,8 @@
 #include "core/templates/template_catalogue.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

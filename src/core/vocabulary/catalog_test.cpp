@@ -1,3 +1,4 @@
+#include "base/json/full_value.hpp"
 #include "core/vocabulary/catalog.hpp"
 
 #include "base/json/parse.hpp"
@@ -5,7 +6,6 @@
 #include "core/vocabulary/canvas_sizes.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::core::vocabulary {
 namespace {

@@ -3,6 +3,7 @@
 // The rule is the same everywhere (a name, or an object whose single key is the name) except
 // that buffered content also takes an empty object as the key's value; the refusals differ in
 // wording by path, and a reading error always lists every accepted name in declared order.
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/record.hpp"
 #include "core/vocabulary/element_kind.hpp"
@@ -10,7 +11,6 @@
 #include "core/vocabulary/viewpoint.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>

@@ -1,10 +1,9 @@
 #include "core/warehouses/result_blocks.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/shared_routines.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 

@@ -1,5 +1,6 @@
 #include "app/connectors/api/api_read.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
@@ -7,7 +8,6 @@
 #include "core/api/api_description.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <condition_variable>

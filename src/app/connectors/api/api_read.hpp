@@ -7,12 +7,11 @@
 // over https or to 127.0.0.1. The client follows redirects on their own origin only.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "core/api/api_options.hpp"
 #include "core/model/core_error.hpp"
 #include "platform/http_client.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <expected>

@@ -5,6 +5,7 @@
 #include "app/connectors/reply_fields.hpp"
 #include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/utf8_lossy.hpp"
@@ -12,7 +13,6 @@
 #include "core/connectors/page_guard.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::azure {
 namespace {

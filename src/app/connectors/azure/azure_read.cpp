@@ -2,6 +2,7 @@
 
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/sources/source_requests.hpp"
+#include "base/json/full_value.hpp"
 #include "base/secret.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -9,7 +10,6 @@
 #include "core/scan/endpoint_scanner.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <array>
 

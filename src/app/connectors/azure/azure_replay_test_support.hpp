@@ -5,12 +5,12 @@
 // are read once per process, and each test runs in a process of its own.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "platform/replay_server_test_support.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,7 @@
 #include "app/connectors/databricks/dbx_client.hpp"
 
 #include "app/connectors/databricks/dbx_session.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "base/json/writer.hpp"
@@ -9,7 +10,6 @@
 #include "platform/http_client.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <thread>

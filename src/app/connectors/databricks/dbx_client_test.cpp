@@ -1,9 +1,9 @@
 #include "app/connectors/databricks/dbx_client.hpp"
+#include "base/json/full_value.hpp"
 
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 

@@ -1,10 +1,9 @@
 #include "app/connectors/databricks/dbx_connection.hpp"
 
 #include "app/connectors/databricks/dbx_rows.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "core/connectors/page_guard.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -7,7 +8,6 @@
 #include "core/databricks/lineage_readers.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
@@ -12,7 +13,6 @@
 #include "core/validate/flat_index.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <deque>

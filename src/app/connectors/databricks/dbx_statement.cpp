@@ -1,5 +1,6 @@
 #include "app/connectors/databricks/dbx_statement.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
 #include "base/json/writer.hpp"
@@ -10,7 +11,6 @@
 #include "platform/http_client.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>

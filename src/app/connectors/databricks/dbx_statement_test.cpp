@@ -1,4 +1,5 @@
 #include "app/connectors/databricks/dbx_statement.hpp"
+#include "base/json/full_value.hpp"
 
 #include "../../../../tests/support/databricks_workspace.hpp"
 #include "../../../../tests/support/fake_clock.hpp"
@@ -10,7 +11,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 #include "app/connectors/databricks/genie.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 #include "core/databricks/genie_replies.hpp"
 #include "core/databricks/lineage_readers.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::databricks {
 

@@ -1,9 +1,9 @@
 #include "app/connectors/databricks/genie.hpp"
+#include "base/json/full_value.hpp"
 
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::databricks {
 namespace {

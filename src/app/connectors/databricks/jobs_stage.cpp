@@ -1,13 +1,13 @@
 #include "app/connectors/databricks/jobs_stage.hpp"
 
 #include "app/connectors/databricks/workspace_export.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/databricks/exported_files.hpp"
 #include "core/scan/source_scan.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <deque>
 #include <unordered_set>

@@ -1,13 +1,13 @@
 #include "app/connectors/databricks/ml_read.hpp"
 
 #include "app/connectors/databricks/workspace_export.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/databricks/ml_replies.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <limits>

@@ -1,10 +1,10 @@
 #include "app/connectors/databricks/ml_read.hpp"
+#include "base/json/full_value.hpp"
 
 #include "base/base64.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::databricks {
 namespace {

@@ -1,11 +1,11 @@
 #include "app/connectors/databricks/workspace_export.hpp"
 
 #include "base/base64.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/writer.hpp"
 #include "base/utf8_lossy.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::databricks {
 

@@ -3,6 +3,7 @@
 #include "app/connectors/entra/entra_sign_in.hpp"
 #include "base/base64.hpp"
 #include "base/file_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 
 #include <openssl/bio.h>
@@ -14,7 +15,6 @@
 #include <openssl/x509.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <ctime>
 #include <utility>

@@ -2,13 +2,13 @@
 
 #include "base/auth_prompt.hpp"
 #include "base/child_process.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/utf8_lossy.hpp"
 
 #include <openssl/evp.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -26,6 +26,7 @@ namespace {
 
 using core::connectors::EntraAuth;
 using core::model::CoreError;
+using core::model::CoreResult;
 using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view kSuccessPage =
@@ -282,7 +283,7 @@ std::expected<base::json::Value, CoreError> device_code_flow(std::string_view te
 }
 
 // Keeps a refresh token the answer carries, then reads its access token.
-EntraSignInResult finish(base::json::Value& answer, const std::string& refresh_key) {
+CoreResult<EntraToken> finish(base::json::Value& answer, const std::string& refresh_key) {
     if (has_text(answer, "refresh_token")) {
         auto& text = answer["refresh_token"].get_ref<std::string&>();
         entra_token_cache().store_refresh_token(refresh_key, base::Secret(std::move(text)));
@@ -292,8 +293,8 @@ EntraSignInResult finish(base::json::Value& answer, const std::string& refresh_k
 
 } // namespace
 
-EntraSignInResult sign_in_interactive(const EntraAuth& auth, std::string_view scope, platform::HttpClient& client,
-                                      const EntraEndpoints& endpoints, BrowserWaits waits) {
+CoreResult<EntraToken> sign_in_interactive(const EntraAuth& auth, std::string_view scope, platform::HttpClient& client,
+                                           const EntraEndpoints& endpoints, BrowserWaits waits) {
     const bool browser = std::holds_alternative<EntraAuth::Browser>(auth.variant);
     const std::string given_tenant =
         browser ? std::get<EntraAuth::Browser>(auth.variant).tenant : std::get<EntraAuth::DeviceCode>(auth.variant).tenant;

@@ -20,9 +20,9 @@ struct BrowserWaits {
 };
 
 // `auth` is the browser or device-code choice.
-[[nodiscard]] EntraSignInResult sign_in_interactive(const core::connectors::EntraAuth& auth, std::string_view scope,
-                                                    platform::HttpClient& client, const EntraEndpoints& endpoints,
-                                                    BrowserWaits waits = {});
+[[nodiscard]] core::model::CoreResult<EntraToken>
+sign_in_interactive(const core::connectors::EntraAuth& auth, std::string_view scope, platform::HttpClient& client,
+                    const EntraEndpoints& endpoints, BrowserWaits waits = {});
 
 // Opens an https address (or http to 127.0.0.1 when the sign-in endpoint is a local test server)
 // with $BROWSER, else xdg-open; does not wait and ignores a failure. Anything else is not opened.

@@ -5,6 +5,7 @@
 #include "app/connectors/entra/entra_interactive.hpp"
 #include "base/base64.hpp"
 #include "base/child_process.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -14,7 +15,6 @@
 #include <openssl/rand.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <ctime>
@@ -24,6 +24,7 @@ namespace {
 
 using core::connectors::EntraAuth;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 // Tool tokens carry their real expiry in the token; one that does not say is kept briefly.
 constexpr std::uint64_t kUnknownToolExpiry = 300;
@@ -39,7 +40,7 @@ std::string member_text(const base::json::Value& value, const char* name) {
     return found != value.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-EntraSignInResult azure_cli_sign_in(const EntraScope& scope) {
+CoreResult<EntraToken> azure_cli_sign_in(const EntraScope& scope) {
     const bool as_scope = scope.scope.starts_with("api://") || scope.scope.find(":scope:") != std::string::npos;
     auto ran = platform::run_cli({"az", "account", "get-access-token", as_scope ? "--scope" : "--resource",
                                   as_scope ? scope.scope : scope.resource, "--query", "accessToken", "-o", "tsv"});
@@ -48,7 +49,7 @@ EntraSignInResult azure_cli_sign_in(const EntraScope& scope) {
     return tool_token(std::move(*ran));
 }
 
-EntraSignInResult azure_developer_cli_sign_in(const EntraScope& scope) {
+CoreResult<EntraToken> azure_developer_cli_sign_in(const EntraScope& scope) {
     auto ran = platform::run_cli({"azd", "auth", "token", "--output", "json", "--scope", scope.scope});
     if (!ran)
         return std::unexpected(
@@ -63,17 +64,19 @@ EntraSignInResult azure_developer_cli_sign_in(const EntraScope& scope) {
 
 // A program started directly, its output trimmed: first line of its complaint, without a closing
 // full stop, when it fails.
-std::expected<std::string, std::string> run_program_sync(const std::string& program,
-                                                         std::vector<std::string> arguments,
-                                                         std::vector<std::pair<std::string, std::string>> environment) {
+platform::PlatformResult<std::string> run_program_sync(const std::string& program, std::vector<std::string> arguments,
+                                                       std::vector<std::pair<std::string, std::string>> environment) {
     base::ChildProcessRequest request;
     request.program = program;
     request.arguments = std::move(arguments);
     request.set_environment = std::move(environment);
     request.deadline = platform::kCliTimeLimit;
     const auto ran = base::run_child_process(request);
-    if (!ran) return std::unexpected(fmt::format("{} is not installed ({})", program, ran.error().message()));
-    if (ran->timed_out) return std::unexpected(fmt::format("{} did not finish (timed out)", program));
+    if (!ran)
+        return std::unexpected(
+            platform::PlatformError{fmt::format("{} is not installed ({})", program, ran.error().message())});
+    if (ran->timed_out)
+        return std::unexpected(platform::PlatformError{fmt::format("{} did not finish (timed out)", program)});
     if (ran->exit_code != 0) {
         const std::string complaint = base::utf8_lossy(ran->error_output);
         std::string_view rest = complaint;
@@ -82,21 +85,21 @@ std::expected<std::string, std::string> run_program_sync(const std::string& prog
             std::string_view line = base::trim_white_space(rest.substr(0, end));
             // The caller ends the sentence with its remedy, as for the other tools.
             while (line.ends_with('.')) line.remove_suffix(1);
-            if (!line.empty()) return std::unexpected(std::string(line));
+            if (!line.empty()) return std::unexpected(platform::PlatformError{std::string(line)});
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);
         }
-        return std::unexpected(std::string("failed"));
+        return std::unexpected(platform::PlatformError{"failed"});
     }
     const std::string output = base::utf8_lossy(ran->output);
     const std::string_view trimmed = base::trim_white_space(output);
-    if (trimmed.empty()) return std::unexpected(fmt::format("{} returned nothing", program));
+    if (trimmed.empty()) return std::unexpected(platform::PlatformError{fmt::format("{} returned nothing", program)});
     return std::string(trimmed);
 }
 
 // The resource travels in the environment, never inside the script text, so nothing in it can
 // change what PowerShell runs.
-EntraSignInResult powershell_sign_in(const EntraScope& scope) {
+CoreResult<EntraToken> powershell_sign_in(const EntraScope& scope) {
     std::string resource = scope.resource;
     while (resource.ends_with('/')) resource.pop_back();
     std::erase(resource, '\'');
@@ -109,7 +112,7 @@ EntraSignInResult powershell_sign_in(const EntraScope& scope) {
     if (!ran) ran = run_program_sync("powershell", arguments, environment);
     if (!ran)
         return std::unexpected(
-            CoreError::sign_in("Azure PowerShell: " + ran.error() + ". Run Connect-AzAccount first."));
+            CoreError::sign_in("Azure PowerShell: " + ran.error().text() + ". Run Connect-AzAccount first."));
     return tool_token(std::move(*ran));
 }
 
@@ -125,8 +128,8 @@ std::string percent_encode(std::string_view text) {
     return out;
 }
 
-EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& method, const EntraScope& scope,
-                                           const EntraEndpoints& endpoints) {
+CoreResult<EntraToken> managed_identity_sign_in(const EntraAuth::ManagedIdentity& method, const EntraScope& scope,
+                                                const EntraEndpoints& endpoints) {
     TokenForm query{{"api-version", "2018-02-01"}, {"resource", scope.resource}};
     if (!base::trim_white_space(method.client_id).empty()) {
         query.emplace_back("client_id", TRY(require_entra_id(method.client_id, "Client id")));
@@ -141,8 +144,8 @@ EntraSignInResult managed_identity_sign_in(const EntraAuth::ManagedIdentity& met
     return read_token_response(value, "Managed identity");
 }
 
-EntraSignInResult secret_sign_in(platform::HttpClient& client, const EntraAuth::ServicePrincipalSecret& method,
-                                 const EntraScope& scope, const EntraEndpoints& endpoints) {
+CoreResult<EntraToken> secret_sign_in(platform::HttpClient& client, const EntraAuth::ServicePrincipalSecret& method,
+                                      const EntraScope& scope, const EntraEndpoints& endpoints) {
     auto tenant = TRY(require_entra_id(method.tenant, "Tenant id"));
     auto client_id = TRY(require_entra_id(method.client_id, "Client id"));
     TokenForm form{{"grant_type", "client_credentials"},
@@ -152,9 +155,9 @@ EntraSignInResult secret_sign_in(platform::HttpClient& client, const EntraAuth::
     return request_entra_token(client, endpoints, tenant, std::move(form), "Service principal");
 }
 
-EntraSignInResult certificate_sign_in(platform::HttpClient& client,
-                                      const EntraAuth::ServicePrincipalCertificate& method, const EntraScope& scope,
-                                      const EntraEndpoints& endpoints) {
+CoreResult<EntraToken> certificate_sign_in(platform::HttpClient& client,
+                                           const EntraAuth::ServicePrincipalCertificate& method,
+                                           const EntraScope& scope, const EntraEndpoints& endpoints) {
     auto tenant = TRY(require_entra_id(method.tenant, "Tenant id"));
     auto client_id = TRY(require_entra_id(method.client_id, "Client id"));
     auto assertion = TRY(certificate_client_assertion(endpoints.authority, tenant, client_id, method.cert_path,
@@ -185,12 +188,12 @@ std::string form_encode(const TokenForm& form) {
     return body;
 }
 
-EntraSignInResult entra_sign_in(const EntraAuth& auth, const EntraScope& scope, const EntraEndpoints& endpoints) {
+CoreResult<EntraToken> entra_sign_in(const EntraAuth& auth, const EntraScope& scope, const EntraEndpoints& endpoints) {
     // Kept between sign-ins: the resources of one scan, and the scans after it, shake hands with
     // the sign-in host once.
     auto client = TRY(lend_connector_http_client(endpoints.authority, std::chrono::seconds(60)));
     return std::visit(
-        [&](const auto& method) -> EntraSignInResult {
+        [&](const auto& method) -> CoreResult<EntraToken> {
             using Method = std::decay_t<decltype(method)>;
             if constexpr (std::is_same_v<Method, EntraAuth::AzureCli>) return azure_cli_sign_in(scope);
             if constexpr (std::is_same_v<Method, EntraAuth::AzureDeveloperCli>)
@@ -227,7 +230,7 @@ std::expected<base::json::Value, CoreError> post_token_form(platform::HttpClient
     return std::move(*value);
 }
 
-EntraSignInResult read_token_response(const base::json::Value& answer, std::string_view label) {
+CoreResult<EntraToken> read_token_response(const base::json::Value& answer, std::string_view label) {
     const auto token = answer.is_object() ? answer.find("access_token") : answer.end();
     if (answer.is_object() && token != answer.end() && token->is_string()) {
         std::uint64_t expires_in = 3000;
@@ -260,8 +263,8 @@ EntraSignInResult read_token_response(const base::json::Value& answer, std::stri
     return std::unexpected(CoreError::sign_in(fmt::format("{}: {}", label, line)));
 }
 
-EntraSignInResult request_entra_token(platform::HttpClient& client, const EntraEndpoints& endpoints,
-                                      std::string_view tenant, TokenForm form, std::string_view label) {
+CoreResult<EntraToken> request_entra_token(platform::HttpClient& client, const EntraEndpoints& endpoints,
+                                           std::string_view tenant, TokenForm form, std::string_view label) {
     auto answer = TRY(post_token_form(client, endpoints, tenant, std::move(form)));
     return read_token_response(answer, label);
 }

@@ -17,26 +17,27 @@
 
 namespace quav::app::connectors {
 
-using EntraSignInResult = std::expected<EntraToken, core::model::CoreError>;
-
 // Key and value pairs of a token request, sent in order as an x-www-form-urlencoded body. The
 // values carry secrets: `wipe_form` clears them once the request is sent.
 using TokenForm = std::vector<std::pair<std::string, std::string>>;
 void wipe_form(TokenForm& form);
 [[nodiscard]] std::string form_encode(const TokenForm& form);
 
-[[nodiscard]] EntraSignInResult entra_sign_in(const core::connectors::EntraAuth& auth, const EntraScope& scope,
-                                              const EntraEndpoints& endpoints);
+[[nodiscard]] core::model::CoreResult<EntraToken>
+entra_sign_in(const core::connectors::EntraAuth& auth, const EntraScope& scope, const EntraEndpoints& endpoints);
 
 // POSTs the form to the tenant's token endpoint and reads the body as JSON whatever the status.
 [[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
 post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, std::string_view tenant, TokenForm form,
                 std::string_view endpoint = "token");
 
-[[nodiscard]] EntraSignInResult read_token_response(const base::json::Value& answer, std::string_view label);
+[[nodiscard]] core::model::CoreResult<EntraToken> read_token_response(const base::json::Value& answer,
+                                                                      std::string_view label);
 
-[[nodiscard]] EntraSignInResult request_entra_token(platform::HttpClient& client, const EntraEndpoints& endpoints,
-                                                    std::string_view tenant, TokenForm form, std::string_view label);
+[[nodiscard]] core::model::CoreResult<EntraToken> request_entra_token(platform::HttpClient& client,
+                                                                      const EntraEndpoints& endpoints,
+                                                                      std::string_view tenant, TokenForm form,
+                                                                      std::string_view label);
 
 // The trimmed id: 1 to 100 ASCII letters, digits, "-", "." or "_"; else "{label} is missing or
 // not valid".

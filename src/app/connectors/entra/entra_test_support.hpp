@@ -5,12 +5,12 @@
 
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/entra/entra_sign_in.hpp"
+#include "base/json/full_value.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <ctime>
 #include <filesystem>

@@ -1,6 +1,7 @@
 // One Cortex chat request through a local server that answers as the chat-completions interface
 // of an account does (the account address rules are tested with the core Snowflake room).
 #include "app/connectors/snowflake/snowflake_statements.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/connectors/llm/llm_call.hpp"
 #include "base/json/parse.hpp"
@@ -8,7 +9,6 @@
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::llm {
 namespace {

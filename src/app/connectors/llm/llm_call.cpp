@@ -4,6 +4,7 @@
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/send_for_json.hpp"
 #include "app/connectors/snowflake/snowflake_statements.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -12,7 +13,6 @@
 #include "platform/http_client.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::llm {
 

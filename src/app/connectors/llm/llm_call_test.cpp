@@ -1,13 +1,13 @@
 // The provider exchanges against a local server that answers in the providers' documented
 // shapes: what goes out (address, headers, body), and every failure text that comes back.
 #include "app/connectors/llm/llm_call.hpp"
+#include "base/json/full_value.hpp"
 
 #include "base/json/parse.hpp"
 #include "core/assist/tool_schema.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::llm {
 namespace {

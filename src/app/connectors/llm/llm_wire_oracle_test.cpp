@@ -4,6 +4,7 @@
 // send the same parameters the request goes to the same place. The schemas the model is given
 // are checked by Debian's python3-jsonschema against the JSON Schema metaschema.
 #include "app/connectors/llm/llm_call.hpp"
+#include "base/json/full_value.hpp"
 
 #include "base/child_process.hpp"
 #include "base/json/parse.hpp"
@@ -13,7 +14,6 @@
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

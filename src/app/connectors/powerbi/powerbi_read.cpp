@@ -1,12 +1,12 @@
 #include "app/connectors/powerbi/powerbi_read.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "core/connectors/api_records.hpp"
 #include "core/connectors/listing_conversions.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <condition_variable>
@@ -21,6 +21,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
+using core::model::CoreResult;
 using core::powerbi::PbiScan;
 
 constexpr int kRefreshCount = 20;
@@ -183,8 +184,7 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
     // A fixed set of workers, each with its own connection kept for all its requests, takes the
     // next job as soon as it is free: a slow answer holds up one worker, not a whole batch, and
     // no thread or TLS session is made per request.
-    using Answer = std::expected<Value, CoreError>;
-    std::vector<std::optional<Answer>> answers(jobs.size());
+    std::vector<std::optional<CoreResult<Value>>> answers(jobs.size());
     std::atomic<std::size_t> next{0};
     std::size_t done = 0;
     std::mutex mutex;
@@ -192,9 +192,9 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
     const auto work = [&](bool first) {
         std::optional<PowerBiConnection> own;
         for (std::size_t j = next++; j < jobs.size(); j = next++) {
-            std::optional<Answer> answer;
+            std::optional<CoreResult<Value>> answer;
             try {
-                answer = [&]() -> Answer {
+                answer = [&]() -> CoreResult<Value> {
                     // The scan's own client is idle until the step ends: one worker carries on
                     // with its connection rather than opening another.
                     if (!own && first)
@@ -227,7 +227,7 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
     std::size_t failures = 0;
     for (std::size_t j = 0; j < jobs.size(); ++j) {
         if (!answers[j]) continue;
-        Answer& answer = *answers[j];
+        CoreResult<Value>& answer = *answers[j];
         const RefreshJob& job = jobs[j];
         if (!answer) {
             if (job.member != "refreshSchedule") ++failures;

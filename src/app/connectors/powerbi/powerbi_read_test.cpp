@@ -1,11 +1,11 @@
 #include "app/connectors/powerbi/powerbi_read.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/powerbi/powerbi_replay_test_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>

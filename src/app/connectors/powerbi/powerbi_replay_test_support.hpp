@@ -4,12 +4,12 @@
 #pragma once
 
 #include "app/background_server_test_support.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

@@ -1,14 +1,13 @@
 #include "app/connectors/repo/repo_listing.hpp"
 
 #include "app/connectors/connector_http_client.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/listing_conversions.hpp"
 #include "core/connectors/shared_routines.hpp"
 #include "platform/http_client.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::repo {
 namespace {

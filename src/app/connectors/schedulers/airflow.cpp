@@ -3,6 +3,7 @@
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/reply_fields.hpp"
 #include "base/base64.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/secret.hpp"
 #include "base/try.hpp"
@@ -15,7 +16,6 @@
 #include "core/schedulers/airflow_schedule.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <map>
 

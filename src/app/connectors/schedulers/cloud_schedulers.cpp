@@ -1,5 +1,6 @@
 #include "app/connectors/schedulers/cloud_schedulers.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -9,7 +10,6 @@
 #include "core/schedulers/cloud_schedules.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::schedulers {
 namespace {

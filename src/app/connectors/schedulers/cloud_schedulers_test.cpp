@@ -1,11 +1,11 @@
 #include "app/connectors/schedulers/cloud_schedulers.hpp"
 #include "app/connectors/schedulers/scheduler_read.hpp"
+#include "base/json/full_value.hpp"
 
 #include "../../../../tests/support/moto_server.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

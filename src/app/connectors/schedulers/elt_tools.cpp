@@ -3,6 +3,7 @@
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/reply_fields.hpp"
 #include "base/base64.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -16,7 +17,6 @@
 #include "core/schedulers/elt_destination.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <charconv>
 #include <cmath>

@@ -11,13 +11,13 @@
 #include "app/connectors/sources/catalog_sources.hpp"
 #include "app/connectors/sources/devops_source.hpp"
 #include "app/connectors/sources/work_sources.hpp"
+#include "base/json/full_value.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,6 +2,7 @@
 
 #include "app/connectors/reply_fields.hpp"
 #include "app/connectors/sources/fabric_source.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "core/connectors/list_collection.hpp"
@@ -12,7 +13,6 @@
 #include "core/schedulers/scheduler_model.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 #include "app/connectors/schedulers/fabric_schedules.hpp"
 #include "app/connectors/schedulers/scheduler_read.hpp"
 #include "app/connectors/sources/fabric_source.hpp"
+#include "base/json/full_value.hpp"
 #include "core/schedulers/scheduler_model.hpp"
 
 #include "app/connectors/powerbi/powerbi_replay_test_support.hpp"
@@ -8,7 +9,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>

@@ -2,6 +2,7 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/reply_fields.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -12,7 +13,6 @@
 #include "core/connectors/address_checks.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <limits>

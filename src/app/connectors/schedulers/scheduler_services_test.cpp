@@ -1,6 +1,7 @@
 #include "app/connectors/schedulers/airflow.hpp"
 #include "app/connectors/schedulers/elt_tools.hpp"
 #include "app/connectors/schedulers/orchestrators.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/background_server_test_support.hpp"
 #include "app/connectors/schedulers/scheduler_read.hpp"
@@ -9,7 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

@@ -1,6 +1,7 @@
 // Cortex Analyst and Cortex Agent questions through a local server that answers as an account's
 // REST interface does, with the real Snowflake client in between.
 #include "app/connectors/snowflake/cortex.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/connectors/snowflake/snowflake_test_support.hpp"
 #include "base/json/parse.hpp"
@@ -8,7 +9,6 @@
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::snowflake {
 namespace {

@@ -12,19 +12,18 @@ namespace quav::app::connectors::snowflake {
 namespace {
 
 using core::model::CoreError;
+using core::model::CoreResult;
 using core::snowflake::SnowflakeMetadata;
 using core::snowflake::StatementRows;
 
-using Outcome = std::expected<StatementRows, CoreError>;
-
 // An optional read: its rows, or a warning that names what is missing and why.
-void keep_or_warn(Outcome outcome, std::vector<StatementRows>& into, SnowflakeMetadata& metadata,
+void keep_or_warn(CoreResult<StatementRows> outcome, std::vector<StatementRows>& into, SnowflakeMetadata& metadata,
                   const std::string& warning) {
     if (outcome) into.push_back(std::move(*outcome));
     else metadata.warnings.push_back(fmt::format(fmt::runtime(warning), core::model::fmt_core_error(outcome.error())));
 }
 
-void keep_or_warn(Outcome outcome, std::optional<StatementRows>& into, SnowflakeMetadata& metadata,
+void keep_or_warn(CoreResult<StatementRows> outcome, std::optional<StatementRows>& into, SnowflakeMetadata& metadata,
                   const std::string& warning) {
     if (outcome) into = std::move(*outcome);
     else metadata.warnings.push_back(fmt::format(fmt::runtime(warning), core::model::fmt_core_error(outcome.error())));

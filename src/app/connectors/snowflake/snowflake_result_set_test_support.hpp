@@ -2,8 +2,9 @@
 // tests and the scan benchmark; nothing here needs a test framework.
 #pragma once
 
+#include "base/json/full_value.hpp"
+
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>

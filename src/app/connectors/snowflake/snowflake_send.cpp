@@ -2,11 +2,11 @@
 
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/snowflake/snowflake_sign_in.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <ctime>
 

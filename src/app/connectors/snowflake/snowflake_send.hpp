@@ -4,14 +4,13 @@
 // database listing, key profiling and the assistant's Cortex calls.
 #pragma once
 
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "base/secret.hpp"
 #include "core/model/core_error.hpp"
 #include "core/snowflake/snowflake_account.hpp"
 #include "core/snowflake/snowflake_records.hpp"
 #include "platform/http_client.hpp"
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <cstdint>

@@ -3,6 +3,7 @@
 #include "app/connectors/entra/entra_certificate.hpp"
 #include "base/base64.hpp"
 #include "base/file_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/snowflake/snowflake_connection.hpp"
@@ -12,7 +13,6 @@
 #include <openssl/x509.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::snowflake {
 

@@ -1,11 +1,11 @@
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "core/model/core_error.hpp"
 #include "core/snowflake/result_set_reader.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <thread>
 

@@ -6,13 +6,13 @@
 
 #include "app/connectors/snowflake/snowflake_result_set_test_support.hpp"
 #include "base/base64.hpp"
+#include "base/json/full_value.hpp"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>

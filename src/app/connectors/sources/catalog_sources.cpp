@@ -3,6 +3,7 @@
 #include "app/connectors/connector_http_client.hpp"
 #include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -12,7 +13,6 @@
 #include "core/sources/collibra_mapping.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>

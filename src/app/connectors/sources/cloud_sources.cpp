@@ -1,5 +1,6 @@
 #include "app/connectors/sources/cloud_sources.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
@@ -10,7 +11,6 @@
 #include "core/sources/gcp_inventory.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::sources {
 namespace {

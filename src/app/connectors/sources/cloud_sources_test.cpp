@@ -1,12 +1,12 @@
 #include "app/connectors/sources/cloud_sources.hpp"
 #include "app/connectors/sources/source_import.hpp"
+#include "base/json/full_value.hpp"
 
 #include "../../../../tests/support/moto_server.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>

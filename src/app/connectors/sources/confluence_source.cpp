@@ -2,6 +2,7 @@
 #include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -9,7 +10,6 @@
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>
@@ -18,6 +18,7 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::string_view kLabel = "Confluence";
 constexpr std::size_t kMostPages = 5000;
@@ -41,8 +42,9 @@ std::vector<std::string> base_candidates(const std::string& site) {
 
 } // namespace
 
-LinkResult import_confluence(const core::sources::Source::Confluence& source,
-                             const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
+CoreResult<LinkRead> import_confluence(const core::sources::Source::Confluence& source,
+                                       const std::vector<core::sources::ElementRef>& elements,
+                                       const Progress& progress) {
     const std::string site = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(check_credentials_transport(site, kLabel));

@@ -4,6 +4,7 @@
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/send_for_json.hpp"
 #include "base/base64.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/list_collection.hpp"
@@ -14,7 +15,6 @@
 #include "core/devops/pipeline_yaml_scan.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <array>

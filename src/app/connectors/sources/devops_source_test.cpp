@@ -1,4 +1,5 @@
 #include "app/connectors/sources/devops_source.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/connectors/sources/source_import.hpp"
 #include "base/unicode_text.hpp"
@@ -7,7 +8,6 @@
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>

@@ -4,6 +4,7 @@
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/reply_fields.hpp"
 #include "app/connectors/send_for_json.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -13,7 +14,6 @@
 #include "core/powerbi/fabric_mapping.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <set>

@@ -4,6 +4,7 @@
 #include "app/connectors/sources/source_requests.hpp"
 #include "app/connectors/sources/work_sources.hpp"
 #include "app/task_queue.hpp"
+#include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -11,7 +12,6 @@
 #include "core/sources/work_replies.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>
@@ -22,6 +22,7 @@ namespace {
 
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::string_view kLabel = "Jira";
 constexpr std::string_view kDefaultJql = "updated >= -180d ORDER BY updated DESC";
@@ -104,8 +105,8 @@ struct JiraSearch {
 
 } // namespace
 
-LinkResult import_jira(const core::sources::Source::Jira& source,
-                       const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
+CoreResult<LinkRead> import_jira(const core::sources::Source::Jira& source,
+                                 const std::vector<core::sources::ElementRef>& elements, const Progress& progress) {
     const std::string site = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(check_credentials_transport(site, kLabel));

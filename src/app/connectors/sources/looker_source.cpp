@@ -4,6 +4,7 @@
 #include "app/connectors/reply_fields.hpp"
 #include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -11,7 +12,6 @@
 #include "core/sources/looker_mapping.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::sources {
 namespace {

@@ -26,6 +26,7 @@ namespace quav::app::connectors::sources {
 namespace {
 
 using core::model::CoreError;
+using core::model::CoreResult;
 using Source = core::sources::Source;
 
 constexpr std::uint64_t kDefaultAssets = 5000;
@@ -82,7 +83,7 @@ SourceResult not_available(std::size_t index) {
         CoreError::input(fmt::format("{} import is not available in this build yet", kVariants[index].label)));
 }
 
-std::expected<SourceOutcome, CoreError> as_outcome(LinkResult read) {
+std::expected<SourceOutcome, CoreError> as_outcome(CoreResult<LinkRead> read) {
     auto value = TRY(std::move(read));
     return SourceOutcome{.outcome = std::move(value.links), .messages = std::move(value.messages)};
 }

@@ -28,8 +28,6 @@ struct LinkRead {
     std::vector<std::string> messages;
 };
 
-using LinkResult = std::expected<LinkRead, core::model::CoreError>;
-
 // "s" unless the count is exactly 1.
 [[nodiscard]] inline const char* plural(std::size_t count) { return count == 1 ? "" : "s"; }
 

@@ -6,6 +6,7 @@
 #include "app/connectors/sources/source_import.hpp"
 #include "app/connectors/sources/streaming_sources.hpp"
 #include "app/connectors/sources/tableau_source.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/connectors/sources/source_service_test_support.hpp"
 #include "core/connectors/page_guard.hpp"
@@ -14,7 +15,6 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>

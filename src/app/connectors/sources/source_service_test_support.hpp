@@ -4,13 +4,13 @@
 
 #include "app/background_server_test_support.hpp"
 #include "app/connectors/sources/source_read.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "base/test_source_dir.hpp"
 #include "core/model/core_error.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

@@ -4,6 +4,7 @@
 #include "app/connectors/entra/entra_token.hpp"
 #include "app/connectors/send_for_json.hpp"
 #include "app/connectors/sources/source_requests.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -14,7 +15,6 @@
 #include "core/sources/schema_registry_mapping.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <set>
 

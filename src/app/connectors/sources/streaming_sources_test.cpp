@@ -1,4 +1,5 @@
 #include "app/connectors/sources/streaming_sources.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/connectors/sources/source_import.hpp"
 #include "app/connectors/sources/source_service_test_support.hpp"
@@ -7,7 +8,6 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 

@@ -17,13 +17,14 @@ namespace quav::app::connectors::sources {
 
 // The enhanced search first; the classic one only when the site lacks the enhanced search
 // (404, 405 or 410 before any issue was read).
-[[nodiscard]] LinkResult import_jira(const core::sources::Source::Jira& source,
-                                     const std::vector<core::sources::ElementRef>& elements, const Progress& progress);
+[[nodiscard]] core::model::CoreResult<LinkRead> import_jira(const core::sources::Source::Jira& source,
+                                                            const std::vector<core::sources::ElementRef>& elements,
+                                                            const Progress& progress);
 
 // Under "{url}/wiki" first, then under the address itself, unless it ends with "/wiki".
-[[nodiscard]] LinkResult import_confluence(const core::sources::Source::Confluence& source,
-                                           const std::vector<core::sources::ElementRef>& elements,
-                                           const Progress& progress);
+[[nodiscard]] core::model::CoreResult<LinkRead>
+import_confluence(const core::sources::Source::Confluence& source,
+                  const std::vector<core::sources::ElementRef>& elements, const Progress& progress);
 
 [[nodiscard]] SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
                                               const Progress& progress);

@@ -1,11 +1,11 @@
 #include "app/connectors/sources/work_sources.hpp"
+#include "base/json/full_value.hpp"
 
 #include "base/json/parse.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::sources {
 namespace {

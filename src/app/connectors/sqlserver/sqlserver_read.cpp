@@ -170,10 +170,9 @@ sql::SqlServerCatalog read_sqlserver_catalog(platform::SqlServerClient& client, 
     return catalog;
 }
 
-std::expected<SqlServerScan, std::string> sqlserver_scan_body(const sql::Connection& connection,
-                                                              const sql::ScanOptions& options,
-                                                              const ScanProgress& progress) {
-    auto client = TRY_MAP(sqlserver_connect(connection), core::model::fmt_core_error);
+core::model::CoreResult<SqlServerScan>
+sqlserver_scan_body(const sql::Connection& connection, const sql::ScanOptions& options, const ScanProgress& progress) {
+    auto client = TRY(sqlserver_connect(connection));
     auto catalog = read_sqlserver_catalog(*client, sqlserver_server_key(connection), options, progress);
     client.reset();
     progress("Tracing lineage through procedures and views\u2026");

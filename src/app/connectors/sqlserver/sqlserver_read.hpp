@@ -5,9 +5,10 @@
 // connection that dies mid-way stops the read with one warning instead of one per statement.
 #pragma once
 
-#include "core/sqlserver/sqlserver_records.hpp"
 #include "core/merge/import_result.hpp"
+#include "core/model/core_error.hpp"
 #include "core/sqlserver/sqlserver_catalog.hpp"
+#include "core/sqlserver/sqlserver_records.hpp"
 #include "platform/sqlserver_client.hpp"
 
 #include <expected>
@@ -33,9 +34,9 @@ struct SqlServerScan {
     std::vector<std::string> warnings;
 };
 
-// Connect, read, close, then map; the error text when the connection could not be opened.
-[[nodiscard]] std::expected<SqlServerScan, std::string> sqlserver_scan_body(const core::sqlserver::Connection& connection,
-                                                                            const core::sqlserver::ScanOptions& options,
-                                                                            const ScanProgress& progress);
+// Connect, read, close, then map; the failure when the connection could not be opened.
+[[nodiscard]] core::model::CoreResult<SqlServerScan> sqlserver_scan_body(const core::sqlserver::Connection& connection,
+                                                                         const core::sqlserver::ScanOptions& options,
+                                                                         const ScanProgress& progress);
 
 } // namespace quav::app::connectors::sqlserver

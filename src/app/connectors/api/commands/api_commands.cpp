@@ -2,6 +2,7 @@
 
 #include "app/connectors/api/api_read.hpp"
 #include "app/connectors/api/api_records.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
@@ -10,7 +11,6 @@
 #include "core/model/lookup.hpp"
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <memory>

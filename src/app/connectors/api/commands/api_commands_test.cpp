@@ -1,4 +1,5 @@
 #include "app/connectors/api/commands/api_commands.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
@@ -9,7 +10,6 @@
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,5 @@
 #include "app/connectors/dbt/commands/dbt_commands.hpp"
+#include "base/json/full_value.hpp"
 
 #include "app/commands/dispatch_test_support.hpp"
 #include "core/model/lookup.hpp"
@@ -6,7 +7,6 @@
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>

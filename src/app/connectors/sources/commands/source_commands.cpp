@@ -1,6 +1,7 @@
 #include "app/connectors/sources/commands/source_commands.hpp"
 
 #include "app/connectors/sources/source_records.hpp"
+#include "base/json/full_value.hpp"
 #include "base/json/record.hpp"
 #include "base/json/value.hpp"
 #include "base/try.hpp"
@@ -8,8 +9,6 @@
 #include "core/merge/import_builders.hpp"
 #include "core/model/lookup.hpp"
 #include "core/warehouses/metadata_sql.hpp"
-
-#include <nlohmann/json.hpp>
 
 namespace quav::app::connectors::sources {
 

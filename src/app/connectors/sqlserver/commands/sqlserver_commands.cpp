@@ -34,7 +34,8 @@ CommandResult sql_scan(CommandCall& call) {
     auto parsed = TRY(call.request<SqlScanRequest>());
     auto request = std::make_shared<SqlScanRequest>(std::move(parsed));
     return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
-        auto scan = TRY(sqlserver_scan_body(request->connection, request->options, progress_callback(app)));
+        auto scan = TRY_MAP(sqlserver_scan_body(request->connection, request->options, progress_callback(app)),
+                            core::model::fmt_core_error);
         return ImportRead{std::move(scan.import), std::move(scan.warnings)};
     });
 }
