@@ -1,5 +1,5 @@
 // The picture exports of views too large to make in one go, in headless Chromium through the real
-// program's browser door: a view of thousands of tables is made in parts, showing how far it has
+// program's browser door: a view of hundreds of tables is made in parts, showing how far it has
 // come while the page still answers keys, and a view past what a picture holds is refused in
 // words, as a PNG past what a bitmap holds is drawn smaller and says so.
 import { describe, test, before, after } from 'node:test';
@@ -49,9 +49,21 @@ async function savedPath(page) {
   return (await savedLine(page)).replace(/^Saved /, '');
 }
 
-describe('a view of 2,500 tables of 8 fields', () => {
+// `command`'s dialog from the File menu, started with its `action` button: once its status line
+// (`line`) shows `status`.
+async function startInDialog(page, { command, title, action, line, status }) {
+  await fileMenu(page, command);
+  await page.locator('#dialog h3', { hasText: title }).waitFor();
+  await page.click(`#dialog [data-action="${action}"]`);
+  await page.locator(`#dialog ${line}`, { hasText: status }).waitFor();
+}
+
+// Large enough that its pictures take many parts, small enough to load at once.
+const LARGE = 'stress:300:8';
+
+describe('a view of 300 tables of 8 fields', () => {
   test('exports as SVG in parts: the progress shows and a key is answered before the picture is saved', async () => {
-    const { page, context, traffic, errors } = await pageWith('stress:2500:8');
+    const { page, context, traffic, errors } = await pageWith(LARGE);
     await fileMenu(page, 'export-svg');
     await page.locator('#toast.show', { hasText: /^Making the SVG… \d+ %$/ }).waitFor();
     // "?" opens the shortcuts while the picture is still being made: nothing is saved yet.
@@ -70,11 +82,8 @@ describe('a view of 2,500 tables of 8 fields', () => {
   });
 
   test('exports as PDF with the dialog answering typing while "Making the PDF…" shows', async () => {
-    const { page, context, traffic, errors } = await pageWith('stress:2500:8');
-    await fileMenu(page, 'export-pdf');
-    await page.locator('#dialog h3', { hasText: 'Export PDF' }).waitFor();
-    await page.click('#dialog [data-action="save-pdf"]');
-    await page.locator('#dialog .status-line', { hasText: /Making the PDF… \d+ %$/ }).waitFor();
+    const { page, context, traffic, errors } = await pageWith(LARGE);
+    await startInDialog(page, { command: 'export-pdf', title: 'Export PDF', action: 'save-pdf', line: '.status-line', status: /Making the PDF… \d+ %$/ });
     const note = page.getByLabel('Right-hand note');
     await note.focus();
     await page.keyboard.press('End');
@@ -89,9 +98,10 @@ describe('a view of 2,500 tables of 8 fields', () => {
 });
 
 describe('past what one picture holds', () => {
-  test('the SVG, PNG, web page and PDF of 10,000 tables of 20 fields are refused in words naming the size', async () => {
-    const { page, context, traffic, errors } = await pageWith('stress:10000:20');
-    const refusal = /^This view is too large for one picture: it draws about [\d,]+ shapes \([\d,]+ boxes, 200,000 fields\) and a picture holds up to 400,000\. Show fewer fields/;
+  // Few tables of many fields pass what a picture holds at the least cost of loading the view.
+  test('the SVG, PNG, web page and PDF of 1,100 tables of 60 fields are refused in words naming the size', async () => {
+    const { page, context, traffic, errors } = await pageWith('stress:1100:60');
+    const refusal = /^This view is too large for one picture: it draws about [\d,]+ shapes \([\d,]+ boxes, 66,000 fields\) and a picture holds up to 400,000\. Show fewer fields/;
     for (const command of ['export-svg', 'export-png', 'export-html']) {
       await fileMenu(page, command);
       await page.locator('#toast.show.error', { hasText: refusal }).waitFor();
