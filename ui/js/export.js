@@ -8,16 +8,16 @@
 
 attach('export', {
   uses: [
-    'LARGE_VIEW', 'applyTheme', 'bytesBase64', 'call', 'changeChip', 'currentView', 'dialogActions',
-    'drawLaterBoxes', 'drawLaterLines', 'elementById', 'errorText', 'field', 'h', 'invoke', 'kindOf',
-    'legendSvg', 'model', 'openDialog', 'presentedDescription', 'redactSecrets', 'relKindOf',
-    'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf', 'toast', 'viewRelationships',
-    'viewpointLabel', 'visibleColumns',
+    'LARGE_VIEW', 'applyTheme', 'bridge', 'bytesBase64', 'call', 'changeChip', 'currentView',
+    'dialogActions', 'drawLaterBoxes', 'drawLaterLines', 'elementById', 'errorText', 'field', 'h',
+    'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog', 'presentedDescription', 'redactSecrets',
+    'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf', 'toast',
+    'viewRelationships', 'viewpointLabel', 'visibleColumns',
   ],
   provides: {
     buildSvg, buildSvgInParts, drawPng, escapeHtml, exportHtml, exportPng, exportShareCard,
     exportStatusLine, exportSvg, makingProgress, pdfDialog, renderPng, saveFromDialog, saveText,
-    svgPixelSize, viewToExport, withPageFonts, xmlText,
+    svgPiecesInParts, svgPixelSize, viewToExport, withPageFonts, xmlText,
   },
 });
 
@@ -297,9 +297,14 @@ function* pictureParts({ aspect = null } = {}) {
   };
 }
 
+// The picture's text as its pieces, the root's tag first.
+function svgPieces({ start, pieces, end }) {
+  return [...start, ...pieces.map((piece) => piece.text), ...end];
+}
+
 // The picture's whole text.
-function svgText({ start, pieces, end }) {
-  return [...start, ...pieces.map((piece) => piece.text), ...end].join('');
+function svgText(picture) {
+  return svgPieces(picture).join('');
 }
 
 function* svgOfCanvasParts(options = {}) {
@@ -403,19 +408,43 @@ async function fontDataUrl(url) {
   }
 }
 
+// The definitions that embed `faces` in a picture.
+async function fontDefinitions(faces) {
+  const rules = await Promise.all(faces.map(async (face) => {
+    const family = face.family.replace(/["\\]/g, '');
+    return `@font-face{font-family:"${family}";font-style:${face.style};font-weight:${face.weight};src:url(${await fontDataUrl(face.url)}) format("${fontType(face.url).format}")}`;
+  }));
+  return `<defs><style>${rules.join('')}</style></defs>`;
+}
+
 // The SVG with the page's own faces that its texts use written into it, so any viewer draws
 // them in the font the page measured them in rather than in one of its own, wider or narrower.
 async function withPageFonts(svg) {
   const faces = facesInSvg(svg, pageFontFaces());
   if (!faces.length) return svg;
-  const rules = await Promise.all(faces.map(async (face) => {
-    const family = face.family.replace(/["\\]/g, '');
-    return `@font-face{font-family:"${family}";font-style:${face.style};font-weight:${face.weight};src:url(${await fontDataUrl(face.url)}) format("${fontType(face.url).format}")}`;
-  }));
   const root = /<svg\b[^>]*>/.exec(svg);
   if (!root) return svg;
   const at = root.index + root[0].length;
-  return `${svg.slice(0, at)}<defs><style>${rules.join('')}</style></defs>${svg.slice(at)}`;
+  return `${svg.slice(0, at)}${await fontDefinitions(faces)}${svg.slice(at)}`;
+}
+
+// `withPageFonts` for a picture's text in pieces (see `svgPieces`), read a piece at a time.
+async function withPageFontsInParts(pieces) {
+  const faces = pageFontFaces();
+  const used = new Set();
+  await inParts(eachPiece(pieces, (piece) => {
+    for (const face of facesInSvg(piece, faces)) used.add(face);
+  }));
+  if (!used.size) return pieces;
+  return [pieces[0], await fontDefinitions(faces.filter((face) => used.has(face))), ...pieces.slice(1)];
+}
+
+// Steps of `inParts` that hand each piece to `read`.
+function* eachPiece(pieces, read) {
+  for (const [at, piece] of pieces.entries()) {
+    read(piece, at);
+    yield at / pieces.length;
+  }
 }
 
 // What a picture of the open view would draw: its boxes, the field rows they list and its lines,
@@ -489,6 +518,11 @@ async function pictureInParts(options = {}, progress = null) {
 // answering while `progress` (given how far it has come, 0 to 1) shows it.
 async function buildSvgInParts(options = {}, progress = null) {
   return svgText(await pictureInParts(options, progress));
+}
+
+// The same picture's text in its pieces, for a save that sends it a piece at a time.
+async function svgPiecesInParts(options = {}, progress = null) {
+  return svgPieces(await pictureInParts(options, progress));
 }
 
 // A progress line for making `what`, in steps of 5 %, so a screen reader is not told each part.
@@ -692,7 +726,9 @@ async function renderShareCard() {
   return card.toDataURL('image/png');
 }
 
+// `content`: the text, or its pieces (a large picture's, sent a piece at a time).
 async function saveText(content, fileName, filterName, extension) {
+  if (Array.isArray(content)) content = bridge.textInPieces(content);
   const path = await call('save_text', { content, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);
   return path;
@@ -782,6 +818,7 @@ function pageText(text) {
   return escapeHtml(redactSecrets(text ?? ''));
 }
 
+// The page as its pieces, with those of the picture, `svg`, in the middle.
 function htmlPage(view, svg) {
   const onView = new Set(view.nodes.map((node) => node.element));
   const elements = model().elements.filter((element) => onView.has(element.id));
@@ -803,24 +840,26 @@ function htmlPage(view, svg) {
     `<header><h1>${pageText(view.name)}</h1><div>${pageText(model().name)} · ${pageText(viewpointLabel(view.viewpoint))} · exported ${escapeHtml(new Date().toLocaleString())}</div>`,
     presentedDescription(view) ? `<p>${pageText(presentedDescription(view))}</p>` : '',
     '</header><main>',
-    `<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">${svg}</div></section>`,
+    '<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">',
+    ...svg,
+    '</div></section>',
     `<section><h2>Elements (${elements.length})</h2><table><tr><th>Name</th><th>Kind</th><th>Technology</th><th>Description</th></tr>${elementRows.join('')}</table></section>`,
     `<section><h2>Relationships (${relationships.length})</h2><table><tr><th>From</th><th></th><th>To</th></tr>${relationshipRows.join('')}</table></section>`,
     `</main><script>${HTML_PAGE_SCRIPT}</script></body></html>`,
-  ].join('');
+  ];
 }
 
-// The open view's picture text for a save that `page` turns into the file's text, with its
-// progress in the toast; a refusal is told there too.
+// The open view's picture, in its pieces, for a save that `page` turns into the file's pieces,
+// with its progress in the toast; a refusal is told there too.
 async function exportSvgText(what, fileName, filterName, extension, page = (svg) => svg) {
-  let text;
+  let pieces;
   try {
-    text = await page(await buildSvgInParts({}, toastProgress(what)));
+    pieces = await page(await svgPiecesInParts({}, toastProgress(what)));
   } catch (error) {
     toast(errorText(error), 'error');
     return null;
   }
-  return saveText(text, fileName, filterName, extension);
+  return saveText(pieces, fileName, filterName, extension);
 }
 
 function exportHtml() {
@@ -832,18 +871,24 @@ function exportHtml() {
 function exportSvg() {
   const view = viewToExport();
   if (!view) return undefined;
-  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', withPageFonts);
+  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', withPageFontsInParts);
 }
 
-// The open view in light colours when asked and a dark theme is on; the theme comes back after.
+// The open view's picture, in light colours when asked and a dark theme is on; the theme comes
+// back after.
 async function diagramSvg(light, progress = null) {
+  return (await diagramPieces(light, progress)).join('');
+}
+
+// The same picture in its pieces (see `svgPieces`).
+async function diagramPieces(light, progress = null) {
   const theme = provided('themeOf') ? themeOf(state.theme) : null;
-  if (!light || theme?.mode !== 'dark') return buildSvgInParts({}, progress);
+  if (!light || theme?.mode !== 'dark') return svgPiecesInParts({}, progress);
   const palette = state.palette || 'theme';
   applyTheme(themeOf('light'), palette);
   try {
     renderCanvas();
-    return await buildSvgInParts({}, progress);
+    return await svgPiecesInParts({}, progress);
   } finally {
     applyTheme(theme, palette);
     renderCanvas();
@@ -852,17 +897,25 @@ async function diagramSvg(light, progress = null) {
 
 // A PDF reader draws a filtered shape from a bitmap of it, which blurs when zoomed in; the PDF's
 // boxes go without their faint shadow and stay sharp.
-function withoutShadows(svg) {
-  return svg.replace(/ filter="url\(#shadow\)"/g, '');
+async function withoutShadows(pieces) {
+  const plain = [];
+  await inParts(eachPiece(pieces, (piece) => plain.push(piece.replace(/ filter="url\(#shadow\)"/g, ''))));
+  return plain;
 }
 
 function paperOf(id) {
   return PAPER.find((paper) => paper.id === id) || PAPER[0];
 }
 
-function pdfPageSvg(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
+function pdfPageSvg(svg, options = {}) {
+  return pdfPagePieces([svg], options).join('');
+}
+
+// The PDF's page around the picture's pieces, `svg`, the root's tag first.
+function pdfPagePieces(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
   const sheet = paperOf(paper);
-  const root = /<svg\b[^>]*>/.exec(svg)?.[0] || '<svg>';
+  const [first = '', ...rest] = svg;
+  const root = /<svg\b[^>]*>/.exec(first)?.[0] || '<svg>';
   const size = /viewBox="[^"]*"\s+width="([\d.]+)"\s+height="([\d.]+)"/.exec(root);
   const diagram = size ? { width: parseFloat(size[1]), height: parseFloat(size[2]) } : { width: 1600, height: 1000 };
   const landscape = orientation === 'landscape' || (orientation === 'auto' && diagram.width >= diagram.height);
@@ -876,7 +929,8 @@ function pdfPageSvg(svg, { paper = 'tabloid', orientation = 'auto', title = '', 
   const parts = [
     `<svg xmlns="http://www.w3.org/2000/svg" width="${pageWidth}" height="${pageHeight}" viewBox="0 0 ${pageWidth} ${pageHeight}">`,
     `<rect x="0" y="0" width="${pageWidth}" height="${pageHeight}" fill="#ffffff"/>`,
-    placed + svg.slice(svg.indexOf(root) + root.length),
+    placed + first.slice(first.indexOf(root) + root.length),
+    ...rest,
   ];
   if (titleBlock) {
     const base = pageHeight - margin - 44;
@@ -892,7 +946,7 @@ function pdfPageSvg(svg, { paper = 'tabloid', orientation = 'auto', title = '', 
     );
   }
   parts.push('</svg>');
-  return parts.join('');
+  return parts;
 }
 
 function rememberedPdfOptions() {
@@ -985,10 +1039,10 @@ function pdfDialog() {
       // The options are only not remembered.
     }
     await saveFromDialog(dialog, status, 'Making the PDF…', async () => {
-      const picture = await diagramSvg(options.light, makingProgress('PDF', (text) => status.set(text, 'busy')));
+      const picture = await diagramPieces(options.light, makingProgress('PDF', (text) => status.set(text, 'busy')));
       status.set('Making the PDF…', 'busy');
-      const page = pdfPageSvg(withoutShadows(picture), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
-      return invoke('save_pdf', { svg: page, fileName: `${view.name}.pdf` });
+      const page = pdfPagePieces(await withoutShadows(picture), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
+      return invoke('save_pdf', { svg: bridge.textInPieces(page), fileName: `${view.name}.pdf` });
     });
   }
 }

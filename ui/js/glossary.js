@@ -5,10 +5,10 @@
 
 attach('glossary', {
   uses: [
-    'apply', 'buildSvgInParts', 'call', 'dialogActions', 'elementById', 'errorText', 'field', 'h',
+    'apply', 'bridge', 'call', 'dialogActions', 'elementById', 'errorText', 'field', 'h',
     'hydrateIcons', 'kindLabel', 'kindOf', 'makingProgress', 'model', 'modelName', 'openDialog',
     'render', 'renderCanvas', 'saveText', 'presentedDescription', 'selectInput', 'sharedDialog',
-    'state', 'textDialog',
+    'state', 'svgPiecesInParts', 'textDialog',
   ],
   provides: { columnTermField, exportDictionary, glossaryDialog, publishDialog, trustFields },
   shares: ['DATA_ASSET_KINDS'],
@@ -186,8 +186,8 @@ function publishDialog() {
       for (const [at, view] of chosen.entries()) {
         state.viewId = view.id;
         renderCanvas();
-        const svg = await buildSvgInParts({}, (done) => progress((at + done) / chosen.length));
-        published.push({ name: view.name, description: presentedDescription(view), svg });
+        const svg = await svgPiecesInParts({}, (done) => progress((at + done) / chosen.length));
+        published.push({ name: view.name, description: presentedDescription(view), svg: bridge.textInPieces(svg) });
       }
     } catch (error) {
       status.textContent = errorText(error);
@@ -199,7 +199,7 @@ function publishDialog() {
     const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() });
     status.textContent = 'Choose where to save the site.';
     try {
-      await saveText(page, `${modelName()}.html`, 'Web page', 'html');
+      await saveText([page], `${modelName()}.html`, 'Web page', 'html');
     } finally {
       sharedDialog().close('close');
     }
