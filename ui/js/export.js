@@ -8,11 +8,11 @@
 
 attach('export', {
   uses: [
-    'LARGE_VIEW', 'applyTheme', 'bridge', 'bytesBase64', 'call', 'changeChip', 'currentView',
-    'dialogActions', 'drawLaterBoxes', 'drawLaterLines', 'elementById', 'errorText', 'field', 'h',
-    'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog', 'presentedDescription', 'redactSecrets',
-    'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf', 'toast',
-    'viewRelationships', 'viewpointLabel', 'visibleColumns',
+    'LARGE_VIEW', 'applyTheme', 'bridge', 'bytesBase64', 'call', 'canvasLayers', 'changeChip',
+    'currentView', 'dialogActions', 'drawLaterBoxes', 'drawLaterLines', 'elementById', 'errorText',
+    'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog', 'presentedDescription',
+    'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf',
+    'toast', 'viewRelationships', 'viewpointLabel', 'visibleColumns',
   ],
   provides: {
     buildSvg, buildSvgInParts, drawPng, escapeHtml, exportHtml, exportPng, exportShareCard,
@@ -504,12 +504,25 @@ async function pictureInParts(options = {}, progress = null) {
     }
     return await inParts(pictureParts(options), (done) => progress?.(0.3 + 0.7 * done));
   } finally {
+    // The whole drawing is taken down a slice at a time while still held and hidden, as it was
+    // put up.
+    if (whole) await takeDownInParts();
     const missed = state.canvasHeld === 'missed';
     state.canvasHeld = false;
     if (whole) state.exporting = false;
     viewport?.style.removeProperty('visibility');
     // A large view back to what is on screen, and whatever changed while the picture was made.
     if (whole || missed) renderCanvas();
+  }
+}
+
+async function takeDownInParts() {
+  for (const layer of canvasLayers()) {
+    while (layer?.lastChild) {
+      const until = performance.now() + PART_MS;
+      while (layer.lastChild && performance.now() < until) layer.lastChild.remove();
+      await nextTurn();
+    }
   }
 }
 
