@@ -11,7 +11,9 @@
 // observer, and on the stress model of 10,000 tables a click on a box to the inspector showing
 // it, a column rename and the model's rename (also alone with `--only model-rename`), the last
 // also in a bare browser without the inspector's copy of each reply (bench/bare_chromium.mjs);
-// and the stress model's SVG made in parts, with the longest the page then went without a turn.
+// and the stress model's SVG made in parts, with the longest the page then went without a turn,
+// and each picture export of it (SVG, PNG, PDF, published site, slides) with the longest gap
+// between two of the page's frames.
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek]
 // [--only start|first|shell|inspector|gallery|edits|one-edit|wide|model-rename|picture]
 // [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first
@@ -29,7 +31,7 @@ const only = onlyAt >= 0 ? args.splice(onlyAt, 2)[1] : null;
 const versusAt = args.indexOf('--versus');
 const versus = versusAt >= 0 ? args.splice(versusAt, 2)[1] : null;
 process.env.RUVEK_PROGRAM ||= args[0] || join(root, 'build-bench/src/app/ruvek');
-const { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel } = await import(
+const { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel, savesInto } = await import(
   join(root, 'tests/pages/harness.mjs')
 );
 const { launchBare } = await import(join(root, 'bench/bare_chromium.mjs'));
@@ -726,12 +728,73 @@ async function galleryBenchmark(address) {
   }
 }
 
+// Counts, inside the page, the longest time between two of its frames from now on: what a user
+// waiting on an export sees of the page's answering (a key waits as long as a frame).
+function watchFrameGaps() {
+  const gaps = { last: performance.now(), longest: 0, on: true };
+  window.__frameGaps = gaps;
+  const tick = () => {
+    if (!gaps.on) return;
+    const now = performance.now();
+    gaps.longest = Math.max(gaps.longest, now - gaps.last);
+    gaps.last = now;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
+async function longestFrameGap(page, work) {
+  await page.evaluate(watchFrameGaps);
+  const from = Date.now();
+  await work();
+  const total = Date.now() - from;
+  const longest = await page.evaluate(() => {
+    window.__frameGaps.on = false;
+    return window.__frameGaps.longest;
+  });
+  return { total, longest };
+}
+
+// A "Saved {}" line other than the one before it: each save of the program below is a new file.
+async function nextSavedLine(page, before) {
+  const line = await page.waitForFunction((previous) => {
+    const text = document.getElementById('toast')?.textContent || '';
+    return text.startsWith('Saved ') && text !== previous ? text : false;
+  }, before, { timeout: 600000, polling: 200 });
+  return line.jsonValue();
+}
+
+const fileMenu = async (page, command) => {
+  await page.click('#file-btn');
+  await page.click(`#file-drop [data-cmd="${command}"]`);
+};
+
+// Each export as a user makes it, from the File menu to the saved line.
+const PICTURE_EXPORTS = Object.freeze([
+  ['SVG', (page) => fileMenu(page, 'export-svg')],
+  ['PNG', (page) => fileMenu(page, 'export-png')],
+  ['PDF', async (page) => {
+    await fileMenu(page, 'export-pdf');
+    await page.click('#dialog [data-action="save-pdf"]');
+  }],
+  ['published site', async (page) => {
+    await fileMenu(page, 'publish');
+    await page.click('#dialog [data-action="publish"]');
+  }],
+  ['slides', async (page) => {
+    await fileMenu(page, 'export-pptx');
+    await page.click('#dialog [data-action="export"]');
+  }],
+]);
+
 // The stress model's SVG as an export makes it, in parts, under a long-task observer: the whole
-// time and the longest the page went without a turn (a frame, a key press).
-async function pictureBenchmark(address) {
+// time and the longest the page went without a turn (a frame, a key press); then each export of
+// it from its menu to its saved file, with the longest time between two frames of the page.
+async function pictureBenchmark() {
+  const server = await startProgram({ env: savesInto(PICTURE_EXPORTS.length * 2) });
   const browser = await launchBrowser();
   try {
-    const { page, context } = await openStarted(browser, address, (opened) => opened.evaluate((name) => invoke('load_sample', { name }), STRESS));
+    const { page, context } = await openStarted(browser, server.address, (opened) => opened.evaluate((name) => invoke('load_sample', { name }), STRESS));
     const times = [];
     const tasks = await longTasks(page, async () => {
       for (let run = 0; run < 3; run += 1) {
@@ -743,9 +806,18 @@ async function pictureBenchmark(address) {
       }
     });
     console.log(`SVG of ${STRESS} made in parts: ${summary(times)}; the page meanwhile: ${longTaskSummary(tasks)}`);
+    let saved = '';
+    for (const [what, start] of PICTURE_EXPORTS) {
+      const { total, longest } = await longestFrameGap(page, async () => {
+        await start(page);
+        saved = await nextSavedLine(page, saved);
+      });
+      console.log(`${what} of ${STRESS} from its menu to the saved file: ${total} ms; longest between two frames ${longest.toFixed(1)} ms`);
+    }
     await context.close();
   } finally {
     await browser.close();
+    await server.stop();
   }
 }
 
@@ -833,7 +905,7 @@ async function everything(server, browser) {
   await inspectorBenchmark(server.address);
   await editsBenchmark(server.address);
   await galleryBenchmark(server.address);
-  await pictureBenchmark(server.address);
+  await pictureBenchmark();
 }
 
 const server = await startProgram();
@@ -853,7 +925,7 @@ try {
   else if (only === 'shell') await shellBenchmark(server.address);
   else if (only === 'inspector') await inspectorBenchmark(server.address);
   else if (only === 'gallery') await galleryBenchmark(server.address);
-  else if (only === 'picture') await pictureBenchmark(server.address);
+  else if (only === 'picture') await pictureBenchmark();
   else if (only === 'edits') await editsBenchmark(server.address);
   else if (only === 'one-edit') {
     const edits = await launchBrowser({ args: EDIT_BROWSER_ARGS });

@@ -1,5 +1,5 @@
 // The picture exports of views too large to make in one go, in headless Chromium through the real
-// program's browser door: a view of thousands of tables is made in parts, showing how far it has
+// program's browser door: a view of hundreds of tables is made in parts, showing how far it has
 // come while the page still answers keys, and a view past what a picture holds is refused in
 // words, as a PNG past what a bitmap holds is drawn smaller and says so.
 import { describe, test, before, after } from 'node:test';
@@ -33,7 +33,8 @@ async function fileMenu(page, command) {
   await page.click(`#file-drop [data-cmd="${command}"]`);
 }
 
-const saves = (traffic) => commandsOf(traffic).filter((command) => command.startsWith('save_'));
+// What leaves the page for the back end to write: a save, the published site, the deck.
+const saves = (traffic) => commandsOf(traffic).filter((command) => command.startsWith('save_') || command === 'render_site' || command === 'export_pptx');
 
 // The "Saved {}" line, read off the toast even once it has faded: the page, busy drawing the
 // large view back, may not be polled in the two seconds it shows.
@@ -49,9 +50,21 @@ async function savedPath(page) {
   return (await savedLine(page)).replace(/^Saved /, '');
 }
 
-describe('a view of 2,500 tables of 8 fields', () => {
+// `command`'s dialog from the File menu, started with its `action` button: once its status line
+// (`line`) shows `status`.
+async function startInDialog(page, { command, title, action, line, status }) {
+  await fileMenu(page, command);
+  await page.locator('#dialog h3', { hasText: title }).waitFor();
+  await page.click(`#dialog [data-action="${action}"]`);
+  await page.locator(`#dialog ${line}`, { hasText: status }).waitFor();
+}
+
+// Large enough that its pictures take many parts, small enough to load at once.
+const LARGE = 'stress:300:8';
+
+describe('a view of 300 tables of 8 fields', () => {
   test('exports as SVG in parts: the progress shows and a key is answered before the picture is saved', async () => {
-    const { page, context, traffic, errors } = await pageWith('stress:2500:8');
+    const { page, context, traffic, errors } = await pageWith(LARGE);
     await fileMenu(page, 'export-svg');
     await page.locator('#toast.show', { hasText: /^Making the SVG… \d+ %$/ }).waitFor();
     // "?" opens the shortcuts while the picture is still being made: nothing is saved yet.
@@ -70,11 +83,8 @@ describe('a view of 2,500 tables of 8 fields', () => {
   });
 
   test('exports as PDF with the dialog answering typing while "Making the PDF…" shows', async () => {
-    const { page, context, traffic, errors } = await pageWith('stress:2500:8');
-    await fileMenu(page, 'export-pdf');
-    await page.locator('#dialog h3', { hasText: 'Export PDF' }).waitFor();
-    await page.click('#dialog [data-action="save-pdf"]');
-    await page.locator('#dialog .status-line', { hasText: /Making the PDF… \d+ %$/ }).waitFor();
+    const { page, context, traffic, errors } = await pageWith(LARGE);
+    await startInDialog(page, { command: 'export-pdf', title: 'Export PDF', action: 'save-pdf', line: '.status-line', status: /Making the PDF… \d+ %$/ });
     const note = page.getByLabel('Right-hand note');
     await note.focus();
     await page.keyboard.press('End');
@@ -86,12 +96,51 @@ describe('a view of 2,500 tables of 8 fields', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  test('publishes the site with its picture made in parts: the progress shows and a click is answered before the site is sent', async () => {
+    const { page, context, traffic, errors } = await pageWith(LARGE);
+    await startInDialog(page, { command: 'publish', title: 'Publish a read-only site', action: 'publish', line: '[role="status"]', status: /^Making the site… \d+ %$/ });
+    // The view's box unticks while its picture is still being made: the choice was read already.
+    const box = page.locator('#dialog .publish-views input').first();
+    await box.click();
+    assert.equal(await box.isChecked(), false);
+    assert.deepEqual(saves(traffic), [], 'the click was answered before the pictures were sent');
+    const site = readFileSync(await savedPath(page), 'utf8');
+    const tables = await page.evaluate(() => currentView().nodes.length);
+    assert.equal((site.match(/class=\\?"node[ "\\]/g) || []).length, tables, 'every box is in the site\'s picture');
+    assert.deepEqual(saves(traffic), ['render_site', 'save_text']);
+    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('exports as slides with the picture made in parts: the progress shows and a key is answered before the deck is sent', async () => {
+    const { page, context, traffic, errors } = await pageWith(LARGE);
+    await startInDialog(page, { command: 'export-pptx', title: 'Export as PowerPoint', action: 'export', line: '.status-line', status: /Making the slide… \d+ %$/ });
+    // An arrow key moves the choice of views while the slide is drawn: it was read already.
+    await page.locator('#dialog input[name="export-views"]:checked').focus();
+    await page.keyboard.press('ArrowDown');
+    await page.locator('#dialog input[value="all"]:checked').waitFor();
+    assert.deepEqual(saves(traffic), [], 'the key was answered before the deck was sent');
+    const saved = await savedPath(page);
+    const [slide] = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
+    assert.equal(slide.title, await page.evaluate(() => currentView().name));
+    // The picture is the whole view: a PNG of the drawing's shape.
+    const png = Buffer.from(slide.png.replace(/^data:image\/png;base64,/, ''), 'base64');
+    const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
+    assert.ok(Math.abs(width / height - slide.width / slide.height) < 0.01, `${width} × ${height} against ${slide.width} × ${slide.height}`);
+    assert.ok(execFileSync('unzip', ['-Z1', saved], { encoding: 'utf8' }).includes('ppt/media/'));
+    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });
 
 describe('past what one picture holds', () => {
-  test('the SVG, PNG, web page and PDF of 10,000 tables of 20 fields are refused in words naming the size', async () => {
-    const { page, context, traffic, errors } = await pageWith('stress:10000:20');
-    const refusal = /^This view is too large for one picture: it draws about [\d,]+ shapes \([\d,]+ boxes, 200,000 fields\) and a picture holds up to 400,000\. Show fewer fields/;
+  // Few tables of many fields pass what a picture holds at the least cost of loading the view.
+  test('the SVG, PNG, web page, PDF, site and slides of 1,100 tables of 60 fields are refused in words naming the size', async () => {
+    const { page, context, traffic, errors } = await pageWith('stress:1100:60');
+    const refusal = /^This view is too large for one picture: it draws about [\d,]+ shapes \([\d,]+ boxes, 66,000 fields\) and a picture holds up to 400,000\. Show fewer fields/;
     for (const command of ['export-svg', 'export-png', 'export-html']) {
       await fileMenu(page, command);
       await page.locator('#toast.show.error', { hasText: refusal }).waitFor();
@@ -99,6 +148,14 @@ describe('past what one picture holds', () => {
     }
     await fileMenu(page, 'export-pdf');
     await page.click('#dialog [data-action="save-pdf"]');
+    await page.locator('#dialog .status-line.err', { hasText: refusal }).waitFor();
+    await page.keyboard.press('Escape');
+    await fileMenu(page, 'publish');
+    await page.click('#dialog [data-action="publish"]');
+    await page.locator('#dialog [role="status"]', { hasText: refusal }).waitFor();
+    await page.keyboard.press('Escape');
+    await fileMenu(page, 'export-pptx');
+    await page.click('#dialog [data-action="export"]');
     await page.locator('#dialog .status-line.err', { hasText: refusal }).waitFor();
     assert.deepEqual(saves(traffic), []);
     assert.equal(await page.evaluate(() => !!state.exporting), false);

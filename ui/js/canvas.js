@@ -16,8 +16,8 @@ attach('canvas', {
     'statusBadges', 'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
   provides: {
-    canvasLayers, drawLaterBoxes, isColumnLine, redrawChangedRecords, redrawInPlace, renderCanvas,
-    sameAttributeNames, scheduleRefresh,
+    canvasLayers, drawLaterBoxes, drawLaterLines, isColumnLine, redrawChangedRecords, redrawInPlace,
+    renderCanvas, sameAttributeNames, scheduleRefresh,
   },
 });
 
@@ -291,7 +291,12 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     for (const boundary of bounds.querySelectorAll('.boundary')) if (inList(highlight.ids, boundary.dataset.id)) boundary.classList.add('hl');
   }
 
-  if (!boxesOnly) drawLines(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
+  laterLines.steps = null;
+  if (!boxesOnly) {
+    const drawing = drawLineSteps(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
+    if (later && !partial) Object.assign(laterLines, { steps: drawing, geometry });
+    else while (!drawing.next().done);
+  }
 
   // The first drawing of a large view puts up at once the boxes nearest the middle of the
   // screen; the others it shows, and those in the margin around it that a pan finds drawn,
@@ -459,7 +464,30 @@ function insertInDrawingOrder(layer, boxes, geometry) {
   while (next < boxes.length) layer.append(boxes[next++]);
 }
 
-function drawLines(geometry, view, { partial, touched, lines = null, detail, large, visible, edges, labels, front }) {
+// The lines of a whole draw that leaves them for `drawLaterLines`, as the boxes wait in `laterBoxes`.
+const laterLines = { steps: null, geometry: null };
+
+// Draws lines left for later for about `ms` milliseconds; answers how many are left, or null
+// once the view was drawn anew and those lines will never be drawn.
+function drawLaterLines(ms) {
+  const { steps, geometry } = laterLines;
+  if (!steps) return 0;
+  if (state.geometry !== geometry) return null;
+  const until = performance.now() + ms;
+  for (;;) {
+    const step = steps.next();
+    if (step.done) {
+      laterLines.steps = null;
+      return 0;
+    }
+    if (performance.now() >= until) return step.value;
+  }
+}
+
+// The lines drawn a line at a time: each step yields how many lines are left. Whatever the
+// lines share (their ports, the labels kept clear of each other) is worked out before the first
+// line and after the last.
+function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail, large, visible, edges, labels, front }) {
   const rels = viewRelationships(geometry);
   linePairs(geometry, rels);
   const merged = detail === 'min';
@@ -500,7 +528,8 @@ function drawLines(geometry, view, { partial, touched, lines = null, detail, lar
   const fanNumber = new Map();
   const bulk = new Map();
   const drawnLabels = [];
-  for (const rel of rels) {
+  for (const [at, rel] of rels.entries()) {
+    yield rels.length - at;
     const sourceBox = geometry.rects.get(rel.source);
     const targetBox = geometry.rects.get(rel.target);
     if (!sourceBox || !targetBox) continue;

@@ -14,12 +14,76 @@ attach('door', {
 //   bridge.fileDialogs()          -> Promise of whether the program shows its own file dialogs;
 //                                   false in a plain browser, where the pages use the browser's.
 //   bridge.inWindow               -> true in the desktop window, which zooms the pages itself.
+//   bridge.textInPieces(pieces)   -> an argument value that goes to the back end as the text of
+//                                   its pieces joined; a browser sends it written a piece at a
+//                                   time, so a text of many megabytes never holds the page.
 // Besides the back end's events, `listen` hears the door's own `download-handed` (the file's
 // name) once a reply's file has gone to the browser as a download.
 // `invoke` stays a writable property: the timing overlay wraps it after the pages have loaded,
 // and the pages look it up on every call so that the wrapper sees every command.
 const bridge = (() => {
   const listeners = new Map();
+
+  // A text handed over as its pieces (see `textInPieces`).
+  class TextInPieces {
+    constructor(pieces) {
+      this.pieces = pieces;
+    }
+
+    toJSON() {
+      return this.pieces.join('');
+    }
+  }
+
+  // How long writing the request holds the page before it gets a turn, and the most text one
+  // piece of it holds: a piece is written in one go.
+  const WRITE_PART_MS = 30;
+  const WRITE_PIECE = 1 << 20;
+
+  // `text` in slices of at most WRITE_PIECE characters, none cut between the two halves of a
+  // character outside the Basic Multilingual Plane.
+  function* slices(text) {
+    for (let at = 0; at < text.length;) {
+      let end = Math.min(text.length, at + WRITE_PIECE);
+      const code = text.charCodeAt(end - 1);
+      if (end < text.length && code >= 0xd800 && code <= 0xdbff) end -= 1;
+      yield text.slice(at, end);
+      at = end;
+    }
+  }
+
+  // The JSON text of `args` as a Blob, each text in pieces written into it a slice at a time with
+  // the page given a turn between parts; the plain text when it holds none.
+  async function requestBody(args) {
+    const found = [];
+    const mark = `ruvek-pieces-${crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2)}`;
+    const text = JSON.stringify(args, (key, value) => (value instanceof TextInPieces ? `${mark}:${found.push(value) - 1}` : value));
+    if (!found.length) return text;
+    const parts = [];
+    let written = [];
+    let since = performance.now();
+    const write = async (piece) => {
+      written.push(piece);
+      if (performance.now() - since < WRITE_PART_MS) return;
+      parts.push(new Blob(written));
+      written = [];
+      await new Promise((resolve) => setTimeout(resolve, 0));
+      since = performance.now();
+    };
+    let at = 0;
+    for (const match of text.matchAll(new RegExp(`"${mark}:(\\d+)"`, 'g'))) {
+      await write(text.slice(at, match.index));
+      await write('"');
+      for (const piece of found[Number(match[1])].pieces) {
+        for (const slice of slices(String(piece))) await write(JSON.stringify(slice).slice(1, -1));
+      }
+      await write('"');
+      at = match.index + match[0].length;
+    }
+    written.push(text.slice(at));
+    parts.push(new Blob(written));
+    return new Blob(parts, { type: 'application/json' });
+  }
 
   function deliver(name, payload) {
     const handlers = listeners.get(name);
@@ -97,6 +161,9 @@ const bridge = (() => {
     const watched = new Set();
     return {
       async invoke(command, args = {}) {
+        // Numbered once written: a call made while a large text is still being written goes
+        // ahead of it rather than wait behind it at the server.
+        const body = await requestBody(args);
         const number = ++sequence;
         const response = await fetch(`/invoke/${encodeURIComponent(command)}`, {
           method: 'POST',
@@ -105,7 +172,7 @@ const bridge = (() => {
             'X-Ruvek-Session': session,
             'X-Ruvek-Seq': String(number),
           },
-          body: JSON.stringify(args),
+          body,
         });
         const text = await response.text();
         if (!response.ok) throw new Error(text);
@@ -139,6 +206,7 @@ const bridge = (() => {
     version: () => door.version(),
     fileDialogs: () => door.fileDialogs(),
     inWindow: Boolean(channel),
+    textInPieces: (pieces) => new TextInPieces(pieces),
     listen(name, handler) {
       if (!listeners.has(name)) listeners.set(name, new Set());
       listeners.get(name).add(handler);

@@ -8,16 +8,16 @@
 
 attach('export', {
   uses: [
-    'LARGE_VIEW', 'applyTheme', 'bytesBase64', 'call', 'changeChip', 'currentView', 'dialogActions',
-    'drawLaterBoxes', 'elementById', 'errorText', 'field', 'h', 'invoke', 'kindOf', 'legendSvg',
-    'model', 'openDialog', 'presentedDescription', 'redactSecrets', 'relKindOf', 'renderCanvas',
-    'sharedDialog', 'state', 'statusLine', 'themeOf', 'toast', 'viewRelationships', 'viewpointLabel',
-    'visibleColumns',
+    'LARGE_VIEW', 'applyTheme', 'bridge', 'bytesBase64', 'call', 'canvasLayers', 'changeChip',
+    'currentView', 'dialogActions', 'drawLaterBoxes', 'drawLaterLines', 'elementById', 'errorText',
+    'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog', 'presentedDescription',
+    'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf',
+    'toast', 'viewRelationships', 'viewpointLabel', 'visibleColumns',
   ],
   provides: {
-    buildSvg, buildSvgInParts, escapeHtml, exportHtml, exportPng, exportShareCard, exportStatusLine,
-    exportSvg, pdfDialog, renderPng, saveFromDialog, saveText, svgPixelSize, viewToExport, withPageFonts,
-    xmlText,
+    buildSvg, buildSvgInParts, drawPng, escapeHtml, exportHtml, exportPng, exportShareCard,
+    exportStatusLine, exportSvg, makingProgress, pdfDialog, renderPng, saveFromDialog, saveText,
+    svgPiecesInParts, svgPixelSize, viewToExport, withPageFonts, xmlText,
   },
 });
 
@@ -160,15 +160,60 @@ function* keepTextWidths(source, clone, from, to) {
   }
 }
 
+// How far past its outline a shape may draw, in the picture's units: its stroke, its arrowhead,
+// its shadow.
+const DRAWN_BLEED = 40;
+
+// Where `element` draws, in the units of the drawing `toPicture` maps the page's onto; null when
+// it draws nothing that has a place (it then goes into every part of the picture).
+function drawnBox(element, toPicture) {
+  if (element.nodeType !== Node.ELEMENT_NODE) return null;
+  const rect = element.getBoundingClientRect();
+  if (!rect.width && !rect.height) return null;
+  const from = toPicture.transformPoint(new DOMPoint(rect.left, rect.top));
+  const to = toPicture.transformPoint(new DOMPoint(rect.right, rect.bottom));
+  const x = Math.min(from.x, to.x) - DRAWN_BLEED;
+  const y = Math.min(from.y, to.y) - DRAWN_BLEED;
+  return { x, y, w: Math.abs(to.x - from.x) + 2 * DRAWN_BLEED, h: Math.abs(to.y - from.y) + 2 * DRAWN_BLEED };
+}
+
+// The stretches a line is cut into to say where it draws: a line between far boxes has a box
+// that covers much of the picture, through which it runs as a thin band.
+const LINE_STRETCHES = 48;
+const LINE_LAYERS = new Set(['layer-edges', 'layer-front']);
+
+// The boxes of a line's stretches along its route, or null for anything else.
+function lineStretches(element) {
+  const id = element.dataset?.rel;
+  const route = id !== undefined && LINE_LAYERS.has(element.parentNode?.id) ? state.edgeRoutes?.get(id) : null;
+  if (typeof route?.at !== 'function') return null;
+  const stretches = [];
+  let last = route.at(0);
+  for (let i = 1; i <= LINE_STRETCHES; i += 1) {
+    const next = route.at(i / LINE_STRETCHES);
+    stretches.push({
+      x: Math.min(last.x, next.x) - DRAWN_BLEED,
+      y: Math.min(last.y, next.y) - DRAWN_BLEED,
+      w: Math.abs(next.x - last.x) + 2 * DRAWN_BLEED,
+      h: Math.abs(next.y - last.y) + 2 * DRAWN_BLEED,
+    });
+    last = next;
+  }
+  return stretches;
+}
+
 // A deep copy made a layer's child at a time: a whole large drawing copied at once holds the
-// page for seconds.
-function* cloneParts(viewport, from, to) {
+// page for seconds. `places` is given, for each copied child, where its original draws: its
+// `box`, and a line's `stretches`.
+function* cloneParts(viewport, from, to, places) {
   const clone = viewport.cloneNode(false);
   const layers = [...viewport.childNodes];
+  const toPicture = DOMMatrix.fromMatrix(viewport.getScreenCTM() || new DOMMatrix()).inverse();
   for (const [i, layer] of layers.entries()) {
     const copy = clone.appendChild(layer.cloneNode(false));
     for (const child of layer.childNodes) {
-      copy.appendChild(child.cloneNode(true));
+      const box = drawnBox(child, toPicture);
+      places.set(copy.appendChild(child.cloneNode(true)), box && { box, stretches: lineStretches(child) });
       yield from + ((to - from) * i) / layers.length;
     }
   }
@@ -178,8 +223,9 @@ function* cloneParts(viewport, from, to) {
 const SVG_NAMESPACE_ATTRIBUTE = ' xmlns="http://www.w3.org/2000/svg"';
 
 // `element` written as XMLSerializer writes it, its children down to `depth` levels each in a
-// step of its own. A child written alone names the SVG namespace on its tag, which its parent
-// has named already, so that is taken out again.
+// step of its own; `out` is given each piece with the node it writes whole, or null for a tag
+// of a node written in pieces. A child written alone names the SVG namespace on its tag, which
+// its parent has named already, so that is taken out again.
 function* serializedParts(serializer, element, depth, out, nested = false) {
   const alone = (node) => {
     const text = serializer.serializeToString(node);
@@ -187,23 +233,27 @@ function* serializedParts(serializer, element, depth, out, nested = false) {
     return at >= 0 && at < text.indexOf('>') ? text.slice(0, at) + text.slice(at + SVG_NAMESPACE_ATTRIBUTE.length) : text;
   };
   if (depth === 0 || element.nodeType !== Node.ELEMENT_NODE || !element.hasChildNodes()) {
-    out.push(alone(element));
+    out.push(alone(element), element);
     yield;
     return;
   }
-  out.push(alone(element.cloneNode(false)).replace(/\/>$/, '>'));
+  out.push(alone(element.cloneNode(false)).replace(/\/>$/, '>'), null);
   for (const child of element.childNodes) yield* serializedParts(serializer, child, depth - 1, out, true);
-  out.push(`</${element.tagName}>`);
+  out.push(`</${element.tagName}>`, null);
 }
 
 // The picture's making, step by step (see `atOnce` and `inParts`); each step yields how far it
 // has come, from 0 to 1. `aspect` (width over height), when given, widens or heightens the
 // picture around the drawing to that shape, so it fills a frame of that shape with the drawing
-// fitted in its middle.
-function* svgOfCanvasParts({ aspect = null } = {}) {
+// fitted in its middle. The picture comes in pieces (see `svgText`): its `frame` (the viewBox),
+// the `start` before the drawing (the root's tag, the definitions, the background), the drawing's
+// `pieces`, each a `text`, the `box` it draws in (null for one that goes with every part of the
+// picture) and a line's `stretches` (see `lineStretches`), and the `end` after it.
+function* pictureParts({ aspect = null } = {}) {
   const viewport = document.getElementById('viewport');
   const box = viewport.getBBox();
-  const clone = yield* cloneParts(viewport, 0, 0.15);
+  const places = new Map();
+  const clone = yield* cloneParts(viewport, 0, 0.15, places);
   yield* bakeParts(viewport, clone, 0.15, 0.65);
   yield* keepTextWidths(viewport, clone, 0.65, 0.8);
   clone.removeAttribute('transform');
@@ -231,17 +281,34 @@ function* svgOfCanvasParts({ aspect = null } = {}) {
   // Each piece is cleaned as it is written: the whole text of a large picture at once would
   // hold the page for seconds.
   const drawing = [];
-  const pieces = [...clone.childNodes].reduce((count, layer) => count + layer.childNodes.length + 1, 1);
-  const writing = serializedParts(serializer, clone, 2, { push: (text) => drawing.push(xmlText(text)) });
-  for (let written = 1; !writing.next().done; written += 1) yield 0.8 + (0.2 * written) / pieces;
-  return [
-    `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${x} ${y} ${w} ${h}" width="${Math.ceil(w)}" height="${Math.ceil(h)}">`,
-    xmlText(defs ? serializer.serializeToString(defs) : ''),
-    `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
-    ...drawing,
-    xmlText(provided('legendSvg') ? legendSvg(x + 8, y + 8) : ''),
-    '</svg>',
-  ].join('');
+  const count = [...clone.childNodes].reduce((sum, layer) => sum + layer.childNodes.length + 1, 1);
+  const out = { push: (text, node) => drawing.push({ text: xmlText(text), box: null, stretches: null, ...places.get(node) }) };
+  const writing = serializedParts(serializer, clone, 2, out);
+  for (let written = 1; !writing.next().done; written += 1) yield 0.8 + (0.2 * written) / count;
+  return {
+    frame: { x, y, w, h },
+    start: [
+      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${x} ${y} ${w} ${h}" width="${Math.ceil(w)}" height="${Math.ceil(h)}">`,
+      xmlText(defs ? serializer.serializeToString(defs) : ''),
+      `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
+    ],
+    pieces: drawing,
+    end: [xmlText(provided('legendSvg') ? legendSvg(x + 8, y + 8) : ''), '</svg>'],
+  };
+}
+
+// The picture's text as its pieces, the root's tag first.
+function svgPieces({ start, pieces, end }) {
+  return [...start, ...pieces.map((piece) => piece.text), ...end];
+}
+
+// The picture's whole text.
+function svgText(picture) {
+  return svgPieces(picture).join('');
+}
+
+function* svgOfCanvasParts(options = {}) {
+  return svgText(yield* pictureParts(options));
 }
 
 function svgOfCanvas(options = {}) {
@@ -341,19 +408,43 @@ async function fontDataUrl(url) {
   }
 }
 
+// The definitions that embed `faces` in a picture.
+async function fontDefinitions(faces) {
+  const rules = await Promise.all(faces.map(async (face) => {
+    const family = face.family.replace(/["\\]/g, '');
+    return `@font-face{font-family:"${family}";font-style:${face.style};font-weight:${face.weight};src:url(${await fontDataUrl(face.url)}) format("${fontType(face.url).format}")}`;
+  }));
+  return `<defs><style>${rules.join('')}</style></defs>`;
+}
+
 // The SVG with the page's own faces that its texts use written into it, so any viewer draws
 // them in the font the page measured them in rather than in one of its own, wider or narrower.
 async function withPageFonts(svg) {
   const faces = facesInSvg(svg, pageFontFaces());
   if (!faces.length) return svg;
-  const rules = await Promise.all(faces.map(async (face) => {
-    const family = face.family.replace(/["\\]/g, '');
-    return `@font-face{font-family:"${family}";font-style:${face.style};font-weight:${face.weight};src:url(${await fontDataUrl(face.url)}) format("${fontType(face.url).format}")}`;
-  }));
   const root = /<svg\b[^>]*>/.exec(svg);
   if (!root) return svg;
   const at = root.index + root[0].length;
-  return `${svg.slice(0, at)}<defs><style>${rules.join('')}</style></defs>${svg.slice(at)}`;
+  return `${svg.slice(0, at)}${await fontDefinitions(faces)}${svg.slice(at)}`;
+}
+
+// `withPageFonts` for a picture's text in pieces (see `svgPieces`), read a piece at a time.
+async function withPageFontsInParts(pieces) {
+  const faces = pageFontFaces();
+  const used = new Set();
+  await inParts(eachPiece(pieces, (piece) => {
+    for (const face of facesInSvg(piece, faces)) used.add(face);
+  }));
+  if (!used.size) return pieces;
+  return [pieces[0], await fontDefinitions(faces.filter((face) => used.has(face))), ...pieces.slice(1)];
+}
+
+// Steps of `inParts` that hand each piece to `read`.
+function* eachPiece(pieces, read) {
+  for (const [at, piece] of pieces.entries()) {
+    read(piece, at);
+    yield at / pieces.length;
+  }
 }
 
 // What a picture of the open view would draw: its boxes, the field rows they list and its lines,
@@ -381,36 +472,70 @@ function pictureRefusal() {
   return `This view is too large for one picture: it draws about ${count(Math.round(shapes / 1000) * 1000)} shapes (${count(boxes)} boxes, ${count(rows)} fields) and a picture holds up to ${count(PICTURE_MOST_SHAPES)}. Show fewer fields (the view's Table fields: Keys only or Names only) or export a smaller view.`;
 }
 
-// `buildSvg` for an export the user waits on: refused in words past what a picture holds, and
-// made in parts, a large view's boxes drawn a slice at a time, so the page keeps answering while
-// `progress` (given how far it has come, 0 to 1) shows it.
-async function buildSvgInParts(options = {}, progress = null) {
+// `buildSvgInParts`'s picture in its pieces (see `pictureParts`).
+async function pictureInParts(options = {}, progress = null) {
   const refusal = pictureRefusal();
   if (refusal) throw new Error(refusal);
   progress?.(0);
   await painted();
   const whole = !state.exporting && state.geometry && state.geometry.rects.size > LARGE_VIEW;
+  const viewport = document.getElementById('viewport');
   try {
     if (whole) {
       state.exporting = true;
+      // The whole drawing is laid out for the picture but not painted: each frame would paint
+      // all of it again as it grows, for seconds a frame once thousands of boxes are in.
+      viewport?.style.setProperty('visibility', 'hidden');
       renderCanvas({ later: true });
     }
     state.canvasHeld = true;
-    if (!whole) return await inParts(svgOfCanvasParts(options), progress);
+    if (!whole) return await inParts(pictureParts(options), progress);
+    const lines = viewRelationships(state.geometry).length || 1;
+    for (let left = drawLaterLines(PART_MS); left !== 0; left = drawLaterLines(PART_MS)) {
+      if (left === null) throw new Error(VIEW_DRAWN_AGAIN);
+      progress?.(0.1 * (1 - left / lines));
+      await nextTurn();
+    }
     const boxes = state.geometry.rects.size;
     for (let left = drawLaterBoxes(PART_MS); left !== 0; left = drawLaterBoxes(PART_MS)) {
       if (left === null) throw new Error(VIEW_DRAWN_AGAIN);
-      progress?.(0.3 * (1 - left / boxes));
+      progress?.(0.1 + 0.2 * (1 - left / boxes));
       await nextTurn();
     }
-    return await inParts(svgOfCanvasParts(options), (done) => progress?.(0.3 + 0.7 * done));
+    return await inParts(pictureParts(options), (done) => progress?.(0.3 + 0.7 * done));
   } finally {
+    // The whole drawing is taken down a slice at a time while still held and hidden, as it was
+    // put up.
+    if (whole) await takeDownInParts();
     const missed = state.canvasHeld === 'missed';
     state.canvasHeld = false;
     if (whole) state.exporting = false;
+    viewport?.style.removeProperty('visibility');
     // A large view back to what is on screen, and whatever changed while the picture was made.
     if (whole || missed) renderCanvas();
   }
+}
+
+async function takeDownInParts() {
+  for (const layer of canvasLayers()) {
+    while (layer?.lastChild) {
+      const until = performance.now() + PART_MS;
+      while (layer.lastChild && performance.now() < until) layer.lastChild.remove();
+      await nextTurn();
+    }
+  }
+}
+
+// `buildSvg` for an export the user waits on: refused in words past what a picture holds, and
+// made in parts, a large view's lines and boxes drawn a slice at a time, so the page keeps
+// answering while `progress` (given how far it has come, 0 to 1) shows it.
+async function buildSvgInParts(options = {}, progress = null) {
+  return svgText(await pictureInParts(options, progress));
+}
+
+// The same picture's text in its pieces, for a save that sends it a piece at a time.
+async function svgPiecesInParts(options = {}, progress = null) {
+  return svgPieces(await pictureInParts(options, progress));
 }
 
 // A progress line for making `what`, in steps of 5 %, so a screen reader is not told each part.
@@ -446,32 +571,106 @@ function dataUrlOf(blob) {
 async function viewImage(options = {}, progress = null) {
   const svg = await buildSvgInParts(options, progress);
   const { width, height } = svgPixelSize(svg);
-  const address = await dataUrlOf(new Blob([svg], { type: 'image/svg+xml' }));
+  return { image: await loadedImage(new Blob([svg], { type: 'image/svg+xml' })), width, height };
+}
+
+// The browser draws an SVG picture into a bitmap in one go, which for a picture of thousands of
+// boxes holds the page for seconds; the bitmap is drawn in tiles instead, each a picture of its
+// own holding the pieces that draw in it, halved until it holds about this much text at most
+// (or is this small).
+const TILE_MOST_TEXT = 200_000;
+const TILE_LEAST_SIDE = 128;
+
+const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+
+const drawsIn = (piece, area) => meets(piece.box, area) && (!piece.stretches || piece.stretches.some((stretch) => meets(stretch, area)));
+
+// Where the `tile` of a `width` × `height` bitmap of the whole `frame` lies in the picture.
+function tileArea(tile, frame, width, height) {
+  const kx = frame.w / width;
+  const ky = frame.h / height;
+  return { x: frame.x + tile.x * kx, y: frame.y + tile.y * ky, w: tile.w * kx, h: tile.h * ky };
+}
+
+// The tiles of a `width` × `height` bitmap of `picture`: each its place in the bitmap and the
+// pieces it draws, in their order.
+function tilesOf(picture, width, height) {
+  const { frame, pieces } = picture;
+  const everywhere = [];
+  const placed = [];
+  for (const [at, piece] of pieces.entries()) (piece.box ? placed : everywhere).push(at);
+  const tiles = [];
+  const split = (tile, members, area) => {
+    // A long line's box spans much of the picture and so meets many tiles, though each draws
+    // only a short stretch of it: a piece counts for the share of its box the tile covers.
+    const text = members.reduce((sum, at) => {
+      const { text: piece, box } = pieces[at];
+      return sum + piece.length * Math.min(1, (area.w * area.h) / Math.max(1, box.w * box.h));
+    }, 0);
+    if (text <= TILE_MOST_TEXT || Math.max(tile.w, tile.h) <= TILE_LEAST_SIDE) {
+      tiles.push({ ...tile, pieces: [...everywhere, ...members].sort((a, b) => a - b) });
+      return;
+    }
+    const wide = tile.w >= tile.h;
+    const half = Math.floor((wide ? tile.w : tile.h) / 2);
+    const halves = wide
+      ? [{ ...tile, w: half }, { ...tile, x: tile.x + half, w: tile.w - half }]
+      : [{ ...tile, h: half }, { ...tile, y: tile.y + half, h: tile.h - half }];
+    for (const part of halves) {
+      const within = tileArea(part, frame, width, height);
+      split(part, members.filter((at) => drawsIn(pieces[at], within)), within);
+    }
+  };
+  split({ x: 0, y: 0, w: width, h: height }, placed, frame);
+  return tiles;
+}
+
+// The page's own rules let it load an image only from its own files or a data address.
+async function loadedImage(blob) {
+  const address = await dataUrlOf(blob);
   const image = new Image();
-  await new Promise((resolve, reject) => {
-    image.onload = resolve;
+  return new Promise((resolve, reject) => {
+    image.onload = () => resolve(image);
     image.onerror = () => reject(new Error('could not render the view'));
     image.src = address;
   });
-  return { image, width, height };
 }
 
-// The view as a PNG: `png` its data URL, `width` and `height` its pixels, and `wanted` the size
-// at `scale` when the picture had to be drawn smaller than that.
+// Draws `picture` over the whole of `bitmap`, a tile at a time, telling `progress` how far it
+// has come.
+async function drawTiles(picture, bitmap, progress) {
+  const context = bitmap.getContext('2d');
+  const { frame, start, pieces, end } = picture;
+  const tiles = tilesOf(picture, bitmap.width, bitmap.height);
+  for (const [done, tile] of tiles.entries()) {
+    const area = tileArea(tile, frame, bitmap.width, bitmap.height);
+    const root = `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${area.x} ${area.y} ${area.w} ${area.h}" width="${tile.w}" height="${tile.h}" preserveAspectRatio="none">`;
+    const text = [root, ...start.slice(1), ...tile.pieces.map((at) => pieces[at].text), ...end];
+    const image = await loadedImage(new Blob(text, { type: 'image/svg+xml' }));
+    context.drawImage(image, tile.x, tile.y, tile.w, tile.h);
+    progress?.((done + 1) / tiles.length);
+    await nextTurn();
+  }
+}
+
+// The view as a PNG: `png` its data URL, `width` and `height` its pixels, `wanted` the size at
+// `scale` when the picture had to be drawn smaller than that, and `picture` the size of the
+// drawing itself.
 async function drawPng(scale = 2, options = {}, progress = null) {
-  const { image, width, height } = await viewImage(options, progress);
+  const picture = await pictureInParts(options, (done) => progress?.(0.6 * done));
+  const { width, height } = svgPixelSize(picture.start[0]);
   const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height), Math.sqrt(PNG_MOST_PIXELS / (width * height)));
   const bitmap = document.createElement('canvas');
   bitmap.width = Math.ceil(width * k);
   bitmap.height = Math.ceil(height * k);
-  bitmap.getContext('2d').drawImage(image, 0, 0, width * k, height * k);
+  await drawTiles(picture, bitmap, (done) => progress?.(0.6 + 0.4 * done));
   // Encoded away from the page's thread, which `toDataURL` would hold for the whole encoding.
   const blob = await new Promise((resolve, reject) => {
     bitmap.toBlob((made) => (made ? resolve(made) : reject(new Error(`the browser could not make a PNG of ${count(bitmap.width)} × ${count(bitmap.height)} pixels`))), 'image/png');
   });
   const png = await dataUrlOf(blob);
   const wanted = k < scale ? { width: Math.ceil(width * scale), height: Math.ceil(height * scale) } : null;
-  return { png, width: bitmap.width, height: bitmap.height, wanted };
+  return { png, width: bitmap.width, height: bitmap.height, wanted, picture: { width, height } };
 }
 
 async function renderPng(scale = 2, options = {}, progress = null) {
@@ -540,7 +739,9 @@ async function renderShareCard() {
   return card.toDataURL('image/png');
 }
 
+// `content`: the text, or its pieces (a large picture's, sent a piece at a time).
 async function saveText(content, fileName, filterName, extension) {
+  if (Array.isArray(content)) content = bridge.textInPieces(content);
   const path = await call('save_text', { content, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);
   return path;
@@ -630,6 +831,7 @@ function pageText(text) {
   return escapeHtml(redactSecrets(text ?? ''));
 }
 
+// The page as its pieces, with those of the picture, `svg`, in the middle.
 function htmlPage(view, svg) {
   const onView = new Set(view.nodes.map((node) => node.element));
   const elements = model().elements.filter((element) => onView.has(element.id));
@@ -651,24 +853,26 @@ function htmlPage(view, svg) {
     `<header><h1>${pageText(view.name)}</h1><div>${pageText(model().name)} · ${pageText(viewpointLabel(view.viewpoint))} · exported ${escapeHtml(new Date().toLocaleString())}</div>`,
     presentedDescription(view) ? `<p>${pageText(presentedDescription(view))}</p>` : '',
     '</header><main>',
-    `<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">${svg}</div></section>`,
+    '<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">',
+    ...svg,
+    '</div></section>',
     `<section><h2>Elements (${elements.length})</h2><table><tr><th>Name</th><th>Kind</th><th>Technology</th><th>Description</th></tr>${elementRows.join('')}</table></section>`,
     `<section><h2>Relationships (${relationships.length})</h2><table><tr><th>From</th><th></th><th>To</th></tr>${relationshipRows.join('')}</table></section>`,
     `</main><script>${HTML_PAGE_SCRIPT}</script></body></html>`,
-  ].join('');
+  ];
 }
 
-// The open view's picture text for a save that `page` turns into the file's text, with its
-// progress in the toast; a refusal is told there too.
+// The open view's picture, in its pieces, for a save that `page` turns into the file's pieces,
+// with its progress in the toast; a refusal is told there too.
 async function exportSvgText(what, fileName, filterName, extension, page = (svg) => svg) {
-  let text;
+  let pieces;
   try {
-    text = await page(await buildSvgInParts({}, toastProgress(what)));
+    pieces = await page(await svgPiecesInParts({}, toastProgress(what)));
   } catch (error) {
     toast(errorText(error), 'error');
     return null;
   }
-  return saveText(text, fileName, filterName, extension);
+  return saveText(pieces, fileName, filterName, extension);
 }
 
 function exportHtml() {
@@ -680,18 +884,24 @@ function exportHtml() {
 function exportSvg() {
   const view = viewToExport();
   if (!view) return undefined;
-  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', withPageFonts);
+  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', withPageFontsInParts);
 }
 
-// The open view in light colours when asked and a dark theme is on; the theme comes back after.
+// The open view's picture, in light colours when asked and a dark theme is on; the theme comes
+// back after.
 async function diagramSvg(light, progress = null) {
+  return (await diagramPieces(light, progress)).join('');
+}
+
+// The same picture in its pieces (see `svgPieces`).
+async function diagramPieces(light, progress = null) {
   const theme = provided('themeOf') ? themeOf(state.theme) : null;
-  if (!light || theme?.mode !== 'dark') return buildSvgInParts({}, progress);
+  if (!light || theme?.mode !== 'dark') return svgPiecesInParts({}, progress);
   const palette = state.palette || 'theme';
   applyTheme(themeOf('light'), palette);
   try {
     renderCanvas();
-    return await buildSvgInParts({}, progress);
+    return await svgPiecesInParts({}, progress);
   } finally {
     applyTheme(theme, palette);
     renderCanvas();
@@ -700,17 +910,25 @@ async function diagramSvg(light, progress = null) {
 
 // A PDF reader draws a filtered shape from a bitmap of it, which blurs when zoomed in; the PDF's
 // boxes go without their faint shadow and stay sharp.
-function withoutShadows(svg) {
-  return svg.replace(/ filter="url\(#shadow\)"/g, '');
+async function withoutShadows(pieces) {
+  const plain = [];
+  await inParts(eachPiece(pieces, (piece) => plain.push(piece.replace(/ filter="url\(#shadow\)"/g, ''))));
+  return plain;
 }
 
 function paperOf(id) {
   return PAPER.find((paper) => paper.id === id) || PAPER[0];
 }
 
-function pdfPageSvg(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
+function pdfPageSvg(svg, options = {}) {
+  return pdfPagePieces([svg], options).join('');
+}
+
+// The PDF's page around the picture's pieces, `svg`, the root's tag first.
+function pdfPagePieces(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
   const sheet = paperOf(paper);
-  const root = /<svg\b[^>]*>/.exec(svg)?.[0] || '<svg>';
+  const [first = '', ...rest] = svg;
+  const root = /<svg\b[^>]*>/.exec(first)?.[0] || '<svg>';
   const size = /viewBox="[^"]*"\s+width="([\d.]+)"\s+height="([\d.]+)"/.exec(root);
   const diagram = size ? { width: parseFloat(size[1]), height: parseFloat(size[2]) } : { width: 1600, height: 1000 };
   const landscape = orientation === 'landscape' || (orientation === 'auto' && diagram.width >= diagram.height);
@@ -724,7 +942,8 @@ function pdfPageSvg(svg, { paper = 'tabloid', orientation = 'auto', title = '', 
   const parts = [
     `<svg xmlns="http://www.w3.org/2000/svg" width="${pageWidth}" height="${pageHeight}" viewBox="0 0 ${pageWidth} ${pageHeight}">`,
     `<rect x="0" y="0" width="${pageWidth}" height="${pageHeight}" fill="#ffffff"/>`,
-    placed + svg.slice(svg.indexOf(root) + root.length),
+    placed + first.slice(first.indexOf(root) + root.length),
+    ...rest,
   ];
   if (titleBlock) {
     const base = pageHeight - margin - 44;
@@ -740,7 +959,7 @@ function pdfPageSvg(svg, { paper = 'tabloid', orientation = 'auto', title = '', 
     );
   }
   parts.push('</svg>');
-  return parts.join('');
+  return parts;
 }
 
 function rememberedPdfOptions() {
@@ -833,10 +1052,10 @@ function pdfDialog() {
       // The options are only not remembered.
     }
     await saveFromDialog(dialog, status, 'Making the PDF…', async () => {
-      const picture = await diagramSvg(options.light, makingProgress('PDF', (text) => status.set(text, 'busy')));
+      const picture = await diagramPieces(options.light, makingProgress('PDF', (text) => status.set(text, 'busy')));
       status.set('Making the PDF…', 'busy');
-      const page = pdfPageSvg(withoutShadows(picture), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
-      return invoke('save_pdf', { svg: page, fileName: `${view.name}.pdf` });
+      const page = pdfPagePieces(await withoutShadows(picture), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
+      return invoke('save_pdf', { svg: bridge.textInPieces(page), fileName: `${view.name}.pdf` });
     });
   }
 }

@@ -5,9 +5,10 @@
 
 attach('glossary', {
   uses: [
-    'apply', 'buildSvg', 'call', 'dialogActions', 'elementById', 'field', 'h', 'hydrateIcons',
-    'kindLabel', 'kindOf', 'model', 'modelName', 'openDialog', 'render', 'renderCanvas', 'saveText',
-    'presentedDescription', 'selectInput', 'sharedDialog', 'state', 'textDialog',
+    'apply', 'bridge', 'call', 'dialogActions', 'elementById', 'errorText', 'field', 'h',
+    'hydrateIcons', 'kindLabel', 'kindOf', 'makingProgress', 'model', 'modelName', 'openDialog',
+    'render', 'renderCanvas', 'saveText', 'presentedDescription', 'selectInput', 'sharedDialog',
+    'state', 'svgPiecesInParts', 'textDialog',
   ],
   provides: { columnTermField, exportDictionary, glossaryDialog, publishDialog, trustFields },
   shares: ['DATA_ASSET_KINDS'],
@@ -166,34 +167,31 @@ async function exportDictionary() {
   }, 'Save as CSV'));
 }
 
-// One view drawn off screen as the picture the site shows: every box whole, at full detail.
-function renderViewSvg(viewId) {
-  state.viewId = viewId;
-  state.exporting = true;
-  try {
-    renderCanvas();
-    return buildSvg();
-  } finally {
-    state.exporting = false;
-  }
-}
-
 function publishDialog() {
   const views = model()?.views || [];
   const boxes = views.map((view) => h('input', { type: 'checkbox', checked: true, 'data-view': view.id }));
   const status = h('p', { class: 'hint', role: 'status' });
   const tick = (on) => boxes.forEach((box) => { box.checked = on; });
 
+  // Each chosen view is drawn as the picture the site shows, every box whole at full detail,
+  // made in parts as the picture exports are, so the progress shows and the page answers.
   async function publish() {
     const chosen = views.filter((view, index) => boxes[index].checked);
-    status.textContent = `Rendering ${chosen.length} diagram${chosen.length === 1 ? '' : 's'}…`;
-    await new Promise((resolve) => requestAnimationFrame(resolve));
+    const progress = makingProgress('site', (text) => { status.textContent = text; });
     const kept = { viewId: state.viewId, selection: state.selection, highlight: state.highlight };
     state.selection = null;
     state.highlight = null;
     const published = [];
     try {
-      for (const view of chosen) published.push({ name: view.name, description: presentedDescription(view), svg: renderViewSvg(view.id) });
+      for (const [at, view] of chosen.entries()) {
+        state.viewId = view.id;
+        renderCanvas();
+        const svg = await svgPiecesInParts({}, (done) => progress((at + done) / chosen.length));
+        published.push({ name: view.name, description: presentedDescription(view), svg: bridge.textInPieces(svg) });
+      }
+    } catch (error) {
+      status.textContent = errorText(error);
+      return;
     } finally {
       Object.assign(state, kept);
       render();
@@ -201,7 +199,7 @@ function publishDialog() {
     const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() });
     status.textContent = 'Choose where to save the site.';
     try {
-      await saveText(page, `${modelName()}.html`, 'Web page', 'html');
+      await saveText([page], `${modelName()}.html`, 'Web page', 'html');
     } finally {
       sharedDialog().close('close');
     }
@@ -216,7 +214,7 @@ function publishDialog() {
     status,
     dialogActions(
       h('button', { class: 'btn', value: 'cancel' }, 'Cancel'),
-      h('button', { type: 'button', class: 'btn primary', onclick: publish }, 'Publish'),
+      h('button', { type: 'button', class: 'btn primary', 'data-action': 'publish', onclick: publish }, 'Publish'),
     ),
   ]);
 }

@@ -6,9 +6,9 @@
 
 attach('interchange', {
   uses: [
-    'buildSvg', 'camera', 'cameraGlide', 'canvasBox', 'currentView', 'dialogActions',
-    'exportStatusLine', 'fitView', 'h', 'invoke', 'model', 'modelName', 'nextFrame', 'openDialog',
-    'render', 'renderPng', 'saveFromDialog', 'sharedDialog', 'state', 'svgPixelSize', 'switchView',
+    'camera', 'cameraGlide', 'canvasBox', 'currentView', 'dialogActions', 'drawPng',
+    'exportStatusLine', 'fitView', 'h', 'invoke', 'makingProgress', 'model', 'modelName',
+    'nextFrame', 'openDialog', 'render', 'saveFromDialog', 'sharedDialog', 'state', 'switchView',
     'toast',
   ],
   provides: { exportDiagramDialog, presentMode, presentedDescription },
@@ -38,35 +38,31 @@ const EXPORT_FORMATS = Object.freeze([
 const PRESENT_HINT_MS = 2500;
 const PRESENT_REFIT_MS = 80;
 
-// One slide picture per view id, in order; ids that name no view are passed over. The view and
-// camera shown before come back afterwards, also when a picture fails.
 // The deck's picture area, width over height: 11277600 by 4892040 EMU below the title, and
 // 4526280 high when a subtitle takes the line above it.
 const SLIDE_PICTURE_ASPECT = Object.freeze({ plain: 11277600 / 4892040, subtitled: 11277600 / 4526280 });
 
-async function renderSlides(ids) {
+// One slide picture per view id, in order; ids that name no view are passed over. The view and
+// camera shown before come back afterwards, also when a picture fails. Each picture is made in
+// parts, as the PNG export makes it, telling `progress` how far the whole deck has come, 0 to 1.
+async function renderSlides(ids, progress = null) {
   const shownId = state.viewId;
   const shownSelection = state.selection;
   const shownCamera = state.viewId ? { ...camera() } : null;
+  const views = ids.map((id) => model()?.views.find((candidate) => candidate.id === id)).filter(Boolean);
   const slides = [];
   try {
-    for (const id of ids) {
-      const view = model()?.views.find((candidate) => candidate.id === id);
-      if (!view) continue;
-      state.exporting = true;
-      switchView(id);
+    for (const [at, view] of views.entries()) {
+      switchView(view.id);
       const subtitle = presentedDescription(view);
       // Drawn to the shape of the slide's picture area, so the picture fills it and the deck
       // fits it without margins of the slide's own colour.
       const framed = { aspect: subtitle ? SLIDE_PICTURE_ASPECT.subtitled : SLIDE_PICTURE_ASPECT.plain };
-      const png = await renderPng(2, framed);
-      const { width, height } = svgPixelSize(buildSvg(framed), { width: 1600, height: 900 });
-      slides.push({ title: view.name, subtitle, png, width, height });
-      state.exporting = false;
+      const { png, picture } = await drawPng(2, framed, (done) => progress?.((at + done) / views.length));
+      slides.push({ title: view.name, subtitle, png, width: picture.width, height: picture.height });
       await nextFrame();
     }
   } finally {
-    state.exporting = false;
     switchView(shownId, shownSelection);
     if (shownCamera) Object.assign(camera(), shownCamera);
     render();
@@ -139,10 +135,11 @@ function exportDiagramDialog(formatKey) {
     const fileName = exportFileName(ids);
     exportButton.disabled = true;
     const busy = format.key === 'pptx' ? `Drawing ${ids.length} slide${ids.length === 1 ? '' : 's'}…` : 'Exporting…';
+    const progress = makingProgress(ids.length === 1 ? 'slide' : 'slides', (text) => status.set(text, 'busy'));
     try {
       await saveFromDialog(dialog, status, busy, async () =>
         format.key === 'pptx'
-          ? invoke('export_pptx', { deck: model().name, slides: await renderSlides(ids), fileName })
+          ? invoke('export_pptx', { deck: model().name, slides: await renderSlides(ids, progress), fileName })
           : invoke('export_diagram', { format: format.key, views: ids, fileName }),
       );
     } finally {
