@@ -134,6 +134,7 @@ public:
     [[nodiscard]] Result<bool> next_element() override;
     [[nodiscard]] Result<void> enter_object() override;
     [[nodiscard]] Result<std::optional<std::string>> next_key() override;
+    [[nodiscard]] Result<std::optional<std::string_view>> next_key_view() override;
     [[nodiscard]] Result<void> skip() override;
     [[nodiscard]] Error too_many_elements(std::size_t expected_count) override;
     [[nodiscard]] Error error(std::string message) const override;

@@ -103,6 +103,50 @@ public:
         }
     }
 
+    // The next member's key when it stands in plain text (no escape to decode), from `at` (white
+    // space first; a comma first unless `first`), or the object's closing brace.
+    struct PlainMember {
+        bool closed = false;        // the brace: no member
+        std::size_t key_begin = 0;  // the key's first byte, inside its quotes
+        std::size_t key_end = 0;    // past its closing quote (past the brace when closed)
+        std::size_t value_begin = 0; // past the colon
+    };
+    std::optional<PlainMember> member_at(std::size_t at, bool first) {
+        at_ = at;
+        white_space();
+        if (at_ < text_.size() && text_[at_] == '}') {
+            ++at_;
+            return PlainMember{.closed = true, .key_end = at_, .value_begin = at_};
+        }
+        if (!first) {
+            if (at_ >= text_.size() || text_[at_] != ',') return std::nullopt;
+            ++at_;
+            white_space();
+        }
+        if (at_ >= text_.size() || text_[at_] != '"') return std::nullopt;
+        PlainMember found{.key_begin = at_ + 1};
+        if (!string()) return std::nullopt;
+        found.key_end = at_;
+        if (text_.substr(found.key_begin, found.key_end - 1 - found.key_begin).find('\\') != std::string_view::npos)
+            return std::nullopt;
+        white_space();
+        if (at_ >= text_.size() || text_[at_] != ':') return std::nullopt;
+        found.value_begin = ++at_;
+        return found;
+    }
+
+    // A string from `at` (white space first) with no escape in it, so its text is its bytes: where
+    // they begin (past the opening quote) and where the string ends (past the closing one).
+    std::optional<std::pair<std::size_t, std::size_t>> plain_string_at(std::size_t at) {
+        at_ = at;
+        white_space();
+        if (at_ >= text_.size() || text_[at_] != '"') return std::nullopt;
+        const std::size_t begin = at_ + 1;
+        if (!string() || text_.substr(begin, at_ - 1 - begin).find('\\') != std::string_view::npos)
+            return std::nullopt;
+        return std::pair{begin, at_};
+    }
+
 private:
     void white_space() {
         while (at_ < text_.size()) {
@@ -250,9 +294,15 @@ struct TextSource::Impl {
     Position start;
     std::vector<bool> skipped_open; // the plain scan's stack, kept for its capacity
 
-    std::size_t offset() const { return start_offset + lexer.get_position().chars_read_total; }
+    // After a stretch passed over without it the tokenizer is out of date: it is made anew at
+    // `start_offset` only when a token is next wanted, so a run of members read in plain text
+    // (keys, values passed over) costs no tokenizer between them.
+    bool stale = false;
+
+    std::size_t offset() const { return stale ? start_offset : start_offset + lexer.get_position().chars_read_total; }
 
     Position lexer_position() const {
+        if (stale) return start;
         const auto p = lexer.get_position();
         if (p.lines_read == 0) {
             // Taking back a line break leaves the tokenizer at column 0 of the line before, as
@@ -263,31 +313,88 @@ struct TextSource::Impl {
         return Position{start.line + p.lines_read, p.chars_read_current_line};
     }
 
+    static Position advanced(Position from, std::string_view passed) {
+        const auto last_newline = passed.rfind('\n');
+        if (last_newline == std::string_view::npos) return Position{from.line, from.column + passed.size()};
+        return Position{from.line + static_cast<std::size_t>(std::ranges::count(passed, '\n')),
+                        passed.size() - last_newline - 1};
+    }
+
+    // A new tokenizer passes over a byte-order mark at its start; only the first may, so no
+    // stretch passed over may end where one begins.
+    bool may_resume_at(std::size_t end) const { return end >= text.size() || text[end] != '\xEF'; }
+
+    // Goes on at `end`, `where` in lines and columns, as if the tokenizer had read up to there.
+    void resume_at(std::size_t end, Position where) {
+        start = where;
+        start_offset = end;
+        stale = true;
+        lookahead = Token::uninitialized;
+        lookahead_end = start;
+        last = start;
+    }
+
+    void refresh() {
+        if (!stale) return;
+        stale = false;
+        // Replaced in place: the tokenizer has const members, so it cannot be assigned.
+        std::destroy_at(&lexer);
+        std::construct_at(&lexer, Adapter(text.data() + start_offset, text.data() + text.size()), false);
+    }
+
     // Passes over the rest of a value as the plain scan sees it: `open` holds what is entered.
     // False, with nothing taken, when the scan leaves the value to the tokenizer.
     bool skip_plain(std::vector<bool>& open) {
         const std::size_t from = offset();
         const std::size_t end = PlainScan(text).end_of_value(from, open);
-        if (end == PlainScan::kNotPlain) return false;
-        // A new tokenizer passes over a byte-order mark at its start; only the first may.
-        if (end < text.size() && text[end] == '\xEF') return false;
-        const std::string_view passed = text.substr(from, end - from);
-        const Position before = lexer_position();
-        const auto last_newline = passed.rfind('\n');
-        if (last_newline == std::string_view::npos) {
-            start = Position{before.line, before.column + passed.size()};
-        } else {
-            start = Position{before.line + static_cast<std::size_t>(std::ranges::count(passed, '\n')),
-                             passed.size() - last_newline - 1};
-        }
-        start_offset = end;
-        // Replaced in place: the tokenizer has const members, so it cannot be assigned.
-        std::destroy_at(&lexer);
-        std::construct_at(&lexer, Adapter(text.data() + end, text.data() + text.size()), false);
-        lookahead = Token::uninitialized;
-        lookahead_end = start;
-        last = start;
+        if (end == PlainScan::kNotPlain || !may_resume_at(end)) return false;
+        resume_at(end, advanced(lexer_position(), text.substr(from, end - from)));
         return true;
+    }
+
+    // A string value that peek() found ahead in plain text: scalar() takes it, and anything else
+    // drops it and looks again with the tokenizer (nothing was taken, so nothing is undone).
+    struct PlainString {
+        std::size_t begin = 0; // its text, past the opening quote
+        std::size_t end = 0;   // past the closing quote
+    };
+    std::optional<PlainString> plain_string;
+
+    bool peek_plain_string() {
+        if (lookahead != Token::uninitialized) return false;
+        const std::size_t from = offset();
+        const auto found = PlainScan(text).plain_string_at(from);
+        if (!found || !may_resume_at(found->second)) return false;
+        plain_string = PlainString{found->first, found->second};
+        lookahead_end = advanced(lexer_position(), text.substr(from, found->second - from));
+        return true;
+    }
+
+    Impl& drop_plain_string() {
+        plain_string.reset();
+        return *this;
+    }
+
+    // The next key, or the end of the object, read as the tokenizer would when it stands in plain
+    // text; none, with nothing taken, when the tokenizer is to read it (and word any refusal).
+    std::optional<std::optional<std::string_view>> plain_key() {
+        if (lookahead != Token::uninitialized) return std::nullopt;
+        const std::size_t from = offset();
+        const auto found = PlainScan(text).member_at(from, first.back());
+        if (!found || !may_resume_at(found->value_begin)) return std::nullopt;
+        const Position before = lexer_position();
+        const Position key_end = advanced(before, text.substr(from, found->key_end - from));
+        resume_at(found->value_begin,
+                  advanced(key_end, text.substr(found->key_end, found->value_begin - found->key_end)));
+        if (found->closed) {
+            --depth;
+            first.pop_back();
+            return std::optional<std::string_view>{};
+        }
+        first.back() = false;
+        // Errors about the key itself (a duplicate) point at the key, not at its colon.
+        last = key_end;
+        return std::optional<std::string_view>{text.substr(found->key_begin, found->key_end - 1 - found->key_begin)};
     }
 
     Error error_at(std::string message, Position where) const {
@@ -296,6 +403,7 @@ struct TextSource::Impl {
 
     Token peek_token() {
         if (lookahead == Token::uninitialized) {
+            refresh();
             token_search_from = offset();
             lookahead = lexer.scan();
             lookahead_end = lexer_position();
@@ -368,6 +476,7 @@ Error TextSource::error_at_next(std::string message) const {
 }
 
 Result<Kind> TextSource::peek() {
+    if (impl_->plain_string || impl_->peek_plain_string()) return Kind::string;
     const Token token = impl_->peek_token();
     switch (token) {
     case Token::literal_null: return Kind::null;
@@ -391,6 +500,12 @@ Result<Scalar> TextSource::scalar() {
     const Kind kind = TRY(peek());
     Scalar out;
     out.kind = kind;
+    if (const auto plain = impl_->plain_string) {
+        out.string.assign(impl_->text.substr(plain->begin, plain->end - 1 - plain->begin));
+        impl_->plain_string.reset();
+        impl_->resume_at(plain->end, impl_->lookahead_end);
+        return out;
+    }
     auto& lexer = impl_->lexer;
     switch (kind) {
     case Kind::null: break;
@@ -406,11 +521,11 @@ Result<Scalar> TextSource::scalar() {
     return out;
 }
 
-Result<void> TextSource::enter_array() { return impl_->enter(Token::begin_array); }
-Result<void> TextSource::enter_object() { return impl_->enter(Token::begin_object); }
+Result<void> TextSource::enter_array() { return impl_->drop_plain_string().enter(Token::begin_array); }
+Result<void> TextSource::enter_object() { return impl_->drop_plain_string().enter(Token::begin_object); }
 
 Result<bool> TextSource::next_element() {
-    auto& in = *impl_;
+    auto& in = impl_->drop_plain_string();
     Token token = in.peek_token();
     if (token == Token::end_array) {
         in.leave();
@@ -433,8 +548,17 @@ Result<bool> TextSource::next_element() {
     return std::unexpected(in.error_at("expected `,` or `]`", in.lookahead_end));
 }
 
+Result<std::optional<std::string_view>> TextSource::next_key_view() {
+    if (const auto plain = impl_->drop_plain_string().plain_key()) return *plain;
+    return Source::next_key_view();
+}
+
 Result<std::optional<std::string>> TextSource::next_key() {
-    auto& in = *impl_;
+    auto& in = impl_->drop_plain_string();
+    if (const auto plain = in.plain_key()) {
+        if (!*plain) return std::optional<std::string>{};
+        return std::optional<std::string>{std::string(**plain)};
+    }
     Token token = in.peek_token();
     if (token == Token::end_object) {
         in.leave();
@@ -475,7 +599,7 @@ Result<std::optional<std::string>> TextSource::next_key() {
 // Skipping walks the value with a stack of its own instead of recursion, so an unknown key's
 // value may nest deeper than the limit without costing stack; it is still checked in full.
 Result<void> TextSource::skip() {
-    auto& in = *impl_;
+    auto& in = impl_->drop_plain_string();
     in.skipped_open.clear();
     if (in.lookahead == Token::uninitialized && in.skip_plain(in.skipped_open)) return {};
     const Kind kind = TRY(peek());
@@ -555,12 +679,12 @@ Result<void> TextSource::skip() {
 }
 
 Error TextSource::too_many_elements(std::size_t) {
-    impl_->peek_token();
+    impl_->drop_plain_string().peek_token();
     return impl_->error_at("trailing characters", impl_->lookahead_end);
 }
 
 Result<void> TextSource::finish() {
-    const Token token = impl_->peek_token();
+    const Token token = impl_->drop_plain_string().peek_token();
     if (token == Token::end_of_input) return {};
     if (token == Token::parse_error && impl_->offset() == 0) {
         return std::unexpected(impl_->syntax_error());

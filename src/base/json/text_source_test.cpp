@@ -122,5 +122,93 @@ TEST(TextSourceSkip, CountsTheLinesOfAValuePassedOver) {
     EXPECT_TRUE(outcome(later, Pass::skip).find("line 4") != std::string::npos) << outcome(later, Pass::skip);
 }
 
+enum class Keys { plain, after_a_look, as_views };
+
+// Reads every member of every object, each key with the place an error about it would name and
+// each value with the place of an error about the value next; `after_a_look` has the tokenizer
+// scan each key's and each value's token before it is taken (as looking for surplus input does),
+// so they are read by the tokenizer and not from the plain text.
+std::string members_outcome(std::string_view text, Keys keys) {
+    TextSource source(text);
+    std::string seen;
+    const auto read_object = [&](const auto& self) -> Result<void> {
+        TRY(source.enter_object());
+        for (;;) {
+            if (keys == Keys::after_a_look) (void)source.peek();
+            std::string key;
+            if (keys == Keys::as_views) {
+                const auto view = TRY(source.next_key_view());
+                if (!view) return {};
+                key = std::string(*view);
+            } else {
+                const auto whole = TRY(source.next_key());
+                if (!whole) return {};
+                key = *whole;
+            }
+            seen += "[" + key + "] " + source.error("key").text() + "; ";
+            if (keys == Keys::after_a_look) (void)source.too_many_elements(0);
+            const Kind kind = TRY(source.peek());
+            seen += source.error_at_next("value").text() + " ";
+            if (kind == Kind::object) TRY(self(self));
+            else seen += TRY(read_value(source)).dump() + "; ";
+        }
+    };
+    const auto read = [&]() -> Result<void> {
+        TRY(read_object(read_object));
+        return source.finish();
+    }();
+    if (read) return "read " + seen;
+    return "refused " + read.error().text() + " after " + seen;
+}
+
+// A key read from the plain text leaves the reader where the tokenizer's reading of it would:
+// the same key, the same place for an error about it, the same refusal in the same words.
+TEST(TextSourceKeys, ReadFromThePlainTextAsTheTokenizerReadsThem) {
+    const std::vector<std::string> texts = {
+        R"({"a": 1, "bb": "x", "c": {"d": [1, 2], "e": {}}, "f": null})",
+        "{\n  \"a\"\t:\r\n 1 ,\n\n  \"b\" : {\n}\n}\n",
+        R"({"café": 1, "é€😀": 2, "a\"b": 3, "\u0041": 4, "a\\": 5})",
+        R"({})",
+        R"({"a": {"b": {"c": {}}}, "d": 1})",
+        R"({"a": 1,})",
+        R"({"a": 1 "b": 2})",
+        R"({"a" 1})",
+        R"({"a": 1, , "b": 2})",
+        R"({, "a": 1})",
+        R"({"a": 1, 2: 3})",
+        R"({"a": 1, "b)",
+        R"({"a": 1, "b":)",
+        R"({"a": 1, "b")",
+        "{\"a\": 1, \"b\"",
+        "{\"a\":\xEF\xBB\xBF" "1}",
+        "{\"a\": 1}\xEF\xBB\xBF",
+        "{\"a\"\0: 1}"s,
+        "{\"a\0b\": 1}"s,
+        "{\"tab\there\": 1}",
+        "{\"\xFF\": 1}",
+        "{\"\xED\xA0\x80\": 1}",
+        R"({"\ud83d\ude00": 1, "\ud800": 2})",
+        R"({"a": 1} {"b": 2})",
+        R"({"a": 1}})",
+        "{\"a\": [1, {\"b\":\n2}], \"c\": x}",
+        // String values, plain and not.
+        R"({"a": "x", "b": "", "c": "a longer text than a word", "d": ["y", "z"], "e": "x\ny\u00e9"})",
+        "{\"a\":\n\n   \"caf\xC3\xA9 \xF0\x9F\x98\x80\"\n, \"b\": \"\\ud83d\\ude00\"}",
+        "{\"a\": \"unterminated",
+        "{\"a\": \"tab\there\"}",
+        "{\"a\": \"nul\0inside\"}"s,
+        "{\"a\": \"\xFF\"}",
+        "{\"a\": \"\xED\xA0\x80\"}",
+        "{\"a\": \"x\"\xEF\xBB\xBF}",
+        "{\"a\": \"x\" \"y\"}",
+        "{\"a\": \"x\"\n  , \"b\": tru}",
+    };
+    for (const std::string& text : texts) {
+        const std::string expected = members_outcome(text, Keys::after_a_look);
+        EXPECT_EQ(members_outcome(text, Keys::plain), expected) << text;
+        EXPECT_EQ(members_outcome(text, Keys::as_views), expected) << text;
+    }
+}
+
 } // namespace
 } // namespace quav::base::json

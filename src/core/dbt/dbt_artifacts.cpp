@@ -510,15 +510,18 @@ base::json::Result<Value> read_shaped(base::json::Source& source, const Shape& s
     Value out = Value::object();
     auto& members = out.get_ref<Value::object_t&>();
     for (;;) {
-        auto key = TRY(source.next_key());
+        const auto key = TRY(source.next_key_view());
         if (!key) return out;
         const Shape* inner = member_shape(shape, *key);
         if (inner == nullptr) {
             TRY(source.skip());
             continue;
         }
+        // Taken before the value's own keys, which the view does not outlive.
+        std::string name(*key);
         Value item = TRY(read_shaped(source, *inner));
-        members.insert_or_assign(std::move(*key), std::move(item));
+        // dbt writes its maps in key order, so each member mostly goes at the end.
+        members.insert_or_assign(members.end(), std::move(name), std::move(item));
     }
 }
 
