@@ -238,7 +238,7 @@ void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture
 // a cursor keeps each pattern's own matches in the order it would give them alone.
 void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, std::string_view text, Language language,
                               FileIndex& index) {
-    if (prepared.variables.empty()) return;
+    if (prepared.variables.empty() && prepared.joined_variables == nullptr) return;
     TSQueryCursor* cursor = ts_query_cursor_new();
     if (prepared.joined_variables != nullptr) {
         struct Found {
