@@ -21,10 +21,11 @@ struct VariableQuery {
 struct PreparedLanguage {
     // None when neither try of the tags text compiled: the language's files get no tags.
     std::unique_ptr<TagsConfiguration> tags;
+    // Each variable pattern on its own; empty when they are joined.
     std::vector<VariableQuery> variables;
-    // The same patterns as one query, its pattern i being variables[i]: one pass over the tree
-    // instead of one per pattern, which costs as much as the parse itself. Null when the texts
-    // do not compile together one pattern each; the walk then runs them one by one.
+    // The patterns as one query, its pattern i being the language's pattern i: one pass over the
+    // tree instead of one per pattern, which costs as much as the parse itself. Null when the
+    // texts do not compile together one pattern each; the walk then runs them one by one.
     TSQuery* joined_variables = nullptr;
     std::vector<std::vector<TextPredicate>> joined_predicates;
 };

@@ -105,6 +105,9 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
             continue;
         }
         ++stats.languages[language_display_name(language)];
+        // A function's local names only tell the walk's candidates apart from shared variables:
+        // nothing after the walk reads them, so no file keeps its sets until the scan's end.
+        for (Definition& definition : index->definitions) definition.locals = {};
         parsed.push_back(std::move(*index));
         texts.push_back(file.text);
         candidates.push_back(std::move(uses));

@@ -238,7 +238,7 @@ void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture
 // a cursor keeps each pattern's own matches in the order it would give them alone.
 void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, std::string_view text, Language language,
                               FileIndex& index) {
-    if (prepared.variables.empty()) return;
+    if (prepared.variables.empty() && prepared.joined_variables == nullptr) return;
     TSQueryCursor* cursor = ts_query_cursor_new();
     if (prepared.joined_variables != nullptr) {
         struct Found {
@@ -269,23 +269,58 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
     ts_query_cursor_delete(cursor);
 }
 
-std::optional<std::size_t> innermost_enclosing(const std::vector<Definition>& definitions, std::size_t of,
-                                               std::uint64_t start, std::uint64_t end) {
-    std::optional<std::size_t> best;
-    std::uint64_t best_size = 0;
-    for (std::size_t i = 0; i < definitions.size(); ++i) {
-        const Definition& candidate = definitions[i];
-        if (i == of || candidate.category == DefinitionCategory::variable_like) continue;
-        if (candidate.start_byte > start || end > candidate.end_byte) continue;
-        if (candidate.start_byte == start && candidate.end_byte == end) continue;
-        const std::uint64_t size = candidate.end_byte >= candidate.start_byte ? candidate.end_byte - candidate.start_byte : 0;
-        if (!best || size < best_size) {
-            best = i;
-            best_size = size;
+// The innermost class or function around a range (not the definition `of` itself, nor one of
+// exactly the same range), the earliest in the list on equal sizes. Looking through every
+// definition for every definition cost the square of a file's definitions (Go's tables hold
+// thousands); the candidates are sorted by start once, and a query walks back from the last
+// one starting at or before the range, jumping over runs that end too early and stopping once
+// no earlier start can give a range as small as the best found.
+class EnclosingDefinitions {
+public:
+    explicit EnclosingDefinitions(const std::vector<Definition>& definitions) : definitions_(definitions) {
+        for (std::size_t i = 0; i < definitions.size(); ++i)
+            if (definitions[i].category != DefinitionCategory::variable_like) by_start_.push_back(i);
+        std::ranges::stable_sort(by_start_, {}, [&](std::size_t i) { return definitions[i].start_byte; });
+        // earlier_longer_[k]: the nearest position before k whose range ends after k's.
+        earlier_longer_.resize(by_start_.size());
+        std::vector<std::size_t> open;
+        for (std::size_t k = 0; k < by_start_.size(); ++k) {
+            const std::uint64_t end = definitions[by_start_[k]].end_byte;
+            while (!open.empty() && definitions[by_start_[open.back()]].end_byte <= end) open.pop_back();
+            earlier_longer_[k] = open.empty() ? kNone : open.back();
+            open.push_back(k);
         }
     }
-    return best;
-}
+
+    [[nodiscard]] std::optional<std::size_t> around(std::size_t of, std::uint64_t start, std::uint64_t end) const {
+        std::optional<std::size_t> best;
+        std::uint64_t best_size = 0;
+        const auto after = std::ranges::upper_bound(by_start_, start, {}, [&](std::size_t i) { return definitions_[i].start_byte; });
+        std::size_t k = static_cast<std::size_t>(after - by_start_.begin());
+        while (k > 0) {
+            --k;
+            while (k != kNone && definitions_[by_start_[k]].end_byte < end) k = earlier_longer_[k];
+            if (k == kNone) break;
+            const std::size_t i = by_start_[k];
+            const Definition& candidate = definitions_[i];
+            // Every range from here back starts no later, so is at least this long.
+            if (best && end - candidate.start_byte > best_size) break;
+            if (i == of || (candidate.start_byte == start && candidate.end_byte == end)) continue;
+            const std::uint64_t size = candidate.end_byte - candidate.start_byte;
+            if (!best || size < best_size || (size == best_size && i < *best)) {
+                best = i;
+                best_size = size;
+            }
+        }
+        return best;
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    const std::vector<Definition>& definitions_;
+    std::vector<std::size_t> by_start_;
+    std::vector<std::size_t> earlier_longer_;
+};
 
 std::optional<std::size_t> first_class_named(const std::vector<Definition>& definitions, std::string_view name) {
     for (std::size_t i = 0; i < definitions.size(); ++i)
@@ -337,14 +372,15 @@ void break_parent_loops(std::vector<std::optional<std::size_t>>& parents, const 
 void assign_parents(std::vector<Definition>& definitions) {
     std::vector<std::optional<std::size_t>> parents(definitions.size());
     std::vector<bool> by_container(definitions.size(), false);
+    const EnclosingDefinitions enclosing(definitions);
     for (std::size_t d = 0; d < definitions.size(); ++d) {
         const Definition& definition = definitions[d];
         const bool is_field = definition.category == DefinitionCategory::variable_like && definition.kind == "field";
-        auto candidate = innermost_enclosing(definitions, d, definition.start_byte, definition.end_byte);
+        auto candidate = enclosing.around(d, definition.start_byte, definition.end_byte);
         if (is_field) {
             while (candidate && definitions[*candidate].category == DefinitionCategory::function_like)
-                candidate = innermost_enclosing(definitions, *candidate, definitions[*candidate].start_byte,
-                                                definitions[*candidate].end_byte);
+                candidate = enclosing.around(*candidate, definitions[*candidate].start_byte,
+                                             definitions[*candidate].end_byte);
             if (candidate) {
                 parents[d] = candidate;
                 continue;
