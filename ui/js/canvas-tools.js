@@ -308,6 +308,12 @@ function minimapBoxes(geometry, map, ratio) {
   const context = layer.getContext('2d');
   context.setTransform(ratio, 0, 0, ratio, 0, 0);
   context.clearRect(0, 0, MINIMAP_W, MINIMAP_H);
+  // Looked up once per kind: the theme's key, made for each of 11,000 boxes, took 6 ms a drawing.
+  const colours = new Map();
+  const colourOf = (token) => {
+    if (!colours.has(token)) colours.set(token, themeColour(token));
+    return colours.get(token);
+  };
   for (const [id, rect] of geometry.rects) {
     const element = elementById(id);
     if (!element) continue;
@@ -317,11 +323,11 @@ function minimapBoxes(geometry, map, ratio) {
     const y = rect.y * map.k + map.oy;
     if (group) {
       context.globalAlpha = 0.5;
-      context.strokeStyle = themeColour(token);
+      context.strokeStyle = colourOf(token);
       context.strokeRect(x, y, rect.w * map.k, rect.h * map.k);
     } else {
       context.globalAlpha = 0.75;
-      context.fillStyle = themeColour(token);
+      context.fillStyle = colourOf(token);
       context.fillRect(x, y, Math.max(1.5, rect.w * map.k), Math.max(1.5, rect.h * map.k));
     }
   }

@@ -11,7 +11,7 @@ attach('canvas', {
     'defineFeature', 'designOf', 'drawBoundary', 'drawColumnEdges', 'drawDesignFrame', 'drawEdge',
     'drawLanes', 'drawNode', 'drawReference', 'drawRouteHandles', 'edgeStyle', 'elementById',
     'fitDrawnText', 'fitView', 'isLargeView', 'isSelectedRel', 'isSequence', 'labelBox',
-    'lineColor', 'linePorts', 'liveRoutes', 'mergedOutlines', 'paletteSingleClick',
+    'lineColor', 'linePorts', 'liveRoutes', 'mergedOutlines', 'movedGeometry', 'paletteSingleClick',
     'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas',
     'showsFields', 'state', 'statusBadges', 'toWorld', 'unslideCanvas', 'viewRelationships',
     'whenIdle', 'withChangeMark',
@@ -837,12 +837,8 @@ function reselectOutlines(touched) {
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
-  if (change.kind === 'moved') {
-    if (change.moved.size) renderCanvas({ only: change.moved });
-    return;
-  }
-  if (change.kind === 'quiet' && change.moved) {
-    renderCanvas({ only: change.moved });
+  if (change.kind === 'moved' || (change.kind === 'quiet' && change.moved)) {
+    if (change.moved.size) renderCanvas({ only: change.moved, geometry: state.dragGeometry ? null : movedGeometry(currentView(), state.geometry, change.moved) });
     return;
   }
   if (change.kind === 'fields') {
