@@ -454,8 +454,20 @@ function apartOf(touched) {
     const id = box.dataset.id;
     if (id !== undefined && (touched.has(id) || !standsOut(id, geometry, null))) apart.add(id);
   }
-  for (const id of touched) if (geometry.boundaries.has(id) || (geometry.rects.has(id) && standsOut(id, geometry, null))) apart.add(id);
-  return apart;
+  for (const id of touched) if (!geometry.boundaries.has(id) && geometry.rects.has(id) && standsOut(id, geometry, null)) apart.add(id);
+  return addDrawnGroups(apart, touched);
+}
+
+// The group boxes among `touched` that are on the canvas. One out of reach is not drawn, and
+// a selection of several does not change how a group box looks, so only those drawn can
+// change; a group selected alone, whose grips are drawn even out of reach, gets them from any
+// partial draw. Ctrl+A on 10,000 tables in 1,000 groups so redraws the few in sight.
+function addDrawnGroups(into, touched) {
+  for (const group of document.getElementById('layer-bounds')?.children || []) {
+    const id = group.dataset.id;
+    if (id !== undefined && touched.has(id) && state.geometry.boundaries.has(id)) into.add(id);
+  }
+  return into;
 }
 
 function drawBox(id, rect, geometry, detail, highlight) {
@@ -800,8 +812,7 @@ function drawnOf(touched) {
   if (!nodes) return touched;
   const drawn = new Set();
   for (const box of nodes.children) if (touched.has(box.dataset.id)) drawn.add(box.dataset.id);
-  for (const id of touched) if (state.geometry.boundaries.has(id)) drawn.add(id);
-  return drawn;
+  return addDrawnGroups(drawn, touched);
 }
 
 // A selection of thousands of outlines (Ctrl+A on a fitted view of 10,000 tables, and Escape
