@@ -270,12 +270,16 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     // A hovered line's handles wait in the front layer until the pointer leaves; left there,
     // they would stay behind as a second, stale set beside the ones drawn anew below.
     removeMatching(front, '.route-handles');
-    if (!boxesOnly && detail === 'min') removeMatching(edges, '.edge-bulk');
   } else {
-    for (const layer of layers) if (!(keepBoxes || rewrite) || layer !== nodes) layer.replaceChildren();
+    // Far out the lines are a few merged paths, written in place at the end of the draw.
+    const mergedLines = detail === 'min' && !(provided('isSequence') && isSequence(view));
+    const kept = new Set([...(keepBoxes || rewrite ? [nodes] : []), ...(mergedLines ? [edges] : [])]);
+    for (const layer of layers) if (!kept.has(layer)) layer.replaceChildren();
     if (rewrite) {
       for (const box of [...nodes.children]) {
         const id = box.dataset.id;
+        // The merged outlines are written over at the end, when they are still drawn.
+        if (box.classList.contains('node-bulk') && merged) continue;
         if (id === undefined || standing.has(id)) box.remove();
         else standing.set(id, { drawn: box, pieces: [...box.childNodes] });
       }
@@ -413,7 +417,6 @@ function standsOut(id, geometry, highlight) {
 // The paths go first in the layer, under the boxes drawn on their own. Every draw makes them
 // anew: a box that came to stand out, or no longer does, moves between them and its own group.
 function drawMergedBoxes(nodes, geometry, shown, highlight) {
-  removeMatching(nodes, ':scope > .node-bulk');
   const lit = highlight ? new Set(highlight.ids) : null;
   const boxes = [];
   for (const [id, rect] of geometry.rects) {
@@ -421,7 +424,18 @@ function drawMergedBoxes(nodes, geometry, shown, highlight) {
     const element = elementById(id);
     if (element) boxes.push({ element, rect, multi: selectionClassOf(id) === 'multi' });
   }
-  nodes.prepend(...mergedOutlines(boxes, camera().k));
+  // Written over the paths there, as the merged lines are.
+  const standing = [];
+  for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
+  const made = mergedOutlines(boxes, camera().k);
+  made.forEach((group, i) => {
+    const old = standing[i];
+    if (!old) nodes.insertBefore(group, i ? made[i - 1].nextSibling : nodes.firstChild);
+    else if (!old.isEqualNode(group)) old.replaceWith(group);
+    else made[i] = old;
+  });
+  for (const old of standing.slice(made.length)) old.remove();
+  for (const stray of nodes.querySelectorAll(':scope > .node-bulk')) if (!made.includes(stray)) stray.remove();
 }
 
 const drawnMerged = () => !!drawnBoxes?.merged && drawnBoxes.geometry === state.geometry && drawnBoxes.view === state.viewId;
@@ -656,7 +670,10 @@ function drawLines(geometry, view, { partial, touched, lines = null, detail, lar
     const others = [...labels.querySelectorAll('.label-grip')].filter((grip) => !drawnLabels.some((label) => label.group === grip));
     if (drawnLabels.length * others.length <= 200000) clearLabels(drawnLabels, clearOf(others.map((grip) => labelBox(grip)).filter(Boolean)));
   }
-  for (const [color, paths] of bulk) edges.append(s('path', { class: 'edge-bulk', d: paths.join(' '), stroke: color, fill: 'none' }));
+  // Written over what the layer holds: a merged path put in anew, or another in its place, has
+  // the browser raster every tile of the screen it crosses, which far out is all of them; one
+  // drawn as before is left standing.
+  if (merged) writePieces(edges, [...edges.children], [...bulk].map(([color, paths]) => s('path', { class: 'edge-bulk', d: paths.join(' '), stroke: color, fill: 'none' })));
 }
 
 // The lines whose ports a whole draw of a large view needs: every line on a box at either end of
@@ -680,11 +697,11 @@ function linesNear(geometry, rels, visible) {
 function mergedRoute(geometry, line) {
   if (!geometry.mergedRoutes) geometry.mergedRoutes = new Map();
   const kept = geometry.mergedRoutes.get(line.rel.id);
-  // A drag moves its boxes' rectangles in place: their corners are compared too.
-  const corners = [line.sourceBox.x, line.sourceBox.y, line.sourceBox.w, line.sourceBox.h, line.targetBox.x, line.targetBox.y, line.targetBox.w, line.targetBox.h];
-  if (kept && ['rel', 'offset', 'view', 'design'].every((key) => kept[key] === line[key]) && kept.corners.every((value, i) => value === corners[i])) return kept;
+  // A drag moves its boxes' rectangles in place: where they stand is compared too.
+  if (kept && kept.rel === line.rel && kept.offset === line.offset && kept.view === line.view && kept.design === line.design &&
+    sameRect(kept.from, line.sourceBox) && sameRect(kept.to, line.targetBox)) return kept;
   const style = edgeStyle(line.rel);
-  const made = { ...line, corners, route: routeEdge(line.sourceBox, line.targetBox, line.offset, style), color: lineColor(line.rel, style) };
+  const made = { ...line, from: { ...line.sourceBox }, to: { ...line.targetBox }, route: routeEdge(line.sourceBox, line.targetBox, line.offset, style), color: lineColor(line.rel, style) };
   geometry.mergedRoutes.set(line.rel.id, made);
   return made;
 }

@@ -219,6 +219,20 @@ function roundedRectPath(x, y, width, height, radius, scale) {
   return `M${x + r},${y}h${across}a${r},${r} 0 0 1 ${r},${r}v${down}a${r},${r} 0 0 1 ${-r},${r}h${-across}a${r},${r} 0 0 1 ${-r},${-r}v${-down}a${r},${r} 0 0 1 ${r},${-r}z`;
 }
 
+// Each box's piece of the outlines' path, kept with what it was made from: every draw far out
+// asks it of thousands of boxes whose rectangles mostly stay as they were (a drag moves one in
+// place, so where it stands is compared).
+const outlinePieces = new WeakMap();
+
+function outlinePiece(rect, radius, scale) {
+  const rounded = Math.min(radius, rect.w / 2, rect.h / 2) * scale >= 1;
+  const kept = outlinePieces.get(rect);
+  if (kept && kept.radius === radius && kept.rounded === rounded && kept.x === rect.x && kept.y === rect.y && kept.w === rect.w && kept.h === rect.h) return kept.piece;
+  const piece = roundedRectPath(rect.x, rect.y, rect.w, rect.h, radius, scale);
+  outlinePieces.set(rect, { radius, rounded, x: rect.x, y: rect.y, w: rect.w, h: rect.h, piece });
+  return piece;
+}
+
 // Bare outlines (the farthest detail) drawn together: one path per colour and set of classes,
 // and one for the rings of the boxes selected among several, each piece where the box's own
 // outline would be. A fitted view of 10,000 tables drew 11,000 groups, whose making and layout
@@ -237,7 +251,7 @@ function mergedOutlines(boxes, scale) {
       outline = { classes, stroke, pieces: [] };
       outlines.set(key, outline);
     }
-    outline.pieces.push(roundedRectPath(rect.x, rect.y, rect.w, rect.h, radius, scale));
+    outline.pieces.push(outlinePiece(rect, radius, scale));
     if (multi) rings.push(roundedRectPath(rect.x - 4, rect.y - 4, rect.w + 8, rect.h + 8, radius === 2 ? 4 : 14, scale));
   }
   const groups = [...outlines.values()].map(({ classes, stroke, pieces }) =>
