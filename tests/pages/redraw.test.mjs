@@ -749,6 +749,14 @@ test('far out, a click on a box drawn with the others selects it and a Ctrl+clic
   const gap = await boxPoint(one, 1.1, 0.5);
   await page.mouse.click(gap.x, gap.y);
   await page.waitForFunction(() => !state.selection);
+  // Tab steps to a box far out too: it is drawn on its own with its ring, and its name is read out.
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => state.selection?.type === 'element');
+  const tabbed = await page.evaluate(() => state.selection.id);
+  assert.deepEqual(await ownBoxes(), [tabbed]);
+  assert.equal(await page.locator(`#layer-nodes > .node[data-id="${tabbed}"] .sel-ring`).count(), 1);
+  const name = await page.evaluate((which) => elementById(which).name, tabbed);
+  await page.waitForFunction((wanted) => document.getElementById('live')?.textContent.includes(wanted), name);
 });
 
 test('far out, a box dragged on a large view and the move undone by Ctrl+Z is drawn back in its place', async () => {
