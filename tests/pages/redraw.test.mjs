@@ -612,10 +612,12 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       assert.ok(standing, `${edit.name}: the ${piece} was put in anew instead of being written in place`);
     }
     const narrow = await picture();
-    // The validation list keeps its rows and writes only what differs from what it last wrote;
-    // emptied first, the whole redraw builds every row anew.
+    // The validation list keeps its rows and writes only what differs from what it last wrote,
+    // and a whole draw of a large view writes each box into the one drawn before it; emptied
+    // first, the whole redraw builds every row and box anew.
     await page.evaluate(() => {
       document.getElementById('issue-list').replaceChildren();
+      document.getElementById('layer-nodes').replaceChildren();
       setSnapshot(state.snap);
     });
     const whole = await picture();
@@ -640,52 +642,206 @@ test('a table renamed by keys shows its DDL under the new name', async () => {
   await heading.waitFor({ state: 'hidden' });
 });
 
-// Far out, where boxes are outlines, selecting all of the 2,000 and then none writes each
-// outline's class and ring in place; the canvas must then be what a whole redraw draws.
-test('Ctrl+A and Escape on the whole of a large view show what a whole redraw shows', async () => {
+const canvasNow = () => page.evaluate(() => document.getElementById('canvas').innerHTML);
+
+// A whole draw of a large view writes each box into the one drawn before it; emptied first, it
+// draws every box anew.
+function drawAfresh() {
+  document.getElementById('layer-nodes').replaceChildren();
+  renderCanvas();
+}
+const redrawAfresh = () => page.evaluate(drawAfresh);
+
+// Fitted, where the 2,000 boxes are bare outlines drawn together.
+async function fitFarOut() {
   await page.locator('[data-cmd="fit"]').click();
   await page.waitForFunction(() => camera().k < 0.22 && state.renderedAt?.k === camera().k && !laterBoxes.ids.size);
-  const canvasNow = () => page.evaluate(() => document.getElementById('canvas').innerHTML);
-  for (const [key, until] of [['Control+a', () => state.selection?.type === 'multi'], ['Escape', () => !state.selection]]) {
-    await leaveFields();
-    await page.keyboard.press(key);
-    await page.waitForFunction(until);
-    const narrow = await canvasNow();
-    await page.evaluate(() => renderCanvas());
-    const whole = await canvasNow();
-    assert.ok((narrow.match(/class="node[ "]/g) || []).length > 300, `${key}: too few boxes drawn to test the outlines' own path`);
-    assert.ok(narrow === whole, `${key}: the canvas differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+}
+
+// Named outlines, one group each: a few steps in from the fit.
+async function zoomToOutlines() {
+  await fitFarOut();
+  while ((await page.evaluate(() => camera().k)) < 0.22) await page.click('#zoom-in-btn');
+  await page.waitForFunction(() => state.renderedAt?.k === camera().k && !laterBoxes.ids.size);
+  assert.ok(await page.evaluate(() => camera().k < 0.55), 'zoomed past the outlines');
+}
+
+// How many pieces (one per box) the paths of the boxes drawn together hold, by class.
+function mergedPieces(selector) {
+  return page.evaluate((chosen) => [...document.querySelectorAll(`#layer-nodes > .node-bulk ${chosen}`)].reduce((sum, path) => sum + (path.getAttribute('d').match(/M/g) || []).length, 0), selector);
+}
+
+// Far out, where boxes are outlines, selecting all of the 2,000 and then none writes each
+// outline's class and ring in place, or redraws the paths of the farthest ones drawn together;
+// the canvas must then be what a whole redraw draws.
+test('Ctrl+A and Escape on the whole of a large view show what a whole redraw shows', async () => {
+  const cases = [
+    { name: 'named outlines', zoom: zoomToOutlines, drawn: async (narrow) => (narrow.match(/class="node[ "]/g) || []).length },
+    { name: 'outlines drawn together', zoom: fitFarOut, drawn: () => mergedPieces('.card-bg'), rings: true },
+  ];
+  for (const { name, zoom, drawn, rings } of cases) {
+    await zoom();
+    for (const [key, until] of [['Control+a', () => state.selection?.type === 'multi'], ['Escape', () => !state.selection]]) {
+      await leaveFields();
+      await page.keyboard.press(key);
+      await page.waitForFunction(until);
+      const narrow = await canvasNow();
+      const ringed = rings ? await mergedPieces('.sel-ring') : null;
+      await redrawAfresh();
+      const whole = await canvasNow();
+      assert.ok((await drawn(narrow)) > 300, `${name}, ${key}: too few boxes drawn to test their own path`);
+      if (rings) assert.ok(key === 'Escape' ? ringed === 0 : ringed > 300, `${name}, ${key}: ${ringed} rings`);
+      assert.ok(narrow === whole, `${name}, ${key}: the canvas differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+    }
   }
 });
 
+// Where a box is on the screen, by the geometry and the camera: far out it is a piece of a path
+// it shares with the others, with no element of its own to ask.
+function boxPoint(id, dx = 0.5, dy = 0.5) {
+  return page.evaluate(([which, fx, fy]) => {
+    const r = state.geometry.rects.get(which);
+    const area = canvasRect();
+    const cam = camera();
+    return { x: area.left + cam.x + (r.x + r.w * fx) * cam.k, y: area.top + cam.y + (r.y + r.h * fy) * cam.k };
+  }, [id, dx, dy]);
+}
+
+const serviceId = (name) => page.evaluate((wanted) => model().elements.find((element) => element.name === wanted).id, name);
+const ownBoxes = () => page.evaluate(() => [...document.querySelectorAll('#layer-nodes > .node')].map((box) => box.dataset.id));
+
+async function selectNone() {
+  await leaveFields();
+  await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !state.selection);
+}
+
+test('far out, a click on a box drawn with the others selects it and a Ctrl+click adds another, as a whole redraw shows them', async () => {
+  await fitFarOut();
+  await selectNone();
+  const one = await serviceId('Service 120');
+  const two = await serviceId('Service 640');
+  assert.deepEqual(await ownBoxes(), [], 'with nothing selected every box far out is drawn with the others');
+  const pieces = await mergedPieces('.card-bg');
+  assert.ok(pieces > 300, `${pieces} boxes drawn together`);
+  const at = await boxPoint(one);
+  await page.mouse.click(at.x, at.y);
+  await page.waitForFunction(...shown(one));
+  assert.deepEqual(await ownBoxes(), [one], 'the box selected alone is drawn on its own, with its ring');
+  assert.equal(await mergedPieces('.card-bg'), pieces - 1);
+  let narrow = await canvasNow();
+  await redrawAfresh();
+  let whole = await canvasNow();
+  assert.ok(narrow === whole, `one selected: the canvas differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+  // Near its corner, still inside it: the press finds the box by its rectangle.
+  const other = await boxPoint(two, 0.1, 0.2);
+  await page.keyboard.down('Control');
+  await page.mouse.click(other.x, other.y);
+  await page.keyboard.up('Control');
+  await page.waitForFunction(...selectedAre([one, two]));
+  assert.deepEqual(await ownBoxes(), []);
+  assert.equal(await mergedPieces('.sel-ring'), 2);
+  narrow = await canvasNow();
+  await redrawAfresh();
+  whole = await canvasNow();
+  assert.ok(narrow === whole, `two selected: the canvas differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+  // Between boxes the press lands on the canvas, and a click there selects nothing.
+  const gap = await boxPoint(one, 1.1, 0.5);
+  await page.mouse.click(gap.x, gap.y);
+  await page.waitForFunction(() => !state.selection);
+  // Tab steps to a box far out too: it is drawn on its own with its ring, and its name is read out.
+  await page.keyboard.press('Tab');
+  await page.waitForFunction(() => state.selection?.type === 'element');
+  const tabbed = await page.evaluate(() => state.selection.id);
+  assert.deepEqual(await ownBoxes(), [tabbed]);
+  assert.equal(await page.locator(`#layer-nodes > .node[data-id="${tabbed}"] .sel-ring`).count(), 1);
+  const name = await page.evaluate((which) => elementById(which).name, tabbed);
+  await page.waitForFunction((wanted) => document.getElementById('live')?.textContent.includes(wanted), name);
+});
+
+test('far out, a box dragged on a large view and the move undone by Ctrl+Z is drawn back in its place', async () => {
+  await fitFarOut();
+  await selectNone();
+  const id = await serviceId('Service 333');
+  const rect = () => page.evaluate((which) => ({ ...state.geometry.rects.get(which) }), id);
+  const before = await rect();
+  // The piece of the shared path that is this box's outline where `r` puts it.
+  const drawnAt = (r) =>
+    page.evaluate(([which, x, y]) => {
+      const own = document.querySelector(`#layer-nodes > .node[data-id="${which}"] .card-bg`);
+      if (own) return Number(own.getAttribute('x')) === x && Number(own.getAttribute('y')) === y ? 'own' : 'elsewhere';
+      const d = [...document.querySelectorAll('#layer-nodes > .node-bulk .card-bg')].map((path) => path.getAttribute('d')).join('');
+      // Its top edge begins past the rounding, or at the corner where the rounding is too small to see.
+      return d.includes(`M${x + 12},${y}h`) || d.includes(`M${x},${y}h`) ? 'merged' : 'missing';
+    }, [id, r.x, r.y]);
+  assert.equal(await drawnAt(before), 'merged');
+  const from = await boxPoint(id);
+  const moves = await page.evaluate(() => state.snap.history.undo.length);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(from.x + 30, from.y + 40, { steps: 6 });
+  await page.mouse.up();
+  await page.waitForFunction((count) => state.snap.history.undo.length === count + 1 && state.snap.history.undo[0].startsWith('Move'), moves);
+  const moved = await rect();
+  assert.ok(moved.x !== before.x || moved.y !== before.y, 'the drag moved nothing');
+  assert.equal(await drawnAt(moved), 'own', 'the dragged box, selected, is drawn on its own where it was let go');
+  // Back among the others, then undone: the shared path has it where it was.
+  await selectNone();
+  assert.equal(await drawnAt(moved), 'merged');
+  await historyKey('Control+z');
+  await page.waitForFunction(([which, x, y]) => state.geometry.rects.get(which)?.x === x && state.geometry.rects.get(which).y === y, [id, before.x, before.y]);
+  assert.equal(await drawnAt(before), 'merged');
+  const narrow = await canvasNow();
+  await redrawAfresh();
+  const whole = await canvasNow();
+  assert.ok(narrow === whole, `the canvas after the undo differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+});
+
+// Boxes spread far wider than the screen at the farthest zoom a fit goes to, so that some lie in
+// the margin drawn around the screen and some beyond it, are bare outlines drawn together, all
+// in the first drawing; boxes packed close enough for a fit to show their names are drawn one by
+// one, the middle of the screen first. Either way the drawing at last is a whole drawing's.
 test('the first drawing of a large view puts up the middle of the screen first and the rest after, as a whole drawing has it', async () => {
-  // Boxes spread far wider than the screen at the farthest zoom a fit goes to, so that some lie
-  // in the margin drawn around the screen and some beyond it.
-  await page.evaluate(async () => {
-    const fresh = await invoke('new_model', {});
-    const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Wide', viewpoint: 'custom' } })).created;
-    const ops = [];
-    for (let i = 0; i < 2000; i += 1) ops.push({ op: 'add_element', kind: 'service', name: `Wide ${i}`, view, x: (i % 50) * 8000, y: Math.floor(i / 50) * 800 });
-    await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
-  });
-  const counting = (p) =>
-    p.addInitScript(() => {
-      window.drawnCounts = [];
-      new MutationObserver(() => {
-        const count = document.querySelectorAll('#layer-nodes .node').length;
-        if (count && count !== window.drawnCounts.at(-1)) window.drawnCounts.push(count);
-      }).observe(document, { subtree: true, childList: true });
+  const fixtures = [
+    { name: 'far out', at: (i) => ({ x: (i % 50) * 8000, y: Math.floor(i / 50) * 800 }), merged: true },
+    { name: 'named outlines', at: (i) => ({ x: (i % 50) * 40, y: Math.floor(i / 50) * 25 }), merged: false },
+  ];
+  for (const { name, at, merged } of fixtures) {
+    const places = Array.from({ length: 2000 }, (_, i) => at(i));
+    await page.evaluate(async (spots) => {
+      const fresh = await invoke('new_model', {});
+      const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Wide', viewpoint: 'custom' } })).created;
+      const ops = spots.map(({ x, y }, i) => ({ op: 'add_element', kind: 'service', name: `Wide ${i}`, view, x, y }));
+      await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
+    }, places);
+    // Boxes on their own, and pieces of the paths of those drawn together.
+    const counting = (p) =>
+      p.addInitScript(() => {
+        window.drawnCounts = [];
+        window.countDrawn = () => document.querySelectorAll('#layer-nodes .node').length +
+          [...document.querySelectorAll('#layer-nodes > .node-bulk .card-bg')].reduce((sum, path) => sum + (path.getAttribute('d').match(/M/g) || []).length, 0);
+        new MutationObserver(() => {
+          const count = window.countDrawn();
+          if (count && count !== window.drawnCounts.at(-1)) window.drawnCounts.push(count);
+        }).observe(document, { subtree: true, childList: true });
+      });
+    const { page: fresh, context } = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 }, before: counting });
+    assert.equal(await waitReady(fresh), 'true');
+    await fresh.waitForFunction(() => laterBoxes.ids.size === 0 && window.drawnCounts.length > 0);
+    const sliced = await fresh.evaluate(() => ({ counts: window.drawnCounts, markup: document.getElementById('canvas').innerHTML, k: camera().k }));
+    const whole = await fresh.evaluate(() => {
+      document.getElementById('layer-nodes').replaceChildren();
+      renderCanvas();
+      return { count: window.countDrawn(), markup: document.getElementById('canvas').innerHTML };
     });
-  const { page: fresh, context } = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 }, before: counting });
-  assert.equal(await waitReady(fresh), 'true');
-  await fresh.waitForFunction(() => laterBoxes.ids.size === 0 && window.drawnCounts.length > 0);
-  const sliced = await fresh.evaluate(() => ({ counts: window.drawnCounts, markup: document.getElementById('canvas').innerHTML }));
-  const whole = await fresh.evaluate(() => {
-    renderCanvas();
-    return { count: document.querySelectorAll('#layer-nodes .node').length, markup: document.getElementById('canvas').innerHTML };
-  });
-  assert.ok(sliced.counts[0] < whole.count, `the first drawing put up ${sliced.counts[0]} of ${whole.count} boxes at once`);
-  assert.ok(whole.count < 2000, `only what is near the screen is drawn, drew ${whole.count}`);
-  assert.ok(sliced.markup === whole.markup, `the drawing after the slices differs from a whole one\n${firstDifference(sliced.markup, whole.markup)}`);
-  await context.close();
+    assert.equal(sliced.k < 0.22, merged, `${name}: the fit went to ${sliced.k}`);
+    if (merged) {
+      assert.equal(sliced.counts[0], whole.count, `${name}: the first drawing put up ${sliced.counts[0]} of ${whole.count} boxes`);
+      assert.ok(whole.count < 2000, `${name}: only what is near the screen is drawn, drew ${whole.count}`);
+    } else {
+      assert.ok(sliced.counts[0] < whole.count, `${name}: the first drawing put up ${sliced.counts[0]} of ${whole.count} boxes at once`);
+    }
+    assert.ok(sliced.markup === whole.markup, `${name}: the drawing after the first differs from a whole one\n${firstDifference(sliced.markup, whole.markup)}`);
+    await context.close();
+  }
 });

@@ -8,8 +8,9 @@
 attach('canvas-tools', {
   uses: [
     'apply', 'applyCamera', 'boxSizes', 'camera', 'canvasRect', 'cssVar', 'currentView',
-    'defineFeature', 'elementById', 'h', 'info', 'kindOf', 'pickTextFile', 'popover', 'render',
-    'runCommand', 's', 'safeColor', 'snapToGrid', 'state', 'toast', 'tokenOf', 'viewCenter',
+    'defineFeature', 'elementById', 'h', 'info', 'isLargeView', 'kindOf', 'pickTextFile', 'popover',
+    'render', 'runCommand', 's', 'safeColor', 'snapToGrid', 'state', 'toast', 'tokenOf',
+    'viewCenter', 'whenIdle',
   ],
   provides: {
     addReferenceSvg, backgroundMenu, drawReference, layerShown, layersKey, layersMenu,
@@ -262,10 +263,21 @@ let minimapExtent = { geometry: null, box: null };
 let minimapLayer = { canvas: null, geometry: null, key: '' };
 let minimapColours = { key: null, values: new Map() };
 
+// The boxes of a large view's minimap are drawn again, when its geometry changed, once the page
+// is idle: on a view of 10,000 tables they take 20 to 30 ms, which a move or its undo would
+// otherwise add to the frame that shows it. The camera's frame over them follows each frame.
 function queueMinimap() {
   if (minimapFrame) return;
   minimapFrame = requestAnimationFrame(() => {
     minimapFrame = 0;
+    if (state.minimap && minimapLayer.canvas && minimapLayer.geometry !== state.geometry && isLargeView()) {
+      minimapFrame = -1;
+      whenIdle(() => {
+        minimapFrame = 0;
+        renderMinimap();
+      });
+      return;
+    }
     renderMinimap();
   });
 }
@@ -308,22 +320,39 @@ function minimapBoxes(geometry, map, ratio) {
   const context = layer.getContext('2d');
   context.setTransform(ratio, 0, 0, ratio, 0, 0);
   context.clearRect(0, 0, MINIMAP_W, MINIMAP_H);
+  // One path per colour, boxes filled and then group boxes outlined (the geometry lists the
+  // groups after their members): 11,000 boxes drawn one by one, each colour read from text
+  // again and each rectangle a step of its own for the raster, took a view of 10,000 tables
+  // some 30 ms a drawing, after every move.
+  const colours = new Map();
+  const colourOf = (token) => {
+    if (!colours.has(token)) colours.set(token, themeColour(token));
+    return colours.get(token);
+  };
+  const filled = new Map();
+  const outlined = new Map();
   for (const [id, rect] of geometry.rects) {
     const element = elementById(id);
     if (!element) continue;
     const group = geometry.boundaries.has(id);
-    const token = group && element.kind === 'software_system' ? 'blue' : tokenOf(element.kind);
-    const x = rect.x * map.k + map.ox;
-    const y = rect.y * map.k + map.oy;
-    if (group) {
-      context.globalAlpha = 0.5;
-      context.strokeStyle = themeColour(token);
-      context.strokeRect(x, y, rect.w * map.k, rect.h * map.k);
-    } else {
-      context.globalAlpha = 0.75;
-      context.fillStyle = themeColour(token);
-      context.fillRect(x, y, Math.max(1.5, rect.w * map.k), Math.max(1.5, rect.h * map.k));
-    }
+    const colour = colourOf(group && element.kind === 'software_system' ? 'blue' : tokenOf(element.kind));
+    const into = group ? outlined : filled;
+    if (!into.has(colour)) into.set(colour, []);
+    into.get(colour).push(rect);
+  }
+  context.globalAlpha = 0.75;
+  for (const [colour, rects] of filled) {
+    context.beginPath();
+    for (const rect of rects) context.rect(rect.x * map.k + map.ox, rect.y * map.k + map.oy, Math.max(1.5, rect.w * map.k), Math.max(1.5, rect.h * map.k));
+    context.fillStyle = colour;
+    context.fill();
+  }
+  context.globalAlpha = 0.5;
+  for (const [colour, rects] of outlined) {
+    context.beginPath();
+    for (const rect of rects) context.rect(rect.x * map.k + map.ox, rect.y * map.k + map.oy, rect.w * map.k, rect.h * map.k);
+    context.strokeStyle = colour;
+    context.stroke();
   }
   context.globalAlpha = 1;
   minimapLayer = { canvas: layer, geometry, key };

@@ -11,13 +11,14 @@ attach('canvas', {
     'defineFeature', 'designOf', 'drawBoundary', 'drawColumnEdges', 'drawDesignFrame', 'drawEdge',
     'drawLanes', 'drawNode', 'drawReference', 'drawRouteHandles', 'edgeStyle', 'elementById',
     'fitDrawnText', 'fitView', 'isLargeView', 'isSelectedRel', 'isSequence', 'labelBox',
-    'lineColor', 'linePorts', 'liveRoutes', 'paletteSingleClick', 'refreshGeometry', 'render',
-    'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas', 'showsFields', 'state',
-    'statusBadges', 'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
+    'lineColor', 'linePorts', 'liveRoutes', 'mergedOutlines', 'movedGeometry', 'paletteSingleClick',
+    'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas',
+    'showsFields', 'state', 'statusBadges', 'toWorld', 'unslideCanvas', 'viewRelationships',
+    'whenIdle', 'withChangeMark',
   ],
   provides: {
-    canvasLayers, drawLaterBoxes, drawLaterLines, isColumnLine, redrawChangedRecords, redrawInPlace,
-    renderCanvas, sameAttributeNames, scheduleRefresh,
+    canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, isColumnLine, redrawChangedRecords,
+    redrawInPlace, renderCanvas, sameAttributeNames, scheduleRefresh,
   },
 });
 
@@ -158,7 +159,16 @@ const cssEscape = (value) => (window.CSS && CSS.escape ? CSS.escape(value) : Str
 function linePairs(geometry, rels) {
   if (geometry.pairRels === rels) return;
   geometry.pairRels = rels;
-  geometry.pairKey = (rel) => (rel.source < rel.target ? `${rel.source}|${rel.target}` : `${rel.target}|${rel.source}`);
+  // Each line's key made once: far out every draw asks it of thousands of lines.
+  const keys = new Map();
+  geometry.pairKey = (rel) => {
+    let key = keys.get(rel);
+    if (key === undefined) {
+      key = rel.source < rel.target ? `${rel.source}|${rel.target}` : `${rel.target}|${rel.source}`;
+      keys.set(rel, key);
+    }
+    return key;
+  };
   geometry.pairCount = new Map();
   geometry.incident = new Map();
   for (const rel of rels) {
@@ -224,11 +234,19 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   const visible = visibleWorldRect(viewCamera);
   const shown = (rect) => !large || overlaps(rect, visible);
   const design = provided('designOf') ? designOf(view) : null;
+  const merged = large && detail === 'min' && !design;
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
   const partial = !!only;
   const keepBoxes = refresh && !partial && !design && boxesStillDrawn(geometry, view, detail, large, highlightNow(view));
-  if (!partial) laterBoxes.ids = new Set();
+  // A whole draw of a large view writes each box into the one drawn before it, as a partial draw
+  // does: a box put in anew is laid out and painted again, its texts shaped, which for the
+  // tables of 20 fields in sight at 100 % took some 50 ms of every redraw.
+  const rewrite = !partial && !keepBoxes && large && !design;
+  if (!partial) {
+    laterBoxes.ids = new Set();
+    liftedBoxes.clear();
+  }
   // Only a whole draw brings in what the camera now shows; a partial one right after a zoom
   // must leave the refresh still to come.
   if (!partial) state.renderedAt = { k: viewCamera.k, x: viewCamera.x, y: viewCamera.y };
@@ -252,9 +270,20 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     // A hovered line's handles wait in the front layer until the pointer leaves; left there,
     // they would stay behind as a second, stale set beside the ones drawn anew below.
     removeMatching(front, '.route-handles');
-    if (!boxesOnly && detail === 'min') removeMatching(edges, '.edge-bulk');
   } else {
-    for (const layer of layers) if (!keepBoxes || layer !== nodes) layer.replaceChildren();
+    // Far out the lines are a few merged paths, written in place at the end of the draw.
+    const mergedLines = detail === 'min' && !(provided('isSequence') && isSequence(view));
+    const kept = new Set([...(keepBoxes || rewrite ? [nodes] : []), ...(mergedLines ? [edges] : [])]);
+    for (const layer of layers) if (!kept.has(layer)) layer.replaceChildren();
+    if (rewrite) {
+      for (const box of [...nodes.children]) {
+        const id = box.dataset.id;
+        // The merged outlines are written over at the end, when they are still drawn.
+        if (box.classList.contains('node-bulk') && merged) continue;
+        if (id === undefined || standing.has(id)) box.remove();
+        else standing.set(id, { drawn: box, pieces: [...box.childNodes] });
+      }
+    }
     state.edgeRoutes.clear();
     // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
     pageFunction('drawLanes')?.(view, bounds);
@@ -301,13 +330,14 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   // The first drawing of a large view puts up at once the boxes nearest the middle of the
   // screen; the others it shows, and those in the margin around it that a pan finds drawn,
   // follow in idle slices.
-  const first = later && !partial ? new Set() : firstDraw && large && !partial && !design ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
+  const first = later && !partial ? new Set() : firstDraw && large && !partial && !design && !merged ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
   const redrawn = [];
   const kept = keepBoxes ? keepShownBoxes(nodes, geometry, shown) : null;
   for (const [id, rect] of geometry.rects) {
     if (rect.boundary) continue;
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
+    if (merged && !standsOut(id, geometry, highlight)) continue;
     if (kept?.has(id)) continue;
     if (first && !first.has(id)) {
       laterBoxes.ids.add(id);
@@ -319,7 +349,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
       redrawn.push(box);
       continue;
     }
-    if (!partial) {
+    if (!partial && !rewrite) {
       nodes.append(box);
       continue;
     }
@@ -329,15 +359,16 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     before?.drawn.remove();
     redrawn.push(box);
   }
-  // Touched boxes not drawn again: gone from the view, out of sight, or not drawn at all.
+  // Boxes drawn before and not now: gone from the view, out of sight, or not drawn at all.
   for (const left of standing.values()) left.drawn.remove();
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
+  if (merged) drawMergedBoxes(nodes, geometry, shown, highlight);
   if (laterBoxes.ids.size && !partial) {
     Object.assign(laterBoxes, { geometry, detail });
     if (!later) whenIdle(drawLaterSlice);
   }
   if (design && !laterBoxes.ids.size) fitDrawnText(nodes, geometry);
-  noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design });
+  noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design, merged });
   render({ kind: 'drawn' });
 }
 
@@ -350,9 +381,9 @@ const highlightNow = (view) => (state.highlight && state.highlight.viewId === vi
 // the boxes they touch up to date in place, so they keep this record, written for their geometry.
 let drawnBoxes = null;
 
-function noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design }) {
+function noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design, merged }) {
   if (!partial) {
-    drawnBoxes = { geometry, view: view.id, detail, large, highlight, overlay: state.changeOverlay, design: !!design };
+    drawnBoxes = { geometry, view: view.id, detail, large, highlight, overlay: state.changeOverlay, design: !!design, merged };
     return;
   }
   if (drawnBoxes && drawnBoxes.view === view.id && drawnBoxes.detail === detail) drawnBoxes.geometry = geometry;
@@ -375,6 +406,87 @@ function keepShownBoxes(nodes, geometry, shown) {
     else kept.add(id);
   }
   return kept;
+}
+
+// Far out on a large view most boxes are outlines a few pixels wide, drawn together as a few
+// paths (`mergedOutlines`); a box still stands on its own when it looks or behaves unlike the
+// others: selected alone (its ring, handle and grip), lit by a highlight, marked by a comparison,
+// a collapsed group, or pressed by the pointer.
+const liftedBoxes = new Set();
+
+function standsOut(id, geometry, highlight) {
+  return liftedBoxes.has(id) || selectionClassOf(id) === 'selected' || geometry.collapsed.has(id) ||
+    !!state.changeOverlay?.elements.has(id) || (!!highlight && inList(highlight.ids, id));
+}
+
+// The paths go first in the layer, under the boxes drawn on their own. Every draw makes them
+// anew: a box that came to stand out, or no longer does, moves between them and its own group.
+function drawMergedBoxes(nodes, geometry, shown, highlight) {
+  const lit = highlight ? new Set(highlight.ids) : null;
+  const boxes = [];
+  for (const [id, rect] of geometry.rects) {
+    if (rect.boundary || !shown(rect) || standsOut(id, geometry, lit && { ids: lit })) continue;
+    const element = elementById(id);
+    if (element) boxes.push({ element, rect, multi: selectionClassOf(id) === 'multi' });
+  }
+  // Written over the paths there, as the merged lines are.
+  const standing = [];
+  for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
+  const made = mergedOutlines(boxes, camera().k);
+  made.forEach((group, i) => {
+    const old = standing[i];
+    if (!old) nodes.insertBefore(group, i ? made[i - 1].nextSibling : nodes.firstChild);
+    else if (!old.isEqualNode(group)) old.replaceWith(group);
+    else made[i] = old;
+  });
+  for (const old of standing.slice(made.length)) old.remove();
+  for (const stray of nodes.querySelectorAll(':scope > .node-bulk')) if (!made.includes(stray)) stray.remove();
+}
+
+const drawnMerged = () => !!drawnBoxes?.merged && drawnBoxes.geometry === state.geometry && drawnBoxes.view === state.viewId;
+
+// What the pointer is on, for the canvas's handlers: over boxes drawn together, the box under
+// it by the geometry (the last drawn, as the browser would find it), drawn on its own from then
+// on so that it is the target, as a box drawn alone would be.
+function canvasHit(clientX, clientY) {
+  const hit = document.elementFromPoint(clientX, clientY);
+  if (!hit?.closest?.('#layer-nodes > .node-bulk') || !drawnMerged()) return hit;
+  const geometry = state.geometry;
+  const { x, y } = toWorld(clientX, clientY);
+  let found = null;
+  for (const [id, rect] of geometry.rects) {
+    if (!rect.boundary && x >= rect.x && x <= rect.x + rect.w && y >= rect.y && y <= rect.y + rect.h) found = id;
+  }
+  if (found === null) return hit;
+  liftedBoxes.add(found);
+  renderCanvas({ only: new Set([found]), boxesOnly: true });
+  return document.querySelector(`#layer-nodes > [data-id="${cssEscape(found)}"] .card-bg`) || hit;
+}
+
+// The boxes a selection change redraws on their own: those so drawn before it that it touches
+// or that no longer stand out (a box lifted by a press goes back among the others with it), and
+// those it makes stand out; the rest are redrawn with the paths.
+function apartOf(touched) {
+  const geometry = state.geometry;
+  const apart = new Set();
+  for (const box of document.getElementById('layer-nodes')?.children || []) {
+    const id = box.dataset.id;
+    if (id !== undefined && (touched.has(id) || !standsOut(id, geometry, null))) apart.add(id);
+  }
+  for (const id of touched) if (!geometry.boundaries.has(id) && geometry.rects.has(id) && standsOut(id, geometry, null)) apart.add(id);
+  return addDrawnGroups(apart, touched);
+}
+
+// The group boxes among `touched` that are on the canvas. One out of reach is not drawn, and
+// a selection of several does not change how a group box looks, so only those drawn can
+// change; a group selected alone, whose grips are drawn even out of reach, gets them from any
+// partial draw. Ctrl+A on 10,000 tables in 1,000 groups so redraws the few in sight.
+function addDrawnGroups(into, touched) {
+  for (const group of document.getElementById('layer-bounds')?.children || []) {
+    const id = group.dataset.id;
+    if (id !== undefined && touched.has(id) && state.geometry.boundaries.has(id)) into.add(id);
+  }
+  return into;
 }
 
 function drawBox(id, rect, geometry, detail, highlight) {
@@ -521,12 +633,13 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
         }
       }
     } else {
-      ports = linePorts(geometry, rels, skip);
+      ports = linePorts(geometry, large ? linesNear(geometry, rels, visible) : rels, skip);
       state.ports = ports;
     }
   }
   const fanNumber = new Map();
   const bulk = new Map();
+  const design = document.getElementById('canvas')?.dataset.design || '';
   const drawnLabels = [];
   for (const [at, rel] of rels.entries()) {
     yield rels.length - at;
@@ -547,10 +660,9 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     const sign = rel.source < rel.target ? 1 : -1;
     const offset = (fan - (geometry.pairCount.get(key) - 1) / 2) * 16 * sign;
     if (merged) {
-      const route = routeEdge(sourceBox, targetBox, offset, edgeStyle(rel));
+      const { route, color } = mergedRoute(geometry, { rel, sourceBox, targetBox, offset, view, design });
       if (!routeCrosses(route, visible)) continue;
       state.edgeRoutes.set(rel.id, route);
-      const color = lineColor(rel, edgeStyle(rel));
       if (!bulk.has(color)) bulk.set(color, []);
       bulk.get(color).push(route.d);
       continue;
@@ -587,7 +699,40 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     const others = [...labels.querySelectorAll('.label-grip')].filter((grip) => !drawnLabels.some((label) => label.group === grip));
     if (drawnLabels.length * others.length <= 200000) clearLabels(drawnLabels, clearOf(others.map((grip) => labelBox(grip)).filter(Boolean)));
   }
-  for (const [color, paths] of bulk) edges.append(s('path', { class: 'edge-bulk', d: paths.join(' '), stroke: color, fill: 'none' }));
+  // Written over what the layer holds: a merged path put in anew, or another in its place, has
+  // the browser raster every tile of the screen it crosses, which far out is all of them; one
+  // drawn as before is left standing.
+  if (merged) writePieces(edges, [...edges.children], [...bulk].map(([color, paths]) => s('path', { class: 'edge-bulk', d: paths.join(' '), stroke: color, fill: 'none' })));
+}
+
+// The lines whose ports a whole draw of a large view needs: every line on a box at either end of
+// a line in reach, which is every line sharing a box side with one drawn. Working out the ports
+// of all 10,000 lines of a view took some 25 ms a draw at any zoom.
+function linesNear(geometry, rels, visible) {
+  const ends = new Set();
+  for (const rel of rels) {
+    const sourceBox = geometry.rects.get(rel.source);
+    const targetBox = geometry.rects.get(rel.target);
+    if (sourceBox && targetBox && overlaps(spanOf(sourceBox, targetBox), visible)) ends.add(rel.source).add(rel.target);
+  }
+  const near = new Set();
+  for (const id of ends) for (const rel of geometry.incident.get(id) || []) near.add(rel);
+  return [...near];
+}
+
+// Far out every draw joins the routes of all the lines in reach, thousands on a large view: the
+// geometry keeps each line's route and colour for as long as its record, its boxes' rectangles,
+// its place among the lines between them, the view and its design stay the same.
+function mergedRoute(geometry, line) {
+  if (!geometry.mergedRoutes) geometry.mergedRoutes = new Map();
+  const kept = geometry.mergedRoutes.get(line.rel.id);
+  // A drag moves its boxes' rectangles in place: where they stand is compared too.
+  if (kept && kept.rel === line.rel && kept.offset === line.offset && kept.view === line.view && kept.design === line.design &&
+    sameRect(kept.from, line.sourceBox) && sameRect(kept.to, line.targetBox)) return kept;
+  const style = edgeStyle(line.rel);
+  const made = { ...line, from: { ...line.sourceBox }, to: { ...line.targetBox }, route: routeEdge(line.sourceBox, line.targetBox, line.offset, style), color: lineColor(line.rel, style) };
+  geometry.mergedRoutes.set(line.rel.id, made);
+  return made;
 }
 
 // A highlight's ids and lines come as arrays from some callers and as sets from others.
@@ -713,8 +858,7 @@ function drawnOf(touched) {
   if (!nodes) return touched;
   const drawn = new Set();
   for (const box of nodes.children) if (touched.has(box.dataset.id)) drawn.add(box.dataset.id);
-  for (const id of touched) if (state.geometry.boundaries.has(id)) drawn.add(id);
-  return drawn;
+  return addDrawnGroups(drawn, touched);
 }
 
 // A selection of thousands of outlines (Ctrl+A on a fitted view of 10,000 tables, and Escape
@@ -750,16 +894,17 @@ function reselectOutlines(touched) {
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
-  if (change.kind === 'moved') {
-    if (change.moved.size) renderCanvas({ only: change.moved });
-    return;
-  }
-  if (change.kind === 'quiet' && change.moved) {
-    renderCanvas({ only: change.moved });
+  if (change.kind === 'moved' || (change.kind === 'quiet' && change.moved)) {
+    if (change.moved.size) renderCanvas({ only: change.moved, geometry: state.dragGeometry ? null : movedGeometry(currentView(), state.geometry, change.moved) });
     return;
   }
   if (change.kind === 'fields') {
     redrawChangedRecords(change);
+    return;
+  }
+  if (change.kind === 'selection' && change.narrow && state.geometry && !state.highlight && drawnMerged()) {
+    liftedBoxes.clear();
+    renderCanvas({ only: apartOf(change.touched), boxesOnly: true });
     return;
   }
   if (change.kind === 'selection') {

@@ -7,7 +7,7 @@
 attach('context-menus', {
   uses: [
     'PROPERTY_KEYS', 'STARTER_COLUMNS', 'apply', 'arrangeItems', 'backgroundMenu', 'bendIndex',
-    'clipboard', 'copySelection', 'currentView', 'defineFeature', 'deleteElements',
+    'canvasHit', 'clipboard', 'copySelection', 'currentView', 'defineFeature', 'deleteElements',
     'duplicateSelection', 'edgeStyle', 'elementById', 'fieldMode', 'fitView', 'focusField',
     'gridRound', 'gridStep', 'h', 'hydrateIcons', 'idList', 'insideChosen', 'keyTarget',
     'layersMenu', 'model', 'pasteClipboard', 'placeFloating', 'relById', 'removeFromView', 'render',
@@ -287,7 +287,7 @@ function showCanvasMenu(x, y) {
 function openContextMenu(ev) {
   const x = ev.clientX;
   const y = ev.clientY;
-  const hit = document.elementFromPoint(x, y);
+  const hit = canvasHit(x, y);
   const part = hit?.closest?.('.bend-handle, .end-handle, .bend-add, .edge, .label-grip');
   const relId = part?.dataset.rel;
   if (relId && relById(relId)) {

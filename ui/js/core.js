@@ -552,6 +552,21 @@ function patchList(list, changed = [], removed = [], order = null) {
   return next.sort((a, b) => rank(a) - rank(b));
 }
 
+const PLACE_KEYS = new Set(['x', 'y', 'w', 'h']);
+
+// Whether two nodes of a view hold the same besides their place and size, compared in place:
+// written out as text, the 10,000 nodes of a large view took some 10 ms a reply.
+function sameBesidesPlace(a, b) {
+  let keys = 0;
+  for (const key in a) {
+    if (PLACE_KEYS.has(key)) continue;
+    if (!sameJson(a[key], b[key])) return false;
+    keys += 1;
+  }
+  for (const key in b) if (!PLACE_KEYS.has(key)) keys -= 1;
+  return keys === 0;
+}
+
 function movedOnly(model, delta) {
   const changedViews = delta.views || [];
   if ((delta.elements || []).length || (delta.removed_elements || []).length) return null;
@@ -570,11 +585,9 @@ function movedOnly(model, delta) {
     const a = beforeNodes[i];
     const b = nextNodes[i];
     if (a.element !== b.element) return null;
-    const { x: ax, y: ay, w: aw, h: ah, ...aRest } = a;
-    const { x: bx, y: by, w: bw, h: bh, ...bRest } = b;
-    if (ax !== bx || ay !== by || aw !== bw || ah !== bh) {
+    if (a.x !== b.x || a.y !== b.y || a.w !== b.w || a.h !== b.h) {
       moved.add(a.element);
-    } else if (JSON.stringify(aRest) !== JSON.stringify(bRest)) {
+    } else if (!sameBesidesPlace(a, b)) {
       return null;
     }
   }

@@ -13,7 +13,8 @@ attach('geometry', {
   ],
   provides: {
     boxSizes, computeGeometry, fieldCapacity, fieldMode, forgetGeometry, idList, isAncestorOf,
-    nodeSize, patchGeometry, refreshGeometry, showsFields, viewRelationships, visibleColumns,
+    movedGeometry, nodeSize, patchGeometry, refreshGeometry, showsFields, viewRelationships,
+    visibleColumns,
   },
   shares: ['propertiesOf'],
 });
@@ -284,6 +285,33 @@ function refreshGeometry(view, geometry, elements, relationships) {
   if (relationships.size) geometry.rels = null;
   geometryCache.snap = state.snap;
   return resized;
+}
+
+// After a reply that only moved or resized boxes of the view, a copy of the geometry last drawn
+// takes their new rectangles and the group boxes around them anew; the view's membership, its
+// nesting and its lines are the same, so what was worked out of them is kept. Building it again
+// took some 30 ms on a view of 10,000 tables, its lines chosen and paired afresh. Answers
+// nothing when the geometry is not the one the view last had, or a group box itself moved.
+function movedGeometry(view, geometry, moved) {
+  if (!view || !geometry || geometryCache.geometry !== geometry || geometry.sequence) return null;
+  const moves = new Map();
+  for (const node of view.nodes) if (moved.has(node.element)) moves.set(node.element, node);
+  const patched = { ...geometry, rects: new Map(geometry.rects), nodeOf: new Map(geometry.nodeOf), bbox: null, mergedRoutes: null };
+  const groups = new Set();
+  for (const id of moved) {
+    const node = moves.get(id);
+    const rect = geometry.rects.get(id);
+    if (!node) return null;
+    patched.nodeOf.set(id, node);
+    if (!rect) continue;
+    if (rect.boundary) return null;
+    const [width, height] = nodeSize(elementById(id), view, node);
+    patched.rects.set(id, { x: node.x, y: node.y, w: width, h: height });
+    for (let parent = geometry.parentOf.get(id); parent && !groups.has(parent); parent = geometry.parentOf.get(parent)) groups.add(parent);
+  }
+  for (const group of [...groups].sort((a, b) => geometry.depth(b) - geometry.depth(a))) patched.rects.set(group, groupRect(patched, group));
+  geometryCache = { snap: state.snap, key: geometryKey(view), geometry: patched };
+  return patched;
 }
 
 function isAncestorOf(maybe, id) {

@@ -8,7 +8,7 @@ attach('interaction', {
   uses: [
     'LINE_END_KEYS', 'LOGO_BY_ID', 'PROPERTY_KEYS', 'STARTER_COLUMNS', 'addsToSelection',
     'anchorAt', 'apply', 'applyBatch', 'applyCamera', 'applyQuiet', 'bendIndex', 'boxSizes',
-    'camera', 'center', 'currentView', 'elementById', 'forgetGeometry', 'formatPoints', 'gridStep',
+    'camera', 'canvasHit', 'center', 'currentView', 'elementById', 'forgetGeometry', 'formatPoints', 'gridStep',
     'groupLabel', 'hasCommand', 'isSelectedRel', 'kindOf', 'logoKind', 'nearestT', 'panOnly',
     'parsePoints', 'patchGeometry', 'pillKey', 'pointsKey', 'relById', 'renderCanvas', 'resetEnds',
     'runCommand', 's', 'saveBends', 'select', 'selectedElementIds', 'setBends', 'snap', 'state',
@@ -30,7 +30,7 @@ function gridRound(v) {
 }
 
 function hitAt(event) {
-  return document.elementFromPoint(event.clientX, event.clientY);
+  return canvasHit(event.clientX, event.clientY);
 }
 
 function drawnInside(geometry, group) {
@@ -146,7 +146,8 @@ function onPointerDown(event) {
     if (preferences.middleDrag === 'none') return;
   }
   runCommand('hide-context-menu');
-  let target = event.target;
+  // Boxes drawn together far out are one shape: the box pressed is found by where it is.
+  let target = event.target.closest('.node-bulk') ? canvasHit(event.clientX, event.clientY) : event.target;
   let handle = target.closest('.handle');
   const badge = target.closest('.drill-badge');
   let box = target.closest('.node, .boundary');

@@ -14,8 +14,8 @@ attach('nodes', {
     'tokenOf', 'visibleColumns', 'wrapTo',
   ],
   provides: {
-    boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel, safeColor,
-    textOn, withChangeMark,
+    boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel,
+    mergedOutlines, safeColor, textOn, withChangeMark,
   },
   shares: ['textOnCache'],
 });
@@ -207,6 +207,58 @@ function drawOutline(element, rect, selectionClass, detail, classes) {
     group.append(s('text', { class: 'n-title', x: x + width / 2, y: y + Math.min(height / 2, 30) + 5, 'text-anchor': 'middle', 'font-size': 18 }, fitTo(element.name, width - 16, 'n-title-big')));
   }
   return group;
+}
+
+// A rounded rectangle as a piece of a path, drawn as `rect` with `rx` draws it; at a zoom
+// `scale` that makes the rounding less than a pixel, a plain rectangle, a quarter of the text.
+function roundedRectPath(x, y, width, height, radius, scale) {
+  const r = Math.min(radius, width / 2, height / 2);
+  if (r * scale < 1) return `M${x},${y}h${width}v${height}h${-width}z`;
+  const across = width - 2 * r;
+  const down = height - 2 * r;
+  return `M${x + r},${y}h${across}a${r},${r} 0 0 1 ${r},${r}v${down}a${r},${r} 0 0 1 ${-r},${r}h${-across}a${r},${r} 0 0 1 ${-r},${-r}v${-down}a${r},${r} 0 0 1 ${r},${-r}z`;
+}
+
+// Each box's piece of the outlines' path, kept with what it was made from: every draw far out
+// asks it of thousands of boxes whose rectangles mostly stay as they were (a drag moves one in
+// place, so where it stands is compared).
+const outlinePieces = new WeakMap();
+
+function outlinePiece(rect, radius, scale) {
+  const rounded = Math.min(radius, rect.w / 2, rect.h / 2) * scale >= 1;
+  const kept = outlinePieces.get(rect);
+  if (kept && kept.radius === radius && kept.rounded === rounded && kept.x === rect.x && kept.y === rect.y && kept.w === rect.w && kept.h === rect.h) return kept.piece;
+  const piece = roundedRectPath(rect.x, rect.y, rect.w, rect.h, radius, scale);
+  outlinePieces.set(rect, { radius, rounded, x: rect.x, y: rect.y, w: rect.w, h: rect.h, piece });
+  return piece;
+}
+
+// Bare outlines (the farthest detail) drawn together: one path per colour and set of classes,
+// and one for the rings of the boxes selected among several, each piece where the box's own
+// outline would be. A fitted view of 10,000 tables drew 11,000 groups, whose making and layout
+// took some 400 ms a draw; these paths take a few. `boxes` holds { element, rect, multi };
+// `scale` is the zoom they are drawn at.
+function mergedOutlines(boxes, scale) {
+  const outlines = new Map();
+  const rings = [];
+  for (const { element, rect, multi } of boxes) {
+    const radius = cornerRadius(element, 12);
+    const classes = `${isStale(element) ? ' stale' : ''}${lifecycleClasses(element)}`.trim().replace(/\s+/g, ' ');
+    const stroke = cssVar(nodeColor(element));
+    const key = `${classes}\u0001${stroke}`;
+    let outline = outlines.get(key);
+    if (!outline) {
+      outline = { classes, stroke, pieces: [] };
+      outlines.set(key, outline);
+    }
+    outline.pieces.push(outlinePiece(rect, radius, scale));
+    if (multi) rings.push(roundedRectPath(rect.x - 4, rect.y - 4, rect.w + 8, rect.h + 8, radius === 2 ? 4 : 14, scale));
+  }
+  const groups = [...outlines.values()].map(({ classes, stroke, pieces }) =>
+    s('g', { class: `node-bulk${classes ? ` ${classes}` : ''}` },
+      s('path', { class: 'card-bg', d: pieces.join(''), style: `stroke:${stroke};stroke-width:2` })));
+  if (rings.length) groups.push(s('g', { class: 'node-bulk multi' }, s('path', { class: 'sel-ring', d: rings.join('') })));
+  return groups;
 }
 
 function drawCard(element, rect, selectionClass, detail, extra) {
