@@ -21,8 +21,10 @@
 
 #include <simdjson.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace quav::base::json {
@@ -87,6 +89,45 @@ private:
     Scalar number_;
     std::vector<Frame> frames_;
 };
+
+// A key or a string without escapes is its own text, seen where it stands in the padded text:
+// stage one found every string closed, its UTF-8 valid and no control character in it bare, so
+// escapes are all that is left to check. Any other text is unescaped into the document's string
+// buffer. Either holds while the document lives. Looking for the closing quote from the start
+// went byte by byte through every key; from the next structural character it is a step or two
+// back over white space, and glibc's memchr looks for a backslash many bytes at a time.
+std::string_view unescaped_as_is(const char* start, const char* end) {
+    const auto size = static_cast<std::size_t>(end - start);
+    if (std::memchr(start, '\\', size) != nullptr) return {};
+    return {start, size};
+}
+
+bool is_white_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+
+// A key's closing quote is the last before the colon that ends it, which is the last structural
+// character before its value: only white space stands between them.
+std::string_view plain_key(const char* start, const char* value) {
+    const char* end = value;
+    do --end;
+    while (*end != ':');
+    do --end;
+    while (*end != '"');
+    return unescaped_as_is(start, end);
+}
+
+// A string value runs from its quote to the last quote before the structural character after it.
+std::string_view plain_string(std::string_view token) {
+    while (!token.empty() && is_white_space(token.back())) token.remove_suffix(1);
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return {};
+    return unescaped_as_is(token.data() + 1, token.data() + token.size() - 1);
+}
+
+// The text of the value next, which peek() found to be a string. A string left as it stands is
+// not taken, and On-Demand steps over it when its container moves on.
+bool text_of(ondemand::value& value, std::string_view& out) {
+    out = plain_string(value.raw_json_token());
+    return out.data() != nullptr || value.get_string().get(out) == simdjson::SUCCESS;
+}
 
 Result<Kind> kind_of(simdjson::simdjson_result<ondemand::json_type> type) {
     ondemand::json_type found{};
@@ -184,7 +225,7 @@ Result<Scalar> FastTextSource::scalar() {
     switch (kind) {
     case Kind::string: {
         std::string_view text;
-        if (next_.get_string().get(text) != simdjson::SUCCESS) return std::unexpected(refused());
+        if (!text_of(next_, text)) return std::unexpected(refused());
         out.string.assign(text);
         break;
     }
@@ -267,15 +308,6 @@ Result<bool> FastTextSource::next_element() {
     return true;
 }
 
-// A key without escapes is its own text, seen where it stands in the padded text (its closing
-// quote is there, stage one having found every string closed); any other key is unescaped into
-// the document's string buffer. Either holds while the document lives.
-std::string_view plain_key(const char* start) {
-    const char* end = start;
-    while (*end != '"' && *end != '\\') ++end;
-    if (*end == '\\') return {};
-    return {start, static_cast<std::size_t>(end - start)};
-}
 
 Result<std::optional<std::string_view>> FastTextSource::next_key_view() {
     if (frames_.empty() || !frames_.back().object || next_kind_ != Next::none) return std::unexpected(refused());
@@ -288,11 +320,11 @@ Result<std::optional<std::string_view>> FastTextSource::next_key_view() {
     }
     ondemand::field field;
     if ((*frame.fields).get(field) != simdjson::SUCCESS) return std::unexpected(refused());
-    std::string_view key = plain_key(field.key().raw());
+    next_ = field.value();
+    std::string_view key = plain_key(field.key().raw(), next_.raw_json_token().data());
     if (key.data() == nullptr && field.unescaped_key().get(key) != simdjson::SUCCESS) {
         return std::unexpected(refused());
     }
-    next_ = field.value();
     next_kind_ = Next::value;
     return std::optional<std::string_view>{key};
 }
@@ -306,7 +338,7 @@ Result<std::optional<std::string>> FastTextSource::next_key() {
 Result<void> FastTextSource::take_string(std::string& out) {
     if (next_kind_ != Next::value) return std::unexpected(refused());
     std::string_view text;
-    if (next_.get_string().get(text) != simdjson::SUCCESS) return std::unexpected(refused());
+    if (!text_of(next_, text)) return std::unexpected(refused());
     out.assign(text);
     next_kind_ = Next::none;
     return {};
@@ -319,7 +351,7 @@ Result<bool> FastTextSource::take_texts_or_nulls(std::vector<std::optional<std::
         if (next_.type().get(type) != simdjson::SUCCESS) return std::unexpected(refused());
         if (type == ondemand::json_type::string) {
             std::string_view text;
-            if (next_.get_string().get(text) != simdjson::SUCCESS) return std::unexpected(refused());
+            if (!text_of(next_, text)) return std::unexpected(refused());
             out.emplace_back(std::in_place, text);
         } else if (type == ondemand::json_type::null) {
             bool null = false;
@@ -369,8 +401,11 @@ bool read_with(ondemand::parser& parser, simdjson::padded_string_view text, Text
     return source.finished();
 }
 
-// A parser keeps buffers a few times the size of the largest text it read. Small texts (an
-// operation, the settings) reuse one per thread; a document gets its own, which goes with it.
+// A parser keeps buffers a few times the size of the largest text it read, and a fresh one's
+// buffers fault in page by page as the read first touches them: for a 20 MB document that cost
+// more than a tenth of its read. Small texts (an operation, the settings) reuse one per thread;
+// large ones (documents) share one for the process, held by one read at a time, so its room is
+// kept once however many threads read; a read that finds it held makes its own, which goes with it.
 constexpr std::size_t kReusedParserLimit = std::size_t{1} << 20;
 
 // simdjson passes over a byte-order mark; JSON text has none, and the other reader says so.
@@ -380,6 +415,15 @@ bool read_padded(simdjson::padded_string_view text, TextReader read, void* conte
     if (text.size() <= kReusedParserLimit) {
         thread_local ondemand::parser parser;
         return read_with(parser, text, read, context);
+    }
+    // A flag rather than a lock: a reader inside a read may read a large text of its own.
+    static std::atomic_flag shared_held;
+    static ondemand::parser shared;
+    if (!shared_held.test_and_set(std::memory_order_acquire)) {
+        const struct Release {
+            ~Release() { shared_held.clear(std::memory_order_release); }
+        } release;
+        return read_with(shared, text, read, context);
     }
     ondemand::parser parser;
     return read_with(parser, text, read, context);
