@@ -154,11 +154,11 @@ void BM_StressReadDocument(benchmark::State& state) {
 }
 
 // The read cut short after its first stage: what read_valid_text does before any value is taken,
-// with a parser of its own as a document gets one.
+// stage one into buffers kept from read to read, as a document's are.
 void BM_StressReadIndexStage(benchmark::State& state) {
     const std::string_view text = padded_document_text(size_of(state)).view();
+    simdjson::ondemand::parser parser;
     for (auto _ : state) {
-        simdjson::ondemand::parser parser;
         simdjson::ondemand::document document;
         const simdjson::padded_string_view padded(text.data(), text.size(), text.size() + json::kTextPadding);
         if (parser.iterate(padded).get(document) != simdjson::SUCCESS) {

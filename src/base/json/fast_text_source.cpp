@@ -1,17 +1,23 @@
-// The fast path of the text reader: simdjson's On-Demand parser under the same Source interface
-// the record readers already pull from. Its stage one indexes the whole text with SIMD
-// instructions and validates its UTF-8; the record readers then walk the index.
+// The fast path of the text reader: simdjson's stage one indexes the whole text with SIMD
+// instructions (every structural character and the start of every scalar) and validates its
+// UTF-8, its strings closed and no control character in them bare; the record readers then walk
+// that index here, under the same Source interface they pull from everywhere. On-Demand walked
+// it before, with an iterator per container and a copy of every string through the parser's
+// buffer: a document of 20 MB spent more there than in making all its records.
 //
 // It answers only one question, "is this text valid and does it read?": every refusal here is
 // the same bare error, and the caller reads the text again with TextSource to word it with its
 // place. So the one thing this file must never do is accept what TextSource refuses, or read a
 // different value from the same text:
-//   - On-Demand leaves alone what nobody asks for, so every value is taken through a call that
-//     checks it, skipped ones included (skip() walks them to the last scalar);
+//   - the grammar stage one leaves alone is checked token by token as the values are taken:
+//     a colon after every key, a comma or the matching bracket after every member, atoms and
+//     numbers spelled whole; nothing moves on past a value not taken, and skip() takes every
+//     scalar it passes through the same checks;
 //   - numbers are sorted into unsigned, signed and float as the other reader's tokenizer sorts
 //     them (by their spelling: "-0" is a signed integer, "1.0" a float), floats take their value
 //     from the C++ library's correctly rounded reading, and where the readers could part ways
 //     (an integer outside 64 bits, a float that underflows) this path steps aside;
+//   - escapes are unescaped by simdjson's own string parser, which refuses a bad one;
 //   - a text whose value is a scalar, or that opens with a byte-order mark, is left to the other
 //     reader altogether.
 #include "base/json/source.hpp"
@@ -21,33 +27,112 @@
 
 #include <simdjson.h>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 namespace quav::base::json {
 
 namespace {
 
-namespace ondemand = simdjson::ondemand;
-
 // The text is not read here; TextSource will say why.
 Error refused() { return Error{"refused by the fast reader"}; }
 
-// One open array or object. An array keeps itself beside its iterator, to be counted: counting
-// walks the array's structure only (nothing in it is taken, so nothing goes unchecked) and
-// rewinds it, leaving the cursor where it was; so it may happen in a look that changes nothing.
+// The index stage one makes of a text, in buffers kept from text to text: a fresh parser's
+// buffers fault in page by page as the read first touches them, which for a 20 MB document cost
+// more than a tenth of its read.
+class Index {
+public:
+    // Indexes `text`, which has simdjson's padding after it; false when stage one refuses it.
+    bool build(std::string_view text) {
+        if (text.empty()) return false;
+        if (!parser_ || capacity_ < text.size()) {
+            const simdjson::error_code made =
+                parser_ ? parser_->set_capacity(text.size())
+                        : simdjson::get_active_implementation()->create_dom_parser_implementation(
+                              text.size(), simdjson::DEFAULT_MAX_DEPTH, parser_);
+            if (made != simdjson::SUCCESS) {
+                parser_.reset();
+                capacity_ = 0;
+                return false;
+            }
+            capacity_ = text.size();
+        }
+        return parser_->stage1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                               simdjson::stage1_mode::regular) == simdjson::SUCCESS &&
+               parser_->n_structural_indexes > 0;
+    }
+
+    [[nodiscard]] const std::uint32_t* tokens() const { return parser_->structural_indexes.get(); }
+    [[nodiscard]] std::uint32_t count() const { return parser_->n_structural_indexes; }
+    // Unescapes the string whose text starts at `text` (after its opening quote) into `out`,
+    // which has room for it and simdjson's padding; the end of what it wrote, or null on a bad escape.
+    char* unescape(const char* text, char* out) const {
+        return reinterpret_cast<char*>(
+            parser_->parse_string(reinterpret_cast<const std::uint8_t*>(text), reinterpret_cast<std::uint8_t*>(out)));
+    }
+
+private:
+    std::unique_ptr<simdjson::internal::dom_parser_implementation> parser_;
+    std::size_t capacity_ = 0;
+};
+
+// One open array or object: whether its first member is still to come.
 struct Frame {
     bool object = false;
     bool first = true;
-    ondemand::object_iterator fields;
-    ondemand::array_iterator items;
-    mutable ondemand::array array;
 };
+
+bool is_white_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Most keys and values are a few bytes, for which a call to memchr cost more than the look.
+bool has_backslash(std::string_view text) {
+    if (text.size() > 32) return std::memchr(text.data(), '\\', text.size()) != nullptr;
+    bool found = false;
+    for (const char c : text) found |= c == '\\';
+    return found;
+}
+
+// JSON's number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, and whether it has neither
+// fraction nor exponent.
+bool spells_number(std::string_view s, bool& integral) {
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < s.size() && is_digit(s[i])) ++i;
+        return i > start;
+    };
+    if (i < s.size() && s[i] == '-') ++i;
+    if (i < s.size() && s[i] == '0') ++i;
+    else if (!digits()) return false;
+    integral = true;
+    if (i < s.size() && s[i] == '.') {
+        integral = false;
+        ++i;
+        if (!digits()) return false;
+    }
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        integral = false;
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        if (!digits()) return false;
+    }
+    return i == s.size();
+}
 
 class FastTextSource final : public Source {
 public:
-    explicit FastTextSource(ondemand::document& document) : document_(document) { frames_.reserve(16); }
+    FastTextSource(std::string_view text, const Index& index)
+        : text_(text.data()), size_(static_cast<std::uint32_t>(text.size())), index_(index), tokens_(index.tokens()),
+          count_(index.count()) {
+        frames_.reserve(16);
+    }
 
     [[nodiscard]] Path path() const override { return Path::text; }
     [[nodiscard]] Result<Kind> peek() override;
@@ -65,110 +150,132 @@ public:
     [[nodiscard]] Error error(std::string) const override { return refused(); }
     [[nodiscard]] Error error_at_next(std::string) const override { return refused(); }
 
-    // True when the root value was read whole and only white space follows it.
-    [[nodiscard]] bool finished();
+    // True when the root value was read whole and nothing follows it.
+    [[nodiscard]] bool finished() const { return frames_.empty() && next_kind_ == Next::none && at_ == count_; }
 
 private:
     enum class Next : std::uint8_t {
         root,   // the document's own value, not taken yet
-        value,  // next_ holds the value to read
+        value,  // the token at at_ is the value to read
         number, // the next value was a number, already taken into number_ by peek()
         none,   // nothing to read until the container moves on
     };
 
+    // The first character of token i; none past the last.
+    [[nodiscard]] char lead(std::uint32_t i) const { return i < count_ ? text_[tokens_[i]] : '\0'; }
+    // Token i as it is spelled: up to the next token, less the white space before it.
+    [[nodiscard]] std::string_view spelling(std::uint32_t i) const {
+        const std::uint32_t start = tokens_[i];
+        std::uint32_t end = i + 1 < count_ ? tokens_[i + 1] : size_;
+        while (end > start && is_white_space(text_[end - 1])) --end;
+        return {text_ + start, end - start};
+    }
+    // The string at token i; one with escapes is unescaped into `buffer`. A refused one has no
+    // data: a view handed back in registers, where one stored through a reference and loaded
+    // whole again stalled every key.
+    [[nodiscard]] std::string_view text_at(std::uint32_t i, std::string& buffer) const;
+    // The scalar at at_, spelled as `word`, taken.
+    bool take_word(std::string_view word);
+
     Result<Kind> take_number();
     Result<void> enter(bool object);
     Result<void> open(bool object);
-    void close();
+    Result<bool> close(char bracket);
 
-    ondemand::document& document_;
+    const char* text_;
+    std::uint32_t size_;
+    const Index& index_;
+    const std::uint32_t* tokens_;
+    std::uint32_t count_;
+    std::uint32_t at_ = 0;
     Next next_kind_ = Next::root;
-    ondemand::value next_;
     Scalar number_;
     std::vector<Frame> frames_;
+    std::string key_buffer_;    // an escaped key, unescaped: held until the next key
+    std::string string_buffer_; // an escaped string value, unescaped: taken at once
 };
 
-Result<Kind> kind_of(simdjson::simdjson_result<ondemand::json_type> type) {
-    ondemand::json_type found{};
-    if (std::move(type).get(found) != simdjson::SUCCESS) return std::unexpected(refused());
-    switch (found) {
-    case ondemand::json_type::array: return Kind::array;
-    case ondemand::json_type::object: return Kind::object;
-    case ondemand::json_type::string: return Kind::string;
-    case ondemand::json_type::boolean: return Kind::boolean;
-    case ondemand::json_type::null: return Kind::null;
-    case ondemand::json_type::number: return Kind::floating; // sorted further by take_number()
-    }
-    return std::unexpected(refused());
+// A string without escapes is its own text, seen where it stands: stage one found it closed,
+// its UTF-8 valid and no control character in it bare, so escapes are all that is left to
+// check. Its closing quote is the last character before the next token but white space.
+std::string_view FastTextSource::text_at(std::uint32_t i, std::string& buffer) const {
+    const std::string_view token = spelling(i);
+    if (token.size() < 2 || token.front() != '"' || token.back() != '"') return {};
+    const std::string_view inner = token.substr(1, token.size() - 2);
+    if (!has_backslash(inner)) return inner;
+    buffer.resize(inner.size() + simdjson::SIMDJSON_PADDING);
+    const char* end = index_.unescape(inner.data(), buffer.data());
+    if (end == nullptr) return {};
+    return {buffer.data(), static_cast<std::size_t>(end - buffer.data())};
+}
+
+bool FastTextSource::take_word(std::string_view word) {
+    if (spelling(at_) != word) return false;
+    ++at_;
+    next_kind_ = Next::none;
+    return true;
 }
 
 Result<Kind> FastTextSource::peek() {
     switch (next_kind_) {
     case Next::root: {
-        const Kind kind = TRY(kind_of(document_.type()));
-        if (kind != Kind::array && kind != Kind::object) return std::unexpected(refused());
-        return kind;
+        const char c = lead(0);
+        if (c == '{') return Kind::object;
+        if (c == '[') return Kind::array;
+        return std::unexpected(refused());
     }
     case Next::number: return number_.kind;
     case Next::none: return std::unexpected(refused());
     case Next::value: break;
     }
-    const Kind kind = TRY(kind_of(next_.type()));
-    if (kind == Kind::floating) return take_number();
-    return kind;
+    switch (lead(at_)) {
+    case '{': return Kind::object;
+    case '[': return Kind::array;
+    case '"': return Kind::string;
+    case 't':
+    case 'f': return Kind::boolean;
+    case 'n': return Kind::null;
+    default: return take_number();
+    }
 }
 
 // The tokenizer of the other reader calls a number without fraction or exponent an integer:
-// unsigned without a sign, signed with one; past 64 bits it becomes a float. simdjson keeps
-// non-negative integers below 2^63 as signed and may call "-0" a float, so the kind comes from
-// the spelling. simdjson checks the spelling and gives the integers; a float's value comes from
-// the C++ library, correctly rounded as the other reader's strtod is: simdjson 3.0 returns 0 for
-// some floats of more than nineteen digits (-8.0000000000000000000001e-35).
+// unsigned without a sign, signed with one; past 64 bits it becomes a float, rounded apart from
+// any reading here, so such a text is left to it. A float's value comes from the C++ library,
+// correctly rounded as the other reader's strtod is.
 Result<Kind> FastTextSource::take_number() {
-    const std::string_view token = next_.raw_json_token();
-    const std::string_view spelling = token.substr(0, token.find_first_of(" \t\n\r"));
-    ondemand::number number;
-    if (next_.get_number().get(number) != simdjson::SUCCESS) return std::unexpected(refused());
-    const bool negative = spelling.starts_with('-');
-    const bool integral = spelling.find_first_of(".eE") == std::string_view::npos;
+    const std::string_view token = spelling(at_);
+    bool integral = false;
+    if (!spells_number(token, integral)) return std::unexpected(refused());
     number_ = Scalar{};
-    switch (number.get_number_type()) {
-    case ondemand::number_type::signed_integer: {
-        if (!integral) return std::unexpected(refused());
-        const std::int64_t value = number.get_int64();
+    const bool negative = token.front() == '-';
+    if (integral) {
+        std::uint64_t magnitude = 0;
+        for (const char c : token.substr(negative ? 1 : 0)) {
+            const auto digit = static_cast<std::uint64_t>(c - '0');
+            if (magnitude > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::unexpected(refused());
+            magnitude = magnitude * 10 + digit;
+        }
         if (negative) {
+            constexpr auto most = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) + 1;
+            if (magnitude > most) return std::unexpected(refused());
             number_.kind = Kind::signed_integer;
-            number_.signed_integer = value;
+            number_.signed_integer = static_cast<std::int64_t>(0 - magnitude);
         } else {
             number_.kind = Kind::unsigned_integer;
-            number_.unsigned_integer = static_cast<std::uint64_t>(value);
+            number_.unsigned_integer = magnitude;
         }
-        break;
-    }
-    case ondemand::number_type::unsigned_integer:
-        if (!integral || negative) return std::unexpected(refused());
-        number_.kind = Kind::unsigned_integer;
-        number_.unsigned_integer = number.get_uint64();
-        break;
-    case ondemand::number_type::floating_point_number: {
-        if (integral) {
-            // Past 64 bits the two readers round apart; only "-0" is simply the integer 0.
-            if (spelling != "-0") return std::unexpected(refused());
-            number_.kind = Kind::signed_integer;
-            break;
-        }
+    } else {
         double value = 0;
-        const auto [end, error] = std::from_chars(spelling.data(), spelling.data() + spelling.size(), value);
+        const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
         // Out of range either way (1e400, 1e-400) the other reader has its own words or value.
-        if (error != std::errc{} || end != spelling.data() + spelling.size() || !std::isfinite(value)) {
+        if (error != std::errc{} || end != token.data() + token.size() || !std::isfinite(value)) {
             return std::unexpected(refused());
         }
         number_.kind = Kind::floating;
         number_.floating = value;
-        break;
     }
-    default: return std::unexpected(refused());
-    }
+    ++at_;
     next_kind_ = Next::number;
     return number_.kind;
 }
@@ -183,50 +290,40 @@ Result<Scalar> FastTextSource::scalar() {
     out.kind = kind;
     switch (kind) {
     case Kind::string: {
-        std::string_view text;
-        if (next_.get_string().get(text) != simdjson::SUCCESS) return std::unexpected(refused());
+        const std::string_view text = text_at(at_, string_buffer_);
+        if (text.data() == nullptr) return std::unexpected(refused());
         out.string.assign(text);
-        break;
+        ++at_;
+        next_kind_ = Next::none;
+        return out;
     }
     case Kind::boolean:
-        if (next_.get_bool().get(out.boolean) != simdjson::SUCCESS) return std::unexpected(refused());
-        break;
-    case Kind::null: {
-        bool null = false;
-        if (next_.is_null().get(null) != simdjson::SUCCESS || !null) return std::unexpected(refused());
-        break;
-    }
+        out.boolean = lead(at_) == 't';
+        if (!take_word(out.boolean ? "true" : "false")) return std::unexpected(refused());
+        return out;
+    case Kind::null:
+        if (!take_word("null")) return std::unexpected(refused());
+        return out;
     default: return std::unexpected(refused());
     }
-    next_kind_ = Next::none;
-    return out;
-}
-
-// Starts on the array or object that `holder` (the document, or a value in it) holds.
-template <class Holder>
-bool start(Holder& holder, Frame& frame) {
-    if (frame.object) {
-        ondemand::object found;
-        return holder.get_object().get(found) == simdjson::SUCCESS &&
-               found.begin().get(frame.fields) == simdjson::SUCCESS;
-    }
-    return holder.get_array().get(frame.array) == simdjson::SUCCESS &&
-           frame.array.begin().get(frame.items) == simdjson::SUCCESS;
 }
 
 Result<void> FastTextSource::open(bool object) {
-    Frame frame;
-    frame.object = object;
-    const bool started = next_kind_ == Next::root    ? start(document_, frame)
-                         : next_kind_ == Next::value ? start(next_, frame)
-                                                     : false;
-    if (!started) return std::unexpected(refused());
+    if (next_kind_ != Next::root && next_kind_ != Next::value) return std::unexpected(refused());
+    if (lead(at_) != (object ? '{' : '[')) return std::unexpected(refused());
+    ++at_;
     next_kind_ = Next::none;
-    frames_.push_back(frame);
+    frames_.push_back(Frame{object, true});
     return {};
 }
 
-void FastTextSource::close() { frames_.pop_back(); }
+// Takes the closing bracket of the open container, if it is next: false when it is not.
+Result<bool> FastTextSource::close(char bracket) {
+    if (lead(at_) != bracket) return false;
+    ++at_;
+    frames_.pop_back();
+    return true;
+}
 
 // The record readers count depth only through these two; skip() opens containers past the
 // limit, as the other reader does.
@@ -236,65 +333,66 @@ Result<void> FastTextSource::enter(bool object) {
 }
 
 // Counted only when a list asks, before its first element: a count per level of a deeply
-// nested value, whose every level is counted whole, would cost the depth times over. A count
-// that fails gives 0, and the read that follows meets the fault itself.
+// nested value, whose every level is counted whole, would cost the depth times over. The count
+// looks at brackets and commas alone and may be wrong for a text that is not valid; the read
+// that follows meets the fault itself.
 std::size_t FastTextSource::elements_ahead() const {
-    if (frames_.empty() || frames_.back().object || !frames_.back().first) return 0;
-    std::size_t count = 0;
-    if (frames_.back().array.count_elements().get(count) != simdjson::SUCCESS) return 0;
-    return count;
+    if (frames_.empty() || frames_.back().object || !frames_.back().first || next_kind_ != Next::none) return 0;
+    if (lead(at_) == ']') return 0;
+    std::size_t count = 1;
+    std::size_t depth = 0;
+    for (std::uint32_t i = at_; i < count_; ++i) {
+        switch (text_[tokens_[i]]) {
+        case '[':
+        case '{': ++depth; break;
+        case ']':
+        case '}':
+            if (depth == 0) return count;
+            --depth;
+            break;
+        case ',':
+            if (depth == 0) ++count;
+            break;
+        default: break;
+        }
+    }
+    return 0;
 }
 
-// simdjson's iterators tell their end by whether their container is still open, whatever they
-// are compared with.
-template <class Iterator>
-bool ended(Iterator& iterator) {
-    return !(iterator != iterator);
-}
-
-// Moving on while the current value is still untaken would let On-Demand skip it unchecked.
+// Moving on while the current value is still untaken would pass over it unchecked.
 Result<bool> FastTextSource::next_element() {
     if (frames_.empty() || frames_.back().object || next_kind_ != Next::none) return std::unexpected(refused());
     Frame& frame = frames_.back();
-    if (frame.first) frame.first = false;
-    else ++frame.items;
-    if (ended(frame.items)) {
-        close();
-        return false;
+    if (frame.first) {
+        frame.first = false;
+        if (TRY(close(']'))) return false;
+    } else {
+        if (TRY(close(']'))) return false;
+        if (lead(at_) != ',') return std::unexpected(refused());
+        ++at_;
     }
-    if ((*frame.items).get(next_) != simdjson::SUCCESS) return std::unexpected(refused());
     next_kind_ = Next::value;
     return true;
 }
 
-// A key without escapes is its own text, seen where it stands in the padded text (its closing
-// quote is there, stage one having found every string closed); any other key is unescaped into
-// the document's string buffer. Either holds while the document lives.
-std::string_view plain_key(const char* start) {
-    const char* end = start;
-    while (*end != '"' && *end != '\\') ++end;
-    if (*end == '\\') return {};
-    return {start, static_cast<std::size_t>(end - start)};
-}
-
+// A key without escapes is its own text, which holds while the document lives; an escaped one
+// is unescaped into a buffer of its own, which holds until the next key.
 Result<std::optional<std::string_view>> FastTextSource::next_key_view() {
     if (frames_.empty() || !frames_.back().object || next_kind_ != Next::none) return std::unexpected(refused());
     Frame& frame = frames_.back();
-    if (frame.first) frame.first = false;
-    else ++frame.fields;
-    if (ended(frame.fields)) {
-        close();
-        return std::optional<std::string_view>{};
+    if (TRY(close('}'))) return std::optional<std::string_view>{};
+    if (frame.first) {
+        frame.first = false;
+    } else {
+        if (lead(at_) != ',') return std::unexpected(refused());
+        ++at_;
     }
-    ondemand::field field;
-    if ((*frame.fields).get(field) != simdjson::SUCCESS) return std::unexpected(refused());
-    std::string_view key = plain_key(field.key().raw());
-    if (key.data() == nullptr && field.unescaped_key().get(key) != simdjson::SUCCESS) {
-        return std::unexpected(refused());
-    }
-    next_ = field.value();
+    if (lead(at_) != '"' || lead(at_ + 1) != ':') return std::unexpected(refused());
+    const std::string_view key = text_at(at_, key_buffer_);
+    if (key.data() == nullptr) return std::unexpected(refused());
+    at_ += 2;
     next_kind_ = Next::value;
-    return std::optional<std::string_view>{key};
+    return Result<std::optional<std::string_view>>{std::in_place, std::in_place, key};
 }
 
 Result<std::optional<std::string>> FastTextSource::next_key() {
@@ -304,10 +402,11 @@ Result<std::optional<std::string>> FastTextSource::next_key() {
 }
 
 Result<void> FastTextSource::take_string(std::string& out) {
-    if (next_kind_ != Next::value) return std::unexpected(refused());
-    std::string_view text;
-    if (next_.get_string().get(text) != simdjson::SUCCESS) return std::unexpected(refused());
+    if (next_kind_ != Next::value || lead(at_) != '"') return std::unexpected(refused());
+    const std::string_view text = text_at(at_, string_buffer_);
+    if (text.data() == nullptr) return std::unexpected(refused());
     out.assign(text);
+    ++at_;
     next_kind_ = Next::none;
     return {};
 }
@@ -315,20 +414,19 @@ Result<void> FastTextSource::take_string(std::string& out) {
 // The checks of peek() and scalar() for these two kinds, without a Scalar between them.
 Result<bool> FastTextSource::take_texts_or_nulls(std::vector<std::optional<std::string>>& out) {
     while (TRY(next_element())) {
-        ondemand::json_type type{};
-        if (next_.type().get(type) != simdjson::SUCCESS) return std::unexpected(refused());
-        if (type == ondemand::json_type::string) {
-            std::string_view text;
-            if (next_.get_string().get(text) != simdjson::SUCCESS) return std::unexpected(refused());
+        const char c = lead(at_);
+        if (c == '"') {
+            const std::string_view text = text_at(at_, string_buffer_);
+            if (text.data() == nullptr) return std::unexpected(refused());
             out.emplace_back(std::in_place, text);
-        } else if (type == ondemand::json_type::null) {
-            bool null = false;
-            if (next_.is_null().get(null) != simdjson::SUCCESS || !null) return std::unexpected(refused());
+            ++at_;
+            next_kind_ = Next::none;
+        } else if (c == 'n') {
+            if (!take_word("null")) return std::unexpected(refused());
             out.emplace_back();
         } else {
             return true;
         }
-        next_kind_ = Next::none;
     }
     return false;
 }
@@ -352,37 +450,43 @@ Result<void> FastTextSource::skip() {
     return {};
 }
 
-bool FastTextSource::finished() {
-    if (!frames_.empty() || next_kind_ != Next::none) return false;
-    const char* location = nullptr;
-    return document_.current_location().get(location) == simdjson::OUT_OF_BOUNDS;
-}
-
 static_assert(kTextPadding >= simdjson::SIMDJSON_PADDING,
               "a padded text must hold the room simdjson reads past its end");
 
-bool read_with(ondemand::parser& parser, simdjson::padded_string_view text, TextReader read, void* context) {
-    ondemand::document document;
-    if (parser.iterate(text).get(document) != simdjson::SUCCESS) return false;
-    FastTextSource source(document);
+bool read_with(Index& index, std::string_view text, TextReader read, void* context) {
+    if (!index.build(text)) return false;
+    FastTextSource source(text, index);
     if (!read(source, context)) return false;
     return source.finished();
 }
 
-// A parser keeps buffers a few times the size of the largest text it read. Small texts (an
-// operation, the settings) reuse one per thread; a document gets its own, which goes with it.
-constexpr std::size_t kReusedParserLimit = std::size_t{1} << 20;
+// An index keeps buffers a few times the size of the largest text it read. Small texts (an
+// operation, the settings) reuse one per thread; large ones (documents) share one for the
+// process, held by one read at a time, so its room is kept once however many threads read; a
+// read that finds it held makes its own, which goes with it.
+constexpr std::size_t kReusedIndexLimit = std::size_t{1} << 20;
 
 // simdjson passes over a byte-order mark; JSON text has none, and the other reader says so.
 bool opens_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
 
-bool read_padded(simdjson::padded_string_view text, TextReader read, void* context) {
-    if (text.size() <= kReusedParserLimit) {
-        thread_local ondemand::parser parser;
-        return read_with(parser, text, read, context);
+// `text` has simdjson's padding after it.
+bool read_padded(std::string_view text, TextReader read, void* context) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() - simdjson::SIMDJSON_PADDING) return false;
+    if (text.size() <= kReusedIndexLimit) {
+        thread_local Index index;
+        return read_with(index, text, read, context);
     }
-    ondemand::parser parser;
-    return read_with(parser, text, read, context);
+    // A flag rather than a lock: a reader inside a read may read a large text of its own.
+    static std::atomic_flag shared_held;
+    static Index shared;
+    if (!shared_held.test_and_set(std::memory_order_acquire)) {
+        const struct Release {
+            ~Release() { shared_held.clear(std::memory_order_release); }
+        } release;
+        return read_with(shared, text, read, context);
+    }
+    Index own;
+    return read_with(own, text, read, context);
 }
 
 } // namespace
@@ -391,14 +495,13 @@ bool read_valid_text(std::string_view text, TextReader read, void* context) {
     if (opens_with_byte_order_mark(text)) return false;
     // simdjson reads up to SIMDJSON_PADDING bytes past the end, which a view does not promise.
     const simdjson::padded_string padded(text);
-    return read_padded(padded, read, context);
+    return read_padded(std::string_view(padded.data(), padded.size()), read, context);
 }
 
 bool read_valid_text(const PaddedText& text, TextReader read, void* context) {
     const std::string_view view = text.view();
     if (opens_with_byte_order_mark(view)) return false;
-    return read_padded(simdjson::padded_string_view(view.data(), view.size(), view.size() + kTextPadding), read,
-                       context);
+    return read_padded(view, read, context);
 }
 
 } // namespace quav::base::json

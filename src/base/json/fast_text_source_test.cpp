@@ -145,6 +145,41 @@ TEST(FastTextPath, ValuesReadTheSameOnBothPaths) {
     for (const Case& c : cases) expect_agreement<Value>(c, read_generic);
 }
 
+// Stage one finds where the tokens start and checks the strings; which bracket closes what,
+// which separator stands between two tokens and where a scalar ends are the walk's to check.
+TEST(FastTextPath, BracketsSeparatorsAndScalarEndsAreCheckedAsTheTextReaderChecksThem) {
+    const Case cases[] = {
+        {" { \"a\" : [ 1 , \"b\" ] , \"c\"\t:\r\n{ } }\n", Decider::fast},
+        {R"({"a":[[],{},[{}]],"b":{"c":{"d":[]}}})", Decider::fast},
+        {R"(["a" ,"b"  ])", Decider::fast},
+        {"[1}", Decider::text},
+        {R"({"a":1])", Decider::text},
+        {R"([{"a":1]])", Decider::text},
+        {R"({"a",1})", Decider::text},
+        {R"({"a"::1})", Decider::text},
+        {R"({1:2})", Decider::text},
+        {R"({"a":1"b":2})", Decider::text},
+        {R"(["a"1])", Decider::text},
+        {R"([true"x"])", Decider::text},
+        {R"([1"x"])", Decider::text},
+        {"[1,,2]", Decider::text},
+        {"[,1]", Decider::text},
+        {"[:]", Decider::text},
+        {"[1] [2]", Decider::text},
+        {"[1]\x01", Decider::text},
+        {"[\x01]", Decider::text},
+        {"[1\x01]", Decider::text},
+        {"[-01]", Decider::text},
+        {"[1e]", Decider::text},
+        {"[1e+]", Decider::text},
+        {"[1.5.5]", Decider::text},
+        {"[0x10]", Decider::text},
+        {"[falsey]", Decider::text},
+        {"[nulll]", Decider::text},
+    };
+    for (const Case& c : cases) expect_agreement<Value>(c, read_generic);
+}
+
 TEST(FastTextPath, NestingStopsAtTheSameDepth) {
     const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
     expect_agreement<Value>({nested(127), Decider::fast}, read_generic);

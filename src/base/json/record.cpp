@@ -22,6 +22,15 @@ RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> 
 
 namespace {
 
+// Keys are a few bytes: compared in place, where a call to memcmp cost more than the look.
+bool same_key(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record) {
     TRY(source.enter_object());
     std::uint64_t seen = 0;
@@ -30,12 +39,16 @@ Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record)
     const std::size_t count = desc.fields.size();
     std::size_t expected = 0;
     for (;;) {
-        const auto key = TRY(source.next_key_view());
+        // Read where the source put it: a copy out of the result, loaded wider than it had just
+        // been stored, stalled every key of a large document.
+        const auto next = source.next_key_view();
+        if (!next) return std::unexpected(next.error());
+        const std::optional<std::string_view>& key = *next;
         if (!key) break;
         std::size_t index = count;
         for (std::size_t step = 0; step < count; ++step) {
             const std::size_t at = expected + step < count ? expected + step : expected + step - count;
-            if (desc.fields[at].key == *key) {
+            if (same_key(desc.fields[at].key, *key)) {
                 index = at;
                 break;
             }

@@ -1,8 +1,9 @@
 #include "core/model/text_pool.hpp"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 
 namespace quav::core::model {
@@ -20,7 +21,43 @@ constexpr std::size_t kRecentSlots = 512;
 
 constexpr std::size_t kFirstEntries = 4096;
 
-std::uint64_t hash_of(std::string_view text) { return std::hash<std::string_view>{}(text); }
+// Eight bytes at a time, inline, each chunk multiplied in and the whole folded at the end
+// (MurmurHash3's finaliser): std::hash, a call into the library, took a twelfth of reading a
+// large document, whose texts are mostly a few bytes.
+std::uint64_t word_at(const char* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+std::uint64_t hash_of(std::string_view text) {
+    constexpr std::uint64_t kOdd = 0x9E3779B97F4A7C15ULL;
+    const char* at = text.data();
+    std::size_t left = text.size();
+    std::uint64_t hash = left * kOdd;
+    const auto take = [&](std::uint64_t word) { hash = std::rotl((hash ^ word) * kOdd, 29); };
+    for (; left >= 8; left -= 8, at += 8) take(word_at(at));
+    // The last few bytes in whole loads (the last eight of a longer text again in part): built
+    // byte by byte on the stack, they were stored narrow and loaded wide, which stalls.
+    if (left > 0 && text.size() >= 8) {
+        take(word_at(text.data() + text.size() - 8));
+    } else if (left >= 4) {
+        std::uint32_t first = 0;
+        std::uint32_t last = 0;
+        std::memcpy(&first, at, sizeof first);
+        std::memcpy(&last, at + left - 4, sizeof last);
+        take(first | (std::uint64_t{last} << 32));
+    } else if (left > 0) {
+        const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(at[i])}; };
+        take(byte(0) | (byte(left / 2) << 8) | (byte(left - 1) << 16));
+    }
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDULL;
+    hash ^= hash >> 33;
+    hash *= 0xC4CEB9FE1A85EC53ULL;
+    hash ^= hash >> 33;
+    return hash;
+}
 
 } // namespace
 
