@@ -285,7 +285,7 @@ TEST(SchemaImportNpm, MermaidSyntaxReadsAsMermaidDrawsIt) {
             Set entities, relationships;
             for (const auto& entity : chart["entities"]) {
                 std::string line = entity["name"].get<std::string>() + ":";
-                for (const auto& attribute : entity["attributes"]) line += " " + attribute.get<std::string>();
+                for (const auto& attribute : entity["attributes"]) line += fmt::format(" {}", attribute.get<std::string>());
                 entities.insert(line);
             }
             for (const auto& relationship : chart["relationships"]) {
@@ -297,7 +297,7 @@ TEST(SchemaImportNpm, MermaidSyntaxReadsAsMermaidDrawsIt) {
             Set read_entities, read_relationships;
             for (const auto& table : ours.tables) {
                 std::string line = table.name + ":";
-                for (const auto& column : table.columns) line += " " + std::string(column.name);
+                for (const auto& column : table.columns) line += fmt::format(" {}", std::string(column.name));
                 read_entities.insert(line);
             }
             for (const auto& ref : ours.refs) {

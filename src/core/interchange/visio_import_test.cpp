@@ -4,6 +4,7 @@
 #include "core/interchange/zip_reader.hpp"
 #include "core/interchange/zip_writer.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -420,11 +421,11 @@ TEST(ImportVisio, UnpacksOnlyThePartsItReads) {
 // shapes, but the part is unpacked and parsed once, and the whole is refused by what was read.
 TEST(ImportVisio, APagePartListedManyTimesCountsEachTimeAndIsReadOnce) {
     std::string shapes;
-    for (int i = 0; i < 2000; ++i) shapes += shape(std::to_string(i + 1), "S" + std::to_string(i));
+    for (int i = 0; i < 2000; ++i) shapes += shape(std::to_string(i + 1), fmt::format("S{}", i));
     const std::string part = page_part("<Shapes>" + shapes + "</Shapes>");
     const auto package_listing = [&](int listings) {
         std::string list = "<Pages " + std::string(kNamespaces) + ">";
-        for (int i = 0; i < listings; ++i) list += "<Page Name='P" + std::to_string(i) + "'><Rel r:id='rId1'/></Page>";
+        for (int i = 0; i < listings; ++i) list += fmt::format("<Page Name='P{}'><Rel r:id='rId1'/></Page>", i);
         list += "</Pages>";
         const std::vector<ZipEntry> entries{
             {"_rels/.rels", rels("<Relationship Id='rId1' Target='visio/document.xml'/>")},
