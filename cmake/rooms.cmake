@@ -291,5 +291,5 @@ set(quav_rooms_of_core/warehouses base base/json core/connectors core/merge core
 set(quav_libraries_of_core/warehouses fmt googletest)
 
 set(quav_rooms_of_platform base base/json)
-set(quav_libraries_of_platform brotli cairo cpp-httplib curl fmt fontconfig freetds freetype glib googletest gtk libpq
-    librsvg openssl pango webkitgtk zlib)
+set(quav_libraries_of_platform brotli cairo cpp-httplib curl fmt fontconfig freetds freetype glib gnutls googletest gtk
+    libpq librsvg openssl pango webkitgtk zlib)

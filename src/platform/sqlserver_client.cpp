@@ -5,8 +5,11 @@
 #include "platform/tds_prelogin.hpp"
 #include "platform/test_ca.hpp"
 
+#include <gnutls/gnutls.h>
+#include <gnutls/x509.h>
 #include <sybdb.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -81,6 +84,30 @@ private:
     Reports reports_;
     Reports* outer_;
 };
+
+// Set on the thread that opens a connection whose certificate is checked: its handshake may let go
+// of the roots once it is done (see gnutls_handshake below).
+thread_local bool roots_done_after_handshake = false;
+
+class RootsDoneAfterHandshake {
+public:
+    explicit RootsDoneAfterHandshake(bool checked) { roots_done_after_handshake = checked; }
+    ~RootsDoneAfterHandshake() { roots_done_after_handshake = false; }
+    RootsDoneAfterHandshake(const RootsDoneAfterHandshake&) = delete;
+    RootsDoneAfterHandshake& operator=(const RootsDoneAfterHandshake&) = delete;
+};
+
+// The library's credentials get an empty trust list in place of the roots; GnuTLS frees the one
+// it replaces. Should any step fail, the roots simply stay.
+void let_go_of_roots(gnutls_session_t session) {
+    void* credentials = nullptr;
+    if (gnutls_credentials_get(session, GNUTLS_CRD_CERTIFICATE, &credentials) != GNUTLS_E_SUCCESS ||
+        credentials == nullptr)
+        return;
+    gnutls_x509_trust_list_t empty = nullptr;
+    if (gnutls_x509_trust_list_init(&empty, 0) != GNUTLS_E_SUCCESS) return;
+    gnutls_certificate_set_trust_list(static_cast<gnutls_certificate_credentials_t>(credentials), empty, 0);
+}
 
 std::mutex& open_lock() {
     static std::mutex lock;
@@ -349,6 +376,7 @@ PlatformResult<std::unique_ptr<SqlServerClient>> SqlServerClient::open(const Sql
         std::string conf = configuration.path("freetds.conf");
         dbsetifile(conf.data());
         dbsetlogintime(settings.login_timeout_seconds);
+        const RootsDoneAfterHandshake roots(!settings.trust_server_certificate);
         handle->process = dbopen(login.get(), kSection);
     }
     login.reset();
@@ -386,3 +414,19 @@ PlatformResult<base::ResultRows> SqlServerClient::query_rows(const std::string& 
 bool SqlServerClient::dead() const { return dbdead(handle_->process) != FALSE; }
 
 } // namespace quav::platform
+
+// FreeTDS has GnuTLS parse every root of the system's bundle for each connection (some 3.7 MB,
+// more than a scan's rows of a few thousand tables) and keeps them until the connection closes,
+// though the server's certificate is checked once, inside the handshake, and nothing looks at
+// the roots after it. The library calls its handshake once per connection, so it is taken over
+// here: a handshake that succeeded on a connection being opened lets go of the roots. A later
+// handshake on the same session (a renegotiation) would find no root and fail, never pass.
+extern "C" int gnutls_handshake(gnutls_session_t session) {
+    using Handshake = int (*)(gnutls_session_t);
+    static const auto handshake = reinterpret_cast<Handshake>(dlvsym(RTLD_NEXT, "gnutls_handshake", "GNUTLS_3_4"));
+    if (handshake == nullptr) return GNUTLS_E_INTERNAL_ERROR;
+    const int result = handshake(session);
+    if (result == GNUTLS_E_SUCCESS && quav::platform::roots_done_after_handshake)
+        quav::platform::let_go_of_roots(session);
+    return result;
+}
