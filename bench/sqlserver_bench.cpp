@@ -316,7 +316,8 @@ int main() {
         for (const char c : text) import_digest = (import_digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
     }
     // The parts of the read's peak: what an open connection holds, with the certificate checked
-    // (the trust store loaded) and trusted as it is (none loaded).
+    // (the trust store loaded for the handshake) and trusted as it is (none loaded). The client
+    // lets go of the store once the handshake is done, so the two should hold the same.
     const auto connection_bytes = [&](bool trust) {
         connection.trust_server_certificate = trust;
         const long long before = quav::bench::heap_held();
