@@ -423,7 +423,10 @@ bool SqlServerClient::dead() const { return dbdead(handle_->process) != FALSE; }
 // handshake on the same session (a renegotiation) would find no root and fail, never pass.
 extern "C" int gnutls_handshake(gnutls_session_t session) {
     using Handshake = int (*)(gnutls_session_t);
-    static const auto handshake = reinterpret_cast<Handshake>(dlvsym(RTLD_NEXT, "gnutls_handshake", "GNUTLS_3_4"));
+    static const auto handshake = [] {
+        void* found = dlvsym(RTLD_NEXT, "gnutls_handshake", "GNUTLS_3_4");
+        return reinterpret_cast<Handshake>(found != nullptr ? found : dlsym(RTLD_NEXT, "gnutls_handshake"));
+    }();
     if (handshake == nullptr) return GNUTLS_E_INTERNAL_ERROR;
     const int result = handshake(session);
     if (result == GNUTLS_E_SUCCESS && quav::platform::roots_done_after_handshake)
