@@ -701,7 +701,17 @@ struct Held {
     Resolved resolved;
     std::vector<ValidationIssue> id_issues;
     std::deque<std::string> replaced_text;
+    // The last answer, and the model's own properties it was given for (the naming rules read
+    // them): asked again of the same records, the cache gives it as it stands.
+    std::optional<std::vector<ValidationIssue>> issues;
+    base::json::TextMap properties;
 };
+
+// Whether `held` was brought up to these very records, in these places, at the last call.
+bool holds_the_records_of(const Held& held, const Model& model) {
+    return std::ranges::equal(model.elements, held.elements) &&
+           std::ranges::equal(model.relationships, held.relationships) && std::ranges::equal(model.views, held.views);
+}
 
 void sweep(const Model& model, Held& held) {
     Issues issues;
@@ -811,6 +821,10 @@ std::vector<ValidationIssue> ValidationCache::validate(const Model& model) {
     std::unique_lock lock(state_->mutex, std::try_to_lock);
     if (!lock) return validate_model(model);
     std::unique_ptr<Held>& held = state_->held;
+    // A reply after a command that changed nothing (an unchanged re-sync of a catalog of
+    // millions of columns) would check every record again to find what it found last time.
+    if (held && held->issues && held->properties == model.properties && holds_the_records_of(*held, model))
+        return *held->issues;
     // Replaced texts pile up with every edit; past the size of the model a fresh sweep is cheaper
     // to keep than they are.
     if (!held || held->replaced_text.size() > model.elements.size() + 64 || !refresh(*held, model)) {
@@ -823,7 +837,9 @@ std::vector<ValidationIssue> ValidationCache::validate(const Model& model) {
     issues.add_all(held->id_issues);
     check_records(model, held->resolved, issues);
     state_->last = issues.counts();
-    return issues.take();
+    held->properties = model.properties;
+    held->issues = issues.take();
+    return *held->issues;
 }
 
 } // namespace quav::core::validate

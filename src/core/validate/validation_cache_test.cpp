@@ -8,6 +8,7 @@
 
 #include "base/json/record.hpp"
 #include "core/model/model.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/validate/validate_model.hpp"
 
 #include <gtest/gtest.h>
@@ -86,9 +87,15 @@ public:
     }
 
     // One change as an edit makes it: a record replaced by a changed copy, or one added,
-    // removed or given another id.
+    // removed or given another id; or a naming rule set, or nothing at all.
     void change(Model& m) {
-        switch (below(12)) {
+        switch (below(14)) {
+        case 12: return; // asked again of the same model
+        case 13:
+            // The naming rules read the model's own properties, which no record holds.
+            if (below(2) == 0) m.properties.erase(model::kNamingMaxLength);
+            else m.properties[std::string(model::kNamingMaxLength)] = std::to_string(3 + below(4));
+            return;
         case 0: add_element(m); return;
         case 1: add_relationship(m); return;
         case 2:
