@@ -61,11 +61,13 @@ class TileTable {
   }
 }
 
-// A grid value per cell, kept only in tiles that something wrote; reading elsewhere gives 0.
+// A grid value per cell (or `per` values side by side), kept only in tiles that something wrote;
+// reading elsewhere gives 0.
 class SparseCells {
-  constructor(cols, rows, Kind) {
+  constructor(cols, rows, Kind, per = 1) {
     this.table = new TileTable(cols, rows);
     this.Kind = Kind;
+    this.per = per;
     this.tiles = [];
   }
 
@@ -79,7 +81,7 @@ class SparseCells {
     const key = this.table.keyOf(x, y);
     let tile = this.tileAt(key);
     if (!tile) {
-      tile = new this.Kind(TILE_CELLS);
+      tile = new this.Kind(TILE_CELLS * this.per);
       this.table.place(key, this.tiles.length);
       this.tiles.push(tile);
     }
@@ -104,22 +106,29 @@ class SparseCells {
   }
 }
 
+// Read where a cell's tile has no step costs: nothing marked there and no line placed through it.
+const NO_STEPS = new Int32Array(TILE_CELLS * 2);
+
 // The search's best cost and previous state per (cell, direction), in tiles reused by every
 // line of a run: a tile written for an earlier line counts as fresh (infinite cost) again.
-// The open set is a binary heap on two typed arrays, priorities and states side by side.
+//
+// A state is numbered by its tile's place in `tiles` and its slot there, (cell in tile) × 4 +
+// direction, so taking a state from the open set finds its tile without a look-up, and each
+// tile keeps the places of its four neighbours once it has needed them. The numbering decides
+// nothing: the open set orders its states by priority alone. A line's search touches a tile
+// only next to a cell it expanded, far fewer than the 2^19 places the numbers have room for.
+//
+// The open set is a binary heap in one typed array, each entry's priority and state side by
+// side, so a step down the heap reads one stretch of memory rather than two.
 class SearchState {
   constructor(cols, rows) {
     this.cols = cols;
-    // States are numbered (cell, direction); whole numbers the engine keeps as such are far
-    // quicker to take apart than the same numbers held as doubles.
-    this.Prev = cols * rows * 4 < 2 ** 31 ? Int32Array : Float64Array;
+    this.rows = rows;
     this.table = new TileTable(cols, rows);
     this.tiles = [];
-    this.keys = [];
     this.spare = [];
     this.line = 0;
-    this.heapPriority = new Float64Array(4096);
-    this.heapState = new this.Prev(4096);
+    this.heap = new Int32Array(16384);
     this.size = 0;
     this.expansions = 0;
   }
@@ -129,99 +138,121 @@ class SearchState {
   // Their arrays are kept for reuse, not left to the collector, whose pauses would stall the page.
   begin() {
     if (this.tiles.length > SEARCH_TILES_KEPT) {
-      for (let i = 0; i < this.tiles.length; i += 1) {
-        this.table.place(this.keys[i], -1);
-        this.spare.push(this.tiles[i]);
+      for (const tile of this.tiles) {
+        this.table.place(tile.key, -1);
+        this.spare.push(tile);
       }
       this.tiles.length = 0;
-      this.keys.length = 0;
     }
     this.line += 1;
     this.size = 0;
     this.expansions = 0;
   }
 
-  tileAt(key) {
-    const at = this.table.find(key);
-    let tile;
+  // The place of the tile at a tile key, made fresh for this line.
+  placeOf(key, grid) {
+    let at = this.table.find(key);
     if (at < 0) {
-      tile = this.spare.pop() || { line: 0, best: new Float64Array(TILE_CELLS * 4), prev: new this.Prev(TILE_CELLS * 4) };
-      this.table.place(key, this.tiles.length);
+      at = this.tiles.length;
+      const tile = this.spare.pop() || { key: 0, x0: 0, y0: 0, line: 0, steps: NO_STEPS, links: new Int32Array(4), best: new Float64Array(TILE_CELLS * 4), prev: new Int32Array(TILE_CELLS * 4) };
+      tile.key = key;
+      tile.x0 = (key % this.table.across) << TILE_SHIFT;
+      tile.y0 = Math.floor(key / this.table.across) << TILE_SHIFT;
+      tile.line = 0;
+      tile.links.fill(-1);
+      this.table.place(key, at);
       this.tiles.push(tile);
-      this.keys.push(key);
-    } else tile = this.tiles[at];
-    // A previous state is read only where a best cost was written with it, so only the costs
-    // need making fresh.
-    if (tile.line !== this.line) {
-      tile.line = this.line;
-      tile.best.fill(Infinity);
     }
-    return tile;
+    this.freshen(this.tiles[at], grid);
+    return at;
   }
 
-  tile(x, y) {
-    return this.tileAt(this.table.keyOf(x, y));
+  // A previous state is read only where a best cost was written with it, so only the costs
+  // need making fresh. The grid changes only between lines, so its step costs are taken here.
+  freshen(tile, grid) {
+    if (tile.line === this.line) return;
+    tile.line = this.line;
+    tile.best.fill(Infinity);
+    tile.steps = grid.steps.tileAt(tile.key) || NO_STEPS;
   }
 
-  slot(x, y, dir) {
-    return ((((y & TILE_MASK) << TILE_SHIFT) | (x & TILE_MASK)) << 2) | dir;
+  // The place of the tile beside the one at `at` in direction `dir`, fresh for this line.
+  beside(at, dir, nx, ny, grid) {
+    const tile = this.tiles[at];
+    let next = tile.links[dir];
+    if (next < 0) {
+      next = this.placeOf(this.table.keyOf(nx, ny), grid);
+      tile.links[dir] = next;
+      this.tiles[next].links[(dir + 2) & 3] = at;
+    } else this.freshen(this.tiles[next], grid);
+    return next;
   }
 
-  push(priority, key) {
-    if (this.size === this.heapPriority.length) {
-      const priorities = new Float64Array(this.size * 2);
-      const states = new this.Prev(this.size * 2);
-      priorities.set(this.heapPriority);
-      states.set(this.heapState);
-      this.heapPriority = priorities;
-      this.heapState = states;
-    }
-    const p = this.heapPriority;
-    const k = this.heapState;
-    let i = this.size;
+  // Entry i (from 1) sits at 2i and 2i + 1, so the two children of an entry share one stretch
+  // of 16 bytes. Priorities are whole numbers; they stay 32-bit until one would not fit.
+  push(priority, state) {
+    if (2 * this.size + 2 >= this.heap.length || (priority > 0x7fffffff && !(this.heap instanceof Float64Array))) this.grow(priority);
+    const h = this.heap;
     this.size += 1;
-    while (i > 0) {
-      const parent = (i - 1) >> 1;
-      if (p[parent] <= priority) break;
-      p[i] = p[parent];
-      k[i] = k[parent];
+    let i = this.size;
+    while (i > 1) {
+      const parent = i >> 1;
+      const above = h[2 * parent];
+      if (above <= priority) break;
+      h[2 * i] = above;
+      h[2 * i + 1] = h[2 * parent + 1];
       i = parent;
     }
-    p[i] = priority;
-    k[i] = key;
+    h[2 * i] = priority;
+    h[2 * i + 1] = state;
+  }
+
+  grow(priority) {
+    const Kind = priority > 0x7fffffff || this.heap instanceof Float64Array ? Float64Array : Int32Array;
+    const grown = new Kind(2 * this.size + 2 >= this.heap.length ? this.heap.length * 2 : this.heap.length);
+    grown.set(this.heap);
+    this.heap = grown;
+  }
+
+  // The least priority in the heap.
+  least() {
+    return this.heap[2];
   }
 
   // The hole at the top goes down the smaller children to the bottom, then the last entry
   // climbs back to just below the last entry lower than itself: where sifting it down would have
   // stopped, ties included, at about half the comparisons.
   pop() {
-    const p = this.heapPriority;
-    const k = this.heapState;
-    const top = k[0];
-    this.size -= 1;
+    const h = this.heap;
+    const top = h[3];
     const n = this.size;
-    if (n > 0) {
-      const priority = p[n];
-      const key = k[n];
-      let i = 0;
+    this.size -= 1;
+    if (n > 1) {
+      const priority = h[2 * n];
+      const state = h[2 * n + 1];
+      const last = n - 1;
+      // The place the last entry left holds a priority no entry reaches, so a lone left child
+      // needs no test of its own.
+      h[2 * n] = this.heap instanceof Float64Array ? Infinity : 0x7fffffff;
+      let i = 1;
       for (;;) {
-        const left = 2 * i + 1;
-        if (left >= n) break;
-        const right = left + 1;
-        const pick = right < n && p[right] < p[left] ? right : left;
-        p[i] = p[pick];
-        k[i] = k[pick];
+        const left = 2 * i;
+        if (left > last) break;
+        const pick = left + ((h[2 * left + 2] < h[2 * left]) | 0);
+        h[2 * i] = h[2 * pick];
+        h[2 * i + 1] = h[2 * pick + 1];
         i = pick;
       }
-      while (i > 0) {
-        const parent = (i - 1) >> 1;
-        if (p[parent] < priority) break;
-        p[i] = p[parent];
-        k[i] = k[parent];
+      while (i > 1) {
+        const parent = i >> 1;
+        const above = h[2 * parent];
+        if (above < priority) break;
+        h[2 * i] = above;
+        h[2 * i + 1] = h[2 * parent + 1];
         i = parent;
       }
-      p[i] = priority;
-      k[i] = key;
+      h[2 * i] = priority;
+      h[2 * i + 1] = state;
     }
     return top;
   }
@@ -256,6 +287,8 @@ function gridOver(x0, y0, cols, rows) {
     blocked: new SparseCells(cols, rows, Uint8Array),
     usedH: new SparseCells(cols, rows, Uint16Array),
     usedV: new SparseCells(cols, rows, Uint16Array),
+    // Per cell, what a step into it costs beyond its turn: horizontally, then vertically.
+    steps: new SparseCells(cols, rows, Int32Array, 2),
     cellX: (x) => Math.floor((x - x0) / ROUTE_STEP),
     cellY: (y) => Math.floor((y - y0) / ROUTE_STEP),
     centreX: (cx) => x0 + (cx + 0.5) * ROUTE_STEP,
@@ -268,7 +301,26 @@ function markRect(grid, x, y, w, h, grow, value) {
   const fy = Math.max(0, grid.cellY(y - grow));
   const tx = Math.min(grid.cols - 1, grid.cellX(x + w + grow));
   const ty = Math.min(grid.rows - 1, grid.cellY(y + h + grow));
-  for (let cy = fy; cy <= ty; cy += 1) for (let cx = fx; cx <= tx; cx += 1) grid.blocked.raise(cx, cy, value);
+  for (let cy = fy; cy <= ty; cy += 1) {
+    for (let cx = fx; cx <= tx; cx += 1) {
+      grid.blocked.raise(cx, cy, value);
+      restep(grid, cx, cy);
+    }
+  }
+}
+
+// A cell's step costs made again from its mark and its counters: a step along the placed lines
+// costs 10 for each of them, one across them 1, and one into a box 400 (4 into its margin). The
+// end cell is never charged for a box, so the search reads the counters there itself.
+function restep(grid, x, y) {
+  const tile = grid.steps.made(x, y);
+  const at = (((y & TILE_MASK) << TILE_SHIFT) | (x & TILE_MASK)) << 1;
+  const mark = grid.blocked.get(x, y);
+  const box = mark === 2 ? 400 : mark === 1 ? 4 : 0;
+  const along = grid.usedH.get(x, y);
+  const down = grid.usedV.get(x, y);
+  tile[at] = 10 * along + down + box;
+  tile[at + 1] = 10 * down + along + box;
 }
 
 // A* from (sx, sy) entered by sdir to (ex, ey) arriving by edir. Gives [{x, y, dir}] or null;
@@ -280,72 +332,61 @@ function* searchSteps(start, end, grid, search) {
   const [ex, ey] = end;
   if (sx < 0 || sy < 0 || sx >= cols || sy >= rows || ex < 0 || ey < 0 || ex >= cols || ey >= rows) return null;
   search.begin();
-  const first = search.tile(sx, sy);
-  first.best[search.slot(sx, sy, sdir)] = 0;
-  first.prev[search.slot(sx, sy, sdir)] = -1;
-  search.push(Math.abs(sx - ex) + Math.abs(sy - ey), (sy * cols + sx) * 4 + sdir);
+  const at = search.placeOf(search.table.keyOf(sx, sy), grid);
+  const slot = ((((sy & TILE_MASK) << TILE_SHIFT) | (sx & TILE_MASK)) << 2) | sdir;
+  search.tiles[at].best[slot] = 0;
+  search.tiles[at].prev[slot] = -1;
+  search.push(Math.abs(sx - ex) + Math.abs(sy - ey), (at << 12) | slot);
+  const along = grid.usedH.get(ex, ey);
+  const down = grid.usedV.get(ex, ey);
+  const endSteps = [10 * along + down, 10 * down + along];
   for (;;) {
-    const found = expandSome(end, grid, search);
+    const found = expandSome(end, endSteps, grid, search);
     if (found !== undefined) return found;
     yield;
   }
 }
 
+// The path that ends in `state`, from the start.
+function pathTo(state, search) {
+  const path = [];
+  for (let at = state; at !== -1; ) {
+    const tile = search.tiles[at >>> 12];
+    const slot = at & 4095;
+    path.push({ x: tile.x0 + ((slot >> 2) & TILE_MASK), y: tile.y0 + (slot >> (2 + TILE_SHIFT)), dir: slot & 3 });
+    at = tile.prev[slot];
+  }
+  return path.reverse();
+}
+
 // Expands states until the end is reached (the path), the search fails (null) or a pause is due
-// (undefined), every 1,024 expansions.
-function expandSome(end, grid, search) {
-  const { cols, rows, blocked, usedH, usedV } = grid;
+// (undefined), every 1,024 expansions. `endSteps`: a horizontal and a vertical step's cost into
+// the end cell beyond its turn.
+function expandSome(end, endSteps, grid, search) {
+  const { cols, rows } = grid;
   const [ex, ey, edir] = end;
-  const across = search.table.across;
-  const narrow = search.Prev === Int32Array;
-  // The tiles of the cell last expanded: its steps mostly stay within them.
-  let homeKey = -1;
-  let home = null;
-  let homeMarks = null;
-  let homeH = null;
-  let homeV = null;
+  const { tiles } = search;
   while (search.size > 0) {
-    const priority = search.heapPriority[0];
-    const key = search.pop();
-    let dir;
-    let x;
-    let y;
-    if (narrow) {
-      dir = key & 3;
-      y = ((key >> 2) / cols) | 0;
-      x = (key >> 2) - y * cols;
-    } else {
-      dir = key % 4;
-      const cell = (key - dir) / 4;
-      x = cell % cols;
-      y = (cell - x) / cols;
-    }
+    const priority = search.least();
+    const state = search.pop();
+    const at = state >>> 12;
+    const tile = tiles[at];
+    const slot = state & 4095;
+    const dir = slot & 3;
+    const cell = slot >> 2;
+    const lx = cell & TILE_MASK;
+    const ly = cell >> TILE_SHIFT;
+    const x = tile.x0 + lx;
+    const y = tile.y0 + ly;
     if (x === ex && y === ey) {
-      const path = [];
-      for (let at = key; at !== -1; ) {
-        const d = at % 4;
-        const c = (at - d) / 4;
-        const px = c % cols;
-        const py = (c - px) / cols;
-        path.push({ x: px, y: py, dir: d });
-        at = search.tile(px, py).prev[search.slot(px, py, d)];
-      }
-      path.reverse();
+      const path = pathTo(state, search);
       if (dir !== edir) path.push({ x: ex, y: ey, dir: edir });
       return path;
     }
     search.expansions += 1;
     if (search.expansions > ROUTE_SEARCH_LIMIT) return null;
     const pause = (search.expansions & 1023) === 0;
-    const tileKey = (y >> TILE_SHIFT) * across + (x >> TILE_SHIFT);
-    if (tileKey !== homeKey) {
-      homeKey = tileKey;
-      home = search.tileAt(tileKey);
-      homeMarks = blocked.tileAt(tileKey);
-      homeH = usedH.tileAt(tileKey);
-      homeV = usedV.tileAt(tileKey);
-    }
-    const cost = home.best[((((y & TILE_MASK) << TILE_SHIFT) | (x & TILE_MASK)) << 2) | dir];
+    const cost = tile.best[slot];
     // A state queued again at a lower cost was taken out and expanded at that cost before this
     // older entry; expanding it again could lower no neighbour's cost, so only its count stays.
     if (priority > cost + Math.abs(x - ex) + Math.abs(y - ey)) {
@@ -355,37 +396,45 @@ function expandSome(end, grid, search) {
     const back = (dir + 2) & 3;
     for (let nd = 0; nd < 4; nd += 1) {
       if (nd === back) continue;
-      const nx = nd === 0 ? x + 1 : nd === 2 ? x - 1 : x;
-      const ny = nd === 1 ? y + 1 : nd === 3 ? y - 1 : y;
-      if (nx < 0 || ny < 0 || nx >= cols || ny >= rows) continue;
-      let tile = home;
-      let marks = homeMarks;
-      let countsH = homeH;
-      let countsV = homeV;
-      const nextKey = (ny >> TILE_SHIFT) * across + (nx >> TILE_SHIFT);
-      if (nextKey !== homeKey) {
-        tile = search.tileAt(nextKey);
-        marks = blocked.tileAt(nextKey);
-        countsH = usedH.tileAt(nextKey);
-        countsV = usedV.tileAt(nextKey);
+      let nx = x;
+      let ny = y;
+      let nextCell;
+      let inside;
+      if (nd === 0) {
+        nx += 1;
+        if (nx >= cols) continue;
+        inside = lx < TILE_MASK;
+        nextCell = inside ? cell + 1 : cell - TILE_MASK;
+      } else if (nd === 1) {
+        ny += 1;
+        if (ny >= rows) continue;
+        inside = ly < TILE_MASK;
+        nextCell = inside ? cell + TILE : cell - TILE_MASK * TILE;
+      } else if (nd === 2) {
+        nx -= 1;
+        if (nx < 0) continue;
+        inside = lx > 0;
+        nextCell = inside ? cell - 1 : cell + TILE_MASK;
+      } else {
+        ny -= 1;
+        if (ny < 0) continue;
+        inside = ly > 0;
+        nextCell = inside ? cell - TILE : cell + TILE_MASK * TILE;
       }
-      const at = ((ny & TILE_MASK) << TILE_SHIFT) | (nx & TILE_MASK);
-      const onH = countsH ? countsH[at] : 0;
-      const onV = countsV ? countsV[at] : 0;
-      const atEnd = nx === ex && ny === ey;
+      const nextAt = inside ? at : search.beside(at, nd, nx, ny, grid);
+      const next = inside ? tile : tiles[nextAt];
       let step = nd === dir ? 1 : 7;
-      step += nd === 0 || nd === 2 ? 10 * onH + onV : 10 * onV + onH;
-      if (!atEnd) {
-        const mark = marks ? marks[at] : 0;
-        if (mark === 2) step += 400;
-        else if (mark === 1) step += 4;
-      } else if (nd !== edir) step += 3;
-      const next = cost + step;
-      const slot = (at << 2) | nd;
-      if (next < tile.best[slot]) {
-        tile.best[slot] = next;
-        tile.prev[slot] = key;
-        search.push(next + Math.abs(nx - ex) + Math.abs(ny - ey), (ny * cols + nx) * 4 + nd);
+      if (nx !== ex || ny !== ey) step += next.steps[(nextCell << 1) | (nd & 1)];
+      else {
+        step += endSteps[nd & 1];
+        if (nd !== edir) step += 3;
+      }
+      const reached = cost + step;
+      const nextSlot = (nextCell << 2) | nd;
+      if (reached < next.best[nextSlot]) {
+        next.best[nextSlot] = reached;
+        next.prev[nextSlot] = state;
+        search.push(reached + Math.abs(nx - ex) + Math.abs(ny - ey), (nextAt << 12) | nextSlot);
       }
     }
     if (pause) return undefined;
@@ -436,6 +485,7 @@ function* routeLines(grid, boxes, ends) {
       const step = path[i];
       if (step.dir === 0 || step.dir === 2) grid.usedH.add(step.x, step.y);
       else grid.usedV.add(step.x, step.y);
+      restep(grid, step.x, step.y);
       if (i + 1 < path.length && path[i + 1].dir !== step.dir) points.push(grid.centreX(step.x), grid.centreY(step.y));
     }
     corners.push(points);
