@@ -166,14 +166,23 @@ function* planSteps(view, geometry, keep) {
   const boxIds = [...geometry.rects.keys()].filter((id) => !geometry.rects.get(id).boundary);
   const boxes = boxIds.map((id) => geometry.rects.get(id));
   const within = (a, b) => a === b || isAncestorOf(a, b) || isAncestorOf(b, a);
-  const lines = viewRelationships(geometry).filter(
-    (rel) => keep(rel) && rel.source !== rel.target && geometry.rects.has(rel.source) && geometry.rects.has(rel.target) && !within(rel.source, rel.target),
-  );
+  // Every step here is kept to a few milliseconds, as the page waits while it runs: the lines are
+  // sorted out a few hundred at a time (each walks up both ends' containers), and the sides
+  // below are chosen a line at a time (each looks at every box near four paths, and the first
+  // few calls also wait for the engine to compile what they call).
+  const drawn = viewRelationships(geometry);
+  const lines = [];
+  for (let i = 0; i < drawn.length; i += 1) {
+    const rel = drawn[i];
+    if (keep(rel) && rel.source !== rel.target && geometry.rects.has(rel.source) && geometry.rects.has(rel.target) && !within(rel.source, rel.target)) lines.push(rel);
+    if (i % 256 === 255) yield;
+  }
   if (!lines.length || !boxes.length) return outcome;
   yield;
   const grid = routeGrid(rects);
-
+  yield;
   const near = boxIndex(boxes);
+  yield;
   const items = [];
   const ends = new Map();
   for (const rel of lines) {
@@ -189,8 +198,7 @@ function* planSteps(view, geometry, keep) {
     };
     join(rel.source, from, b, 'fromAt');
     join(rel.target, to, a, 'toAt');
-    // Choosing a line's sides looks at every box near four paths: a few lines fill a slice.
-    if (items.length % 4 === 0) yield;
+    yield;
   }
   yield;
   let placed = 0;
@@ -219,21 +227,24 @@ function* planSteps(view, geometry, keep) {
   yield;
   const span = (item) => Math.hypot(rectCenter(item.a).x - rectCenter(item.b).x, rectCenter(item.a).y - rectCenter(item.b).y);
   const order = items.map((item, at) => ({ item, at, span: span(item) })).sort((p, q) => p.span - q.span || p.at - q.at);
-
-  const lineEnds = order.map(({ item }) => {
+  yield;
+  const lineEnds = [];
+  for (const { item } of order) {
     const s = sidePoint(item.a, item.from, 0, item.fromAt);
     const e = sidePoint(item.b, item.to, 0, item.toAt);
     const sdir = SIDE_DIR[item.from];
     const tdir = SIDE_DIR[item.to];
     const start = [grid.cellX(s.x + ROUTE_STEP * DIRS[sdir][0]), grid.cellY(s.y + ROUTE_STEP * DIRS[sdir][1]), sdir];
-    return [...start, grid.cellX(e.x + ROUTE_STEP * DIRS[tdir][0]), grid.cellY(e.y + ROUTE_STEP * DIRS[tdir][1]), (tdir + 2) % 4];
-  });
+    lineEnds.push([...start, grid.cellX(e.x + ROUTE_STEP * DIRS[tdir][0]), grid.cellY(e.y + ROUTE_STEP * DIRS[tdir][1]), (tdir + 2) % 4]);
+    if (lineEnds.length % 256 === 0) yield;
+  }
   yield;
   // The searches go away whole, to a worker where there is one, and come back as each line's
   // corners; the driver of this plan resumes it with them.
   const away = { x0: grid.x0, y0: grid.y0, cols: grid.cols, rows: grid.rows, boxes: boxes.map(({ x, y, w, h }) => ({ x, y, w, h })), ends: lineEnds };
   const corners = yield { away };
   for (let i = 0; i < order.length; i += 1) {
+    if (i % 256 === 255) yield;
     const { item } = order[i];
     const flat = corners[i];
     if (!flat) {
