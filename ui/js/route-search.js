@@ -10,7 +10,7 @@
 // planning run.
 
 attach('route-search', {
-  provides: { gridOver, routeGrid, routeLines, runToEnd, search, searchSteps },
+  provides: { gridOver, routeGrid, routeLines, runToEnd, search },
   shares: ['DIRS', 'ROUTE_STEP'],
 });
 

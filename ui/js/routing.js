@@ -22,7 +22,7 @@ attach('routing', {
 
 const SIDE_DIR = { right: 0, bottom: 1, left: 2, top: 3 };
 const ROUTE_SIDE_ROOM = 30;
-const ROUTE_SLICE_MS = 12;
+const ROUTE_SLICE_MS = 10;
 const HOVER_SHOW_MS = 140;
 const HOVER_CLEAR_MS = 120;
 
