@@ -129,6 +129,8 @@ class SearchState {
     this.spare = [];
     this.line = 0;
     this.heap = new Int32Array(16384);
+    // Above every priority the heap can hold.
+    this.ceiling = 0x7fffffff;
     this.size = 0;
     this.expansions = 0;
   }
@@ -212,6 +214,7 @@ class SearchState {
     const grown = new Kind(2 * this.size + 2 >= this.heap.length ? this.heap.length * 2 : this.heap.length);
     grown.set(this.heap);
     this.heap = grown;
+    if (Kind === Float64Array) this.ceiling = Infinity;
   }
 
   // The least priority in the heap.
@@ -233,7 +236,7 @@ class SearchState {
       const last = n - 1;
       // The place the last entry left holds a priority no entry reaches, so a lone left child
       // needs no test of its own.
-      h[2 * n] = this.heap instanceof Float64Array ? Infinity : 0x7fffffff;
+      h[2 * n] = this.ceiling;
       let i = 1;
       for (;;) {
         const left = 2 * i;
