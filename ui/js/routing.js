@@ -11,7 +11,7 @@
 
 attach('routing', {
   uses: [
-    'DIRS', 'LINES_ROUTE_KEY', 'PROPERTY_KEYS', 'ROUTE_STEP', 'applyBatch', 'autoSides', 'currentView', 'inputPrefs',
+    'DIRS', 'LINES_ROUTE_KEY', 'PROPERTY_KEYS', 'ROUTE_STEP', 'afterThisTask', 'applyBatch', 'autoSides', 'currentView', 'inputPrefs',
     'defineFeature', 'gridOver', 'isAncestorOf', 'isColumnLine', 'isSequence', 'orthPoints', 'relById', 'renderCanvas',
     'routeGrid', 'routeLines', 'runToEnd', 'sidePoint', 'state', 'toast', 'viewRelationships',
   ],
@@ -402,10 +402,13 @@ function advanceJob(job) {
       else return false;
     }
     // The slice ends early rather than let a step as long as its longest yet carry it past.
+    // The next one comes in a task of its own rather than after a timer, which the browser holds
+    // back by at least 4 ms once timers nest: with slices of 10 ms, a third more time waiting than
+    // working. A task waits behind input and drawing all the same.
     if (now + longestStep >= until) {
-      setTimeout(() => {
+      afterThisTask(() => {
         if (advanceJob(job)) renderCanvas();
-      }, 0);
+      });
       return false;
     }
   }
