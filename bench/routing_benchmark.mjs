@@ -1,6 +1,7 @@
 // Lines routed around boxes, in headless Chromium through the browser door: the whole planning
-// run on the stress views after the back end's automatic layout, the lines skipped, the longest
-// slice the page was held for while the canvas planned in the background, and the page's heap.
+// run on the stress views after the back end's automatic layout, in one go and as the canvas
+// plans it in the background (its searches in the worker, and without one in the page's slices),
+// the lines left unrouted, the longest the page was held while it planned, and the page's heap.
 // Beside it, libavoid-js (npm) routes the same boxes between the same two end points per line, in
 // Node, orthogonally, timed from the first shape added to the last route read.
 // Usage: node bench/routing_benchmark.mjs [path/to/ruvek] [stress:500:8 ...] (default build-bench,
@@ -32,14 +33,35 @@ async function routeSample(browser, address, name) {
       const started = performance.now();
       const plan = planRoutes(currentView(), geometry);
       const planned = performance.now() - started;
-      // The same plan as the canvas runs it: in slices, with the page free between them.
-      const job = { key: 'bench', steps: planSteps(currentView(), geometry, () => true), waiting: [] };
-      routeJob = job;
-      const settled = new Promise((resolve) => job.waiting.push(resolve));
-      advanceJob(job);
-      await settled;
-      const longest = job.longest;
-      routeJob = null;
+      // The same plan as the canvas runs it: in slices, with the page free between them, its
+      // searches in the worker or, `inPage`, in slices of their own. Beside the slices' own
+      // clock, a timer set again and again sees every task that holds the page, the worker's
+      // answer arriving among them; the browser waits at least 4 ms between such timers, so
+      // the longest gap between two of them is at most 4 ms more than the page was held.
+      const background = async (inPage) => {
+        const job = { key: `bench ${inPage}`, steps: planSteps(currentView(), geometry, () => true), waiting: [], inPage };
+        let last = performance.now();
+        let held = 0;
+        let probing = true;
+        const tick = () => {
+          const now = performance.now();
+          held = Math.max(held, now - last);
+          last = now;
+          if (probing) setTimeout(tick, 0);
+        };
+        setTimeout(tick, 0);
+        const began = performance.now();
+        routeJob = job;
+        const settled = new Promise((resolve) => job.waiting.push(resolve));
+        advanceJob(job);
+        const outcome = await settled;
+        const ms = performance.now() - began;
+        probing = false;
+        routeJob = null;
+        return { ms: Math.round(ms), longestSliceMs: Math.round(job.longest), heldMs: Math.round(held), skipped: outcome.skipped };
+      };
+      const worker = await background(false);
+      const slices = await background(true);
       const anchors = plan.routes.map((route) => {
         const s = sidePoint(geometry.rects.get(route.rel.source), route.from, 0, route.fromAt);
         const e = sidePoint(geometry.rects.get(route.rel.target), route.to, 0, route.toAt);
@@ -47,7 +69,7 @@ async function routeSample(browser, address, name) {
       });
       const shapes = [...geometry.rects.values()].filter((r) => !r.boundary).map((r) => [r.x, r.y, r.w, r.h]);
       const heap = performance.memory ? Math.round(performance.memory.usedJSHeapSize / 1048576) : null;
-      return { boxes, lines, routed: plan.routes.length, skipped: plan.skipped, ms: Math.round(planned), longestSliceMs: Math.round(longest), heapMb: heap, anchors, shapes };
+      return { boxes, lines, routed: plan.routes.length, skipped: plan.skipped, ms: Math.round(planned), worker, slices, heapMb: heap, anchors, shapes };
     }, name);
   } finally {
     await context.close();
@@ -76,10 +98,13 @@ const browser = await launchBrowser({ args: ['--enable-precise-memory-info'] });
 try {
   for (const name of SAMPLES) {
     const figures = await routeSample(browser, program.address, name);
-    console.log(`routing ${name}: ${figures.boxes} boxes, ${figures.lines} lines, ${figures.routed} routed, ${figures.skipped} skipped, ${figures.ms} ms in one run, longest page slice ${figures.longestSliceMs} ms, heap ${figures.heapMb} MB`);
+    const { worker, slices } = figures;
+    console.log(`routing ${name}: ${figures.boxes} boxes, ${figures.lines} lines, ${figures.routed} routed, ${figures.skipped} unrouted (left on their automatic paths), heap ${figures.heapMb} MB`);
+    console.log(`  in one go ${figures.ms} ms; as the canvas plans it, searching in the worker ${worker.ms} ms (page held at most ${worker.heldMs} ms, longest slice ${worker.longestSliceMs} ms, ${worker.skipped} unrouted)`);
+    console.log(`  without a worker, searching in the page's slices ${slices.ms} ms (page held at most ${slices.heldMs} ms, longest slice ${slices.longestSliceMs} ms, ${slices.skipped} unrouted)`);
     if (!process.env.ROUTING_BENCH_NO_LIBAVOID) {
       const other = await libavoid(figures.shapes, figures.anchors);
-      console.log(`libavoid-js ${name}: same ${figures.shapes.length} boxes and ${figures.anchors.length} lines, ${other.ms} ms, ${other.empty} without a route (${(other.ms / Math.max(1, figures.ms)).toFixed(1)}x ours)`);
+      console.log(`libavoid-js ${name}: same ${figures.shapes.length} boxes and ${figures.anchors.length} lines, ${other.ms} ms, ${other.empty} without a route; libavoid-js took ${(other.ms / Math.max(1, worker.ms)).toFixed(2)} of our time in the worker, ${(other.ms / Math.max(1, figures.ms)).toFixed(2)} of our time in one go`);
     }
   }
 } finally {

@@ -67,3 +67,55 @@ test('the stress views keep their recorded routes, line for line', async () => {
     for (let i = 0; i < routes.length; i += 1) assert.equal(found.routes[i], routes[i], `${name}: route ${i}`);
   }
 });
+
+// A routed view's plan as the canvas runs it, its searches in the worker, against the same plan
+// made in one go in the page, on the same geometry. `refuse`: the worker's script is refused, so
+// the plan must search in the page's own slices instead.
+async function liveAndPlanned(name, { refuse = false } = {}) {
+  const { page, context } = await openPage(browser, program.address, {
+    viewport: { width: 1440, height: 900 },
+    before: async (opened) => {
+      opened.workersMade = 0;
+      opened.refused = 0;
+      opened.on('worker', () => {
+        opened.workersMade += 1;
+      });
+      if (refuse) {
+        await opened.route('**/js/route-worker.js', (route) => {
+          opened.refused += 1;
+          return route.fulfill({ status: 404, body: '' });
+        });
+      }
+    },
+  });
+  try {
+    assert.equal(await waitReady(page), 'true');
+    const found = await page.evaluate(async (sample) => {
+      await invoke('load_sample', { name: sample });
+      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      await apply({ op: 'auto_layout', view: currentView().id, grid: null });
+      await apply({ op: 'update_view', id: currentView().id, properties: { 'lines.route': 'around' } });
+      // Asked for as the canvas asks when it draws the lines (the whole view, seen from far out,
+      // draws them merged and asks for none).
+      liveRoutes(currentView(), state.geometry);
+      const settled = await routesSettled();
+      const text = (r) => `${r.rel.id} ${r.from}@${r.fromAt} ${r.to}@${r.toAt} ${r.points.map((p) => `${p.x},${p.y}`).join(' ')}`;
+      const planned = planRoutes(currentView(), state.geometry, routeKeep(currentView()));
+      return { live: [...settled.routes.values()].map(text), skipped: settled.skipped, planned: planned.routes.map(text), plannedSkipped: planned.skipped };
+    }, name);
+    return { ...found, workersMade: page.workersMade, refused: page.refused };
+  } finally {
+    await context.close();
+  }
+}
+
+test('the worker finds the routes the page finds, and without it the page finds them itself', async () => {
+  for (const refuse of [false, true]) {
+    const found = await liveAndPlanned('stress:120:4', { refuse });
+    assert.ok(found.planned.length > 0);
+    assert.equal(found.skipped, found.plannedSkipped, `refused ${refuse}: unrouted lines`);
+    assert.deepEqual(found.live, found.planned, `refused ${refuse}`);
+    if (refuse) assert.ok(found.refused > 0, 'the worker was not asked for');
+    else assert.ok(found.workersMade > 0, 'no worker searched');
+  }
+});

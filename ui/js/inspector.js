@@ -18,7 +18,7 @@ attach('inspector', {
     'saveLayout', 'select', 'showColumnRows', 'showPath', 'state', 'switchView', 'toast', 'tokenOf',
   ],
   provides: {
-    button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
+    afterThisTask, button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
     renderInspector, section, selectInput, sendEdit, textArea, textInput,
   },
 });
