@@ -27,6 +27,7 @@ namespace quav::app::commands {
 namespace json = base::json;
 namespace assist = core::assist;
 using core::model::CoreError;
+using core::model::CoreResult;
 using core::model::fmt_core_error;
 
 namespace {
@@ -79,7 +80,7 @@ const json::RecordDesc& json_record(const ContextAskArgs*) {
 
 // Genie for `context_ask`: the kept conversation goes on unless a fresh one is asked for, and
 // the one Genie answers in is kept for the next question, here or from the assistant's tool.
-std::expected<assist::ContextAnswer, std::string> ask_genie_directly(AppStates& states, const ContextAskArgs& args) {
+CoreResult<assist::ContextAnswer> ask_genie_directly(AppStates& states, const ContextAskArgs& args) {
     std::optional<connectors::databricks::DbxClient> client;
     if (auto connection = states.databricks.copy(); connection && connection->client) client = *connection->client;
     std::optional<std::string> conversation;
@@ -120,7 +121,7 @@ std::expected<T, std::string> shown(std::expected<T, CoreError> result) {
 
 CommandResult assistant_send(CommandCall& call) {
     auto args = TRY(call.request<SendArgs>());
-    auto reply = TRY(assistant_chat_loop(call.states, call.app, args.request));
+    auto reply = TRY_MAP(assistant_chat_loop(call.states, call.app, args.request), fmt_core_error);
     return assistant_reply_json(reply);
 }
 
@@ -150,7 +151,7 @@ CommandResult assistant_status(CommandCall& call) {
 CommandResult context_ask(CommandCall& call) {
     auto args = TRY(call.request<ContextAskArgs>());
     if (is_blank(args.question)) return std::unexpected(std::string("type a question first"));
-    std::expected<assist::ContextAnswer, std::string> answer;
+    CoreResult<assist::ContextAnswer> answer;
     if (args.source == "analyst")
         answer = connectors::snowflake::cortex_analyst_ask(
             core::snowflake::current_snowflake_connection(call.states.snowflake), args.config.analyst, args.question);
@@ -159,7 +160,7 @@ CommandResult context_ask(CommandCall& call) {
             core::snowflake::current_snowflake_connection(call.states.snowflake), args.config.agent, args.question);
     else if (args.source == "genie") answer = ask_genie_directly(call.states, args);
     else return std::unexpected(fmt::format("unknown source {}", args.source));
-    return json::to_text(TRY(std::move(answer)), json::Layout::compact);
+    return json::to_text(TRY_MAP(std::move(answer), fmt_core_error), json::Layout::compact);
 }
 
 CommandResult dbx_genie_spaces(CommandCall& call) {

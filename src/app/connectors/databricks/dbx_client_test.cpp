@@ -131,7 +131,7 @@ TEST(DbxClient, AskesTheToolAgainOnceWhenItsTokenHasExpired) {
     server.script_sequence("/api/2.0/preview/scim/v2/Me",
                            {{.status = 401, .body = R"({"message":"expired"})"}, {.body = R"({"userName":"u"})"}});
     std::atomic<int> asked{0};
-    const DbxClient client = client_for(server, {.refresh = [&]() -> DbxResult<std::string> {
+    const DbxClient client = client_for(server, {.refresh = [&]() -> CoreResult<std::string> {
                                             ++asked;
                                             return std::string("fresh-token");
                                         }});

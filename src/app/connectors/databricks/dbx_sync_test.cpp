@@ -245,7 +245,7 @@ TEST(DbxSync, CopiesTheFirstTwentyWarningsOfTheJobsStage) {
     options.stable_ids = false;
     SyncSteps steps;
     steps.jobs_stage = [](const DbxClient&, const DbxProgress&,
-                          const SyncOptions&) -> DbxResult<core::databricks::JobsData> {
+                          const SyncOptions&) -> CoreResult<core::databricks::JobsData> {
         core::databricks::JobsData data;
         data.job_records.push_back({.id = "42", .name = "Nightly load"});
         for (int i = 0; i < 25; ++i) data.stage_warnings.push_back(fmt::format("w{}", i));
@@ -259,7 +259,7 @@ TEST(DbxSync, CopiesTheFirstTwentyWarningsOfTheJobsStage) {
     EXPECT_EQ(outcome->stats.warnings.back(), "w19");
 
     steps.jobs_stage = [](const DbxClient&, const DbxProgress&,
-                          const SyncOptions&) -> DbxResult<core::databricks::JobsData> {
+                          const SyncOptions&) -> CoreResult<core::databricks::JobsData> {
         return std::unexpected(databricks_answer(403, "no jobs (your account lacks permission for this)"));
     };
     const auto failed = dbx_sync_catalog(

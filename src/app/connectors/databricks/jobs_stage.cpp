@@ -70,7 +70,7 @@ void complete_job(const DbxClient& client, Value& job, std::vector<std::string>&
     job["settings"]["tasks"] = std::move(tasks);
 }
 
-DbxResult<std::vector<Value>> list_jobs(const DbxClient& client, std::vector<std::string>& warnings) {
+CoreResult<std::vector<Value>> list_jobs(const DbxClient& client, std::vector<std::string>& warnings) {
     std::vector<Value> jobs;
     std::string token;
     PageGuard guard("Databricks jobs");
@@ -174,8 +174,8 @@ void read_job_code(const DbxClient& client, const JobsProgress& progress, std::u
 
 } // namespace
 
-DbxResult<core_dbx::JobsData> read_jobs_stage(const DbxClient& client, const JobsProgress& progress,
-                                              const core_dbx::SyncOptions& options) {
+CoreResult<core_dbx::JobsData> read_jobs_stage(const DbxClient& client, const JobsProgress& progress,
+                                               const core_dbx::SyncOptions& options) {
     core_dbx::JobsData data;
     if (progress) progress("Reading job definitions…");
     auto jobs = TRY(list_jobs(client, data.stage_warnings));

@@ -59,7 +59,7 @@ core::databricks::SyncOptions with_limit(std::uint64_t limit) {
 }
 
 struct StageRun {
-    DbxResult<core::databricks::JobsData> data;
+    CoreResult<core::databricks::JobsData> data;
     Texts progress;
 };
 

@@ -29,8 +29,8 @@ std::string model_path(std::string_view full_name) { return fmt::format("{}/{}",
 
 // The listing refuses "catalog_name" without a schema, so the chosen catalogs are picked out of
 // the whole listing; when that fails each catalog asked for gets its warning.
-DbxResult<std::vector<Value>> list_models(const DbxClient& client, const core_dbx::MlOptions& options,
-                                          std::vector<std::string>& warnings) {
+CoreResult<std::vector<Value>> list_models(const DbxClient& client, const core_dbx::MlOptions& options,
+                                           std::vector<std::string>& warnings) {
     const QueryPairs query{{"max_results", "1000"}};
     if (options.catalogs.empty())
         return list_ml_pages(client, kModelsPath, query, "registered_models", options.max_models, warnings);
@@ -131,9 +131,9 @@ void read_training_code(const DbxClient& client, const MlProgress& progress, cor
 
 } // namespace
 
-DbxResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string_view path, const QueryPairs& query,
-                                            std::string_view items_member, std::size_t cap,
-                                            std::vector<std::string>& warnings) {
+CoreResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string_view path, const QueryPairs& query,
+                                             std::string_view items_member, std::size_t cap,
+                                             std::vector<std::string>& warnings) {
     std::vector<Value> items;
     std::string token;
     // Unity Catalog may answer a page with no items and a token for more: only a token given
@@ -159,8 +159,8 @@ DbxResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string
     return items;
 }
 
-DbxResult<core_dbx::MlAssets> dbx_ml_import(const DbxClient& client, const core_dbx::MlOptions& options,
-                                            const MlProgress& progress) {
+CoreResult<core_dbx::MlAssets> dbx_ml_import(const DbxClient& client, const core_dbx::MlOptions& options,
+                                             const MlProgress& progress) {
     if (progress) progress("Listing registered models…");
     core_dbx::MlAssets assets;
     assets.host = client.host;

@@ -46,7 +46,7 @@ Json model(std::string_view full_name, Json extra = Json::object()) {
 }
 
 struct Read {
-    DbxResult<core_dbx::MlAssets> assets;
+    CoreResult<core_dbx::MlAssets> assets;
     Texts progress;
 };
 

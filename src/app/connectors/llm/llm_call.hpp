@@ -42,7 +42,7 @@ struct ModelAccess {
     std::optional<core::snowflake::Connection> snowflake;
 };
 
-[[nodiscard]] std::expected<core::assist::ModelReply, std::string>
+[[nodiscard]] core::model::CoreResult<core::assist::ModelReply>
 call_model(const core::assist::Config& config, const ModelAccess& access, std::string_view system,
            std::span<const core::assist::ChatMessage> conversation, std::span<const core::assist::ToolSpec> tools,
            const LlmAddresses& addresses = llm_addresses());

@@ -35,8 +35,8 @@ CliWithInput bq_runner() {
     };
 }
 
-SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
-                             const Progress& progress, const CliWithInput& run) {
+CoreResult<SourceRead> import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
+                                       const Progress& progress, const CliWithInput& run) {
     const std::string project = TRY(core::connectors::check_cli_value(source.project, "Project id"));
     const std::string region = TRY(core::connectors::check_cli_value(prepared_region(source.region), "Region"));
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);

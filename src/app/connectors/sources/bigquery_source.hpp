@@ -20,7 +20,7 @@ using CliWithInput = std::function<std::expected<std::string, std::string>(const
 // The bq tool found on PATH, ended after the runner's time limit.
 [[nodiscard]] CliWithInput bq_runner();
 
-[[nodiscard]] SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
-                                           const Progress& progress, const CliWithInput& run = bq_runner());
+[[nodiscard]] CoreResult<SourceRead> import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
+                                                     const Progress& progress, const CliWithInput& run = bq_runner());
 
 } // namespace quav::app::connectors::sources

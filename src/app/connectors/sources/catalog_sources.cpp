@@ -40,8 +40,8 @@ Value take_results(Value& answer) {
 
 } // namespace
 
-SourceResult import_alation(const core::sources::Source::Alation& source, std::uint64_t max,
-                            const Progress& progress) {
+CoreResult<SourceRead> import_alation(const core::sources::Source::Alation& source, std::uint64_t max,
+                                      const Progress& progress) {
     const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::uint64_t limit = clamp_limit(max);
@@ -128,8 +128,8 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
     return read;
 }
 
-SourceResult import_collibra(const core::sources::Source::Collibra& source, std::uint64_t max,
-                             const Progress& progress) {
+CoreResult<SourceRead> import_collibra(const core::sources::Source::Collibra& source, std::uint64_t max,
+                                       const Progress& progress) {
     const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::uint64_t limit = clamp_limit(max);

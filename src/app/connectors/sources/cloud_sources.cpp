@@ -62,7 +62,8 @@ std::expected<std::vector<Value>, CoreError> read_aws_live(const core::sources::
 
 } // namespace
 
-SourceResult import_aws(const core::sources::Source::Aws& source, const Progress& progress, const CliRunner& run) {
+CoreResult<SourceRead> import_aws(const core::sources::Source::Aws& source, const Progress& progress,
+                                  const CliRunner& run) {
     std::vector<std::string> messages;
     const bool saved = !base::trim_white_space(source.path).empty();
     std::vector<Value> outputs =
@@ -76,7 +77,8 @@ SourceResult import_aws(const core::sources::Source::Aws& source, const Progress
     return SourceRead{.import = std::move(import), .messages = std::move(messages)};
 }
 
-SourceResult import_gcp(const core::sources::Source::Gcp& source, const Progress& progress, const CliRunner& run) {
+CoreResult<SourceRead> import_gcp(const core::sources::Source::Gcp& source, const Progress& progress,
+                                  const CliRunner& run) {
     std::vector<Value> assets;
     if (!base::trim_white_space(source.path).empty()) {
         assets = TRY(core::sources::read_saved_files(source.path, core::sources::saved_asset_values));

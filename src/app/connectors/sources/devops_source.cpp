@@ -237,7 +237,7 @@ std::optional<std::string> key_vault_next_page(std::string_view vault_address, s
     return candidate;
 }
 
-SourceResult import_azure_devops(const core::sources::Source::AzureDevops& source, const Progress& progress) {
+CoreResult<SourceRead> import_azure_devops(const core::sources::Source::AzureDevops& source, const Progress& progress) {
     const std::string org = TRY(core::devops::parse_devops_org(source.org));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     const std::string_view pat = base::trim_white_space(source.pat.reveal());

@@ -67,7 +67,7 @@ std::expected<std::vector<Value>, CoreError> FabricSession::list(std::string_vie
     return items;
 }
 
-SourceResult import_fabric(const core::sources::Source::Fabric& source, const Progress& progress) {
+CoreResult<SourceRead> import_fabric(const core::sources::Source::Fabric& source, const Progress& progress) {
     FabricSession session = TRY(fabric_session(source.auth));
     const std::vector<std::string> filter = core::connectors::collect_name_filter(source.workspaces);
     progress("Reading Fabric workspaces\u2026");

@@ -43,6 +43,7 @@ fabric_session(const core::connectors::EntraAuth& auth);
 // Ids of workspaces and items enter request paths only when made of ASCII letters, digits and "-".
 [[nodiscard]] bool is_fabric_id(std::string_view id);
 
-[[nodiscard]] SourceResult import_fabric(const core::sources::Source::Fabric& source, const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_fabric(const core::sources::Source::Fabric& source,
+                                                   const Progress& progress);
 
 } // namespace quav::app::connectors::sources

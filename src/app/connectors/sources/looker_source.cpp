@@ -118,7 +118,7 @@ read_instance(const LookerSession& session, const Progress& progress, std::vecto
 
 } // namespace
 
-SourceResult import_looker(const core::sources::Source::Looker& source, const Progress& progress) {
+CoreResult<SourceRead> import_looker(const core::sources::Source::Looker& source, const Progress& progress) {
     const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     progress("Signing in to Looker\u2026");

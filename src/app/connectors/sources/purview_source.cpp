@@ -85,8 +85,8 @@ std::expected<std::string, CoreError> purview_account_name(std::string_view acco
     return std::string(name);
 }
 
-SourceResult import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
-                            const Progress& progress) {
+CoreResult<SourceRead> import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
+                                      const Progress& progress) {
     const std::string account = TRY(purview_account_name(source.account));
     const base::Secret token = TRY(entra_access_token(source.auth, core::services::PURVIEW_RESOURCE));
     const std::string base = platform::service_base_url(

@@ -79,7 +79,7 @@ std::string cmdb_relationship_query(const std::vector<std::string>& tables) {
     return either("parent") + "^" + either("child");
 }
 
-SourceResult import_service_now(const core::sources::Source::ServiceNow& source, const Progress& progress) {
+CoreResult<SourceRead> import_service_now(const core::sources::Source::ServiceNow& source, const Progress& progress) {
     const std::string instance = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(check_credentials_transport(instance, kLabel));

@@ -79,7 +79,8 @@ std::optional<std::string> arm_next_page(std::string_view next_link) {
     return platform::url_on_origin(arm_endpoint(), next_link);
 }
 
-SourceResult import_schema_registry(const core::sources::Source::SchemaRegistry& source, const Progress& progress) {
+CoreResult<SourceRead> import_schema_registry(const core::sources::Source::SchemaRegistry& source,
+                                              const Progress& progress) {
     const std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     const auto get = [&](std::string_view path) {
@@ -113,7 +114,7 @@ SourceResult import_schema_registry(const core::sources::Source::SchemaRegistry&
     return result;
 }
 
-SourceResult import_event_hubs(const core::sources::Source::EventHubs& source, const Progress& progress) {
+CoreResult<SourceRead> import_event_hubs(const core::sources::Source::EventHubs& source, const Progress& progress) {
     const std::string subscription = TRY(core::connectors::check_cli_value(source.subscription, "Subscription"));
     const base::Secret token = TRY(entra_access_token(source.auth, arm_endpoint()));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
