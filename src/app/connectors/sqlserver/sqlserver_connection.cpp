@@ -77,11 +77,10 @@ std::expected<core::connectors::SqlRows, CoreError> sqlserver_query_rows(platfor
                    [](platform::PlatformError error) { return CoreError::sql_server(std::move(error.message)); });
 }
 
-std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
-    auto client = TRY_MAP(sqlserver_connect(connection), core::model::fmt_core_error);
-    const auto version =
-        TRY_MAP(sqlserver_query_rows(*client, std::string(kVersionQuery)), core::model::fmt_core_error);
-    auto names = TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::model::fmt_core_error);
+core::model::CoreResult<SqlServerDatabases> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
+    auto client = TRY(sqlserver_connect(connection));
+    const auto version = TRY(sqlserver_query_rows(*client, std::string(kVersionQuery)));
+    auto names = TRY(sqlserver_query_rows(*client, std::string(kDatabasesQuery)));
     client.reset();
     SqlServerDatabases listing;
     if (!version.empty() && !version[0].empty() && version[0][0]) listing.version = *version[0][0];

@@ -36,7 +36,7 @@ struct SqlServerDatabases {
 
 // Version and edition, then the online user databases in the server's order; the connection is
 // closed on every path.
-[[nodiscard]] std::expected<SqlServerDatabases, std::string>
+[[nodiscard]] core::model::CoreResult<SqlServerDatabases>
 list_sqlserver_databases(const core::sqlserver::Connection& connection);
 
 } // namespace quav::app::connectors::sqlserver

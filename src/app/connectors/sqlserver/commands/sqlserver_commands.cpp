@@ -16,7 +16,7 @@ CommandResult sql_databases(CommandCall& call) {
     auto parsed = TRY(call.request<SqlDatabasesRequest>());
     auto request = std::make_shared<SqlDatabasesRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto listing = TRY(list_sqlserver_databases(request->connection));
+        auto listing = TRY_MAP(list_sqlserver_databases(request->connection), core::model::fmt_core_error);
         json::Writer writer;
         writer.begin_object();
         writer.key("version");
