@@ -35,7 +35,7 @@ std::function<void(const std::string&)> progress_callback(AppHandle& app) {
 }
 
 CommandResult read_and_merge(AppStates& states, ImportReader& reader) {
-    auto read = TRY(reader());
+    auto read = TRY_MAP(reader(), core::model::fmt_core_error);
     auto merged = TRY(merge_import_locked(states, std::move(read.import), std::move(read.warnings)));
     base::json::Writer writer;
     write_merged_import(writer, merged);

@@ -220,9 +220,8 @@ core::merge::ImportResult join_remote_scan(RemoteScanParts parts, const repo::Re
 CommandResult repo_scan(CommandCall& call) {
     auto request = TRY(call.request<RepoScanRequest>());
     return run_import_command(
-        call, [&app = call.app, request = std::move(request)]() -> std::expected<ImportRead, std::string> {
-            auto scan =
-                TRY_MAP(repo::walk_repository(request.options, progress_callback(app)), core::model::fmt_core_error);
+        call, [&app = call.app, request = std::move(request)]() -> core::model::CoreResult<ImportRead> {
+            auto scan = TRY(repo::walk_repository(request.options, progress_callback(app)));
             std::vector<std::string> notes{"Read " + std::to_string(scan.files_read) + " files in " +
                                            std::to_string(scan.projects.size()) + " project(s)."};
             // The walk's own notes (a listing cut short, names left out) were dropped here.

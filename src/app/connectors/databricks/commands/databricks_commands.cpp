@@ -76,10 +76,10 @@ constexpr std::string_view kNoModelsWarning =
     "No registered models found in Unity Catalog for the catalogs chosen (or you lack USE/EXECUTE on them).";
 
 // Runs on the connectors' pool; the client was copied before, so no state lock is held here.
-std::expected<ImportRead, std::string> read_ml_assets(AppHandle& app, const dbx::DbxClient& client,
-                                                      const core::databricks::MlOptions& options) {
+core::model::CoreResult<ImportRead> read_ml_assets(AppHandle& app, const dbx::DbxClient& client,
+                                                   const core::databricks::MlOptions& options) {
     const auto progress = progress_callback(app);
-    auto assets = TRY_MAP(dbx::dbx_ml_import(client, options, progress), core::model::fmt_core_error);
+    auto assets = TRY(dbx::dbx_ml_import(client, options, progress));
 
     std::optional<core::merge::ImportResult> code;
     if (!assets.training.empty()) {
