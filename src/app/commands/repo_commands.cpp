@@ -238,7 +238,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     const repo::Auth& auth = request.auth;
     if (!request.structure && !request.connections)
         return std::unexpected(std::string("choose what to map: code structure, connections, or both"));
-    const fs::path cache = TRY(repo_cache_dir());
+    const fs::path cache = TRY_MAP(repo_cache_dir(), core::model::fmt_core_error);
     auto resolved = TRY_MAP(repo::resolve_remote_repository(request.url), core::model::fmt_core_error);
     repo::RemoteRepo record = std::move(resolved);
     if (request.branch && !base::trim_white_space(*request.branch).empty())
@@ -280,11 +280,12 @@ CommandResult repo_remote_scan(CommandCall& call) {
     std::size_t project_count = 0;
     const std::string path = folder.string();
     if (request.structure) {
-        auto code = TRY(run_code_scan({.path = path,
-                                       .name = record.name,
-                                       .skip_tests = request.skip_tests,
-                                       .max_files = request.max_files.value_or(5000)},
-                                      progress));
+        auto code = TRY_MAP(run_code_scan({.path = path,
+                                           .name = record.name,
+                                           .skip_tests = request.skip_tests,
+                                           .max_files = request.max_files.value_or(5000)},
+                                          progress),
+                            core::model::fmt_core_error);
         // Ids made from the name alone are the same for two repositories of one name on one host
         // (a/x/api and b/x/api), and the second scan took the first one's tree over; a remote
         // tree is keyed by its host and whole path, as its copy's folder is.
