@@ -269,7 +269,8 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     auto import = assist::read_generate_output(model, *out);
     std::vector<std::string> warnings{fmt::format("Claude proposed {} element(s).", import.elements.size())};
     const std::string summary = import.views.front().description;
-    auto merged = TRY(merge_import_locked(states, std::move(import), std::move(warnings)));
+    auto merged =
+        TRY_MAP(merge_import_locked(states, std::move(import), std::move(warnings)), core::model::fmt_core_error);
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");

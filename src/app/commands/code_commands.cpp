@@ -186,11 +186,12 @@ CommandResult code_scan(CommandCall& call) {
     const std::string root = scanned.import.elements.empty()
                                  ? std::string()
                                  : std::string(*property(scanned.import.elements.front(), core::model::kCodeRoot));
-    auto merged = TRY(merge_import_locked(
-        call.states, std::move(scanned.import), scanned.stats.warnings,
-        [&root](const core::model::Model& model, core::merge::ImportResult& import) {
-            (void)core::code::separate_same_named_tree(model, import, root);
-        }));
+    auto merged =
+        TRY_MAP(merge_import_locked(call.states, std::move(scanned.import), scanned.stats.warnings,
+                                    [&root](const core::model::Model& model, core::merge::ImportResult& import) {
+                                        (void)core::code::separate_same_named_tree(model, import, root);
+                                    }),
+                core::model::fmt_core_error);
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");

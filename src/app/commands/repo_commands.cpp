@@ -315,11 +315,12 @@ CommandResult repo_remote_scan(CommandCall& call) {
     auto joined = join_remote_scan(std::move(parts), checkout.repo, checkout.current_branch, checkout.commit, notes);
     progress("Adding to the model\u2026");
     auto merged =
-        TRY(merge_import_locked(call.states, std::move(joined), notes,
-                                [&code_root](const core::model::Model& model, core::merge::ImportResult& import) {
-                                    if (!code_root.empty())
-                                        (void)core::code::separate_same_named_tree(model, import, code_root);
-                                }));
+        TRY_MAP(merge_import_locked(call.states, std::move(joined), notes,
+                                    [&code_root](const core::model::Model& model, core::merge::ImportResult& import) {
+                                        if (!code_root.empty())
+                                            (void)core::code::separate_same_named_tree(model, import, code_root);
+                                    }),
+                core::model::fmt_core_error);
 
     json::Writer writer;
     writer.begin_object();

@@ -175,7 +175,7 @@ CommandResult dbx_sync(CommandCall& call) {
                 core::model::fmt_core_error);
 
     progress("Merging into the model and laying out views…");
-    auto merged = TRY(merge_import_locked(call.states, std::move(synced.result), {}));
+    auto merged = TRY_MAP(merge_import_locked(call.states, std::move(synced.result), {}), core::model::fmt_core_error);
     core::merge::ImportReply reply;
     reply.summary = merged.summary;
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
