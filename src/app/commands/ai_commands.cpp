@@ -90,10 +90,10 @@ CoreResult<assist::ContextAnswer> ask_genie_directly(AppStates& states, const Co
     return std::move(reply.answer);
 }
 
-std::expected<connectors::databricks::DbxClient, std::string> workspace_client(AppStates& states) {
-    auto connection =
-        TRY_MAP(core::connectors::dbx_connection_or_error(states.databricks), core::model::fmt_core_error);
-    if (!connection.client) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
+CoreResult<connectors::databricks::DbxClient> workspace_client(AppStates& states) {
+    auto connection = TRY(core::connectors::dbx_connection_or_error(states.databricks));
+    if (!connection.client)
+        return std::unexpected(CoreError::invalid(std::string(core::connectors::kConnectDatabricksFirst)));
     return *connection.client;
 }
 
@@ -109,12 +109,6 @@ std::optional<std::string> kept_key(std::optional<std::string> key) {
 core::model::Model model_copy(AppStates& states) {
     auto document = states.document.lock();
     return core::model::clone_model(document->model);
-}
-
-// Runs a body that answers with a connector error as the text the pages show.
-template <class T>
-std::expected<T, std::string> shown(std::expected<T, CoreError> result) {
-    return TRY_MAP(std::move(result), fmt_core_error);
 }
 
 } // namespace
@@ -164,7 +158,7 @@ CommandResult context_ask(CommandCall& call) {
 }
 
 CommandResult dbx_genie_spaces(CommandCall& call) {
-    const auto client = TRY(workspace_client(call.states));
+    const auto client = TRY_MAP(workspace_client(call.states), fmt_core_error);
     std::vector<assist::GenieSpace> spaces;
     core::connectors::PageGuard pages("Genie spaces");
     connectors::databricks::QueryPairs query;
@@ -187,7 +181,7 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
 }
 
 CommandResult dbx_chat_endpoints(CommandCall& call) {
-    const auto client = TRY(workspace_client(call.states));
+    const auto client = TRY_MAP(workspace_client(call.states), fmt_core_error);
     const auto reply =
         TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints"), core::model::fmt_core_error);
     auto endpoints = core::connectors::collect_chat_endpoints(reply);
@@ -233,8 +227,9 @@ CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& re
         request.elements.begin(), request.elements.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                  request.elements.size(), assist::kMostDescribed)));
     const std::string user = assist::suggestion_prompt(assist::element_context_xml(model, sent));
-    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
-                                                                     user, assist::suggestion_schema(), addresses)));
+    const std::string answer = TRY_MAP(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
+                                                                   user, assist::suggestion_schema(), addresses),
+                                       fmt_core_error);
     auto out = json::from_text<assist::SuggestOut>(answer);
     if (!out) return std::unexpected(fmt_core_error(CoreError::json(out.error().text())));
     const auto kept = assist::keep_requested_suggestions(model, sent, std::move(out->suggestions));
@@ -250,8 +245,9 @@ CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
     const std::string task = assist::chat_task_text(model, request);
     if (is_blank(task)) return std::unexpected(std::string("ask a question first"));
     const std::string user = assist::chat_prompt(model, request, task);
-    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
-                                                                     user, std::nullopt, addresses)));
+    const std::string answer = TRY_MAP(
+        connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt, user, std::nullopt, addresses),
+        fmt_core_error);
     json::Writer writer;
     writer.string(answer);
     return writer.take();
@@ -262,8 +258,9 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     const std::string key = resolve_ai_key(states.ai);
     const core::model::Model model = model_copy(states);
     const std::string user = assist::generation_prompt(model, request);
-    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
-                                                                     user, assist::generation_schema(), addresses)));
+    const std::string answer = TRY_MAP(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
+                                                                   user, assist::generation_schema(), addresses),
+                                       fmt_core_error);
     auto out = json::from_text<assist::GenOut>(answer);
     if (!out) return std::unexpected(fmt_core_error(CoreError::json(out.error().text())));
     auto import = assist::read_generate_output(model, *out);

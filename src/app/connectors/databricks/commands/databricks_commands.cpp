@@ -61,13 +61,13 @@ const base::json::RecordDesc& json_record(const SearchRequest*) {
     return desc;
 }
 
-std::expected<dbx::DbxClient, std::string> connected_client(AppStates& states) {
-    auto connection = TRY_MAP(core::connectors::dbx_client_or_error(states.databricks), core::model::fmt_core_error);
+core::model::CoreResult<dbx::DbxClient> connected_client(AppStates& states) {
+    auto connection = TRY(core::connectors::dbx_client_or_error(states.databricks));
     return *connection.client;
 }
 
 CommandResult listing(AppStates& states, std::string_view path, std::string_view member, const dbx::QueryPairs& query) {
-    const auto client = TRY(connected_client(states));
+    const auto client = TRY_MAP(connected_client(states), core::model::fmt_core_error);
     auto objects = TRY_MAP(dbx::dbx_list_objects(client, path, member, query), core::model::fmt_core_error);
     return dbx::to_json_name_list(objects);
 }
@@ -156,7 +156,7 @@ CommandResult dbx_search(CommandCall& call) {
     const auto request = TRY(call.request<SearchRequest>());
     // The text is checked before the connection: a refused search needs no workspace.
     auto sql = TRY_MAP(core::databricks::search_tables_sql(request.text, 300), core::model::fmt_core_error);
-    const auto client = TRY(connected_client(call.states));
+    const auto client = TRY_MAP(connected_client(call.states), core::model::fmt_core_error);
     auto rows = TRY_MAP(dbx::dbx_execute_statement(client, request.warehouse, sql), core::model::fmt_core_error);
     return dbx::to_json_name_list(dbx::collect_object_infos(rows));
 }
@@ -166,7 +166,7 @@ CommandResult dbx_sync(CommandCall& call) {
     core::databricks::SyncOptions& options = request.options;
     if (!options.all_columns)
         options.known_tables = core::databricks::known_uc_tables(call.states.document.lock()->model);
-    const auto client = TRY(connected_client(call.states));
+    const auto client = TRY_MAP(connected_client(call.states), core::model::fmt_core_error);
 
     AppHandle& app = call.app;
     const dbx::DbxProgress progress = [&app](std::string_view text) { dbx::emit_dbx_progress(app, text); };
@@ -188,7 +188,7 @@ CommandResult dbx_sync(CommandCall& call) {
 CommandResult dbx_ml_scan(CommandCall& call) {
     auto request = TRY(call.request<DbxMlScanRequest>());
     // Refused at once, before the run is queued, so no progress is sent without a connection.
-    auto client = TRY(connected_client(call.states));
+    auto client = TRY_MAP(connected_client(call.states), core::model::fmt_core_error);
     return run_import_command(call, [&app = call.app, client = std::move(client),
                                      options = std::move(request.options)]() {
         return read_ml_assets(app, client, options);
