@@ -360,7 +360,7 @@ public:
     WarehouseRunner(DbxClient client, std::string warehouse_id)
         : client_(std::move(client)), warehouse_id_(std::move(warehouse_id)) {}
 
-    platform::StatementResult run(std::string_view sql) override {
+    platform::PlatformResult<platform::StatementRows> run(std::string_view sql) override {
         auto rows = dbx_execute_statement(client_, warehouse_id_, sql);
         if (!rows) return std::unexpected(platform::PlatformError{dbx_error_text(rows.error())});
         platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};

@@ -84,7 +84,7 @@ public:
     AccountRunner(core::snowflake::Connection connection, SnowflakeSignIn options)
         : connection_(std::move(connection)), options_(std::move(options)) {}
 
-    platform::StatementResult run(std::string_view sql) override {
+    platform::PlatformResult<platform::StatementRows> run(std::string_view sql) override {
         auto rows = TRY_MAP(snowflake_query(connection_, sql, options_, std::size_t{1}),
                             [](const core::model::CoreError& error) { return platform::PlatformError{error.text()}; });
         platform::StatementRows out{.columns = std::move(rows.columns), .first_row = std::nullopt};
