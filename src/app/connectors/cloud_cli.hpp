@@ -29,7 +29,7 @@ using CliRunner = std::function<platform::PlatformResult<std::string>(const std:
 
 // The tool's output as one JSON document. A failing tool gives "{program}: {why}"; output that is
 // not one document gives an unexpected-response error with the reader's description.
-[[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
-run_cli_json(const std::vector<std::string>& arguments, const CliRunner& run = system_cli_runner());
+[[nodiscard]] core::model::CoreResult<base::json::Value> run_cli_json(const std::vector<std::string>& arguments,
+                                                                      const CliRunner& run = system_cli_runner());
 
 } // namespace quav::app::connectors

@@ -32,8 +32,8 @@ struct Exchange {
     bool was_json = false;
 };
 
-std::expected<Exchange, CoreError> post_json(const LlmAddresses& addresses, std::string url,
-                                             platform::HttpHeaders headers, const Value& body) {
+CoreResult<Exchange> post_json(const LlmAddresses& addresses, std::string url, platform::HttpHeaders headers,
+                               const Value& body) {
     auto client = platform::HttpClient::create(
         {.timeout = addresses.timeout, .connect_timeout = std::chrono::seconds(10), .extra_ca_file = addresses.extra_ca_file});
     if (!client) return std::unexpected(CoreError::http(client.error().text()));
@@ -172,9 +172,9 @@ CoreResult<core::assist::ModelReply> call_model(const core::assist::Config& conf
         CoreError::invalid(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider)));
 }
 
-std::expected<std::string, CoreError> claude_ask(std::string_view key, const std::optional<std::string>& model,
-                                                 std::string_view system, std::string_view user,
-                                                 const std::optional<Value>& schema, const LlmAddresses& addresses) {
+CoreResult<std::string> claude_ask(std::string_view key, const std::optional<std::string>& model,
+                                   std::string_view system, std::string_view user, const std::optional<Value>& schema,
+                                   const LlmAddresses& addresses) {
     const std::string sent_key = trimmed(key);
     if (sent_key.empty())
         return std::unexpected(CoreError::sign_in("add a Claude API key in AI settings (or set ANTHROPIC_API_KEY)"));

@@ -48,9 +48,10 @@ call_model(const core::assist::Config& config, const ModelAccess& access, std::s
            const LlmAddresses& addresses = llm_addresses());
 
 // One question, one answer text; `schema` asks for output that follows it.
-[[nodiscard]] std::expected<std::string, core::model::CoreError>
-claude_ask(std::string_view key, const std::optional<std::string>& model, std::string_view system,
-           std::string_view user, const std::optional<base::json::Value>& schema,
-           const LlmAddresses& addresses = llm_addresses());
+[[nodiscard]] core::model::CoreResult<std::string> claude_ask(std::string_view key,
+                                                              const std::optional<std::string>& model,
+                                                              std::string_view system, std::string_view user,
+                                                              const std::optional<base::json::Value>& schema,
+                                                              const LlmAddresses& addresses = llm_addresses());
 
 } // namespace quav::app::connectors::llm

@@ -25,6 +25,7 @@ using base::json::json_value_text;
 using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::size_t kPage = 1000;
 constexpr std::size_t kLineageTables = 400;
@@ -53,8 +54,7 @@ CoreResult<SourceRead> import_alation(const core::sources::Source::Alation& sour
         return send_for_json(client, std::move(labelled.request), labelled.label);
     };
     // Each page is read straight into the records the mapping takes and its text let go.
-    const auto get_page = [&](std::string_view path, const QueryPairs& pairs,
-                              auto& into) -> std::expected<std::size_t, CoreError> {
+    const auto get_page = [&](std::string_view path, const QueryPairs& pairs, auto& into) -> CoreResult<std::size_t> {
         LabelledRequest labelled = send(path, pairs);
         const std::string text = TRY(send_for_text(client, std::move(labelled.request), labelled.label));
         return TRY_MAP(core::sources::read_alation_page(text, into), CoreError::json);

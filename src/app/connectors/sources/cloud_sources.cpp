@@ -18,6 +18,7 @@ namespace {
 using base::json::Value;
 using core::connectors::check_cli_value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
@@ -27,9 +28,8 @@ void keep_json(const platform::PlatformResult<std::string>& output, std::vector<
     if (auto value = base::json::parse(*output)) outputs.push_back(std::move(*value));
 }
 
-std::expected<std::vector<Value>, CoreError> read_aws_live(const core::sources::Source::Aws& source,
-                                                           const Progress& progress, const CliRunner& run,
-                                                           std::vector<std::string>& messages) {
+CoreResult<std::vector<Value>> read_aws_live(const core::sources::Source::Aws& source, const Progress& progress,
+                                             const CliRunner& run, std::vector<std::string>& messages) {
     const std::string region = TRY(check_cli_value(source.region, "Region"));
     std::optional<std::string> profile;
     if (!base::trim_white_space(source.profile).empty()) profile = TRY(check_cli_value(source.profile, "Profile"));

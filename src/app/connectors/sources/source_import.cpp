@@ -61,7 +61,7 @@ std::uint64_t limit_or_default(std::optional<std::uint64_t> given, std::size_t i
     return given.value_or(*kVariants[index].default_limit);
 }
 
-CoreResult<SourceRead> as_source_read(std::expected<core::warehouses::WarehouseRead, CoreError> read) {
+CoreResult<SourceRead> as_source_read(CoreResult<core::warehouses::WarehouseRead> read) {
     auto value = TRY(std::move(read));
     return SourceRead{.import = std::move(value.import), .messages = std::move(value.warnings)};
 }
@@ -72,7 +72,7 @@ CoreResult<SourceRead> read_atlas_file(const Source::AtlasFile& source) {
     return SourceRead{.import = std::move(read.import), .messages = std::move(read.warnings)};
 }
 
-CoreResult<SourceRead> as_source_read(std::expected<core::iac::IacImport, CoreError> read) {
+CoreResult<SourceRead> as_source_read(CoreResult<core::iac::IacImport> read) {
     auto value = TRY(std::move(read));
     return SourceRead{.import = std::move(value.import), .messages = std::move(value.notes)};
 }
@@ -83,7 +83,7 @@ CoreResult<SourceRead> not_available(std::size_t index) {
         CoreError::input(fmt::format("{} import is not available in this build yet", kVariants[index].label)));
 }
 
-std::expected<SourceOutcome, CoreError> as_outcome(CoreResult<LinkRead> read) {
+CoreResult<SourceOutcome> as_outcome(CoreResult<LinkRead> read) {
     auto value = TRY(std::move(read));
     return SourceOutcome{.outcome = std::move(value.links), .messages = std::move(value.messages)};
 }
@@ -136,8 +136,8 @@ CoreResult<SourceRead> read_source(const Source& source, const Progress& progres
 
 const SourceVariantInfo& source_variant_info(std::size_t index) { return kVariants.at(index); }
 
-std::expected<SourceOutcome, CoreError> import_source(const Source& source, const std::vector<KnownElement>& elements,
-                                                      const Progress& progress) {
+CoreResult<SourceOutcome> import_source(const Source& source, const std::vector<KnownElement>& elements,
+                                        const Progress& progress) {
     // Only the work trackers look at the model's elements: they link to them instead of importing.
     if (const auto* jira = std::get_if<Source::Jira>(&source.variant))
         return as_outcome(import_jira(*jira, elements, progress));

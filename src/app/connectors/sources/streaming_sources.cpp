@@ -25,6 +25,7 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::size_t kProgressEvery = 50;
 
@@ -41,14 +42,14 @@ struct ArmSession {
     const base::Secret& token;
     std::vector<std::string>& warnings;
 
-    std::expected<Value, CoreError> get_address(std::string url) const {
+    CoreResult<Value> get_address(std::string url) const {
         platform::HttpRequest request{.url = std::move(url)};
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         return send_for_json(client, std::move(request), "Azure Resource Manager");
     }
 
     // The `value` items of every page of a listing; the first page's failure is the listing's.
-    std::expected<std::vector<Value>, CoreError> list(std::string path) const {
+    CoreResult<std::vector<Value>> list(std::string path) const {
         LabelledRequest first = arm_request(token, std::move(path));
         core::connectors::PageGuard guard("Azure Resource Manager");
         guard.start_at(first.request.url);

@@ -11,6 +11,8 @@ namespace quav::app::connectors::sqlserver {
 namespace {
 
 using core::model::CoreError;
+
+using core::model::CoreResult;
 using core::sqlserver::SqlAuth;
 
 constexpr std::string_view kVersionQuery = "SELECT CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(50)) + ' ' + "
@@ -26,8 +28,8 @@ void set_address(platform::SqlServerSettings& settings, const core::sqlserver::S
 
 } // namespace
 
-std::expected<platform::SqlServerSettings, CoreError> sqlserver_settings(const core::sqlserver::Connection& connection,
-                                                                         std::string& password_holder) {
+CoreResult<platform::SqlServerSettings> sqlserver_settings(const core::sqlserver::Connection& connection,
+                                                           std::string& password_holder) {
     platform::SqlServerSettings settings;
     settings.application_name = "Ruvek";
     const auto& method = connection.auth.variant;
@@ -57,7 +59,7 @@ std::expected<platform::SqlServerSettings, CoreError> sqlserver_settings(const c
     return settings;
 }
 
-std::expected<std::unique_ptr<platform::SqlServerClient>, CoreError>
+CoreResult<std::unique_ptr<platform::SqlServerClient>>
 sqlserver_connect(const core::sqlserver::Connection& connection) {
     std::string password;
     auto settings = sqlserver_settings(connection, password);
@@ -71,8 +73,7 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
     return std::move(*client);
 }
 
-std::expected<core::connectors::SqlRows, CoreError> sqlserver_query_rows(platform::SqlServerClient& client,
-                                                                         const std::string& sql) {
+CoreResult<core::connectors::SqlRows> sqlserver_query_rows(platform::SqlServerClient& client, const std::string& sql) {
     return TRY_MAP(client.query_rows(sql),
                    [](platform::PlatformError error) { return CoreError::sql_server(std::move(error.message)); });
 }
