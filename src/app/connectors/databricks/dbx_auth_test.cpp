@@ -156,7 +156,7 @@ TEST(DbxAuth, SignsInEachWayWithItsOwnTexts) {
         FakeTools tools;
         const auto signed_in = resolve_credentials(c.credentials(), tools.runner());
         const std::string got = signed_in ? signed_in->host + " " + std::string(signed_in->token.reveal())
-                                          : dbx_error_text(signed_in.error());
+                                          : fmt_core_error(signed_in.error());
         EXPECT_EQ(got, c.expected);
         if (c.command.empty()) EXPECT_TRUE(tools.ran.empty()) << c.expected;
         else EXPECT_EQ(tools.ran, std::vector<std::vector<std::string>>{c.command}) << c.expected;
@@ -178,16 +178,16 @@ TEST(DbxAuth, WrapsToolFailuresAndKeepsTheWayToAskAgain) {
 
     // As the runner hands a tool's complaint on: without its closing full stop.
     tools.answer = std::unexpected(platform::PlatformError{"Please run 'az login' to setup account"});
-    EXPECT_EQ(dbx_error_text(resolve_credentials({Credentials::AzureCli{"adb-1.net"}}, tools.runner()).error()),
+    EXPECT_EQ(fmt_core_error(resolve_credentials({Credentials::AzureCli{"adb-1.net"}}, tools.runner()).error()),
               "sign-in failed: Azure CLI: Please run 'az login' to setup account. Run `az login` first.");
     tools.answer = std::unexpected(platform::PlatformError{"databricks returned nothing"});
     EXPECT_EQ(
-        dbx_error_text(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
+        fmt_core_error(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
         "sign-in failed: Databricks CLI: databricks returned nothing. Run `databricks auth login --host "
         "https://adb-1.net` first.");
     tools.answer = std::string("not json");
     EXPECT_EQ(
-        dbx_error_text(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
+        fmt_core_error(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
         "sign-in failed: Databricks CLI did not return a token");
 }
 
@@ -205,7 +205,7 @@ TEST(DbxAuth, RunsTheRealToolFromPathWithItsArgumentsApart) {
     ::setenv("PATH", (folder.string() + ":" + old_path).c_str(), 1);
     const auto signed_in = resolve_credentials({Credentials::DatabricksCli{"adb-1.net", std::string("my.profile")}});
     ::setenv("PATH", old_path.c_str(), 1);
-    ASSERT_TRUE(signed_in.has_value()) << dbx_error_text(signed_in.error());
+    ASSERT_TRUE(signed_in.has_value()) << fmt_core_error(signed_in.error());
     EXPECT_EQ(signed_in->token.reveal(), "from-tool"); // standard input was closed: nothing more was printed
     std::ifstream args(folder / "args");
     const std::string written((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());

@@ -36,6 +36,7 @@ namespace quav::app::connectors::databricks {
 // warehouse refused is Sql ("SQL failed: …"), and a message of this room's own is Invalid.
 using core::model::CoreError;
 using core::model::CoreResult;
+using core::model::fmt_core_error;
 
 [[nodiscard]] inline CoreError databricks_unreachable(std::string text) {
     return CoreError::http("Databricks", std::move(text));
@@ -43,8 +44,6 @@ using core::model::CoreResult;
 [[nodiscard]] inline CoreError databricks_answer(std::uint16_t status, std::string text) {
     return CoreError::api("Databricks", status, std::move(text));
 }
-
-[[nodiscard]] inline std::string dbx_error_text(const CoreError& error) { return core::model::fmt_core_error(error); }
 
 // Monotonic time and waiting, replaceable in tests.
 class DbxClock {

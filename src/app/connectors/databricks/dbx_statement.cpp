@@ -362,7 +362,7 @@ public:
 
     platform::PlatformResult<platform::StatementRows> run(std::string_view sql) override {
         auto rows = dbx_execute_statement(client_, warehouse_id_, sql);
-        if (!rows) return std::unexpected(platform::PlatformError{dbx_error_text(rows.error())});
+        if (!rows) return std::unexpected(platform::PlatformError{fmt_core_error(rows.error())});
         platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
         if (!rows->rows.empty()) out.first_row = std::move(rows->rows.front());
         return out;

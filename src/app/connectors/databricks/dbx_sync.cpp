@@ -228,7 +228,7 @@ CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOpti
                                              core::databricks::catalog_tags_masks_sql, keys, kAsRows);
             if (!details)
                 stats.warnings.push_back(
-                    fmt::format("Could not read column tags and masks ({}).", dbx_error_text(details.error())));
+                    fmt::format("Could not read column tags and masks ({}).", fmt_core_error(details.error())));
             else rows.column_detail_rows = std::move(*details);
         }
     }
@@ -240,7 +240,7 @@ CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOpti
     if (!lineage) {
         // A statement error is already a SQL failure: its message goes in once, not "SQL failed: SQL failed:".
         const CoreError& error = lineage.error();
-        const std::string inner = error.kind == CoreError::Kind::Sql ? error.detail : dbx_error_text(error);
+        const std::string inner = error.kind == CoreError::Kind::Sql ? error.detail : fmt_core_error(error);
         return std::unexpected(CoreError::sql(
             inner + ". Lineage needs the system.access schema enabled and SELECT on system.access.table_lineage."));
     }
@@ -253,7 +253,7 @@ CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOpti
         if (keys) rows.key_rows = std::move(*keys);
         else if (keys.error().kind == CoreError::Kind::Invalid) return std::unexpected(std::move(keys.error()));
         else
-            stats.warnings.push_back(fmt::format("Could not read key constraints ({}).", dbx_error_text(keys.error())));
+            stats.warnings.push_back(fmt::format("Could not read key constraints ({}).", fmt_core_error(keys.error())));
     }
 
     if (options.include_column_lineage) {
@@ -263,7 +263,7 @@ CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOpti
         else if (columns.error().kind == CoreError::Kind::Invalid) return std::unexpected(std::move(columns.error()));
         else
             stats.warnings.push_back(
-                fmt::format("Could not read column lineage ({}).", dbx_error_text(columns.error())));
+                fmt::format("Could not read column lineage ({}).", fmt_core_error(columns.error())));
     }
 
     if (options.include_entities) {
@@ -275,7 +275,7 @@ CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOpti
             if (names) gather(rows.entity_name_rows, std::move(*names));
             else
                 stats.warnings.push_back(fmt::format("Could not read {} names ({}); showing ids instead.", kind,
-                                                     dbx_error_text(names.error())));
+                                                     fmt_core_error(names.error())));
         }
         stats.named_entities = rows.entity_name_rows.rows.size();
     }
@@ -290,7 +290,7 @@ CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOpti
                                   jobs->stage_warnings.begin() + static_cast<std::ptrdiff_t>(copied));
             rows.jobs_data = std::move(*jobs);
         } else {
-            stats.warnings.push_back(fmt::format("Could not read job code ({}).", dbx_error_text(jobs.error())));
+            stats.warnings.push_back(fmt::format("Could not read job code ({}).", fmt_core_error(jobs.error())));
         }
     }
 
@@ -307,7 +307,7 @@ CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOpti
         for (const auto& [name, sql] : health) {
             auto metrics = dbx_execute_statement(client, options.warehouse_id, *sql);
             if (!metrics) {
-                stats.warnings.push_back(fmt::format("Could not read {} ({}).", name, dbx_error_text(metrics.error())));
+                stats.warnings.push_back(fmt::format("Could not read {} ({}).", name, fmt_core_error(metrics.error())));
                 continue;
             }
             if (name == "table usage") rows.usage_days = scope.days;

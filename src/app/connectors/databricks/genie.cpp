@@ -32,7 +32,7 @@ core::databricks::GenieResultFetch result_fetch(const DbxClient& client, const s
         auto result = dbx_get(client, fmt::format("{}/attachments/{}/query-result", message_path, path_segment(attachment_id)));
         if (result) return core::databricks::read_genie_result(*result, answer);
         if (!answer.text.empty()) answer.text += '\n';
-        answer.text += fmt::format("(The result table could not be read: {})", dbx_error_text(result.error()));
+        answer.text += fmt::format("(The result table could not be read: {})", fmt_core_error(result.error()));
     };
 }
 

@@ -9,7 +9,6 @@ namespace quav::app::connectors::databricks {
 namespace {
 
 using Json = nlohmann::json;
-using core::model::fmt_core_error;
 using platform::testing::ReplayServer;
 using platform::testing::ScriptedReply;
 using Texts = std::vector<std::string>;

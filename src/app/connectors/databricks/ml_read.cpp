@@ -39,7 +39,7 @@ CoreResult<std::vector<Value>> list_models(const DbxClient& client, const core_d
     std::vector<Value> chosen;
     if (!all) {
         for (const std::string& catalog : options.catalogs)
-            warnings.push_back(fmt::format("Models in {}: {}", catalog, dbx_error_text(all.error())));
+            warnings.push_back(fmt::format("Models in {}: {}", catalog, fmt_core_error(all.error())));
         return chosen;
     }
     std::set<std::string> seen;
@@ -63,7 +63,7 @@ core_dbx::MlVersion read_version(const DbxClient& client, const std::string& ful
     auto run = dbx_get(client, "/api/2.0/mlflow/runs/get", {{"run_id", version.run_id}});
     if (!run) {
         warnings.push_back(fmt::format("{} v{}: run {} not readable ({})", full_name, number, version.run_id,
-                                       dbx_error_text(run.error())));
+                                       fmt_core_error(run.error())));
         return version;
     }
     const Value null_run;
@@ -79,7 +79,7 @@ core_dbx::MlModel read_model(const DbxClient& client, const Value& entry, const 
     auto listed = list_ml_pages(client, model_path(model.full_name) + "/versions", {{"max_results", "100"}},
                                 "model_versions", kMostVersions, warnings);
     if (!listed) {
-        warnings.push_back(fmt::format("Versions of {}: {}", model.full_name, dbx_error_text(listed.error())));
+        warnings.push_back(fmt::format("Versions of {}: {}", model.full_name, fmt_core_error(listed.error())));
         return model;
     }
     std::ranges::stable_sort(*listed, std::greater<>(),
@@ -93,7 +93,7 @@ void read_endpoints(const DbxClient& client, const MlProgress& progress, core_db
     if (progress) progress("Reading serving endpoints…");
     auto listed = dbx_get(client, "/api/2.0/serving-endpoints");
     if (!listed) {
-        assets.warnings.push_back(fmt::format("Serving endpoints: {}", dbx_error_text(listed.error())));
+        assets.warnings.push_back(fmt::format("Serving endpoints: {}", fmt_core_error(listed.error())));
         return;
     }
     const std::set<std::string> read = core_dbx::registered_model_names(assets.models);
@@ -117,7 +117,7 @@ void read_training_code(const DbxClient& client, const MlProgress& progress, cor
         if (progress) progress(fmt::format("Training code {} of {}: {}", position, paths.size(), path));
         auto source = dbx_export_object(client, path);
         if (!source) {
-            assets.warnings.push_back(fmt::format("Training code {}: {}", path, dbx_error_text(source.error())));
+            assets.warnings.push_back(fmt::format("Training code {}: {}", path, fmt_core_error(source.error())));
             continue;
         }
         if (!*source) {
