@@ -121,7 +121,7 @@ int main() {
     const auto turn = [&] {
         const auto reply = commands::assistant_chat_loop(states, app, request, addresses);
         if (!reply) {
-            std::fprintf(stderr, "the turn failed: %s\n", reply.error().c_str());
+            std::fprintf(stderr, "the turn failed: %s\n", quav::core::model::fmt_core_error(reply.error()).c_str());
             std::exit(1);
         }
         // As the page's New conversation does, so every turn starts from the same state.

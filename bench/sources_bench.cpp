@@ -217,7 +217,7 @@ ScriptedReply alation_reply(const LoggedRequest& request) {
     return {.status = 404, .body = "{}"};
 }
 
-std::string summary_of(const readers::SourceResult& read) {
+std::string summary_of(const quav::core::model::CoreResult<readers::SourceRead>& read) {
     if (!read) {
         std::fprintf(stderr, "read failed: %s\n", quav::core::model::fmt_core_error(read.error()).c_str());
         std::_Exit(1);
@@ -226,10 +226,10 @@ std::string summary_of(const readers::SourceResult& read) {
 }
 
 void compare(const std::string& label, ReplayServer& server, const TestCertificates& certificates,
-             const std::function<readers::SourceResult()>& read_source) {
+             const std::function<quav::core::model::CoreResult<readers::SourceRead>()>& read_source) {
     // The result stays held until the child ends, so that the heap it holds can be weighed.
     const auto read = [&] {
-        static std::optional<readers::SourceResult> kept;
+        static std::optional<quav::core::model::CoreResult<readers::SourceRead>> kept;
         kept = read_source();
         return summary_of(*kept);
     };

@@ -295,16 +295,15 @@ void queue_recovery_copy(RecoveryCopy copy, RecoveryWritten written) {
     auto job = std::make_shared<std::pair<RecoveryCopy, RecoveryWritten>>(std::move(copy), std::move(written));
     auto write = [job] {
         auto& [copy, written] = *job;
-        std::expected<void, std::string> outcome;
+        CoreResult<void> outcome;
         // The caller's answer depends on this call, so a failure to make the text is an
         // outcome too, not the end of the thread.
         try {
-            if (auto copied = write_recovery_copy(copy.model_text(), copy.info); !copied)
-                outcome = std::unexpected(copied.error().text());
+            outcome = write_recovery_copy(copy.model_text(), copy.info);
         } catch (const std::exception& error) {
-            outcome = std::unexpected(std::string(error.what()));
+            outcome = std::unexpected(CoreError::invalid(error.what()));
         } catch (...) {
-            outcome = std::unexpected(std::string("the recovery copy could not be made"));
+            outcome = std::unexpected(CoreError::invalid("the recovery copy could not be made"));
         }
         --copies_on_their_way;
         written(std::move(outcome));

@@ -86,7 +86,7 @@ struct RecoveryCopy {
     std::move_only_function<std::string()> model_text;
     RecoveryInfo info;
 };
-using RecoveryWritten = std::move_only_function<void(std::expected<void, std::string>)>;
+using RecoveryWritten = std::move_only_function<void(core::model::CoreResult<void>)>;
 
 // Queues the copy behind every change asked for before it, and returns. On the recovery thread:
 // creates the folder, writes the copy's record under its pending name, replaces the model file

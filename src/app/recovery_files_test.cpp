@@ -29,7 +29,7 @@ std::string read_file(const fs::path& path) { return base::read_whole_file(path,
 // behind it are asked for while it is still on its way.
 struct GatedCopy {
     std::promise<void> gate;
-    std::promise<std::expected<void, std::string>> written;
+    std::promise<core::model::CoreResult<void>> written;
 
     void queue(std::string text) {
         queue_recovery_copy(
@@ -41,7 +41,7 @@ struct GatedCopy {
                     },
                 .info = RecoveryInfo{.name = "Shop", .saved_at = "2025-03-07T14:05:09Z", .path = std::nullopt},
             },
-            [this](std::expected<void, std::string> outcome) { written.set_value(std::move(outcome)); });
+            [this](core::model::CoreResult<void> outcome) { written.set_value(std::move(outcome)); });
     }
 };
 
@@ -97,7 +97,7 @@ TEST(RecoveryWrites, AFailedWriteIsTheCopysOutcome) {
     failing.gate.set_value();
     const auto outcome = failing.written.get_future().get();
     ASSERT_FALSE(outcome.has_value());
-    EXPECT_FALSE(outcome.error().empty());
+    EXPECT_FALSE(core::model::fmt_core_error(outcome.error()).empty());
     EXPECT_EQ(read_file(record), earlier_record);
 }
 
@@ -117,7 +117,7 @@ std::string record_of(const std::string& model_text, const std::string& name, co
     queue_recovery_copy(
         RecoveryCopy{.model_text = [model_text] { return model_text; },
                      .info = RecoveryInfo{.name = name, .saved_at = "2025-03-07T14:05:09Z", .path = path}},
-        [&copy](std::expected<void, std::string> outcome) { copy.written.set_value(std::move(outcome)); });
+        [&copy](core::model::CoreResult<void> outcome) { copy.written.set_value(std::move(outcome)); });
     EXPECT_TRUE(copy.written.get_future().get().has_value());
     std::string record = read_file(scratch_home.recovery() / "autosave.meta.json");
     release_recovery_claim();

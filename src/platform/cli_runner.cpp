@@ -17,8 +17,8 @@ std::string decoded(std::string_view bytes) {
 
 } // namespace
 
-CliResult run_cli_process(std::vector<std::string> arguments, std::optional<std::string> input,
-                          std::chrono::milliseconds time_limit) {
+PlatformResult<std::string> run_cli_process(std::vector<std::string> arguments, std::optional<std::string> input,
+                                            std::chrono::milliseconds time_limit) {
     if (arguments.empty()) return std::unexpected(PlatformError{"no tool named"});
     const std::string tool = arguments.front();
     base::ChildProcessRequest request;
@@ -51,10 +51,13 @@ CliResult run_cli_process(std::vector<std::string> arguments, std::optional<std:
     return output;
 }
 
-CliResult run_cli_blocking(const std::vector<std::string_view>& arguments, std::optional<std::string> input) {
+PlatformResult<std::string> run_cli_blocking(const std::vector<std::string_view>& arguments,
+                                             std::optional<std::string> input) {
     return run_cli_process(std::vector<std::string>(arguments.begin(), arguments.end()), std::move(input));
 }
 
-CliResult run_cli(const std::vector<std::string_view>& arguments) { return run_cli_blocking(arguments, std::nullopt); }
+PlatformResult<std::string> run_cli(const std::vector<std::string_view>& arguments) {
+    return run_cli_blocking(arguments, std::nullopt);
+}
 
 } // namespace quav::platform

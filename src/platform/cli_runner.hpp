@@ -21,20 +21,18 @@
 
 namespace quav::platform {
 
-// The output (trimmed, never empty) or the message that says why there is none, without a
-// closing full stop: callers end the sentence.
-using CliResult = PlatformResult<std::string>;
-
 inline constexpr std::chrono::milliseconds kCliTimeLimit = std::chrono::seconds(120);
 
-// `arguments` names the tool first; `input`, when given, is the tool's whole standard input,
-// otherwise it reads the end at once.
-[[nodiscard]] CliResult run_cli_process(std::vector<std::string> arguments, std::optional<std::string> input,
-                                        std::chrono::milliseconds time_limit = kCliTimeLimit);
+// The tool's output (trimmed, never empty), or the message that says why there is none, without a
+// closing full stop: callers end the sentence. `arguments` names the tool first; `input`, when
+// given, is the tool's whole standard input, otherwise it reads the end at once.
+[[nodiscard]] PlatformResult<std::string> run_cli_process(std::vector<std::string> arguments,
+                                                          std::optional<std::string> input,
+                                                          std::chrono::milliseconds time_limit = kCliTimeLimit);
 
-[[nodiscard]] CliResult run_cli_blocking(const std::vector<std::string_view>& arguments,
-                                         std::optional<std::string> input);
+[[nodiscard]] PlatformResult<std::string> run_cli_blocking(const std::vector<std::string_view>& arguments,
+                                                           std::optional<std::string> input);
 
-[[nodiscard]] CliResult run_cli(const std::vector<std::string_view>& arguments);
+[[nodiscard]] PlatformResult<std::string> run_cli(const std::vector<std::string_view>& arguments);
 
 } // namespace quav::platform

@@ -14,7 +14,7 @@ struct Case {
     const char* name;
     std::vector<std::string> arguments;
     std::optional<std::string> input;
-    CliResult expected;
+    PlatformResult<std::string> expected;
 };
 
 TEST(CliRunner, TurnsEveryOutcomeIntoOutputOrOneMessage) {

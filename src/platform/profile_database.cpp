@@ -93,7 +93,7 @@ class Runner final : public StatementRunner {
 public:
     Runner(std::shared_ptr<ProfileDatabase> database, WarehouseDialect dialect)
         : database_(std::move(database)), dialect_(dialect) {}
-    StatementResult run(std::string_view sql) override { return database_->run(dialect_, sql); }
+    PlatformResult<StatementRows> run(std::string_view sql) override { return database_->run(dialect_, sql); }
 
 private:
     std::shared_ptr<ProfileDatabase> database_;
@@ -218,7 +218,7 @@ std::shared_ptr<ProfileDatabase> ProfileDatabase::from_environment() {
 ProfileDatabase::ProfileDatabase(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 ProfileDatabase::~ProfileDatabase() = default;
 
-StatementResult ProfileDatabase::run(WarehouseDialect dialect, std::string_view sql) {
+PlatformResult<StatementRows> ProfileDatabase::run(WarehouseDialect dialect, std::string_view sql) {
     const auto statement = TRY(postgres_statement(dialect, sql));
     if (!connection_ || PQstatus(connection_->handle) != CONNECTION_OK) {
         if (auto problem = local_connection_problem(conninfo_); !problem.empty())

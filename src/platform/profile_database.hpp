@@ -44,7 +44,7 @@ public:
 
     // Connects on first use and keeps the connection for the following statements. Snowflake
     // answers with upper-case column names, and so does the stand-in for its statements.
-    [[nodiscard]] StatementResult run(WarehouseDialect dialect, std::string_view sql);
+    [[nodiscard]] PlatformResult<StatementRows> run(WarehouseDialect dialect, std::string_view sql);
 
 private:
     struct Connection;

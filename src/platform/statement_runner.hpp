@@ -19,13 +19,11 @@ struct StatementRows {
     std::optional<std::vector<std::optional<std::string>>> first_row;
 };
 
-// The rows, or the error text shown beside the statement.
-using StatementResult = PlatformResult<StatementRows>;
-
 class StatementRunner {
 public:
     virtual ~StatementRunner() = default;
-    [[nodiscard]] virtual StatementResult run(std::string_view sql) = 0;
+    // The rows, or the error text shown beside the statement.
+    [[nodiscard]] virtual PlatformResult<StatementRows> run(std::string_view sql) = 0;
 };
 
 } // namespace quav::platform

@@ -71,7 +71,7 @@ TEST_P(CodeCorpus, ParsesEveryFileAndFindsWhatCtagsFinds) {
     auto result = run_code_scan(
         {.path = corpus.root.string(), .name = std::nullopt, .skip_tests = false, .max_files = 100'000},
         [](const std::string&) {});
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << core::model::fmt_core_error(result.error());
     const auto& stats = result->stats;
     for (const auto& warning : stats.warnings) EXPECT_FALSE(warning.starts_with("Could not parse")) << warning;
     EXPECT_GT(stats.calls, 0u);

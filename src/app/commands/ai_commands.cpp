@@ -27,6 +27,7 @@ namespace quav::app::commands {
 namespace json = base::json;
 namespace assist = core::assist;
 using core::model::CoreError;
+using core::model::CoreResult;
 using core::model::fmt_core_error;
 
 namespace {
@@ -79,7 +80,7 @@ const json::RecordDesc& json_record(const ContextAskArgs*) {
 
 // Genie for `context_ask`: the kept conversation goes on unless a fresh one is asked for, and
 // the one Genie answers in is kept for the next question, here or from the assistant's tool.
-std::expected<assist::ContextAnswer, std::string> ask_genie_directly(AppStates& states, const ContextAskArgs& args) {
+CoreResult<assist::ContextAnswer> ask_genie_directly(AppStates& states, const ContextAskArgs& args) {
     std::optional<connectors::databricks::DbxClient> client;
     if (auto connection = states.databricks.copy(); connection && connection->client) client = *connection->client;
     std::optional<std::string> conversation;
@@ -89,10 +90,10 @@ std::expected<assist::ContextAnswer, std::string> ask_genie_directly(AppStates& 
     return std::move(reply.answer);
 }
 
-std::expected<connectors::databricks::DbxClient, std::string> workspace_client(AppStates& states) {
-    auto connection =
-        TRY_MAP(core::connectors::dbx_connection_or_error(states.databricks), core::model::fmt_core_error);
-    if (!connection.client) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
+CoreResult<connectors::databricks::DbxClient> workspace_client(AppStates& states) {
+    auto connection = TRY(core::connectors::dbx_connection_or_error(states.databricks));
+    if (!connection.client)
+        return std::unexpected(CoreError::invalid(std::string(core::connectors::kConnectDatabricksFirst)));
     return *connection.client;
 }
 
@@ -110,17 +111,11 @@ core::model::Model model_copy(AppStates& states) {
     return core::model::clone_model(document->model);
 }
 
-// Runs a body that answers with a connector error as the text the pages show.
-template <class T>
-std::expected<T, std::string> shown(std::expected<T, CoreError> result) {
-    return TRY_MAP(std::move(result), fmt_core_error);
-}
-
 } // namespace
 
 CommandResult assistant_send(CommandCall& call) {
     auto args = TRY(call.request<SendArgs>());
-    auto reply = TRY(assistant_chat_loop(call.states, call.app, args.request));
+    auto reply = TRY_MAP(assistant_chat_loop(call.states, call.app, args.request), fmt_core_error);
     return assistant_reply_json(reply);
 }
 
@@ -150,7 +145,7 @@ CommandResult assistant_status(CommandCall& call) {
 CommandResult context_ask(CommandCall& call) {
     auto args = TRY(call.request<ContextAskArgs>());
     if (is_blank(args.question)) return std::unexpected(std::string("type a question first"));
-    std::expected<assist::ContextAnswer, std::string> answer;
+    CoreResult<assist::ContextAnswer> answer;
     if (args.source == "analyst")
         answer = connectors::snowflake::cortex_analyst_ask(
             core::snowflake::current_snowflake_connection(call.states.snowflake), args.config.analyst, args.question);
@@ -159,11 +154,11 @@ CommandResult context_ask(CommandCall& call) {
             core::snowflake::current_snowflake_connection(call.states.snowflake), args.config.agent, args.question);
     else if (args.source == "genie") answer = ask_genie_directly(call.states, args);
     else return std::unexpected(fmt::format("unknown source {}", args.source));
-    return json::to_text(TRY(std::move(answer)), json::Layout::compact);
+    return json::to_text(TRY_MAP(std::move(answer), fmt_core_error), json::Layout::compact);
 }
 
 CommandResult dbx_genie_spaces(CommandCall& call) {
-    const auto client = TRY(workspace_client(call.states));
+    const auto client = TRY_MAP(workspace_client(call.states), fmt_core_error);
     std::vector<assist::GenieSpace> spaces;
     core::connectors::PageGuard pages("Genie spaces");
     connectors::databricks::QueryPairs query;
@@ -186,7 +181,7 @@ CommandResult dbx_genie_spaces(CommandCall& call) {
 }
 
 CommandResult dbx_chat_endpoints(CommandCall& call) {
-    const auto client = TRY(workspace_client(call.states));
+    const auto client = TRY_MAP(workspace_client(call.states), fmt_core_error);
     const auto reply =
         TRY_MAP(connectors::databricks::dbx_get(client, "/api/2.0/serving-endpoints"), core::model::fmt_core_error);
     auto endpoints = core::connectors::collect_chat_endpoints(reply);
@@ -232,8 +227,9 @@ CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& re
         request.elements.begin(), request.elements.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                  request.elements.size(), assist::kMostDescribed)));
     const std::string user = assist::suggestion_prompt(assist::element_context_xml(model, sent));
-    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
-                                                                     user, assist::suggestion_schema(), addresses)));
+    const std::string answer = TRY_MAP(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
+                                                                   user, assist::suggestion_schema(), addresses),
+                                       fmt_core_error);
     auto out = json::from_text<assist::SuggestOut>(answer);
     if (!out) return std::unexpected(fmt_core_error(CoreError::json(out.error().text())));
     const auto kept = assist::keep_requested_suggestions(model, sent, std::move(out->suggestions));
@@ -249,8 +245,9 @@ CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
     const std::string task = assist::chat_task_text(model, request);
     if (is_blank(task)) return std::unexpected(std::string("ask a question first"));
     const std::string user = assist::chat_prompt(model, request, task);
-    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
-                                                                     user, std::nullopt, addresses)));
+    const std::string answer = TRY_MAP(
+        connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt, user, std::nullopt, addresses),
+        fmt_core_error);
     json::Writer writer;
     writer.string(answer);
     return writer.take();
@@ -261,14 +258,16 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     const std::string key = resolve_ai_key(states.ai);
     const core::model::Model model = model_copy(states);
     const std::string user = assist::generation_prompt(model, request);
-    const std::string answer = TRY(shown(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
-                                                                     user, assist::generation_schema(), addresses)));
+    const std::string answer = TRY_MAP(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
+                                                                   user, assist::generation_schema(), addresses),
+                                       fmt_core_error);
     auto out = json::from_text<assist::GenOut>(answer);
     if (!out) return std::unexpected(fmt_core_error(CoreError::json(out.error().text())));
     auto import = assist::read_generate_output(model, *out);
     std::vector<std::string> warnings{fmt::format("Claude proposed {} element(s).", import.elements.size())};
     const std::string summary = import.views.front().description;
-    auto merged = TRY(merge_import_locked(states, std::move(import), std::move(warnings)));
+    auto merged =
+        TRY_MAP(merge_import_locked(states, std::move(import), std::move(warnings)), core::model::fmt_core_error);
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");

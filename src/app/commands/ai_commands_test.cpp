@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override { app_.app.detach(); }
 
-    std::expected<AssistantReply, std::string> send(std::string message, std::vector<std::string> selection = {}) {
+    core::model::CoreResult<AssistantReply> send(std::string message, std::vector<std::string> selection = {}) {
         core::assist::Request request{.config = {.provider = "anthropic"},
                                       .message = std::move(message),
                                       .view = "view-4",
@@ -94,7 +94,7 @@ TEST_F(AssistantTurn, AsksGenieAndContinuesItsConversationInTheNextTurn) {
                                              text_reply("Same.")});
     core::assist::Request request{.config = {.provider = "anthropic", .genie_space = " sp1 "}, .message = "Orders?", .view = "view-4"};
     const auto first = assistant_chat_loop(app_.states, app_.app, request, addresses_);
-    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(first) << core::model::fmt_core_error(first.error());
     ASSERT_EQ(first->context.size(), 1U);
     EXPECT_EQ(first->context[0].source, "Genie");
     EXPECT_EQ(first->context[0].text, "42 orders.");
@@ -103,7 +103,7 @@ TEST_F(AssistantTurn, AsksGenieAndContinuesItsConversationInTheNextTurn) {
 
     request.message = "Today?";
     const auto second = assistant_chat_loop(app_.states, app_.app, request, addresses_);
-    ASSERT_TRUE(second) << second.error();
+    ASSERT_TRUE(second) << core::model::fmt_core_error(second.error());
     std::vector<std::string> posts;
     for (const auto& logged : server_.requests())
         if (logged.method == "POST" && logged.target.starts_with("/api/2.0/genie")) posts.push_back(logged.target);
@@ -126,7 +126,7 @@ TEST_F(AssistantTurn, RefusedCortexSqlIsAFailedStep) {
                                   .message = "Clean up?",
                                   .view = "view-4"};
     const auto reply = assistant_chat_loop(app_.states, app_.app, request, addresses_);
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     ASSERT_EQ(reply->steps.size(), 1U);
     EXPECT_EQ(reply->steps[0].tool, "ask_cortex_analyst");
     EXPECT_FALSE(reply->steps[0].ok);
@@ -148,7 +148,7 @@ TEST_F(AssistantTurn, ReadsProposesAndAnswersThenTheNextTurnOpensWithTheNote) {
                     "I will propose it."),
          text_reply("  Proposal p1 adds the CRM.  "), text_reply("Thanks.")});
     const auto reply = send("Add a CRM", {"tbl-1", "nope"});
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(reply->text, "I will propose it.\n\nProposal p1 adds the CRM.");
     ASSERT_EQ(reply->proposals.size(), 1U);
     EXPECT_EQ(reply->proposals[0].id, "p1");
@@ -189,7 +189,7 @@ TEST_F(AssistantTurn, ReadsProposesAndAnswersThenTheNextTurnOpensWithTheNote) {
 TEST_F(AssistantTurn, SixteenRequestsAtMost) {
     server_.script("/v1/messages", tool_reply("t", "list_views", "{}"));
     const auto reply = send("loop");
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(server_.requests().size(), 16U);
     EXPECT_EQ(reply->text, "\n\n(Stopped after many steps; ask again to continue.)");
     EXPECT_EQ(reply->steps.size(), 16U);
@@ -201,7 +201,7 @@ TEST_F(AssistantTurn, SixteenRequestsAtMost) {
 TEST_F(AssistantTurn, ABlankReplyIsNeverSentBack) {
     server_.script_sequence("/v1/messages", {text_reply(" \n "), text_reply("ok")});
     const auto blank = send("first");
-    ASSERT_TRUE(blank) << blank.error();
+    ASSERT_TRUE(blank) << core::model::fmt_core_error(blank.error());
     EXPECT_EQ(blank->text, "");
     ASSERT_TRUE(send("second"));
     const Value messages = bodies().back()["messages"];
@@ -210,10 +210,10 @@ TEST_F(AssistantTurn, ABlankReplyIsNeverSentBack) {
 }
 
 TEST_F(AssistantTurn, FailuresBeforeAndAfterProgress) {
-    EXPECT_EQ(send("  \n").error(), "type a message first");
+    EXPECT_EQ(core::model::fmt_core_error(send("  \n").error()), "type a message first");
     app_.states.assistant.lock()->notes = {"queued"};
     server_.script("/v1/messages", {.status = 529, .body = R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"});
-    EXPECT_EQ(send("hi").error(), "Claude API 529 <unknown status code>: Overloaded");
+    EXPECT_EQ(core::model::fmt_core_error(send("hi").error()), "Claude API 529 <unknown status code>: Overloaded");
     EXPECT_EQ(app_.states.assistant.lock()->notes, std::vector<std::string>{"queued"});
     EXPECT_EQ(app_.states.assistant.lock()->messages, nullptr);
 
@@ -222,7 +222,7 @@ TEST_F(AssistantTurn, FailuresBeforeAndAfterProgress) {
         {tool_reply("a", "propose_changes", R"({"changes":[{"action":"add_element","kind":"note","name":"N"}]})"),
          {.status = 500, .body = "{}"}});
     const auto reply = send("hi");
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(reply->text, "\n\n(The model stopped with an error: Claude API 500 Internal Server Error: request failed)");
     EXPECT_EQ(reply->proposals.size(), 1U);
     EXPECT_EQ(app_.states.assistant.lock()->proposals.at("p1").status, "pending");
@@ -236,7 +236,7 @@ TEST_F(AssistantTurn, AResetDuringATurnIsNotUndoneByItsEnd) {
     });
     const auto reply = send("hello");
     reset.join();
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(reply->text, "late");
     EXPECT_EQ(app_.states.assistant.lock()->messages, nullptr);
 }

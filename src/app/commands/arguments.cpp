@@ -19,7 +19,7 @@ const json::Value* Arguments::member(std::string_view key) const {
     return found == payload_.end() ? nullptr : &*found;
 }
 
-ArgResult<void> Arguments::read_fields(const json::RecordDesc& desc, void* record) const {
+std::expected<void, std::string> Arguments::read_fields(const json::RecordDesc& desc, void* record) const {
     for (const json::FieldEntry& field : desc.fields) {
         const auto failure = [&](std::string_view reason) {
             return fmt::format("invalid args `{}` for command `{}`: {}", field.key, command_, reason);

@@ -33,9 +33,6 @@
 
 namespace quav::app::commands {
 
-template <class T>
-using ArgResult = std::expected<T, std::string>;
-
 class Arguments {
 public:
     // `payload` is the call's parsed argument value; one that is not an object has no members.
@@ -44,9 +41,9 @@ public:
 
     [[nodiscard]] std::string_view command() const { return command_; }
 
-    // The request record R, read by its field table.
+    // The request record R, read by its field table, or the failure text the pages show.
     template <base::json::Record R>
-    [[nodiscard]] ArgResult<R> request() const {
+    [[nodiscard]] std::expected<R, std::string> request() const {
         R record{};
         TRY(read_fields(json_record(static_cast<const R*>(nullptr)), &record));
         return record;
@@ -55,7 +52,7 @@ public:
 private:
     // Reads the keys `desc` lists into `record`, which is of the record type the table was made
     // for.
-    [[nodiscard]] ArgResult<void> read_fields(const base::json::RecordDesc& desc, void* record) const;
+    [[nodiscard]] std::expected<void, std::string> read_fields(const base::json::RecordDesc& desc, void* record) const;
     // The member, or null when the payload has none of that key.
     [[nodiscard]] const base::json::Value* member(std::string_view key) const;
 

@@ -77,7 +77,7 @@ ToolOutcome ask_genie(const assist::Request& request, TurnCopies& copies, const 
                       AssistantReply& reply) {
     auto answer = connectors::databricks::genie_ask(copies.access.databricks, request.config.genie_space, question_of(call),
                                                     copies.genie_conversation);
-    if (!answer) return {std::move(answer).error(), false};
+    if (!answer) return {core::model::fmt_core_error(answer.error()), false};
     copies.genie_conversation = std::move(answer->conversation_id);
     std::string text = assist::format_rows_text(answer->answer);
     reply.context.push_back(std::move(answer->answer));
@@ -91,7 +91,7 @@ ToolOutcome ask_cortex(const assist::Request& request, const TurnCopies& copies,
                                                                   question_of(call))
                       : connectors::snowflake::cortex_agent_ask(copies.access.snowflake, request.config.agent,
                                                                 question_of(call));
-    if (!answer) return {std::move(answer).error(), false};
+    if (!answer) return {core::model::fmt_core_error(answer.error()), false};
     std::string text = assist::format_rows_text(*answer);
     reply.context.push_back(std::move(*answer));
     return {std::move(text), true};
@@ -119,10 +119,11 @@ std::string resolve_ai_key(AiState& state) {
     return {};
 }
 
-std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states, AppHandle& app,
-                                                               const assist::Request& request,
-                                                               const connectors::llm::LlmAddresses& addresses) {
-    if (base::trim_white_space(request.message).empty()) return std::unexpected(std::string("type a message first"));
+core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, AppHandle& app,
+                                                            const assist::Request& request,
+                                                            const connectors::llm::LlmAddresses& addresses) {
+    if (base::trim_white_space(request.message).empty())
+        return std::unexpected(core::model::CoreError::invalid("type a message first"));
 
     TurnCopies copies;
     if (auto connection = states.databricks.copy(); connection && connection->client)
@@ -170,7 +171,8 @@ std::expected<AssistantReply, std::string> assistant_chat_loop(AppStates& states
                 }
                 return std::unexpected(answer.error());
             }
-            reply.text += fmt::format("\n\n(The model stopped with an error: {})", answer.error());
+            reply.text +=
+                fmt::format("\n\n(The model stopped with an error: {})", core::model::fmt_core_error(answer.error()));
             stopped_with_tools = false;
             break;
         }

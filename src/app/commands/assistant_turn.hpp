@@ -31,7 +31,7 @@ struct AssistantReply {
     std::vector<core::assist::AssistantStep> steps;
 };
 
-[[nodiscard]] std::expected<AssistantReply, std::string>
+[[nodiscard]] core::model::CoreResult<AssistantReply>
 assistant_chat_loop(AppStates& states, AppHandle& app, const core::assist::Request& request,
                     const connectors::llm::LlmAddresses& addresses = connectors::llm::llm_addresses());
 

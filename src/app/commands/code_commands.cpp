@@ -161,9 +161,9 @@ std::string source_lines(std::string_view text, std::uint64_t first, std::option
     return out;
 }
 
-std::expected<core::code::CodeScanResult, std::string> run_code_scan(const core::code::ScanOptions& options,
-                                                                     const core::code::ProgressReport& progress) {
-    auto prepared = TRY_MAP(core::code::prepare_code_scan(options, progress), core::model::fmt_core_error);
+core::model::CoreResult<core::code::CodeScanResult> run_code_scan(const core::code::ScanOptions& options,
+                                                                  const core::code::ProgressReport& progress) {
+    auto prepared = TRY(core::code::prepare_code_scan(options, progress));
     progress("Parsing " + std::to_string(prepared.files.size()) + " files\u2026");
     auto result = core::code::scan_sources(prepared.name, prepared.files, progress);
     auto& warnings = result.stats.warnings;
@@ -181,16 +181,17 @@ std::expected<core::code::CodeScanResult, std::string> run_code_scan(const core:
 CommandResult code_scan(CommandCall& call) {
     const auto request = TRY(call.request<CodeScanRequest>());
     const core::code::ProgressReport progress = connector_progress(call.app);
-    auto scanned = TRY(run_code_scan(request.options, progress));
+    auto scanned = TRY_MAP(run_code_scan(request.options, progress), core::model::fmt_core_error);
     progress("Adding to the model\u2026");
     const std::string root = scanned.import.elements.empty()
                                  ? std::string()
                                  : std::string(*property(scanned.import.elements.front(), core::model::kCodeRoot));
-    auto merged = TRY(merge_import_locked(
-        call.states, std::move(scanned.import), scanned.stats.warnings,
-        [&root](const core::model::Model& model, core::merge::ImportResult& import) {
-            (void)core::code::separate_same_named_tree(model, import, root);
-        }));
+    auto merged =
+        TRY_MAP(merge_import_locked(call.states, std::move(scanned.import), scanned.stats.warnings,
+                                    [&root](const core::model::Model& model, core::merge::ImportResult& import) {
+                                        (void)core::code::separate_same_named_tree(model, import, root);
+                                    }),
+                core::model::fmt_core_error);
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");
@@ -258,8 +259,8 @@ CommandResult code_source(CommandCall& call) {
 
 core::code::ProgressReport connector_progress(AppHandle& app) { return progress_callback(app); }
 
-std::expected<fs::path, std::string> repo_cache_dir() {
-    auto folder = TRY_MAP(local_data_dir(), core::model::fmt_core_error);
+core::model::CoreResult<fs::path> repo_cache_dir() {
+    auto folder = TRY(local_data_dir());
     return folder / "repos";
 }
 
@@ -288,7 +289,7 @@ std::uint64_t folder_size(const fs::path& folder) {
 }
 
 CommandResult repo_cache_info(CommandCall& call) {
-    const fs::path folder = TRY(repo_cache_dir());
+    const fs::path folder = TRY_MAP(repo_cache_dir(), core::model::fmt_core_error);
     RepoCacheInfo info;
     std::error_code error;
     fs::directory_iterator listing(folder, error);
@@ -318,7 +319,7 @@ void clear_read_only(const fs::path& folder) {
 }
 
 CommandResult repo_cache_clear(CommandCall& call) {
-    const fs::path folder = TRY(repo_cache_dir());
+    const fs::path folder = TRY_MAP(repo_cache_dir(), core::model::fmt_core_error);
     std::error_code error;
     if (!fs::exists(fs::symlink_status(folder, error))) return std::string(kNullReply);
     clear_read_only(folder);

@@ -5,6 +5,7 @@
 #include "core/code/code_index.hpp"
 #include "core/code/scan_options.hpp"
 #include "core/code/scan_preparation.hpp"
+#include "core/model/core_error.hpp"
 
 #include <array>
 #include <cstdint>
@@ -38,10 +39,10 @@ inline constexpr std::array kCodeCommands{
 
 // The blocking half of a folder scan: files collected and read, parsed and mapped, the notes of
 // what was left out ahead of the scan's warnings, and code.root on the tree's package.
-[[nodiscard]] std::expected<core::code::CodeScanResult, std::string>
+[[nodiscard]] core::model::CoreResult<core::code::CodeScanResult>
 run_code_scan(const core::code::ScanOptions& options, const core::code::ProgressReport& progress);
 
-[[nodiscard]] std::expected<std::filesystem::path, std::string> repo_cache_dir();
+[[nodiscard]] core::model::CoreResult<std::filesystem::path> repo_cache_dir();
 
 // Sends each text to the pages as the event "connector-progress"; a text that cannot be
 // delivered is dropped.

@@ -198,7 +198,7 @@ TEST(CodeScanCorpus, PythonLibrary) {
     std::vector<std::string> progress;
     auto result = run_code_scan({.path = library.string(), .name = std::nullopt, .skip_tests = false, .max_files = 5000},
                                 [&](const std::string& text) { progress.push_back(text); });
-    ASSERT_TRUE(result.has_value()) << result.error();
+    ASSERT_TRUE(result.has_value()) << core::model::fmt_core_error(result.error());
     EXPECT_EQ(result->stats.files, 664u);
     EXPECT_EQ(json::to_text(result->stats.languages, json::Layout::compact), R"({"C":1,"Python":663})");
     const auto ast = app::testing::python_ast_counts(QUAV_SOURCE_DIR, library, app::testing::scanned_paths(*result));

@@ -43,7 +43,7 @@ struct CommandCall {
 
     // The call's arguments as the command's request record R (arguments.hpp).
     template <base::json::Record R>
-    [[nodiscard]] ArgResult<R> request() const {
+    [[nodiscard]] std::expected<R, std::string> request() const {
         return args.request<R>();
     }
 

@@ -35,8 +35,9 @@ std::function<void(const std::string&)> progress_callback(AppHandle& app) {
 }
 
 CommandResult read_and_merge(AppStates& states, ImportReader& reader) {
-    auto read = TRY(reader());
-    auto merged = TRY(merge_import_locked(states, std::move(read.import), std::move(read.warnings)));
+    auto read = TRY_MAP(reader(), core::model::fmt_core_error);
+    auto merged = TRY_MAP(merge_import_locked(states, std::move(read.import), std::move(read.warnings)),
+                          core::model::fmt_core_error);
     base::json::Writer writer;
     write_merged_import(writer, merged);
     return writer.take();

@@ -7,6 +7,7 @@
 #include "app/app_handle.hpp"
 #include "app/commands/command.hpp"
 #include "core/merge/import_result.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <functional>
@@ -29,8 +30,9 @@ struct ImportRead {
     std::vector<std::string> warnings;
 };
 
-// Runs on the connectors' own pool with no lock held; a message fails the command unchanged.
-using ImportReader = std::move_only_function<std::expected<ImportRead, std::string>()>;
+// Runs on the connectors' own pool with no lock held; a failure fails the command in its shown
+// text.
+using ImportReader = std::move_only_function<core::model::CoreResult<ImportRead>()>;
 
 // Hands `reader` to the connectors' pool and answers later with the ImportReply of its merge.
 CommandResult run_import_command(CommandCall& call, ImportReader reader);

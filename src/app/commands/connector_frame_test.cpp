@@ -26,7 +26,7 @@ std::atomic<int> g_runs = 0;
 // A source that reports twice and finds one table, a little different on every run, so that a
 // second run is a re-sync with something to review.
 CommandResult stub_import(CommandCall& call) {
-    return run_import_command(call, [&app = call.app]() -> std::expected<ImportRead, std::string> {
+    return run_import_command(call, [&app = call.app]() -> core::model::CoreResult<ImportRead> {
         emit_progress(app, "Reading the stub\u2026");
         emit_progress(app, "Reading \"quoted\" tables\u2026");
         const int run = ++g_runs;
@@ -44,9 +44,9 @@ CommandResult stub_import(CommandCall& call) {
 }
 
 CommandResult stub_failure(CommandCall& call) {
-    return run_import_command(call, [&app = call.app]() -> std::expected<ImportRead, std::string> {
+    return run_import_command(call, [&app = call.app]() -> core::model::CoreResult<ImportRead> {
         emit_progress(app, "Asking\u2026");
-        return std::unexpected(std::string("the service said no: 403"));
+        return std::unexpected(core::model::CoreError::invalid("the service said no: 403"));
     });
 }
 
@@ -147,9 +147,9 @@ TEST(ConnectorFrame, WaitingReadersLeaveTheWorkersFree) {
     gate = &release;
     struct Waiter {
         static CommandResult run(CommandCall& call) {
-            return run_import_command(call, []() -> std::expected<ImportRead, std::string> {
+            return run_import_command(call, []() -> core::model::CoreResult<ImportRead> {
                 while (!gate->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                return std::unexpected(std::string("released"));
+                return std::unexpected(core::model::CoreError::invalid("released"));
             });
         }
         static CommandResult quick(CommandCall&) { return std::string("\"quick\""); }

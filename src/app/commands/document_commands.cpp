@@ -78,19 +78,19 @@ std::optional<std::string_view> code_sample_id(std::string_view name) {
 }
 
 // A new model named for the sample, with its scan merged in as a code scan would merge it.
-std::optional<std::expected<core::model::Model, std::string>> code_sample_model(std::string_view id) {
+std::optional<core::model::CoreResult<core::model::Model>> code_sample_model(std::string_view id) {
     auto scan = core::code::scan_sample_repository(id);
     if (!scan) return std::nullopt;
     core::model::Model model = core::model::empty_model();
     model.name = fmt::format("{} ({} example)", scan->sample->title, scan->sample->languages);
     model.description = std::string(scan->sample->description);
-    TRY_MAP(core::merge::merge_model(model, std::move(scan->result.import), {}), core::model::fmt_core_error);
+    TRY(core::merge::merge_model(model, std::move(scan->result.import), {}));
     return model;
 }
 
 } // namespace
 
-std::expected<core::model::Model, std::string> sample_for_name(std::optional<std::string_view> name) {
+core::model::CoreResult<core::model::Model> sample_for_name(std::optional<std::string_view> name) {
     if (!name) return core::sample::sample_model();
     if (const auto id = code_sample_id(*name)) {
         if (auto model = code_sample_model(*id)) return std::move(*model);
@@ -124,7 +124,8 @@ CommandResult new_model(CommandCall& call) {
 
 CommandResult load_sample(CommandCall& call) {
     const auto request = TRY(call.request<LoadSample>());
-    auto model = TRY(sample_for_name(request.name ? std::optional<std::string_view>(*request.name) : std::nullopt));
+    auto model = TRY_MAP(sample_for_name(request.name ? std::optional<std::string_view>(*request.name) : std::nullopt),
+                         core::model::fmt_core_error);
     return document_snapshot_json(replace_document(call.states.document, fresh_document(std::move(model))));
 }
 

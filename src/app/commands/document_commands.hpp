@@ -7,6 +7,7 @@
 
 #include "app/commands/command.hpp"
 #include "app/state.hpp"
+#include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 #include "core/sample/examples.hpp"
 
@@ -52,7 +53,7 @@ inline constexpr std::array kDocumentCommands{
 };
 
 // The model a `load_sample` name stands for, or the failure text of a code sample's merge.
-[[nodiscard]] std::expected<core::model::Model, std::string> sample_for_name(std::optional<std::string_view> name);
+[[nodiscard]] core::model::CoreResult<core::model::Model> sample_for_name(std::optional<std::string_view> name);
 
 // The reply of `diagram_examples`: a compact JSON array, the keys of each row in catalogue order.
 [[nodiscard]] std::string to_json_example_list(const std::vector<core::sample::DiagramExample>& examples);

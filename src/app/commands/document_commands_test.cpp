@@ -169,7 +169,7 @@ TEST(DiagramExamples, AnswersTheSixCatalogueRowsWithTheirKeysInOrder) {
 // A code sample is scanned in memory and merged into a new model named for it.
 TEST(LoadSample, CodeSamplesBecomeModelsNamedForThem) {
     const auto model = sample_for_name("code");
-    ASSERT_TRUE(model.has_value()) << model.error();
+    ASSERT_TRUE(model.has_value()) << core::model::fmt_core_error(model.error());
     EXPECT_EQ(model->name, "Order service (Python, TypeScript example)");
     EXPECT_TRUE(model->description.starts_with("A Python order back end"));
     EXPECT_NE(core::model::find_element(*model, "src:order-service/orders/models.py#PriorityOrder"), nullptr);
@@ -178,7 +178,7 @@ TEST(LoadSample, CodeSamplesBecomeModelsNamedForThem) {
     // Every sample loads by its id into a model named for its title and languages.
     for (const auto& sample : core::code::sample_repositories()) {
         const auto loaded = sample_for_name("code:" + std::string(sample.id));
-        ASSERT_TRUE(loaded.has_value()) << sample.id << ": " << loaded.error();
+        ASSERT_TRUE(loaded.has_value()) << sample.id << ": " << core::model::fmt_core_error(loaded.error());
         EXPECT_EQ(loaded->name, fmt::format("{} ({} example)", sample.title, sample.languages));
         EXPECT_EQ(loaded->description, sample.description);
         EXPECT_NE(core::model::find_element(*loaded, "src:" + core::code::code_slug(sample.title)), nullptr)

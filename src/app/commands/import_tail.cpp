@@ -12,17 +12,16 @@
 
 namespace quav::app::commands {
 
-std::expected<MergedImport, std::string> merge_import_locked(AppStates& states, core::merge::ImportResult import,
-                                                             std::vector<std::string> warnings,
-                                                             const BeforeMerge& before_merge) {
+core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, core::merge::ImportResult import,
+                                                          std::vector<std::string> warnings,
+                                                          const BeforeMerge& before_merge) {
     MergedImport merged;
     merged.warnings = std::move(warnings);
     auto document = states.document.lock();
     if (before_merge) before_merge(document->model, import);
     // Every import may bring code or models the other side of a link was waiting for.
     const core::merge::MergeSteps steps{.layout = {}, .link_ml_assets = core::ml::ml_code_relationships};
-    merged.summary = TRY_MAP(core::draft::import_into_document(*document, std::move(import), review_switch(), steps),
-                             core::model::fmt_core_error);
+    merged.summary = TRY(core::draft::import_into_document(*document, std::move(import), review_switch(), steps));
     // The counts of an import that went into a review draft describe the draft: the reply says
     // that the model itself is as it was.
     if (const auto draft = merged.summary.draft; draft && *draft < document->model.drafts.size())

@@ -8,6 +8,7 @@
 #include "base/json/writer.hpp"
 #include "core/merge/import_result.hpp"
 #include "core/merge/merge_summary.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <functional>
@@ -26,10 +27,10 @@ struct MergedImport {
 // import lands in (a code tree moving off another tree's ids).
 using BeforeMerge = std::function<void(const core::model::Model&, core::merge::ImportResult&)>;
 
-[[nodiscard]] std::expected<MergedImport, std::string> merge_import_locked(AppStates& states,
-                                                                           core::merge::ImportResult import,
-                                                                           std::vector<std::string> warnings,
-                                                                           const BeforeMerge& before_merge = {});
+[[nodiscard]] core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states,
+                                                                        core::merge::ImportResult import,
+                                                                        std::vector<std::string> warnings,
+                                                                        const BeforeMerge& before_merge = {});
 
 // Seven zero counts and the warnings, the import statistics of a command that counts nothing.
 void write_import_stats(base::json::Writer& writer, const std::vector<std::string>& warnings);

@@ -36,21 +36,24 @@ const json::RecordDesc& json_record(const OpenLineageImportRequest*) {
 
 // Each file's events go into the import as its text is read, so the events of all files are
 // never held at once; a file that cannot be read still ends the command before any merge.
-std::expected<ImportRead, std::string> read_event_files(const std::vector<std::string>& paths) {
+core::model::CoreResult<ImportRead> read_event_files(const std::vector<std::string>& paths) {
     core::schedulers::OpenLineageImport import;
     std::size_t events = 0;
     for (const std::string& path : paths) {
         auto text = base::read_whole_file(path, kMaxEventFileBytes);
         if (!text)
-            return std::unexpected(text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB")
-                                                                             : text.error().message());
-        if (!base::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
+            return std::unexpected(text.error() == std::errc::file_too_large
+                                       ? core::model::CoreError::invalid("larger than 1 GiB")
+                                       : core::model::CoreError::io(text.error()));
+        if (!base::is_valid_utf8(*text))
+            return std::unexpected(core::model::CoreError::invalid("stream did not contain valid UTF-8"));
         core::schedulers::for_each_openlineage_event(*text, [&](base::json::Value event) {
             ++events;
             import.add(event);
         });
     }
-    if (events == 0) return std::unexpected(std::string("no OpenLineage run events found in those files"));
+    if (events == 0)
+        return std::unexpected(core::model::CoreError::invalid("no OpenLineage run events found in those files"));
     return ImportRead{std::move(import).finish(), {fmt::format("Read {} OpenLineage event(s).", events)}};
 }
 

@@ -15,6 +15,8 @@
 
 namespace quav::app::commands {
 
+using core::model::CoreResult;
+
 namespace {
 
 // The record is a file on disk, and a later save writes to its path without asking. Only what
@@ -56,20 +58,20 @@ const base::json::RecordDesc& json_record(const RecoveryClear*) {
 }
 
 // What autosave_in_turn hands on once the recovery thread has written the copy.
-std::expected<bool, std::string> dirty_copy_written(std::expected<void, std::string> written) {
+CoreResult<bool> dirty_copy_written(CoreResult<void> written) {
     TRY(std::move(written));
     return true;
 }
 
 // What the pages receive: whether a copy was written, as JSON.
-CommandResult autosave_reply(std::expected<bool, std::string> written) {
-    return std::string(TRY(std::move(written)) ? "true" : "false");
+CommandResult autosave_reply(CoreResult<bool> written) {
+    return std::string(TRY_MAP(std::move(written), core::model::fmt_core_error) ? "true" : "false");
 }
 
 } // namespace
 
 void autosave_in_turn(AppState& state, AutosaveDone done) {
-    if (auto paths = recovery_paths(); !paths) return done(std::unexpected(paths.error().text()));
+    if (auto paths = recovery_paths(); !paths) return done(std::unexpected(std::move(paths.error())));
     {
         auto document = state.lock();
         if (document->dirty) {
@@ -87,7 +89,7 @@ void autosave_in_turn(AppState& state, AutosaveDone done) {
                         },
                     .info = std::move(info),
                 },
-                [done = std::move(done)](std::expected<void, std::string> written) mutable {
+                [done = std::move(done)](CoreResult<void> written) mutable {
                     done(dirty_copy_written(std::move(written)));
                 });
             return;
@@ -97,21 +99,19 @@ void autosave_in_turn(AppState& state, AutosaveDone done) {
     done(false);
 }
 
-std::expected<bool, std::string> autosave_document(AppState& state) {
-    std::promise<std::expected<bool, std::string>> outcome;
+CoreResult<bool> autosave_document(AppState& state) {
+    std::promise<CoreResult<bool>> outcome;
     auto written = outcome.get_future();
-    autosave_in_turn(state,
-                     [&outcome](std::expected<bool, std::string> result) { outcome.set_value(std::move(result)); });
+    autosave_in_turn(state, [&outcome](CoreResult<bool> result) { outcome.set_value(std::move(result)); });
     return written.get();
 }
 
 CommandResult autosave(CommandCall& call) {
     // The reply waits for the files, so that true still means written; the calls behind this
     // one need not. What is returned here is not sent.
-    autosave_in_turn(call.states.document,
-                     [reply = call.reply_later()](std::expected<bool, std::string> written) mutable {
-                         reply(autosave_reply(std::move(written)));
-                     });
+    autosave_in_turn(call.states.document, [reply = call.reply_later()](CoreResult<bool> written) mutable {
+        reply(autosave_reply(std::move(written)));
+    });
     return {};
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/commands/command.hpp"
 #include "app/state.hpp"
+#include "core/model/core_error.hpp"
 
 #include <array>
 #include <expected>
@@ -14,8 +15,8 @@
 namespace quav::app::commands {
 
 // true when the copy was written, false when the document was clean and this session's copy
-// was deleted; else the failure's text.
-using AutosaveDone = std::move_only_function<void(std::expected<bool, std::string>)>;
+// was deleted; else the failure.
+using AutosaveDone = std::move_only_function<void(core::model::CoreResult<bool>)>;
 
 // The body of `autosave`: takes what the copy needs under the document's lock and hands the
 // writing to the recovery thread (recovery_files.hpp), which calls `done` once the files are
@@ -23,7 +24,7 @@ using AutosaveDone = std::move_only_function<void(std::expected<bool, std::strin
 void autosave_in_turn(AppState& state, AutosaveDone done);
 // The same, waiting for the outcome: for a forced close, which must not end the program before
 // the copy is written.
-[[nodiscard]] std::expected<bool, std::string> autosave_document(AppState& state);
+[[nodiscard]] core::model::CoreResult<bool> autosave_document(AppState& state);
 
 // Dirty: writes the model to be saved and its record, replies true once they are written.
 // Clean: deletes this session's copy, replies false. The executor moves on to the next call

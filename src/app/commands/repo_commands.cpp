@@ -220,9 +220,8 @@ core::merge::ImportResult join_remote_scan(RemoteScanParts parts, const repo::Re
 CommandResult repo_scan(CommandCall& call) {
     auto request = TRY(call.request<RepoScanRequest>());
     return run_import_command(
-        call, [&app = call.app, request = std::move(request)]() -> std::expected<ImportRead, std::string> {
-            auto scan =
-                TRY_MAP(repo::walk_repository(request.options, progress_callback(app)), core::model::fmt_core_error);
+        call, [&app = call.app, request = std::move(request)]() -> core::model::CoreResult<ImportRead> {
+            auto scan = TRY(repo::walk_repository(request.options, progress_callback(app)));
             std::vector<std::string> notes{"Read " + std::to_string(scan.files_read) + " files in " +
                                            std::to_string(scan.projects.size()) + " project(s)."};
             // The walk's own notes (a listing cut short, names left out) were dropped here.
@@ -239,7 +238,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     const repo::Auth& auth = request.auth;
     if (!request.structure && !request.connections)
         return std::unexpected(std::string("choose what to map: code structure, connections, or both"));
-    const fs::path cache = TRY(repo_cache_dir());
+    const fs::path cache = TRY_MAP(repo_cache_dir(), core::model::fmt_core_error);
     auto resolved = TRY_MAP(repo::resolve_remote_repository(request.url), core::model::fmt_core_error);
     repo::RemoteRepo record = std::move(resolved);
     if (request.branch && !base::trim_white_space(*request.branch).empty())
@@ -281,11 +280,12 @@ CommandResult repo_remote_scan(CommandCall& call) {
     std::size_t project_count = 0;
     const std::string path = folder.string();
     if (request.structure) {
-        auto code = TRY(run_code_scan({.path = path,
-                                       .name = record.name,
-                                       .skip_tests = request.skip_tests,
-                                       .max_files = request.max_files.value_or(5000)},
-                                      progress));
+        auto code = TRY_MAP(run_code_scan({.path = path,
+                                           .name = record.name,
+                                           .skip_tests = request.skip_tests,
+                                           .max_files = request.max_files.value_or(5000)},
+                                          progress),
+                            core::model::fmt_core_error);
         // Ids made from the name alone are the same for two repositories of one name on one host
         // (a/x/api and b/x/api), and the second scan took the first one's tree over; a remote
         // tree is keyed by its host and whole path, as its copy's folder is.
@@ -315,11 +315,12 @@ CommandResult repo_remote_scan(CommandCall& call) {
     auto joined = join_remote_scan(std::move(parts), checkout.repo, checkout.current_branch, checkout.commit, notes);
     progress("Adding to the model\u2026");
     auto merged =
-        TRY(merge_import_locked(call.states, std::move(joined), notes,
-                                [&code_root](const core::model::Model& model, core::merge::ImportResult& import) {
-                                    if (!code_root.empty())
-                                        (void)core::code::separate_same_named_tree(model, import, code_root);
-                                }));
+        TRY_MAP(merge_import_locked(call.states, std::move(joined), notes,
+                                    [&code_root](const core::model::Model& model, core::merge::ImportResult& import) {
+                                        if (!code_root.empty())
+                                            (void)core::code::separate_same_named_tree(model, import, code_root);
+                                    }),
+                core::model::fmt_core_error);
 
     json::Writer writer;
     writer.begin_object();

@@ -285,7 +285,7 @@ TEST_F(RemoteScan, RepositoriesOfOneNameOnTwoServersKeepCopiesOfTheirOwn) {
 
     // A copy of the first repository where the second one's copy goes.
     const auto cache = repo_cache_dir();
-    ASSERT_TRUE(cache.has_value()) << cache.error();
+    ASSERT_TRUE(cache.has_value()) << core::model::fmt_core_error(cache.error());
     const auto second = core::repo::resolve_remote_repository(sides[1].url);
     ASSERT_TRUE(second.has_value());
     fs::create_directories(*cache);

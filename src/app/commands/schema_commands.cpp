@@ -64,7 +64,8 @@ CommandResult import_model_text(CommandCall& call) {
             if (!loose.refs.empty() || !loose.primary_keys.empty())
                 placed = core::schema::place_loose_keys(model, loose, into);
         };
-        auto merged = TRY(merge_import_locked(states, std::move(import), std::move(notes), place));
+        auto merged = TRY_MAP(merge_import_locked(states, std::move(import), std::move(notes), place),
+                              core::model::fmt_core_error);
         merged.warnings.insert(merged.warnings.begin() + static_cast<std::ptrdiff_t>(read_notes), placed.begin(),
                                placed.end());
         json::Writer writer;

@@ -10,11 +10,16 @@
 namespace quav::app::commands {
 
 namespace json = base::json;
+using core::model::CoreError;
+using core::model::CoreResult;
 
 namespace {
 
 constexpr std::size_t kMostTextCharacters = 3500;
 constexpr std::string_view kAddressRefused = "the webhook address must start with https://";
+
+// Whatever kept the message from the channel reads as a service that could not be reached.
+CoreError unreachable(platform::PlatformError error) { return CoreError::http(std::move(error.message)); }
 
 struct WebhookRequest {
     std::string url;
@@ -89,14 +94,15 @@ std::string_view reason_phrase(long status) {
 
 } // namespace
 
-std::expected<std::string, std::string> webhook_address(std::string_view url) {
+CoreResult<std::string> webhook_address(std::string_view url) {
     const std::string_view trimmed = base::trim_white_space(url);
     if (!trimmed.starts_with("https://") || trimmed.size() > kMostWebhookAddressBytes)
-        return std::unexpected(std::string(kAddressRefused));
+        return std::unexpected(CoreError::invalid(std::string(kAddressRefused)));
     // A user name or password before the host would be sent along and could be logged by
     // whoever answers; chat webhooks never need one.
     const std::string_view authority = trimmed.substr(8, trimmed.find_first_of("/?#", 8) - 8);
-    if (authority.find('@') != std::string_view::npos) return std::unexpected(std::string(kAddressRefused));
+    if (authority.find('@') != std::string_view::npos)
+        return std::unexpected(CoreError::invalid(std::string(kAddressRefused)));
     return std::string(trimmed);
 }
 
@@ -111,9 +117,9 @@ std::string webhook_body(std::string_view text) {
     return writer.take();
 }
 
-std::expected<long, std::string> send_webhook(const WebhookPost& post) {
+CoreResult<long> send_webhook(const WebhookPost& post) {
     auto client = TRY_MAP(platform::HttpClient::create({.timeout = post.timeout, .extra_ca_file = post.extra_ca_file}),
-                          platform::platform_error_text);
+                          unreachable);
     const auto answer = TRY_MAP(client.send({.method = platform::HttpMethod::post,
                                              .url = std::string(post.address),
                                              .headers = {{"Content-Type", "application/json"}},
@@ -121,7 +127,7 @@ std::expected<long, std::string> send_webhook(const WebhookPost& post) {
                                              .answer_body = platform::AnswerBody::discard,
                                              .redirects = platform::Redirects::report,
                                              .host_in_messages = platform::HostInMessages::hidden}),
-                                platform::platform_error_text);
+                                unreachable);
     return answer.status;
 }
 
@@ -129,12 +135,13 @@ std::string status_line(long status) { return fmt::format("{:03} {}", status, re
 
 CommandResult post_webhook(CommandCall& call) {
     const auto request = TRY(call.request<WebhookRequest>());
-    const std::string address = TRY(webhook_address(request.url));
+    const std::string address = TRY_MAP(webhook_address(request.url), core::model::fmt_core_error);
     const std::string body = webhook_body(request.text);
-    const auto status = send_webhook({.address = address, .body = body, .extra_ca_file = call.app.webhook_extra_ca()});
-    if (!status) return std::unexpected("could not reach the service: " + status.error());
-    if (*status >= 200 && *status <= 299) return std::string(kNullReply);
-    return std::unexpected("the webhook answered " + status_line(*status));
+    const long status =
+        TRY_MAP(send_webhook({.address = address, .body = body, .extra_ca_file = call.app.webhook_extra_ca()}),
+                core::model::fmt_core_error);
+    if (status >= 200 && status <= 299) return std::string(kNullReply);
+    return std::unexpected("the webhook answered " + status_line(status));
 }
 
 } // namespace quav::app::commands

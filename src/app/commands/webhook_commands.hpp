@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/commands/command.hpp"
+#include "core/model/core_error.hpp"
 
 #include <array>
 #include <chrono>
@@ -18,7 +19,7 @@ inline constexpr std::size_t kMostWebhookAddressBytes = 2000;
 
 // The trimmed address when it may be posted to: https only, at most 2000 bytes, no user name or
 // password before the host; otherwise "the webhook address must start with https://".
-[[nodiscard]] std::expected<std::string, std::string> webhook_address(std::string_view url);
+[[nodiscard]] core::model::CoreResult<std::string> webhook_address(std::string_view url);
 
 // {"text": the first 3500 characters of `text`}, never splitting a character.
 [[nodiscard]] std::string webhook_body(std::string_view text);
@@ -35,8 +36,8 @@ struct WebhookPost {
 };
 
 // The status the channel answered (a redirect is reported, never followed), or the transport
-// failure's text, which names neither the address nor its host. The answer's body is not kept.
-[[nodiscard]] std::expected<long, std::string> send_webhook(const WebhookPost& post);
+// failure, whose text names neither the address nor its host. The answer's body is not kept.
+[[nodiscard]] core::model::CoreResult<long> send_webhook(const WebhookPost& post);
 
 // `url` and `text`: null when the channel accepted the message, else the failure's text.
 [[nodiscard]] CommandResult post_webhook(CommandCall& call);

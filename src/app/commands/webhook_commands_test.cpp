@@ -35,7 +35,7 @@ TEST(WebhookAddress, TakesTrimmedHttpsAddressesOnly) {
         const auto address = webhook_address(url);
         ASSERT_EQ(address.has_value(), accepted.has_value()) << url.substr(0, 60);
         if (accepted) EXPECT_EQ(*address, *accepted);
-        else EXPECT_EQ(address.error(), refused);
+        else EXPECT_EQ(core::model::fmt_core_error(address.error()), refused);
     }
 }
 
@@ -157,7 +157,9 @@ TEST_F(WebhookReceiver, AnUntrustedCertificateOrAStallIsUnreachableWithoutTheAdd
     const auto stalled = send_webhook(
         {.address = stall, .body = "{}", .timeout = std::chrono::milliseconds(500), .extra_ca_file = certificate()});
     ASSERT_FALSE(stalled.has_value());
-    EXPECT_EQ(stalled.error().find("127.0.0.1"), std::string::npos) << stalled.error();
+    const std::string text = core::model::fmt_core_error(stalled.error());
+    EXPECT_TRUE(text.starts_with("could not reach the service: ")) << text;
+    EXPECT_EQ(text.find("127.0.0.1"), std::string::npos) << text;
 }
 
 } // namespace

@@ -23,8 +23,8 @@ std::vector<std::string> aws_cli_args(std::string_view region, const std::option
     return line;
 }
 
-std::expected<base::json::Value, core::model::CoreError> run_cli_json(const std::vector<std::string>& arguments,
-                                                                      const CliRunner& run) {
+core::model::CoreResult<base::json::Value> run_cli_json(const std::vector<std::string>& arguments,
+                                                        const CliRunner& run) {
     auto output = run(arguments);
     if (!output)
         return std::unexpected(core::model::CoreError::api(

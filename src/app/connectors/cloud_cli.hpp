@@ -17,7 +17,7 @@
 namespace quav::app::connectors {
 
 // Runs one tool named first in the list; its output or why there is none.
-using CliRunner = std::function<platform::CliResult(const std::vector<std::string>& arguments)>;
+using CliRunner = std::function<platform::PlatformResult<std::string>(const std::vector<std::string>& arguments)>;
 
 // The tool found on PATH, ended after the runner's time limit.
 [[nodiscard]] CliRunner system_cli_runner();
@@ -29,7 +29,7 @@ using CliRunner = std::function<platform::CliResult(const std::vector<std::strin
 
 // The tool's output as one JSON document. A failing tool gives "{program}: {why}"; output that is
 // not one document gives an unexpected-response error with the reader's description.
-[[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
-run_cli_json(const std::vector<std::string>& arguments, const CliRunner& run = system_cli_runner());
+[[nodiscard]] core::model::CoreResult<base::json::Value> run_cli_json(const std::vector<std::string>& arguments,
+                                                                      const CliRunner& run = system_cli_runner());
 
 } // namespace quav::app::connectors

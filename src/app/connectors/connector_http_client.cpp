@@ -44,7 +44,7 @@ KeptClients& kept_clients() {
 
 } // namespace
 
-std::expected<platform::HttpClient, core::model::CoreError> connector_http_client(std::chrono::seconds timeout) {
+core::model::CoreResult<platform::HttpClient> connector_http_client(std::chrono::seconds timeout) {
     auto client = platform::HttpClient::create({.timeout = timeout, .connect_timeout = std::chrono::seconds(10)});
     if (!client) return std::unexpected(core::model::CoreError::http(client.error().text()));
     return std::move(*client);
@@ -67,8 +67,8 @@ LentHttpClient::~LentHttpClient() {
     if (client_) kept_clients().give_back(key_, std::move(*client_));
 }
 
-std::expected<LentHttpClient, core::model::CoreError> lend_connector_http_client(std::string_view address,
-                                                                                 std::chrono::seconds timeout) {
+core::model::CoreResult<LentHttpClient> lend_connector_http_client(std::string_view address,
+                                                                   std::chrono::seconds timeout) {
     std::string key = fmt::format("{} {}", timeout.count(), address);
     if (auto idle = kept_clients().take(key)) return LentHttpClient(std::move(key), std::move(*idle));
     auto made = TRY(connector_http_client(timeout));

@@ -21,8 +21,7 @@
 namespace quav::app::connectors {
 
 // Fails only when the client cannot be built, as an `http` error.
-[[nodiscard]] std::expected<platform::HttpClient, core::model::CoreError>
-connector_http_client(std::chrono::seconds timeout);
+[[nodiscard]] core::model::CoreResult<platform::HttpClient> connector_http_client(std::chrono::seconds timeout);
 
 // A failed send as an error: an `http` one for a service that was not reached, an `api` one
 // for a service whose answer was larger than the request allowed.
@@ -47,7 +46,7 @@ private:
 };
 
 // An idle client kept for `address` (its scheme, host and port) and `timeout`, or a new one.
-[[nodiscard]] std::expected<LentHttpClient, core::model::CoreError>
-lend_connector_http_client(std::string_view address, std::chrono::seconds timeout);
+[[nodiscard]] core::model::CoreResult<LentHttpClient> lend_connector_http_client(std::string_view address,
+                                                                                 std::chrono::seconds timeout);
 
 } // namespace quav::app::connectors

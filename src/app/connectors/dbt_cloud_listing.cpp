@@ -18,6 +18,8 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 constexpr std::size_t kPageSize = 100;
 // Past this many jobs no further page is asked for; with full pages that is 51 requests.
 constexpr std::size_t kMostJobsBeforeStop = 5000;
@@ -30,8 +32,8 @@ const std::string& dbt_cloud_origin() {
     return origin;
 }
 
-std::expected<std::vector<base::json::Value>, CoreError>
-list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vector<std::string>& warnings) {
+CoreResult<std::vector<base::json::Value>> list_dbt_cloud_jobs(std::string_view base_url, std::string_view token,
+                                                               std::vector<std::string>& warnings) {
     auto client = platform::HttpClient::create({.timeout = kRequestTimeout, .connect_timeout = kRequestTimeout});
     if (!client) return std::unexpected(CoreError::http(client.error().text()));
     // The client leaves credentials off anything but https and 127.0.0.1; say so instead of

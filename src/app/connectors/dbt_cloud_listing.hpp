@@ -18,7 +18,7 @@ namespace quav::app::connectors {
 
 // The account's jobs in page order, deleted ones left out; at most 5,100 are read, in at most
 // the shared number of pages, whose warning joins `warnings` when it ended the listing.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<std::vector<base::json::Value>>
 list_dbt_cloud_jobs(std::string_view base_url, std::string_view token, std::vector<std::string>& warnings);
 
 } // namespace quav::app::connectors

@@ -17,6 +17,7 @@ namespace {
 
 namespace wh = core::warehouses;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 platform::PgTls tls_of(core::sources::TlsLevel level) {
     switch (level) {
@@ -43,8 +44,7 @@ wh::ResultBlock postgres_result_block(std::vector<std::string> columns, std::vec
     return block;
 }
 
-std::expected<wh::WarehouseRead, CoreError> import_postgres(const core::sources::PgConn& connection,
-                                                            const Progress& progress) {
+CoreResult<wh::WarehouseRead> import_postgres(const core::sources::PgConn& connection, const Progress& progress) {
     const std::string host(base::trim_white_space(connection.host));
     const std::string database(base::trim_white_space(connection.database));
     const std::string user(base::trim_white_space(connection.user));

@@ -21,7 +21,7 @@ using Progress = std::function<void(const std::string&)>;
 
 // The notes hold the summary first, then "Connected without TLS." when a host off this machine
 // was read in the clear, then one "Skipped {label}: {reason}" per failed optional statement.
-[[nodiscard]] std::expected<core::warehouses::WarehouseRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::warehouses::WarehouseRead>
 import_postgres(const core::sources::PgConn& connection, const Progress& progress);
 
 // Whether a connection warrants "Connected without TLS.": plain text to a host off this machine.

@@ -12,15 +12,15 @@
 
 namespace quav::app::connectors {
 
-[[nodiscard]] std::expected<platform::HttpAnswer, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<platform::HttpAnswer>
 send_for_answer(platform::HttpClient& client, platform::HttpRequest request, std::string_view label);
 
-[[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
-json_of_answer(const platform::HttpAnswer& answer, std::string_view label);
+[[nodiscard]] core::model::CoreResult<base::json::Value> json_of_answer(const platform::HttpAnswer& answer,
+                                                                        std::string_view label);
 
 // The same refusals with the body left as text (a view of the answer's) for a reader that takes
 // only what it needs from it; an empty body reads as "null".
-[[nodiscard]] std::expected<std::string_view, core::model::CoreError> text_of_answer(const platform::HttpAnswer& answer,
-                                                                                     std::string_view label);
+[[nodiscard]] core::model::CoreResult<std::string_view> text_of_answer(const platform::HttpAnswer& answer,
+                                                                       std::string_view label);
 
 } // namespace quav::app::connectors

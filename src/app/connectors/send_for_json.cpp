@@ -18,6 +18,8 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 constexpr std::size_t kBodyCharsShown = 200;
 
 constexpr auto kReasons = std::to_array<std::pair<std::uint16_t, std::string_view>>({
@@ -56,14 +58,14 @@ std::string status_text(std::uint16_t status) {
     return fmt::format("{} <unknown status code>", status);
 }
 
-std::expected<void, CoreError> check_credentials_transport(std::string_view url, std::string_view label) {
+CoreResult<void> check_credentials_transport(std::string_view url, std::string_view label) {
     if (platform::may_carry_credentials(url)) return {};
     return std::unexpected(
         CoreError::input(fmt::format("{} credentials are only sent over https (or to 127.0.0.1)", label)));
 }
 
-std::expected<platform::HttpAnswer, CoreError> send_for_answer(platform::HttpClient& client,
-                                                               platform::HttpRequest request, std::string_view label) {
+CoreResult<platform::HttpAnswer> send_for_answer(platform::HttpClient& client, platform::HttpRequest request,
+                                                 std::string_view label) {
     if (carries_credentials(request)) {
         TRY(check_credentials_transport(request.url, label));
     }
@@ -73,7 +75,7 @@ std::expected<platform::HttpAnswer, CoreError> send_for_answer(platform::HttpCli
 
 namespace {
 
-std::expected<void, CoreError> check_status(const platform::HttpAnswer& answer, std::string_view label) {
+CoreResult<void> check_status(const platform::HttpAnswer& answer, std::string_view label) {
     if (answer.status == 401 || answer.status == 403)
         return std::unexpected(CoreError::sign_in(
             fmt::format("{} did not accept the credentials ({})", label, status_text(answer.status))));
@@ -85,20 +87,20 @@ std::expected<void, CoreError> check_status(const platform::HttpAnswer& answer, 
 
 } // namespace
 
-std::expected<base::json::Value, CoreError> json_of_answer(const platform::HttpAnswer& answer, std::string_view label) {
+CoreResult<base::json::Value> json_of_answer(const platform::HttpAnswer& answer, std::string_view label) {
     TRY(check_status(answer, label));
     if (base::trim_white_space(answer.body).empty()) return base::json::Value();
     return TRY_MAP(base::json::parse(answer.body), CoreError::json);
 }
 
-std::expected<std::string_view, CoreError> text_of_answer(const platform::HttpAnswer& answer, std::string_view label) {
+CoreResult<std::string_view> text_of_answer(const platform::HttpAnswer& answer, std::string_view label) {
     TRY(check_status(answer, label));
     if (base::trim_white_space(answer.body).empty()) return std::string_view("null");
     return std::string_view(answer.body);
 }
 
-std::expected<std::string, CoreError> send_for_text(platform::HttpClient& client, platform::HttpRequest request,
-                                                    std::string_view label) {
+CoreResult<std::string> send_for_text(platform::HttpClient& client, platform::HttpRequest request,
+                                      std::string_view label) {
     auto answer = TRY(send_for_answer(client, std::move(request), label));
     const std::string_view text = TRY(text_of_answer(answer, label));
     // The body is moved out rather than copied unless it was empty (and reads as "null").
@@ -106,8 +108,8 @@ std::expected<std::string, CoreError> send_for_text(platform::HttpClient& client
     return std::string(text);
 }
 
-std::expected<base::json::Value, CoreError> send_for_json(platform::HttpClient& client, platform::HttpRequest request,
-                                                          std::string_view label) {
+CoreResult<base::json::Value> send_for_json(platform::HttpClient& client, platform::HttpRequest request,
+                                            std::string_view label) {
     auto answer = TRY(send_for_answer(client, std::move(request), label));
     return json_of_answer(answer, label);
 }

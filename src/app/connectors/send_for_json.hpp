@@ -21,16 +21,15 @@ using Progress = std::function<void(const std::string&)>;
 
 // Refused before sending when the request carries credentials to anywhere but https or
 // 127.0.0.1; null for an empty body.
-[[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<base::json::Value>
 send_for_json(platform::HttpClient& client, platform::HttpRequest request, std::string_view label);
 
 // The same checks and refusals, with the answer's body left as text for a reader that takes
 // only what it needs from it; an empty body reads as "null".
-[[nodiscard]] std::expected<std::string, core::model::CoreError>
-send_for_text(platform::HttpClient& client, platform::HttpRequest request, std::string_view label);
+[[nodiscard]] core::model::CoreResult<std::string> send_for_text(platform::HttpClient& client,
+                                                                 platform::HttpRequest request, std::string_view label);
 
 // Refused when credentials would go to `url` in the clear.
-[[nodiscard]] std::expected<void, core::model::CoreError> check_credentials_transport(std::string_view url,
-                                                                                      std::string_view label);
+[[nodiscard]] core::model::CoreResult<void> check_credentials_transport(std::string_view url, std::string_view label);
 
 } // namespace quav::app::connectors

@@ -47,7 +47,7 @@ std::string url_host_key(std::string_view address) {
     return base::to_lower(rest);
 }
 
-std::expected<std::string, model::CoreError> check_http_url(std::string_view address, std::string_view fallback) {
+model::CoreResult<std::string> check_http_url(std::string_view address, std::string_view fallback) {
     std::string_view text = base::trim_white_space(address);
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     if (text.empty()) text = fallback;
@@ -63,7 +63,7 @@ std::expected<std::string, model::CoreError> check_http_url(std::string_view add
     return std::string(text);
 }
 
-std::expected<std::string, model::CoreError> check_cli_value(std::string_view value, std::string_view label) {
+model::CoreResult<std::string> check_cli_value(std::string_view value, std::string_view label) {
     const std::string_view text = base::trim_white_space(value);
     const auto allowed = [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||

@@ -17,13 +17,11 @@ namespace quav::core::connectors {
 // The address trimmed, trailing "/" gone, `fallback` when that leaves nothing; refused unless it
 // starts with "http://" or "https://", holds no white space and is at most 300 bytes. An address
 // that carries a user or password is refused too, and the message shows it without them.
-[[nodiscard]] std::expected<std::string, model::CoreError> check_http_url(std::string_view address,
-                                                                          std::string_view fallback);
+[[nodiscard]] model::CoreResult<std::string> check_http_url(std::string_view address, std::string_view fallback);
 
 // The trimmed value, 1 to 120 bytes of ASCII letters, digits and "-_.:/@", not starting with "-"
 // (so it can never be read as an option of the program it is handed to).
-[[nodiscard]] std::expected<std::string, model::CoreError> check_cli_value(std::string_view value,
-                                                                           std::string_view label);
+[[nodiscard]] model::CoreResult<std::string> check_cli_value(std::string_view value, std::string_view label);
 
 // "RUNNING", "FAILED", "SUCCEEDED", "CANCELLED" or "DISABLED" from a record's "status".
 [[nodiscard]] std::string_view run_status_word(const base::json::Value& record);

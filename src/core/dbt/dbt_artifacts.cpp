@@ -412,7 +412,7 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
     return result;
 }
 
-std::expected<DbtArtifactPaths, model::CoreError> locate_dbt_artifacts(std::string_view path) {
+model::CoreResult<DbtArtifactPaths> locate_dbt_artifacts(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     const std::filesystem::path given(trimmed);
     std::error_code error;
@@ -538,7 +538,7 @@ base::json::Result<Value> read_members(std::string_view text, const Shape& shape
 
 using MemberReader = base::json::Result<Value> (*)(std::string_view);
 
-std::expected<Value, model::CoreError> read_json_file(const std::filesystem::path& path, MemberReader read) {
+model::CoreResult<Value> read_json_file(const std::filesystem::path& path, MemberReader read) {
     auto text = base::read_whole_file(path, kMaxArtifactBytes);
     if (!text) {
         const std::string reason =
@@ -555,7 +555,7 @@ std::expected<Value, model::CoreError> read_json_file(const std::filesystem::pat
 base::json::Result<Value> read_manifest_members(std::string_view text) { return read_members(text, kManifest); }
 base::json::Result<Value> read_catalog_members(std::string_view text) { return read_members(text, kCatalog); }
 
-std::expected<DbtArtifacts, model::CoreError> load_dbt_artifacts(const DbtOptions& options) {
+model::CoreResult<DbtArtifacts> load_dbt_artifacts(const DbtOptions& options) {
     if (!options.manifest.empty()) {
         // A manifest read by the page comes alone: no folder to find a catalog.json beside it.
         auto manifest = TRY_MAP(read_manifest_members(options.manifest), model::CoreError::json);
@@ -579,7 +579,7 @@ std::string dbt_summary_note(const Value& manifest, bool catalog_loaded) {
                        adapter.is_string() ? text_of(adapter) : std::string_view("unknown"));
 }
 
-std::expected<DbtArtifactRead, model::CoreError> read_dbt_artifacts_task(const DbtOptions& options) {
+model::CoreResult<DbtArtifactRead> read_dbt_artifacts_task(const DbtOptions& options) {
     const auto artifacts = TRY(load_dbt_artifacts(options));
     DbtArtifactRead read;
     read.note = dbt_summary_note(artifacts.manifest, artifacts.catalog.has_value());

@@ -65,7 +65,7 @@ struct DbtArtifactPaths {
     std::optional<std::filesystem::path> catalog;
 };
 
-[[nodiscard]] std::expected<DbtArtifactPaths, model::CoreError> locate_dbt_artifacts(std::string_view path);
+[[nodiscard]] model::CoreResult<DbtArtifactPaths> locate_dbt_artifacts(std::string_view path);
 
 // The members of a manifest.json, or of a catalog.json, that the reader reads, out of its text:
 // the rest (each node's SQL, compiled SQL, checksums, most of its configuration) is never built.
@@ -78,7 +78,7 @@ struct DbtArtifacts {
     std::optional<base::json::Value> catalog;
 };
 
-[[nodiscard]] std::expected<DbtArtifacts, model::CoreError> load_dbt_artifacts(const DbtOptions& options);
+[[nodiscard]] model::CoreResult<DbtArtifacts> load_dbt_artifacts(const DbtOptions& options);
 
 struct DbtArtifactRead {
     merge::ImportResult import;
@@ -89,7 +89,7 @@ struct DbtArtifactRead {
     std::optional<std::string> cloud_project_id;
 };
 
-[[nodiscard]] std::expected<DbtArtifactRead, model::CoreError> read_dbt_artifacts_task(const DbtOptions& options);
+[[nodiscard]] model::CoreResult<DbtArtifactRead> read_dbt_artifacts_task(const DbtOptions& options);
 
 // "Read manifest.json{ and catalog.json} ({adapter} adapter)."
 [[nodiscard]] std::string dbt_summary_note(const base::json::Value& manifest, bool catalog_loaded);

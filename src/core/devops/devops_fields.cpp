@@ -60,7 +60,7 @@ const Value* at_pointer(const Value& value, std::string_view pointer) {
 
 } // namespace
 
-std::expected<std::string, model::CoreError> parse_devops_org(std::string_view text) {
+model::CoreResult<std::string> parse_devops_org(std::string_view text) {
     std::string_view rest = base::trim_white_space(text);
     while (rest.ends_with('/')) rest.remove_suffix(1);
     if (rest.starts_with("https://")) rest.remove_prefix(8);

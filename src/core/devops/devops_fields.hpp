@@ -25,7 +25,7 @@ inline constexpr std::string_view kKeyVaultResource = services::KEY_VAULT_RESOUR
 
 // The organisation of a bare name, its address (with or without more path) or the legacy
 // subdomain form; letters, digits, "-", "_" and "." only.
-[[nodiscard]] std::expected<std::string, model::CoreError> parse_devops_org(std::string_view text);
+[[nodiscard]] model::CoreResult<std::string> parse_devops_org(std::string_view text);
 
 // The text at a JSON Pointer, or empty when the pointer finds no text.
 [[nodiscard]] std::string json_str_field(const base::json::Value& value, std::string_view pointer);

@@ -101,7 +101,7 @@ std::vector<IacResource> scan_bicep_text(std::string_view text, std::string_view
     return records;
 }
 
-std::expected<IacImport, model::CoreError> import_bicep_arm(std::string_view path) {
+model::CoreResult<IacImport> import_bicep_arm(std::string_view path) {
     constexpr std::array<std::string_view, 2> kExtensions{".bicep", ".json"};
     const auto files = TRY(collect_iac_files(path, kExtensions));
     const auto is_bicep = [](const fs::path& file) { return base::to_lower(iac_file_name(file)).ends_with(".bicep"); };

@@ -18,6 +18,6 @@ namespace quav::core::iac {
 [[nodiscard]] std::vector<IacResource> scan_bicep_text(std::string_view text, std::string_view file_name);
 
 // The whole import of a file or folder: the result, its summary note and the files skipped.
-[[nodiscard]] std::expected<IacImport, model::CoreError> import_bicep_arm(std::string_view path);
+[[nodiscard]] model::CoreResult<IacImport> import_bicep_arm(std::string_view path);
 
 } // namespace quav::core::iac

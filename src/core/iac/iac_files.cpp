@@ -28,8 +28,8 @@ bool wanted(const fs::path& file, std::span<const std::string_view> extensions) 
 
 std::string iac_file_name(const fs::path& path) { return base::utf8_lossy(path.filename().string()); }
 
-std::expected<std::vector<fs::path>, model::CoreError> collect_iac_files(std::string_view path,
-                                                                         std::span<const std::string_view> extensions) {
+model::CoreResult<std::vector<fs::path>> collect_iac_files(std::string_view path,
+                                                           std::span<const std::string_view> extensions) {
     const fs::path root{std::string(base::trim_white_space(path))};
     std::error_code error;
     if (fs::is_regular_file(root, error)) return std::vector<fs::path>{root};
@@ -66,8 +66,7 @@ std::expected<std::vector<fs::path>, model::CoreError> collect_iac_files(std::st
     return files;
 }
 
-std::expected<std::optional<std::string>, model::CoreError> read_iac_text(const fs::path& path,
-                                                                          std::vector<std::string>& notes) {
+model::CoreResult<std::optional<std::string>> read_iac_text(const fs::path& path, std::vector<std::string>& notes) {
     auto text = base::read_whole_file(path, kMaxFileBytes);
     if (!text)
         return std::unexpected(model::CoreError::unreachable(

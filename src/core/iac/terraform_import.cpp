@@ -210,8 +210,8 @@ namespace {
 
 // The import of file texts already read, each with its lower-case path or name, which tells a .tf
 // source from a JSON state or plan.
-std::expected<IacImport, model::CoreError> import_terraform_texts(
-    std::vector<std::pair<std::string, std::string>> texts, std::vector<std::string> notes) {
+model::CoreResult<IacImport> import_terraform_texts(std::vector<std::pair<std::string, std::string>> texts,
+                                                    std::vector<std::string> notes) {
     std::vector<std::pair<std::string, std::string>> tf_files;
     std::vector<IacResource> records;
     std::size_t files_used = 0;
@@ -252,7 +252,7 @@ std::expected<IacImport, model::CoreError> import_terraform_texts(
 
 } // namespace
 
-std::expected<IacImport, model::CoreError> import_terraform(std::string_view path) {
+model::CoreResult<IacImport> import_terraform(std::string_view path) {
     constexpr std::array<std::string_view, 3> kExtensions{".tfstate", ".json", ".tf"};
     const auto files = TRY(collect_iac_files(path, kExtensions));
 
@@ -265,7 +265,7 @@ std::expected<IacImport, model::CoreError> import_terraform(std::string_view pat
     return import_terraform_texts(std::move(texts), std::move(notes));
 }
 
-std::expected<IacImport, model::CoreError> import_terraform_text(std::string_view name, std::string text) {
+model::CoreResult<IacImport> import_terraform_text(std::string_view name, std::string text) {
     std::vector<std::pair<std::string, std::string>> texts;
     texts.emplace_back(base::to_lower(name), std::move(text));
     return import_terraform_texts(std::move(texts), {});

@@ -48,10 +48,10 @@ void collect_tf_references(const base::json::Value& value, AddressSet& reference
 [[nodiscard]] std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, std::string>>& files);
 
 // The whole import of a file or folder: the result and its summary note.
-[[nodiscard]] std::expected<IacImport, model::CoreError> import_terraform(std::string_view path);
+[[nodiscard]] model::CoreResult<IacImport> import_terraform(std::string_view path);
 
 // The same of one file's text read elsewhere (a browser reads it where it tells no path); its name
 // tells a .tf source from a JSON state or plan.
-[[nodiscard]] std::expected<IacImport, model::CoreError> import_terraform_text(std::string_view name, std::string text);
+[[nodiscard]] model::CoreResult<IacImport> import_terraform_text(std::string_view name, std::string text);
 
 } // namespace quav::core::iac

@@ -27,6 +27,7 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using model::CoreError;
+using model::CoreResult;
 using model::ElementKind;
 using vocabulary::RelKind;
 
@@ -280,7 +281,7 @@ private:
 
 std::string pbi_str_field(const Value& object, std::string_view key) { return json_text_or_empty(object, key); }
 
-std::expected<PbiScan, CoreError> parse_powerbi_scan_text(std::string_view text) {
+CoreResult<PbiScan> parse_powerbi_scan_text(std::string_view text) {
     auto parsed = base::json::parse(text);
     if (!parsed) return std::unexpected(CoreError::input(fmt::format("not valid JSON: {}", parsed.error().text())));
     Value value = std::move(*parsed);

@@ -25,7 +25,7 @@ struct PbiScan {
 };
 
 // One scanner result, or a JSON array of them folded into one; messages as the user reads them.
-[[nodiscard]] std::expected<PbiScan, model::CoreError> parse_powerbi_scan_text(std::string_view text);
+[[nodiscard]] model::CoreResult<PbiScan> parse_powerbi_scan_text(std::string_view text);
 
 struct PowerBiImport {
     merge::ImportResult import;

@@ -128,7 +128,7 @@ model::CoreError git_failure(std::string_view error_text) {
     return model::CoreError::api("git: " + reason);
 }
 
-std::expected<void, model::CoreError> check_clone_address(std::string_view url) {
+model::CoreResult<void> check_clone_address(std::string_view url) {
     const auto refused = [&] {
         return std::unexpected(model::CoreError::input(fmt::format("'{}' is not a repository URL", url)));
     };
@@ -141,7 +141,7 @@ std::expected<void, model::CoreError> check_clone_address(std::string_view url) 
         model::CoreError::input("only https and ssh repository addresses are read (" + origin->scheme + " is not)"));
 }
 
-std::expected<std::string, model::CoreError> run_git(const GitRun& run, const code::ProgressReport& progress) {
+model::CoreResult<std::string> run_git(const GitRun& run, const code::ProgressReport& progress) {
     base::ChildProcessRequest request{.program = "git"};
     if (run.working_folder) {
         request.arguments.push_back("-C");
@@ -191,8 +191,8 @@ std::unique_lock<std::mutex> lock_repository_folder(const fs::path& folder) {
     return std::unique_lock<std::mutex>(*mutex);
 }
 
-std::expected<RemoteCheckout, model::CoreError> download_repository(const DownloadInput& input,
-                                                                    const code::ProgressReport& progress) {
+model::CoreResult<RemoteCheckout> download_repository(const DownloadInput& input,
+                                                      const code::ProgressReport& progress) {
     const auto& repo = input.repo;
     TRY(check_clone_address(repo.url));
     if (repo.branch && !is_safe_branch_name(*repo.branch))

@@ -30,8 +30,7 @@ struct GitRun {
 
 // git's standard output, or its failure in the user's words. Finished lines of git's error
 // output go to `progress` as they come.
-[[nodiscard]] std::expected<std::string, model::CoreError> run_git(const GitRun& run,
-                                                                   const code::ProgressReport& progress);
+[[nodiscard]] model::CoreResult<std::string> run_git(const GitRun& run, const code::ProgressReport& progress);
 
 struct DownloadInput {
     RemoteRepo repo; // without credential
@@ -46,8 +45,8 @@ struct RemoteCheckout {
     std::string commit;
 };
 
-[[nodiscard]] std::expected<RemoteCheckout, model::CoreError> download_repository(const DownloadInput& input,
-                                                                                  const code::ProgressReport& progress);
+[[nodiscard]] model::CoreResult<RemoteCheckout> download_repository(const DownloadInput& input,
+                                                                    const code::ProgressReport& progress);
 
 // Held while one repository and branch is downloaded and scanned, so that two scans of it never
 // work in one folder at once.
@@ -55,7 +54,7 @@ struct RemoteCheckout {
 
 // Whether the address may be cloned at all: https and ssh anywhere; http and git only from
 // 127.0.0.1 (the test servers); never an address git could read as an option.
-[[nodiscard]] std::expected<void, model::CoreError> check_clone_address(std::string_view url);
+[[nodiscard]] model::CoreResult<void> check_clone_address(std::string_view url);
 
 // The reason git gives in its error output: the last line with "fatal" or "error", else the last.
 [[nodiscard]] model::CoreError git_failure(std::string_view error_text);

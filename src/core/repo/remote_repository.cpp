@@ -193,7 +193,7 @@ RemoteRepo classify_repository_host(std::string_view host_text, std::string_view
     return repo;
 }
 
-std::expected<RemoteRepo, model::CoreError> resolve_remote_repository(std::string_view typed) {
+model::CoreResult<RemoteRepo> resolve_remote_repository(std::string_view typed) {
     std::string_view text = base::trim_white_space(typed);
     // Blanks between trailing slashes go too, so a text of slashes and blanks is empty.
     while (text.ends_with('/')) {

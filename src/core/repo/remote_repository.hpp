@@ -74,7 +74,7 @@ inline constexpr std::string_view kAzureDevOpsOldDomain = "visualstudio.com";
 inline constexpr std::string_view kGitLabHost = "gitlab.com";
 inline constexpr std::string_view kBitbucketHost = "bitbucket.org";
 
-[[nodiscard]] std::expected<RemoteRepo, model::CoreError> resolve_remote_repository(std::string_view typed);
+[[nodiscard]] model::CoreResult<RemoteRepo> resolve_remote_repository(std::string_view typed);
 [[nodiscard]] RemoteRepo classify_repository_host(std::string_view host, std::string_view path,
                                                   std::optional<std::string> branch, std::string display);
 

@@ -118,8 +118,7 @@ bool is_ignored_repository_file(std::string_view relative_path) {
     return listed(rest, kIgnoredFiles) || rest.ends_with(".lock");
 }
 
-std::expected<RepoScan, model::CoreError> walk_repository(const RepoOptions& options,
-                                                          const code::ProgressReport& progress) {
+model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const code::ProgressReport& progress) {
     const std::string trimmed(base::trim_white_space(options.path));
     const fs::path root(trimmed);
     std::error_code error;

@@ -49,8 +49,8 @@ inline constexpr std::size_t kMostListedFiles = 25000;
 inline constexpr std::size_t kLongestTableName = 1000;
 inline constexpr std::uintmax_t kLargestScannedFile = 1'000'000;
 
-[[nodiscard]] std::expected<RepoScan, model::CoreError> walk_repository(const RepoOptions& options,
-                                                                        const code::ProgressReport& progress);
+[[nodiscard]] model::CoreResult<RepoScan> walk_repository(const RepoOptions& options,
+                                                          const code::ProgressReport& progress);
 
 // Depth first, entries of each folder in name order, links and hidden, dependency and build
 // folders skipped, files over 1 000 000 bytes left out, at most 25 000 files.

@@ -143,8 +143,8 @@ std::optional<SchedulerJob> job_list_column_aliases(const RowMap& row, std::opti
     return job;
 }
 
-std::expected<std::vector<SchedulerJob>, model::CoreError> read_table_job_list(std::string_view text,
-                                                                               std::optional<std::string_view> tz) {
+model::CoreResult<std::vector<SchedulerJob>> read_table_job_list(std::string_view text,
+                                                                 std::optional<std::string_view> tz) {
     const std::vector<std::string_view> lines = lines_of(text);
     std::size_t header_at = 0;
     while (header_at < lines.size() && base::trim_white_space(lines[header_at]).empty()) ++header_at;

@@ -19,8 +19,8 @@ namespace quav::core::schedulers {
 using RowMap = std::map<std::string, base::json::Value, std::less<>>;
 
 // Fails with "the file is empty" or "the file needs a 'job' or 'name' column".
-[[nodiscard]] std::expected<std::vector<SchedulerJob>, model::CoreError>
-read_table_job_list(std::string_view text, std::optional<std::string_view> tz);
+[[nodiscard]] model::CoreResult<std::vector<SchedulerJob>> read_table_job_list(std::string_view text,
+                                                                               std::optional<std::string_view> tz);
 
 // Items that are not objects are skipped; never fails.
 [[nodiscard]] std::vector<SchedulerJob> read_json_job_list(const std::vector<base::json::Value>& items,

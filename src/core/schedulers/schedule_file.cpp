@@ -36,8 +36,8 @@ bool looks_like_controlm_xml(std::string_view text) {
 
 } // namespace
 
-std::expected<SchedulerRead, model::CoreError> parse_schedule_file(std::string_view text, std::string_view name,
-                                                                   std::string_view tz) {
+model::CoreResult<SchedulerRead> parse_schedule_file(std::string_view text, std::string_view name,
+                                                     std::string_view tz) {
     const std::string_view zone_text = base::trim_white_space(tz);
     const std::optional<std::string_view> zone =
         zone_text.empty() ? std::nullopt : std::optional<std::string_view>(zone_text);
@@ -89,8 +89,8 @@ std::expected<SchedulerRead, model::CoreError> parse_schedule_file(std::string_v
     return read;
 }
 
-std::expected<SchedulerRead, model::CoreError> read_schedule_file(std::string_view path, std::string_view default_ns,
-                                                                  std::string_view tz) {
+model::CoreResult<SchedulerRead> read_schedule_file(std::string_view path, std::string_view default_ns,
+                                                    std::string_view tz) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(std::filesystem::path(trimmed), kMaxScheduleFileBytes);
     if (!text) {

@@ -23,10 +23,10 @@ struct SchedulerRead {
 inline constexpr std::uint64_t kMaxScheduleFileBytes = std::uint64_t{100} << 20;
 
 // `name` becomes the system and fills "no jobs found in {}"; `tz` is the raw setting.
-[[nodiscard]] std::expected<SchedulerRead, model::CoreError>
-parse_schedule_file(std::string_view text, std::string_view name, std::string_view tz);
+[[nodiscard]] model::CoreResult<SchedulerRead> parse_schedule_file(std::string_view text, std::string_view name,
+                                                                   std::string_view tz);
 
-[[nodiscard]] std::expected<SchedulerRead, model::CoreError>
-read_schedule_file(std::string_view path, std::string_view default_ns, std::string_view tz);
+[[nodiscard]] model::CoreResult<SchedulerRead> read_schedule_file(std::string_view path, std::string_view default_ns,
+                                                                  std::string_view tz);
 
 } // namespace quav::core::schedulers

@@ -64,7 +64,7 @@ std::string snowflake_base_url(std::string_view account) {
     return "https://" + snowflake_account_host(account);
 }
 
-std::expected<std::string, model::CoreError> snowflake_request_base(std::string_view account) {
+model::CoreResult<std::string> snowflake_request_base(std::string_view account) {
     const std::string_view trimmed = without_trailing_slashes(base::trim_white_space(account));
     if (is_local_test_address(base::ascii_lower(trimmed))) return std::string(trimmed);
     const std::string host = snowflake_account_host(account);

@@ -29,7 +29,7 @@ inline constexpr std::string_view kAccountDomain = ".snowflakecomputing.com";
 // The base address for a request that carries a token: the loopback form as typed, or an
 // account host made of ASCII letters, digits, "-", "_" and "." only. "evil.example#" would
 // otherwise send the token to evil.example, with the suffix left in the fragment.
-[[nodiscard]] std::expected<std::string, model::CoreError> snowflake_request_base(std::string_view account);
+[[nodiscard]] model::CoreResult<std::string> snowflake_request_base(std::string_view account);
 
 // The account identifier of key-pair claims: the host without the domain suffix, cut before
 // ".privatelink" and then before the first ".", upper-cased. myorg-acct1 gives MYORG-ACCT1.

@@ -101,8 +101,7 @@ void file_block(SnowflakeMetadata& metadata, StatementRows rows) {
 
 } // namespace
 
-std::expected<SnowflakeMetadata, model::CoreError> parse_snowflake_results_text(std::string_view text,
-                                                                                std::string_view account) {
+model::CoreResult<SnowflakeMetadata> parse_snowflake_results_text(std::string_view text, std::string_view account) {
     SnowflakeMetadata metadata;
     metadata.account =
         snowflake_account_host(base::trim_white_space(account).empty() ? std::string_view("snowflake") : account);

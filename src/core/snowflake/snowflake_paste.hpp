@@ -17,7 +17,7 @@ inline constexpr std::string_view kNoSnowflakeResults =
     "ACCESS_HISTORY results with their header row";
 
 // Fails only when no tables, columns, dependency or access-history grid was recognised.
-[[nodiscard]] std::expected<SnowflakeMetadata, model::CoreError> parse_snowflake_results_text(std::string_view text,
-                                                                                              std::string_view account);
+[[nodiscard]] model::CoreResult<SnowflakeMetadata> parse_snowflake_results_text(std::string_view text,
+                                                                                std::string_view account);
 
 } // namespace quav::core::snowflake

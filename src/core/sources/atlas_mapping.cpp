@@ -265,7 +265,7 @@ merge::ImportResult map_atlas_records(const AtlasRecords& records, const Glossar
     return merge::finish_import(std::move(accumulator), "purview", {}, std::move(views));
 }
 
-std::expected<AtlasFileRead, model::CoreError> import_atlas_file(std::string_view text) {
+model::CoreResult<AtlasFileRead> import_atlas_file(std::string_view text) {
     std::vector<Value> entities;
     if (auto document = base::json::parse(base::trim_white_space(text))) {
         connectors::collect_atlas_entities(*document, entities);
@@ -288,7 +288,7 @@ std::expected<AtlasFileRead, model::CoreError> import_atlas_file(std::string_vie
     return read;
 }
 
-std::expected<std::string, model::CoreError> read_export_text(std::string_view path) {
+model::CoreResult<std::string> read_export_text(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(trimmed, kMaxExportBytes);
     if (!text) return std::unexpected(model::CoreError::unreadable(trimmed, text.error().message()));

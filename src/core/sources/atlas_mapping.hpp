@@ -37,9 +37,9 @@ struct AtlasFileRead {
 };
 
 // One JSON document, else JSON Lines (lines that do not read are passed over).
-[[nodiscard]] std::expected<AtlasFileRead, model::CoreError> import_atlas_file(std::string_view text);
+[[nodiscard]] model::CoreResult<AtlasFileRead> import_atlas_file(std::string_view text);
 
 // The whole file at the trimmed path, as text.
-[[nodiscard]] std::expected<std::string, model::CoreError> read_export_text(std::string_view path);
+[[nodiscard]] model::CoreResult<std::string> read_export_text(std::string_view path);
 
 } // namespace quav::core::sources

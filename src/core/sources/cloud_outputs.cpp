@@ -51,7 +51,7 @@ void saved_asset_values(std::string_view text, std::vector<Value>& values) {
     for (Value& item : *items) values.push_back(std::move(item));
 }
 
-std::expected<std::vector<Value>, model::CoreError> read_saved_files(std::string_view paths, SavedTextReader read) {
+model::CoreResult<std::vector<Value>> read_saved_files(std::string_view paths, SavedTextReader read) {
     std::vector<Value> values;
     while (true) {
         const std::size_t end = paths.find(';');

@@ -28,7 +28,7 @@ using SavedTextReader = void (*)(std::string_view, std::vector<base::json::Value
 
 // Every file named in `paths` (";" separated, pieces trimmed, empty pieces skipped) read by
 // `read`, in order; the first file that cannot be read ends it with "could not read {path}: …".
-[[nodiscard]] std::expected<std::vector<base::json::Value>, model::CoreError> read_saved_files(std::string_view paths,
-                                                                                               SavedTextReader read);
+[[nodiscard]] model::CoreResult<std::vector<base::json::Value>> read_saved_files(std::string_view paths,
+                                                                                 SavedTextReader read);
 
 } // namespace quav::core::sources

@@ -10,9 +10,8 @@
 
 namespace quav::core::warehouses {
 
-std::expected<WarehouseRead, model::CoreError> import_pasted_warehouse(std::string_view product, std::string_view host,
-                                                                       std::string_view database,
-                                                                       std::string_view text) {
+model::CoreResult<WarehouseRead> import_pasted_warehouse(std::string_view product, std::string_view host,
+                                                         std::string_view database, std::string_view text) {
     using model::ElementKind;
     std::string platform(base::trim_white_space(product));
     if (platform.empty()) platform = "Database";

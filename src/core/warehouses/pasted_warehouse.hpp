@@ -18,9 +18,8 @@ struct WarehouseRead {
     std::vector<std::string> warnings; // the summary first
 };
 
-[[nodiscard]] std::expected<WarehouseRead, model::CoreError> import_pasted_warehouse(std::string_view product,
-                                                                                     std::string_view host,
-                                                                                     std::string_view database,
-                                                                                     std::string_view text);
+[[nodiscard]] model::CoreResult<WarehouseRead> import_pasted_warehouse(std::string_view product, std::string_view host,
+                                                                       std::string_view database,
+                                                                       std::string_view text);
 
 } // namespace quav::core::warehouses

@@ -21,6 +21,7 @@ namespace {
 
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::chrono::seconds kProbeTimeout{15};
 constexpr std::chrono::seconds kProbeConnectTimeout{6};
@@ -45,7 +46,7 @@ std::string normalize_api_base(std::string_view address) {
     return "https://" + std::string(trimmed);
 }
 
-std::expected<platform::HttpClient, CoreError> probe_http_client() {
+CoreResult<platform::HttpClient> probe_http_client() {
     auto client = platform::HttpClient::create({.timeout = kProbeTimeout, .connect_timeout = kProbeConnectTimeout});
     if (!client) return std::unexpected(CoreError::http(client.error().text()));
     return std::move(*client);
@@ -88,8 +89,7 @@ std::optional<Value> fetch_graphql_schema(platform::HttpClient& client, const st
     return std::move(*schema);
 }
 
-std::expected<ApiProbeHit, CoreError> probe_api_paths(std::string_view url, const core::api::ApiAuth& auth,
-                                                      Credentials credentials) {
+CoreResult<ApiProbeHit> probe_api_paths(std::string_view url, const core::api::ApiAuth& auth, Credentials credentials) {
     auto client = TRY(probe_http_client());
     const std::string base = normalize_api_base(url);
     const std::string lower = base::to_lower(base);

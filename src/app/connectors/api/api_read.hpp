@@ -55,7 +55,7 @@ enum class Credentials : unsigned char { send, withhold };
 // Trimmed, trailing "/" removed, "https://" put in front when there is no "://".
 [[nodiscard]] std::string normalize_api_base(std::string_view address);
 
-[[nodiscard]] std::expected<platform::HttpClient, core::model::CoreError> probe_http_client();
+[[nodiscard]] core::model::CoreResult<platform::HttpClient> probe_http_client();
 
 // The header, when one is set, the caller allows it and the address may carry credentials.
 void apply_api_auth(platform::HttpRequest& request, const core::api::ApiAuth& auth, Credentials credentials);
@@ -69,8 +69,8 @@ void apply_api_auth(platform::HttpRequest& request, const core::api::ApiAuth& au
                                                                     const core::api::ApiAuth& auth,
                                                                     Credentials credentials);
 
-[[nodiscard]] std::expected<ApiProbeHit, core::model::CoreError>
-probe_api_paths(std::string_view url, const core::api::ApiAuth& auth, Credentials credentials);
+[[nodiscard]] core::model::CoreResult<ApiProbeHit> probe_api_paths(std::string_view url, const core::api::ApiAuth& auth,
+                                                                   Credentials credentials);
 
 // Never fails: a failed probe is a record with its error text.
 [[nodiscard]] ApiProbeResult probe_target_task(const std::string& target, const core::api::ApiAuth& auth,

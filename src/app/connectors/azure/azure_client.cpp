@@ -23,8 +23,7 @@ constexpr auto kTimeout = std::chrono::seconds(120);
 constexpr std::size_t kMessageChars = 200;
 constexpr int kGraphPage = 1000;
 
-std::expected<platform::HttpAnswer, CoreError> send_once(const AzureConnection& connection,
-                                                         const platform::HttpRequest& request) {
+CoreResult<platform::HttpAnswer> send_once(const AzureConnection& connection, const platform::HttpRequest& request) {
     platform::HttpRequest signed_request = request;
     signed_request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
     TRY(check_credentials_transport(signed_request.url, "Azure"));
@@ -59,8 +58,7 @@ const AzureEndpoints& azure_endpoints() {
     return endpoints;
 }
 
-std::expected<AzureConnection, CoreError> azure_connect(const core::connectors::EntraAuth& auth,
-                                                        std::string_view resource) {
+CoreResult<AzureConnection> azure_connect(const core::connectors::EntraAuth& auth, std::string_view resource) {
     platform::HttpClient client = TRY(connector_http_client(kTimeout));
     AzureConnection connection;
     connection.client = std::make_shared<platform::HttpClient>(std::move(client));
@@ -88,7 +86,7 @@ CoreError azure_error_answer(std::uint16_t status, std::string_view body) {
     return CoreError::api(fmt::format("Azure returned {}: {}", status_text(status), message));
 }
 
-std::expected<Value, CoreError> azure_send(AzureConnection& connection, platform::HttpRequest request) {
+CoreResult<Value> azure_send(AzureConnection& connection, platform::HttpRequest request) {
     platform::HttpAnswer answer = TRY(send_once(connection, request));
     if (answer.status == 401 && connection.auth != nullptr) {
         // The cached token died early (revoked, or the clock ran ahead): drop it alone, sign in
@@ -102,9 +100,9 @@ std::expected<Value, CoreError> azure_send(AzureConnection& connection, platform
     return TRY_MAP(base::json::parse(base::utf8_lossy(answer.body)), CoreError::json);
 }
 
-std::expected<std::vector<Value>, CoreError> resource_graph_query(AzureConnection& connection,
-                                                                  const std::vector<std::string>& subscriptions,
-                                                                  std::string_view query) {
+CoreResult<std::vector<Value>> resource_graph_query(AzureConnection& connection,
+                                                    const std::vector<std::string>& subscriptions,
+                                                    std::string_view query) {
     Value options = {{"resultFormat", "objectArray"}, {"$top", kGraphPage}};
     std::vector<Value> rows;
     core::connectors::PageGuard guard("Azure Resource Graph");
@@ -130,7 +128,7 @@ std::expected<std::vector<Value>, CoreError> resource_graph_query(AzureConnectio
     return rows;
 }
 
-std::expected<std::vector<Value>, CoreError> arm_list(AzureConnection& connection, std::string url) {
+CoreResult<std::vector<Value>> arm_list(AzureConnection& connection, std::string url) {
     const std::string origin = origin_of(url);
     std::vector<Value> items;
     core::connectors::PageGuard guard("Azure Resource Manager");
@@ -153,7 +151,7 @@ std::expected<std::vector<Value>, CoreError> arm_list(AzureConnection& connectio
     return items;
 }
 
-std::expected<std::vector<core::connectors::SubscriptionEntry>, CoreError>
+CoreResult<std::vector<core::connectors::SubscriptionEntry>>
 list_subscriptions(const core::connectors::EntraAuth& auth) {
     AzureConnection connection = TRY(azure_connect(auth, azure_endpoints().management_resource));
     std::vector<Value> items =

@@ -26,6 +26,8 @@ namespace quav::app::connectors::azure {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 // Where the Azure calls go; RUVEK_BASE_URL_ARM, _SYNAPSE and _LOG_ANALYTICS name local test
 // servers instead.
 struct AzureEndpoints {
@@ -49,23 +51,21 @@ struct AzureConnection {
     std::vector<std::string> warnings;
 };
 
-[[nodiscard]] std::expected<AzureConnection, CoreError> azure_connect(const core::connectors::EntraAuth& auth,
-                                                                      std::string_view resource);
+[[nodiscard]] CoreResult<AzureConnection> azure_connect(const core::connectors::EntraAuth& auth,
+                                                        std::string_view resource);
 
 // The body of a success answer as JSON; an error answer as "Azure returned {status}: {message}".
-[[nodiscard]] std::expected<base::json::Value, CoreError> azure_send(AzureConnection& connection,
-                                                                     platform::HttpRequest request);
+[[nodiscard]] CoreResult<base::json::Value> azure_send(AzureConnection& connection, platform::HttpRequest request);
 
 // Every row of every page.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError>
+[[nodiscard]] CoreResult<std::vector<base::json::Value>>
 resource_graph_query(AzureConnection& connection, const std::vector<std::string>& subscriptions,
                      std::string_view query);
 
 // Every item of every page of a management list at the full address `url`.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError> arm_list(AzureConnection& connection,
-                                                                                std::string url);
+[[nodiscard]] CoreResult<std::vector<base::json::Value>> arm_list(AzureConnection& connection, std::string url);
 
-[[nodiscard]] std::expected<std::vector<core::connectors::SubscriptionEntry>, CoreError>
+[[nodiscard]] CoreResult<std::vector<core::connectors::SubscriptionEntry>>
 list_subscriptions(const core::connectors::EntraAuth& auth);
 
 // " | where tolower(resourceGroup) in ('a','b')", or the empty text for no names.

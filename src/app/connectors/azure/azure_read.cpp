@@ -46,7 +46,7 @@ std::string name_or_id(const Value& row) {
 }
 
 // A resource id from a reply goes into a request address only in its plain form.
-std::expected<std::string, CoreError> address_of(const Value& row) {
+CoreResult<std::string> address_of(const Value& row) {
     const std::string id = text_at(row, "/id");
     if (!sources::is_safe_arm_path(id) || id.find_first_of("?#") != std::string::npos)
         return std::unexpected(CoreError::input("not a plain Azure resource id"));
@@ -60,7 +60,7 @@ void read_app_settings(AzureConnection& connection, const std::vector<Value>& si
         progress(fmt::format("Reading app settings {} of {}\u2026", i + 1, sites.size()));
         std::string buffer;
         for (const std::string_view kind : {"appsettings", "connectionstrings"}) {
-            auto answer = [&]() -> std::expected<Value, CoreError> {
+            auto answer = [&]() -> CoreResult<Value> {
                 const std::string address = TRY(address_of(site));
                 return azure_send(connection, {.method = platform::HttpMethod::post,
                                                .url = fmt::format("{}/config/{}/list?api-version=2023-01-01",
@@ -84,7 +84,7 @@ void read_app_settings(AzureConnection& connection, const std::vector<Value>& si
     }
 }
 
-using ListAddress = std::function<std::expected<std::string, CoreError>(std::string_view kind)>;
+using ListAddress = std::function<CoreResult<std::string>(std::string_view kind)>;
 
 // The three lists of a factory or workspace, all asked for; then its triggers when they came.
 bool read_factory(AzureConnection& connection, const Value& row, const ListAddress& address, AzureEstateScan& scan) {
@@ -92,7 +92,7 @@ bool read_factory(AzureConnection& connection, const Value& row, const ListAddre
     bool complete = true;
     constexpr std::array<std::string_view, 3> kKinds{"pipelines", "datasets", "linkedservices"};
     for (std::size_t k = 0; k < kKinds.size(); ++k) {
-        auto listed = [&]() -> std::expected<std::vector<Value>, CoreError> {
+        auto listed = [&]() -> CoreResult<std::vector<Value>> {
             return arm_list(connection, TRY(address(kKinds[k])));
         }();
         if (listed)
@@ -105,7 +105,7 @@ bool read_factory(AzureConnection& connection, const Value& row, const ListAddre
     scan.pipelines.insert_or_assign(key, core::azure::FactoryContents{.pipelines = std::move(lists[0]),
                                                                       .datasets = std::move(lists[1]),
                                                                       .linked_services = std::move(lists[2])});
-    auto triggers = [&]() -> std::expected<std::vector<Value>, CoreError> {
+    auto triggers = [&]() -> CoreResult<std::vector<Value>> {
         return arm_list(connection, TRY(address("triggers")));
     }();
     if (triggers) scan.triggers.insert_or_assign(key, std::move(*triggers));
@@ -117,7 +117,7 @@ void read_data_factories(AzureConnection& connection, const std::vector<Value>& 
     for (std::size_t i = 0; i < factories.size(); ++i) {
         const Value& factory = factories[i];
         progress(fmt::format("Reading Data Factory {} of {}\u2026", i + 1, factories.size()));
-        const ListAddress address = [&](std::string_view kind) -> std::expected<std::string, CoreError> {
+        const ListAddress address = [&](std::string_view kind) -> CoreResult<std::string> {
             return fmt::format("{}/{}?api-version=2018-06-01", TRY(address_of(factory)), kind);
         };
         if (!read_factory(connection, factory, address, scan))
@@ -140,7 +140,7 @@ void read_synapse(const core::azure::AzureOptions& options, const std::vector<Va
         const auto endpoint =
             core::azure::synapse_dev_endpoint(workspace, endpoints.synapse_host_suffix, endpoints.synapse_domain);
         if (!endpoint) continue;
-        const ListAddress address = [&](std::string_view kind) -> std::expected<std::string, CoreError> {
+        const ListAddress address = [&](std::string_view kind) -> CoreResult<std::string> {
             return fmt::format("{}/{}?api-version=2020-12-01", *endpoint, kind);
         };
         if (!read_factory(*connection, workspace, address, scan)) {
@@ -205,8 +205,7 @@ std::string resource_groups_query(const std::vector<std::string>& resource_group
            resource_group_filter(resource_groups) + " | project id, name, location, subscriptionId";
 }
 
-std::expected<AzureEstateScan, CoreError> scan_azure(const core::azure::AzureOptions& options,
-                                                     const Progress& progress) {
+CoreResult<AzureEstateScan> scan_azure(const core::azure::AzureOptions& options, const Progress& progress) {
     AzureConnection connection = TRY(azure_connect(options.auth, azure_endpoints().management_resource));
     progress("Querying Azure Resource Graph\u2026");
     AzureEstateScan scan;

@@ -17,8 +17,8 @@ namespace quav::app::connectors::azure {
 
 using Progress = std::function<void(const std::string&)>;
 
-[[nodiscard]] std::expected<core::azure::AzureEstateScan, CoreError>
-scan_azure(const core::azure::AzureOptions& options, const Progress& progress);
+[[nodiscard]] CoreResult<core::azure::AzureEstateScan> scan_azure(const core::azure::AzureOptions& options,
+                                                                  const Progress& progress);
 
 // The Resources and ResourceContainers queries, with the resource-group filter in place.
 [[nodiscard]] std::string resources_query(const std::vector<std::string>& resource_groups);

@@ -35,7 +35,7 @@ bool is_profile_name(std::string_view name) {
     return true;
 }
 
-DbxResult<SignedIn> azure_cli(std::string_view given_host, const CliRun& run) {
+CoreResult<SignedIn> azure_cli(std::string_view given_host, const CliRun& run) {
     const std::vector<std::string> command = {"az",
                                               "account",
                                               "get-access-token",
@@ -47,19 +47,19 @@ DbxResult<SignedIn> azure_cli(std::string_view given_host, const CliRun& run) {
                                               "tsv"};
     std::string host = normalize_host(given_host);
     if (auto problem = workspace_host_problem(host)) return std::unexpected(CoreError::sign_in(*problem));
-    auto ask = [command, run]() -> DbxResult<std::string> {
+    auto ask = [command, run]() -> CoreResult<std::string> {
         auto token = run(command);
         if (!token)
             return std::unexpected(
-                CoreError::sign_in(fmt::format("Azure CLI: {}. Run `az login` first.", token.error())));
+                CoreError::sign_in(fmt::format("Azure CLI: {}. Run `az login` first.", token.error().text())));
         return std::move(*token);
     };
     auto token = TRY(ask());
     return SignedIn{.host = std::move(host), .token = base::Secret(std::move(token)), .refresh = ask};
 }
 
-DbxResult<SignedIn> databricks_cli(std::string_view given_host, const std::optional<std::string>& profile,
-                                   const CliRun& run) {
+CoreResult<SignedIn> databricks_cli(std::string_view given_host, const std::optional<std::string>& profile,
+                                    const CliRun& run) {
     std::string host = normalize_host(given_host);
     if (auto problem = workspace_host_problem(host)) return std::unexpected(CoreError::sign_in(*problem));
     std::vector<std::string> command = {"databricks", "auth", "token"};
@@ -71,11 +71,11 @@ DbxResult<SignedIn> databricks_cli(std::string_view given_host, const std::optio
     } else {
         command.insert(command.end(), {"--host", host});
     }
-    auto ask = [command, host, run]() -> DbxResult<std::string> {
+    auto ask = [command, host, run]() -> CoreResult<std::string> {
         auto output = run(command);
         if (!output)
-            return std::unexpected(CoreError::sign_in(
-                fmt::format("Databricks CLI: {}. Run `databricks auth login --host {}` first.", output.error(), host)));
+            return std::unexpected(CoreError::sign_in(fmt::format(
+                "Databricks CLI: {}. Run `databricks auth login --host {}` first.", output.error().text(), host)));
         auto parsed = base::json::parse(*output);
         base::wipe(*output);
         if (!parsed || !parsed->is_object())
@@ -180,12 +180,11 @@ std::vector<DbxProfile> list_profiles() {
     return profiles;
 }
 
-std::expected<std::string, std::string> dbx_run_cli(std::vector<std::string> command_line) {
-    return TRY_MAP(platform::run_cli_process(std::move(command_line), std::nullopt, platform::kCliTimeLimit),
-                   platform::platform_error_text);
+platform::PlatformResult<std::string> dbx_run_cli(std::vector<std::string> command_line) {
+    return platform::run_cli_process(std::move(command_line), std::nullopt, platform::kCliTimeLimit);
 }
 
-DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& credentials, const CliRun& run) {
+CoreResult<SignedIn> resolve_credentials(const core::databricks::Credentials& credentials, const CliRun& run) {
     using Credentials = core::databricks::Credentials;
     if (const auto* token = std::get_if<Credentials::Token>(&credentials.variant)) {
         std::string trimmed(base::trim_white_space(token->token.reveal()));

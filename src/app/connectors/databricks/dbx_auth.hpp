@@ -13,6 +13,7 @@
 #include "app/connectors/databricks/dbx_client.hpp"
 #include "base/secret.hpp"
 #include "core/databricks/credentials.hpp"
+#include "platform/platform_error.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -48,9 +49,10 @@ void profile_from_section(std::string name, const Settings& settings, std::vecto
 // The file's profiles, then "environment" when DATABRICKS_HOST is set. Never fails.
 [[nodiscard]] std::vector<DbxProfile> list_profiles();
 
-// Runs a command line (the tool first) and gives its trimmed output or the failure's text.
-using CliRun = std::function<std::expected<std::string, std::string>(std::vector<std::string>)>;
-[[nodiscard]] std::expected<std::string, std::string> dbx_run_cli(std::vector<std::string> command_line);
+// Runs a command line (the tool first) and gives its trimmed output or why it failed; the sign-in
+// that asked words the failure.
+using CliRun = std::function<platform::PlatformResult<std::string>(std::vector<std::string>)>;
+[[nodiscard]] platform::PlatformResult<std::string> dbx_run_cli(std::vector<std::string> command_line);
 
 struct SignedIn {
     std::string host;
@@ -59,7 +61,7 @@ struct SignedIn {
 };
 
 // `run` is the tool runner (dbx_run_cli unless a test gives another).
-[[nodiscard]] DbxResult<SignedIn> resolve_credentials(const core::databricks::Credentials& credentials,
-                                                      const CliRun& run = dbx_run_cli);
+[[nodiscard]] CoreResult<SignedIn> resolve_credentials(const core::databricks::Credentials& credentials,
+                                                       const CliRun& run = dbx_run_cli);
 
 } // namespace quav::app::connectors::databricks

@@ -46,7 +46,7 @@ private:
 // A tool runner that notes each command line and answers from a table.
 struct FakeTools {
     std::vector<std::vector<std::string>> ran;
-    std::expected<std::string, std::string> answer = std::string(R"({"access_token":"tool-token","expiry":"x"})");
+    platform::PlatformResult<std::string> answer = std::string(R"({"access_token":"tool-token","expiry":"x"})");
     CliRun runner() {
         return [this](std::vector<std::string> line) {
             ran.push_back(std::move(line));
@@ -156,7 +156,7 @@ TEST(DbxAuth, SignsInEachWayWithItsOwnTexts) {
         FakeTools tools;
         const auto signed_in = resolve_credentials(c.credentials(), tools.runner());
         const std::string got = signed_in ? signed_in->host + " " + std::string(signed_in->token.reveal())
-                                          : dbx_error_text(signed_in.error());
+                                          : fmt_core_error(signed_in.error());
         EXPECT_EQ(got, c.expected);
         if (c.command.empty()) EXPECT_TRUE(tools.ran.empty()) << c.expected;
         else EXPECT_EQ(tools.ran, std::vector<std::vector<std::string>>{c.command}) << c.expected;
@@ -177,17 +177,17 @@ TEST(DbxAuth, WrapsToolFailuresAndKeepsTheWayToAskAgain) {
     EXPECT_EQ(azure->refresh().value(), "renewed");
 
     // As the runner hands a tool's complaint on: without its closing full stop.
-    tools.answer = std::unexpected(std::string("Please run 'az login' to setup account"));
-    EXPECT_EQ(dbx_error_text(resolve_credentials({Credentials::AzureCli{"adb-1.net"}}, tools.runner()).error()),
+    tools.answer = std::unexpected(platform::PlatformError{"Please run 'az login' to setup account"});
+    EXPECT_EQ(fmt_core_error(resolve_credentials({Credentials::AzureCli{"adb-1.net"}}, tools.runner()).error()),
               "sign-in failed: Azure CLI: Please run 'az login' to setup account. Run `az login` first.");
-    tools.answer = std::unexpected(std::string("databricks returned nothing"));
+    tools.answer = std::unexpected(platform::PlatformError{"databricks returned nothing"});
     EXPECT_EQ(
-        dbx_error_text(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
+        fmt_core_error(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
         "sign-in failed: Databricks CLI: databricks returned nothing. Run `databricks auth login --host "
         "https://adb-1.net` first.");
     tools.answer = std::string("not json");
     EXPECT_EQ(
-        dbx_error_text(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
+        fmt_core_error(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
         "sign-in failed: Databricks CLI did not return a token");
 }
 
@@ -205,7 +205,7 @@ TEST(DbxAuth, RunsTheRealToolFromPathWithItsArgumentsApart) {
     ::setenv("PATH", (folder.string() + ":" + old_path).c_str(), 1);
     const auto signed_in = resolve_credentials({Credentials::DatabricksCli{"adb-1.net", std::string("my.profile")}});
     ::setenv("PATH", old_path.c_str(), 1);
-    ASSERT_TRUE(signed_in.has_value()) << dbx_error_text(signed_in.error());
+    ASSERT_TRUE(signed_in.has_value()) << fmt_core_error(signed_in.error());
     EXPECT_EQ(signed_in->token.reveal(), "from-tool"); // standard input was closed: nothing more was printed
     std::ifstream args(folder / "args");
     const std::string written((std::istreambuf_iterator<char>(args)), std::istreambuf_iterator<char>());
@@ -214,8 +214,8 @@ TEST(DbxAuth, RunsTheRealToolFromPathWithItsArgumentsApart) {
 
     const auto missing = dbx_run_cli({"quav-no-such-tool-xyz", "--version"});
     ASSERT_FALSE(missing.has_value());
-    EXPECT_TRUE(missing.error().starts_with("quav-no-such-tool-xyz is not installed or not on PATH ("))
-        << missing.error();
+    EXPECT_TRUE(missing.error().text().starts_with("quav-no-such-tool-xyz is not installed or not on PATH ("))
+        << missing.error().text();
 }
 
 } // namespace

@@ -125,7 +125,7 @@ std::optional<std::string> workspace_host_problem(std::string_view host) {
 
 base::Secret DbxClient::token() const { return http->token(); }
 
-DbxResult<DbxClient> databricks_http_client(std::string host, base::Secret token, DbxClientOptions options) {
+CoreResult<DbxClient> databricks_http_client(std::string host, base::Secret token, DbxClientOptions options) {
     if (auto problem = workspace_host_problem(host)) return std::unexpected(CoreError::sign_in(*problem));
     for (const char c : token.reveal()) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
@@ -152,7 +152,7 @@ std::string dbx_target(std::string_view path, const QueryPairs& query) {
     return target;
 }
 
-DbxResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& request) {
+CoreResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& request) {
     platform::HttpRequest http{
         .method = request.method == DbxRequest::Method::post ? platform::HttpMethod::post : platform::HttpMethod::get,
         .url = client.host + request.target,
@@ -184,25 +184,25 @@ base::json::Result<base::json::Value> dbx_parse_json(std::string_view text) {
     return base::json::parse(text);
 }
 
-DbxResult<base::json::Value> dbx_send(const DbxClient& client, const DbxRequest& request) {
+CoreResult<base::json::Value> dbx_send(const DbxClient& client, const DbxRequest& request) {
     auto text = TRY(dbx_send_text(client, request));
     return TRY_MAP(dbx_parse_json(text), CoreError::json);
 }
 
-DbxResult<base::json::Value> dbx_get(const DbxClient& client, std::string_view path, const QueryPairs& query) {
+CoreResult<base::json::Value> dbx_get(const DbxClient& client, std::string_view path, const QueryPairs& query) {
     return dbx_send(client, {.target = dbx_target(path, query)});
 }
 
-DbxResult<base::json::Value> dbx_post(const DbxClient& client, std::string_view path, const base::json::Value& body,
-                                      std::chrono::milliseconds time_limit) {
+CoreResult<base::json::Value> dbx_post(const DbxClient& client, std::string_view path, const base::json::Value& body,
+                                       std::chrono::milliseconds time_limit) {
     return dbx_send(client, {.method = DbxRequest::Method::post,
                              .target = std::string(path),
                              .body = base::json::to_text(body),
                              .time_limit = time_limit});
 }
 
-std::pair<std::size_t, DbxResult<base::json::Value>> dbx_get_task(DbxClient client, std::string path,
-                                                                  std::size_t position) {
+std::pair<std::size_t, CoreResult<base::json::Value>> dbx_get_task(DbxClient client, std::string path,
+                                                                   std::size_t position) {
     auto result = dbx_get(client, path);
     return {position, std::move(result)};
 }

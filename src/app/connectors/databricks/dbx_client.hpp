@@ -35,6 +35,8 @@ namespace quav::app::connectors::databricks {
 // service here ("could not reach Databricks: …", "Databricks returned 401: …"); a statement the
 // warehouse refused is Sql ("SQL failed: …"), and a message of this room's own is Invalid.
 using core::model::CoreError;
+using core::model::CoreResult;
+using core::model::fmt_core_error;
 
 [[nodiscard]] inline CoreError databricks_unreachable(std::string text) {
     return CoreError::http("Databricks", std::move(text));
@@ -42,11 +44,6 @@ using core::model::CoreError;
 [[nodiscard]] inline CoreError databricks_answer(std::uint16_t status, std::string text) {
     return CoreError::api("Databricks", status, std::move(text));
 }
-
-[[nodiscard]] inline std::string dbx_error_text(const CoreError& error) { return core::model::fmt_core_error(error); }
-
-template <class T>
-using DbxResult = std::expected<T, CoreError>;
 
 // Monotonic time and waiting, replaceable in tests.
 class DbxClock {
@@ -59,7 +56,7 @@ public:
 [[nodiscard]] std::shared_ptr<DbxClock> steady_dbx_clock();
 
 // Asks a command-line tool for a fresh token; set for tokens that expire.
-using TokenRefresh = std::function<DbxResult<std::string>()>;
+using TokenRefresh = std::function<CoreResult<std::string>()>;
 
 struct DbxClientOptions {
     // Every request, from sending to the last byte of the reply (a POST may set its own).
@@ -84,8 +81,8 @@ struct DbxClient {
 // travels in the clear elsewhere); the token must hold no control character. Both are taken as
 // given otherwise: the caller normalises the host and trims the token.
 [[nodiscard]] std::optional<std::string> workspace_host_problem(std::string_view host);
-[[nodiscard]] DbxResult<DbxClient> databricks_http_client(std::string host, base::Secret token,
-                                                          DbxClientOptions options = {});
+[[nodiscard]] CoreResult<DbxClient> databricks_http_client(std::string host, base::Secret token,
+                                                           DbxClientOptions options = {});
 
 using QueryPairs = std::vector<std::pair<std::string, std::string>>;
 
@@ -101,9 +98,9 @@ struct DbxRequest {
 
 // Sends with the bearer token and reads the reply: a 2xx body as one JSON value, anything else
 // as `Api` with the reply's "message" (or its first 300 characters) and the 401/403 hint.
-[[nodiscard]] DbxResult<base::json::Value> dbx_send(const DbxClient& client, const DbxRequest& request);
+[[nodiscard]] CoreResult<base::json::Value> dbx_send(const DbxClient& client, const DbxRequest& request);
 // The same reply step, handing back the 2xx body as text for a typed reader.
-[[nodiscard]] DbxResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& request);
+[[nodiscard]] CoreResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest& request);
 
 // A reply's JSON text as one value. Replies are large (a result chunk of thousands of rows, a
 // listing page of tables with every column), so the fast reader goes first; the full reader
@@ -111,26 +108,26 @@ struct DbxRequest {
 [[nodiscard]] base::json::Result<base::json::Value> dbx_parse_json(std::string_view text);
 
 // GET host + path, the pairs form-encoded as the query (no "?" without pairs).
-[[nodiscard]] DbxResult<base::json::Value> dbx_get(const DbxClient& client, std::string_view path,
-                                                   const QueryPairs& query = {});
+[[nodiscard]] CoreResult<base::json::Value> dbx_get(const DbxClient& client, std::string_view path,
+                                                    const QueryPairs& query = {});
 // POST host + path with `body` as compact JSON, under its own time limit.
-[[nodiscard]] DbxResult<base::json::Value> dbx_post(const DbxClient& client, std::string_view path,
-                                                    const base::json::Value& body,
-                                                    std::chrono::milliseconds time_limit);
+[[nodiscard]] CoreResult<base::json::Value> dbx_post(const DbxClient& client, std::string_view path,
+                                                     const base::json::Value& body,
+                                                     std::chrono::milliseconds time_limit);
 
 // The GET of a task that owns its client copy; yields its position whatever the outcome.
-[[nodiscard]] std::pair<std::size_t, DbxResult<base::json::Value>> dbx_get_task(DbxClient client, std::string path,
-                                                                                std::size_t position);
+[[nodiscard]] std::pair<std::size_t, CoreResult<base::json::Value>> dbx_get_task(DbxClient client, std::string path,
+                                                                                 std::size_t position);
 
 // A 2xx reply read straight into a record; a misfit is `Json` like a text that is not JSON.
 template <class T>
-[[nodiscard]] DbxResult<T> dbx_read_reply(const DbxResult<std::string>& text) {
+[[nodiscard]] CoreResult<T> dbx_read_reply(const CoreResult<std::string>& text) {
     if (!text) return std::unexpected(text.error());
     return TRY_MAP(base::json::from_text<T>(*text), CoreError::json);
 }
 [[nodiscard]] std::string dbx_target(std::string_view path, const QueryPairs& query);
 template <class T>
-[[nodiscard]] DbxResult<T> dbx_get_as(const DbxClient& client, std::string_view path, const QueryPairs& query = {}) {
+[[nodiscard]] CoreResult<T> dbx_get_as(const DbxClient& client, std::string_view path, const QueryPairs& query = {}) {
     return dbx_read_reply<T>(dbx_send_text(client, {.target = dbx_target(path, query)}));
 }
 

@@ -40,7 +40,7 @@ TEST(DbxClient, PostsCompactJsonAsApplicationJson) {
     server.script("/api/2.0/genie/spaces/s/start-conversation", {.body = R"({"ok":true})"});
     const auto reply = dbx_post(client_for(server), "/api/2.0/genie/spaces/s/start-conversation",
                                 base::json::Value{{"content", "hi there"}}, std::chrono::seconds(5));
-    ASSERT_TRUE(reply.has_value()) << dbx_error_text(reply.error());
+    ASSERT_TRUE(reply.has_value()) << fmt_core_error(reply.error());
     EXPECT_EQ((*reply)["ok"], true);
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 1U);
@@ -75,7 +75,7 @@ TEST(DbxClient, TurnsEachReplyIntoItsErrorText) {
         server.script("/p", {.status = c.status, .body = c.body, .content_type = "text/html"});
         const auto reply = dbx_get(client_for(server), "/p");
         ASSERT_FALSE(reply.has_value()) << c.status;
-        const std::string text = dbx_error_text(reply.error());
+        const std::string text = fmt_core_error(reply.error());
         if (c.status == 200) {
             EXPECT_TRUE(text.starts_with(c.expected)) << text;
             EXPECT_EQ(reply.error().kind, CoreError::Kind::Response);
@@ -121,7 +121,7 @@ TEST(DbxClient, RefusesAddressesAndTokensThatWouldLeakTheToken) {
             EXPECT_TRUE(client.has_value()) << c.host;
         } else {
             ASSERT_FALSE(client.has_value()) << c.host;
-            EXPECT_EQ(dbx_error_text(client.error()), c.expected);
+            EXPECT_EQ(fmt_core_error(client.error()), c.expected);
         }
     }
 }
@@ -131,12 +131,12 @@ TEST(DbxClient, AskesTheToolAgainOnceWhenItsTokenHasExpired) {
     server.script_sequence("/api/2.0/preview/scim/v2/Me",
                            {{.status = 401, .body = R"({"message":"expired"})"}, {.body = R"({"userName":"u"})"}});
     std::atomic<int> asked{0};
-    const DbxClient client = client_for(server, {.refresh = [&]() -> DbxResult<std::string> {
+    const DbxClient client = client_for(server, {.refresh = [&]() -> CoreResult<std::string> {
                                             ++asked;
                                             return std::string("fresh-token");
                                         }});
     const auto reply = dbx_get(client, "/api/2.0/preview/scim/v2/Me");
-    ASSERT_TRUE(reply.has_value()) << dbx_error_text(reply.error());
+    ASSERT_TRUE(reply.has_value()) << fmt_core_error(reply.error());
     EXPECT_EQ(asked.load(), 1);
     const auto log = server.requests();
     ASSERT_EQ(log.size(), 2U);
@@ -158,7 +158,7 @@ TEST(DbxClient, HoldsGetsToTheClientLimitWhileAPostMaySetALongerOne) {
     const auto got = dbx_get(client, "/slow");
     ASSERT_FALSE(got.has_value());
     EXPECT_EQ(got.error().kind, CoreError::Kind::Http);
-    EXPECT_TRUE(dbx_error_text(got.error()).starts_with("could not reach Databricks: ")) << dbx_error_text(got.error());
+    EXPECT_TRUE(fmt_core_error(got.error()).starts_with("could not reach Databricks: ")) << fmt_core_error(got.error());
     const auto posted = dbx_post(client, "/slow", base::json::Value::object(), std::chrono::seconds(5));
     EXPECT_TRUE(posted.has_value());
 }

@@ -49,8 +49,8 @@ const base::json::RecordDesc& json_record(const DbxConnectResult*) {
     return desc;
 }
 
-DbxResult<Connected> connect_workspace(const core::databricks::Credentials& credentials, const CliRun& run,
-                                       DbxClientOptions options) {
+CoreResult<Connected> connect_workspace(const core::databricks::Credentials& credentials, const CliRun& run,
+                                        DbxClientOptions options) {
     auto signed_in = TRY(resolve_credentials(credentials, run));
     options.refresh = std::move(signed_in.refresh);
     auto client = TRY(databricks_http_client(signed_in.host, std::move(signed_in.token), std::move(options)));

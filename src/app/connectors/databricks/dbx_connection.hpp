@@ -49,7 +49,7 @@ struct Connected {
 };
 
 // `options` carries a test's clock or time limit; the sign-in's refresh is added here.
-[[nodiscard]] DbxResult<Connected> connect_workspace(const core::databricks::Credentials& credentials,
-                                                     const CliRun& run = dbx_run_cli, DbxClientOptions options = {});
+[[nodiscard]] CoreResult<Connected> connect_workspace(const core::databricks::Credentials& credentials,
+                                                      const CliRun& run = dbx_run_cli, DbxClientOptions options = {});
 
 } // namespace quav::app::connectors::databricks

@@ -58,8 +58,8 @@ void sort_by_lower_name(std::vector<ObjectInfo>& objects) {
     for (auto& [key, object] : keyed) objects.push_back(std::move(object));
 }
 
-DbxResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std::string_view path,
-                                                    std::string_view entries_member, const QueryPairs& query) {
+CoreResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std::string_view path,
+                                                     std::string_view entries_member, const QueryPairs& query) {
     std::vector<ObjectInfo> objects;
     std::optional<std::string> page_token;
     // Unity Catalog may answer a page with no items and a token for more: only a token given

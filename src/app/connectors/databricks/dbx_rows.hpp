@@ -56,9 +56,9 @@ void sort_by_lower_name(std::vector<ObjectInfo>& objects);
 // Every page of a listing: the caller's pairs, "max_results" = "1000", then the page token.
 // An entry that does not read is skipped (its page's others stay); the listing stops once it
 // holds more than 50,000 entries or after 1,000 pages. Sorted by name without case.
-[[nodiscard]] DbxResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std::string_view path,
-                                                                  std::string_view entries_member,
-                                                                  const QueryPairs& query);
+[[nodiscard]] CoreResult<std::vector<ObjectInfo>> dbx_list_objects(const DbxClient& client, std::string_view path,
+                                                                   std::string_view entries_member,
+                                                                   const QueryPairs& query);
 
 inline constexpr std::size_t kMostListedObjects = 50'000;
 

@@ -75,7 +75,7 @@ TEST(DbxListing, ReadsEveryPageSkippingEntriesThatDoNotRead) {
                   {.body = R"({"schemas":[{"name":"alpha"}],"next_page_token":""})"});
     const auto objects = dbx_list_objects(client_for(server.origin()), "/api/2.1/unity-catalog/schemas", "schemas",
                                           {{"catalog_name", "main"}});
-    ASSERT_TRUE(objects.has_value()) << dbx_error_text(objects.error());
+    ASSERT_TRUE(objects.has_value()) << fmt_core_error(objects.error());
     std::vector<std::string> names;
     for (const auto& object : *objects) names.push_back(object.name);
     // The nameless entry costs itself only, not the page it came on.
@@ -98,7 +98,7 @@ TEST(DbxListing, StopsAfterFiftyOneThousandEntriesAndFailsWhole) {
     const auto refused =
         dbx_list_objects(client_for(failing.origin()), "/api/2.1/unity-catalog/schemas", "schemas", {});
     ASSERT_FALSE(refused.has_value());
-    EXPECT_EQ(dbx_error_text(refused.error()),
+    EXPECT_EQ(fmt_core_error(refused.error()),
               "Databricks returned 403: no USE CATALOG (your account lacks permission for this)");
 }
 

@@ -414,13 +414,13 @@ SchemaIds read_schema_ids(const DbxClient& client, const std::string& catalog, c
         const auto text = dbx_send_text(client, {.target = dbx_target("/api/2.1/unity-catalog/tables", query)});
         if (!text) {
             out.warning =
-                fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, dbx_error_text(text.error()));
+                fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema, fmt_core_error(text.error()));
             break;
         }
         auto read = read_page_text(*text, &wanted);
         if (!read) {
             out.warning = fmt::format("Stable ids for {}.{} not read ({}).", catalog, schema,
-                                      dbx_error_text(CoreError::json(read.error().text())));
+                                      fmt_core_error(CoreError::json(read.error().text())));
             break;
         }
         std::ranges::move(read->tables, std::back_inserter(out.tables));

@@ -165,7 +165,7 @@ base::json::Result<ReadReply> read_reply_text(std::string_view text, RowsAt at) 
     return split_rows(std::move(value), at);
 }
 
-DbxResult<ReadReply> send_and_read(const DbxClient& client, const DbxRequest& request, RowsAt at) {
+CoreResult<ReadReply> send_and_read(const DbxClient& client, const DbxRequest& request, RowsAt at) {
     auto text = TRY(dbx_send_text(client, request));
     return TRY_MAP(read_reply_text(text, at), CoreError::json);
 }
@@ -219,8 +219,8 @@ Rows chunk_rows(const std::vector<std::string>& columns, std::vector<OptionalCel
 }
 
 template <class Part>
-DbxResult<Part> follow_links(const DbxClient& client, Json chunk, const std::vector<std::string>& columns, Part whole,
-                             const ChunkReading<Part>& reading) {
+CoreResult<Part> follow_links(const DbxClient& client, Json chunk, const std::vector<std::string>& columns, Part whole,
+                              const ChunkReading<Part>& reading) {
     for (std::uint64_t followed = 0;; ++followed) {
         if (!chunk.is_object()) return whole;
         const auto link = chunk.find("next_chunk_internal_link");
@@ -240,14 +240,15 @@ template <class Part>
 struct ChunkOutcome {
     std::size_t position = 0;
     std::uint64_t finished = 0; // the order in which the fetches ended
-    DbxResult<Part> result;
+    CoreResult<Part> result;
 };
 
 // Each chunk is read on the thread that fetched it; the parts join in chunk order batch by
 // batch, so no more than one batch of them waits beside the part already joined.
 template <class Part>
-DbxResult<Part> fetch_by_index(const DbxClient& client, std::string_view id, std::uint64_t count,
-                               const std::vector<std::string>& columns, Part whole, const ChunkReading<Part>& reading) {
+CoreResult<Part> fetch_by_index(const DbxClient& client, std::string_view id, std::uint64_t count,
+                                const std::vector<std::string>& columns, Part whole,
+                                const ChunkReading<Part>& reading) {
     for (std::uint64_t next = 1; next < count;) {
         const std::uint64_t end = std::min<std::uint64_t>(count, next + kChunksAtOnce);
         std::atomic<std::uint64_t> finished{0};
@@ -257,7 +258,8 @@ DbxResult<Part> fetch_by_index(const DbxClient& client, std::string_view id, std
             batch.push_back(std::async(std::launch::async, [&client, &finished, &columns, &reading,
                                                             path = std::move(path), index] {
                 auto read = send_and_read(client, {.target = path}, RowsAt::top);
-                DbxResult<Part> part = read ? DbxResult<Part>(reading.read(chunk_rows(columns, std::move(read->rows))))
+                CoreResult<Part> part = read
+                                            ? CoreResult<Part>(reading.read(chunk_rows(columns, std::move(read->rows))))
                                             : std::unexpected(std::move(read.error()));
                 return ChunkOutcome<Part>{static_cast<std::size_t>(index), finished++, std::move(part)};
             }));
@@ -283,8 +285,8 @@ DbxResult<Part> fetch_by_index(const DbxClient& client, std::string_view id, std
 }
 
 template <class Part>
-DbxResult<Part> execute_statement(const DbxClient& client, std::string_view warehouse_id, std::string_view statement,
-                                  const ChunkReading<Part>& reading) {
+CoreResult<Part> execute_statement(const DbxClient& client, std::string_view warehouse_id, std::string_view statement,
+                                   const ChunkReading<Part>& reading) {
     const Json body = {{"warehouse_id", warehouse_id},  {"statement", statement},  {"wait_timeout", "30s"},
                        {"on_wait_timeout", "CONTINUE"}, {"disposition", "INLINE"}, {"format", "JSON_ARRAY"}};
     auto read = TRY(send_and_read(
@@ -341,13 +343,13 @@ std::optional<std::vector<OptionalCells>> read_reply_rows(std::string_view text,
     return std::move(read->rows);
 }
 
-DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
-                                      std::string_view statement) {
+CoreResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
+                                       std::string_view statement) {
     return execute_statement(client, warehouse_id, statement, kAsRows);
 }
 
-DbxResult<core::databricks::TableColumns> dbx_statement_columns(const DbxClient& client, std::string_view warehouse_id,
-                                                                std::string_view statement) {
+CoreResult<core::databricks::TableColumns> dbx_statement_columns(const DbxClient& client, std::string_view warehouse_id,
+                                                                 std::string_view statement) {
     return execute_statement(client, warehouse_id, statement, kAsColumns);
 }
 
@@ -358,9 +360,9 @@ public:
     WarehouseRunner(DbxClient client, std::string warehouse_id)
         : client_(std::move(client)), warehouse_id_(std::move(warehouse_id)) {}
 
-    platform::StatementResult run(std::string_view sql) override {
+    platform::PlatformResult<platform::StatementRows> run(std::string_view sql) override {
         auto rows = dbx_execute_statement(client_, warehouse_id_, sql);
-        if (!rows) return std::unexpected(platform::PlatformError{dbx_error_text(rows.error())});
+        if (!rows) return std::unexpected(platform::PlatformError{fmt_core_error(rows.error())});
         platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
         if (!rows->rows.empty()) out.first_row = std::move(rows->rows.front());
         return out;

@@ -40,13 +40,13 @@ enum class RowsAt : std::uint8_t { top, result };
 // text parsed with its "data_array" read by `rows_from_data_array`.
 [[nodiscard]] std::optional<std::vector<OptionalCells>> read_reply_rows(std::string_view text, RowsAt at);
 
-[[nodiscard]] DbxResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
-                                                    std::string_view statement);
+[[nodiscard]] CoreResult<Rows> dbx_execute_statement(const DbxClient& client, std::string_view warehouse_id,
+                                                     std::string_view statement);
 // The same statement's result read into columns chunk by chunk, each chunk on the thread that
 // fetched it: a catalog's column rows (tens of thousands, a dozen texts each) never wait whole.
 // The same columns as `read_table_columns` of the whole result, pending: the caller's thread
 // makes their lists with `list_pending_columns` (the mapping makes those still pending).
-[[nodiscard]] DbxResult<core::databricks::TableColumns>
+[[nodiscard]] CoreResult<core::databricks::TableColumns>
 dbx_statement_columns(const DbxClient& client, std::string_view warehouse_id, std::string_view statement);
 
 // Statements on one SQL warehouse as key profiling reads them: the column names and the first

@@ -43,7 +43,7 @@ TEST(DbxStatement, AQuickStatementReturnsItsRowsAfterOneRequest) {
     seed_tables(workspace, 2);
     const auto clock = std::make_shared<FakeClock>();
     const auto rows = dbx_execute_statement(client_for(workspace.host(), clock), "wh1", kTables);
-    ASSERT_TRUE(rows.has_value()) << dbx_error_text(rows.error());
+    ASSERT_TRUE(rows.has_value()) << fmt_core_error(rows.error());
     EXPECT_EQ(rows->columns.at(2), "table_name");
     EXPECT_EQ(names_of(*rows), (std::vector<std::string>{"t0", "t1"}));
     const auto log = workspace.server.requests();
@@ -64,7 +64,7 @@ TEST(DbxStatement, FetchesNineChunksInTwoBatchesAndKeepsTheirOrder) {
     workspace.chunk_stall[2] = std::chrono::milliseconds(300);
     const auto rows =
         dbx_execute_statement(client_for(workspace.host(), std::make_shared<FakeClock>()), "wh1", kTables);
-    ASSERT_TRUE(rows.has_value()) << dbx_error_text(rows.error());
+    ASSERT_TRUE(rows.has_value()) << fmt_core_error(rows.error());
     EXPECT_EQ(names_of(*rows), (std::vector<std::string>{"t0", "t1", "t2", "t3", "t4", "t5", "t6", "t7", "t8"}));
 
     const auto events = workspace.chunk_events();
@@ -85,7 +85,7 @@ TEST(DbxStatement, FollowsLinksOrFetchesByIndexWhenTheLinkIsMissing) {
     workspace.chunk_links = false; // a count of 2 and no link: chunk 1 still comes, by index
     const auto rows =
         dbx_execute_statement(client_for(workspace.host(), std::make_shared<FakeClock>()), "wh1", kTables);
-    ASSERT_TRUE(rows.has_value()) << dbx_error_text(rows.error());
+    ASSERT_TRUE(rows.has_value()) << fmt_core_error(rows.error());
     EXPECT_EQ(names_of(*rows), (std::vector<std::string>{"t0", "t1", "t2"}));
 }
 
@@ -95,7 +95,7 @@ TEST(DbxStatement, PollsEveryTwoSecondsAndGivesUpAfterNineHundred) {
     workspace.pending_polls = 3;
     auto clock = std::make_shared<FakeClock>();
     const auto rows = dbx_execute_statement(client_for(workspace.host(), clock), "wh1", kTables);
-    ASSERT_TRUE(rows.has_value()) << dbx_error_text(rows.error());
+    ASSERT_TRUE(rows.has_value()) << fmt_core_error(rows.error());
     EXPECT_EQ(clock->sleeps(), 3);
     EXPECT_EQ(workspace.server.requests().size(), 4U);
 
@@ -104,7 +104,7 @@ TEST(DbxStatement, PollsEveryTwoSecondsAndGivesUpAfterNineHundred) {
     clock = std::make_shared<FakeClock>();
     const auto timed_out = dbx_execute_statement(client_for(stuck.host(), clock), "wh1", kTables);
     ASSERT_FALSE(timed_out.has_value());
-    EXPECT_EQ(dbx_error_text(timed_out.error()), "SQL failed: timed out waiting for the SQL warehouse");
+    EXPECT_EQ(fmt_core_error(timed_out.error()), "SQL failed: timed out waiting for the SQL warehouse");
     // Checks at 0, 2, …, 900 seconds wait and poll (900 exactly still passes); 902 gives up.
     EXPECT_EQ(clock->sleeps(), 451);
     EXPECT_EQ(stuck.cancelled().size(), 1U); // the warehouse is told to stop the abandoned statement
@@ -137,7 +137,7 @@ TEST(DbxStatement, ReportsFailedStatementsByTheirMessageOrState) {
         server.script("/api/2.0/sql/statements", {.body = c.reply});
         const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
         ASSERT_FALSE(rows.has_value()) << c.reply;
-        EXPECT_EQ(dbx_error_text(rows.error()), c.expected);
+        EXPECT_EQ(fmt_core_error(rows.error()), c.expected);
         EXPECT_EQ(server.requests().size(), 1U) << c.reply; // the evil link is never asked for
     }
 }
@@ -150,7 +150,7 @@ TEST(DbxStatement, TurnsEveryItemIntoACellAndSkipsNamelessColumns) {
                                "next_chunk_internal_link":"/api/2.0/sql/statements/s/result/chunks/1?row_offset=2"}})"});
     server.script("/api/2.0/sql/statements/s/result/chunks/1", {.body = R"({"data_array":[["z"]]})"});
     const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
-    ASSERT_TRUE(rows.has_value()) << dbx_error_text(rows.error());
+    ASSERT_TRUE(rows.has_value()) << fmt_core_error(rows.error());
     EXPECT_EQ(rows->columns, (std::vector<std::string>{"a", "c"}));
     ASSERT_EQ(rows->rows.size(), 3U);
     EXPECT_EQ(rows->rows[0], (OptionalCells{"x", std::nullopt, "42", "true", R"(["y"])"}));
@@ -180,7 +180,7 @@ TEST(DbxStatement, ReadsRowsOfEveryReplyShapeAsTheParsedReplyHasThem) {
         platform::testing::ReplayServer server(platform::testing::ReplayServer::Scheme::http);
         server.script("/api/2.0/sql/statements", {.body = reply});
         const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
-        ASSERT_TRUE(rows.has_value()) << reply << ": " << dbx_error_text(rows.error());
+        ASSERT_TRUE(rows.has_value()) << reply << ": " << fmt_core_error(rows.error());
         const auto parsed = base::json::parse(reply);
         ASSERT_TRUE(parsed.has_value()) << reply;
         std::vector<OptionalCells> expected;
@@ -197,7 +197,7 @@ TEST(DbxStatement, ReadsRowsOfEveryReplyShapeAsTheParsedReplyHasThem) {
     server.script("/api/2.0/sql/statements/s/result/chunks/1",
                   {.body = R"({"data_array":[["old"]],"result":{"data_array":[["no"]]},"data_array":[[1,null],"x"]})"});
     const auto rows = dbx_execute_statement(client_for(server.origin(), std::make_shared<FakeClock>()), "w", "q");
-    ASSERT_TRUE(rows.has_value()) << dbx_error_text(rows.error());
+    ASSERT_TRUE(rows.has_value()) << fmt_core_error(rows.error());
     EXPECT_EQ(rows->rows, (std::vector<OptionalCells>{{"0"}, {"1", std::nullopt}, {}}));
 }
 
@@ -212,7 +212,7 @@ TEST(DbxStatement, AReplyThatIsNotJsonFailsWithTheFullReadersWords) {
         ASSERT_FALSE(rows.has_value()) << reply;
         const auto parsed = base::json::parse(base::utf8_lossy(reply));
         ASSERT_FALSE(parsed.has_value()) << reply;
-        EXPECT_EQ(dbx_error_text(rows.error()), "unexpected response: " + parsed.error().text());
+        EXPECT_EQ(fmt_core_error(rows.error()), "unexpected response: " + parsed.error().text());
     }
 }
 
@@ -249,7 +249,7 @@ TEST(DbxStatement, ReadsColumnsChunkByChunkAsTheWholeResultGivesThem) {
             workspace.answer_when = {{"information_schema.columns", columns, rows}};
             const auto read = dbx_statement_columns(client_for(workspace.host(), std::make_shared<FakeClock>()), "wh1",
                                                     "SELECT * FROM `main`.information_schema.columns");
-            ASSERT_TRUE(read.has_value()) << dbx_error_text(read.error());
+            ASSERT_TRUE(read.has_value()) << fmt_core_error(read.error());
             EXPECT_EQ(read->rows, rows.size());
             EXPECT_EQ(core::databricks::map_unity_catalog(catalog, *read, options), expected)
                 << per_chunk << " rows a chunk, links " << links;
@@ -266,7 +266,7 @@ TEST(DbxStatement, AFailedChunkEndsTheRunWithItsError) {
     const auto rows =
         dbx_execute_statement(client_for(workspace.host(), std::make_shared<FakeClock>()), "wh1", kTables);
     ASSERT_FALSE(rows.has_value());
-    EXPECT_EQ(dbx_error_text(rows.error()), "Databricks returned 401: expired (the token is invalid or expired)");
+    EXPECT_EQ(fmt_core_error(rows.error()), "Databricks returned 401: expired (the token is invalid or expired)");
 }
 
 } // namespace

@@ -55,7 +55,7 @@ bool is_result_too_large(const CoreError& error) {
 
 using BatchBuilder = SqlText (*)(const CatalogScope&);
 
-DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& batches, BatchBuilder builder) {
+CoreResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& batches, BatchBuilder builder) {
     auto pairs = TRY(core::connectors::catalog_query_pairs(batches, builder));
     std::vector<FanOutItem> items;
     items.reserve(pairs.size());
@@ -67,7 +67,7 @@ DbxResult<std::vector<FanOutItem>> items_for(const std::vector<CatalogScope>& ba
 // soon as they are read) and how it joins the parts, in item order.
 template <class Part>
 struct Reading {
-    DbxResult<Part> (*run)(const DbxClient&, std::string_view warehouse_id, std::string_view statement);
+    CoreResult<Part> (*run)(const DbxClient&, std::string_view warehouse_id, std::string_view statement);
     void (*join)(Part&, Part);
 };
 
@@ -83,13 +83,13 @@ constexpr Reading<core::databricks::TableColumns> kAsColumns{dbx_statement_colum
 // The parts of each batch are joined while the next batch is read: the join of a column stage
 // makes the lists of a batch's columns, which is work the waiting thread does beside the reads.
 template <class Part>
-DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
-                        const DbxProgress& progress, const std::vector<FanOutItem>& items,
-                        const Reading<Part>& reading) {
+CoreResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
+                         const DbxProgress& progress, const std::vector<FanOutItem>& items,
+                         const Reading<Part>& reading) {
     struct Finished {
         std::size_t position = 0;
         std::size_t order = 0;
-        DbxResult<Part> part;
+        CoreResult<Part> part;
     };
     Part whole{};
     std::vector<Finished> read; // the last batch, in item order, not joined yet
@@ -140,10 +140,10 @@ DbxResult<Part> fan_out(const DbxClient& client, std::string_view warehouse_id, 
 // The per-catalog statements of one stage; a catalog whose result is too large to come inline
 // is read again schema by schema (the schemas of the tables taken in it).
 template <class Part>
-DbxResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& options, std::string_view stage,
-                                  const DbxProgress& progress, const std::vector<CatalogScope>& batches,
-                                  BatchBuilder builder, const std::vector<std::string>& keys,
-                                  const Reading<Part>& reading) {
+CoreResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& options, std::string_view stage,
+                                   const DbxProgress& progress, const std::vector<CatalogScope>& batches,
+                                   BatchBuilder builder, const std::vector<std::string>& keys,
+                                   const Reading<Part>& reading) {
     auto items = TRY(items_for(batches, builder));
     auto whole = fan_out(client, options.warehouse_id, stage, progress, items, reading);
     if (whole || !is_result_too_large(whole.error())) return whole;
@@ -169,7 +169,7 @@ DbxResult<Part> per_catalog_stage(const DbxClient& client, const SyncOptions& op
     return merged;
 }
 
-DbxResult<Rows> statement(const DbxClient& client, const SyncOptions& options, SqlText sql) {
+CoreResult<Rows> statement(const DbxClient& client, const SyncOptions& options, SqlText sql) {
     auto text = TRY(std::move(sql));
     return dbx_execute_statement(client, options.warehouse_id, text);
 }
@@ -182,13 +182,13 @@ void emit_dbx_progress(AppHandle& app, std::string_view text) {
     app.emit("dbx-progress", writer.take());
 }
 
-DbxResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
-                            const DbxProgress& progress, const std::vector<FanOutItem>& items) {
+CoreResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_id, std::string_view stage,
+                             const DbxProgress& progress, const std::vector<FanOutItem>& items) {
     return fan_out(client, warehouse_id, stage, progress, items, kAsRows);
 }
 
-DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptions& options,
-                                        const DbxProgress& progress, const SyncSteps& steps) {
+CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptions& options,
+                                         const DbxProgress& progress, const SyncSteps& steps) {
     const core::databricks::Scope& scope = options.scope;
     TRY(core::databricks::validate_scope(scope));
     const std::vector<CatalogScope> batches = core::databricks::scope_batches(scope);
@@ -228,7 +228,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
                                              core::databricks::catalog_tags_masks_sql, keys, kAsRows);
             if (!details)
                 stats.warnings.push_back(
-                    fmt::format("Could not read column tags and masks ({}).", dbx_error_text(details.error())));
+                    fmt::format("Could not read column tags and masks ({}).", fmt_core_error(details.error())));
             else rows.column_detail_rows = std::move(*details);
         }
     }
@@ -240,7 +240,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
     if (!lineage) {
         // A statement error is already a SQL failure: its message goes in once, not "SQL failed: SQL failed:".
         const CoreError& error = lineage.error();
-        const std::string inner = error.kind == CoreError::Kind::Sql ? error.detail : dbx_error_text(error);
+        const std::string inner = error.kind == CoreError::Kind::Sql ? error.detail : fmt_core_error(error);
         return std::unexpected(CoreError::sql(
             inner + ". Lineage needs the system.access schema enabled and SELECT on system.access.table_lineage."));
     }
@@ -253,7 +253,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         if (keys) rows.key_rows = std::move(*keys);
         else if (keys.error().kind == CoreError::Kind::Invalid) return std::unexpected(std::move(keys.error()));
         else
-            stats.warnings.push_back(fmt::format("Could not read key constraints ({}).", dbx_error_text(keys.error())));
+            stats.warnings.push_back(fmt::format("Could not read key constraints ({}).", fmt_core_error(keys.error())));
     }
 
     if (options.include_column_lineage) {
@@ -263,7 +263,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         else if (columns.error().kind == CoreError::Kind::Invalid) return std::unexpected(std::move(columns.error()));
         else
             stats.warnings.push_back(
-                fmt::format("Could not read column lineage ({}).", dbx_error_text(columns.error())));
+                fmt::format("Could not read column lineage ({}).", fmt_core_error(columns.error())));
     }
 
     if (options.include_entities) {
@@ -275,7 +275,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
             if (names) gather(rows.entity_name_rows, std::move(*names));
             else
                 stats.warnings.push_back(fmt::format("Could not read {} names ({}); showing ids instead.", kind,
-                                                     dbx_error_text(names.error())));
+                                                     fmt_core_error(names.error())));
         }
         stats.named_entities = rows.entity_name_rows.rows.size();
     }
@@ -290,7 +290,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
                                   jobs->stage_warnings.begin() + static_cast<std::ptrdiff_t>(copied));
             rows.jobs_data = std::move(*jobs);
         } else {
-            stats.warnings.push_back(fmt::format("Could not read job code ({}).", dbx_error_text(jobs.error())));
+            stats.warnings.push_back(fmt::format("Could not read job code ({}).", fmt_core_error(jobs.error())));
         }
     }
 
@@ -307,7 +307,7 @@ DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOptio
         for (const auto& [name, sql] : health) {
             auto metrics = dbx_execute_statement(client, options.warehouse_id, *sql);
             if (!metrics) {
-                stats.warnings.push_back(fmt::format("Could not read {} ({}).", name, dbx_error_text(metrics.error())));
+                stats.warnings.push_back(fmt::format("Could not read {} ({}).", name, fmt_core_error(metrics.error())));
                 continue;
             }
             if (name == "table usage") rows.usage_days = scope.days;

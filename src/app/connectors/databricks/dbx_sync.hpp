@@ -33,8 +33,8 @@ void emit_dbx_progress(AppHandle& app, std::string_view text);
 using SyncStats = core::connectors::ImportStats;
 
 // Job definitions, Lakeflow pipelines and the code jobs run, read from the workspace.
-using JobsStage = std::function<DbxResult<core::databricks::JobsData>(const DbxClient&, const DbxProgress&,
-                                                                      const core::databricks::SyncOptions&)>;
+using JobsStage = std::function<CoreResult<core::databricks::JobsData>(const DbxClient&, const DbxProgress&,
+                                                                       const core::databricks::SyncOptions&)>;
 
 struct SyncSteps {
     // None: the jobs step is left out as if `include_job_code` were off.
@@ -49,17 +49,17 @@ struct FanOutItem {
 inline constexpr std::size_t kStatementsAtOnce = 4;
 
 // Runs the items four at a time and joins their rows in item order; the first failure ends it.
-[[nodiscard]] DbxResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_id,
-                                          std::string_view stage, const DbxProgress& progress,
-                                          const std::vector<FanOutItem>& items);
+[[nodiscard]] CoreResult<Rows> dbx_fan_out(const DbxClient& client, std::string_view warehouse_id,
+                                           std::string_view stage, const DbxProgress& progress,
+                                           const std::vector<FanOutItem>& items);
 
 struct SyncOutcome {
     core::merge::ImportResult result;
     SyncStats stats;
 };
 
-[[nodiscard]] DbxResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client,
-                                                      const core::databricks::SyncOptions& options,
-                                                      const DbxProgress& progress, const SyncSteps& steps = {});
+[[nodiscard]] CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client,
+                                                       const core::databricks::SyncOptions& options,
+                                                       const DbxProgress& progress, const SyncSteps& steps = {});
 
 } // namespace quav::app::connectors::databricks

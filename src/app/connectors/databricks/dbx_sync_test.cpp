@@ -87,7 +87,7 @@ TEST(DbxSync, ReadsEveryStepInOrderAndCountsWhatItRead) {
     seed(workspace);
     Progress progress;
     const auto outcome = dbx_sync_catalog(client_for(workspace), options_for({"main"}), progress.sink());
-    ASSERT_TRUE(outcome.has_value()) << dbx_error_text(outcome.error());
+    ASSERT_TRUE(outcome.has_value()) << fmt_core_error(outcome.error());
 
     const SyncStats& stats = outcome->stats;
     EXPECT_EQ(stats.tables, 2U);
@@ -130,7 +130,7 @@ TEST(DbxSync, AnUnchangedRerunReadsNoColumnsAndSaysSo) {
                             {"main.sales.customers", "2024-05-02 10:00:00"}};
     Progress progress;
     const auto outcome = dbx_sync_catalog(client_for(workspace), options, progress.sink());
-    ASSERT_TRUE(outcome.has_value()) << dbx_error_text(outcome.error());
+    ASSERT_TRUE(outcome.has_value()) << fmt_core_error(outcome.error());
     EXPECT_EQ(statements_reading(workspace, "information_schema.columns"), 0U);
     EXPECT_EQ(statements_reading(workspace, "information_schema.column_tags"), 0U);
     EXPECT_EQ(outcome->stats.columns, 0U);
@@ -156,7 +156,7 @@ TEST(DbxSync, EndsWithTheLineageMessageOnceWhenLineageCannotBeRead) {
     workspace.fail_when = {{"system.access.table_lineage", "[INSUFFICIENT_PERMISSIONS] no SELECT"}};
     const auto outcome = dbx_sync_catalog(client_for(workspace), options_for({"main"}), [](std::string_view) {});
     ASSERT_FALSE(outcome.has_value());
-    EXPECT_EQ(dbx_error_text(outcome.error()),
+    EXPECT_EQ(fmt_core_error(outcome.error()),
               "SQL failed: [INSUFFICIENT_PERMISSIONS] no SELECT. Lineage needs the system.access schema enabled and "
               "SELECT on system.access.table_lineage.");
 }
@@ -170,7 +170,7 @@ TEST(DbxSync, TurnsOptionalFailuresIntoWarningsAndGoesOn) {
     SyncOptions options = options_for({"main"});
     options.stable_ids = false;
     const auto outcome = dbx_sync_catalog(client_for(workspace), options, [](std::string_view) {});
-    ASSERT_TRUE(outcome.has_value()) << dbx_error_text(outcome.error());
+    ASSERT_TRUE(outcome.has_value()) << fmt_core_error(outcome.error());
     EXPECT_EQ(outcome->stats.warnings,
               (std::vector<std::string>{"Could not read key constraints (SQL failed: no keys).",
                                         "Could not read job names (SQL failed: no lakeflow); showing ids instead.",
@@ -185,7 +185,7 @@ TEST(DbxSync, RunsCatalogsFourAtATimeAndJoinsThemInOrder) {
     options.stable_ids = false;
     Progress progress;
     const auto outcome = dbx_sync_catalog(client_for(workspace), options, progress.sink());
-    ASSERT_TRUE(outcome.has_value()) << dbx_error_text(outcome.error());
+    ASSERT_TRUE(outcome.has_value()) << fmt_core_error(outcome.error());
     const auto& result = outcome->result;
     EXPECT_NE(element(result, "uc:a.s.t"), nullptr);
     EXPECT_EQ(
@@ -213,7 +213,7 @@ TEST(DbxSync, ReadsATooLargeCatalogAgainSchemaBySchema) {
     SyncOptions options = options_for({"main"});
     options.stable_ids = false;
     const auto outcome = dbx_sync_catalog(client_for(workspace), options, [](std::string_view) {});
-    ASSERT_TRUE(outcome.has_value()) << dbx_error_text(outcome.error());
+    ASSERT_TRUE(outcome.has_value()) << fmt_core_error(outcome.error());
     EXPECT_EQ(outcome->stats.columns, 6U);
     EXPECT_EQ(statements_reading(workspace, "information_schema.columns"), 3U);
 }
@@ -233,7 +233,7 @@ TEST(DbxSync, RefusesABadScopeBeforeAnyStatement) {
                                            {bad_name, "'bad name' is not a valid catalog name"}}) {
         const auto outcome = dbx_sync_catalog(client_for(workspace), c.options, [](std::string_view) {});
         ASSERT_FALSE(outcome.has_value());
-        EXPECT_EQ(dbx_error_text(outcome.error()), c.expected);
+        EXPECT_EQ(fmt_core_error(outcome.error()), c.expected);
     }
     EXPECT_TRUE(workspace.statements().empty());
 }
@@ -245,7 +245,7 @@ TEST(DbxSync, CopiesTheFirstTwentyWarningsOfTheJobsStage) {
     options.stable_ids = false;
     SyncSteps steps;
     steps.jobs_stage = [](const DbxClient&, const DbxProgress&,
-                          const SyncOptions&) -> DbxResult<core::databricks::JobsData> {
+                          const SyncOptions&) -> CoreResult<core::databricks::JobsData> {
         core::databricks::JobsData data;
         data.job_records.push_back({.id = "42", .name = "Nightly load"});
         for (int i = 0; i < 25; ++i) data.stage_warnings.push_back(fmt::format("w{}", i));
@@ -259,7 +259,7 @@ TEST(DbxSync, CopiesTheFirstTwentyWarningsOfTheJobsStage) {
     EXPECT_EQ(outcome->stats.warnings.back(), "w19");
 
     steps.jobs_stage = [](const DbxClient&, const DbxProgress&,
-                          const SyncOptions&) -> DbxResult<core::databricks::JobsData> {
+                          const SyncOptions&) -> CoreResult<core::databricks::JobsData> {
         return std::unexpected(databricks_answer(403, "no jobs (your account lacks permission for this)"));
     };
     const auto failed = dbx_sync_catalog(

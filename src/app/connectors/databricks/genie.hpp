@@ -25,10 +25,9 @@ struct GenieReply {
     std::string conversation_id;
 };
 
-// `conversation` none or empty starts a new conversation. Waits through the client's clock. The
-// failure is the text the assistant reads.
-[[nodiscard]] std::expected<GenieReply, std::string> genie_ask(const std::optional<DbxClient>& connection,
-                                                               std::string_view space, const std::string& question,
-                                                               const std::optional<std::string>& conversation);
+// `conversation` none or empty starts a new conversation. Waits through the client's clock.
+[[nodiscard]] CoreResult<GenieReply> genie_ask(const std::optional<DbxClient>& connection, std::string_view space,
+                                               const std::string& question,
+                                               const std::optional<std::string>& conversation);
 
 } // namespace quav::app::connectors::databricks

@@ -73,7 +73,7 @@ TEST(Genie, AsksPollsAndAssemblesTheAnswer) {
                                           {{"text", {{"content", "Mostly in May."}}}},
                                           {{"suggested_questions", {{"questions", Json::array({"Why?", 4})}}}}}))});
     auto reply = genie_ask(space.client(), "  sp1 ", " How many orders? ", std::nullopt);
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << fmt_core_error(reply.error());
     EXPECT_EQ(reply->conversation_id, "c1");
     const auto& answer = reply->answer;
     EXPECT_EQ(answer.source, "Genie");
@@ -96,14 +96,16 @@ TEST(Genie, FollowUpsGoIntoTheGivenConversation) {
     space.server.script("/api/2.0/genie/spaces/sp1/conversations/c1/messages", {.body = R"({"id": "m1"})"});
     space.replies({{{"status", "COMPLETED"}, {"content", "q"}}});
     auto reply = genie_ask(space.client(), "sp1", "and then?", std::string("c1"));
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << fmt_core_error(reply.error());
     EXPECT_EQ(reply->answer.text, "Genie returned no answer.");
     EXPECT_EQ(space.server.requests()[0].method, "POST");
 
     GenieSpace empty;
     empty.server.script("/api/2.0/genie/spaces/sp1/conversations/c1/messages", {.body = R"({"message_id": ""})"});
-    EXPECT_EQ(genie_ask(empty.client(), "sp1", "q", std::string("c1")).error(), "Genie did not return a conversation");
-    EXPECT_EQ(genie_ask(std::nullopt, "sp1", "q", std::nullopt).error(), "connect to Databricks first (Connect → Databricks)");
+    EXPECT_EQ(fmt_core_error(genie_ask(empty.client(), "sp1", "q", std::string("c1")).error()),
+              "Genie did not return a conversation");
+    EXPECT_EQ(fmt_core_error(genie_ask(std::nullopt, "sp1", "q", std::nullopt).error()),
+              "connect to Databricks first (Connect → Databricks)");
 }
 
 TEST(Genie, FailuresAndTheTimeLimit) {
@@ -119,11 +121,12 @@ TEST(Genie, FailuresAndTheTimeLimit) {
     for (const Case& c : cases) {
         GenieSpace space;
         space.replies({c.message});
-        EXPECT_EQ(genie_ask(space.client(), "sp1", "q", std::nullopt).error(), c.error);
+        EXPECT_EQ(fmt_core_error(genie_ask(space.client(), "sp1", "q", std::nullopt).error()), c.error);
     }
     GenieSpace slow;
     slow.replies({{{"status", "EXECUTING_QUERY"}}});
-    EXPECT_EQ(genie_ask(slow.client(), "sp1", "q", std::string()).error(), "Genie took too long to answer");
+    EXPECT_EQ(fmt_core_error(genie_ask(slow.client(), "sp1", "q", std::string()).error()),
+              "Genie took too long to answer");
     EXPECT_EQ(slow.polls(), 79u) << "0.8, 1.2, 1.8, 2.7, then 4 seconds until more than 300 have passed";
 }
 
@@ -133,7 +136,7 @@ TEST(Genie, AResultTableThatFailsKeepsTheWordsAndTheSql) {
     space.replies({completed(Json::array({{{"text", {{"content", "Here it is."}}}},
                                           {{"id", "q1"}, {"query", {{"query", "SELECT n FROM t"}}}}}))});
     auto reply = genie_ask(space.client(), "sp1", "q", std::nullopt);
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << fmt_core_error(reply.error());
     EXPECT_EQ(reply->answer.sql, "SELECT n FROM t");
     EXPECT_TRUE(reply->answer.text.starts_with("Here it is.\n(The result table could not be read: Databricks returned 500"))
         << reply->answer.text;

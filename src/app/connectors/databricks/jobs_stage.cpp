@@ -54,7 +54,7 @@ void complete_job(const DbxClient& client, Value& job, std::vector<std::string>&
         auto reply = dbx_get(client, "/api/2.2/jobs/get", query);
         if (!reply) {
             warnings.push_back(fmt::format("Job {} has more tasks than the list gives; only the first were read ({}).",
-                                           id_text(*id), dbx_error_text(reply.error())));
+                                           id_text(*id), fmt_core_error(reply.error())));
             return;
         }
         const Value* settings = member(*reply, "settings");
@@ -70,7 +70,7 @@ void complete_job(const DbxClient& client, Value& job, std::vector<std::string>&
     job["settings"]["tasks"] = std::move(tasks);
 }
 
-DbxResult<std::vector<Value>> list_jobs(const DbxClient& client, std::vector<std::string>& warnings) {
+CoreResult<std::vector<Value>> list_jobs(const DbxClient& client, std::vector<std::string>& warnings) {
     std::vector<Value> jobs;
     std::string token;
     PageGuard guard("Databricks jobs");
@@ -102,7 +102,7 @@ std::vector<core_dbx::DbxPipeline> list_pipelines(const DbxClient& client, std::
         if (!token.empty()) query.emplace_back("page_token", token);
         auto reply = dbx_get(client, "/api/2.0/pipelines", query);
         if (!reply) {
-            warnings.push_back(fmt::format("Lakeflow pipelines not read ({}).", dbx_error_text(reply.error())));
+            warnings.push_back(fmt::format("Lakeflow pipelines not read ({}).", fmt_core_error(reply.error())));
             return {};
         }
         std::size_t items = 0;
@@ -158,7 +158,7 @@ void read_job_code(const DbxClient& client, const JobsProgress& progress, std::u
         // every other job.
         if (!source) {
             data.stage_warnings.push_back(
-                fmt::format("{} could not be read ({}).", path, dbx_error_text(source.error())));
+                fmt::format("{} could not be read ({}).", path, fmt_core_error(source.error())));
             continue;
         }
         if (!*source) {
@@ -174,8 +174,8 @@ void read_job_code(const DbxClient& client, const JobsProgress& progress, std::u
 
 } // namespace
 
-DbxResult<core_dbx::JobsData> read_jobs_stage(const DbxClient& client, const JobsProgress& progress,
-                                              const core_dbx::SyncOptions& options) {
+CoreResult<core_dbx::JobsData> read_jobs_stage(const DbxClient& client, const JobsProgress& progress,
+                                               const core_dbx::SyncOptions& options) {
     core_dbx::JobsData data;
     if (progress) progress("Reading job definitions…");
     auto jobs = TRY(list_jobs(client, data.stage_warnings));

@@ -18,8 +18,7 @@ using JobsProgress = std::function<void(std::string_view)>;
 
 // Only a failed job listing fails the stage; every other read that fails becomes one of the
 // stage's warnings and the stage goes on. At most `max_code_files` of the options are exported.
-[[nodiscard]] DbxResult<core::databricks::JobsData> read_jobs_stage(const DbxClient& client,
-                                                                    const JobsProgress& progress,
-                                                                    const core::databricks::SyncOptions& options);
+[[nodiscard]] CoreResult<core::databricks::JobsData>
+read_jobs_stage(const DbxClient& client, const JobsProgress& progress, const core::databricks::SyncOptions& options);
 
 } // namespace quav::app::connectors::databricks

@@ -59,7 +59,7 @@ core::databricks::SyncOptions with_limit(std::uint64_t limit) {
 }
 
 struct StageRun {
-    DbxResult<core::databricks::JobsData> data;
+    CoreResult<core::databricks::JobsData> data;
     Texts progress;
 };
 
@@ -85,7 +85,7 @@ TEST(JobsStage, FollowsNotebooksBreadthFirstReadingEachOnce) {
     // A cycle: c starts a again.
     workspace.notebook("/etl/c", "dbutils.notebook.run('../etl/a', 60)\n", "SCALA");
     const StageRun done = run(workspace);
-    ASSERT_TRUE(done.data) << dbx_error_text(done.data.error());
+    ASSERT_TRUE(done.data) << fmt_core_error(done.data.error());
     EXPECT_EQ(done.data->job_records.size(), 2u);
     EXPECT_EQ(code_paths(*done.data), (Texts{"/etl/a", "/etl/b", "/etl/c"}));
     EXPECT_EQ(done.data->code_records[0].object_id, "7");
@@ -107,7 +107,7 @@ TEST(JobsStage, OneUnreadableNotebookWarnsAndTheOthersAreRead) {
                             {.status = 404, .body = R"({"message":"missing"})"});
     workspace.notebook("/open", "x = 1\n");
     const StageRun done = run(workspace);
-    ASSERT_TRUE(done.data) << dbx_error_text(done.data.error());
+    ASSERT_TRUE(done.data) << fmt_core_error(done.data.error());
     EXPECT_EQ(code_paths(*done.data), (Texts{"/open"}));
     ASSERT_EQ(done.data->stage_warnings.size(), 2u);
     EXPECT_TRUE(done.data->stage_warnings[0].starts_with("/locked could not be read (Databricks returned 403"))
@@ -148,7 +148,7 @@ TEST(JobsStage, AJobWithMoreTasksIsReadWholeFromItsOwnReply) {
                             {.body = Json{{"settings", notebook_job(5, {"/third"})["settings"]}}.dump()});
     for (const char* path : {"/first", "/second", "/third"}) workspace.notebook(path, "");
     const StageRun done = run(workspace);
-    ASSERT_TRUE(done.data) << dbx_error_text(done.data.error());
+    ASSERT_TRUE(done.data) << fmt_core_error(done.data.error());
     ASSERT_EQ(done.data->job_records.size(), 1u);
     EXPECT_EQ(done.data->job_records[0].code_paths, (Texts{"/first", "/second", "/third"}));
 }

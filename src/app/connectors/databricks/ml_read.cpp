@@ -29,8 +29,8 @@ std::string model_path(std::string_view full_name) { return fmt::format("{}/{}",
 
 // The listing refuses "catalog_name" without a schema, so the chosen catalogs are picked out of
 // the whole listing; when that fails each catalog asked for gets its warning.
-DbxResult<std::vector<Value>> list_models(const DbxClient& client, const core_dbx::MlOptions& options,
-                                          std::vector<std::string>& warnings) {
+CoreResult<std::vector<Value>> list_models(const DbxClient& client, const core_dbx::MlOptions& options,
+                                           std::vector<std::string>& warnings) {
     const QueryPairs query{{"max_results", "1000"}};
     if (options.catalogs.empty())
         return list_ml_pages(client, kModelsPath, query, "registered_models", options.max_models, warnings);
@@ -39,7 +39,7 @@ DbxResult<std::vector<Value>> list_models(const DbxClient& client, const core_db
     std::vector<Value> chosen;
     if (!all) {
         for (const std::string& catalog : options.catalogs)
-            warnings.push_back(fmt::format("Models in {}: {}", catalog, dbx_error_text(all.error())));
+            warnings.push_back(fmt::format("Models in {}: {}", catalog, fmt_core_error(all.error())));
         return chosen;
     }
     std::set<std::string> seen;
@@ -63,7 +63,7 @@ core_dbx::MlVersion read_version(const DbxClient& client, const std::string& ful
     auto run = dbx_get(client, "/api/2.0/mlflow/runs/get", {{"run_id", version.run_id}});
     if (!run) {
         warnings.push_back(fmt::format("{} v{}: run {} not readable ({})", full_name, number, version.run_id,
-                                       dbx_error_text(run.error())));
+                                       fmt_core_error(run.error())));
         return version;
     }
     const Value null_run;
@@ -79,7 +79,7 @@ core_dbx::MlModel read_model(const DbxClient& client, const Value& entry, const 
     auto listed = list_ml_pages(client, model_path(model.full_name) + "/versions", {{"max_results", "100"}},
                                 "model_versions", kMostVersions, warnings);
     if (!listed) {
-        warnings.push_back(fmt::format("Versions of {}: {}", model.full_name, dbx_error_text(listed.error())));
+        warnings.push_back(fmt::format("Versions of {}: {}", model.full_name, fmt_core_error(listed.error())));
         return model;
     }
     std::ranges::stable_sort(*listed, std::greater<>(),
@@ -93,7 +93,7 @@ void read_endpoints(const DbxClient& client, const MlProgress& progress, core_db
     if (progress) progress("Reading serving endpoints…");
     auto listed = dbx_get(client, "/api/2.0/serving-endpoints");
     if (!listed) {
-        assets.warnings.push_back(fmt::format("Serving endpoints: {}", dbx_error_text(listed.error())));
+        assets.warnings.push_back(fmt::format("Serving endpoints: {}", fmt_core_error(listed.error())));
         return;
     }
     const std::set<std::string> read = core_dbx::registered_model_names(assets.models);
@@ -117,7 +117,7 @@ void read_training_code(const DbxClient& client, const MlProgress& progress, cor
         if (progress) progress(fmt::format("Training code {} of {}: {}", position, paths.size(), path));
         auto source = dbx_export_object(client, path);
         if (!source) {
-            assets.warnings.push_back(fmt::format("Training code {}: {}", path, dbx_error_text(source.error())));
+            assets.warnings.push_back(fmt::format("Training code {}: {}", path, fmt_core_error(source.error())));
             continue;
         }
         if (!*source) {
@@ -131,9 +131,9 @@ void read_training_code(const DbxClient& client, const MlProgress& progress, cor
 
 } // namespace
 
-DbxResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string_view path, const QueryPairs& query,
-                                            std::string_view items_member, std::size_t cap,
-                                            std::vector<std::string>& warnings) {
+CoreResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string_view path, const QueryPairs& query,
+                                             std::string_view items_member, std::size_t cap,
+                                             std::vector<std::string>& warnings) {
     std::vector<Value> items;
     std::string token;
     // Unity Catalog may answer a page with no items and a token for more: only a token given
@@ -159,8 +159,8 @@ DbxResult<std::vector<Value>> list_ml_pages(const DbxClient& client, std::string
     return items;
 }
 
-DbxResult<core_dbx::MlAssets> dbx_ml_import(const DbxClient& client, const core_dbx::MlOptions& options,
-                                            const MlProgress& progress) {
+CoreResult<core_dbx::MlAssets> dbx_ml_import(const DbxClient& client, const core_dbx::MlOptions& options,
+                                             const MlProgress& progress) {
     if (progress) progress("Listing registered models…");
     core_dbx::MlAssets assets;
     assets.host = client.host;

@@ -20,14 +20,13 @@ using MlProgress = std::function<void(const std::string&)>;
 // Every page of a listing up to `cap` items (the first page is always asked for), until a token
 // repeats or the shared page cap, whose warning joins `warnings`; a failure drops what was
 // gathered.
-[[nodiscard]] DbxResult<std::vector<base::json::Value>> list_ml_pages(const DbxClient& client, std::string_view path,
-                                                                      const QueryPairs& query,
-                                                                      std::string_view items_member, std::size_t cap,
-                                                                      std::vector<std::string>& warnings);
+[[nodiscard]] CoreResult<std::vector<base::json::Value>> list_ml_pages(const DbxClient& client, std::string_view path,
+                                                                       const QueryPairs& query,
+                                                                       std::string_view items_member, std::size_t cap,
+                                                                       std::vector<std::string>& warnings);
 
 // Fails only when the model listing itself fails; progress texts go through `progress`.
-[[nodiscard]] DbxResult<core::databricks::MlAssets> dbx_ml_import(const DbxClient& client,
-                                                                  const core::databricks::MlOptions& options,
-                                                                  const MlProgress& progress);
+[[nodiscard]] CoreResult<core::databricks::MlAssets>
+dbx_ml_import(const DbxClient& client, const core::databricks::MlOptions& options, const MlProgress& progress);
 
 } // namespace quav::app::connectors::databricks

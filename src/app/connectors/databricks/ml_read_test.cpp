@@ -46,7 +46,7 @@ Json model(std::string_view full_name, Json extra = Json::object()) {
 }
 
 struct Read {
-    DbxResult<core_dbx::MlAssets> assets;
+    CoreResult<core_dbx::MlAssets> assets;
     Texts progress;
 };
 
@@ -78,7 +78,7 @@ TEST(MlRead, ChoosesTheNewestVersionsAndTheAliasedOnes) {
     core_dbx::MlOptions options;
     options.versions = 3;
     const Read done = read(workspace, options);
-    ASSERT_TRUE(done.assets) << dbx_error_text(done.assets.error());
+    ASSERT_TRUE(done.assets) << fmt_core_error(done.assets.error());
     ASSERT_EQ(done.assets->models.size(), 1u);
     const auto& churn = done.assets->models[0];
     EXPECT_EQ(numbers(churn), (std::vector<std::int64_t>{10, 9, 8, 2}));

@@ -39,7 +39,7 @@ std::string text_member_or(const Value& object, std::string_view key, std::strin
 
 } // namespace
 
-DbxResult<std::optional<WorkspaceSource>> dbx_export_object(const DbxClient& client, std::string_view path) {
+CoreResult<std::optional<WorkspaceSource>> dbx_export_object(const DbxClient& client, std::string_view path) {
     auto status = dbx_get(client, "/api/2.0/workspace/get-status", {{"path", std::string(path)}});
     if (!status) {
         if (is_not_found(status.error())) return std::nullopt;

@@ -22,7 +22,7 @@ struct WorkspaceSource {
 // Status, then export as SOURCE: two requests (one when the status says not found). Not found
 // (status 400 or 404 on either request) is none; content that is not strict Base64 fails with
 // "could not decode {path}: {fault}"; any other failure is returned as it came.
-[[nodiscard]] DbxResult<std::optional<WorkspaceSource>> dbx_export_object(const DbxClient& client,
-                                                                          std::string_view path);
+[[nodiscard]] CoreResult<std::optional<WorkspaceSource>> dbx_export_object(const DbxClient& client,
+                                                                           std::string_view path);
 
 } // namespace quav::app::connectors::databricks

@@ -47,7 +47,7 @@ TEST(WorkspaceExport, ReadsIdLanguageAndSource) {
         server.script(status_target(kPath), {.body = c.status});
         server.script(export_target(kPath), {.body = c.exported});
         auto read = dbx_export_object(client_for(server), kPath);
-        ASSERT_TRUE(read) << c.name << ": " << dbx_error_text(read.error());
+        ASSERT_TRUE(read) << c.name << ": " << fmt_core_error(read.error());
         ASSERT_TRUE(read->has_value()) << c.name;
         EXPECT_EQ((*read)->path, kPath);
         EXPECT_EQ((*read)->object_id, c.object_id) << c.name;
@@ -97,8 +97,8 @@ TEST(WorkspaceExport, RefusesBase64ThatIsNotStrict) {
         server.script(export_target(kPath), {.body = nlohmann::json{{"content", content}}.dump()});
         auto read = dbx_export_object(client_for(server), kPath);
         ASSERT_FALSE(read) << content;
-        EXPECT_TRUE(dbx_error_text(read.error()).starts_with("could not decode /Repos/team/etl/main: "))
-            << dbx_error_text(read.error());
+        EXPECT_TRUE(fmt_core_error(read.error()).starts_with("could not decode /Repos/team/etl/main: "))
+            << fmt_core_error(read.error());
     }
 }
 

@@ -25,6 +25,8 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 constexpr std::uint64_t kMaxCredentialFile = 1 << 20;
 constexpr std::string_view kWrongPassword = "could not open the private key: wrong password?";
 
@@ -91,7 +93,7 @@ bool accepted_scheme(const X509_SIG& sig) {
            prf == NID_hmacWithSHA512;
 }
 
-std::expected<PrivateKey, CoreError> open_encrypted(const std::string& block, std::string_view password) {
+CoreResult<PrivateKey> open_encrypted(const std::string& block, std::string_view password) {
     ERR_clear_error();
     const auto bio = memory_bio(block);
     const std::unique_ptr<X509_SIG, SigFree> sig(PEM_read_bio_PKCS8(bio.get(), nullptr, no_password, nullptr));
@@ -106,7 +108,7 @@ std::expected<PrivateKey, CoreError> open_encrypted(const std::string& block, st
     return key;
 }
 
-std::expected<PrivateKey, CoreError> open_plain(const std::string& block) {
+CoreResult<PrivateKey> open_plain(const std::string& block) {
     ERR_clear_error();
     const auto bio = memory_bio(block);
     PrivateKey key(PEM_read_bio_PrivateKey(bio.get(), nullptr, no_password, nullptr));
@@ -163,7 +165,7 @@ std::optional<std::string> pem_block(std::string_view text, std::string_view lab
     return std::string(text.substr(start, stop + end.size() - start));
 }
 
-std::expected<PrivateKey, CoreError> load_private_key(std::string_view pem, std::string_view password) {
+CoreResult<PrivateKey> load_private_key(std::string_view pem, std::string_view password) {
     if (auto block = pem_block(pem, "ENCRYPTED PRIVATE KEY")) {
         if (password.empty())
             return std::unexpected(CoreError::sign_in("the private key is encrypted: enter its password"));
@@ -183,8 +185,8 @@ std::expected<PrivateKey, CoreError> load_private_key(std::string_view pem, std:
         "no private key found in the file (PEM, PKCS#8 or PKCS#1; convert a .pfx with openssl first)"));
 }
 
-std::expected<std::string, CoreError> sign_rs256_jwt(EVP_PKEY& key, const base::json::Value& header,
-                                                     const base::json::Value& claims) {
+CoreResult<std::string> sign_rs256_jwt(EVP_PKEY& key, const base::json::Value& header,
+                                       const base::json::Value& claims) {
     const std::string input = base64url(header.dump()) + "." + base64url(claims.dump());
     const std::unique_ptr<EVP_MD_CTX, DigestContextFree> context(EVP_MD_CTX_new());
     std::size_t length = 0;
@@ -201,10 +203,9 @@ std::expected<std::string, CoreError> sign_rs256_jwt(EVP_PKEY& key, const base::
     return input + "." + base64url(signature);
 }
 
-std::expected<std::string, CoreError> certificate_client_assertion(std::string_view authority, std::string_view tenant,
-                                                                   std::string_view client_id,
-                                                                   std::string_view cert_path,
-                                                                   std::string_view key_password) {
+CoreResult<std::string> certificate_client_assertion(std::string_view authority, std::string_view tenant,
+                                                     std::string_view client_id, std::string_view cert_path,
+                                                     std::string_view key_password) {
     const std::string path(base::trim_white_space(cert_path));
     auto text = base::read_whole_file(path, kMaxCredentialFile);
     if (!text)

@@ -29,15 +29,14 @@ using PrivateKey = std::unique_ptr<EVP_PKEY, PrivateKeyFree>;
 [[nodiscard]] std::optional<std::string> pem_block(std::string_view text, std::string_view label);
 
 // An empty password means none.
-[[nodiscard]] std::expected<PrivateKey, core::model::CoreError> load_private_key(std::string_view pem,
-                                                                                 std::string_view password);
+[[nodiscard]] core::model::CoreResult<PrivateKey> load_private_key(std::string_view pem, std::string_view password);
 
 // Compact JSON of header and claims (keys in byte order), signed with RSASSA-PKCS1-v1_5 SHA-256.
-[[nodiscard]] std::expected<std::string, core::model::CoreError>
-sign_rs256_jwt(EVP_PKEY& key, const base::json::Value& header, const base::json::Value& claims);
+[[nodiscard]] core::model::CoreResult<std::string> sign_rs256_jwt(EVP_PKEY& key, const base::json::Value& header,
+                                                                  const base::json::Value& claims);
 
 // The JWT-bearer client assertion for the tenant's token endpoint at `authority`.
-[[nodiscard]] std::expected<std::string, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<std::string>
 certificate_client_assertion(std::string_view authority, std::string_view tenant, std::string_view client_id,
                              std::string_view cert_path, std::string_view key_password);
 

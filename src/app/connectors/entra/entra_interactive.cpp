@@ -133,9 +133,9 @@ std::string read_head(int connection, std::chrono::milliseconds limit) {
     return head;
 }
 
-std::expected<base::json::Value, CoreError> browser_flow(std::string_view tenant, const std::string& client_id,
-                                                         const std::string& offline_scope, platform::HttpClient& client,
-                                                         const EntraEndpoints& endpoints, BrowserWaits waits) {
+CoreResult<base::json::Value> browser_flow(std::string_view tenant, const std::string& client_id,
+                                           const std::string& offline_scope, platform::HttpClient& client,
+                                           const EntraEndpoints& endpoints, BrowserWaits waits) {
     Socket listener(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (listener.fd < 0) return std::unexpected(system_error(errno));
     sockaddr_in address{};
@@ -230,10 +230,9 @@ bool has_text(const base::json::Value& answer, const char* name) {
     return found != answer.end() && found->is_string();
 }
 
-std::expected<base::json::Value, CoreError> device_code_flow(std::string_view tenant, const std::string& client_id,
-                                                             const std::string& offline_scope,
-                                                             platform::HttpClient& client,
-                                                             const EntraEndpoints& endpoints) {
+CoreResult<base::json::Value> device_code_flow(std::string_view tenant, const std::string& client_id,
+                                               const std::string& offline_scope, platform::HttpClient& client,
+                                               const EntraEndpoints& endpoints) {
     auto started = TRY(
         post_token_form(client, endpoints, tenant, {{"client_id", client_id}, {"scope", offline_scope}}, "devicecode"));
     if (!has_text(started, "device_code")) {

@@ -213,9 +213,8 @@ CoreResult<EntraToken> entra_sign_in(const EntraAuth& auth, const EntraScope& sc
         auth.variant);
 }
 
-std::expected<base::json::Value, CoreError> post_token_form(platform::HttpClient& client,
-                                                            const EntraEndpoints& endpoints, std::string_view tenant,
-                                                            TokenForm form, std::string_view endpoint) {
+CoreResult<base::json::Value> post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints,
+                                              std::string_view tenant, TokenForm form, std::string_view endpoint) {
     platform::HttpRequest request{.method = platform::HttpMethod::post,
                                   .url = fmt::format("{}/{}/oauth2/v2.0/{}", endpoints.authority, tenant, endpoint),
                                   .headers = {{"Content-Type", "application/x-www-form-urlencoded"}},
@@ -269,7 +268,7 @@ CoreResult<EntraToken> request_entra_token(platform::HttpClient& client, const E
     return read_token_response(answer, label);
 }
 
-std::expected<std::string, CoreError> require_entra_id(std::string_view value, std::string_view label) {
+CoreResult<std::string> require_entra_id(std::string_view value, std::string_view label) {
     const std::string_view trimmed = base::trim_white_space(value);
     bool valid = !trimmed.empty() && trimmed.size() <= 100;
     for (const char c : trimmed)
@@ -319,7 +318,7 @@ std::optional<std::uint64_t> jwt_seconds_left(std::string_view token) {
     return expiry > now ? static_cast<std::uint64_t>(expiry - now) : 0;
 }
 
-std::expected<std::string, CoreError> azure_cli_token(std::string_view resource) {
+CoreResult<std::string> azure_cli_token(std::string_view resource) {
     auto ran =
         platform::run_cli({"az", "account", "get-access-token", "--resource", resource, "--query", "accessToken", "-o",
                            "tsv"});

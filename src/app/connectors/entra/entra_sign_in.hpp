@@ -27,9 +27,10 @@ void wipe_form(TokenForm& form);
 entra_sign_in(const core::connectors::EntraAuth& auth, const EntraScope& scope, const EntraEndpoints& endpoints);
 
 // POSTs the form to the tenant's token endpoint and reads the body as JSON whatever the status.
-[[nodiscard]] std::expected<base::json::Value, core::model::CoreError>
-post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, std::string_view tenant, TokenForm form,
-                std::string_view endpoint = "token");
+[[nodiscard]] core::model::CoreResult<base::json::Value> post_token_form(platform::HttpClient& client,
+                                                                         const EntraEndpoints& endpoints,
+                                                                         std::string_view tenant, TokenForm form,
+                                                                         std::string_view endpoint = "token");
 
 [[nodiscard]] core::model::CoreResult<EntraToken> read_token_response(const base::json::Value& answer,
                                                                       std::string_view label);
@@ -41,8 +42,7 @@ post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, s
 
 // The trimmed id: 1 to 100 ASCII letters, digits, "-", "." or "_"; else "{label} is missing or
 // not valid".
-[[nodiscard]] std::expected<std::string, core::model::CoreError> require_entra_id(std::string_view value,
-                                                                                  std::string_view label);
+[[nodiscard]] core::model::CoreResult<std::string> require_entra_id(std::string_view value, std::string_view label);
 
 // `count` random bytes in unpadded URL-safe Base64.
 [[nodiscard]] std::string random_urlsafe_text(std::size_t count);
@@ -53,6 +53,6 @@ post_token_form(platform::HttpClient& client, const EntraEndpoints& endpoints, s
 [[nodiscard]] std::optional<std::uint64_t> jwt_seconds_left(std::string_view token);
 
 // An Azure CLI token for `resource`, with the CLI's own message in the sign-in error.
-[[nodiscard]] std::expected<std::string, core::model::CoreError> azure_cli_token(std::string_view resource);
+[[nodiscard]] core::model::CoreResult<std::string> azure_cli_token(std::string_view resource);
 
 } // namespace quav::app::connectors

@@ -17,6 +17,7 @@ namespace {
 
 using core::connectors::EntraAuth;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 // A PEM file of a certificate chain and a key is a few KiB; anything this large is not one.
 constexpr std::uint64_t kMaxCertificateFile = 1 << 20;
@@ -152,7 +153,8 @@ void forget_entra_access_token(const EntraAuth& auth, std::string_view resource)
     entra_token_cache().drop(access_key(auth, entra_scope(resource)));
 }
 
-EntraTokenResult entra_access_token(const EntraAuth& auth, std::string_view resource, const EntraEndpoints& endpoints) {
+CoreResult<base::Secret> entra_access_token(const EntraAuth& auth, std::string_view resource,
+                                            const EntraEndpoints& endpoints) {
     const EntraScope scope = entra_scope(resource);
     if (const auto* pasted = std::get_if<EntraAuth::Token>(&auth.variant)) {
         const std::string_view token = base::trim_white_space(pasted->token.reveal());

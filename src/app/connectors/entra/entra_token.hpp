@@ -95,10 +95,9 @@ void clear_entra_token_cache();
 // refresh token allows) while the sign-ins of other choices and resources keep theirs.
 void forget_entra_access_token(const core::connectors::EntraAuth& auth, std::string_view resource);
 
-using EntraTokenResult = std::expected<base::Secret, core::model::CoreError>;
-
 // The access token for `resource`, from the cache or a fresh sign-in.
-[[nodiscard]] EntraTokenResult entra_access_token(const core::connectors::EntraAuth& auth, std::string_view resource,
-                                                  const EntraEndpoints& endpoints = entra_endpoints());
+[[nodiscard]] core::model::CoreResult<base::Secret>
+entra_access_token(const core::connectors::EntraAuth& auth, std::string_view resource,
+                   const EntraEndpoints& endpoints = entra_endpoints());
 
 } // namespace quav::app::connectors

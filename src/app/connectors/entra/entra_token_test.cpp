@@ -131,7 +131,7 @@ TEST_F(EntraTokenCacheTest, ARefusedTokenIsForgottenAloneAndTheNextAskSignsIn) {
 TEST_F(EntraTokenCacheTest, ConcurrentMissesOnOneKeySignInOnce) {
     server_.script("/t/oauth2/v2.0/token",
                    {.body = R"({"access_token":"once","expires_in":3600})", .stall = std::chrono::milliseconds(300)});
-    std::vector<std::future<EntraTokenResult>> callers;
+    std::vector<std::future<core::model::CoreResult<base::Secret>>> callers;
     for (int i = 0; i < 4; ++i)
         callers.push_back(std::async(std::launch::async, [this] {
             return entra_access_token(secret_principal("s"), "https://r", endpoints_);

@@ -28,7 +28,7 @@ TEST(SnowflakeCortex, ChatRequestThroughTheAccount) {
     access.snowflake = connection.copy();
     const auto reply = call_model(config, access, "sys", conversation, core::assist::assistant_tool_schema(),
                                        {"http://127.0.0.1:1", std::chrono::seconds(5), {}});
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(reply->text, "From Cortex");
     const auto request = server.requests().at(0);
     EXPECT_EQ(request.headers.at("authorization"), "Bearer pat-secret");
@@ -52,11 +52,12 @@ TEST(SnowflakeCortex, ChatRequestThroughTheAccount) {
         const auto failed = call_model(config, access, "sys", conversation, {},
                                             {"http://127.0.0.1:1", std::chrono::seconds(5), {}});
         ASSERT_FALSE(failed);
-        EXPECT_EQ(failed.error(), failure.text);
-        EXPECT_EQ(failed.error().find("pat-secret"), std::string::npos);
+        EXPECT_EQ(core::model::fmt_core_error(failed.error()), failure.text);
+        EXPECT_EQ(core::model::fmt_core_error(failed.error()).find("pat-secret"), std::string::npos);
     }
     const core::assist::Config no_model{.provider = "snowflake"};
-    EXPECT_EQ(call_model(no_model, access, "", conversation, {}).error(), "choose a Cortex model");
+    EXPECT_EQ(core::model::fmt_core_error(call_model(no_model, access, "", conversation, {}).error()),
+              "choose a Cortex model");
 }
 
 } // namespace

@@ -21,6 +21,7 @@ namespace {
 using base::json::Value;
 using core::assist::Dialect;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::string_view kAnthropicVersion = "2023-06-01";
 constexpr std::string_view kCognitiveServicesResource = "https://cognitiveservices.azure.com";
@@ -31,8 +32,8 @@ struct Exchange {
     bool was_json = false;
 };
 
-std::expected<Exchange, CoreError> post_json(const LlmAddresses& addresses, std::string url,
-                                             platform::HttpHeaders headers, const Value& body) {
+CoreResult<Exchange> post_json(const LlmAddresses& addresses, std::string url, platform::HttpHeaders headers,
+                               const Value& body) {
     auto client = platform::HttpClient::create(
         {.timeout = addresses.timeout, .connect_timeout = std::chrono::seconds(10), .extra_ca_file = addresses.extra_ca_file});
     if (!client) return std::unexpected(CoreError::http(client.error().text()));
@@ -66,85 +67,78 @@ bool success(std::uint16_t status) { return status >= 200 && status < 300; }
 
 std::string trimmed(std::string_view text) { return std::string(base::trim_white_space(text)); }
 
-std::expected<core::assist::ModelReply, std::string> anthropic(const core::assist::Config& config,
-                                                                const ModelAccess& access, std::string_view system,
-                                                                std::span<const core::assist::ChatMessage> conversation,
-                                                                std::span<const core::assist::ToolSpec> tools,
-                                                                const LlmAddresses& addresses) {
+CoreResult<core::assist::ModelReply> anthropic(const core::assist::Config& config, const ModelAccess& access,
+                                               std::string_view system,
+                                               std::span<const core::assist::ChatMessage> conversation,
+                                               std::span<const core::assist::ToolSpec> tools,
+                                               const LlmAddresses& addresses) {
     std::string model = trimmed(config.model);
     if (model.empty()) model = kDefaultClaudeModel;
     const Value body = core::assist::llm_request_body(Dialect::messages, model, "max_tokens", 16000, system,
                                                       conversation, tools);
     const std::string key = trimmed(access.ai_key);
     if (key.empty())
-        return std::unexpected(core::model::fmt_core_error(
-            CoreError::sign_in("add a Claude API key in the AI copilot (or set ANTHROPIC_API_KEY)")));
-    auto exchange = post_json(addresses, addresses.anthropic + "/v1/messages",
-                              {{"x-api-key", key}, {"anthropic-version", std::string(kAnthropicVersion)}}, body);
-    if (!exchange) return std::unexpected(core::model::fmt_core_error(exchange.error()));
-    if (success(exchange->status))
-        return TRY_MAP(core::assist::llm_read_reply(Dialect::messages, exchange->reply), core::model::fmt_core_error);
-    const std::string message = service_message(exchange->reply);
-    if (exchange->status == 401 || exchange->status == 403)
-        return std::unexpected(core::model::fmt_core_error(
-            CoreError::sign_in(fmt::format("the Claude API rejected the key ({})", message))));
-    return std::unexpected(fmt::format("Claude API {}: {}", status_text(exchange->status), message));
+        return std::unexpected(CoreError::sign_in("add a Claude API key in the AI copilot (or set ANTHROPIC_API_KEY)"));
+    const auto exchange =
+        TRY(post_json(addresses, addresses.anthropic + "/v1/messages",
+                      {{"x-api-key", key}, {"anthropic-version", std::string(kAnthropicVersion)}}, body));
+    if (success(exchange.status)) return core::assist::llm_read_reply(Dialect::messages, exchange.reply);
+    const std::string message = service_message(exchange.reply);
+    if (exchange.status == 401 || exchange.status == 403)
+        return std::unexpected(CoreError::sign_in(fmt::format("the Claude API rejected the key ({})", message)));
+    return std::unexpected(CoreError::invalid(fmt::format("Claude API {}: {}", status_text(exchange.status), message)));
 }
 
-std::expected<core::assist::ModelReply, std::string> azure(const core::assist::Config& config,
-                                                            const ModelAccess& access, std::string_view system,
-                                                            std::span<const core::assist::ChatMessage> conversation,
-                                                            std::span<const core::assist::ToolSpec> tools,
-                                                            const LlmAddresses& addresses) {
-    auto target = TRY_MAP(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment),
-                          core::model::fmt_core_error);
+CoreResult<core::assist::ModelReply> azure(const core::assist::Config& config, const ModelAccess& access,
+                                           std::string_view system,
+                                           std::span<const core::assist::ChatMessage> conversation,
+                                           std::span<const core::assist::ToolSpec> tools,
+                                           const LlmAddresses& addresses) {
+    auto target = TRY(core::assist::llm_check_azure_endpoint(config.azure_endpoint, config.azure_deployment));
     if (!config.azure_entra && !access.azure_key)
-        return std::unexpected(std::string("enter the Azure OpenAI key, or choose Entra ID sign-in"));
+        return std::unexpected(CoreError::invalid("enter the Azure OpenAI key, or choose Entra ID sign-in"));
     const std::optional<std::string> model =
         target.model_in_body ? std::optional<std::string>(config.azure_deployment) : std::nullopt;
     const Value body = core::assist::llm_request_body(Dialect::chat_completions, model, target.token_field, 8000,
                                                       system, conversation, tools);
     platform::HttpHeaders headers;
     if (config.azure_entra) {
-        auto token =
-            TRY_MAP(entra_access_token(*config.azure_entra, kCognitiveServicesResource), core::model::fmt_core_error);
+        auto token = TRY(entra_access_token(*config.azure_entra, kCognitiveServicesResource));
         headers.emplace_back("Authorization", "Bearer " + std::string(token.reveal()));
     } else {
         const std::string key = trimmed(*access.azure_key);
         if (key.empty())
-            return std::unexpected(core::model::fmt_core_error(
-                CoreError::sign_in("enter the Azure OpenAI key, or sign in with Entra ID")));
+            return std::unexpected(CoreError::sign_in("enter the Azure OpenAI key, or sign in with Entra ID"));
         headers.emplace_back("api-key", key);
     }
-    auto exchange = TRY_MAP(post_json(addresses, target.url, std::move(headers), body), core::model::fmt_core_error);
-    if (success(exchange.status))
-        return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply),
-                       core::model::fmt_core_error);
+    const auto exchange = TRY(post_json(addresses, target.url, std::move(headers), body));
+    if (success(exchange.status)) return core::assist::llm_read_reply(Dialect::chat_completions, exchange.reply);
     const std::string message = service_message(exchange.reply);
     if (exchange.status == 401 || exchange.status == 403)
-        return std::unexpected(
-            core::model::fmt_core_error(CoreError::sign_in(fmt::format("Azure refused the request ({})", message))));
-    if (exchange.status == 404) return std::unexpected(fmt::format("no such deployment or endpoint ({})", message));
-    return std::unexpected(fmt::format("Azure OpenAI {}: {}", status_text(exchange.status), message));
+        return std::unexpected(CoreError::sign_in(fmt::format("Azure refused the request ({})", message)));
+    if (exchange.status == 404)
+        return std::unexpected(CoreError::invalid(fmt::format("no such deployment or endpoint ({})", message)));
+    return std::unexpected(
+        CoreError::invalid(fmt::format("Azure OpenAI {}: {}", status_text(exchange.status), message)));
 }
 
 // The endpoint decides the model, so the body names none.
-std::expected<core::assist::ModelReply, std::string>
-serving_endpoint(const core::assist::Config& config, const ModelAccess& access, std::string_view system,
-                 std::span<const core::assist::ChatMessage> conversation, std::span<const core::assist::ToolSpec> tools,
-                 const LlmAddresses& addresses) {
-    if (!access.databricks) return std::unexpected(std::string(core::connectors::kConnectDatabricksFirst));
+CoreResult<core::assist::ModelReply> serving_endpoint(const core::assist::Config& config, const ModelAccess& access,
+                                                      std::string_view system,
+                                                      std::span<const core::assist::ChatMessage> conversation,
+                                                      std::span<const core::assist::ToolSpec> tools,
+                                                      const LlmAddresses& addresses) {
+    if (!access.databricks)
+        return std::unexpected(CoreError::invalid(std::string(core::connectors::kConnectDatabricksFirst)));
     const Value body = core::assist::llm_request_body(Dialect::chat_completions, std::nullopt, "max_tokens", 8000,
                                                       system, conversation, tools);
     const std::string endpoint = trimmed(config.endpoint);
-    if (endpoint.empty()) return std::unexpected(std::string("choose a serving endpoint"));
+    if (endpoint.empty()) return std::unexpected(CoreError::invalid("choose a serving endpoint"));
     // The name goes in as one path segment: a typed "../" or "?" cannot reach another path.
-    const auto answer = TRY_MAP(
-        databricks::dbx_post(*access.databricks,
-                             fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)), body,
-                             addresses.timeout),
-        core::model::fmt_core_error);
-    return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, answer), core::model::fmt_core_error);
+    const auto answer = TRY(databricks::dbx_post(
+        *access.databricks, fmt::format("/serving-endpoints/{}/invocations", databricks::path_segment(endpoint)), body,
+        addresses.timeout));
+    return core::assist::llm_read_reply(Dialect::chat_completions, answer);
 }
 
 } // namespace
@@ -154,32 +148,33 @@ const LlmAddresses& llm_addresses() {
     return addresses;
 }
 
-std::expected<core::assist::ModelReply, std::string>
-call_model(const core::assist::Config& config, const ModelAccess& access, std::string_view system,
-           std::span<const core::assist::ChatMessage> conversation, std::span<const core::assist::ToolSpec> tools,
-           const LlmAddresses& addresses) {
+CoreResult<core::assist::ModelReply> call_model(const core::assist::Config& config, const ModelAccess& access,
+                                                std::string_view system,
+                                                std::span<const core::assist::ChatMessage> conversation,
+                                                std::span<const core::assist::ToolSpec> tools,
+                                                const LlmAddresses& addresses) {
     if (config.provider == "anthropic") return anthropic(config, access, system, conversation, tools, addresses);
     if (config.provider == "azure_openai") return azure(config, access, system, conversation, tools, addresses);
     if (config.provider == "databricks") return serving_endpoint(config, access, system, conversation, tools, addresses);
     if (config.provider == "snowflake") {
         if (!access.snowflake)
-            return std::unexpected(std::string("connect to Snowflake first (Connect → Snowflake, then list databases)"));
+            return std::unexpected(
+                CoreError::invalid("connect to Snowflake first (Connect → Snowflake, then list databases)"));
         const std::string model = trimmed(config.model);
-        if (model.empty()) return std::unexpected(std::string("choose a Cortex model"));
+        if (model.empty()) return std::unexpected(CoreError::invalid("choose a Cortex model"));
         const Value body = core::assist::llm_request_body(Dialect::chat_completions, model, "max_completion_tokens",
                                                           8000, system, conversation, tools);
-        auto answer = TRY_MAP(snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions",
-                                                             body, addresses.timeout),
-                              core::model::fmt_core_error);
-        return TRY_MAP(core::assist::llm_read_reply(Dialect::chat_completions, answer.body),
-                       core::model::fmt_core_error);
+        const auto answer = TRY(snowflake::snowflake_post_json(*access.snowflake, "/api/v2/cortex/v1/chat/completions",
+                                                               body, addresses.timeout));
+        return core::assist::llm_read_reply(Dialect::chat_completions, answer.body);
     }
-    return std::unexpected(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider));
+    return std::unexpected(
+        CoreError::invalid(fmt::format("choose where the assistant runs (unknown provider “{}”)", config.provider)));
 }
 
-std::expected<std::string, CoreError> claude_ask(std::string_view key, const std::optional<std::string>& model,
-                                                 std::string_view system, std::string_view user,
-                                                 const std::optional<Value>& schema, const LlmAddresses& addresses) {
+CoreResult<std::string> claude_ask(std::string_view key, const std::optional<std::string>& model,
+                                   std::string_view system, std::string_view user, const std::optional<Value>& schema,
+                                   const LlmAddresses& addresses) {
     const std::string sent_key = trimmed(key);
     if (sent_key.empty())
         return std::unexpected(CoreError::sign_in("add a Claude API key in AI settings (or set ANTHROPIC_API_KEY)"));

@@ -42,15 +42,16 @@ struct ModelAccess {
     std::optional<core::snowflake::Connection> snowflake;
 };
 
-[[nodiscard]] std::expected<core::assist::ModelReply, std::string>
+[[nodiscard]] core::model::CoreResult<core::assist::ModelReply>
 call_model(const core::assist::Config& config, const ModelAccess& access, std::string_view system,
            std::span<const core::assist::ChatMessage> conversation, std::span<const core::assist::ToolSpec> tools,
            const LlmAddresses& addresses = llm_addresses());
 
 // One question, one answer text; `schema` asks for output that follows it.
-[[nodiscard]] std::expected<std::string, core::model::CoreError>
-claude_ask(std::string_view key, const std::optional<std::string>& model, std::string_view system,
-           std::string_view user, const std::optional<base::json::Value>& schema,
-           const LlmAddresses& addresses = llm_addresses());
+[[nodiscard]] core::model::CoreResult<std::string> claude_ask(std::string_view key,
+                                                              const std::optional<std::string>& model,
+                                                              std::string_view system, std::string_view user,
+                                                              const std::optional<base::json::Value>& schema,
+                                                              const LlmAddresses& addresses = llm_addresses());
 
 } // namespace quav::app::connectors::llm

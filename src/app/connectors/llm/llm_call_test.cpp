@@ -30,7 +30,7 @@ protected:
     LlmAddresses addresses_{fmt::format("http://127.0.0.1:{}", server_.port()), std::chrono::seconds(5), {}};
     std::vector<ChatMessage> conversation_{UserMessage{"hello"}};
 
-    std::expected<core::assist::ModelReply, std::string> ask(Config config, std::string key = std::string(kKey)) {
+    core::model::CoreResult<core::assist::ModelReply> ask(Config config, std::string key = std::string(kKey)) {
         return call_model(config, ModelAccess{.ai_key = std::move(key)}, "system text", conversation_,
                           core::assist::assistant_tool_schema(), addresses_);
     }
@@ -43,7 +43,7 @@ TEST_F(AnthropicExchange, SendsTheKeyVersionAndBodyAndReadsToolCalls) {
         "content":[{"type":"text","text":"Let me look."},
                    {"type":"tool_use","id":"toolu_01","name":"model_overview","input":{}}]})"});
     const auto reply = ask(Config{.provider = "anthropic", .model = "  "}, "  " + std::string(kKey) + "\n");
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(reply->text, "Let me look.");
     ASSERT_EQ(reply->tool_calls.size(), 1U);
     EXPECT_EQ(reply->tool_calls[0].name, "model_overview");
@@ -91,8 +91,8 @@ TEST_F(AnthropicExchange, FailureTexts) {
         server_.script("/v1/messages", {.status = c.status, .body = c.body, .content_type = c.content_type});
         const auto reply = ask(Config{.provider = "anthropic"});
         ASSERT_FALSE(reply) << c.status;
-        EXPECT_EQ(reply.error(), c.text);
-        EXPECT_EQ(reply.error().find(kKey), std::string::npos);
+        EXPECT_EQ(core::model::fmt_core_error(reply.error()), c.text);
+        EXPECT_EQ(core::model::fmt_core_error(reply.error()).find(kKey), std::string::npos);
     }
     // Not JSON, or cut short, with a success status: an empty reply, not a transport failure.
     for (const char* body : {"not json", R"({"content":[{"type":"text","te)"}) {
@@ -108,24 +108,29 @@ TEST_F(AnthropicExchange, SlowServiceAndNothingSentWithoutAKeyOrProvider) {
     server_.script("/v1/messages", {.body = "{}", .stall = std::chrono::seconds(3)});
     const auto slow = ask(Config{.provider = "anthropic"});
     ASSERT_FALSE(slow);
-    EXPECT_TRUE(slow.error().starts_with("could not reach the service: ")) << slow.error();
+    EXPECT_TRUE(core::model::fmt_core_error(slow.error()).starts_with("could not reach the service: "))
+        << core::model::fmt_core_error(slow.error());
     server_.clear_log();
 
-    EXPECT_EQ(ask(Config{.provider = "anthropic"}, " \t").error(),
+    EXPECT_EQ(core::model::fmt_core_error(ask(Config{.provider = "anthropic"}, " \t").error()),
               "sign-in failed: add a Claude API key in the AI copilot (or set ANTHROPIC_API_KEY)");
-    EXPECT_EQ(ask(Config{.provider = "Anthropic"}).error(), "choose where the assistant runs (unknown provider “Anthropic”)");
-    EXPECT_EQ(ask(Config{.provider = ""}).error(), "choose where the assistant runs (unknown provider “”)");
-    EXPECT_EQ(ask(Config{.provider = "snowflake"}).error(),
+    EXPECT_EQ(core::model::fmt_core_error(ask(Config{.provider = "Anthropic"}).error()),
+              "choose where the assistant runs (unknown provider “Anthropic”)");
+    EXPECT_EQ(core::model::fmt_core_error(ask(Config{.provider = ""}).error()),
+              "choose where the assistant runs (unknown provider “”)");
+    EXPECT_EQ(core::model::fmt_core_error(ask(Config{.provider = "snowflake"}).error()),
               "connect to Snowflake first (Connect → Snowflake, then list databases)");
     const Config plain_http{.provider = "azure_openai",
                             .azure_endpoint = fmt::format("http://127.0.0.1:{}", server_.port()),
                             .azure_deployment = "gpt"};
-    EXPECT_EQ(call_model(plain_http, ModelAccess{.azure_key = "k"}, "", conversation_, {}, addresses_).error(),
+    EXPECT_EQ(core::model::fmt_core_error(
+                  call_model(plain_http, ModelAccess{.azure_key = "k"}, "", conversation_, {}, addresses_).error()),
               "the Azure endpoint must be an https:// URL");
     const Config no_key{.provider = "azure_openai", .azure_endpoint = "https://127.0.0.1:1", .azure_deployment = "g"};
-    EXPECT_EQ(call_model(no_key, ModelAccess{}, "", conversation_, {}, addresses_).error(),
+    EXPECT_EQ(core::model::fmt_core_error(call_model(no_key, ModelAccess{}, "", conversation_, {}, addresses_).error()),
               "enter the Azure OpenAI key, or choose Entra ID sign-in");
-    EXPECT_EQ(call_model(no_key, ModelAccess{.azure_key = "  "}, "", conversation_, {}, addresses_).error(),
+    EXPECT_EQ(core::model::fmt_core_error(
+                  call_model(no_key, ModelAccess{.azure_key = "  "}, "", conversation_, {}, addresses_).error()),
               "sign-in failed: enter the Azure OpenAI key, or sign in with Entra ID");
     EXPECT_TRUE(server_.requests().empty());
 }
@@ -149,7 +154,7 @@ TEST_F(AzureExchange, SendsTheKeyHeaderAndReadsStringArguments) {
           {"id":"call_abc","type":"function","function":{"name":"get_element","arguments":"{\"id\":\"tbl-1\"}"}}]}}]})"});
     const auto reply = call_model(config_, ModelAccess{.azure_key = " az-key "}, "sys", conversation_,
                                   core::assist::assistant_tool_schema(), addresses_);
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_TRUE(reply->truncated);
     EXPECT_EQ(reply->tool_calls.at(0).input, parse(R"({"id":"tbl-1"})"));
     const auto requests = server_.requests();
@@ -183,8 +188,8 @@ TEST_F(AzureExchange, FailureTexts) {
         server_.script(std::string(kPath), {.status = c.status, .body = c.body});
         const auto reply = call_model(config_, ModelAccess{.azure_key = "az-key"}, "", conversation_, {}, addresses_);
         ASSERT_FALSE(reply) << c.status;
-        EXPECT_EQ(reply.error(), c.text);
-        EXPECT_EQ(reply.error().find("az-key"), std::string::npos);
+        EXPECT_EQ(core::model::fmt_core_error(reply.error()), c.text);
+        EXPECT_EQ(core::model::fmt_core_error(reply.error()).find("az-key"), std::string::npos);
     }
 }
 
@@ -207,7 +212,7 @@ TEST_F(ServingEndpointExchange, PostsToTheEndpointWithTheWorkspaceTokenAndNoMode
         {"index":0,"finish_reason":"stop","message":{"role":"assistant","content":"From the endpoint."}}]})"});
     const auto reply = call_model(Config{.provider = "databricks", .endpoint = "  chat-1 "}, connected(), "sys",
                                   conversation_, core::assist::assistant_tool_schema(), addresses_);
-    ASSERT_TRUE(reply) << reply.error();
+    ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(reply->text, "From the endpoint.");
     const auto requests = server_.requests();
     ASSERT_EQ(requests.size(), 1U);
@@ -221,21 +226,21 @@ TEST_F(ServingEndpointExchange, PostsToTheEndpointWithTheWorkspaceTokenAndNoMode
 }
 
 TEST_F(ServingEndpointExchange, RefusalsAndTheWorkspaceFailureTexts) {
-    EXPECT_EQ(call_model(Config{.provider = "databricks", .endpoint = "chat-1"}, ModelAccess{}, "", conversation_, {},
-                         addresses_)
-                  .error(),
+    EXPECT_EQ(core::model::fmt_core_error(call_model(Config{.provider = "databricks", .endpoint = "chat-1"},
+                                                     ModelAccess{}, "", conversation_, {}, addresses_)
+                                              .error()),
               "connect to Databricks first (Connect → Databricks)");
-    EXPECT_EQ(call_model(Config{.provider = "databricks", .endpoint = " \t"}, connected(), "", conversation_, {},
-                         addresses_)
-                  .error(),
+    EXPECT_EQ(core::model::fmt_core_error(call_model(Config{.provider = "databricks", .endpoint = " \t"}, connected(),
+                                                     "", conversation_, {}, addresses_)
+                                              .error()),
               "choose a serving endpoint");
     EXPECT_TRUE(server_.requests().empty());
 
     server_.script("/serving-endpoints/missing/invocations",
                    {.status = 404, .body = R"({"error_code":"RESOURCE_DOES_NOT_EXIST","message":"Endpoint missing not found."})"});
-    EXPECT_EQ(call_model(Config{.provider = "databricks", .endpoint = "missing"}, connected(), "", conversation_, {},
-                         addresses_)
-                  .error(),
+    EXPECT_EQ(core::model::fmt_core_error(call_model(Config{.provider = "databricks", .endpoint = "missing"},
+                                                     connected(), "", conversation_, {}, addresses_)
+                                              .error()),
               "Databricks returned 404: Endpoint missing not found.");
     // A typed name stays one path segment: it cannot reach another path of the workspace.
     server_.clear_log();

@@ -118,7 +118,7 @@ protected:
                          .azure_endpoint = fmt::format("https://127.0.0.1:{}", azure_.port()),
                          .azure_deployment = "gpt-4.1"};
 
-    std::expected<ModelReply, std::string> ask(bool azure, const std::vector<ChatMessage>& conversation) {
+    core::model::CoreResult<ModelReply> ask(bool azure, const std::vector<ChatMessage>& conversation) {
         return azure ? call_model(azure_config_, ModelAccess{.azure_key = std::string(kKey)}, "system text",
                                   conversation, core::assist::assistant_tool_schema(), addresses_)
                      : call_model(anthropic_config_, ModelAccess{.ai_key = std::string(kKey)}, "system text",
@@ -229,7 +229,7 @@ TEST_F(ProvidersOwnClients, ReadTheSameReplies) {
     };
 
     Value oracle_cases = Value::array();
-    std::vector<std::expected<ModelReply, std::string>> ours;
+    std::vector<core::model::CoreResult<ModelReply>> ours;
     for (const auto& c : cases) {
         ReplayServer& server = c.azure ? azure_ : anthropic_;
         server.script(c.azure ? std::string(kAzurePath) : "/v1/messages", {.status = c.status, .body = c.body, .headers = {}});
@@ -246,13 +246,13 @@ TEST_F(ProvidersOwnClients, ReadTheSameReplies) {
         const Value& theirs = (*oracle.result)[i];
         SCOPED_TRACE(fmt::format("{} {} {}", c.azure ? "azure" : "anthropic", c.status, c.body.substr(0, 60)));
         if (!theirs.contains("error")) {
-            ASSERT_TRUE(ours[i]) << ours[i].error();
+            ASSERT_TRUE(ours[i]) << core::model::fmt_core_error(ours[i].error());
             EXPECT_EQ(*ours[i], as_reply(theirs["answer"], c.azure));
             continue;
         }
         const Value& error = theirs["error"];
         ASSERT_FALSE(ours[i]) << "their client failed with " << error.dump();
-        const std::string& text = ours[i].error();
+        const std::string text = core::model::fmt_core_error(ours[i].error());
         // The service's own message reaches the user as their client reads it.
         EXPECT_NE(text.find(error["message"].get<std::string>()), std::string::npos) << text;
         EXPECT_EQ(error["status"], c.status);

@@ -33,14 +33,13 @@ std::string valid_text(std::string_view body) { return base::utf8_lossy(body); }
 
 // A kept client: a scan after another, and each of a scan's workers, finds its connection to
 // the service already open instead of shaking hands again.
-std::expected<std::shared_ptr<platform::HttpClient>, CoreError> new_client() {
+CoreResult<std::shared_ptr<platform::HttpClient>> new_client() {
     auto lent = std::make_shared<LentHttpClient>(TRY(lend_connector_http_client(powerbi_rest_endpoint(), kTimeout)));
     platform::HttpClient* client = &**lent;
     return std::shared_ptr<platform::HttpClient>(std::move(lent), client);
 }
 
-std::expected<platform::HttpAnswer, CoreError> send_once(const PowerBiConnection& connection,
-                                                         platform::HttpRequest request) {
+CoreResult<platform::HttpAnswer> send_once(const PowerBiConnection& connection, platform::HttpRequest request) {
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", connection.token.reveal()));
     TRY(check_credentials_transport(request.url, "Power BI"));
     return TRY_MAP(connection.client->send(request), send_failure);
@@ -53,12 +52,12 @@ std::string powerbi_rest_endpoint() {
     return endpoint;
 }
 
-std::expected<PowerBiConnection, CoreError> PowerBiConnection::for_another_thread() const {
+CoreResult<PowerBiConnection> PowerBiConnection::for_another_thread() const {
     PowerBiConnection copy{.token = token.copy(), .client = TRY(new_client()), .entra = entra};
     return copy;
 }
 
-std::expected<PowerBiConnection, CoreError> powerbi_connect(const core::powerbi::Auth& auth) {
+CoreResult<PowerBiConnection> powerbi_connect(const core::powerbi::Auth& auth) {
     PowerBiConnection connection;
     if (auto pasted = auth.bearer()) {
         connection.token = std::move(*pasted);
@@ -86,7 +85,7 @@ CoreError powerbi_error_answer(std::uint16_t status, std::string_view body) {
     return CoreError::api(fmt::format("Power BI {}: {}", status_words, detail));
 }
 
-std::expected<Value, CoreError> powerbi_send(PowerBiConnection& connection, platform::HttpRequest request) {
+CoreResult<Value> powerbi_send(PowerBiConnection& connection, platform::HttpRequest request) {
     platform::HttpAnswer answer = TRY(send_once(connection, request));
     if (answer.status == 401 && connection.entra != nullptr) {
         forget_entra_access_token(*connection.entra, kPowerBiResource);
@@ -105,18 +104,18 @@ std::expected<Value, CoreError> powerbi_send(PowerBiConnection& connection, plat
     return std::move(*value);
 }
 
-std::expected<Value, CoreError> powerbi_get_json(PowerBiConnection& connection, std::string_view path) {
+CoreResult<Value> powerbi_get_json(PowerBiConnection& connection, std::string_view path) {
     return powerbi_send(connection, {.url = base_address() + std::string(path)});
 }
 
-std::expected<std::vector<Value>, CoreError> powerbi_list(PowerBiConnection& connection, std::string_view path) {
+CoreResult<std::vector<Value>> powerbi_list(PowerBiConnection& connection, std::string_view path) {
     const Value answer = TRY(powerbi_get_json(connection, path));
     const Value& items = base::json::member_or_null(answer, "value");
     if (!items.is_array()) return std::vector<Value>{};
     return std::vector<Value>(items.begin(), items.end());
 }
 
-std::expected<std::vector<Value>, CoreError> powerbi_workspaces(PowerBiConnection& connection) {
+CoreResult<std::vector<Value>> powerbi_workspaces(PowerBiConnection& connection) {
     std::vector<Value> workspaces;
     core::connectors::PageGuard pages("Power BI workspaces");
     for (std::size_t page = 0; page < kMostWorkspacePages; ++page) {

@@ -24,6 +24,8 @@ namespace quav::app::connectors::powerbi {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 // The public service's addresses; RUVEK_BASE_URL_POWERBI names a local test server instead.
 [[nodiscard]] std::string powerbi_rest_endpoint();
 inline constexpr std::string_view kPowerBiResource = "https://analysis.windows.net/powerbi/api";
@@ -38,26 +40,23 @@ struct PowerBiConnection {
     const core::connectors::EntraAuth* entra = nullptr;
 
     // Another connection with the same token and its own client, for a task on another thread.
-    [[nodiscard]] std::expected<PowerBiConnection, CoreError> for_another_thread() const;
+    [[nodiscard]] CoreResult<PowerBiConnection> for_another_thread() const;
 };
 
-[[nodiscard]] std::expected<PowerBiConnection, CoreError> powerbi_connect(const core::powerbi::Auth& auth);
+[[nodiscard]] CoreResult<PowerBiConnection> powerbi_connect(const core::powerbi::Auth& auth);
 
 // `request.url` is the whole address. A 401 to a signed-in token signs in again once and sends
 // the request once more.
-[[nodiscard]] std::expected<base::json::Value, CoreError> powerbi_send(PowerBiConnection& connection,
-                                                                       platform::HttpRequest request);
+[[nodiscard]] CoreResult<base::json::Value> powerbi_send(PowerBiConnection& connection, platform::HttpRequest request);
 // GET of the base address ("…/v1.0/myorg") followed by `path`, which begins with "/".
-[[nodiscard]] std::expected<base::json::Value, CoreError> powerbi_get_json(PowerBiConnection& connection,
-                                                                           std::string_view path);
+[[nodiscard]] CoreResult<base::json::Value> powerbi_get_json(PowerBiConnection& connection, std::string_view path);
 // The items of the answer's "value" array; none for any other answer.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError> powerbi_list(PowerBiConnection& connection,
-                                                                                    std::string_view path);
+[[nodiscard]] CoreResult<std::vector<base::json::Value>> powerbi_list(PowerBiConnection& connection,
+                                                                      std::string_view path);
 
 // Every workspace the identity sees, 5,000 a page, the next page asked for with $skip while a
 // page comes back full.
-[[nodiscard]] std::expected<std::vector<base::json::Value>, CoreError>
-powerbi_workspaces(PowerBiConnection& connection);
+[[nodiscard]] CoreResult<std::vector<base::json::Value>> powerbi_workspaces(PowerBiConnection& connection);
 
 // An id as one path segment: every byte but letters, digits and "-._~" percent-encoded, so
 // an id from an answer or the page can never leave its place in the path ("../x" stays one segment).

@@ -41,8 +41,8 @@ void append_items(Value& target, Value& answer, std::string_view key) {
     for (Value& item : *items) target.push_back(std::move(item));
 }
 
-std::expected<Value, CoreError> scanner_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
-                                              const ScanHooks& hooks) {
+CoreResult<Value> scanner_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
+                                const ScanHooks& hooks) {
     Value workspaces = Value::array();
     Value sources = Value::array();
     std::size_t batch_number = 0;
@@ -86,8 +86,8 @@ std::vector<Value> list_or_empty(PowerBiConnection& connection, const std::strin
     return items ? std::move(*items) : std::vector<Value>{};
 }
 
-std::expected<Value, CoreError> workspace_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
-                                                const ScanHooks& hooks, std::vector<std::string>& warnings) {
+CoreResult<Value> workspace_route(PowerBiConnection& connection, const std::vector<std::string>& ids,
+                                  const ScanHooks& hooks, std::vector<std::string>& warnings) {
     std::map<std::string, std::string, std::less<>> names;
     for (const Value& workspace : TRY(powerbi_workspaces(connection))) {
         const Value& id = member_or_null(workspace, "id");
@@ -244,8 +244,8 @@ void refresh_step(PowerBiConnection& connection, Value& result, const ScanHooks&
 
 } // namespace
 
-std::expected<PbiScan, CoreError> scan_powerbi(const core::powerbi::Auth& auth,
-                                               const core::powerbi::ScanOptions& options, const ScanHooks& hooks) {
+CoreResult<PbiScan> scan_powerbi(const core::powerbi::Auth& auth, const core::powerbi::ScanOptions& options,
+                                 const ScanHooks& hooks) {
     PowerBiConnection connection = TRY(powerbi_connect(auth));
     std::vector<std::string> ids = options.workspaces;
     if (ids.empty()) ids = listed_ids(TRY(powerbi_workspaces(connection)));

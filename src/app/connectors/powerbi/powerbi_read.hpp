@@ -19,7 +19,7 @@ struct ScanHooks {
     std::function<void(std::chrono::seconds)> wait;
 };
 
-[[nodiscard]] std::expected<core::powerbi::PbiScan, CoreError>
+[[nodiscard]] CoreResult<core::powerbi::PbiScan>
 scan_powerbi(const core::powerbi::Auth& auth, const core::powerbi::ScanOptions& options, const ScanHooks& hooks);
 
 // The waits and reads of one scanner batch.

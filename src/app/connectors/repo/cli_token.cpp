@@ -10,12 +10,14 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 // Azure DevOps as a resource of Microsoft Entra ID: the Azure CLI issues its token for this id.
 constexpr std::string_view kAzureDevOpsResource = "499b84ac-1321-427f-aa17-267ca6975798";
 
 } // namespace
 
-std::expected<std::optional<std::string>, CoreError> git_token_from_cli(const core::repo::Auth& auth) {
+CoreResult<std::optional<std::string>> git_token_from_cli(const core::repo::Auth& auth) {
     using core::repo::AuthMethod;
     switch (auth.method()) {
     case AuthMethod::git: return std::nullopt;

@@ -12,7 +12,6 @@
 namespace quav::app::connectors::repo {
 
 // None for `git` and for a blank typed token.
-[[nodiscard]] std::expected<std::optional<std::string>, core::model::CoreError>
-git_token_from_cli(const core::repo::Auth& auth);
+[[nodiscard]] core::model::CoreResult<std::optional<std::string>> git_token_from_cli(const core::repo::Auth& auth);
 
 } // namespace quav::app::connectors::repo

@@ -14,6 +14,8 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 constexpr std::chrono::seconds kListingTimeout{60};
 
 std::optional<std::string> error_message(const base::json::Value& body) {
@@ -34,8 +36,8 @@ CoreError unexpected_response(std::string_view body) {
     return CoreError::json(std::move(shown));
 }
 
-std::expected<std::vector<RepoListEntry>, CoreError> list_github(std::string_view typed_owner,
-                                                                 const std::optional<std::string>& token) {
+CoreResult<std::vector<RepoListEntry>> list_github(std::string_view typed_owner,
+                                                   const std::optional<std::string>& token) {
     const std::string owner(base::trim_white_space(typed_owner));
     if (owner.empty() && !token)
         return std::unexpected(
@@ -64,8 +66,8 @@ std::expected<std::vector<RepoListEntry>, CoreError> list_github(std::string_vie
     return entries;
 }
 
-std::expected<std::vector<RepoListEntry>, CoreError>
-list_azure(std::string_view typed_owner, const core::repo::Auth& auth, const std::optional<std::string>& token) {
+CoreResult<std::vector<RepoListEntry>> list_azure(std::string_view typed_owner, const core::repo::Auth& auth,
+                                                  const std::optional<std::string>& token) {
     std::string_view organisation = base::trim_white_space(typed_owner);
     const std::string prefix = "https://" + std::string(core::repo::kAzureDevOpsHost) + "/";
     while (organisation.starts_with(prefix)) organisation.remove_prefix(prefix.size());
@@ -116,10 +118,9 @@ std::optional<std::pair<std::string, std::string>> split_header_line(std::string
     return std::pair{std::string(line.substr(0, cut)), std::string(line.substr(cut + 2))};
 }
 
-std::expected<std::vector<RepoListEntry>, CoreError> list_repositories(core::repo::RepoProvider provider,
-                                                                       std::string_view owner,
-                                                                       const core::repo::Auth& auth,
-                                                                       const std::optional<std::string>& token) {
+CoreResult<std::vector<RepoListEntry>> list_repositories(core::repo::RepoProvider provider, std::string_view owner,
+                                                         const core::repo::Auth& auth,
+                                                         const std::optional<std::string>& token) {
     switch (provider) {
     case core::repo::RepoProvider::github: return list_github(owner, token);
     case core::repo::RepoProvider::azure_devops: return list_azure(owner, auth, token);

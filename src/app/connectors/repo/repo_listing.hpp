@@ -21,7 +21,7 @@ using RepoListEntry = core::connectors::RemoteRepo;
 [[nodiscard]] std::optional<std::pair<std::string, std::string>> split_header_line(std::string_view line);
 
 // At most ten pages of 100 from GitHub, one answer from Azure DevOps.
-[[nodiscard]] std::expected<std::vector<RepoListEntry>, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<std::vector<RepoListEntry>>
 list_repositories(core::repo::RepoProvider provider, std::string_view owner, const core::repo::Auth& auth,
                   const std::optional<std::string>& token);
 

@@ -25,6 +25,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 namespace sched = core::schedulers;
 
 constexpr std::size_t kPageSize = 100;
@@ -56,7 +57,7 @@ platform::HttpRequest airflow_get(const AirflowClient& client, std::string_view 
     return request;
 }
 
-std::expected<Value, CoreError> airflow_get_json(AirflowClient& client, std::string_view path) {
+CoreResult<Value> airflow_get_json(AirflowClient& client, std::string_view path) {
     return send_for_json(client.http, airflow_get(client, path), "Airflow");
 }
 
@@ -71,7 +72,7 @@ std::optional<std::uint64_t> whole_count(const Value& value, std::string_view ke
 }
 
 // Airflow 3 answers 404 under /api/v1: it then takes /api/v2, and a user name signs in for a token.
-std::expected<void, CoreError> probe_and_sign_in(AirflowClient& client) {
+CoreResult<void> probe_and_sign_in(AirflowClient& client) {
     platform::HttpRequest probe = airflow_get(client, "/dags?limit=1");
     auto answer = TRY_MAP(client.http.send(probe), send_failure);
     if (answer.status != 404) return {};
@@ -163,8 +164,7 @@ base::json::TextMap dag_properties(const Value& dag) {
 
 } // namespace
 
-std::expected<sched::SchedulerRead, CoreError> import_airflow(const sched::Source::Airflow& source,
-                                                              const Progress& progress) {
+CoreResult<sched::SchedulerRead> import_airflow(const sched::Source::Airflow& source, const Progress& progress) {
     std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     auto http = TRY(connector_http_client(std::chrono::seconds(60)));
     AirflowClient client{.http = std::move(http), .base = std::move(base)};

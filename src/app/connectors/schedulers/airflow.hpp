@@ -12,7 +12,7 @@
 
 namespace quav::app::connectors::schedulers {
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_airflow(const core::schedulers::Source::Airflow& source, const Progress& progress);
 
 } // namespace quav::app::connectors::schedulers

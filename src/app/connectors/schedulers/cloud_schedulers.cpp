@@ -27,7 +27,7 @@ struct AwsRun {
     const CliRunner& run;
     std::vector<std::string> common; // region, output and profile options, after every call's own words
 
-    std::expected<Value, core::model::CoreError> call(std::vector<std::string> words) const {
+    core::model::CoreResult<Value> call(std::vector<std::string> words) const {
         words.insert(words.begin(), "aws");
         words.insert(words.end(), common.begin(), common.end());
         return run_cli_json(words, run);
@@ -83,8 +83,8 @@ void read_rules(const AwsRun& aws, const Value& answer, sched::AwsJobMap& jobs) 
 
 } // namespace
 
-std::expected<sched::SchedulerRead, core::model::CoreError>
-import_aws_schedules(const sched::Source::Aws& source, const Progress& progress, const CliRunner& run) {
+core::model::CoreResult<sched::SchedulerRead> import_aws_schedules(const sched::Source::Aws& source,
+                                                                   const Progress& progress, const CliRunner& run) {
     const std::string region = TRY(check_cli_value(source.region, "Region"));
     AwsRun aws{.run = run, .common = {"--region", region, "--output", "json"}};
     if (!base::trim_white_space(source.profile).empty())
@@ -110,8 +110,8 @@ import_aws_schedules(const sched::Source::Aws& source, const Progress& progress,
     return read;
 }
 
-std::expected<sched::SchedulerRead, core::model::CoreError>
-import_gcp_schedules(const sched::Source::Gcp& source, const Progress& progress, const CliRunner& run) {
+core::model::CoreResult<sched::SchedulerRead> import_gcp_schedules(const sched::Source::Gcp& source,
+                                                                   const Progress& progress, const CliRunner& run) {
     const std::string project = TRY(check_cli_value(source.project, "Project"));
     const std::string location = TRY(check_cli_value(source.location, "Location"));
     sched::SchedulerRead read;

@@ -13,12 +13,12 @@
 namespace quav::app::connectors::schedulers {
 
 // Glue triggers, EventBridge Scheduler schedules and EventBridge scheduled rules of one region.
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_aws_schedules(const core::schedulers::Source::Aws& source, const Progress& progress,
                      const CliRunner& run = system_cli_runner());
 
 // Cloud Scheduler jobs of one location and the project's BigQuery scheduled queries.
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_gcp_schedules(const core::schedulers::Source::Gcp& source, const Progress& progress,
                      const CliRunner& run = system_cli_runner());
 

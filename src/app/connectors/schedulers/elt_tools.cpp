@@ -31,6 +31,7 @@ using base::json::json_value_text;
 using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 namespace sched = core::schedulers;
 
 // The fixed name of the Fivetran service in ids; the service itself moves only for tests.
@@ -46,7 +47,7 @@ struct FivetranClient {
     std::string authorization;
 };
 
-std::expected<Value, CoreError> fivetran_request(FivetranClient& client, const std::string& path) {
+CoreResult<Value> fivetran_request(FivetranClient& client, const std::string& path) {
     platform::HttpRequest request;
     request.url = client.base + path;
     request.headers.emplace_back("Authorization", client.authorization);
@@ -89,7 +90,7 @@ struct AirbyteClient {
     std::string token;
 };
 
-std::expected<Value, CoreError> airbyte_request(AirbyteClient& client, const std::string& path) {
+CoreResult<Value> airbyte_request(AirbyteClient& client, const std::string& path) {
     platform::HttpRequest request;
     request.url = client.base + path;
     if (!client.token.empty()) request.headers.emplace_back("Authorization", "Bearer " + client.token);
@@ -171,13 +172,12 @@ core::schedule::Schedule fivetran_schedule(const Value& connection) {
     return schedule;
 }
 
-std::expected<sched::SchedulerRead, CoreError> import_fivetran(const sched::Source::Fivetran& source,
-                                                               const Progress& progress) {
+CoreResult<sched::SchedulerRead> import_fivetran(const sched::Source::Fivetran& source, const Progress& progress) {
     return import_fivetran_at(fivetran_base(), source, progress);
 }
 
-std::expected<sched::SchedulerRead, CoreError>
-import_fivetran_at(std::string_view base, const sched::Source::Fivetran& source, const Progress& progress) {
+CoreResult<sched::SchedulerRead> import_fivetran_at(std::string_view base, const sched::Source::Fivetran& source,
+                                                    const Progress& progress) {
     const std::string_view key = base::trim_white_space(source.key.reveal());
     const std::string_view secret = base::trim_white_space(source.secret.reveal());
     if (key.empty() || secret.empty()) return std::unexpected(CoreError::input("Fivetran needs an API key and secret"));
@@ -276,8 +276,7 @@ core::schedule::Schedule airbyte_schedule(const Value& connection) {
     return result;
 }
 
-std::expected<sched::SchedulerRead, CoreError> import_airbyte(const sched::Source::Airbyte& source,
-                                                              const Progress& progress) {
+CoreResult<sched::SchedulerRead> import_airbyte(const sched::Source::Airbyte& source, const Progress& progress) {
     std::string base = TRY(core::connectors::check_http_url(source.url, airbyte_base()));
     AirbyteClient client{.http = TRY(connector_http_client(std::chrono::seconds(60))), .base = std::move(base), .token = {}};
     const std::string_view client_id = base::trim_white_space(source.client_id);

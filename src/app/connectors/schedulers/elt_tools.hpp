@@ -20,13 +20,13 @@ namespace quav::app::connectors::schedulers {
 // The Airbyte cloud interface (the default address), or RUVEK_BASE_URL_AIRBYTE under the same rule.
 [[nodiscard]] const std::string& airbyte_base();
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_fivetran(const core::schedulers::Source::Fivetran& source, const Progress& progress);
 // The same against the interface at `base`.
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_fivetran_at(std::string_view base, const core::schedulers::Source::Fivetran& source, const Progress& progress);
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_airbyte(const core::schedulers::Source::Airbyte& source, const Progress& progress);
 
 [[nodiscard]] core::schedule::Schedule fivetran_schedule(const base::json::Value& connection);

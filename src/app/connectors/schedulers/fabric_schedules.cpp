@@ -85,8 +85,8 @@ std::optional<core::schedule::Schedule> fabric_schedule_text(const Value& config
     return std::nullopt;
 }
 
-std::expected<sched::SchedulerRead, core::model::CoreError> import_fabric_schedules(const sched::Source::Fabric& source,
-                                                                                    const Progress& progress) {
+core::model::CoreResult<sched::SchedulerRead> import_fabric_schedules(const sched::Source::Fabric& source,
+                                                                      const Progress& progress) {
     sources::FabricSession session = TRY(sources::fabric_session(source.auth));
     progress("Reading Fabric workspaces\u2026");
     const std::vector<Value> workspaces = TRY(session.list("/workspaces", "value"));

@@ -13,7 +13,7 @@
 
 namespace quav::app::connectors::schedulers {
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_fabric_schedules(const core::schedulers::Source::Fabric& source, const Progress& progress);
 
 // The schedule of a Fabric schedule's "configuration"; none for a type it does not know.

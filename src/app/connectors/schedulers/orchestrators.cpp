@@ -27,6 +27,7 @@ using base::json::json_value_text;
 using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 namespace sched = core::schedulers;
 
 constexpr std::size_t kPrefectPage = 200;
@@ -54,7 +55,7 @@ struct PrefectClient {
     std::string key;
 };
 
-std::expected<Value, CoreError> prefect_request(PrefectClient& client, std::string_view path, const Value& body) {
+CoreResult<Value> prefect_request(PrefectClient& client, std::string_view path, const Value& body) {
     platform::HttpRequest request;
     request.method = platform::HttpMethod::post;
     request.url = client.base + std::string(path);
@@ -134,8 +135,7 @@ std::optional<core::schedule::Schedule> prefect_deployment_schedule(const Value&
     return result;
 }
 
-std::expected<sched::SchedulerRead, CoreError> import_prefect(const sched::Source::Prefect& source,
-                                                              const Progress& progress) {
+CoreResult<sched::SchedulerRead> import_prefect(const sched::Source::Prefect& source, const Progress& progress) {
     std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     PrefectClient client{.http = TRY(connector_http_client(std::chrono::seconds(60))), .base = std::move(base), .key = {}};
     client.key = std::string(base::trim_white_space(source.key.reveal()));
@@ -292,8 +292,7 @@ std::vector<sched::SchedulerJob> map_dagster_repositories(const Value& data, std
     return list;
 }
 
-std::expected<sched::SchedulerRead, CoreError> import_dagster(const sched::Source::Dagster& source,
-                                                              const Progress& progress) {
+CoreResult<sched::SchedulerRead> import_dagster(const sched::Source::Dagster& source, const Progress& progress) {
     std::string endpoint = TRY(core::connectors::check_http_url(source.url, ""));
     if (!endpoint.ends_with("/graphql")) endpoint += "/graphql";
     auto http = TRY(connector_http_client(std::chrono::seconds(90)));

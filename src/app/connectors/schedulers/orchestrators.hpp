@@ -18,10 +18,10 @@
 
 namespace quav::app::connectors::schedulers {
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_prefect(const core::schedulers::Source::Prefect& source, const Progress& progress);
 
-[[nodiscard]] std::expected<core::schedulers::SchedulerRead, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_dagster(const core::schedulers::Source::Dagster& source, const Progress& progress);
 
 // Flow runs by the value text of their "deployment_id".

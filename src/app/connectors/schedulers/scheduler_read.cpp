@@ -15,10 +15,11 @@ namespace {
 
 namespace sched = core::schedulers;
 using core::model::CoreError;
+using core::model::CoreResult;
 
-std::expected<sched::SchedulerRead, CoreError> read_source(const sched::Source& source, const Progress& progress) {
+CoreResult<sched::SchedulerRead> read_source(const sched::Source& source, const Progress& progress) {
     return std::visit(
-        [&](const auto& variant) -> std::expected<sched::SchedulerRead, CoreError> {
+        [&](const auto& variant) -> CoreResult<sched::SchedulerRead> {
             using V = std::decay_t<decltype(variant)>;
             if constexpr (std::is_same_v<V, sched::Source::Airflow>) return import_airflow(variant, progress);
             else if constexpr (std::is_same_v<V, sched::Source::File>)
@@ -41,8 +42,7 @@ std::string scheduler_summary(std::size_t jobs, std::string_view label, std::siz
     return fmt::format("Read {} {} job{} ({} with a schedule).", jobs, label, jobs == 1 ? "" : "s", scheduled);
 }
 
-std::expected<SchedulerImportResult, CoreError> import_scheduler_source(const sched::Source& source,
-                                                                        const Progress& progress) {
+CoreResult<SchedulerImportResult> import_scheduler_source(const sched::Source& source, const Progress& progress) {
     sched::SchedulerRead read = TRY(read_source(source, progress));
     const std::size_t scheduled =
         static_cast<std::size_t>(std::ranges::count_if(read.import.jobs, [](const sched::SchedulerJob& job) {

@@ -18,7 +18,7 @@ struct SchedulerImportResult {
     std::vector<std::string> warnings; // the summary first
 };
 
-[[nodiscard]] std::expected<SchedulerImportResult, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<SchedulerImportResult>
 import_scheduler_source(const core::schedulers::Source& source, const Progress& progress);
 
 // "Read 12 Prefect jobs (9 with a schedule)."

@@ -53,7 +53,7 @@ protected:
         return out;
     }
     struct Run {
-        std::expected<sched::SchedulerRead, core::model::CoreError> read;
+        core::model::CoreResult<sched::SchedulerRead> read;
         std::vector<std::string> progress;
     };
     static Run run(std::string url, std::string user, std::string secret) {
@@ -204,13 +204,13 @@ TEST_F(SchedulerService, TheImportFlowPutsTheSummaryFirst) {
 }
 
 template <class F>
-std::pair<std::expected<sched::SchedulerRead, core::model::CoreError>, std::vector<std::string>> with_progress(F read) {
+std::pair<core::model::CoreResult<sched::SchedulerRead>, std::vector<std::string>> with_progress(F read) {
     std::vector<std::string> progress;
     auto result = read([&](const std::string& text) { progress.push_back(text); });
     return {std::move(result), std::move(progress)};
 }
 
-std::string failure(const std::expected<sched::SchedulerRead, core::model::CoreError>& read) {
+std::string failure(const core::model::CoreResult<sched::SchedulerRead>& read) {
     return read ? std::string("read") : core::model::fmt_core_error(read.error());
 }
 

@@ -15,23 +15,24 @@ namespace quav::app::connectors::snowflake {
 namespace {
 
 namespace assist = core::assist;
-using core::model::fmt_core_error;
+using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::string_view kConnectFirst = "connect to Snowflake first (Connect → Snowflake, then list databases)";
 
-std::unexpected<std::string> failed(std::string_view text) { return std::unexpected(std::string(text)); }
+std::unexpected<CoreError> failed(std::string_view text) {
+    return std::unexpected(CoreError::invalid(std::string(text)));
+}
 
 } // namespace
 
-std::expected<assist::ContextAnswer, std::string>
-cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection, std::string_view analyst,
-                   const std::string& question) {
+CoreResult<assist::ContextAnswer> cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection,
+                                                     std::string_view analyst, const std::string& question) {
     if (!connection) return failed(kConnectFirst);
     if (base::trim_white_space(analyst).empty())
         return failed("choose a semantic view or semantic model file for Cortex Analyst");
-    auto reply = TRY_MAP(snowflake_post_json(*connection, "/api/v2/cortex/analyst/message",
-                                             assist::analyst_request_body(analyst, question)),
-                         fmt_core_error);
+    auto reply = TRY(snowflake_post_json(*connection, "/api/v2/cortex/analyst/message",
+                                         assist::analyst_request_body(analyst, question)));
     assist::AnalystReply read = assist::read_analyst_reply(reply.body);
     assist::ContextAnswer answer{.source = "Cortex Analyst",
                                  .question = question,
@@ -44,16 +45,15 @@ cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection,
     // model takes it for an answer.
     if (!assist::is_read_only_statement(answer.sql))
         return failed(fmt::format("{}:\n\n{}", assist::kSqlNotRun, answer.sql));
-    auto rows = TRY_MAP(snowflake_query(*connection, answer.sql, {}, assist::kMostAnswerRows), fmt_core_error);
+    auto rows = TRY(snowflake_query(*connection, answer.sql, {}, assist::kMostAnswerRows));
     answer.columns = std::move(rows.columns);
     answer.rows.reserve(rows.rows.size());
     for (const auto row : rows.rows) answer.rows.push_back(row.cells());
     return answer;
 }
 
-std::expected<assist::ContextAnswer, std::string>
-cortex_agent_ask(const std::optional<core::snowflake::Connection>& connection, std::string_view agent,
-                 const std::string& question) {
+CoreResult<assist::ContextAnswer> cortex_agent_ask(const std::optional<core::snowflake::Connection>& connection,
+                                                   std::string_view agent, const std::string& question) {
     if (!connection) return failed(kConnectFirst);
     const auto parts = assist::split_agent_name(agent);
     // Each part becomes one percent-encoded path segment of a request that carries the user's
@@ -61,12 +61,11 @@ cortex_agent_ask(const std::optional<core::snowflake::Connection>& connection, s
     if (!parts || std::ranges::any_of(*parts, &std::string::empty))
         return failed("name the Cortex Agent as DATABASE.SCHEMA.AGENT");
     using core::connectors::percent_encode;
-    auto reply = TRY_MAP(
+    auto reply = TRY(
         snowflake_post_json(*connection,
                             fmt::format("/api/v2/databases/{}/schemas/{}/agents/{}:run", percent_encode((*parts)[0]),
                                         percent_encode((*parts)[1]), percent_encode((*parts)[2])),
-                            assist::agent_request_body(question)),
-        fmt_core_error);
+                            assist::agent_request_body(question)));
     auto text = assist::read_agent_text(reply.body);
 
     if (!text) return failed("the agent returned no text");

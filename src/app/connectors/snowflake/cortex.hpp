@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/assist/context_answer.hpp"
+#include "core/model/core_error.hpp"
 #include "core/snowflake/snowflake_records.hpp"
 
 #include <expected>
@@ -13,12 +14,12 @@
 
 namespace quav::app::connectors::snowflake {
 
-// `connection` none: not connected. The failure is the text the pages and the model read.
-[[nodiscard]] std::expected<core::assist::ContextAnswer, std::string>
+// `connection` none: not connected.
+[[nodiscard]] core::model::CoreResult<core::assist::ContextAnswer>
 cortex_analyst_ask(const std::optional<core::snowflake::Connection>& connection, std::string_view analyst,
                    const std::string& question);
 
-[[nodiscard]] std::expected<core::assist::ContextAnswer, std::string>
+[[nodiscard]] core::model::CoreResult<core::assist::ContextAnswer>
 cortex_agent_ask(const std::optional<core::snowflake::Connection>& connection, std::string_view agent,
                  const std::string& question);
 

@@ -14,6 +14,7 @@ namespace quav::app::connectors::snowflake {
 namespace {
 
 using Json = nlohmann::json;
+using core::model::fmt_core_error;
 using platform::testing::ReplayServer;
 
 class CortexAccount : public ::testing::Test {
@@ -52,7 +53,7 @@ TEST_F(CortexAccount, AnalystRunsItsQueryAndKeepsTheFirstFiftyRowsOnly) {
     server.script("/api/v2/statements/01b2-handle?partition=1",
                   {.body = Json{{"data", rows_from(40, 40)}}.dump()});
     const auto answer = cortex_analyst_ask(connection, " SALES.PUBLIC.ORDERS ", "Orders?");
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << fmt_core_error(answer.error());
     EXPECT_EQ(answer->source, "Cortex Analyst");
     EXPECT_EQ(answer->text, "Orders by day.");
     EXPECT_EQ(answer->columns, (std::vector<std::string>{"DAY", "N"}));
@@ -78,7 +79,7 @@ TEST_F(CortexAccount, AnalystSqlThatWritesFailsTheQuestionAndIsNeverSent) {
         analyst_says(Json::array({{{"type", "text"}, {"text", "Done."}}, {{"type", "sql"}, {"statement", sql}}}));
         const auto answer = cortex_analyst_ask(connection, "V", "Clean up?");
         ASSERT_FALSE(answer) << sql;
-        EXPECT_EQ(answer.error(), fmt::format("{}:\n\n{}", core::assist::kSqlNotRun, sql));
+        EXPECT_EQ(fmt_core_error(answer.error()), fmt::format("{}:\n\n{}", core::assist::kSqlNotRun, sql));
     }
     for (const auto& target : targets()) EXPECT_EQ(target, "POST /api/v2/cortex/analyst/message");
 }
@@ -94,15 +95,16 @@ TEST_F(CortexAccount, AnalystWithoutSqlRunsNothingAndFailuresAreTheClientsTexts)
     server.script("/api/v2/statements", {.status = 422, .body = R"({"message":"SQL compilation error"})"});
     const auto failed = cortex_analyst_ask(connection, "V", "q");
     ASSERT_FALSE(failed);
-    EXPECT_NE(failed.error().find("SQL compilation error"), std::string::npos) << failed.error();
-    EXPECT_EQ(failed.error().find("pat-secret"), std::string::npos);
+    const std::string text = fmt_core_error(failed.error());
+    EXPECT_NE(text.find("SQL compilation error"), std::string::npos) << text;
+    EXPECT_EQ(text.find("pat-secret"), std::string::npos);
 }
 
 TEST_F(CortexAccount, AgentPathIsEncodedPerPartAndTextsJoin) {
     server.script("/api/v2/databases/DB/schemas/%22My%20S%22/agents/A1:run",
                   {.body = R"({"content":[{"type":"text","text":"One."},{"type":"text","text":"Two."}]})"});
     const auto answer = cortex_agent_ask(connection, " DB.\"My S\".A1 ", "Who?");
-    ASSERT_TRUE(answer) << answer.error();
+    ASSERT_TRUE(answer) << fmt_core_error(answer.error());
     EXPECT_EQ(answer->source, "Cortex Agent");
     EXPECT_EQ(answer->text, "One.\n\nTwo.");
     const auto body = base::json::parse(server.requests().at(0).body).value();
@@ -110,7 +112,7 @@ TEST_F(CortexAccount, AgentPathIsEncodedPerPartAndTextsJoin) {
     EXPECT_EQ(body["messages"][0]["content"][0]["text"], "Who?");
 
     server.script("/api/v2/databases/DB/schemas/S/agents/A:run", {.body = R"({"content":[{"type":"tool_use"}]})"});
-    EXPECT_EQ(cortex_agent_ask(connection, "DB.S.A", "q").error(), "the agent returned no text");
+    EXPECT_EQ(fmt_core_error(cortex_agent_ask(connection, "DB.S.A", "q").error()), "the agent returned no text");
 }
 
 TEST_F(CortexAccount, RefusalsBeforeAnyRequest) {
@@ -133,7 +135,7 @@ TEST_F(CortexAccount, RefusalsBeforeAnyRequest) {
             row.connected ? std::optional<core::snowflake::Connection>(connection->copy()) : std::nullopt;
         const auto answer = row.analyst ? cortex_analyst_ask(given, row.setting, "q") : cortex_agent_ask(given, row.setting, "q");
         ASSERT_FALSE(answer) << row.setting;
-        EXPECT_EQ(answer.error(), row.text) << row.setting;
+        EXPECT_EQ(fmt_core_error(answer.error()), row.text) << row.setting;
     }
     EXPECT_TRUE(server.requests().empty());
 }

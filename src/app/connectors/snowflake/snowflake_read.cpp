@@ -41,23 +41,23 @@ std::string per_database(std::string_view database, std::string_view what) {
 
 } // namespace
 
-std::expected<std::vector<std::string>, CoreError>
-list_snowflake_databases(const core::snowflake::Connection& connection, const SnowflakeSignIn& sign_in) {
+CoreResult<std::vector<std::string>> list_snowflake_databases(const core::snowflake::Connection& connection,
+                                                              const SnowflakeSignIn& sign_in) {
     auto client = TRY(snowflake_authorize(connection, sign_in));
     return list_snowflake_databases(client);
 }
 
-std::expected<std::vector<std::string>, CoreError> list_snowflake_databases(SnowflakeClient& client) {
+CoreResult<std::vector<std::string>> list_snowflake_databases(SnowflakeClient& client) {
     auto listing = TRY(snowflake_execute(client, "show databases"));
     auto names = core::snowflake::user_snowflake_databases(listing);
     std::ranges::sort(names);
     return names;
 }
 
-std::expected<SnowflakeMetadata, CoreError> read_snowflake_metadata(const core::snowflake::Connection& connection,
-                                                                    const core::snowflake::ScanOptions& options,
-                                                                    const SnowflakeProgress& progress,
-                                                                    const SnowflakeSignIn& sign_in) {
+CoreResult<SnowflakeMetadata> read_snowflake_metadata(const core::snowflake::Connection& connection,
+                                                      const core::snowflake::ScanOptions& options,
+                                                      const SnowflakeProgress& progress,
+                                                      const SnowflakeSignIn& sign_in) {
     const auto report = [&](const std::string& text) {
         if (progress) progress(text);
     };

@@ -15,15 +15,14 @@ namespace quav::app::connectors::snowflake {
 
 using SnowflakeProgress = std::function<void(const std::string&)>;
 
-[[nodiscard]] std::expected<core::snowflake::SnowflakeMetadata, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<core::snowflake::SnowflakeMetadata>
 read_snowflake_metadata(const core::snowflake::Connection& connection, const core::snowflake::ScanOptions& options,
                         const SnowflakeProgress& progress, const SnowflakeSignIn& sign_in = {});
 
 // Signs in, runs "show databases" and keeps the user's databases, sorted byte by byte.
-[[nodiscard]] std::expected<std::vector<std::string>, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<std::vector<std::string>>
 list_snowflake_databases(const core::snowflake::Connection& connection, const SnowflakeSignIn& sign_in = {});
 // The same on a client already signed in.
-[[nodiscard]] std::expected<std::vector<std::string>, core::model::CoreError>
-list_snowflake_databases(SnowflakeClient& client);
+[[nodiscard]] core::model::CoreResult<std::vector<std::string>> list_snowflake_databases(SnowflakeClient& client);
 
 } // namespace quav::app::connectors::snowflake

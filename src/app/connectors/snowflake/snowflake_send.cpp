@@ -16,6 +16,8 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 constexpr std::int64_t kResignAfterSeconds = 50 * 60;
 
 std::string message_or(const base::json::Value& body, std::string_view fallback) {
@@ -40,7 +42,7 @@ void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& cl
     request.headers.emplace_back("User-Agent", "Ruvek/1.0.1");
 }
 
-std::expected<SnowflakeReply, CoreError> snowflake_send_text(SnowflakeClient& client, platform::HttpRequest request) {
+CoreResult<SnowflakeReply> snowflake_send_text(SnowflakeClient& client, platform::HttpRequest request) {
     if (client.connection.key_pair && client.clock && client.clock() - client.signed_at >= kResignAfterSeconds) {
         const std::int64_t now = client.clock();
         client.token = TRY(snowflake_keypair_jwt(client.connection.account, *client.connection.key_pair, now));
@@ -62,7 +64,7 @@ std::expected<SnowflakeReply, CoreError> snowflake_send_text(SnowflakeClient& cl
         CoreError::api(fmt::format("Snowflake {}: {}", answer->status, message_or(body, "request failed"))));
 }
 
-std::expected<SnowflakeAnswer, CoreError> snowflake_send(SnowflakeClient& client, platform::HttpRequest request) {
+CoreResult<SnowflakeAnswer> snowflake_send(SnowflakeClient& client, platform::HttpRequest request) {
     auto reply = TRY(snowflake_send_text(client, std::move(request)));
     SnowflakeAnswer out{.status = reply.status};
     if (auto parsed = base::json::parse(reply.body)) out.body = std::move(*parsed);

@@ -57,10 +57,10 @@ void snowflake_headers(platform::HttpRequest& request, const SnowflakeClient& cl
 
 // Sends `request` as prepared, with the headers. A key-pair token made 50 minutes ago or more is
 // made again first: it lives 59 minutes, and a scan of a large account runs longer than that.
-[[nodiscard]] std::expected<SnowflakeAnswer, core::model::CoreError> snowflake_send(SnowflakeClient& client,
-                                                                                    platform::HttpRequest request);
+[[nodiscard]] core::model::CoreResult<SnowflakeAnswer> snowflake_send(SnowflakeClient& client,
+                                                                      platform::HttpRequest request);
 // The same, with a 200 or 202 answer's body left as text.
-[[nodiscard]] std::expected<SnowflakeReply, core::model::CoreError> snowflake_send_text(SnowflakeClient& client,
-                                                                                        platform::HttpRequest request);
+[[nodiscard]] core::model::CoreResult<SnowflakeReply> snowflake_send_text(SnowflakeClient& client,
+                                                                          platform::HttpRequest request);
 
 } // namespace quav::app::connectors::snowflake

@@ -20,6 +20,8 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 constexpr std::uint64_t kMaxKeyFile = 1 << 20;
 constexpr std::int64_t kTokenLifeSeconds = 3540;
 
@@ -33,7 +35,7 @@ std::string openssl_reason() {
 
 } // namespace
 
-std::expected<std::string, CoreError> snowflake_key_fingerprint(EVP_PKEY& key) {
+CoreResult<std::string> snowflake_key_fingerprint(EVP_PKEY& key) {
     ERR_clear_error();
     unsigned char* der = nullptr;
     const int length = i2d_PUBKEY(&key, &der);
@@ -47,8 +49,8 @@ std::expected<std::string, CoreError> snowflake_key_fingerprint(EVP_PKEY& key) {
     return base::encode_base64(std::string_view(reinterpret_cast<const char*>(digest), digest_length));
 }
 
-std::expected<base::Secret, CoreError>
-snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& key_pair, std::int64_t now) {
+CoreResult<base::Secret> snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& key_pair,
+                                               std::int64_t now) {
     auto text = base::read_whole_file(std::string(base::trim_white_space(key_pair.key_path)), kMaxKeyFile);
     if (!text)
         return std::unexpected(
@@ -69,8 +71,8 @@ snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& 
     return base::Secret(std::move(token));
 }
 
-std::expected<SnowflakeClient, CoreError> snowflake_authorize(const core::snowflake::Connection& connection,
-                                                              const SnowflakeSignIn& options) {
+CoreResult<SnowflakeClient> snowflake_authorize(const core::snowflake::Connection& connection,
+                                                const SnowflakeSignIn& options) {
     // Checked first: with a host that could leave the account domain nothing is signed or sent.
     auto base_url = TRY(core::snowflake::snowflake_request_base(connection.account));
 

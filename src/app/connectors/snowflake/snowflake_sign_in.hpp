@@ -27,14 +27,14 @@ struct SnowflakeSignIn {
 
 // The standard Base64 text of the SHA-256 digest of the key's public half as DER
 // SubjectPublicKeyInfo: 44 characters, as Snowflake shows in RSA_PUBLIC_KEY_FP after "SHA256:".
-[[nodiscard]] std::expected<std::string, core::model::CoreError> snowflake_key_fingerprint(EVP_PKEY& key);
+[[nodiscard]] core::model::CoreResult<std::string> snowflake_key_fingerprint(EVP_PKEY& key);
 
 // The key-pair token made at `now`: iss "{ACCOUNT}.{USER}.SHA256:{fingerprint}", sub
 // "{ACCOUNT}.{USER}", iat now, exp now + 59 minutes.
-[[nodiscard]] std::expected<base::Secret, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<base::Secret>
 snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& key_pair, std::int64_t now);
 
-[[nodiscard]] std::expected<SnowflakeClient, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<SnowflakeClient>
 snowflake_authorize(const core::snowflake::Connection& connection, const SnowflakeSignIn& options = {});
 
 } // namespace quav::app::connectors::snowflake

@@ -15,6 +15,8 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 constexpr int kMostStatusPolls = 1200;
 
 platform::HttpRequest json_post(std::string url, const base::json::Value& body) {
@@ -26,8 +28,8 @@ platform::HttpRequest json_post(std::string url, const base::json::Value& body) 
 
 } // namespace
 
-std::expected<StatementRows, CoreError> snowflake_execute(SnowflakeClient& client, std::string_view sql,
-                                                          std::optional<std::size_t> most_rows) {
+CoreResult<StatementRows> snowflake_execute(SnowflakeClient& client, std::string_view sql,
+                                            std::optional<std::size_t> most_rows) {
     // One statement per request, whatever the account's MULTI_STATEMENT_COUNT says: a text that
     // hides a second statement fails instead of running it.
     base::json::Value body{{"statement", sql}, {"timeout", 300}, {"parameters", {{"MULTI_STATEMENT_COUNT", "1"}}}};
@@ -70,9 +72,8 @@ std::expected<StatementRows, CoreError> snowflake_execute(SnowflakeClient& clien
     return rows;
 }
 
-std::expected<StatementRows, CoreError> snowflake_query(const core::snowflake::Connection& connection,
-                                                        std::string_view sql, const SnowflakeSignIn& options,
-                                                        std::optional<std::size_t> most_rows) {
+CoreResult<StatementRows> snowflake_query(const core::snowflake::Connection& connection, std::string_view sql,
+                                          const SnowflakeSignIn& options, std::optional<std::size_t> most_rows) {
     auto client = TRY(snowflake_authorize(connection, options));
     return snowflake_execute(client, sql, most_rows);
 }
@@ -84,7 +85,7 @@ public:
     AccountRunner(core::snowflake::Connection connection, SnowflakeSignIn options)
         : connection_(std::move(connection)), options_(std::move(options)) {}
 
-    platform::StatementResult run(std::string_view sql) override {
+    platform::PlatformResult<platform::StatementRows> run(std::string_view sql) override {
         auto rows = TRY_MAP(snowflake_query(connection_, sql, options_, std::size_t{1}),
                             [](const core::model::CoreError& error) { return platform::PlatformError{error.text()}; });
         platform::StatementRows out{.columns = std::move(rows.columns), .first_row = std::nullopt};
@@ -104,9 +105,8 @@ std::unique_ptr<platform::StatementRunner> snowflake_statement_runner(core::snow
     return std::make_unique<AccountRunner>(std::move(connection), std::move(options));
 }
 
-std::expected<SnowflakeAnswer, CoreError> snowflake_post_json(const core::snowflake::Connection& connection,
-                                                              std::string_view path, const base::json::Value& body,
-                                                              std::chrono::milliseconds timeout) {
+CoreResult<SnowflakeAnswer> snowflake_post_json(const core::snowflake::Connection& connection, std::string_view path,
+                                                const base::json::Value& body, std::chrono::milliseconds timeout) {
     auto client = TRY(snowflake_authorize(connection, {.timeout = timeout}));
     return snowflake_send(client, json_post(client.base_url + std::string(path), body));
 }

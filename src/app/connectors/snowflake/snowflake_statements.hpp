@@ -19,10 +19,10 @@ using core::snowflake::StatementRows;
 
 // With `most_rows`, partitions stop being read once that many rows are in, and the rows past it
 // are dropped: an answer that shows 50 rows need not download a million.
-[[nodiscard]] std::expected<StatementRows, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<StatementRows>
 snowflake_execute(SnowflakeClient& client, std::string_view sql, std::optional<std::size_t> most_rows = std::nullopt);
 
-[[nodiscard]] std::expected<StatementRows, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<StatementRows>
 snowflake_query(const core::snowflake::Connection& connection, std::string_view sql,
                 const SnowflakeSignIn& options = {}, std::optional<std::size_t> most_rows = std::nullopt);
 
@@ -33,7 +33,7 @@ snowflake_query(const core::snowflake::Connection& connection, std::string_view 
 snowflake_statement_runner(core::snowflake::Connection connection, SnowflakeSignIn options = {});
 
 // POSTs `body` to the account's base address and `path` (beginning with "/").
-[[nodiscard]] std::expected<SnowflakeAnswer, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<SnowflakeAnswer>
 snowflake_post_json(const core::snowflake::Connection& connection, std::string_view path, const base::json::Value& body,
                     std::chrono::milliseconds timeout = std::chrono::seconds(300));
 

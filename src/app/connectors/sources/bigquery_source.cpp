@@ -29,14 +29,13 @@ std::string first_line(std::string_view text) { return std::string(text.substr(0
 } // namespace
 
 CliWithInput bq_runner() {
-    return [](const std::vector<std::string>& arguments, std::string input) -> std::expected<std::string, std::string> {
-        return TRY_MAP(platform::run_cli_process(arguments, std::move(input), platform::kCliTimeLimit),
-                       platform::platform_error_text);
+    return [](const std::vector<std::string>& arguments, std::string input) {
+        return platform::run_cli_process(arguments, std::move(input), platform::kCliTimeLimit);
     };
 }
 
-SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
-                             const Progress& progress, const CliWithInput& run) {
+CoreResult<SourceRead> import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
+                                       const Progress& progress, const CliWithInput& run) {
     const std::string project = TRY(core::connectors::check_cli_value(source.project, "Project id"));
     const std::string region = TRY(core::connectors::check_cli_value(prepared_region(source.region), "Region"));
     const std::uint32_t window = std::clamp<std::uint32_t>(days, 1, 180);
@@ -56,8 +55,8 @@ SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std:
             if (query.required)
                 return std::unexpected(
                     CoreError::api(fmt::format("bq {}: {}. Install the Google Cloud CLI and run gcloud auth login.",
-                                               query.label, output.error())));
-            messages.push_back(fmt::format("Skipped {}: {}", query.label, first_line(output.error())));
+                                               query.label, output.error().text())));
+            messages.push_back(fmt::format("Skipped {}: {}", query.label, first_line(output.error().text())));
             continue;
         }
         for (const wh::ResultBlock& block : wh::read_result_blocks(*output)) wh::read_warehouse_rows(import, block);

@@ -5,6 +5,7 @@
 
 #include "app/connectors/sources/source_read.hpp"
 #include "core/sources/source.hpp"
+#include "platform/platform_error.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -13,14 +14,15 @@
 
 namespace quav::app::connectors::sources {
 
-// Runs one tool with its whole standard input; the output or the reason there is none.
-using CliWithInput = std::function<std::expected<std::string, std::string>(const std::vector<std::string>& arguments,
-                                                                           std::string input)>;
+// Runs one tool with its whole standard input; the output or the reason there is none, which
+// the reader words.
+using CliWithInput =
+    std::function<platform::PlatformResult<std::string>(const std::vector<std::string>& arguments, std::string input)>;
 
 // The bq tool found on PATH, ended after the runner's time limit.
 [[nodiscard]] CliWithInput bq_runner();
 
-[[nodiscard]] SourceResult import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
-                                           const Progress& progress, const CliWithInput& run = bq_runner());
+[[nodiscard]] CoreResult<SourceRead> import_bigquery(const core::sources::Source::Bigquery& source, std::uint32_t days,
+                                                     const Progress& progress, const CliWithInput& run = bq_runner());
 
 } // namespace quav::app::connectors::sources

@@ -98,7 +98,7 @@ TEST_F(FakeBq, RefusedValuesRunNothingAndARequiredFailureEndsTheRun) {
 
     const auto failing = import_bigquery({.project = "acme-dw", .region = "eu", .days = 30}, 30, sink,
                                          [](const std::vector<std::string>&, std::string) {
-                                             return std::expected<std::string, std::string>(
+                                             return platform::PlatformResult<std::string>(
                                                  std::unexpect, "bq is not installed or not on PATH (No such file)");
                                          });
     ASSERT_FALSE(failing);

@@ -25,6 +25,7 @@ using base::json::json_value_text;
 using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::size_t kPage = 1000;
 constexpr std::size_t kLineageTables = 400;
@@ -40,8 +41,8 @@ Value take_results(Value& answer) {
 
 } // namespace
 
-SourceResult import_alation(const core::sources::Source::Alation& source, std::uint64_t max,
-                            const Progress& progress) {
+CoreResult<SourceRead> import_alation(const core::sources::Source::Alation& source, std::uint64_t max,
+                                      const Progress& progress) {
     const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::uint64_t limit = clamp_limit(max);
@@ -53,8 +54,7 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
         return send_for_json(client, std::move(labelled.request), labelled.label);
     };
     // Each page is read straight into the records the mapping takes and its text let go.
-    const auto get_page = [&](std::string_view path, const QueryPairs& pairs,
-                              auto& into) -> std::expected<std::size_t, CoreError> {
+    const auto get_page = [&](std::string_view path, const QueryPairs& pairs, auto& into) -> CoreResult<std::size_t> {
         LabelledRequest labelled = send(path, pairs);
         const std::string text = TRY(send_for_text(client, std::move(labelled.request), labelled.label));
         return TRY_MAP(core::sources::read_alation_page(text, into), CoreError::json);
@@ -128,8 +128,8 @@ SourceResult import_alation(const core::sources::Source::Alation& source, std::u
     return read;
 }
 
-SourceResult import_collibra(const core::sources::Source::Collibra& source, std::uint64_t max,
-                             const Progress& progress) {
+CoreResult<SourceRead> import_collibra(const core::sources::Source::Collibra& source, std::uint64_t max,
+                                       const Progress& progress) {
     const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const std::uint64_t limit = clamp_limit(max);

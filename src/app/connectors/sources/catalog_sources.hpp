@@ -9,10 +9,10 @@
 
 namespace quav::app::connectors::sources {
 
-[[nodiscard]] SourceResult import_alation(const core::sources::Source::Alation& source, std::uint64_t max,
-                                          const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_alation(const core::sources::Source::Alation& source, std::uint64_t max,
+                                                    const Progress& progress);
 
-[[nodiscard]] SourceResult import_collibra(const core::sources::Source::Collibra& source, std::uint64_t max,
-                                           const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_collibra(const core::sources::Source::Collibra& source, std::uint64_t max,
+                                                     const Progress& progress);
 
 } // namespace quav::app::connectors::sources

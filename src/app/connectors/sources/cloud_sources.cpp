@@ -18,18 +18,18 @@ namespace {
 using base::json::Value;
 using core::connectors::check_cli_value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
 // Output that is no JSON is dropped: a listing the mapping cannot read adds nothing either way.
-void keep_json(const platform::CliResult& output, std::vector<Value>& outputs) {
+void keep_json(const platform::PlatformResult<std::string>& output, std::vector<Value>& outputs) {
     if (!output) return;
     if (auto value = base::json::parse(*output)) outputs.push_back(std::move(*value));
 }
 
-std::expected<std::vector<Value>, CoreError> read_aws_live(const core::sources::Source::Aws& source,
-                                                           const Progress& progress, const CliRunner& run,
-                                                           std::vector<std::string>& messages) {
+CoreResult<std::vector<Value>> read_aws_live(const core::sources::Source::Aws& source, const Progress& progress,
+                                             const CliRunner& run, std::vector<std::string>& messages) {
     const std::string region = TRY(check_cli_value(source.region, "Region"));
     std::optional<std::string> profile;
     if (!base::trim_white_space(source.profile).empty()) profile = TRY(check_cli_value(source.profile, "Profile"));
@@ -62,7 +62,8 @@ std::expected<std::vector<Value>, CoreError> read_aws_live(const core::sources::
 
 } // namespace
 
-SourceResult import_aws(const core::sources::Source::Aws& source, const Progress& progress, const CliRunner& run) {
+CoreResult<SourceRead> import_aws(const core::sources::Source::Aws& source, const Progress& progress,
+                                  const CliRunner& run) {
     std::vector<std::string> messages;
     const bool saved = !base::trim_white_space(source.path).empty();
     std::vector<Value> outputs =
@@ -76,7 +77,8 @@ SourceResult import_aws(const core::sources::Source::Aws& source, const Progress
     return SourceRead{.import = std::move(import), .messages = std::move(messages)};
 }
 
-SourceResult import_gcp(const core::sources::Source::Gcp& source, const Progress& progress, const CliRunner& run) {
+CoreResult<SourceRead> import_gcp(const core::sources::Source::Gcp& source, const Progress& progress,
+                                  const CliRunner& run) {
     std::vector<Value> assets;
     if (!base::trim_white_space(source.path).empty()) {
         assets = TRY(core::sources::read_saved_files(source.path, core::sources::saved_asset_values));

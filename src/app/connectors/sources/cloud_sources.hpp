@@ -11,11 +11,11 @@ namespace quav::app::connectors::sources {
 
 // The twelve listings in order ("account" failing ends the run as a sign-in failure), then the
 // tables of at most 100 Glue databases.
-[[nodiscard]] SourceResult import_aws(const core::sources::Source::Aws& source, const Progress& progress,
-                                      const CliRunner& run = system_cli_runner());
+[[nodiscard]] CoreResult<SourceRead> import_aws(const core::sources::Source::Aws& source, const Progress& progress,
+                                                const CliRunner& run = system_cli_runner());
 
 // One asset search of the whole project.
-[[nodiscard]] SourceResult import_gcp(const core::sources::Source::Gcp& source, const Progress& progress,
-                                      const CliRunner& run = system_cli_runner());
+[[nodiscard]] CoreResult<SourceRead> import_gcp(const core::sources::Source::Gcp& source, const Progress& progress,
+                                                const CliRunner& run = system_cli_runner());
 
 } // namespace quav::app::connectors::sources

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::json::Value;
 using core::sources::Source;
-using platform::CliResult;
+using platform::PlatformResult;
 
 const core::model::Element* find(const core::merge::ImportResult& result, std::string_view id) {
     for (const auto& element : result.elements)
@@ -32,11 +32,11 @@ std::string fixture(std::string_view name) {
 
 // Answers each call from a table by its service and operation, and logs every command line.
 struct ScriptedCli {
-    std::map<std::string, CliResult> answers;
+    std::map<std::string, PlatformResult<std::string>> answers;
     std::vector<std::vector<std::string>> calls;
 
     CliRunner runner() {
-        return [this](const std::vector<std::string>& arguments) -> CliResult {
+        return [this](const std::vector<std::string>& arguments) -> PlatformResult<std::string> {
             calls.push_back(arguments);
             const std::string key = arguments.size() > 2 ? arguments[1] + " " + arguments[2] : "";
             const auto found = answers.find(key);

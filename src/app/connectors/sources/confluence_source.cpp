@@ -24,7 +24,7 @@ constexpr std::string_view kLabel = "Confluence";
 constexpr std::size_t kMostPages = 5000;
 constexpr std::size_t kPageSize = 100;
 
-std::expected<std::string, CoreError> confluence_cql(std::string_view space) {
+CoreResult<std::string> confluence_cql(std::string_view space) {
     const std::string_view key = base::trim_white_space(space);
     if (key.empty()) return std::string("type = page");
     const bool allowed = std::ranges::all_of(key, [](char c) {

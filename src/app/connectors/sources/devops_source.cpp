@@ -28,6 +28,7 @@ using core::connectors::percent_encode;
 using core::devops::json_str_field;
 using core::devops::normalize_vault_name;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::string_view kDevOpsScope = "499b84ac-1321-427f-aa17-267ca6975798/.default";
 constexpr std::size_t kMostReleases = 400;
@@ -60,7 +61,7 @@ public:
           base_(devops_endpoint() + "/" + percent_encode(org_)),
           release_base_(release_endpoint() + "/" + percent_encode(org_)) {}
 
-    std::expected<Value, CoreError> request(std::string address) const {
+    CoreResult<Value> request(std::string address) const {
         platform::HttpRequest request{.url = std::move(address)};
         if (bearer_) request.headers.emplace_back("Authorization", fmt::format("Bearer {}", bearer_->reveal()));
         else
@@ -88,8 +89,8 @@ private:
     std::string release_base_;
 };
 
-std::vector<Value> project_list_or_warn(const std::string& project, std::expected<Value, CoreError> answer,
-                                        std::string_view what, std::vector<std::string>& warnings) {
+std::vector<Value> project_list_or_warn(const std::string& project, CoreResult<Value> answer, std::string_view what,
+                                        std::vector<std::string>& warnings) {
     if (!answer) {
         warnings.push_back(
             fmt::format("{}: could not read {} ({}).", project, what, core::model::fmt_core_error(answer.error())));
@@ -157,9 +158,9 @@ core::devops::DevOpsProject read_project(const DevOpsRun& run, const std::string
     return project;
 }
 
-std::expected<std::vector<Value>, CoreError> list_vault_pages(platform::HttpClient& client, const base::Secret& token,
-                                                              const std::string& vault_address, std::string address,
-                                                              std::vector<std::string>& warnings) {
+CoreResult<std::vector<Value>> list_vault_pages(platform::HttpClient& client, const base::Secret& token,
+                                                const std::string& vault_address, std::string address,
+                                                std::vector<std::string>& warnings) {
     std::vector<Value> collected;
     // Key Vault, like Resource Manager, may hand out an empty page with a link to more: only a
     // link given before, or the shared cap, ends the listing early.
@@ -237,7 +238,7 @@ std::optional<std::string> key_vault_next_page(std::string_view vault_address, s
     return candidate;
 }
 
-SourceResult import_azure_devops(const core::sources::Source::AzureDevops& source, const Progress& progress) {
+CoreResult<SourceRead> import_azure_devops(const core::sources::Source::AzureDevops& source, const Progress& progress) {
     const std::string org = TRY(core::devops::parse_devops_org(source.org));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     const std::string_view pat = base::trim_white_space(source.pat.reveal());

@@ -16,8 +16,8 @@ namespace quav::app::connectors::sources {
 
 inline constexpr std::size_t kMostVaultItems = 5000;
 
-[[nodiscard]] SourceResult import_azure_devops(const core::sources::Source::AzureDevops& source,
-                                               const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_azure_devops(const core::sources::Source::AzureDevops& source,
+                                                         const Progress& progress);
 
 // The list address of a vault ("https://{vault}.vault.azure.net/", or RUVEK_BASE_URL_AZURE_DEVOPS_KEYVAULT
 // followed by "/{vault}/").

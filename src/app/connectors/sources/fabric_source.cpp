@@ -25,6 +25,7 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 namespace powerbi = core::powerbi;
 
 constexpr std::size_t kTablesPerPage = 100;
@@ -38,19 +39,19 @@ std::string fabric_api() {
 
 bool is_fabric_id(std::string_view id) { return only_safe_chars(id, "-"); }
 
-std::expected<FabricSession, CoreError> fabric_session(const core::connectors::EntraAuth& auth) {
+CoreResult<FabricSession> fabric_session(const core::connectors::EntraAuth& auth) {
     base::Secret token = TRY(entra_access_token(auth, kFabricResource));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     return FabricSession{.client = std::move(client), .token = std::move(token)};
 }
 
-std::expected<Value, CoreError> FabricSession::get(std::string_view path) {
+CoreResult<Value> FabricSession::get(std::string_view path) {
     platform::HttpRequest request{.url = fmt::format("{}/v1{}", fabric_api(), path)};
     request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
     return send_for_json(client, std::move(request), "Fabric");
 }
 
-std::expected<std::vector<Value>, CoreError> FabricSession::list(std::string_view path, std::string_view member) {
+CoreResult<std::vector<Value>> FabricSession::list(std::string_view path, std::string_view member) {
     std::vector<Value> items;
     core::connectors::PageGuard guard("Fabric");
     std::string next(path);
@@ -67,7 +68,7 @@ std::expected<std::vector<Value>, CoreError> FabricSession::list(std::string_vie
     return items;
 }
 
-SourceResult import_fabric(const core::sources::Source::Fabric& source, const Progress& progress) {
+CoreResult<SourceRead> import_fabric(const core::sources::Source::Fabric& source, const Progress& progress) {
     FabricSession session = TRY(fabric_session(source.auth));
     const std::vector<std::string> filter = core::connectors::collect_name_filter(source.workspaces);
     progress("Reading Fabric workspaces\u2026");

@@ -31,18 +31,18 @@ struct FabricSession {
     std::vector<std::string> warnings;
 
     // GET of fabric_api() + "/v1" + path.
-    [[nodiscard]] std::expected<base::json::Value, core::model::CoreError> get(std::string_view path);
+    [[nodiscard]] core::model::CoreResult<base::json::Value> get(std::string_view path);
     // Every member of `member` over the pages of `path` (which may already hold a query).
-    [[nodiscard]] std::expected<std::vector<base::json::Value>, core::model::CoreError> list(std::string_view path,
-                                                                                             std::string_view member);
+    [[nodiscard]] core::model::CoreResult<std::vector<base::json::Value>> list(std::string_view path,
+                                                                               std::string_view member);
 };
 
-[[nodiscard]] std::expected<FabricSession, core::model::CoreError>
-fabric_session(const core::connectors::EntraAuth& auth);
+[[nodiscard]] core::model::CoreResult<FabricSession> fabric_session(const core::connectors::EntraAuth& auth);
 
 // Ids of workspaces and items enter request paths only when made of ASCII letters, digits and "-".
 [[nodiscard]] bool is_fabric_id(std::string_view id);
 
-[[nodiscard]] SourceResult import_fabric(const core::sources::Source::Fabric& source, const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_fabric(const core::sources::Source::Fabric& source,
+                                                   const Progress& progress);
 
 } // namespace quav::app::connectors::sources

@@ -51,7 +51,7 @@ struct JiraSearch {
     // The search that answers first is the one paged; its pages end at the shared cap at most.
     core::connectors::PageGuard pages{"Jira issues"};
 
-    std::expected<core::sources::JiraPage, CoreError> read_page(std::string_view answer) {
+    CoreResult<core::sources::JiraPage> read_page(std::string_view answer) {
         std::vector<core::sources::JiraIssue> read;
         auto page = TRY_MAP(core::sources::read_jira_page(answer, read), CoreError::json);
         issues += read.size();
@@ -61,7 +61,7 @@ struct JiraSearch {
 
     void report() const { progress(fmt::format("Read {} issues\u2026", issues)); }
 
-    std::expected<EnhancedSearch, CoreError> enhanced() {
+    CoreResult<EnhancedSearch> enhanced() {
         std::optional<std::string> token;
         for (int sent = 0; sent < kMostEnhancedRequests; ++sent) {
             Value body{{"jql", jql},
@@ -84,7 +84,7 @@ struct JiraSearch {
         return EnhancedSearch::finished;
     }
 
-    std::expected<void, CoreError> classic() {
+    CoreResult<void> classic() {
         std::size_t start = 0;
         for (;;) {
             const QueryPairs query{{"jql", jql},

@@ -19,6 +19,7 @@ namespace {
 using base::json::json_text_or_empty;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::size_t kExploresPerModel = 400;
 constexpr std::size_t kDashboards = 500;
@@ -34,7 +35,7 @@ struct LookerSession {
     const std::string& base;
     const base::Secret& token;
 
-    std::expected<Value, CoreError> get(std::string path) const {
+    CoreResult<Value> get(std::string path) const {
         LabelledRequest labelled = looker_request(base, token, std::move(path));
         return send_for_json(client, std::move(labelled.request), labelled.label);
     }
@@ -55,8 +56,8 @@ std::string replace_double_colons(std::string_view text) {
 }
 
 // Everything after the login; the caller logs out whatever this answers.
-std::expected<core::sources::LookerReadout, CoreError>
-read_instance(const LookerSession& session, const Progress& progress, std::vector<std::string>& notes) {
+CoreResult<core::sources::LookerReadout> read_instance(const LookerSession& session, const Progress& progress,
+                                                       std::vector<std::string>& notes) {
     core::sources::LookerReadout readout;
     progress("Reading connections\u2026");
     if (auto connections = session.get("/connections?fields=name,host,database,schema,dialect_name");
@@ -118,7 +119,7 @@ read_instance(const LookerSession& session, const Progress& progress, std::vecto
 
 } // namespace
 
-SourceResult import_looker(const core::sources::Source::Looker& source, const Progress& progress) {
+CoreResult<SourceRead> import_looker(const core::sources::Source::Looker& source, const Progress& progress) {
     const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     progress("Signing in to Looker\u2026");

@@ -8,6 +8,7 @@
 
 namespace quav::app::connectors::sources {
 
-[[nodiscard]] SourceResult import_looker(const core::sources::Source::Looker& source, const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_looker(const core::sources::Source::Looker& source,
+                                                   const Progress& progress);
 
 } // namespace quav::app::connectors::sources

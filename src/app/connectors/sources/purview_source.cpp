@@ -26,6 +26,7 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::uint64_t kLeastAssets = 50;
 constexpr std::uint64_t kMostAssets = 20000;
@@ -37,15 +38,15 @@ struct PurviewSession {
     std::string base;
     const base::Secret& token;
 
-    std::expected<Value, CoreError> send(platform::HttpRequest request) const {
+    CoreResult<Value> send(platform::HttpRequest request) const {
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         return send_for_json(client, std::move(request), "Purview");
     }
-    std::expected<std::string, CoreError> send_for_text(platform::HttpRequest request) const {
+    CoreResult<std::string> send_for_text(platform::HttpRequest request) const {
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         return connectors::send_for_text(client, std::move(request), "Purview");
     }
-    std::expected<Value, CoreError> search(const Value& body) const {
+    CoreResult<Value> search(const Value& body) const {
         platform::HttpRequest request{.method = platform::HttpMethod::post,
                                       .url = fmt::format("{}/datamap/api/search/query?api-version={}", base,
                                                          kApiVersion)};
@@ -72,7 +73,7 @@ bool label_char(char c) {
 
 } // namespace
 
-std::expected<std::string, CoreError> purview_account_name(std::string_view account) {
+CoreResult<std::string> purview_account_name(std::string_view account) {
     std::string_view name = base::trim_white_space(account);
     const std::string_view suffix = core::services::PURVIEW_HOST_SUFFIX;
     while (name.size() >= suffix.size() && base::ascii_lower(name.substr(name.size() - suffix.size())) == suffix)
@@ -85,8 +86,8 @@ std::expected<std::string, CoreError> purview_account_name(std::string_view acco
     return std::string(name);
 }
 
-SourceResult import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
-                            const Progress& progress) {
+CoreResult<SourceRead> import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
+                                      const Progress& progress) {
     const std::string account = TRY(purview_account_name(source.account));
     const base::Secret token = TRY(entra_access_token(source.auth, core::services::PURVIEW_RESOURCE));
     const std::string base = platform::service_base_url(

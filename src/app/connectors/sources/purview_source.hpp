@@ -16,9 +16,9 @@ namespace quav::app::connectors::sources {
 
 // Trimmed, the data-map host suffix taken off its end (repeatedly), and refused unless what is
 // left can stand as the first label of a host name.
-[[nodiscard]] std::expected<std::string, core::model::CoreError> purview_account_name(std::string_view account);
+[[nodiscard]] core::model::CoreResult<std::string> purview_account_name(std::string_view account);
 
-[[nodiscard]] SourceResult import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
-                                          const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_purview(const core::sources::Source::Purview& source, std::uint64_t max,
+                                                    const Progress& progress);
 
 } // namespace quav::app::connectors::sources

@@ -56,7 +56,7 @@ std::optional<std::string> qlik_next_page(std::string_view base, std::string_vie
     return next;
 }
 
-SourceResult import_qlik(const core::sources::Source::Qlik& source, const Progress& progress) {
+CoreResult<SourceRead> import_qlik(const core::sources::Source::Qlik& source, const Progress& progress) {
     const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(90)));
     const auto get = [&](std::string address) {

@@ -11,7 +11,7 @@
 
 namespace quav::app::connectors::sources {
 
-[[nodiscard]] SourceResult import_qlik(const core::sources::Source::Qlik& source, const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_qlik(const core::sources::Source::Qlik& source, const Progress& progress);
 
 // The next listing page when `href` is one under the tenant: same scheme, host and port as
 // `base`, no user or password, and a path below the base's own. The key travels with every

@@ -19,6 +19,8 @@ namespace {
 
 using core::model::CoreError;
 
+using core::model::CoreResult;
+
 constexpr std::string_view kLabel = "ServiceNow";
 constexpr std::string_view kFields = "sys_id,name,sys_class_name,short_description,owned_by,managed_by,support_group,"
                                      "operational_status,install_status,life_cycle_stage,business_criticality,version,"
@@ -48,7 +50,7 @@ struct CmdbRead {
 
     // One page of `table` appended to `rows`; the rows it held.
     template <class Row>
-    std::expected<std::size_t, CoreError> get(std::string_view table, const QueryPairs& query, std::vector<Row>& rows) {
+    CoreResult<std::size_t> get(std::string_view table, const QueryPairs& query, std::vector<Row>& rows) {
         platform::HttpRequest request;
         request.url = fmt::format("{}/api/now/table/{}?{}", instance, table, form_encode(query));
         auth_basic_or_bearer(request, source.user, source.secret);
@@ -79,7 +81,7 @@ std::string cmdb_relationship_query(const std::vector<std::string>& tables) {
     return either("parent") + "^" + either("child");
 }
 
-SourceResult import_service_now(const core::sources::Source::ServiceNow& source, const Progress& progress) {
+CoreResult<SourceRead> import_service_now(const core::sources::Source::ServiceNow& source, const Progress& progress) {
     const std::string instance = core::sources::without_query(TRY(core::connectors::check_http_url(source.url, "")));
     // Every request carries the token: refuse a plain-http address before the first one.
     TRY(check_credentials_transport(instance, kLabel));

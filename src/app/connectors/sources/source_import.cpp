@@ -61,37 +61,37 @@ std::uint64_t limit_or_default(std::optional<std::uint64_t> given, std::size_t i
     return given.value_or(*kVariants[index].default_limit);
 }
 
-SourceResult as_source_read(std::expected<core::warehouses::WarehouseRead, CoreError> read) {
+CoreResult<SourceRead> as_source_read(CoreResult<core::warehouses::WarehouseRead> read) {
     auto value = TRY(std::move(read));
     return SourceRead{.import = std::move(value.import), .messages = std::move(value.warnings)};
 }
 
-SourceResult read_atlas_file(const Source::AtlasFile& source) {
+CoreResult<SourceRead> read_atlas_file(const Source::AtlasFile& source) {
     auto text = TRY(core::sources::read_export_text(source.path));
     auto read = TRY(core::sources::import_atlas_file(text));
     return SourceRead{.import = std::move(read.import), .messages = std::move(read.warnings)};
 }
 
-SourceResult as_source_read(std::expected<core::iac::IacImport, CoreError> read) {
+CoreResult<SourceRead> as_source_read(CoreResult<core::iac::IacImport> read) {
     auto value = TRY(std::move(read));
     return SourceRead{.import = std::move(value.import), .messages = std::move(value.notes)};
 }
 
 // Readers this build does not carry yet say so instead of importing nothing.
-SourceResult not_available(std::size_t index) {
+CoreResult<SourceRead> not_available(std::size_t index) {
     return std::unexpected(
         CoreError::input(fmt::format("{} import is not available in this build yet", kVariants[index].label)));
 }
 
-std::expected<SourceOutcome, CoreError> as_outcome(CoreResult<LinkRead> read) {
+CoreResult<SourceOutcome> as_outcome(CoreResult<LinkRead> read) {
     auto value = TRY(std::move(read));
     return SourceOutcome{.outcome = std::move(value.links), .messages = std::move(value.messages)};
 }
 
-SourceResult read_source(const Source& source, const Progress& progress) {
+CoreResult<SourceRead> read_source(const Source& source, const Progress& progress) {
     const std::size_t index = source.variant.index();
     return std::visit(
-        [&](const auto& variant) -> SourceResult {
+        [&](const auto& variant) -> CoreResult<SourceRead> {
             using V = std::decay_t<decltype(variant)>;
             if constexpr (std::is_same_v<V, Source::Purview>)
                 return import_purview(variant, limit_or_default(variant.max, index), progress);
@@ -123,7 +123,8 @@ SourceResult read_source(const Source& source, const Progress& progress) {
             else if constexpr (std::is_same_v<V, Source::Aws>) return import_aws(variant, progress);
             else if constexpr (std::is_same_v<V, Source::Gcp>) return import_gcp(variant, progress);
             else if constexpr (std::is_same_v<V, Source::ServiceNow>) return import_service_now(variant, progress);
-            else if constexpr (std::is_same_v<V, Source::SchemaRegistry>) return import_schema_registry(variant, progress);
+            else if constexpr (std::is_same_v<V, Source::SchemaRegistry>)
+                return import_schema_registry(variant, progress);
             else if constexpr (std::is_same_v<V, Source::EventHubs>) return import_event_hubs(variant, progress);
             else if constexpr (std::is_same_v<V, Source::AzureDevops>) return import_azure_devops(variant, progress);
             else return not_available(index);
@@ -135,8 +136,8 @@ SourceResult read_source(const Source& source, const Progress& progress) {
 
 const SourceVariantInfo& source_variant_info(std::size_t index) { return kVariants.at(index); }
 
-std::expected<SourceOutcome, CoreError> import_source(const Source& source, const std::vector<KnownElement>& elements,
-                                                      const Progress& progress) {
+CoreResult<SourceOutcome> import_source(const Source& source, const std::vector<KnownElement>& elements,
+                                        const Progress& progress) {
     // Only the work trackers look at the model's elements: they link to them instead of importing.
     if (const auto* jira = std::get_if<Source::Jira>(&source.variant))
         return as_outcome(import_jira(*jira, elements, progress));

@@ -38,7 +38,7 @@ struct SourceVariantInfo {
 
 [[nodiscard]] const SourceVariantInfo& source_variant_info(std::size_t index);
 
-[[nodiscard]] std::expected<SourceOutcome, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<SourceOutcome>
 import_source(const core::sources::Source& source, const std::vector<KnownElement>& elements, const Progress& progress);
 
 } // namespace quav::app::connectors::sources

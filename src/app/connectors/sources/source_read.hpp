@@ -20,7 +20,7 @@ struct SourceRead {
     std::vector<std::string> messages;
 };
 
-using SourceResult = std::expected<SourceRead, core::model::CoreError>;
+using core::model::CoreResult;
 
 // What a work tracker hands back instead: properties for elements that already exist.
 struct LinkRead {

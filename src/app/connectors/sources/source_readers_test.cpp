@@ -314,7 +314,7 @@ TEST_F(SourceService, PagedReadersEndWhenTheServiceOffersPagesWithoutEnd) {
     const std::string cap = std::to_string(core::connectors::kMostPages);
     struct Case {
         const char* name;
-        std::function<SourceResult()> read;
+        std::function<CoreResult<SourceRead>()> read;
         std::string listing; // the part of the address every listing request holds
         std::size_t requests;
         std::string warning; // empty: no cap warning

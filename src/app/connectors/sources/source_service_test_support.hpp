@@ -28,7 +28,7 @@ struct Captured {
     }
 };
 
-inline std::string error_text(const SourceResult& result) {
+inline std::string error_text(const CoreResult<SourceRead>& result) {
     return result ? std::string("read") : core::model::fmt_core_error(result.error());
 }
 

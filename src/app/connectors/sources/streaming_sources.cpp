@@ -25,6 +25,7 @@ using base::json::json_text_or_empty;
 using base::json::member_or_null;
 using base::json::Value;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::size_t kProgressEvery = 50;
 
@@ -41,14 +42,14 @@ struct ArmSession {
     const base::Secret& token;
     std::vector<std::string>& warnings;
 
-    std::expected<Value, CoreError> get_address(std::string url) const {
+    CoreResult<Value> get_address(std::string url) const {
         platform::HttpRequest request{.url = std::move(url)};
         request.headers.emplace_back("Authorization", fmt::format("Bearer {}", token.reveal()));
         return send_for_json(client, std::move(request), "Azure Resource Manager");
     }
 
     // The `value` items of every page of a listing; the first page's failure is the listing's.
-    std::expected<std::vector<Value>, CoreError> list(std::string path) const {
+    CoreResult<std::vector<Value>> list(std::string path) const {
         LabelledRequest first = arm_request(token, std::move(path));
         core::connectors::PageGuard guard("Azure Resource Manager");
         guard.start_at(first.request.url);
@@ -79,7 +80,8 @@ std::optional<std::string> arm_next_page(std::string_view next_link) {
     return platform::url_on_origin(arm_endpoint(), next_link);
 }
 
-SourceResult import_schema_registry(const core::sources::Source::SchemaRegistry& source, const Progress& progress) {
+CoreResult<SourceRead> import_schema_registry(const core::sources::Source::SchemaRegistry& source,
+                                              const Progress& progress) {
     const std::string base = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));
     const auto get = [&](std::string_view path) {
@@ -113,7 +115,7 @@ SourceResult import_schema_registry(const core::sources::Source::SchemaRegistry&
     return result;
 }
 
-SourceResult import_event_hubs(const core::sources::Source::EventHubs& source, const Progress& progress) {
+CoreResult<SourceRead> import_event_hubs(const core::sources::Source::EventHubs& source, const Progress& progress) {
     const std::string subscription = TRY(core::connectors::check_cli_value(source.subscription, "Subscription"));
     const base::Secret token = TRY(entra_access_token(source.auth, arm_endpoint()));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(60)));

@@ -14,10 +14,11 @@ namespace quav::app::connectors::sources {
 // At most this many subjects are read in one run, one request each.
 inline constexpr std::size_t kMostSubjects = 2000;
 
-[[nodiscard]] SourceResult import_schema_registry(const core::sources::Source::SchemaRegistry& source,
-                                                  const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_schema_registry(const core::sources::Source::SchemaRegistry& source,
+                                                            const Progress& progress);
 
-[[nodiscard]] SourceResult import_event_hubs(const core::sources::Source::EventHubs& source, const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_event_hubs(const core::sources::Source::EventHubs& source,
+                                                       const Progress& progress);
 
 // The next page of a Resource Manager listing, only when `next_link` lies on the Resource
 // Manager's own origin: the token travels with it.

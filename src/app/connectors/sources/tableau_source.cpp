@@ -31,7 +31,7 @@ std::string first_error_message(const Value& errors) {
 
 } // namespace
 
-SourceResult import_tableau(const core::sources::Source::Tableau& source, const Progress& progress) {
+CoreResult<SourceRead> import_tableau(const core::sources::Source::Tableau& source, const Progress& progress) {
     const std::string url = TRY(core::connectors::check_http_url(source.url, ""));
     platform::HttpClient client = TRY(connector_http_client(std::chrono::seconds(120)));
     progress("Signing in to Tableau\u2026");

@@ -7,6 +7,7 @@
 
 namespace quav::app::connectors::sources {
 
-[[nodiscard]] SourceResult import_tableau(const core::sources::Source::Tableau& source, const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_tableau(const core::sources::Source::Tableau& source,
+                                                    const Progress& progress);
 
 } // namespace quav::app::connectors::sources

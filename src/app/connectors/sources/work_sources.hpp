@@ -26,8 +26,8 @@ namespace quav::app::connectors::sources {
 import_confluence(const core::sources::Source::Confluence& source,
                   const std::vector<core::sources::ElementRef>& elements, const Progress& progress);
 
-[[nodiscard]] SourceResult import_service_now(const core::sources::Source::ServiceNow& source,
-                                              const Progress& progress);
+[[nodiscard]] CoreResult<SourceRead> import_service_now(const core::sources::Source::ServiceNow& source,
+                                                        const Progress& progress);
 
 // The cmdb_rel_ci query for relationships whose both ends are items of `tables` or of a class
 // below one of them.

@@ -11,6 +11,8 @@ namespace quav::app::connectors::sqlserver {
 namespace {
 
 using core::model::CoreError;
+
+using core::model::CoreResult;
 using core::sqlserver::SqlAuth;
 
 constexpr std::string_view kVersionQuery = "SELECT CAST(SERVERPROPERTY('ProductVersion') AS NVARCHAR(50)) + ' ' + "
@@ -26,8 +28,8 @@ void set_address(platform::SqlServerSettings& settings, const core::sqlserver::S
 
 } // namespace
 
-std::expected<platform::SqlServerSettings, CoreError> sqlserver_settings(const core::sqlserver::Connection& connection,
-                                                                         std::string& password_holder) {
+CoreResult<platform::SqlServerSettings> sqlserver_settings(const core::sqlserver::Connection& connection,
+                                                           std::string& password_holder) {
     platform::SqlServerSettings settings;
     settings.application_name = "Ruvek";
     const auto& method = connection.auth.variant;
@@ -57,7 +59,7 @@ std::expected<platform::SqlServerSettings, CoreError> sqlserver_settings(const c
     return settings;
 }
 
-std::expected<std::unique_ptr<platform::SqlServerClient>, CoreError>
+CoreResult<std::unique_ptr<platform::SqlServerClient>>
 sqlserver_connect(const core::sqlserver::Connection& connection) {
     std::string password;
     auto settings = sqlserver_settings(connection, password);
@@ -71,17 +73,15 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
     return std::move(*client);
 }
 
-std::expected<core::connectors::SqlRows, CoreError> sqlserver_query_rows(platform::SqlServerClient& client,
-                                                                         const std::string& sql) {
+CoreResult<core::connectors::SqlRows> sqlserver_query_rows(platform::SqlServerClient& client, const std::string& sql) {
     return TRY_MAP(client.query_rows(sql),
                    [](platform::PlatformError error) { return CoreError::sql_server(std::move(error.message)); });
 }
 
-std::expected<SqlServerDatabases, std::string> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
-    auto client = TRY_MAP(sqlserver_connect(connection), core::model::fmt_core_error);
-    const auto version =
-        TRY_MAP(sqlserver_query_rows(*client, std::string(kVersionQuery)), core::model::fmt_core_error);
-    auto names = TRY_MAP(sqlserver_query_rows(*client, std::string(kDatabasesQuery)), core::model::fmt_core_error);
+core::model::CoreResult<SqlServerDatabases> list_sqlserver_databases(const core::sqlserver::Connection& connection) {
+    auto client = TRY(sqlserver_connect(connection));
+    const auto version = TRY(sqlserver_query_rows(*client, std::string(kVersionQuery)));
+    auto names = TRY(sqlserver_query_rows(*client, std::string(kDatabasesQuery)));
     client.reset();
     SqlServerDatabases listing;
     if (!version.empty() && !version[0].empty() && version[0][0]) listing.version = *version[0][0];

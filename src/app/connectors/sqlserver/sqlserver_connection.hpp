@@ -20,14 +20,14 @@ inline constexpr std::string_view kSqlServerEntraRefusal =
 
 // The client settings a connection asks for: the server text's host, port and instance (or the
 // connection string's own), the sign-in, trust and the program's name.
-[[nodiscard]] std::expected<platform::SqlServerSettings, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<platform::SqlServerSettings>
 sqlserver_settings(const core::sqlserver::Connection& connection, std::string& password_holder);
 
-[[nodiscard]] std::expected<std::unique_ptr<platform::SqlServerClient>, core::model::CoreError>
+[[nodiscard]] core::model::CoreResult<std::unique_ptr<platform::SqlServerClient>>
 sqlserver_connect(const core::sqlserver::Connection& connection);
 
-[[nodiscard]] std::expected<core::connectors::SqlRows, core::model::CoreError>
-sqlserver_query_rows(platform::SqlServerClient& client, const std::string& sql);
+[[nodiscard]] core::model::CoreResult<core::connectors::SqlRows> sqlserver_query_rows(platform::SqlServerClient& client,
+                                                                                      const std::string& sql);
 
 struct SqlServerDatabases {
     std::string version;
@@ -36,7 +36,7 @@ struct SqlServerDatabases {
 
 // Version and edition, then the online user databases in the server's order; the connection is
 // closed on every path.
-[[nodiscard]] std::expected<SqlServerDatabases, std::string>
+[[nodiscard]] core::model::CoreResult<SqlServerDatabases>
 list_sqlserver_databases(const core::sqlserver::Connection& connection);
 
 } // namespace quav::app::connectors::sqlserver

@@ -18,6 +18,7 @@ namespace {
 namespace sql = core::sqlserver;
 using core::connectors::SqlRows;
 using core::model::CoreError;
+using core::model::CoreResult;
 
 constexpr std::string_view kLinkedServers = "SELECT name, data_source FROM sys.servers WHERE is_linked = 1";
 constexpr std::string_view kUptime =
@@ -40,7 +41,7 @@ public:
     ScanStatements(platform::SqlServerClient& client, sql::SqlServerCatalog& catalog)
         : client_(client), catalog_(catalog) {}
 
-    std::expected<SqlRows, CoreError> run(std::string_view statement) {
+    CoreResult<SqlRows> run(std::string_view statement) {
         if (lost_) return std::unexpected(CoreError::sql_server("the connection was lost"));
         auto rows = sqlserver_query_rows(client_, std::string(statement));
         if (!rows && client_.dead()) {

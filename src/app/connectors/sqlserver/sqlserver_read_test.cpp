@@ -111,7 +111,7 @@ TEST_F(SqlServerConnection, ListsVersionAndUserDatabasesOverTls) {
     server_->reply(std::string(kNames), rows({"name"}, {{"Sales"}, {"Växjö"}, {std::nullopt}, {"日本"}}));
     const auto before = server_->logins().size();
     const auto listing = list_sqlserver_databases(login(*server_));
-    ASSERT_TRUE(listing.has_value()) << listing.error();
+    ASSERT_TRUE(listing.has_value()) << core::model::fmt_core_error(listing.error());
     EXPECT_EQ(listing->version, "16.0.1000.6 Developer Edition (64-bit)");
     EXPECT_EQ(listing->databases, (std::vector<std::string>{"Sales", "Växjö", "日本"}));
     const auto logins = server_->logins();
@@ -152,8 +152,9 @@ TEST_F(SqlServerConnection, RefusalsBecomeConnectorErrors) {
         const auto logins = server_->logins().size();
         const auto listing = list_sqlserver_databases(c.connection);
         ASSERT_FALSE(listing.has_value());
-        EXPECT_TRUE(listing.error().starts_with(c.starts_with)) << listing.error();
-        EXPECT_EQ(listing.error().find("S3cret"), std::string::npos);
+        EXPECT_TRUE(core::model::fmt_core_error(listing.error()).starts_with(c.starts_with))
+            << core::model::fmt_core_error(listing.error());
+        EXPECT_EQ(core::model::fmt_core_error(listing.error()).find("S3cret"), std::string::npos);
         EXPECT_EQ(server_->logins().size(), logins + (c.reaches_server ? 1 : 0));
         if (c.name != "certificate names another host") {
             EXPECT_EQ(server_->prelogins(), prelogins + (c.reaches_server ? 1 : 0));
@@ -167,8 +168,9 @@ TEST_F(SqlServerConnection, TlsIsRequiredAndCheckedUnlessTrusted) {
     const auto before = plain_->logins().size();
     const auto plain = list_sqlserver_databases(login(*plain_));
     ASSERT_FALSE(plain.has_value());
-    EXPECT_EQ(plain.error(), "SQL Server: 127.0.0.1 does not support encryption, which Ruvek requires; the sign-in "
-                             "was not sent to it");
+    EXPECT_EQ(core::model::fmt_core_error(plain.error()),
+              "SQL Server: 127.0.0.1 does not support encryption, which Ruvek requires; the sign-in "
+              "was not sent to it");
     EXPECT_EQ(plain_->logins().size(), before);
     EXPECT_GE(plain_->prelogins(), 1);
 
@@ -178,13 +180,14 @@ TEST_F(SqlServerConnection, TlsIsRequiredAndCheckedUnlessTrusted) {
     const auto logins = server_->logins().size();
     const auto unknown = list_sqlserver_databases(login(*server_));
     ASSERT_FALSE(unknown.has_value());
-    EXPECT_TRUE(unknown.error().starts_with("SQL Server: ")) << unknown.error();
+    EXPECT_TRUE(core::model::fmt_core_error(unknown.error()).starts_with("SQL Server: "))
+        << core::model::fmt_core_error(unknown.error());
     EXPECT_EQ(server_->logins().size(), logins);
 
     auto trusted = login(*server_);
     trusted.trust_server_certificate = true;
     const auto listing = list_sqlserver_databases(trusted);
-    ASSERT_TRUE(listing.has_value()) << listing.error();
+    ASSERT_TRUE(listing.has_value()) << core::model::fmt_core_error(listing.error());
     EXPECT_TRUE(listing->databases.empty());
 }
 
@@ -213,14 +216,15 @@ TEST_F(SqlServerConnection, OnlyAWhollyEncryptedConnectionIsUsed) {
         EXPECT_EQ(c.server->clear_messages(), 0);
         EXPECT_EQ(c.server->logins().size(), logins + 1);
         if (c.served) {
-            ASSERT_TRUE(listing.has_value()) << listing.error();
+            ASSERT_TRUE(listing.has_value()) << core::model::fmt_core_error(listing.error());
             EXPECT_EQ(listing->databases, std::vector<std::string>{"Shop"});
             EXPECT_EQ(c.server->statements().back(), kNames);
             continue;
         }
         ASSERT_FALSE(listing.has_value());
-        EXPECT_EQ(listing.error(), "SQL Server: 127.0.0.1 agreed to encrypt the sign-in only, not the whole "
-                                   "connection; no statement was sent to it");
+        EXPECT_EQ(core::model::fmt_core_error(listing.error()),
+                  "SQL Server: 127.0.0.1 agreed to encrypt the sign-in only, not the whole "
+                  "connection; no statement was sent to it");
         EXPECT_EQ(c.server->statements().size(), statements);
     }
 }
@@ -234,7 +238,7 @@ TEST_F(SqlServerConnection, ConnectionStringAndNamedInstance) {
         "Data Source=tcp:127.0.0.1," + std::to_string(server_->port()) +
         ";UID=scanner;PWD='S3cret!pw';Initial Catalog=Shop;Application Name=Other")};
     const auto listing = list_sqlserver_databases(from_string);
-    ASSERT_TRUE(listing.has_value()) << listing.error();
+    ASSERT_TRUE(listing.has_value()) << core::model::fmt_core_error(listing.error());
     EXPECT_EQ(server_->logins().back().application, "Ruvek");
     EXPECT_EQ(server_->logins().back().database, "Shop");
 
@@ -249,7 +253,7 @@ TEST_F(SqlServerConnection, ConnectionStringAndNamedInstance) {
     auto named = login(instance_server);
     named.server = "127.0.0.1\\REPLAY1";
     const auto by_instance = list_sqlserver_databases(named);
-    ASSERT_TRUE(by_instance.has_value()) << by_instance.error();
+    ASSERT_TRUE(by_instance.has_value()) << core::model::fmt_core_error(by_instance.error());
     EXPECT_GT(instance_server.browser_requests(), 0);
 }
 
@@ -258,7 +262,7 @@ TEST_F(SqlServerConnection, FailedVersionQueryFailsTheListing) {
     server_->reply(std::string(kNames), rows({"name"}, {{"Shop"}}));
     const auto listing = list_sqlserver_databases(login(*server_));
     ASSERT_FALSE(listing.has_value());
-    EXPECT_EQ(listing.error(), "SQL Server: VIEW SERVER STATE permission was denied");
+    EXPECT_EQ(core::model::fmt_core_error(listing.error()), "SQL Server: VIEW SERVER STATE permission was denied");
     const auto statements = server_->statements();
     EXPECT_EQ(statements.back(), kVersion);
 }

@@ -47,22 +47,21 @@ const base::json::Value* graphql_schema(const base::json::Value& value) {
     return nullptr;
 }
 
-std::expected<core::merge::ImportResult, std::string> read_description(const ApiOptions& options) {
+core::model::CoreResult<core::merge::ImportResult> read_description(const ApiOptions& options) {
     const bool spec_given = !base::trim_white_space(options.spec).empty();
     if (spec_given) {
         if (auto document = core::api::sniff_api_document(options.spec))
             return core::api::import_openapi(*document, options.url, options);
         const auto value = base::json::parse(options.spec);
-        if (!value) return std::unexpected(std::string(kNotAnApi));
+        if (!value) return std::unexpected(core::model::CoreError::invalid(std::string(kNotAnApi)));
         const auto* schema = graphql_schema(*value);
-        if (schema == nullptr) return std::unexpected(std::string(kNotAnApi));
+        if (schema == nullptr) return std::unexpected(core::model::CoreError::invalid(std::string(kNotAnApi)));
         return core::api::import_graphql(*schema, options.url, options);
     }
     if (base::trim_white_space(options.url).empty())
-        return std::unexpected(std::string("enter the service URL or load a spec file"));
+        return std::unexpected(core::model::CoreError::invalid("enter the service URL or load a spec file"));
     // The address was typed for this import: the header may go there (over https or to 127.0.0.1).
-    auto hit = TRY_MAP(probe::probe_api_paths(options.url, options.auth, probe::Credentials::send),
-                       core::model::fmt_core_error);
+    auto hit = TRY(probe::probe_api_paths(options.url, options.auth, probe::Credentials::send));
     if (hit.graphql) return core::api::import_graphql(hit.document, hit.location, options);
     return core::api::import_openapi(hit.document, hit.location, options);
 }
@@ -106,7 +105,7 @@ std::string api_read_summary(const core::merge::ImportResult& import) {
 CommandResult api_import(CommandCall& call) {
     auto parsed = TRY(call.request<ApiImportRequest>());
     auto options = std::make_shared<ApiOptions>(std::move(parsed.options));
-    return run_import_command(call, [&states = call.states, options]() -> std::expected<ImportRead, std::string> {
+    return run_import_command(call, [&states = call.states, options]() -> core::model::CoreResult<ImportRead> {
         check_owner(states, *options);
         auto import = TRY(read_description(*options));
         keep_apart_from_model(states, import);

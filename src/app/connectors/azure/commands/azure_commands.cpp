@@ -43,9 +43,8 @@ CommandResult azure_subscriptions(CommandCall& call) {
 CommandResult azure_scan(CommandCall& call) {
     auto parsed = TRY(call.request<AzureScanRequest>());
     auto request = std::make_shared<AzureScanRequest>(std::move(parsed));
-    return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
-        auto scan = TRY_MAP(connectors::azure::scan_azure(request->options, progress_callback(app)),
-                            core::model::fmt_core_error);
+    return run_import_command(call, [&app = call.app, request]() -> core::model::CoreResult<ImportRead> {
+        auto scan = TRY(connectors::azure::scan_azure(request->options, progress_callback(app)));
         emit_progress(app, "Mapping resources and connections\u2026");
         core::merge::ImportResult mapped = core::azure::map_azure_estate(scan, request->options);
         return ImportRead{std::move(mapped), std::move(scan.warnings)};

@@ -61,13 +61,13 @@ const base::json::RecordDesc& json_record(const SearchRequest*) {
     return desc;
 }
 
-std::expected<dbx::DbxClient, std::string> connected_client(AppStates& states) {
-    auto connection = TRY_MAP(core::connectors::dbx_client_or_error(states.databricks), core::model::fmt_core_error);
+core::model::CoreResult<dbx::DbxClient> connected_client(AppStates& states) {
+    auto connection = TRY(core::connectors::dbx_client_or_error(states.databricks));
     return *connection.client;
 }
 
 CommandResult listing(AppStates& states, std::string_view path, std::string_view member, const dbx::QueryPairs& query) {
-    const auto client = TRY(connected_client(states));
+    const auto client = TRY_MAP(connected_client(states), core::model::fmt_core_error);
     auto objects = TRY_MAP(dbx::dbx_list_objects(client, path, member, query), core::model::fmt_core_error);
     return dbx::to_json_name_list(objects);
 }
@@ -76,10 +76,10 @@ constexpr std::string_view kNoModelsWarning =
     "No registered models found in Unity Catalog for the catalogs chosen (or you lack USE/EXECUTE on them).";
 
 // Runs on the connectors' pool; the client was copied before, so no state lock is held here.
-std::expected<ImportRead, std::string> read_ml_assets(AppHandle& app, const dbx::DbxClient& client,
-                                                      const core::databricks::MlOptions& options) {
+core::model::CoreResult<ImportRead> read_ml_assets(AppHandle& app, const dbx::DbxClient& client,
+                                                   const core::databricks::MlOptions& options) {
     const auto progress = progress_callback(app);
-    auto assets = TRY_MAP(dbx::dbx_ml_import(client, options, progress), core::model::fmt_core_error);
+    auto assets = TRY(dbx::dbx_ml_import(client, options, progress));
 
     std::optional<core::merge::ImportResult> code;
     if (!assets.training.empty()) {
@@ -156,7 +156,7 @@ CommandResult dbx_search(CommandCall& call) {
     const auto request = TRY(call.request<SearchRequest>());
     // The text is checked before the connection: a refused search needs no workspace.
     auto sql = TRY_MAP(core::databricks::search_tables_sql(request.text, 300), core::model::fmt_core_error);
-    const auto client = TRY(connected_client(call.states));
+    const auto client = TRY_MAP(connected_client(call.states), core::model::fmt_core_error);
     auto rows = TRY_MAP(dbx::dbx_execute_statement(client, request.warehouse, sql), core::model::fmt_core_error);
     return dbx::to_json_name_list(dbx::collect_object_infos(rows));
 }
@@ -166,7 +166,7 @@ CommandResult dbx_sync(CommandCall& call) {
     core::databricks::SyncOptions& options = request.options;
     if (!options.all_columns)
         options.known_tables = core::databricks::known_uc_tables(call.states.document.lock()->model);
-    const auto client = TRY(connected_client(call.states));
+    const auto client = TRY_MAP(connected_client(call.states), core::model::fmt_core_error);
 
     AppHandle& app = call.app;
     const dbx::DbxProgress progress = [&app](std::string_view text) { dbx::emit_dbx_progress(app, text); };
@@ -175,7 +175,7 @@ CommandResult dbx_sync(CommandCall& call) {
                 core::model::fmt_core_error);
 
     progress("Merging into the model and laying out views…");
-    auto merged = TRY(merge_import_locked(call.states, std::move(synced.result), {}));
+    auto merged = TRY_MAP(merge_import_locked(call.states, std::move(synced.result), {}), core::model::fmt_core_error);
     core::merge::ImportReply reply;
     reply.summary = merged.summary;
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
@@ -188,7 +188,7 @@ CommandResult dbx_sync(CommandCall& call) {
 CommandResult dbx_ml_scan(CommandCall& call) {
     auto request = TRY(call.request<DbxMlScanRequest>());
     // Refused at once, before the run is queued, so no progress is sent without a connection.
-    auto client = TRY(connected_client(call.states));
+    auto client = TRY_MAP(connected_client(call.states), core::model::fmt_core_error);
     return run_import_command(call, [&app = call.app, client = std::move(client),
                                      options = std::move(request.options)]() {
         return read_ml_assets(app, client, options);

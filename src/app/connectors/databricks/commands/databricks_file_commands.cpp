@@ -66,7 +66,8 @@ CommandResult dbx_import_files(CommandCall& call) {
 
     auto exported = TRY_MAP(databricks::read_exported_files(*chosen), core::model::fmt_core_error);
     core::merge::ImportResult import = databricks::map_unity_catalog(exported.rows, request.options);
-    const MergedImport merged = TRY(merge_import_locked(call.states, std::move(import), {}));
+    const MergedImport merged =
+        TRY_MAP(merge_import_locked(call.states, std::move(import), {}), core::model::fmt_core_error);
 
     core::merge::ImportReply reply;
     reply.summary = merged.summary;

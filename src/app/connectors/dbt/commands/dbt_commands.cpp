@@ -18,9 +18,9 @@ namespace quav::app::connectors::dbt {
 CommandResult dbt_import(CommandCall& call) {
     auto parsed = TRY(call.request<DbtImportRequest>());
     auto request = std::make_shared<DbtImportRequest>(std::move(parsed));
-    return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
+    return run_import_command(call, [&app = call.app, request]() -> core::model::CoreResult<ImportRead> {
         emit_progress(app, "Reading the dbt project…");
-        auto read = TRY_MAP(core::dbt::read_dbt_artifacts_task(request->options), core::model::fmt_core_error);
+        auto read = TRY(core::dbt::read_dbt_artifacts_task(request->options));
         std::vector<std::string> cloud_warnings;
 
         if (request->cloud) {
@@ -28,10 +28,9 @@ CommandResult dbt_import(CommandCall& call) {
             const std::string_view account = base::trim_white_space(cloud.account);
             const std::string_view token = base::trim_white_space(cloud.token.reveal());
             if (!account.empty() && !token.empty()) {
-                auto base_url =
-                    TRY_MAP(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()), core::model::fmt_core_error);
+                auto base_url = TRY(core::dbt::dbt_cloud_base_url(cloud, dbt_cloud_origin()));
                 emit_progress(app, "Reading dbt Cloud jobs…");
-                auto jobs = TRY_MAP(list_dbt_cloud_jobs(base_url, token, cloud_warnings), core::model::fmt_core_error);
+                auto jobs = TRY(list_dbt_cloud_jobs(base_url, token, cloud_warnings));
                 const std::size_t count =
                     core::dbt::map_dbt_cloud_jobs(read.import, jobs, account, read.cloud_project_id);
                 read.note +=

@@ -60,10 +60,10 @@ CommandResult pbi_workspaces(CommandCall& call) {
 CommandResult pbi_scan(CommandCall& call) {
     auto parsed = TRY(call.request<PbiScanRequest>());
     auto request = std::make_shared<PbiScanRequest>(std::move(parsed));
-    return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
+    return run_import_command(call, [&app = call.app, request]() -> core::model::CoreResult<ImportRead> {
         const pbi::ScanHooks hooks{.progress = progress_callback(app),
                                    .wait = [](std::chrono::seconds pause) { std::this_thread::sleep_for(pause); }};
-        auto scan = TRY_MAP(pbi::scan_powerbi(request->auth, request->options, hooks), core::model::fmt_core_error);
+        auto scan = TRY(pbi::scan_powerbi(request->auth, request->options, hooks));
         emit_progress(app, "Mapping semantic models, reports and sources\u2026");
         std::vector<std::string> warnings = std::move(scan.warnings);
         return as_import_read(core::powerbi::map_powerbi_scan(std::move(scan)), std::move(warnings));
@@ -74,8 +74,8 @@ CommandResult pbi_import_text(CommandCall& call) {
     auto request = TRY(call.request<PbiText>());
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
-        ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
-            auto scan = TRY_MAP(core::powerbi::parse_powerbi_scan_text(request.text), core::model::fmt_core_error);
+        ImportReader reader = [&request]() -> core::model::CoreResult<ImportRead> {
+            auto scan = TRY(core::powerbi::parse_powerbi_scan_text(request.text));
             std::vector<std::string> warnings = std::move(scan.warnings);
             return as_import_read(core::powerbi::map_powerbi_scan(std::move(scan)), std::move(warnings));
         };

@@ -9,9 +9,8 @@ namespace quav::app::connectors::schedulers {
 CommandResult scheduler_import(CommandCall& call) {
     auto request = TRY(call.request<SchedulerImportRequest>());
     auto source = std::make_shared<core::schedulers::Source>(std::move(request.source));
-    return run_import_command(call, [&app = call.app, source]() -> std::expected<ImportRead, std::string> {
-        auto read = TRY_MAP(connectors::schedulers::import_scheduler_source(*source, progress_callback(app)),
-                            core::model::fmt_core_error);
+    return run_import_command(call, [&app = call.app, source]() -> core::model::CoreResult<ImportRead> {
+        auto read = TRY(connectors::schedulers::import_scheduler_source(*source, progress_callback(app)));
         return ImportRead{std::move(read.import), std::move(read.warnings)};
     });
 }

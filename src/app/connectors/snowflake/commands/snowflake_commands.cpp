@@ -52,10 +52,9 @@ CommandResult snowflake_scan(CommandCall& call) {
     auto parsed = TRY(call.request<SnowflakeScanRequest>());
     auto request = std::make_shared<SnowflakeScanRequest>(std::move(parsed));
     return run_import_command(
-        call, [&app = call.app, &states = call.states, request]() -> std::expected<ImportRead, std::string> {
+        call, [&app = call.app, &states = call.states, request]() -> core::model::CoreResult<ImportRead> {
             auto metadata =
-                TRY_MAP(sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {}),
-                        core::model::fmt_core_error);
+                TRY(sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {}));
             core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
             emit_progress(app, "Mapping tables, keys and lineage…");
             auto import = core::snowflake::map_snowflake_metadata(std::move(metadata));
@@ -67,9 +66,8 @@ CommandResult snowflake_import_text(CommandCall& call) {
     auto request = TRY(call.request<SnowflakeText>());
     if (request.text.size() > kDiagramByteLimit) return std::unexpected(std::string("that file is over 100 MB"));
     call.hand_off([&states = call.states, request = std::move(request)]() -> CommandResult {
-        ImportReader reader = [&request]() -> std::expected<ImportRead, std::string> {
-            auto metadata = TRY_MAP(core::snowflake::parse_snowflake_results_text(request.text, request.account),
-                                    core::model::fmt_core_error);
+        ImportReader reader = [&request]() -> core::model::CoreResult<ImportRead> {
+            auto metadata = TRY(core::snowflake::parse_snowflake_results_text(request.text, request.account));
             auto import = core::snowflake::map_snowflake_metadata(std::move(metadata));
             return ImportRead{std::move(import), std::move(metadata.warnings)};
         };

@@ -66,8 +66,8 @@ std::vector<sources::KnownElement> known_elements(AppStates& states) {
     return elements;
 }
 
-std::expected<MergedImport, std::string> apply_element_links(AppStates& states, sources::ElementLinks links,
-                                                             std::vector<std::string> messages) {
+core::model::CoreResult<MergedImport> apply_element_links(AppStates& states, sources::ElementLinks links,
+                                                          std::vector<std::string> messages) {
     MergedImport merged;
     merged.warnings = std::move(messages);
     auto document = states.document.lock();
@@ -77,21 +77,22 @@ std::expected<MergedImport, std::string> apply_element_links(AppStates& states, 
     if (!ops.empty()) {
         merged.summary.elements_updated = ops.size();
         core::edit::Op batch{.variant = core::edit::Op::Batch{.ops = std::move(ops), .label = std::string(kLinkLabel)}};
-        TRY_MAP(core::edit::apply_with_history(*document, std::move(batch)), core::model::fmt_core_error);
+        TRY(core::edit::apply_with_history(*document, std::move(batch)));
     }
     merged.snapshot = build_snapshot(*document);
     return merged;
 }
 
 CommandResult finish_source_outcome(AppStates& states, sources::SourceOutcome outcome) {
-    auto merged = TRY(std::visit(
-        [&](auto& result) -> std::expected<MergedImport, std::string> {
+    const auto merged = std::visit(
+        [&](auto& result) -> core::model::CoreResult<MergedImport> {
             if constexpr (std::is_same_v<std::decay_t<decltype(result)>, sources::ElementLinks>)
                 return apply_element_links(states, std::move(result), std::move(outcome.messages));
             else return merge_import_locked(states, std::move(result), std::move(outcome.messages));
         },
-        outcome.outcome));
-    return reply_text(merged);
+        outcome.outcome);
+    if (!merged) return std::unexpected(core::model::fmt_core_error(merged.error()));
+    return reply_text(*merged);
 }
 
 CommandResult source_import(CommandCall& call) {

@@ -31,8 +31,8 @@ inline constexpr std::array kSourceCommands{
 // The links laid onto the elements they name, as one step labelled "Link work items and pages";
 // ids naming no element, and links that change nothing, are skipped, and nothing at all is
 // applied when none is left.
-[[nodiscard]] std::expected<commands::MergedImport, std::string>
-apply_element_links(AppStates& states, ElementLinks links, std::vector<std::string> messages);
+[[nodiscard]] core::model::CoreResult<commands::MergedImport> apply_element_links(AppStates& states, ElementLinks links,
+                                                                                  std::vector<std::string> messages);
 
 // The reply text of one finished source run: merged, or its links applied.
 [[nodiscard]] CommandResult finish_source_outcome(AppStates& states, SourceOutcome outcome);

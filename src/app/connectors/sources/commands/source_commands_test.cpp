@@ -49,7 +49,7 @@ TEST(SourceCommands, LinksAreOneStepAndARerunChangesNothing) {
         {"tbl-1", {{"jira.keys", "DATA-1, DATA-2"}, {"jira.open", "1"}}},
     };
     const auto first = connectors::sources::apply_element_links(states, links, {"Linked 1 element."});
-    ASSERT_TRUE(first) << first.error();
+    ASSERT_TRUE(first) << core::model::fmt_core_error(first.error());
     EXPECT_EQ(first->summary.elements_updated, 1u);
     EXPECT_EQ(first->warnings, std::vector<std::string>{"Linked 1 element."});
     {

@@ -16,7 +16,7 @@ CommandResult sql_databases(CommandCall& call) {
     auto parsed = TRY(call.request<SqlDatabasesRequest>());
     auto request = std::make_shared<SqlDatabasesRequest>(std::move(parsed));
     return run_connector_command(call, [request]() -> CommandResult {
-        auto listing = TRY(list_sqlserver_databases(request->connection));
+        auto listing = TRY_MAP(list_sqlserver_databases(request->connection), core::model::fmt_core_error);
         json::Writer writer;
         writer.begin_object();
         writer.key("version");
@@ -33,9 +33,8 @@ CommandResult sql_databases(CommandCall& call) {
 CommandResult sql_scan(CommandCall& call) {
     auto parsed = TRY(call.request<SqlScanRequest>());
     auto request = std::make_shared<SqlScanRequest>(std::move(parsed));
-    return run_import_command(call, [&app = call.app, request]() -> std::expected<ImportRead, std::string> {
-        auto scan = TRY_MAP(sqlserver_scan_body(request->connection, request->options, progress_callback(app)),
-                            core::model::fmt_core_error);
+    return run_import_command(call, [&app = call.app, request]() -> core::model::CoreResult<ImportRead> {
+        auto scan = TRY(sqlserver_scan_body(request->connection, request->options, progress_callback(app)));
         return ImportRead{std::move(scan.import), std::move(scan.warnings)};
     });
 }
