@@ -193,6 +193,9 @@ private:
     // data: a view handed back in registers, where one stored through a reference and loaded
     // whole again stalled every key.
     [[nodiscard]] std::string_view text_at(std::uint32_t i, std::string& buffer) const;
+    // The same for a string that holds an escape: out of the way of the common case, whose
+    // look is a few instructions that a call and its saved registers cost as much as.
+    [[nodiscard]] std::string_view escaped_text_at(std::uint32_t i, std::string& buffer) const;
     // The scalar at at_, spelled as `word`, taken.
     bool take_word(std::string_view word);
 
@@ -218,10 +221,14 @@ private:
 // its UTF-8 valid and no control character in it bare, so escapes are all that is left to
 // check. Only white space can stand between its closing quote and the next token: stage one
 // makes a token of anything else that follows a quote.
-std::string_view FastTextSource::text_at(std::uint32_t i, std::string& buffer) const {
+inline std::string_view FastTextSource::text_at(std::uint32_t i, std::string& buffer) const {
     const char* start = text_ + tokens_[i] + 1;
     const std::size_t length = quote_or_backslash(start);
     if (start[length] == '"') return {start, length};
+    return escaped_text_at(i, buffer);
+}
+
+[[gnu::noinline]] std::string_view FastTextSource::escaped_text_at(std::uint32_t i, std::string& buffer) const {
     const std::string_view token = spelling(i);
     if (token.size() < 2 || token.front() != '"' || token.back() != '"') return {};
     const std::string_view inner = token.substr(1, token.size() - 2);
