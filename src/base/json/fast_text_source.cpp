@@ -27,11 +27,14 @@
 
 #include <simdjson.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -91,12 +94,27 @@ struct Frame {
 bool is_white_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// Most keys and values are a few bytes, for which a call to memchr cost more than the look.
-bool has_backslash(std::string_view text) {
-    if (text.size() > 32) return std::memchr(text.data(), '\\', text.size()) != nullptr;
-    bool found = false;
-    for (const char c : text) found |= c == '\\';
-    return found;
+// The offset of the first quote or backslash from `from`, which is inside a string that stage
+// one found closed: the quote that closes it, or a backslash before, comes ahead of the text's
+// end, and a block read past the end stays inside the padding. Looking from the string's start
+// sixteen bytes at a time finds a key's end in one step, where finding it back from the next
+// token over the white space of a pretty document and then looking through it again for an
+// escape cost a sixth of the read.
+std::size_t quote_or_backslash(const char* from) {
+#if defined(__SSE2__)
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (std::size_t at = 0;; at += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+        const auto found = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash))));
+        if (found != 0) return at + static_cast<std::size_t>(__builtin_ctz(found));
+    }
+#else
+    std::size_t at = 0;
+    while (from[at] != '"' && from[at] != '\\') ++at;
+    return at;
+#endif
 }
 
 // JSON's number: -?(0|[1-9][0-9]*)(\.[0-9]+)?([eE][+-]?[0-9]+)?, and whether it has neither
@@ -139,13 +157,14 @@ public:
     [[nodiscard]] Result<Scalar> scalar() override;
     [[nodiscard]] Result<void> enter_array() override { return enter(false); }
     [[nodiscard]] Result<bool> next_element() override;
-    [[nodiscard]] std::size_t elements_ahead() const override;
     [[nodiscard]] Result<void> enter_object() override { return enter(true); }
     [[nodiscard]] Result<std::optional<std::string>> next_key() override;
     [[nodiscard]] Result<std::optional<std::string_view>> next_key_view() override;
     [[nodiscard]] Result<void> take_string(std::string& out) override;
+    [[nodiscard]] Result<std::string_view> take_string_view() override;
     [[nodiscard]] Result<bool> take_texts_or_nulls(std::vector<std::optional<std::string>>& out) override;
     [[nodiscard]] Result<void> skip() override;
+    [[nodiscard]] Result<std::size_t> variant(std::span<const std::string_view> names) override;
     [[nodiscard]] Error too_many_elements(std::size_t) override { return refused(); }
     [[nodiscard]] Error error(std::string) const override { return refused(); }
     [[nodiscard]] Error error_at_next(std::string) const override { return refused(); }
@@ -174,13 +193,16 @@ private:
     // data: a view handed back in registers, where one stored through a reference and loaded
     // whole again stalled every key.
     [[nodiscard]] std::string_view text_at(std::uint32_t i, std::string& buffer) const;
+    // The same for a string that holds an escape: out of the way of the common case, whose
+    // look is a few instructions that a call and its saved registers cost as much as.
+    [[nodiscard]] std::string_view escaped_text_at(std::uint32_t i, std::string& buffer) const;
     // The scalar at at_, spelled as `word`, taken.
     bool take_word(std::string_view word);
 
     Result<Kind> take_number();
     Result<void> enter(bool object);
     Result<void> open(bool object);
-    Result<bool> close(char bracket);
+    bool close(char bracket);
 
     const char* text_;
     std::uint32_t size_;
@@ -197,12 +219,19 @@ private:
 
 // A string without escapes is its own text, seen where it stands: stage one found it closed,
 // its UTF-8 valid and no control character in it bare, so escapes are all that is left to
-// check. Its closing quote is the last character before the next token but white space.
-std::string_view FastTextSource::text_at(std::uint32_t i, std::string& buffer) const {
+// check. Only white space can stand between its closing quote and the next token: stage one
+// makes a token of anything else that follows a quote.
+inline std::string_view FastTextSource::text_at(std::uint32_t i, std::string& buffer) const {
+    const char* start = text_ + tokens_[i] + 1;
+    const std::size_t length = quote_or_backslash(start);
+    if (start[length] == '"') return {start, length};
+    return escaped_text_at(i, buffer);
+}
+
+[[gnu::noinline]] std::string_view FastTextSource::escaped_text_at(std::uint32_t i, std::string& buffer) const {
     const std::string_view token = spelling(i);
     if (token.size() < 2 || token.front() != '"' || token.back() != '"') return {};
     const std::string_view inner = token.substr(1, token.size() - 2);
-    if (!has_backslash(inner)) return inner;
     buffer.resize(inner.size() + simdjson::SIMDJSON_PADDING);
     const char* end = index_.unescape(inner.data(), buffer.data());
     if (end == nullptr) return {};
@@ -318,7 +347,7 @@ Result<void> FastTextSource::open(bool object) {
 }
 
 // Takes the closing bracket of the open container, if it is next: false when it is not.
-Result<bool> FastTextSource::close(char bracket) {
+bool FastTextSource::close(char bracket) {
     if (lead(at_) != bracket) return false;
     ++at_;
     frames_.pop_back();
@@ -332,42 +361,15 @@ Result<void> FastTextSource::enter(bool object) {
     return open(object);
 }
 
-// Counted only when a list asks, before its first element: a count per level of a deeply
-// nested value, whose every level is counted whole, would cost the depth times over. The count
-// looks at brackets and commas alone and may be wrong for a text that is not valid; the read
-// that follows meets the fault itself.
-std::size_t FastTextSource::elements_ahead() const {
-    if (frames_.empty() || frames_.back().object || !frames_.back().first || next_kind_ != Next::none) return 0;
-    if (lead(at_) == ']') return 0;
-    std::size_t count = 1;
-    std::size_t depth = 0;
-    for (std::uint32_t i = at_; i < count_; ++i) {
-        switch (text_[tokens_[i]]) {
-        case '[':
-        case '{': ++depth; break;
-        case ']':
-        case '}':
-            if (depth == 0) return count;
-            --depth;
-            break;
-        case ',':
-            if (depth == 0) ++count;
-            break;
-        default: break;
-        }
-    }
-    return 0;
-}
-
 // Moving on while the current value is still untaken would pass over it unchecked.
 Result<bool> FastTextSource::next_element() {
     if (frames_.empty() || frames_.back().object || next_kind_ != Next::none) return std::unexpected(refused());
     Frame& frame = frames_.back();
     if (frame.first) {
         frame.first = false;
-        if (TRY(close(']'))) return false;
+        if (close(']')) return false;
     } else {
-        if (TRY(close(']'))) return false;
+        if (close(']')) return false;
         if (lead(at_) != ',') return std::unexpected(refused());
         ++at_;
     }
@@ -380,14 +382,19 @@ Result<bool> FastTextSource::next_element() {
 Result<std::optional<std::string_view>> FastTextSource::next_key_view() {
     if (frames_.empty() || !frames_.back().object || next_kind_ != Next::none) return std::unexpected(refused());
     Frame& frame = frames_.back();
-    if (TRY(close('}'))) return std::optional<std::string_view>{};
+    char c = lead(at_);
+    if (c == '}') {
+        ++at_;
+        frames_.pop_back();
+        return std::optional<std::string_view>{};
+    }
     if (frame.first) {
         frame.first = false;
     } else {
-        if (lead(at_) != ',') return std::unexpected(refused());
-        ++at_;
+        if (c != ',') return std::unexpected(refused());
+        c = lead(++at_);
     }
-    if (lead(at_) != '"' || lead(at_ + 1) != ':') return std::unexpected(refused());
+    if (c != '"' || lead(at_ + 1) != ':') return std::unexpected(refused());
     const std::string_view key = text_at(at_, key_buffer_);
     if (key.data() == nullptr) return std::unexpected(refused());
     at_ += 2;
@@ -402,13 +409,29 @@ Result<std::optional<std::string>> FastTextSource::next_key() {
 }
 
 Result<void> FastTextSource::take_string(std::string& out) {
+    out.assign(TRY(take_string_view()));
+    return {};
+}
+
+// Any refusal here is the bare one, so the peek the other sources need first is left out.
+Result<std::string_view> FastTextSource::take_string_view() {
     if (next_kind_ != Next::value || lead(at_) != '"') return std::unexpected(refused());
     const std::string_view text = text_at(at_, string_buffer_);
     if (text.data() == nullptr) return std::unexpected(refused());
-    out.assign(text);
     ++at_;
     next_kind_ = Next::none;
-    return {};
+    return text;
+}
+
+// A word given as a string, looked up where it stands; the object form is rare enough to take
+// the common way.
+Result<std::size_t> FastTextSource::variant(std::span<const std::string_view> names) {
+    if (next_kind_ != Next::value || lead(at_) != '"') return Source::variant(names);
+    const std::string_view word = TRY(take_string_view());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == word) return i;
+    }
+    return std::unexpected(refused());
 }
 
 // The checks of peek() and scalar() for these two kinds, without a Scalar between them.

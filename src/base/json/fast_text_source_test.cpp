@@ -10,8 +10,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quav::base::json {
 namespace {
@@ -212,9 +216,9 @@ TEST(FastTextPath, SkippedValuesAreCheckedAsTheTextReaderChecksThem) {
     for (const Case& c : cases) expect_agreement<Named>(c, read_named);
 }
 
-// Keys are looked at where they stand unless they hold an escape, and lists are counted before
-// they are read: an escape taken as plain text would pass a known key over as unknown, and a
-// count must not let a faulty list through.
+// Keys are looked at where they stand unless they hold an escape, and lists are read whole
+// before they are kept: an escape taken as plain text would pass a known key over as unknown,
+// and a list of records inside a list of the same records must read as the outer one does.
 TEST(FastTextPath, RecordKeysAndListsReadAsTheTextReaderReadsThem) {
     const auto read_named = [](Source& source) { return Codec<Named>::read(source); };
     const Case cases[] = {
@@ -232,6 +236,83 @@ TEST(FastTextPath, RecordKeysAndListsReadAsTheTextReaderReadsThem) {
         {R"({"name":"a","children":[{"name":"b"},{"weight":1}]})", Decider::text},
     };
     for (const Case& c : cases) expect_agreement<Named>(c, read_named);
+}
+
+// A string's end is looked for sixteen bytes at a time from its start: a quote or an escape on
+// either side of a block's edge, a string that ends the text and one left open, read as the text
+// reader reads them, as values and as keys.
+TEST(FastTextPath, StringsEndWhereTheTextReaderEndsThem) {
+    std::vector<Case> cases;
+    for (const std::size_t length : {0, 1, 14, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 100}) {
+        const std::string plain(length, 'a');
+        for (const std::string& text :
+             {plain, plain + R"(\"b)", plain + R"(\\)", plain + R"(\u00e9c)", plain + "\xC3\xA9"}) {
+            cases.push_back({"[\"" + text + "\"]", Decider::fast});
+            cases.push_back({"{\"" + text + "\":\"" + text + "\"}", Decider::fast});
+            cases.push_back({"{\"" + text + "\" : [\"" + text + "\" ,\"\"]  }", Decider::fast});
+        }
+        cases.push_back({"[\"" + plain + "\\x\"]", Decider::text});
+        cases.push_back({"[\"" + plain + "\n\"]", Decider::text});
+        cases.push_back({"[\"" + plain + "\"x]", Decider::text});
+        cases.push_back({"{\"" + plain + "\"\"b\":1}", Decider::text});
+        // A string left open has no quote to stop the look: stage one refuses the text first.
+        cases.push_back({"[\"" + plain, Decider::text});
+        cases.push_back({"{\"" + plain + "\\\"", Decider::text});
+    }
+    for (const Case& c : cases) expect_agreement<Value>(c, read_generic);
+}
+
+enum class Tone : std::uint8_t { light, dark };
+
+std::span<const std::string_view> json_variant_names(const Tone*) {
+    static constexpr std::string_view names[] = {"light", "dark"};
+    return names;
+}
+
+struct Toned {
+    std::string name;
+    Tone tone = Tone::light;
+};
+
+const RecordDesc& json_record(const Toned*) {
+    static const RecordDesc desc = make_record("Toned", {
+                                                            field<&Toned::name>("name", Need::required),
+                                                            field<&Toned::tone>("tone", Need::required),
+                                                        });
+    return desc;
+}
+
+// A vocabulary word is looked up where it stands; escaped, or in its object form, it reads the
+// same word, and one the vocabulary lacks is the text reader's to refuse.
+TEST(FastTextPath, WordsReadAsTheTextReaderReadsThem) {
+    const auto read_toned = [](Source& source) { return Codec<Toned>::read(source); };
+    const Case cases[] = {
+        {R"({"name":"a","tone":"dark"})", Decider::fast},
+        {R"({"name":"a","tone":"d\u0061rk"})", Decider::fast},
+        {R"({"name":"a","tone":{"dark":null}})", Decider::fast},
+        // Refused, each in the text reader's words.
+        {R"({"name":"a","tone":"Dark"})", Decider::text},
+        {R"({"name":"a","tone":"dar"})", Decider::text},
+        {R"({"name":"a","tone":"darker"})", Decider::text},
+        {R"({"name":"a","tone":"dark\u0000"})", Decider::text},
+        {R"({"name":"a","tone":{"dark":1}})", Decider::text},
+        {R"({"name":"a","tone":null})", Decider::text},
+        {R"({"name":"a","tone":1})", Decider::text},
+    };
+    for (const Case& c : cases) expect_agreement<Toned>(c, read_toned);
+}
+
+// A list is read into room the thread keeps and then moved out: a read refused halfway must
+// leave nothing of its list behind for the next one, on either path.
+TEST(FastTextPath, AListRefusedHalfwayLeavesNothingForTheNextRead) {
+    ASSERT_FALSE(from_text<Named>(R"({"name":"a","children":[{"name":"b"},{"name":"c","weight":"x"}]})"));
+    ASSERT_FALSE(from_text<std::vector<std::string>>(R"(["x","y",1])"));
+    const auto named = from_text<Named>(R"({"name":"a","children":[{"name":"d","children":[{"name":"e"}]}]})");
+    ASSERT_TRUE(named.has_value()) << named.error().text();
+    EXPECT_EQ(to_text(*named, Layout::compact), R"({"name":"a","children":[{"name":"d","children":[{"name":"e"}]}]})");
+    const auto texts = from_text<std::vector<std::string>>(R"(["z"])");
+    ASSERT_TRUE(texts.has_value()) << texts.error().text();
+    EXPECT_EQ(*texts, std::vector<std::string>{"z"});
 }
 
 // Rows of cells as a statement's result holds them: texts and nulls taken in runs, any other

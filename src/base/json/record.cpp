@@ -1,5 +1,7 @@
 #include "base/json/record.hpp"
 
+#include "base/short_text.hpp"
+
 #include <fmt/format.h>
 
 #include <cassert>
@@ -22,15 +24,6 @@ RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> 
 
 namespace {
 
-// Keys are a few bytes: compared in place, where a call to memcmp cost more than the look.
-bool same_key(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i]) return false;
-    }
-    return true;
-}
-
 Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record) {
     TRY(source.enter_object());
     std::uint64_t seen = 0;
@@ -48,7 +41,7 @@ Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record)
         std::size_t index = count;
         for (std::size_t step = 0; step < count; ++step) {
             const std::size_t at = expected + step < count ? expected + step : expected + step - count;
-            if (same_key(desc.fields[at].key, *key)) {
+            if (same_short_text(desc.fields[at].key, *key)) {
                 index = at;
                 break;
             }
@@ -139,9 +132,8 @@ Result<std::string> read_string(Source& source) {
 }
 
 Result<void> read_string_into(Source& source, std::string& out) {
-    const Kind kind = TRY(source.peek());
-    if (kind != Kind::string) return std::unexpected(source.wrong_type("a string"));
-    return source.take_string(out);
+    out.assign(TRY(source.take_string_view()));
+    return {};
 }
 
 Result<bool> read_bool(Source& source) {

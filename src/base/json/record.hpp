@@ -31,6 +31,7 @@
 #include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -221,6 +222,20 @@ template <class T>
 inline constexpr bool shared_record = false;
 template <class T>
 inline constexpr bool shared_record<std::shared_ptr<const T>> = true;
+
+// A list of records is read into one list per record type and thread, kept from read to read,
+// and then moved into a list of its own length: grown from empty, an element's eight or twenty
+// columns cost four or five allocations and a list twice the room it needed, and counting the
+// elements first walked every record in the array twice. A list of a type read inside another
+// of its type, while the outer one holds the scratch list, grows as it goes.
+template <class T>
+struct ListScratch {
+    std::vector<T> items;
+    bool held = false;
+};
+// Past this many elements the scratch list is let go after the read, so that one long list
+// does not keep its room for the thread's life.
+inline constexpr std::size_t kScratchKept = 4096;
 } // namespace detail
 
 template <class T>
@@ -235,9 +250,28 @@ struct Codec<std::vector<T>> {
         if (kind != Kind::array) return std::unexpected(s.wrong_type("a sequence"));
         TRY(s.enter_array());
         out.clear();
-        // Counting ahead walks the whole array once more, every record in it; a list of shared
-        // records (the model's elements, lines, views) holds pointers, which grow for less.
-        if constexpr (!detail::shared_record<T>) out.reserve(s.elements_ahead());
+        // A list of shared records (the model's elements, lines, views) holds pointers, which
+        // grow for less than a move of each into its place.
+        if constexpr (detail::shared_record<T>) {
+            return read_elements(s, out);
+        } else {
+            thread_local detail::ListScratch<T> scratch;
+            if (scratch.held) return read_elements(s, out);
+            scratch.held = true;
+            const struct Release {
+                detail::ListScratch<T>& scratch;
+                ~Release() {
+                    if (scratch.items.capacity() > detail::kScratchKept) std::vector<T>().swap(scratch.items);
+                    else scratch.items.clear();
+                    scratch.held = false;
+                }
+            } release{scratch};
+            TRY(read_elements(s, scratch.items));
+            out.assign(std::make_move_iterator(scratch.items.begin()), std::make_move_iterator(scratch.items.end()));
+            return {};
+        }
+    }
+    static Result<void> read_elements(Source& s, std::vector<T>& out) {
         for (;;) {
             const bool more = TRY(s.next_element());
             if (!more) return {};

@@ -101,6 +101,13 @@ Result<void> Source::take_string(std::string& out) {
     return {};
 }
 
+Result<std::string_view> Source::take_string_view() {
+    const Kind kind = TRY(peek());
+    if (kind != Kind::string) return std::unexpected(wrong_type("a string"));
+    TRY(take_string(text_));
+    return std::string_view(text_);
+}
+
 Result<bool> Source::take_texts_or_nulls(std::vector<std::optional<std::string>>& out) {
     while (TRY(next_element())) {
         const Kind kind = TRY(peek());

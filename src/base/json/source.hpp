@@ -68,9 +68,6 @@ public:
     [[nodiscard]] virtual Result<void> enter_array() = 0;
     // Before each element: true when one follows, false when the array ended (and is left).
     [[nodiscard]] virtual Result<bool> next_element() = 0;
-    // Right after enter_array: how many elements the array holds, when the source can tell
-    // without reading them; 0 when it cannot. A list read makes its room once by it.
-    [[nodiscard]] virtual std::size_t elements_ahead() const { return 0; }
 
     [[nodiscard]] virtual Result<void> enter_object() = 0;
     // The next member's key, or nullopt when the object ended (and is left).
@@ -82,6 +79,12 @@ public:
     // Takes the next value, which peek() found to be a string, into `out` in place of what it
     // held: the record readers fill their members without a Scalar to carry the text.
     [[nodiscard]] virtual Result<void> take_string(std::string& out);
+    // Takes the next value, which must be a string (any other kind is refused as the wrong type,
+    // "a string"), seen through a view that holds until the next value is taken. The model's
+    // pooled and compact texts keep copies of their own: a string made or filled on the way
+    // copied every name of a document once more, and a peek before the take was a second call
+    // per value.
+    [[nodiscard]] virtual Result<std::string_view> take_string_view();
 
     // Inside an array: takes its next elements while each is a string or null, appending them to
     // `out` (null as none). True when it stopped before an element of another kind, which is
@@ -118,7 +121,8 @@ public:
 
 private:
     bool quiet_ = false;
-    std::string key_; // the key next_key_view shows, for sources that hand keys out whole
+    std::string key_;  // the key next_key_view shows, for sources that hand keys out whole
+    std::string text_; // the string take_string_view shows, for sources that hand strings out whole
 };
 
 // Reads one whole text; after the caller's record call `finish()` to refuse trailing input.
@@ -170,6 +174,7 @@ public:
     [[nodiscard]] Result<bool> next_element() override;
     [[nodiscard]] Result<void> enter_object() override;
     [[nodiscard]] Result<std::optional<std::string>> next_key() override;
+    [[nodiscard]] Result<std::string_view> take_string_view() override;
     [[nodiscard]] Result<void> skip() override;
     [[nodiscard]] Error too_many_elements(std::size_t expected_count) override;
     [[nodiscard]] Error error(std::string message) const override;

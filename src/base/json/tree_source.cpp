@@ -103,6 +103,14 @@ Result<std::optional<std::string>> TreeSource::next_key() {
     return std::optional<std::string>{};
 }
 
+// The string is the parsed value's own, which outlives the source.
+Result<std::string_view> TreeSource::take_string_view() {
+    if (next_ == nullptr || !next_->is_string()) return Source::take_string_view();
+    const std::string& text = next_->get_ref<const std::string&>();
+    next_ = nullptr;
+    return std::string_view(text);
+}
+
 Result<void> TreeSource::skip() {
     if (next_ == nullptr) return std::unexpected(error("no value to read here"));
     next_ = nullptr;

@@ -319,25 +319,29 @@ base::json::Result<BoxedTextMap> read_boxed_text_map(base::json::Source& source)
     TRY(source.enter_object());
     // The values go side by side into one buffer as they are read, each key once into the pool:
     // a text map on the way cost two owned strings per entry only to be packed and dropped.
+    // The lists on the way are the thread's, kept from map to map (a map holds only texts, so no
+    // read of one is inside another's): made afresh, they were three allocations for each.
     struct Read {
         Handle key;
         std::size_t from, to;
     };
-    std::vector<Read> read;
-    std::string bytes;
+    thread_local std::vector<Read> read;
+    thread_local std::string bytes;
+    thread_local std::vector<Packed> entries;
+    read.clear();
+    bytes.clear();
+    entries.clear();
     for (;;) {
         const auto key = TRY(source.next_key_view());
         if (!key) break;
         const Handle handle = TextPool::shared().intern(*key);
-        const std::string value = TRY(base::json::read_string(source));
+        const std::string_view value = TRY(source.take_string_view());
         read.push_back({handle, bytes.size(), bytes.size() + value.size()});
         bytes += value;
     }
     const auto key_less = [](const Read& a, const Read& b) { return key_text(a.key) < key_text(b.key); };
     // A key given twice keeps its later value, as a text map read entry by entry would.
     if (!std::ranges::is_sorted(read, key_less)) std::ranges::stable_sort(read, key_less);
-    std::vector<Packed> entries;
-    entries.reserve(read.size());
     for (const Read& entry : read) {
         const std::string_view value(bytes.data() + entry.from, entry.to - entry.from);
         if (!entries.empty() && entries.back().key == entry.key) entries.back().value = value;

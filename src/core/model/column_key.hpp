@@ -49,7 +49,7 @@ namespace quav::base::json {
 template <>
 struct Codec<core::model::ColumnKey> {
     static Result<core::model::ColumnKey> read(Source& s) {
-        return core::model::ColumnKey::from_text(TRY(read_string(s)));
+        return core::model::ColumnKey::from_text(TRY(s.take_string_view()));
     }
     static void write(Writer& w, const core::model::ColumnKey& v) { w.string(v.text()); }
     static bool empty(const core::model::ColumnKey& v) { return v.empty(); }

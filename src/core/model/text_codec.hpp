@@ -4,20 +4,15 @@
 
 #include "base/json/record.hpp"
 
-#include <string>
 #include <string_view>
 
 namespace quav::core::model {
 
 template <class Text>
 struct TextCodec {
-    // The text passes through one buffer per thread, kept from read to read: the text keeps a
-    // copy of its own, and a string made for each one allocated and freed once per long name.
-    static base::json::Result<Text> read(base::json::Source& s) {
-        thread_local std::string passing;
-        TRY(base::json::read_string_into(s, passing));
-        return Text(std::string_view(passing));
-    }
+    // Made from the source's view of the string: the text keeps a copy of its own, and a
+    // string made for each one allocated and freed once per long name.
+    static base::json::Result<Text> read(base::json::Source& s) { return Text(TRY(s.take_string_view())); }
     static void write(base::json::Writer& w, const Text& v) { w.string(v.view()); }
     static bool empty(const Text& v) { return v.empty(); }
 };

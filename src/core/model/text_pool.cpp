@@ -1,5 +1,7 @@
 #include "core/model/text_pool.hpp"
 
+#include "base/short_text.hpp"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -119,7 +121,7 @@ TextPool::Handle TextPool::intern(std::string_view text) {
     Recent* recent_slot = nullptr;
     if (this == &shared()) {
         recent_slot = &recent[hash % kRecentSlots];
-        if (recent_slot->handle != kEmpty && recent_slot->text == text) return recent_slot->handle;
+        if (recent_slot->handle != kEmpty && base::same_short_text(recent_slot->text, text)) return recent_slot->handle;
     }
     std::scoped_lock guard(lock_);
     Entry* entry = &entry_for(hash, text);
