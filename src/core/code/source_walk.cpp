@@ -140,10 +140,11 @@ bool is_statement_container(std::string_view kind) {
 }
 
 void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTree* tree, Language language,
-                         std::string_view text, FileIndex& index, std::vector<PendingReference>& references) {
+                         std::string_view text, FileIndex& index, std::vector<PendingReference>& references,
+                         std::vector<TrailingCapture>* variables) {
     const TSNode root = ts_tree_root_node(tree);
     const LineFeeds lines(text);
-    for (const Tag& tag : tags.generate(state.cursor, root, text)) {
+    for (const Tag& tag : tags.generate(state.cursor, root, text, variables)) {
         if (tag.name_end <= tag.name_start || tag.name_end > text.size() || !is_character_boundary(text, tag.name_start) ||
             !is_character_boundary(text, tag.name_end))
             continue;
@@ -206,11 +207,14 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
     }
 }
 
-void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, TSNode root, std::string_view text,
-                             Language language, FileIndex& index) {
+std::string_view capture_name_of(const TSQuery* query, std::uint32_t id) {
     std::uint32_t length = 0;
-    const char* raw_name = ts_query_capture_name_for_id(query, capture.index, &length);
-    const std::string_view capture_name(raw_name, length);
+    const char* raw_name = ts_query_capture_name_for_id(query, id, &length);
+    return {raw_name, length};
+}
+
+void add_variable_definition(std::string_view capture_name, const TSQueryCapture& capture, TSNode root,
+                             std::string_view text, Language language, FileIndex& index) {
     if (capture_name.starts_with('_')) return;
     TSNode statement = capture.node;
     const std::vector<TSNode> ancestors = ancestors_of(root, capture.node);
@@ -254,7 +258,8 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
         }
         std::ranges::stable_sort(found, {}, &Found::pattern);
         for (const auto& each : found)
-            add_variable_definition(prepared.joined_variables, each.capture, ts_tree_root_node(tree), text, language, index);
+            add_variable_definition(capture_name_of(prepared.joined_variables, each.capture.index), each.capture,
+                                    ts_tree_root_node(tree), text, language, index);
     } else {
         for (const auto& variable : prepared.variables) {
             ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
@@ -262,7 +267,8 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
             while (ts_query_cursor_next_match(cursor, &match)) {
                 if (!predicates_hold(variable.predicates, match, text)) continue;
                 for (std::uint16_t i = 0; i < match.capture_count; ++i)
-                    add_variable_definition(variable.query, match.captures[i], ts_tree_root_node(tree), text, language, index);
+                    add_variable_definition(capture_name_of(variable.query, match.captures[i].index), match.captures[i],
+                                            ts_tree_root_node(tree), text, language, index);
             }
         }
     }
@@ -598,8 +604,20 @@ std::optional<FileIndex> parse_source_file(ParseContext& context, std::string_vi
     index.imports = extract_imports(language, text);
     index.package = extract_package(language, text);
     std::vector<PendingReference> references;
-    if (prepared.tags) add_tag_definitions(*prepared.tags, state, tree, language, text, index, references);
-    add_variable_definitions(prepared, tree, text, language, index);
+    if (prepared.variables_in_tags) {
+        // Pattern by pattern, each pattern's matches in the cursor's order, as they would come
+        // from the patterns run one by one: a cursor keeps each pattern's own matches in the
+        // order it would give them alone.
+        std::vector<TrailingCapture> variables;
+        add_tag_definitions(*prepared.tags, state, tree, language, text, index, references, &variables);
+        std::ranges::stable_sort(variables, {}, &TrailingCapture::pattern);
+        for (const auto& each : variables)
+            add_variable_definition(prepared.tags->capture_name(each.capture.index), each.capture,
+                                    ts_tree_root_node(tree), text, language, index);
+    } else {
+        if (prepared.tags) add_tag_definitions(*prepared.tags, state, tree, language, text, index, references, nullptr);
+        add_variable_definitions(prepared, tree, text, language, index);
+    }
 
     clean_definitions(index.definitions, language, text);
     if (candidates != nullptr) *candidates = use_candidates(ts_tree_root_node(tree), index, text);
