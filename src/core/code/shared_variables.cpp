@@ -180,6 +180,29 @@ void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions
         hidden_by_locals.push_back(!qualifier);
     };
 
+    // The stretches of text that functions cover, their definitions' ranges (the candidates'
+    // test) and their nodes' (the names'), joined; a subtree outside all of them holds nothing
+    // this walk keeps, and a file's tables and type declarations are left unwalked.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> covered;
+    for (const auto& function : functions) {
+        covered.emplace_back(ts_node_start_byte(function.node), ts_node_end_byte(function.node));
+        const Definition& definition = file.definitions[function.definition];
+        covered.emplace_back(definition.start_byte, definition.end_byte);
+    }
+    std::ranges::sort(covered);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches;
+    for (const auto& [low, high] : covered) {
+        if (!stretches.empty() && low <= stretches.back().second) stretches.back().second = std::max(stretches.back().second, high);
+        else stretches.emplace_back(low, high);
+    }
+    std::size_t next_stretch = 0;
+    // Nodes come with starts that never decrease, so a stretch ended before one ends before all later.
+    const auto outside_functions = [&](TSNode node) {
+        const std::uint64_t start = ts_node_start_byte(node);
+        while (next_stretch < stretches.size() && stretches[next_stretch].second < start) ++next_stretch;
+        return next_stretch == stretches.size() || stretches[next_stretch].first > ts_node_end_byte(node);
+    };
+
     NodeCursor children(root);
     std::size_t next_function = 0;
     // Leaves in source order, each under the line of its ancestors; the pass takes them from the
@@ -189,7 +212,8 @@ void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions
     std::uint32_t depth = 0;
     for (bool more = true; more;) {
         const TSNode node = ts_tree_cursor_current_node(&cursor);
-        if (!frames.empty()) {
+        const bool skipped = frames.empty() && outside_functions(node);
+        if (!skipped && !frames.empty()) {
             const bool nested = is_nested_local_scope(ts_node_type(node));
             for (auto& frame : frames) {
                 if (frame.blocked_at != kOpen) continue;
@@ -205,12 +229,12 @@ void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions
             frames.push_back({functions[k].definition, depth, kOpen, {}});
             add_node_locals(node, true, language, source, children.get(), frames.back().names);
         }
-        if (ts_tree_cursor_goto_first_child(&cursor)) {
+        if (!skipped && ts_tree_cursor_goto_first_child(&cursor)) {
             ancestors.push_back({node, ts_tree_cursor_current_node(&cursor)});
             ++depth;
             continue;
         }
-        if (wants_candidates) visit(node, ancestors);
+        if (!skipped && wants_candidates) visit(node, ancestors);
         while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
             if (!ts_tree_cursor_goto_parent(&cursor)) {
                 more = false;

@@ -271,6 +271,13 @@ TEST(SharedVariables, RecordsReadsAndWritesInsideFunctions) {
         {Language::javascript, "class C { count = 0; inc() { this.count++; } }\n", "this.count w in inc"},
         {Language::r, "x <- 1\nf <- function() { x <<- 5 }\n", "x w in f"},
         {Language::r, "x <- 1\nf <- function() { x <- 5 }\n", ""},
+        // Tables at file level between functions: nothing in them is a use, and the functions
+        // before and after them are still walked.
+        {Language::go,
+         "package p\nvar total = 0\nvar table = []int{total, total}\nfunc f() { total++ }\n"
+         "var after = []int{total}\nfunc g() int { return total }\n",
+         "total r in g; total w in f"},
+        {Language::javascript, "let count = 0;\nconst t = { f: function () { return count; } };\n", "count r in f"},
     };
     for (const auto& c : cases) {
         ParseContext context;
