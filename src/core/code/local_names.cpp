@@ -8,13 +8,6 @@
 namespace quav::core::code {
 namespace {
 
-bool is_nested_scope(std::string_view kind) {
-    return kind.find("function_definition") != std::string_view::npos ||
-           kind.find("function_declaration") != std::string_view::npos ||
-           kind.find("class_definition") != std::string_view::npos ||
-           kind.find("class_declaration") != std::string_view::npos || kind == "class" || kind == "method";
-}
-
 TSNode field(TSNode node, std::string_view name) {
     return ts_node_child_by_field_name(node, name.data(), static_cast<std::uint32_t>(name.size()));
 }
@@ -41,6 +34,13 @@ bool is_declaration(std::string_view kind) {
 
 } // namespace
 
+bool is_nested_local_scope(std::string_view kind) {
+    return kind.find("function_definition") != std::string_view::npos ||
+           kind.find("function_declaration") != std::string_view::npos ||
+           kind.find("class_definition") != std::string_view::npos ||
+           kind.find("class_declaration") != std::string_view::npos || kind == "class" || kind == "method";
+}
+
 void declared_names(TSNode node, std::string_view source, LocalNames& names) {
     if (ts_node_is_null(node)) return;
     NodeCursor cursor(node);
@@ -63,47 +63,48 @@ void declared_names(TSNode node, std::string_view source, LocalNames& names) {
     }
 }
 
+void add_node_locals(TSNode node, bool is_own_node, Language language, std::string_view source,
+                     TSTreeCursor& children, LocalNames& names) {
+    const std::string_view kind = ts_node_type(node);
+    if (kind.find("parameter") != std::string_view::npos && !kind.ends_with("parameters") && !kind.ends_with("_list")) {
+        const TSNode named = first_field(node, {"name", "declarator"});
+        declared_names(ts_node_is_null(named) ? node : named, source, names);
+    } else if (is_list_of_parameters(kind)) {
+        for_each_child(children, node, [&](TSNode child) {
+            if (std::string_view(ts_node_type(child)) == "identifier") names.emplace(node_text(child, source));
+        });
+    } else if (is_declaration(kind) || (kind == "property_declaration" && !is_own_node)) {
+        declared_names(first_field(node, {"name", "pattern", "declarator"}), source, names);
+        if (kind == "variable_declaration" || kind == "property_declaration") declared_names(node, source, names);
+    } else if (kind == "assignment" && (language == Language::python || language == Language::ruby)) {
+        const TSNode left = field(node, "left");
+        if (!ts_node_is_null(left) && std::string_view(ts_node_type(left)) == "identifier")
+            names.emplace(node_text(left, source));
+    } else if (kind == "binary_operator" && language == Language::r) {
+        const TSNode op = field(node, "operator");
+        const TSNode left = field(node, "lhs");
+        const std::string_view op_text = ts_node_is_null(op) ? std::string_view{} : node_text(op, source);
+        if ((op_text == "=" || op_text == "<-") && !ts_node_is_null(left) &&
+            std::string_view(ts_node_type(left)) == "identifier")
+            names.emplace(node_text(left, source));
+    } else if (kind == "assignment_expression" && language == Language::php) {
+        const TSNode left = field(node, "left");
+        if (!ts_node_is_null(left) && std::string_view(ts_node_type(left)) == "variable_name")
+            declared_names(left, source, names);
+    }
+}
+
 LocalNames collect_local_names(TSNode definition_node, Language language, std::string_view source) {
     LocalNames names;
     NodeCursor children(definition_node);
-    const auto visit = [&](TSNode node, bool is_own_node) {
-        const std::string_view kind = ts_node_type(node);
-        if (kind.find("parameter") != std::string_view::npos && !kind.ends_with("parameters") &&
-            !kind.ends_with("_list")) {
-            const TSNode named = first_field(node, {"name", "declarator"});
-            declared_names(ts_node_is_null(named) ? node : named, source, names);
-        } else if (is_list_of_parameters(kind)) {
-            for_each_child(children.get(), node, [&](TSNode child) {
-                if (std::string_view(ts_node_type(child)) == "identifier") names.emplace(node_text(child, source));
-            });
-        } else if (is_declaration(kind) || (kind == "property_declaration" && !is_own_node)) {
-            declared_names(first_field(node, {"name", "pattern", "declarator"}), source, names);
-            if (kind == "variable_declaration" || kind == "property_declaration") declared_names(node, source, names);
-        } else if (kind == "assignment" && (language == Language::python || language == Language::ruby)) {
-            const TSNode left = field(node, "left");
-            if (!ts_node_is_null(left) && std::string_view(ts_node_type(left)) == "identifier")
-                names.emplace(node_text(left, source));
-        } else if (kind == "binary_operator" && language == Language::r) {
-            const TSNode op = field(node, "operator");
-            const TSNode left = field(node, "lhs");
-            const std::string_view op_text = ts_node_is_null(op) ? std::string_view{} : node_text(op, source);
-            if ((op_text == "=" || op_text == "<-") && !ts_node_is_null(left) &&
-                std::string_view(ts_node_type(left)) == "identifier")
-                names.emplace(node_text(left, source));
-        } else if (kind == "assignment_expression" && language == Language::php) {
-            const TSNode left = field(node, "left");
-            if (!ts_node_is_null(left) && std::string_view(ts_node_type(left)) == "variable_name")
-                declared_names(left, source, names);
-        }
-    };
     // Every node of the definition's subtree in source order, but for the functions and classes
     // nested in it (below its own children) and what they hold.
     NodeCursor walk(definition_node);
     TSTreeCursor& cursor = walk.get();
     for (std::uint32_t depth = 0;;) {
         const TSNode node = ts_tree_cursor_current_node(&cursor);
-        const bool enters = depth < 2 || !is_nested_scope(ts_node_type(node));
-        if (enters) visit(node, depth == 0);
+        const bool enters = depth < 2 || !is_nested_local_scope(ts_node_type(node));
+        if (enters) add_node_locals(node, depth == 0, language, source, children.get(), names);
         if (enters && ts_tree_cursor_goto_first_child(&cursor)) {
             ++depth;
             continue;

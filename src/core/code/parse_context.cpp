@@ -102,7 +102,15 @@ const PreparedLanguage& prepare_language(ParseState& state, Language language) {
     const auto extras = extra_tag_patterns(language);
     const auto base = tags_query_for(language);
     const std::string_view locals = locals_query_for(language);
-    slot->tags = TagsConfiguration::build(grammar, joined(base, {extras.begin(), extras.end()}), locals);
+    const std::string whole = joined(base, {extras.begin(), extras.end()});
+    if (const auto variables = variable_patterns(language); !variables.empty()) {
+        slot->tags = TagsConfiguration::build(grammar, whole, locals, variables);
+        if (slot->tags) {
+            slot->variables_in_tags = true;
+            return *slot;
+        }
+    }
+    slot->tags = TagsConfiguration::build(grammar, whole, locals);
     if (slot->tags) return prepare_variables(*slot, grammar, language);
     std::vector<std::string_view> kept;
     for (const auto pattern : extras) {

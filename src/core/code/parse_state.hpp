@@ -21,6 +21,9 @@ struct VariableQuery {
 struct PreparedLanguage {
     // None when neither try of the tags text compiled: the language's files get no tags.
     std::unique_ptr<TagsConfiguration> tags;
+    // The variable patterns ride in the tags query as its trailing patterns: the tree is walked
+    // by one query cursor instead of two, the second having cost as much as the first.
+    bool variables_in_tags = false;
     // Each variable pattern on its own; empty when they are joined.
     std::vector<VariableQuery> variables;
     // The patterns as one query, its pattern i being the language's pattern i: one pass over the

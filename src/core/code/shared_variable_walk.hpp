@@ -6,9 +6,22 @@
 
 #include <tree_sitter/api.h>
 
+#include <vector>
+
 namespace quav::core::code {
 
-// Once the file's definitions are final (their indices are what the candidates name).
-[[nodiscard]] UseCandidates use_candidates(TSNode root, const FileIndex& file, std::string_view source);
+// A function-like definition of the file and the syntax node its tag names.
+struct FunctionNode {
+    TSNode node;
+    std::size_t definition = 0;
+};
+
+// One walk over the file's tree once its definitions are final (their indices are what the
+// candidates name): each function's local names, less its language's receiver words, become
+// its definition's locals, and when candidates is given the candidates are put there. Walking
+// every function's subtree for its names and then the whole tree again for the candidates cost
+// two walks where one serves.
+void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions, FileIndex& file,
+                                std::string_view source, UseCandidates* candidates);
 
 } // namespace quav::core::code

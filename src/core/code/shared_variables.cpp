@@ -2,9 +2,12 @@
 
 #include "core/code/shared_variable_walk.hpp"
 #include "core/code/source_walk.hpp"
+#include "core/code/local_names.hpp"
+#include "core/code/receiver_words.hpp"
 #include "core/code/tagging.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace quav::core::code {
 namespace {
@@ -115,21 +118,53 @@ std::unordered_set<std::uint64_t> shared_variable_positions(const FileIndex& fil
     return positions;
 }
 
-UseCandidates use_candidates(TSNode root, const FileIndex& file, std::string_view source) {
-    UseCandidates candidates;
-    if (language_slot(file.language) >= kLanguageCount || source.size() > UINT32_MAX) return candidates;
-    const auto positions = shared_variable_positions(file);
-    const InnermostDefinitions functions(file.definitions, DefinitionCategory::function_like);
+void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions, FileIndex& file,
+                                std::string_view source, UseCandidates* candidates) {
+    const Language language = file.language;
+    // The cursor meets nodes in source order, an enclosing node before the ones it starts with.
+    std::ranges::stable_sort(functions, {}, [](const FunctionNode& f) { return ts_node_start_byte(f.node); });
+    // A function whose subtree the cursor is in; blocked while it is under a nested scope.
+    constexpr std::uint32_t kOpen = UINT32_MAX;
+    struct Frame {
+        std::size_t definition;
+        std::uint32_t depth;
+        std::uint32_t blocked_at;
+        LocalNames names;
+    };
+    std::vector<Frame> frames;
+    const auto finish = [&](Frame& frame) {
+        std::erase_if(frame.names, [&](const std::string& name) { return name.empty() || is_receiver(language, name); });
+        file.definitions[frame.definition].locals = std::move(frame.names);
+    };
+    // Leaving every node at depth or below.
+    const auto leave = [&](std::uint32_t depth) {
+        while (!frames.empty() && frames.back().depth >= depth) {
+            finish(frames.back());
+            frames.pop_back();
+        }
+        for (auto& frame : frames)
+            if (frame.blocked_at != kOpen && frame.blocked_at >= depth) frame.blocked_at = kOpen;
+    };
+
+    const bool wants_candidates = candidates != nullptr;
+    std::unordered_set<std::uint64_t> positions;
+    std::optional<InnermostDefinitions> innermost;
+    if (wants_candidates) {
+        positions = shared_variable_positions(file);
+        innermost.emplace(file.definitions, DefinitionCategory::function_like);
+    }
+    // Unqualified candidates wait for their function's names, known once the walk is done.
+    std::vector<bool> hidden_by_locals;
+    UseCandidates found;
     const auto visit = [&](TSNode leaf, std::span<const Ancestor> ancestors) {
         if (!is_candidate_leaf(ts_node_type(leaf))) return;
         const std::uint32_t start = ts_node_start_byte(leaf);
         if (positions.contains(start)) return;
         const std::string_view name = node_text(leaf, source);
         if (name.empty()) return;
-        const auto function = functions.at(start);
+        const auto function = innermost->at(start);
         if (!function) return;
         const auto qualifier = qualifier_of(leaf, ancestors, source);
-        if (!qualifier && file.definitions[*function].locals.contains(name)) return;
         UseCandidate candidate;
         candidate.name_start = start;
         candidate.name_size = static_cast<std::uint32_t>(name.size());
@@ -141,29 +176,86 @@ UseCandidates use_candidates(TSNode root, const FileIndex& file, std::string_vie
             candidate.qualifier_size = static_cast<std::uint32_t>(qualifier->size());
         }
         candidate.is_write = is_write(leaf, ancestors, source);
-        candidates.push_back(candidate);
+        found.push_back(candidate);
+        hidden_by_locals.push_back(!qualifier);
     };
+
+    // The stretches of text that functions cover, their definitions' ranges (the candidates'
+    // test) and their nodes' (the names'), joined; a subtree outside all of them holds nothing
+    // this walk keeps, and a file's tables and type declarations are left unwalked.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> covered;
+    for (const auto& function : functions) {
+        covered.emplace_back(ts_node_start_byte(function.node), ts_node_end_byte(function.node));
+        const Definition& definition = file.definitions[function.definition];
+        covered.emplace_back(definition.start_byte, definition.end_byte);
+    }
+    std::ranges::sort(covered);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> stretches;
+    for (const auto& [low, high] : covered) {
+        if (!stretches.empty() && low <= stretches.back().second) stretches.back().second = std::max(stretches.back().second, high);
+        else stretches.emplace_back(low, high);
+    }
+    std::size_t next_stretch = 0;
+    // Nodes come with starts that never decrease, so a stretch ended before one ends before all later.
+    const auto outside_functions = [&](TSNode node) {
+        const std::uint64_t start = ts_node_start_byte(node);
+        while (next_stretch < stretches.size() && stretches[next_stretch].second < start) ++next_stretch;
+        return next_stretch == stretches.size() || stretches[next_stretch].first > ts_node_end_byte(node);
+    };
+
+    NodeCursor children(root);
+    std::size_t next_function = 0;
     // Leaves in source order, each under the line of its ancestors; the pass takes them from the
     // last one back, the order of a work list that visits later children first.
     std::vector<Ancestor> ancestors;
     TSTreeCursor cursor = ts_tree_cursor_new(root);
+    std::uint32_t depth = 0;
     for (bool more = true; more;) {
         const TSNode node = ts_tree_cursor_current_node(&cursor);
-        if (ts_tree_cursor_goto_first_child(&cursor)) {
+        const bool skipped = frames.empty() && outside_functions(node);
+        if (!skipped && !frames.empty()) {
+            const bool nested = is_nested_local_scope(ts_node_type(node));
+            for (auto& frame : frames) {
+                if (frame.blocked_at != kOpen) continue;
+                if (nested && depth - frame.depth >= 2) frame.blocked_at = depth;
+                else add_node_locals(node, false, language, source, children.get(), frame.names);
+            }
+        }
+        const std::uint32_t start = ts_node_start_byte(node);
+        while (next_function < functions.size() && ts_node_start_byte(functions[next_function].node) < start)
+            ++next_function;
+        for (std::size_t k = next_function; k < functions.size() && ts_node_start_byte(functions[k].node) == start; ++k) {
+            if (functions[k].node.id != node.id) continue;
+            frames.push_back({functions[k].definition, depth, kOpen, {}});
+            add_node_locals(node, true, language, source, children.get(), frames.back().names);
+        }
+        if (!skipped && ts_tree_cursor_goto_first_child(&cursor)) {
             ancestors.push_back({node, ts_tree_cursor_current_node(&cursor)});
+            ++depth;
             continue;
         }
-        visit(node, ancestors);
+        if (!skipped && wants_candidates) visit(node, ancestors);
         while (!ts_tree_cursor_goto_next_sibling(&cursor)) {
             if (!ts_tree_cursor_goto_parent(&cursor)) {
                 more = false;
                 break;
             }
             ancestors.pop_back();
+            --depth;
         }
+        leave(more ? depth : 0);
     }
     ts_tree_cursor_delete(&cursor);
-    return candidates;
+    if (!wants_candidates) return;
+    candidates->clear();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        const UseCandidate& candidate = found[i];
+        if (hidden_by_locals[i] &&
+            file.definitions[candidate.function_index].locals.contains(
+                source.substr(candidate.name_start, candidate.name_size)))
+            continue;
+        candidates->push_back(candidate);
+    }
 }
 
 void find_shared_variable_uses(FileIndex& file, const UseCandidates& candidates, std::string_view source,

@@ -6,9 +6,7 @@
 #include "core/code/definition_details.hpp"
 #include "core/code/grammar.hpp"
 #include "core/code/import_extraction.hpp"
-#include "core/code/local_names.hpp"
 #include "core/code/parse_state.hpp"
-#include "core/code/receiver_words.hpp"
 #include "core/code/shared_variable_walk.hpp"
 #include "core/code/signature_text.hpp"
 
@@ -140,10 +138,11 @@ bool is_statement_container(std::string_view kind) {
 }
 
 void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTree* tree, Language language,
-                         std::string_view text, FileIndex& index, std::vector<PendingReference>& references) {
+                         std::string_view text, FileIndex& index, std::vector<PendingReference>& references,
+                         std::vector<TrailingCapture>* variables, std::vector<TSNode>& function_nodes) {
     const TSNode root = ts_tree_root_node(tree);
     const LineFeeds lines(text);
-    for (const Tag& tag : tags.generate(state.cursor, root, text)) {
+    for (const Tag& tag : tags.generate(state.cursor, root, text, variables)) {
         if (tag.name_end <= tag.name_start || tag.name_end > text.size() || !is_character_boundary(text, tag.name_start) ||
             !is_character_boundary(text, tag.name_end))
             continue;
@@ -198,19 +197,21 @@ void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTre
         definition.doc = definition_documentation(node, ancestors, tag.docs, text);
         if (definition.category == DefinitionCategory::function_like) {
             definition.container = container_of(node, ancestors, text);
-            for (auto& local : collect_local_names(node, language, text))
-                if (!is_receiver(language, local)) definition.locals.insert(local);
+            function_nodes.push_back(node);
         }
         if (definition.category == DefinitionCategory::class_like) definition.bases = base_type_names(node, language, text);
         index.definitions.push_back(std::move(definition));
     }
 }
 
-void add_variable_definition(const TSQuery* query, const TSQueryCapture& capture, TSNode root, std::string_view text,
-                             Language language, FileIndex& index) {
+std::string_view capture_name_of(const TSQuery* query, std::uint32_t id) {
     std::uint32_t length = 0;
-    const char* raw_name = ts_query_capture_name_for_id(query, capture.index, &length);
-    const std::string_view capture_name(raw_name, length);
+    const char* raw_name = ts_query_capture_name_for_id(query, id, &length);
+    return {raw_name, length};
+}
+
+void add_variable_definition(std::string_view capture_name, const TSQueryCapture& capture, TSNode root,
+                             std::string_view text, Language language, FileIndex& index) {
     if (capture_name.starts_with('_')) return;
     TSNode statement = capture.node;
     const std::vector<TSNode> ancestors = ancestors_of(root, capture.node);
@@ -254,7 +255,8 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
         }
         std::ranges::stable_sort(found, {}, &Found::pattern);
         for (const auto& each : found)
-            add_variable_definition(prepared.joined_variables, each.capture, ts_tree_root_node(tree), text, language, index);
+            add_variable_definition(capture_name_of(prepared.joined_variables, each.capture.index), each.capture,
+                                    ts_tree_root_node(tree), text, language, index);
     } else {
         for (const auto& variable : prepared.variables) {
             ts_query_cursor_exec(cursor, variable.query, ts_tree_root_node(tree));
@@ -262,7 +264,8 @@ void add_variable_definitions(const PreparedLanguage& prepared, TSTree* tree, st
             while (ts_query_cursor_next_match(cursor, &match)) {
                 if (!predicates_hold(variable.predicates, match, text)) continue;
                 for (std::uint16_t i = 0; i < match.capture_count; ++i)
-                    add_variable_definition(variable.query, match.captures[i], ts_tree_root_node(tree), text, language, index);
+                    add_variable_definition(capture_name_of(variable.query, match.captures[i].index), match.captures[i],
+                                            ts_tree_root_node(tree), text, language, index);
             }
         }
     }
@@ -598,11 +601,31 @@ std::optional<FileIndex> parse_source_file(ParseContext& context, std::string_vi
     index.imports = extract_imports(language, text);
     index.package = extract_package(language, text);
     std::vector<PendingReference> references;
-    if (prepared.tags) add_tag_definitions(*prepared.tags, state, tree, language, text, index, references);
-    add_variable_definitions(prepared, tree, text, language, index);
+    // The node of each function-like definition, in list order.
+    std::vector<TSNode> function_nodes;
+    if (prepared.variables_in_tags) {
+        // Pattern by pattern, each pattern's matches in the cursor's order, as they would come
+        // from the patterns run one by one: a cursor keeps each pattern's own matches in the
+        // order it would give them alone.
+        std::vector<TrailingCapture> variables;
+        add_tag_definitions(*prepared.tags, state, tree, language, text, index, references, &variables, function_nodes);
+        std::ranges::stable_sort(variables, {}, &TrailingCapture::pattern);
+        for (const auto& each : variables)
+            add_variable_definition(prepared.tags->capture_name(each.capture.index), each.capture,
+                                    ts_tree_root_node(tree), text, language, index);
+    } else {
+        if (prepared.tags)
+            add_tag_definitions(*prepared.tags, state, tree, language, text, index, references, nullptr, function_nodes);
+        add_variable_definitions(prepared, tree, text, language, index);
+    }
 
     clean_definitions(index.definitions, language, text);
-    if (candidates != nullptr) *candidates = use_candidates(ts_tree_root_node(tree), index, text);
+    // The clean-up removes and turns only variables, so the functions keep their order.
+    std::vector<FunctionNode> function_definitions;
+    for (std::size_t i = 0; i < index.definitions.size() && function_definitions.size() < function_nodes.size(); ++i)
+        if (index.definitions[i].category == DefinitionCategory::function_like)
+            function_definitions.push_back({function_nodes[function_definitions.size()], i});
+    walk_locals_and_candidates(ts_tree_root_node(tree), std::move(function_definitions), index, text, candidates);
     ts_tree_delete(tree);
     const InnermostDefinitions functions(index.definitions, DefinitionCategory::function_like);
     const InnermostDefinitions classes(index.definitions, DefinitionCategory::class_like);

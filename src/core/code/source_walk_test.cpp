@@ -199,14 +199,32 @@ TEST(SourceWalk, AnEmptyTextParsesToNothingAndLinesAreCounted) {
 }
 
 TEST(SourceWalk, LocalsHoldParametersAndLocalsButNoReceiverWords) {
-    const FileIndex index = parse(Language::python, "class A:\n    def f(self, count):\n        total = count + 1\n");
-    const Definition* f = find(index, "f");
-    ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->locals, (std::set<std::string, std::less<>>{"count", "total"}));
-    const FileIndex nested = parse(Language::python, "def f(a):\n    def g(b):\n        pass\n");
-    EXPECT_EQ(find(nested, "f")->locals, (std::set<std::string, std::less<>>{"a"}));
-    const FileIndex arrow = parse(Language::javascript, "function f(a) { const g = (b) => b; }\n");
-    EXPECT_TRUE(find(arrow, "f")->locals.contains("b"));
+    using Names = std::set<std::string, std::less<>>;
+    struct Case {
+        Language language;
+        const char* source;
+        const char* function;
+        Names locals;
+    };
+    const char* nested = "def f(a):\n    def g(b):\n        c = 1\n    d = 2\ndef h(e):\n    pass\n";
+    const char* arrow = "function f(a) { const g = (b) => b; let x = 1; }\nfunction h(y) {}\n";
+    const Case cases[] = {
+        {Language::python, "class A:\n    def f(self, count):\n        total = count + 1\n", "f", {"count", "total"}},
+        // A nested function's names are its own; its outer function's later names still count.
+        {Language::python, nested, "f", {"a", "d"}},
+        {Language::python, nested, "g", {"b", "c"}},
+        {Language::python, nested, "h", {"e"}},
+        // An arrow function is no nested scope: its names are also its outer function's.
+        {Language::javascript, arrow, "f", {"a", "b", "g", "x"}},
+        {Language::javascript, arrow, "g", {"b", "g"}},
+        {Language::javascript, arrow, "h", {"y"}},
+    };
+    for (const auto& [language, source, function, locals] : cases) {
+        const FileIndex index = parse(language, source);
+        const Definition* found = find(index, function);
+        ASSERT_NE(found, nullptr) << source << function;
+        EXPECT_EQ(found->locals, locals) << source << function;
+    }
 }
 
 TEST(InnermostDefinitions, AnswersAsTheSearchOverEveryDefinition) {
@@ -253,6 +271,13 @@ TEST(SharedVariables, RecordsReadsAndWritesInsideFunctions) {
         {Language::javascript, "class C { count = 0; inc() { this.count++; } }\n", "this.count w in inc"},
         {Language::r, "x <- 1\nf <- function() { x <<- 5 }\n", "x w in f"},
         {Language::r, "x <- 1\nf <- function() { x <- 5 }\n", ""},
+        // Tables at file level between functions: nothing in them is a use, and the functions
+        // before and after them are still walked.
+        {Language::go,
+         "package p\nvar total = 0\nvar table = []int{total, total}\nfunc f() { total++ }\n"
+         "var after = []int{total}\nfunc g() int { return total }\n",
+         "total r in g; total w in f"},
+        {Language::javascript, "let count = 0;\nconst t = { f: function () { return count; } };\n", "count r in f"},
     };
     for (const auto& c : cases) {
         ParseContext context;

@@ -154,13 +154,21 @@ TagsConfiguration::~TagsConfiguration() {
 }
 
 std::unique_ptr<TagsConfiguration> TagsConfiguration::build(const TSLanguage* grammar, std::string_view tags,
-                                                            std::string_view locals) {
+                                                            std::string_view locals,
+                                                            std::span<const std::string_view> trailing) {
     // Locals come first, as in tree-sitter's own tagging library: a pattern index below the
     // first tags pattern belongs to the locals query.
     std::string source(locals);
     source += '\n';
     const std::size_t tags_offset = source.size();
     source += tags;
+    source += '\n';
+    std::vector<std::size_t> trailing_ends;
+    for (const auto text : trailing) {
+        source += text;
+        source += '\n';
+        trailing_ends.push_back(source.size());
+    }
     std::uint32_t error_offset = 0;
     TSQueryError error = TSQueryErrorNone;
     TSQuery* query =
@@ -176,6 +184,18 @@ std::unique_ptr<TagsConfiguration> TagsConfiguration::build(const TSLanguage* gr
             config->tags_pattern_index_ = pattern;
             break;
         }
+    }
+    // The trailing texts are the last patterns, text i holding exactly pattern i of them.
+    const std::size_t trailing_offset = tags_offset + tags.size() + 1;
+    config->trailing_pattern_index_ = pattern_count;
+    while (config->trailing_pattern_index_ > config->tags_pattern_index_ &&
+           ts_query_start_byte_for_pattern(query, config->trailing_pattern_index_ - 1) >= trailing_offset)
+        --config->trailing_pattern_index_;
+    if (pattern_count - config->trailing_pattern_index_ != trailing.size()) return nullptr;
+    for (std::size_t i = 0; i < trailing.size(); ++i) {
+        const std::size_t start =
+            ts_query_start_byte_for_pattern(query, config->trailing_pattern_index_ + static_cast<std::uint32_t>(i));
+        if (start < (i == 0 ? trailing_offset : trailing_ends[i - 1]) || start >= trailing_ends[i]) return nullptr;
     }
 
     const std::uint32_t capture_count = ts_query_capture_count(query);
@@ -215,7 +235,14 @@ std::unique_ptr<TagsConfiguration> TagsConfiguration::build(const TSLanguage* gr
     return config;
 }
 
-std::vector<Tag> TagsConfiguration::generate(TSQueryCursor* cursor, TSNode root, std::string_view text) const {
+std::string_view TagsConfiguration::capture_name(std::uint32_t id) const {
+    std::uint32_t length = 0;
+    const char* raw = ts_query_capture_name_for_id(query_, id, &length);
+    return {raw, length};
+}
+
+std::vector<Tag> TagsConfiguration::generate(TSQueryCursor* cursor, TSNode root, std::string_view text,
+                                             std::vector<TrailingCapture>* trailing) const {
     std::vector<LocalScope> scopes{{0, static_cast<std::uint32_t>(text.size()), false, {}}};
     // Kept sorted by the name range (end, then start), which is also the order tags come out.
     std::vector<QueuedTag> queue;
@@ -225,6 +252,12 @@ std::vector<Tag> TagsConfiguration::generate(TSQueryCursor* cursor, TSNode root,
     while (ts_query_cursor_next_match(cursor, &match)) {
         const TagPattern& info = patterns_[match.pattern_index];
         if (!predicates_hold(info.predicates, match, text)) continue;
+        if (match.pattern_index >= trailing_pattern_index_) {
+            if (trailing == nullptr) continue;
+            for (std::uint16_t i = 0; i < match.capture_count; ++i)
+                trailing->push_back({match.pattern_index - trailing_pattern_index_, match.captures[i]});
+            continue;
+        }
 
         std::uint32_t match_start = UINT32_MAX;
         for (std::uint16_t i = 0; i < match.capture_count; ++i)

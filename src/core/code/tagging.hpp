@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,13 @@ struct Tag {
     // The word after "definition." or "reference." ("function", "call", ...).
     std::string syntax_type;
     std::optional<std::string> docs;
+};
+
+// A capture of a match of one of the patterns appended after the tags query (see build).
+struct TrailingCapture {
+    // Counted from the first appended pattern.
+    std::uint32_t pattern = 0;
+    TSQueryCapture capture{};
 };
 
 struct TextPredicate {
@@ -52,15 +60,24 @@ struct TagPattern {
 
 class TagsConfiguration {
 public:
-    // None when the joined query does not compile on the grammar.
+    // None when the joined query does not compile on the grammar. Each trailing text is one
+    // pattern appended after the tags, so that one pass over the tree serves them too; none as
+    // well when a trailing text does not make exactly one pattern of its own.
     [[nodiscard]] static std::unique_ptr<TagsConfiguration> build(const TSLanguage* grammar, std::string_view tags,
-                                                                  std::string_view locals);
+                                                                  std::string_view locals,
+                                                                  std::span<const std::string_view> trailing = {});
     ~TagsConfiguration();
     TagsConfiguration(const TagsConfiguration&) = delete;
     TagsConfiguration& operator=(const TagsConfiguration&) = delete;
 
-    // Every tag of the tree, in name order; ignored names and error names left out.
-    [[nodiscard]] std::vector<Tag> generate(TSQueryCursor* cursor, TSNode root, std::string_view text) const;
+    // Every tag of the tree, in name order; ignored names and error names left out. The captures
+    // of the trailing patterns' matches whose text predicates hold go to trailing, in the
+    // cursor's order (match by match, each match's captures in order).
+    [[nodiscard]] std::vector<Tag> generate(TSQueryCursor* cursor, TSNode root, std::string_view text,
+                                            std::vector<TrailingCapture>* trailing = nullptr) const;
+
+    [[nodiscard]] bool has_trailing() const { return trailing_pattern_index_ < patterns_.size(); }
+    [[nodiscard]] std::string_view capture_name(std::uint32_t id) const;
 
 private:
     TagsConfiguration() = default;
@@ -72,6 +89,7 @@ private:
 
     TSQuery* query_ = nullptr;
     std::uint32_t tags_pattern_index_ = 0;
+    std::uint32_t trailing_pattern_index_ = 0;
     std::vector<TagPattern> patterns_;
     // Per capture id: what the capture means to the tagging layer.
     std::vector<std::optional<NamedCapture>> named_captures_;

@@ -5,23 +5,33 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
+#include <string_view>
+#include <vector>
 
 namespace quav::core::code {
 namespace {
 
-// "type name" of every tag of the text, in the order the tagging layer yields them.
-std::string tags_of(Language language, const char* query, const char* text, const char* locals = "") {
-    auto config = TagsConfiguration::build(grammar_for(language), query, locals);
+// "type name" of every tag of the text, in the order the tagging layer yields them; with
+// trailing patterns, then "| pattern capture text" of each of their captures.
+std::string tags_of(Language language, const char* query, const char* text, const char* locals = "",
+                    std::span<const std::string_view> trailing = {}) {
+    auto config = TagsConfiguration::build(grammar_for(language), query, locals, trailing);
     if (!config) return "no configuration";
     TSParser* parser = ts_parser_new();
     ts_parser_set_language(parser, grammar_for(language));
     TSTree* tree = ts_parser_parse_string(parser, nullptr, text, static_cast<std::uint32_t>(std::strlen(text)));
     TSQueryCursor* cursor = ts_query_cursor_new();
     std::string out;
-    for (const Tag& tag : config->generate(cursor, ts_tree_root_node(tree), text)) {
+    std::vector<TrailingCapture> captures;
+    for (const Tag& tag : config->generate(cursor, ts_tree_root_node(tree), text, &captures)) {
         if (!out.empty()) out += "; ";
         out += tag.syntax_type + " " + std::string(text + tag.name_start, tag.name_end - tag.name_start);
         if (tag.docs) out += " [" + *tag.docs + "]";
+    }
+    for (const auto& each : captures) {
+        out += " | " + std::to_string(each.pattern) + " " + std::string(config->capture_name(each.capture.index)) + " " +
+               std::string(node_text(each.capture.node, text));
     }
     ts_query_cursor_delete(cursor);
     ts_tree_delete(tree);
@@ -55,6 +65,32 @@ TEST(Tagging, LeavesOutIgnoredNamesLocalsAndNamesInsideErrors) {
                       "def (:\n    pass\n"),
               "");
     EXPECT_EQ(tags_of(Language::python, "(function_definition name: (identifier) @nam", "x"), "no configuration");
+}
+
+TEST(Tagging, TrailingPatternsShareThePassAndLeaveTheTagsAsTheyWere) {
+    const char* query = "(function_definition name: (identifier) @name) @definition.function\n"
+                        "(call function: (identifier) @name) @reference.call\n";
+    const char* text = "X = f()\nclass A:\n    def g(self):\n        self.a = 1\n        other.b = 2\n";
+    constexpr std::string_view kVariables[] = {
+        "(module (expression_statement (assignment left: (identifier) @var)))",
+        "((assignment left: (attribute object: (identifier) @_self attribute: (identifier) @field))"
+        " (#eq? @_self \"self\"))",
+    };
+    constexpr std::string_view kTwoInOne[] = {"(identifier) @var (string) @var"};
+    constexpr std::string_view kBroken[] = {"(identifier) @var", "(no_such_node) @var"};
+    struct Case {
+        std::span<const std::string_view> trailing;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{}, "call f; function g"},
+        // The predicate holds for self.a only; the tags do not see the trailing matches.
+        {kVariables, "call f; function g | 0 var X | 1 _self self | 1 field a"},
+        {kTwoInOne, "no configuration"},
+        {kBroken, "no configuration"},
+    };
+    for (const auto& [trailing, expected] : cases)
+        EXPECT_EQ(tags_of(Language::python, query, text, "", trailing), expected) << trailing.size();
 }
 
 } // namespace
