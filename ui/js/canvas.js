@@ -362,7 +362,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   // Boxes drawn before and not now: gone from the view, out of sight, or not drawn at all.
   for (const left of standing.values()) left.drawn.remove();
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
-  if (merged) drawMergedBoxes(nodes, geometry, shown, highlight);
+  if (merged) drawMergedBoxes(nodes, geometry, shown, partial);
   if (laterBoxes.ids.size && !partial) {
     Object.assign(laterBoxes, { geometry, detail });
     if (!later) whenIdle(drawLaterSlice);
@@ -419,16 +419,46 @@ function standsOut(id, geometry, highlight) {
     !!state.changeOverlay?.elements.has(id) || (!!highlight && inList(highlight.ids, id));
 }
 
-// The paths go first in the layer, under the boxes drawn on their own. Every draw makes them
-// anew: a box that came to stand out, or no longer does, moves between them and its own group.
-function drawMergedBoxes(nodes, geometry, shown, highlight) {
-  const lit = highlight ? new Set(highlight.ids) : null;
-  const boxes = [];
+// The paths go first in the layer, under the boxes drawn on their own, and hold every box in
+// reach, those drawn on their own too, each of which covers its piece: a box that comes to stand
+// out, or no longer does, leaves the paths as they are. Rewriting them for each selection far
+// out on a view of 10,000 tables took some 25 ms of the click.
+//
+// A partial draw leaves them standing when every box in reach would be drawn into them from what
+// it was drawn from before (its record, its rectangle and its ring) at the same zoom; what it
+// was asked to redraw says nothing of the rings of a selection of several, which change with the
+// selection of boxes it does not redraw. A whole draw writes them over.
+const mergedDrawn = { geometry: null, scale: null, boxes: new Map() };
+
+function mergedStillDrawn(nodes, geometry, shown) {
+  const { boxes } = mergedDrawn;
+  if (mergedDrawn.geometry !== geometry || mergedDrawn.scale !== camera().k || !nodes.firstElementChild?.classList.contains('node-bulk')) return false;
+  let count = 0;
   for (const [id, rect] of geometry.rects) {
-    if (rect.boundary || !shown(rect) || standsOut(id, geometry, lit && { ids: lit })) continue;
+    if (rect.boundary || !shown(rect)) continue;
     const element = elementById(id);
-    if (element) boxes.push({ element, rect, multi: selectionClassOf(id) === 'multi' });
+    const drawn = boxes.get(id);
+    if (!element && !drawn) continue;
+    if (!drawn || drawn.rect !== rect || drawn.element !== element || drawn.multi !== (selectionClassOf(id) === 'multi')) return false;
+    if (drawn.x !== rect.x || drawn.y !== rect.y || drawn.w !== rect.w || drawn.h !== rect.h) return false;
+    count += 1;
   }
+  return count === boxes.size;
+}
+
+function drawMergedBoxes(nodes, geometry, shown, partial) {
+  if (partial && mergedStillDrawn(nodes, geometry, shown)) return;
+  const boxes = [];
+  const drawn = new Map();
+  for (const [id, rect] of geometry.rects) {
+    if (rect.boundary || !shown(rect)) continue;
+    const element = elementById(id);
+    if (!element) continue;
+    const box = { element, rect, x: rect.x, y: rect.y, w: rect.w, h: rect.h, multi: selectionClassOf(id) === 'multi' };
+    drawn.set(id, box);
+    boxes.push(box);
+  }
+  Object.assign(mergedDrawn, { geometry, scale: camera().k, boxes: drawn });
   // Written over the paths there, as the merged lines are.
   const standing = [];
   for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
