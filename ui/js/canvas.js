@@ -462,12 +462,11 @@ function drawMergedBoxes(nodes, geometry, shown, partial) {
   // Written over the paths there, as the merged lines are.
   const standing = [];
   for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
-  const made = mergedOutlines(boxes, camera().k);
+  const made = mergedOutlines(boxes, camera().k, standing);
   made.forEach((group, i) => {
     const old = standing[i];
     if (!old) nodes.insertBefore(group, i ? made[i - 1].nextSibling : nodes.firstChild);
-    else if (!old.isEqualNode(group)) old.replaceWith(group);
-    else made[i] = old;
+    else if (old !== group) old.replaceWith(group);
   });
   for (const old of standing.slice(made.length)) old.remove();
   for (const stray of nodes.querySelectorAll(':scope > .node-bulk')) if (!made.includes(stray)) stray.remove();
