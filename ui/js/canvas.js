@@ -12,9 +12,9 @@ attach('canvas', {
     'drawLanes', 'drawNode', 'drawReference', 'drawRouteHandles', 'edgeStyle', 'elementById',
     'fitDrawnText', 'fitView', 'isLargeView', 'isSelectedRel', 'isSequence', 'labelBox',
     'lineColor', 'linePorts', 'liveRoutes', 'mergedOutlines', 'movedGeometry', 'paletteSingleClick',
-    'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas',
-    'showsFields', 'state', 'statusBadges', 'toWorld', 'unslideCanvas', 'viewRelationships',
-    'whenIdle', 'withChangeMark',
+    'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's', 'samePieces', 'samePort',
+    'settleCanvas', 'showsFields', 'state', 'statusBadges', 'toWorld', 'unslideCanvas',
+    'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
   provides: {
     canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, isColumnLine, redrawChangedRecords,
@@ -731,7 +731,24 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   // Written over what the layer holds: a merged path put in anew, or another in its place, has
   // the browser raster every tile of the screen it crosses, which far out is all of them; one
   // drawn as before is left standing.
-  if (merged) writePieces(edges, [...edges.children], [...bulk].map(([color, paths]) => s('path', { class: 'edge-bulk', d: paths.join(' '), stroke: color, fill: 'none' })));
+  if (merged) {
+    const standing = [...edges.children];
+    writePieces(edges, standing, [...bulk].map(([color, routes], i) => bulkLine(standing[i], color, routes)));
+  }
+}
+
+// The merged lines as written, by their path: a draw that routes every line of a colour as the
+// one before (each route kept with its geometry is the same text from draw to draw) answers the
+// path standing, instead of joining thousands of routes into a new one for the browser to parse
+// and to compare with it.
+const bulkLines = new WeakMap();
+
+function bulkLine(standing, color, routes) {
+  const made = standing && bulkLines.get(standing);
+  if (made && made.color === color && samePieces(made.routes, routes)) return standing;
+  const path = s('path', { class: 'edge-bulk', d: routes.join(' '), stroke: color, fill: 'none' });
+  bulkLines.set(path, { color, routes });
+  return path;
 }
 
 // The lines whose ports a whole draw of a large view needs: every line on a box at either end of

@@ -15,7 +15,7 @@ attach('nodes', {
   ],
   provides: {
     boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel,
-    mergedOutlines, safeColor, textOn, withChangeMark,
+    mergedOutlines, safeColor, samePieces, textOn, withChangeMark,
   },
   shares: ['textOnCache'],
 });
