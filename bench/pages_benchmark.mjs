@@ -15,10 +15,11 @@
 // and each picture export of it (SVG, PNG, PDF, published site, slides) with the longest gap
 // between two of the page's frames.
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek]
-// [--only start|first|shell|inspector|gallery|edits|one-edit|wide|model-rename|picture]
+// [--only start|first|shell|inspector|gallery|edits|click|one-edit|wide|model-rename|picture]
 // [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first
 // drawn view alone, `first` that and the stress model's, `one-edit` the first of the edits
-// alone, `wide` the 200-column table's edits alone. With `--versus`, `first` runs both programs
+// alone, `wide` the 200-column table's edits alone, `click` the clicks on boxes of the stress
+// model of 10,000 tables to the inspector alone. With `--versus`, `first` runs both programs
 // by turns, one page load of each in every round, and prints their figures side by side, so
 // that both see the same load of the machine.
 import { join, dirname } from 'node:path';
@@ -532,6 +533,61 @@ async function oneEditBenchmark(browser, address) {
   await opened.context.close();
 }
 
+// On the stress model of 10,000 tables, a click on a box to the inspector showing it: the press's
+// own handlers, the inspector's new page and the frame that paints both.
+async function clicksToInspector(page) {
+  // At a zoom where boxes show in full, a point on each box's header inside the canvas (a
+  // press on a column row picks the column instead).
+  const boxes = await page.evaluate(async () => {
+    zoomBy(0.6 / camera().k);
+    renderCanvas();
+    await new Promise((resolve) => requestAnimationFrame(() => resolve()));
+    const area = canvasRect();
+    return [...document.querySelectorAll('#layer-nodes .node[data-id]')]
+      .map((node) => ({ id: node.dataset.id, rect: node.getBoundingClientRect() }))
+      .filter(({ rect }) => rect.top > area.top + 4)
+      .map(({ id, rect }) => ({ id, x: rect.left + rect.width / 2, y: rect.top + 10 }))
+      .filter(({ x, y }) => x > area.left + 20 && x < area.right - 20 && y < area.bottom - 20)
+      .filter(({ id, x, y }) => document.elementFromPoint(x, y)?.closest('.node[data-id]')?.dataset.id === id)
+      .slice(0, 12);
+  });
+  // Three passes over the boxes: with one, the p95 of twelve clicks was their slowest.
+  // Whether the last box's lines were still lit at each press is noted inside the page and
+  // read with the next step's own call, so the pace of the clicks stays as it was.
+  const clicks = [];
+  const lit = [];
+  for (const box of [...boxes, ...boxes, ...boxes]) {
+    const before = await page.evaluate(() => {
+      const noted = window.__litAtPress;
+      select(null);
+      return noted;
+    });
+    if (clicks.length) lit.push(before);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
+    clicks.push(
+      await untilPainted(page, 'shown', box.id, () => page.mouse.click(box.x, box.y)),
+    );
+  }
+  lit.push(await page.evaluate(() => window.__litAtPress));
+  console.log(`click on a box to the inspector showing it, ${SHELL_STRESS}: ${summary(clicks)}`);
+  const pressedLit = clicks.filter((_, i) => lit[i]);
+  const pressedDark = clicks.filter((_, i) => !lit[i]);
+  if (pressedLit.length) console.log(`  pressed while the last box's lines were lit: ${summary(pressedLit)}`);
+  if (pressedDark.length) console.log(`  pressed with nothing lit: ${summary(pressedDark)}`);
+}
+
+// The clicks to the inspector alone (`--only click`).
+async function clickBenchmark(address) {
+  const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
+  try {
+    const opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    await clicksToInspector(opened.page);
+    await opened.context.close();
+  } finally {
+    await browser.close();
+  }
+}
+
 async function editsBenchmark(address) {
   const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
   try {
@@ -541,44 +597,7 @@ async function editsBenchmark(address) {
 
     let opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
     let page = opened.page;
-    // At a zoom where boxes show in full, a point on each box's header inside the canvas (a
-    // press on a column row picks the column instead).
-    const boxes = await page.evaluate(async () => {
-      zoomBy(0.6 / camera().k);
-      renderCanvas();
-      await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-      const area = canvasRect();
-      return [...document.querySelectorAll('#layer-nodes .node[data-id]')]
-        .map((node) => ({ id: node.dataset.id, rect: node.getBoundingClientRect() }))
-        .filter(({ rect }) => rect.top > area.top + 4)
-        .map(({ id, rect }) => ({ id, x: rect.left + rect.width / 2, y: rect.top + 10 }))
-        .filter(({ x, y }) => x > area.left + 20 && x < area.right - 20 && y < area.bottom - 20)
-        .filter(({ id, x, y }) => document.elementFromPoint(x, y)?.closest('.node[data-id]')?.dataset.id === id)
-        .slice(0, 12);
-    });
-    // Three passes over the boxes: with one, the p95 of twelve clicks was their slowest.
-    // Whether the last box's lines were still lit at each press is noted inside the page and
-    // read with the next step's own call, so the pace of the clicks stays as it was.
-    const clicks = [];
-    const lit = [];
-    for (const box of [...boxes, ...boxes, ...boxes]) {
-      const before = await page.evaluate(() => {
-        const noted = window.__litAtPress;
-        select(null);
-        return noted;
-      });
-      if (clicks.length) lit.push(before);
-      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => resolve())));
-      clicks.push(
-        await untilPainted(page, 'shown', box.id, () => page.mouse.click(box.x, box.y)),
-      );
-    }
-    lit.push(await page.evaluate(() => window.__litAtPress));
-    console.log(`click on a box to the inspector showing it, ${SHELL_STRESS}: ${summary(clicks)}`);
-    const pressedLit = clicks.filter((_, i) => lit[i]);
-    const pressedDark = clicks.filter((_, i) => !lit[i]);
-    if (pressedLit.length) console.log(`  pressed while the last box's lines were lit: ${summary(pressedLit)}`);
-    if (pressedDark.length) console.log(`  pressed with nothing lit: ${summary(pressedDark)}`);
+    await clicksToInspector(page);
     const table = await page.evaluate(() => {
       const onView = new Set(currentView().nodes.map((node) => node.element));
       const found = model().elements.find((e) => e.kind === 'table' && onView.has(e.id) && (e.columns || []).length > 5);
@@ -927,6 +946,7 @@ try {
   else if (only === 'gallery') await galleryBenchmark(server.address);
   else if (only === 'picture') await pictureBenchmark();
   else if (only === 'edits') await editsBenchmark(server.address);
+  else if (only === 'click') await clickBenchmark(server.address);
   else if (only === 'one-edit') {
     const edits = await launchBrowser({ args: EDIT_BROWSER_ARGS });
     try {

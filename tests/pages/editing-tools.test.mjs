@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openSamplePage } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel } from './harness.mjs';
 
 let server;
 let browser;
@@ -279,6 +279,48 @@ describe('canvas tools', () => {
     assert.ok(map.k < map.near / 5, `scale ${map.k} against ${map.near}`);
     // Both the drawing and the viewport fit inside the 200 pixels, with 4 to spare on each side.
     assert.ok(map.left >= 3.99 && map.right <= 196.01, `mapped ${map.left}…${map.right}`);
+    await context.close();
+  });
+
+  // On a large view the first frame of a zoom out scales the boxes as last drawn and draws them
+  // anew once the page is idle: the two must put every box in the same place.
+  test('a zoom out on a large view keeps the minimap boxes where their drawing anew puts them', async () => {
+    const { page, context } = await samplePage();
+    await loadGeneratedModel(page, 400);
+    const idle = () => page.evaluate(() => new Promise((resolve) => requestIdleCallback(() => requestAnimationFrame(() => resolve()))));
+    await idle();
+    // Read-only watch: the minimap's pixels in the frame that answers the wheel, after the
+    // minimap's own callback of that frame (registered by the canvas's handler, which runs first).
+    await page.evaluate(() => {
+      const pixels = () => {
+        const surface = document.querySelector('#minimap canvas');
+        return Array.from(surface.getContext('2d').getImageData(0, 0, surface.width, surface.height).data);
+      };
+      window.__minimapSeen = null;
+      window.__pixelsOf = pixels;
+      window.addEventListener('wheel', () => requestAnimationFrame(() => (window.__minimapSeen = pixels())), { once: true });
+    });
+    const area = await page.locator('#canvas').boundingBox();
+    await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+    await page.keyboard.down('Control');
+    await page.mouse.wheel(0, 600);
+    await page.keyboard.up('Control');
+    await page.waitForFunction(() => window.__minimapSeen);
+    await idle();
+    const seen = await page.evaluate(() => {
+      const now = window.__pixelsOf();
+      const before = window.__minimapSeen;
+      let painted = 0;
+      let apart = 0;
+      for (let i = 3; i < now.length; i += 4) {
+        if (now[i] > 64 || before[i] > 64) painted += 1;
+        if (Math.abs(now[i] - before[i]) > 128) apart += 1;
+      }
+      return { painted, apart, redrawn: minimapLayer.key === minimapKey(state.minimapMap, window.devicePixelRatio || 1) };
+    });
+    assert.ok(seen.painted > 1000, `painted ${seen.painted}`);
+    assert.ok(seen.apart < seen.painted * 0.1, `${seen.apart} of ${seen.painted} pixels apart`);
+    assert.equal(seen.redrawn, true);
     await context.close();
   });
 });

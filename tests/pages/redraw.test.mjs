@@ -724,11 +724,17 @@ test('far out, a click on a box drawn with the others selects it and a Ctrl+clic
   assert.deepEqual(await ownBoxes(), [], 'with nothing selected every box far out is drawn with the others');
   const pieces = await mergedPieces('.card-bg');
   assert.ok(pieces > 300, `${pieces} boxes drawn together`);
+  // Marked, to tell the paths left standing from paths written anew with the same text.
+  const pathsLeft = () => page.evaluate(() => [...document.querySelectorAll('#layer-nodes > .node-bulk')].every((group) => group.keptMark === true));
+  await page.evaluate(() => {
+    for (const group of document.querySelectorAll('#layer-nodes > .node-bulk')) group.keptMark = true;
+  });
   const at = await boxPoint(one);
   await page.mouse.click(at.x, at.y);
   await page.waitForFunction(...shown(one));
   assert.deepEqual(await ownBoxes(), [one], 'the box selected alone is drawn on its own, with its ring');
-  assert.equal(await mergedPieces('.card-bg'), pieces - 1);
+  assert.equal(await mergedPieces('.card-bg'), pieces, 'the box selected alone covers its piece of the paths');
+  assert.ok(await pathsLeft(), 'selecting one box wrote the paths drawn together anew');
   let narrow = await canvasNow();
   await redrawAfresh();
   let whole = await canvasNow();

@@ -75,6 +75,11 @@ describe('start-up', () => {
 
   test('the embedded fonts and the generated icon table are served with the page', async () => {
     const { page, context } = await samplePage();
+    // The code font comes with the page, once, not at the first click that shows some of it.
+    const codeFonts = () => performance.getEntriesByType('resource').map((entry) => entry.name).filter((name) => name.includes('/fonts/jetbrains-mono-'));
+    await page.waitForFunction(`(${codeFonts})().length >= 2`, null, { timeout: 10000 }).catch(() => {});
+    const codeFontFetches = (await page.evaluate(codeFonts)).map((name) => name.split('/').pop()).sort();
+    assert.deepEqual(codeFontFetches, ['jetbrains-mono-latin-400-normal.woff2', 'jetbrains-mono-latin-500-normal.woff2']);
     const loaded = await page.evaluate(async () => {
       const faces = ['400 12px "DM Sans"', '500 12px "DM Sans"', '600 12px "DM Sans"', '700 12px "DM Sans"',
         '400 12px "JetBrains Mono"', '500 12px "JetBrains Mono"'];

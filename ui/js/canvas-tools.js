@@ -270,12 +270,18 @@ function queueMinimap() {
   if (minimapFrame) return;
   minimapFrame = requestAnimationFrame(() => {
     minimapFrame = 0;
-    if (state.minimap && minimapLayer.canvas && minimapLayer.geometry !== state.geometry && isLargeView()) {
-      minimapFrame = -1;
-      whenIdle(() => {
-        minimapFrame = 0;
-        renderMinimap();
-      });
+    if (state.minimap && minimapLayer.canvas && isLargeView()) {
+      // A camera that moves past the drawing's edge (a fit, a zoom far out) moves the boxes on
+      // the minimap too: the frame shows them as last drawn, scaled, and they are drawn again
+      // once the page is idle, 20 to 40 ms that were a third of a fit's frame.
+      const drawnLater = minimapLayer.geometry !== state.geometry || !renderMinimap({ boxesAsDrawn: true });
+      if (drawnLater) {
+        minimapFrame = -1;
+        whenIdle(() => {
+          minimapFrame = 0;
+          renderMinimap();
+        });
+      }
       return;
     }
     renderMinimap();
@@ -311,8 +317,12 @@ function themeColour(token) {
   return minimapColours.values.get(token);
 }
 
+function minimapKey(map, ratio) {
+  return `${map.k.toFixed(6)}|${map.ox.toFixed(2)}|${map.oy.toFixed(2)}|${ratio}|${document.documentElement.dataset.theme || ''}`;
+}
+
 function minimapBoxes(geometry, map, ratio) {
-  const key = `${map.k.toFixed(6)}|${map.ox.toFixed(2)}|${map.oy.toFixed(2)}|${ratio}|${document.documentElement.dataset.theme || ''}`;
+  const key = minimapKey(map, ratio);
   if (minimapLayer.geometry === geometry && minimapLayer.key === key) return minimapLayer.canvas;
   const layer = minimapLayer.canvas || document.createElement('canvas');
   layer.width = MINIMAP_W * ratio;
@@ -355,19 +365,21 @@ function minimapBoxes(geometry, map, ratio) {
     context.stroke();
   }
   context.globalAlpha = 1;
-  minimapLayer = { canvas: layer, geometry, key };
+  minimapLayer = { canvas: layer, geometry, key, map, ratio };
   return layer;
 }
 
-function renderMinimap() {
+// With `boxesAsDrawn`, boxes drawn for another frame of the minimap are scaled into this one
+// instead of drawn again; answers whether the boxes shown are drawn for this frame.
+function renderMinimap({ boxesAsDrawn = false } = {}) {
   const box = document.getElementById('minimap');
   document.getElementById('minimap-btn')?.classList.toggle('active', state.minimap);
-  if (!box) return;
+  if (!box) return true;
   const geometry = state.geometry;
   const extent = geometry ? extentOf(geometry) : null;
   if (!state.minimap || !currentView() || !extent) {
     box.hidden = true;
-    return;
+    return true;
   }
   box.hidden = false;
   const surface = box.querySelector('canvas');
@@ -391,7 +403,13 @@ function renderMinimap() {
   const context = surface.getContext('2d');
   context.setTransform(1, 0, 0, 1, 0, 0);
   context.clearRect(0, 0, surface.width, surface.height);
-  context.drawImage(minimapBoxes(geometry, map, ratio), 0, 0);
+  const scaled = boxesAsDrawn && minimapLayer.geometry === geometry && minimapLayer.ratio === ratio && minimapLayer.key !== minimapKey(map, ratio);
+  if (scaled) {
+    const drawn = minimapLayer.map;
+    const by = map.k / drawn.k;
+    context.setTransform(by, 0, 0, by, ratio * (map.ox - drawn.ox * by), ratio * (map.oy - drawn.oy * by));
+    context.drawImage(minimapLayer.canvas, 0, 0);
+  } else context.drawImage(minimapBoxes(geometry, map, ratio), 0, 0);
   context.setTransform(ratio, 0, 0, ratio, 0, 0);
   const frame = [viewport.x * k + map.ox, viewport.y * k + map.oy, viewport.w * k, viewport.h * k];
   context.fillStyle = 'rgba(59,130,246,.08)';
@@ -399,6 +417,7 @@ function renderMinimap() {
   context.strokeStyle = themeColour('blue');
   context.lineWidth = 1.5;
   context.strokeRect(...frame);
+  return !scaled;
 }
 
 function minimapPan(ev) {

@@ -12,9 +12,9 @@ attach('canvas', {
     'drawLanes', 'drawNode', 'drawReference', 'drawRouteHandles', 'edgeStyle', 'elementById',
     'fitDrawnText', 'fitView', 'isLargeView', 'isSelectedRel', 'isSequence', 'labelBox',
     'lineColor', 'linePorts', 'liveRoutes', 'mergedOutlines', 'movedGeometry', 'paletteSingleClick',
-    'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's', 'samePort', 'settleCanvas',
-    'showsFields', 'state', 'statusBadges', 'toWorld', 'unslideCanvas', 'viewRelationships',
-    'whenIdle', 'withChangeMark',
+    'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's', 'samePieces', 'samePort',
+    'settleCanvas', 'showsFields', 'state', 'statusBadges', 'toWorld', 'unslideCanvas',
+    'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
   provides: {
     canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, isColumnLine, redrawChangedRecords,
@@ -362,7 +362,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   // Boxes drawn before and not now: gone from the view, out of sight, or not drawn at all.
   for (const left of standing.values()) left.drawn.remove();
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
-  if (merged) drawMergedBoxes(nodes, geometry, shown, highlight);
+  if (merged) drawMergedBoxes(nodes, geometry, shown, partial);
   if (laterBoxes.ids.size && !partial) {
     Object.assign(laterBoxes, { geometry, detail });
     if (!later) whenIdle(drawLaterSlice);
@@ -419,25 +419,54 @@ function standsOut(id, geometry, highlight) {
     !!state.changeOverlay?.elements.has(id) || (!!highlight && inList(highlight.ids, id));
 }
 
-// The paths go first in the layer, under the boxes drawn on their own. Every draw makes them
-// anew: a box that came to stand out, or no longer does, moves between them and its own group.
-function drawMergedBoxes(nodes, geometry, shown, highlight) {
-  const lit = highlight ? new Set(highlight.ids) : null;
-  const boxes = [];
+// The paths go first in the layer, under the boxes drawn on their own, and hold every box in
+// reach, those drawn on their own too, each of which covers its piece: a box that comes to stand
+// out, or no longer does, leaves the paths as they are. Rewriting them for each selection far
+// out on a view of 10,000 tables took some 25 ms of the click.
+//
+// A partial draw leaves them standing when every box in reach would be drawn into them from what
+// it was drawn from before (its record, its rectangle and its ring) at the same zoom; what it
+// was asked to redraw says nothing of the rings of a selection of several, which change with the
+// selection of boxes it does not redraw. A whole draw writes them over.
+const mergedDrawn = { geometry: null, scale: null, boxes: new Map() };
+
+function mergedStillDrawn(nodes, geometry, shown) {
+  const { boxes } = mergedDrawn;
+  if (mergedDrawn.geometry !== geometry || mergedDrawn.scale !== camera().k || !nodes.firstElementChild?.classList.contains('node-bulk')) return false;
+  let count = 0;
   for (const [id, rect] of geometry.rects) {
-    if (rect.boundary || !shown(rect) || standsOut(id, geometry, lit && { ids: lit })) continue;
+    if (rect.boundary || !shown(rect)) continue;
     const element = elementById(id);
-    if (element) boxes.push({ element, rect, multi: selectionClassOf(id) === 'multi' });
+    const drawn = boxes.get(id);
+    if (!element && !drawn) continue;
+    if (!drawn || drawn.rect !== rect || drawn.element !== element || drawn.multi !== (selectionClassOf(id) === 'multi')) return false;
+    if (drawn.x !== rect.x || drawn.y !== rect.y || drawn.w !== rect.w || drawn.h !== rect.h) return false;
+    count += 1;
   }
+  return count === boxes.size;
+}
+
+function drawMergedBoxes(nodes, geometry, shown, partial) {
+  if (partial && mergedStillDrawn(nodes, geometry, shown)) return;
+  const boxes = [];
+  const drawn = new Map();
+  for (const [id, rect] of geometry.rects) {
+    if (rect.boundary || !shown(rect)) continue;
+    const element = elementById(id);
+    if (!element) continue;
+    const box = { element, rect, x: rect.x, y: rect.y, w: rect.w, h: rect.h, multi: selectionClassOf(id) === 'multi' };
+    drawn.set(id, box);
+    boxes.push(box);
+  }
+  Object.assign(mergedDrawn, { geometry, scale: camera().k, boxes: drawn });
   // Written over the paths there, as the merged lines are.
   const standing = [];
   for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
-  const made = mergedOutlines(boxes, camera().k);
+  const made = mergedOutlines(boxes, camera().k, standing);
   made.forEach((group, i) => {
     const old = standing[i];
     if (!old) nodes.insertBefore(group, i ? made[i - 1].nextSibling : nodes.firstChild);
-    else if (!old.isEqualNode(group)) old.replaceWith(group);
-    else made[i] = old;
+    else if (old !== group) old.replaceWith(group);
   });
   for (const old of standing.slice(made.length)) old.remove();
   for (const stray of nodes.querySelectorAll(':scope > .node-bulk')) if (!made.includes(stray)) stray.remove();
@@ -702,7 +731,24 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   // Written over what the layer holds: a merged path put in anew, or another in its place, has
   // the browser raster every tile of the screen it crosses, which far out is all of them; one
   // drawn as before is left standing.
-  if (merged) writePieces(edges, [...edges.children], [...bulk].map(([color, paths]) => s('path', { class: 'edge-bulk', d: paths.join(' '), stroke: color, fill: 'none' })));
+  if (merged) {
+    const standing = [...edges.children];
+    writePieces(edges, standing, [...bulk].map(([color, routes], i) => bulkLine(standing[i], color, routes)));
+  }
+}
+
+// The merged lines as written, by their path: a draw that routes every line of a colour as the
+// one before (each route kept with its geometry is the same text from draw to draw) answers the
+// path standing, instead of joining thousands of routes into a new one for the browser to parse
+// and to compare with it.
+const bulkLines = new WeakMap();
+
+function bulkLine(standing, color, routes) {
+  const made = standing && bulkLines.get(standing);
+  if (made && made.color === color && samePieces(made.routes, routes)) return standing;
+  const path = s('path', { class: 'edge-bulk', d: routes.join(' '), stroke: color, fill: 'none' });
+  bulkLines.set(path, { color, routes });
+  return path;
 }
 
 // The lines whose ports a whole draw of a large view needs: every line on a box at either end of

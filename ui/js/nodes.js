@@ -15,7 +15,7 @@ attach('nodes', {
   ],
   provides: {
     boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel,
-    mergedOutlines, safeColor, textOn, withChangeMark,
+    mergedOutlines, safeColor, samePieces, textOn, withChangeMark,
   },
   shares: ['textOnCache'],
 });
@@ -238,7 +238,20 @@ function outlinePiece(rect, radius, scale) {
 // outline would be. A fitted view of 10,000 tables drew 11,000 groups, whose making and layout
 // took some 400 ms a draw; these paths take a few. `boxes` holds { element, rect, multi };
 // `scale` is the zoom they are drawn at.
-function mergedOutlines(boxes, scale) {
+//
+// `standing`: the groups drawn before, in their order. One made from the same pieces (the kept
+// piece of each box is the same text from draw to draw) with the same classes and colour is
+// answered in its stead: joining the pieces of 11,000 outlines into a path, which the browser
+// then parses, to find it equal to the one drawn, was a third of every redraw far out.
+const mergedMade = new WeakMap();
+
+function samePieces(a, b) {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+function mergedOutlines(boxes, scale, standing = []) {
   const outlines = new Map();
   const rings = [];
   for (const { element, rect, multi } of boxes) {
@@ -248,17 +261,22 @@ function mergedOutlines(boxes, scale) {
     const key = `${classes}\u0001${stroke}`;
     let outline = outlines.get(key);
     if (!outline) {
-      outline = { classes, stroke, pieces: [] };
+      outline = { group: `node-bulk${classes ? ` ${classes}` : ''}`, path: 'card-bg', style: `stroke:${stroke};stroke-width:2`, pieces: [] };
       outlines.set(key, outline);
     }
     outline.pieces.push(outlinePiece(rect, radius, scale));
     if (multi) rings.push(roundedRectPath(rect.x - 4, rect.y - 4, rect.w + 8, rect.h + 8, radius === 2 ? 4 : 14, scale));
   }
-  const groups = [...outlines.values()].map(({ classes, stroke, pieces }) =>
-    s('g', { class: `node-bulk${classes ? ` ${classes}` : ''}` },
-      s('path', { class: 'card-bg', d: pieces.join(''), style: `stroke:${stroke};stroke-width:2` })));
-  if (rings.length) groups.push(s('g', { class: 'node-bulk multi' }, s('path', { class: 'sel-ring', d: rings.join('') })));
-  return groups;
+  const wanted = [...outlines.values()];
+  if (rings.length) wanted.push({ group: 'node-bulk multi', path: 'sel-ring', style: null, pieces: rings });
+  return wanted.map((want, i) => {
+    const old = standing[i];
+    const made = old && mergedMade.get(old);
+    if (made && made.group === want.group && made.path === want.path && made.style === want.style && samePieces(made.pieces, want.pieces)) return old;
+    const group = s('g', { class: want.group }, s('path', { class: want.path, d: want.pieces.join(''), style: want.style }));
+    mergedMade.set(group, want);
+    return group;
+  });
 }
 
 function drawCard(element, rect, selectionClass, detail, extra) {
