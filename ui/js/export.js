@@ -748,7 +748,8 @@ async function saveText(content, fileName, filterName, extension) {
 }
 
 async function saveBinary(base64, fileName, note = '') {
-  const path = await call('save_binary', { base64, fileName, filterName: 'PNG image', extension: 'png' });
+  // A PNG of a large view is tens of megabytes of Base64: sent in pieces, as a picture's text is.
+  const path = await call('save_binary', { base64: bridge.textInPieces([base64]), fileName, filterName: 'PNG image', extension: 'png' });
   if (path) toast(`Saved ${path}${note}`);
   return path;
 }

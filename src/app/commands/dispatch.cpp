@@ -42,6 +42,12 @@ Dispatcher::FinishRecoveryWrites::~FinishRecoveryWrites() { wait_for_recovery_wr
 bool Dispatcher::close_requested() { return on_close_requested(states_, app_) == CloseDecision::close; }
 
 void Dispatcher::invoke(std::string command, std::string args_json, platform::ReplyFn reply) {
+    // A piece only joins the others: it waits behind no command, so the page's next piece goes
+    // out as soon as this one is kept.
+    if (TextPieces::handles(command)) {
+        answer(reply, text_pieces_.answer(command, args_json));
+        return;
+    }
     if (find_command(table_, command) == nullptr) {
         reply(platform::CommandReply{false, command_not_found(command)});
         return;
@@ -79,9 +85,15 @@ void Dispatcher::run(const CommandEntry& entry, const std::string& command, cons
     std::function<void()> after_reply;
     CommandResult result;
     auto payload = parse_payload(args_json);
+    // A text sent ahead in pieces stands in the arguments as a reference until here, so a
+    // command reads it as if it had come in the call.
+    std::expected<void, std::string> joined;
+    if (payload) joined = text_pieces_.join_into(*payload);
     if (!payload) {
         result = std::unexpected(fmt::format("invalid args for command `{}`: the arguments are not JSON: {}", command,
                                              payload.error().text()));
+    } else if (!joined) {
+        result = std::unexpected(std::move(joined).error());
     } else {
         LaterReply later = [reply](CommandResult given) { answer(reply, std::move(given)); };
         CommandCall call{states_, app_, Arguments(command, *payload), {}, std::move(later)};
