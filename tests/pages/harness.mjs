@@ -133,7 +133,9 @@ export async function openPage(browser, address, { viewport = { width: 1440, hei
       pieces.get(args.text)[args.index] = args.piece;
       return;
     }
-    traffic.push({ command, args: joined(args), seq: Number(request.headers()['x-ruvek-seq'] || 0) });
+    // A call whose text answer the back end keeps is recorded as the call it carries.
+    const kept = command === 'text_pieces_keep';
+    traffic.push({ command: kept ? args.command : command, args: joined(kept ? args.args : args), seq: Number(request.headers()['x-ruvek-seq'] || 0) });
   });
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());

@@ -107,6 +107,11 @@ describe('a view of 300 tables of 8 fields', () => {
 
   test('publishes the site with its picture made in parts: the progress shows and a click is answered before the site is sent', async () => {
     const { page, context, traffic, errors } = await pageWith(LARGE);
+    // The site stays in the back end until it is saved: no answer brings it to the page.
+    const answered = [];
+    page.on('response', (response) => {
+      if (new URL(response.url()).pathname.startsWith('/invoke/')) answered.push(Number(response.headers()['content-length'] || 0));
+    });
     await startInDialog(page, { command: 'publish', title: 'Publish a read-only site', action: 'publish', line: '[role="status"]', status: /^Making the site… \d+ %$/ });
     // The view's box unticks while its picture is still being made: the choice was read already.
     const box = page.locator('#dialog .publish-views input').first();
@@ -117,6 +122,7 @@ describe('a view of 300 tables of 8 fields', () => {
     const tables = await page.evaluate(() => currentView().nodes.length);
     assert.equal((site.match(/class=\\?"node[ "\\]/g) || []).length, tables, 'every box is in the site\'s picture');
     assert.deepEqual(saves(traffic), ['render_site', 'save_text']);
+    assert.ok(site.length > 2 << 20 && Math.max(...answered) < 1 << 20, `a site of ${site.length} characters, an answer of ${Math.max(...answered)} bytes`);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
     assert.deepEqual(errors, []);
     await context.close();

@@ -8,7 +8,9 @@ attach('door', {
 // desktop window (a script message channel) and in a browser (HTTP on the loopback address), so
 // no page needs to know which door it came through.
 //   bridge.invoke(command, args) -> Promise of the reply (parsed JSON); rejects with an Error
-//                                   whose message is the back end's text.
+//                                   whose message is the back end's text. With the options
+//                                   { keepReply: true }, a text reply stays in the back end and
+//                                   comes as a text in pieces (see below) another call can carry.
 //   bridge.listen(event, handler) -> a function that stops listening.
 //   bridge.version()              -> Promise of the application's version text.
 //   bridge.fileDialogs()          -> Promise of whether the program shows its own file dialogs;
@@ -25,10 +27,12 @@ attach('door', {
 const bridge = (() => {
   const listeners = new Map();
 
-  // A text handed over as its pieces (see `textInPieces`).
+  // A text handed over as its pieces (see `textInPieces`), or one the back end keeps already
+  // (`reference`, see `keepReply`).
   class TextInPieces {
-    constructor(pieces) {
+    constructor(pieces, reference = null) {
       this.pieces = pieces;
+      this.reference = reference;
     }
   }
 
@@ -75,9 +79,17 @@ const bridge = (() => {
     if (!texts.length) return door.invoke(command, args);
     return (async () => {
       const references = new Map();
-      for (const text of texts) if (!references.has(text)) references.set(text, await sendText(door, text));
+      for (const text of texts) if (!references.has(text)) references.set(text, text.reference || (await sendText(door, text)));
       return door.invoke(command, swapTexts(args, references));
     })();
+  }
+
+  // `command`'s reply when it is a text kept by the back end, as a text in pieces that a later
+  // call carries back by its reference alone; any other reply as it is. A published site of tens
+  // of megabytes, read as one reply, held the page while it was parsed.
+  async function keepReply(door, command, args) {
+    const reply = await invokeWithTexts(door, 'text_pieces_keep', { command, args });
+    return reply && typeof reply === 'object' && 'ruvekPieces' in reply ? new TextInPieces([], reply) : reply;
   }
 
   // Sends `text` to the back end ahead of the call that uses it, a call of at most PIECE
@@ -220,7 +232,7 @@ const bridge = (() => {
   door.fileDialogs();
 
   return {
-    invoke: (command, args) => invokeWithTexts(door, command, args),
+    invoke: (command, args, { keepReply: kept = false } = {}) => (kept ? keepReply(door, command, args) : invokeWithTexts(door, command, args)),
     version: () => door.version(),
     fileDialogs: () => door.fileDialogs(),
     inWindow: Boolean(channel),

@@ -48,11 +48,31 @@ void Dispatcher::invoke(std::string command, std::string args_json, platform::Re
         answer(reply, text_pieces_.answer(command, args_json));
         return;
     }
+    if (command == TextPieces::kKeep) {
+        keep_reply(args_json, std::move(reply));
+        return;
+    }
     if (find_command(table_, command) == nullptr) {
         reply(platform::CommandReply{false, command_not_found(command)});
         return;
     }
     dispatch_command(std::move(command), std::move(args_json), reply);
+}
+
+void Dispatcher::keep_reply(const std::string& args_json, platform::ReplyFn reply) {
+    auto args = base::json::parse(args_json);
+    const auto* command = args && args->is_object() && args->contains("command") ? &(*args)["command"] : nullptr;
+    if (command == nullptr || !command->is_string() || !args->contains("args") || !(*args)["args"].is_object()) {
+        reply(platform::CommandReply{false, "a call whose answer is kept names its command and its arguments"});
+        return;
+    }
+    const std::string name = command->get<std::string>();
+    platform::ReplyFn kept = [this, reply = std::move(reply)](platform::CommandReply answered) {
+        if (!answered.ok) return reply(std::move(answered));
+        answer(reply, text_pieces_.keep(answered.body));
+    };
+    if (!dispatch_command(name, (*args)["args"].dump(), kept))
+        kept(platform::CommandReply{false, command_not_found(name)});
 }
 
 bool Dispatcher::dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply) {

@@ -48,6 +48,9 @@ public:
     bool dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply);
 
 private:
+    // Runs the call named in `args_json` and answers a text it answers as a kept text's reference
+    // (see text_pieces.hpp).
+    void keep_reply(const std::string& args_json, platform::ReplyFn reply);
     void run(const CommandEntry& entry, const std::string& command, const std::string& args_json,
              const platform::ReplyFn& reply);
 

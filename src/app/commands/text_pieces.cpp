@@ -78,6 +78,24 @@ std::expected<std::string, std::string> TextPieces::add(std::string_view args_js
     return std::string("null");
 }
 
+std::expected<std::string, std::string> TextPieces::keep(const std::string& reply_json) {
+    auto reply = base::json::parse(reply_json);
+    if (!reply || !reply->is_string()) return reply_json;
+    auto& text = reply->get_ref<std::string&>();
+    std::lock_guard lock(mutex_);
+    if (text.size() > most_bytes_ - bytes_)
+        return std::unexpected(fmt::format("the answer would pass {} MB with the texts kept already, the most the "
+                                           "program keeps; export a smaller view",
+                                           most_bytes_ >> 20));
+    while (open_.size() >= kMostOpen) drop(open_.begin());
+    const std::uint64_t id = next_id_++;
+    bytes_ += text.size();
+    Text kept{.pieces = {}, .bytes = text.size()};
+    kept.pieces.push_back(std::move(text));
+    open_.emplace(id, std::move(kept));
+    return fmt::format(R"({{"{}":{},"pieces":1}})", kReference, id);
+}
+
 std::expected<std::string, std::string> TextPieces::take(const base::json::Value& reference) {
     const std::optional<std::uint64_t> id = whole_number(member(reference, kReference));
     const std::optional<std::uint64_t> pieces = whole_number(member(reference, "pieces"));

@@ -12,6 +12,10 @@
 // drops its text, and a reference to a text that is missing, incomplete or dropped fails the
 // call before its command runs, so nothing is written from a text that did not arrive whole.
 //
+// The other way, a call sent as `text_pieces_keep` {command, args} runs `command` with `args` and,
+// when it answers a text, keeps that text as a text of one piece and answers its reference
+// instead: the page saves a published site of tens of megabytes without reading it.
+//
 // The texts live in memory only; where a joined text goes is the command's to decide (a save
 // asks the user), as when it came in one call.
 #pragma once
@@ -34,6 +38,8 @@ public:
     // The door's names for opening a text and adding a piece to it.
     static constexpr std::string_view kBegin = "text_pieces_begin";
     static constexpr std::string_view kAdd = "text_pieces_add";
+    // The door's name for a call whose text reply is kept (see above).
+    static constexpr std::string_view kKeep = "text_pieces_keep";
     // The key of a reference to a text in a call's arguments.
     static constexpr std::string_view kReference = "ruvekPieces";
 
@@ -50,6 +56,10 @@ public:
     // The reply to `text_pieces_begin` or `text_pieces_add` with its JSON arguments text: a JSON
     // text, or the error the page shows.
     [[nodiscard]] std::expected<std::string, std::string> answer(std::string_view command, std::string_view args_json);
+
+    // Keeps the JSON reply `reply_json` when it is a text and answers the JSON of its reference;
+    // any other reply is answered as it stands.
+    [[nodiscard]] std::expected<std::string, std::string> keep(const std::string& reply_json);
 
     // Puts in place of every reference in `args` (at any depth) its joined text.
     [[nodiscard]] std::expected<void, std::string> join_into(base::json::Value& args);

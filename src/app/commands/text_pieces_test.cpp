@@ -107,6 +107,45 @@ TEST_F(TextPiecesCalls, APieceThatIsNotOneIsRefusedInWords) {
     EXPECT_TRUE(call(app_.dispatcher, std::string(TextPieces::kAdd), piece_args(text, 0, "a")).ok);
 }
 
+TEST_F(TextPiecesCalls, AKeptAnswerIsSavedWithoutComingBackAndOtherAnswersComeAsTheyAre) {
+    const auto target = path("report.md");
+    script({chosen({target.string()})});
+    const auto report = call(app_.dispatcher, "render_export", R"({"format":"markdown"})");
+    ASSERT_TRUE(report.ok) << report.body;
+    const auto kept = call(app_.dispatcher, std::string(TextPieces::kKeep),
+                           R"({"command":"render_export","args":{"format":"markdown"}})");
+    ASSERT_TRUE(kept.ok) << kept.body;
+    const auto reference = base::json::Value::parse(kept.body);
+    ASSERT_TRUE(reference.contains(std::string(TextPieces::kReference))) << kept.body;
+    const auto saved =
+        call(app_.dispatcher, "save_text",
+             OrderedJson(
+                 {{"content", reference}, {"fileName", "report.md"}, {"filterName", "Markdown"}, {"extension", "md"}})
+                 .dump());
+    ASSERT_TRUE(saved.ok) << saved.body;
+    EXPECT_EQ(read_file(target), base::json::Value::parse(report.body).get<std::string>());
+
+    struct Case {
+        std::string_view args;
+        bool ok;
+        std::string_view reply; // the whole reply, or the start of the failure
+    };
+    const Case cases[] = {
+        // An answer that is no text is not kept.
+        {R"({"command":"diagram_examples","args":{}})", true, "["},
+        {R"({"command":"render_export","args":{"format":"nonsense"}})", false, "unknown export format 'nonsense'"},
+        {R"({"command":"no_such_command","args":{}})", false, "Command no_such_command not found"},
+        {R"({"command":"render_export"})", false, "a call whose answer is kept names"},
+        {R"(["render_export",{}])", false, "a call whose answer is kept names"},
+    };
+    for (const Case& c : cases) {
+        const auto answered = call(app_.dispatcher, std::string(TextPieces::kKeep), std::string(c.args));
+        EXPECT_EQ(answered.ok, c.ok) << c.args << ": " << answered.body;
+        EXPECT_TRUE(answered.body.starts_with(c.reply)) << c.args << ": " << answered.body;
+    }
+    EXPECT_EQ(files(), std::vector<std::string>{"report.md"});
+}
+
 using Value = base::json::Value;
 
 std::string begin(TextPieces& store) { return store.answer(TextPieces::kBegin, "{}").value(); }
