@@ -1,7 +1,7 @@
 // Bytes as the calls a page makes to send a large text in pieces: each line is one call, "b" to
-// open a text, "a" and the JSON arguments of a piece, "j" and the JSON arguments of the call that
-// names its texts. Nothing may crash; the open texts never pass their bound; a joined text is
-// exactly the pieces taken for it, in order; every refusal is one line of words.
+// open a text, "a" and the JSON arguments of a piece, "k" and a command's JSON answer to keep,
+// "j" and the JSON arguments of the call that names its texts. Nothing may crash; the open texts never pass their
+// bound; a joined text is exactly the pieces taken for it, in order; every refusal is one line of words.
 #include "app/commands/text_pieces.hpp"
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
@@ -86,6 +86,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::uint64_t id = (*piece)["text"].get<std::uint64_t>();
             require(expected.contains(id), "a piece kept for a text never begun");
             expected[id] += (*piece)["piece"].get<std::string>();
+        } else if (line[0] == 'k') {
+            const std::string reply(args);
+            const auto kept = store.keep(reply);
+            if (!kept) {
+                require_words(kept.error());
+                continue;
+            }
+            const auto answer = quav::base::json::parse(reply);
+            if (!answer || !answer->is_string()) {
+                require(*kept == reply, "an answer that is no text not given as it came");
+                continue;
+            }
+            const auto reference = quav::base::json::parse(*kept);
+            require(reference.has_value() && reference->is_object(), "a kept text answered without its reference");
+            expected[(*reference)[std::string(TextPieces::kReference)].get<std::uint64_t>()] =
+                answer->get<std::string>();
         } else if (line[0] == 'j') {
             auto call = quav::base::json::parse(args);
             if (!call) continue;

@@ -65,7 +65,7 @@ const LARGE = 'stress:300:8';
 describe('a view of 300 tables of 8 fields', () => {
   test('exports as SVG in parts: the progress shows and a key is answered before the picture is saved', async () => {
     const { page, context, traffic, errors } = await pageWith(LARGE);
-    // The picture goes to the back end in calls of about a megabyte, not in one.
+    // The picture goes to the back end in calls of a quarter of a megabyte, not in one.
     const sent = [];
     page.on('request', (request) => {
       if (new URL(request.url()).pathname.startsWith('/invoke/')) sent.push(Buffer.byteLength(request.postData() || ''));
@@ -83,7 +83,7 @@ describe('a view of 300 tables of 8 fields', () => {
     assert.equal((svg.match(/class="node[ "]/g) || []).length, tables, 'every box is in the picture');
     assert.equal(svg, traffic.find((entry) => entry.command === 'save_text').args.content, 'the file is the picture the page made');
     assert.ok(svg.length > 2 << 20, `a picture of ${svg.length} characters needs several calls`);
-    assert.ok(Math.max(...sent) < 2 << 20, `the largest call carried ${Math.max(...sent)} bytes`);
+    assert.ok(Math.max(...sent) < 1 << 20, `the largest call carried ${Math.max(...sent)} bytes`);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
     execFileSync('xmllint', ['--noout', '--huge', saved]);
     assert.deepEqual(errors, []);

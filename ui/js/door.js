@@ -18,7 +18,7 @@ attach('door', {
 //   bridge.inWindow               -> true in the desktop window, which zooms the pages itself.
 //   bridge.textInPieces(pieces)   -> an argument value that goes to the back end as the text of
 //                                   its pieces joined; both doors send it ahead of the call in
-//                                   calls of about a megabyte, so a text of many megabytes
+//                                   calls of a quarter of a megabyte, so a text of many megabytes
 //                                   never holds the page.
 // Besides the back end's events, `listen` hears the door's own `download-handed` (the file's
 // name) once a reply's file has gone to the browser as a download.
@@ -36,10 +36,10 @@ const bridge = (() => {
     }
   }
 
-  // The most text one call carries when a text goes in pieces: copying a call of a megabyte into
-  // the request or the window's message takes a few milliseconds of the page's thread, where one
-  // call of the whole text (56 MB for the picture of the stress view) held it for seconds.
-  const PIECE = 1 << 20;
+  // The most text one call carries when a text goes in pieces: one call of the whole text (56 MB
+  // for the picture of the stress view) held the page for seconds while it was handed over, and
+  // a call of a megabyte still for about 100 ms, much more than four of a quarter of one.
+  const PIECE = 1 << 18;
 
   // `text` in slices of at most PIECE characters, none cut between the two halves of a
   // character outside the Basic Multilingual Plane.

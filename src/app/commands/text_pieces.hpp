@@ -2,7 +2,7 @@
 //
 // A picture export of a large view is a text of tens of megabytes. Sent as one call, it holds
 // the page for seconds while the browser (or the window's message channel) copies it; sent as
-// calls of about a megabyte, each awaited, the page keeps drawing its frames between them.
+// calls of a quarter of a megabyte, each awaited, the page keeps drawing its frames between them.
 //
 // The page opens a text (`text_pieces_begin`, answered with its id), adds its pieces in order
 // (`text_pieces_add` {text, index, piece}: the first has index 0), then makes the call that uses
