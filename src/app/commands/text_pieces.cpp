@@ -1,10 +1,9 @@
 #include "app/commands/text_pieces.hpp"
 
+#include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 
 #include <fmt/format.h>
-
-#include "base/json/full_value.hpp"
 
 #include <optional>
 
@@ -23,7 +22,9 @@ std::optional<std::uint64_t> whole_number(const base::json::Value* value) {
     return static_cast<std::uint64_t>(signed_value);
 }
 
-const base::json::Value* member(const base::json::Value& object, std::string_view key) {
+// The member `key` of `object`, or null; a piece's characters are moved out of their call.
+template <class JsonValue>
+JsonValue* member(JsonValue& object, std::string_view key) {
     const auto found = object.find(key);
     return found == object.end() ? nullptr : &*found;
 }
@@ -48,7 +49,7 @@ std::expected<std::string, std::string> TextPieces::begin() {
 std::expected<std::string, std::string> TextPieces::add(std::string_view args_json) {
     auto args = base::json::parse(args_json);
     if (!args) return std::unexpected(fmt::format("a piece of a text is not JSON: {}", args.error().text()));
-    const base::json::Value* piece = args->is_object() ? member(*args, "piece") : nullptr;
+    base::json::Value* piece = args->is_object() ? member(*args, "piece") : nullptr;
     const std::optional<std::uint64_t> id = args->is_object() ? whole_number(member(*args, "text")) : std::nullopt;
     const std::optional<std::uint64_t> index = args->is_object() ? whole_number(member(*args, "index")) : std::nullopt;
     if (!id || !index || piece == nullptr || !piece->is_string())
@@ -64,7 +65,7 @@ std::expected<std::string, std::string> TextPieces::add(std::string_view args_js
         return std::unexpected(
             fmt::format("piece {} of the text came out of order (piece {} was due); export again", *index, due));
     }
-    const auto& characters = piece->get_ref<const std::string&>();
+    auto& characters = piece->get_ref<std::string&>();
     if (characters.size() > most_bytes_ - bytes_) {
         drop(text);
         return std::unexpected(
@@ -74,7 +75,7 @@ std::expected<std::string, std::string> TextPieces::add(std::string_view args_js
     }
     bytes_ += characters.size();
     text->second.bytes += characters.size();
-    text->second.pieces.push_back(characters);
+    text->second.pieces.push_back(std::move(characters));
     return std::string("null");
 }
 
