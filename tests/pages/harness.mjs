@@ -108,6 +108,15 @@ export async function openPage(browser, address, { viewport = { width: 1440, hei
   }
   const traffic = [];
   const errors = [];
+  // A large text goes ahead of its call in pieces (the door's `textInPieces`): the record keeps
+  // the call with the text joined in, as the command reads it, and leaves the pieces out.
+  const pieces = new Map();
+  const joined = (value) => {
+    if (Array.isArray(value)) return value.map(joined);
+    if (!value || typeof value !== 'object') return value;
+    if ('ruvekPieces' in value) return (pieces.get(value.ruvekPieces) || []).slice(0, value.pieces).join('');
+    return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, joined(item)]));
+  };
   page.on('request', (request) => {
     const found = new URL(request.url()).pathname.match(/^\/invoke\/(.+)$/);
     if (!found) return;
@@ -117,7 +126,16 @@ export async function openPage(browser, address, { viewport = { width: 1440, hei
     } catch {
       args = request.postData();
     }
-    traffic.push({ command: decodeURIComponent(found[1]), args, seq: Number(request.headers()['x-ruvek-seq'] || 0) });
+    const command = decodeURIComponent(found[1]);
+    if (command === 'text_pieces_begin') return;
+    if (command === 'text_pieces_add') {
+      if (!pieces.has(args.text)) pieces.set(args.text, []);
+      pieces.get(args.text)[args.index] = args.piece;
+      return;
+    }
+    // A call whose text answer the back end keeps is recorded as the call it carries.
+    const kept = command === 'text_pieces_keep';
+    traffic.push({ command: kept ? args.command : command, args: joined(kept ? args.args : args), seq: Number(request.headers()['x-ruvek-seq'] || 0) });
   });
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());

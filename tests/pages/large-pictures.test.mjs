@@ -65,6 +65,11 @@ const LARGE = 'stress:300:8';
 describe('a view of 300 tables of 8 fields', () => {
   test('exports as SVG in parts: the progress shows and a key is answered before the picture is saved', async () => {
     const { page, context, traffic, errors } = await pageWith(LARGE);
+    // The picture goes to the back end in calls of a quarter of a megabyte, not in one.
+    const sent = [];
+    page.on('request', (request) => {
+      if (new URL(request.url()).pathname.startsWith('/invoke/')) sent.push(Buffer.byteLength(request.postData() || ''));
+    });
     await fileMenu(page, 'export-svg');
     await page.locator('#toast.show', { hasText: /^Making the SVG… \d+ %$/ }).waitFor();
     // "?" opens the shortcuts while the picture is still being made: nothing is saved yet.
@@ -76,6 +81,9 @@ describe('a view of 300 tables of 8 fields', () => {
     const svg = readFileSync(saved, 'utf8');
     const tables = await page.evaluate(() => currentView().nodes.length);
     assert.equal((svg.match(/class="node[ "]/g) || []).length, tables, 'every box is in the picture');
+    assert.equal(svg, traffic.find((entry) => entry.command === 'save_text').args.content, 'the file is the picture the page made');
+    assert.ok(svg.length > 2 << 20, `a picture of ${svg.length} characters needs several calls`);
+    assert.ok(Math.max(...sent) < 1 << 20, `the largest call carried ${Math.max(...sent)} bytes`);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
     execFileSync('xmllint', ['--noout', '--huge', saved]);
     assert.deepEqual(errors, []);
@@ -99,6 +107,11 @@ describe('a view of 300 tables of 8 fields', () => {
 
   test('publishes the site with its picture made in parts: the progress shows and a click is answered before the site is sent', async () => {
     const { page, context, traffic, errors } = await pageWith(LARGE);
+    // The site stays in the back end until it is saved: no answer brings it to the page.
+    const answered = [];
+    page.on('response', (response) => {
+      if (new URL(response.url()).pathname.startsWith('/invoke/')) answered.push(Number(response.headers()['content-length'] || 0));
+    });
     await startInDialog(page, { command: 'publish', title: 'Publish a read-only site', action: 'publish', line: '[role="status"]', status: /^Making the site… \d+ %$/ });
     // The view's box unticks while its picture is still being made: the choice was read already.
     const box = page.locator('#dialog .publish-views input').first();
@@ -109,6 +122,7 @@ describe('a view of 300 tables of 8 fields', () => {
     const tables = await page.evaluate(() => currentView().nodes.length);
     assert.equal((site.match(/class=\\?"node[ "\\]/g) || []).length, tables, 'every box is in the site\'s picture');
     assert.deepEqual(saves(traffic), ['render_site', 'save_text']);
+    assert.ok(site.length > 2 << 20 && Math.max(...answered) < 1 << 20, `a site of ${site.length} characters, an answer of ${Math.max(...answered)} bytes`);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
     assert.deepEqual(errors, []);
     await context.close();

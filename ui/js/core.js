@@ -402,14 +402,14 @@ function errorText(error) {
   }
 }
 
-function invoke(command, args = {}) {
+function invoke(command, args = {}, options = undefined) {
   // Looked up on every call so that a wrapper installed later (the timing overlay) takes part.
-  return bridge.invoke(command, args);
+  return bridge.invoke(command, args, options);
 }
 
-async function call(command, args = {}) {
+async function call(command, args = {}, options = undefined) {
   try {
-    return await invoke(command, args);
+    return await invoke(command, args, options);
   } catch (error) {
     toast(errorText(error), 'error');
     throw error;

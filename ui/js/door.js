@@ -8,15 +8,18 @@ attach('door', {
 // desktop window (a script message channel) and in a browser (HTTP on the loopback address), so
 // no page needs to know which door it came through.
 //   bridge.invoke(command, args) -> Promise of the reply (parsed JSON); rejects with an Error
-//                                   whose message is the back end's text.
+//                                   whose message is the back end's text. With the options
+//                                   { keepReply: true }, a text reply stays in the back end and
+//                                   comes as a text in pieces (see below) another call can carry.
 //   bridge.listen(event, handler) -> a function that stops listening.
 //   bridge.version()              -> Promise of the application's version text.
 //   bridge.fileDialogs()          -> Promise of whether the program shows its own file dialogs;
 //                                   false in a plain browser, where the pages use the browser's.
 //   bridge.inWindow               -> true in the desktop window, which zooms the pages itself.
 //   bridge.textInPieces(pieces)   -> an argument value that goes to the back end as the text of
-//                                   its pieces joined; a browser sends it written a piece at a
-//                                   time, so a text of many megabytes never holds the page.
+//                                   its pieces joined; both doors send it ahead of the call in
+//                                   calls of a quarter of a megabyte, so a text of many megabytes
+//                                   never holds the page.
 // Besides the back end's events, `listen` hears the door's own `download-handed` (the file's
 // name) once a reply's file has gone to the browser as a download.
 // `invoke` stays a writable property: the timing overlay wraps it after the pages have loaded,
@@ -24,27 +27,25 @@ attach('door', {
 const bridge = (() => {
   const listeners = new Map();
 
-  // A text handed over as its pieces (see `textInPieces`).
+  // A text handed over as its pieces (see `textInPieces`), or one the back end keeps already
+  // (`reference`, see `keepReply`).
   class TextInPieces {
-    constructor(pieces) {
+    constructor(pieces, reference = null) {
       this.pieces = pieces;
-    }
-
-    toJSON() {
-      return this.pieces.join('');
+      this.reference = reference;
     }
   }
 
-  // How long writing the request holds the page before it gets a turn, and the most text one
-  // piece of it holds: a piece is written in one go.
-  const WRITE_PART_MS = 30;
-  const WRITE_PIECE = 1 << 20;
+  // The most text one call carries when a text goes in pieces: one call of the whole text (56 MB
+  // for the picture of the stress view) held the page for seconds while it was handed over, and
+  // a call of a megabyte still for about 100 ms, much more than four of a quarter of one.
+  const PIECE = 1 << 18;
 
-  // `text` in slices of at most WRITE_PIECE characters, none cut between the two halves of a
+  // `text` in slices of at most PIECE characters, none cut between the two halves of a
   // character outside the Basic Multilingual Plane.
   function* slices(text) {
     for (let at = 0; at < text.length;) {
-      let end = Math.min(text.length, at + WRITE_PIECE);
+      let end = Math.min(text.length, at + PIECE);
       const code = text.charCodeAt(end - 1);
       if (end < text.length && code >= 0xd800 && code <= 0xdbff) end -= 1;
       yield text.slice(at, end);
@@ -52,37 +53,68 @@ const bridge = (() => {
     }
   }
 
-  // The JSON text of `args` as a Blob, each text in pieces written into it a slice at a time with
-  // the page given a turn between parts; the plain text when it holds none.
-  async function requestBody(args) {
-    const found = [];
-    const mark = `ruvek-pieces-${crypto.randomUUID ? crypto.randomUUID() : String(Math.random()).slice(2)}`;
-    const text = JSON.stringify(args, (key, value) => (value instanceof TextInPieces ? `${mark}:${found.push(value) - 1}` : value));
-    if (!found.length) return text;
-    const parts = [];
-    let written = [];
-    let since = performance.now();
-    const write = async (piece) => {
-      written.push(piece);
-      if (performance.now() - since < WRITE_PART_MS) return;
-      parts.push(new Blob(written));
-      written = [];
-      await new Promise((resolve) => setTimeout(resolve, 0));
-      since = performance.now();
-    };
-    let at = 0;
-    for (const match of text.matchAll(new RegExp(`"${mark}:(\\d+)"`, 'g'))) {
-      await write(text.slice(at, match.index));
-      await write('"');
-      for (const piece of found[Number(match[1])].pieces) {
-        for (const slice of slices(String(piece))) await write(JSON.stringify(slice).slice(1, -1));
-      }
-      await write('"');
-      at = match.index + match[0].length;
+  // The texts in pieces anywhere in `value`, added to `found`.
+  function textsIn(value, found) {
+    if (value instanceof TextInPieces) found.push(value);
+    else if (Array.isArray(value)) for (const item of value) textsIn(item, found);
+    else if (value && typeof value === 'object' && Object.getPrototypeOf(value) === Object.prototype) {
+      for (const item of Object.values(value)) textsIn(item, found);
     }
-    written.push(text.slice(at));
-    parts.push(new Blob(written));
-    return new Blob(parts, { type: 'application/json' });
+    return found;
+  }
+
+  // `value` with each text in pieces in it swapped for its reference in `references`.
+  function swapTexts(value, references) {
+    if (value instanceof TextInPieces) return references.get(value);
+    if (Array.isArray(value)) return value.map((item) => swapTexts(item, references));
+    if (!value || typeof value !== 'object' || Object.getPrototypeOf(value) !== Object.prototype) return value;
+    return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, swapTexts(item, references)]));
+  }
+
+  // `command` with `args` through `door`, each text in pieces in them sent ahead (`sendText`).
+  // A call without one goes at once, so the calls keep the order they were made in; a call made
+  // while a large text is still going out goes ahead of the call that carries it.
+  function invokeWithTexts(door, command, args) {
+    const texts = textsIn(args, []);
+    if (!texts.length) return door.invoke(command, args);
+    return (async () => {
+      const references = new Map();
+      for (const text of texts) if (!references.has(text)) references.set(text, text.reference || (await sendText(door, text)));
+      return door.invoke(command, swapTexts(args, references));
+    })();
+  }
+
+  // `command`'s reply when it is a text kept by the back end, as a text in pieces that a later
+  // call carries back by its reference alone; any other reply as it is. A published site of tens
+  // of megabytes, read as one reply, held the page while it was parsed.
+  async function keepReply(door, command, args) {
+    const reply = await invokeWithTexts(door, 'text_pieces_keep', { command, args });
+    return reply && typeof reply === 'object' && 'ruvekPieces' in reply ? new TextInPieces([], reply) : reply;
+  }
+
+  // Sends `text` to the back end ahead of the call that uses it, a call of at most PIECE
+  // characters at a time, each awaited, so the page draws its frames in between; answers the
+  // reference the call carries in the text's place, which the back end joins.
+  async function sendText(door, text) {
+    const id = await door.invoke('text_pieces_begin', {});
+    let index = 0;
+    let held = [];
+    let size = 0;
+    const send = async () => {
+      await door.invoke('text_pieces_add', { text: id, index, piece: held.join('') });
+      index += 1;
+      held = [];
+      size = 0;
+    };
+    for (const piece of text.pieces) {
+      for (const slice of slices(String(piece))) {
+        if (size + slice.length > PIECE) await send();
+        held.push(slice);
+        size += slice.length;
+      }
+    }
+    if (size) await send();
+    return { ruvekPieces: id, pieces: index };
   }
 
   function deliver(name, payload) {
@@ -161,9 +193,7 @@ const bridge = (() => {
     const watched = new Set();
     return {
       async invoke(command, args = {}) {
-        // Numbered once written: a call made while a large text is still being written goes
-        // ahead of it rather than wait behind it at the server.
-        const body = await requestBody(args);
+        const body = JSON.stringify(args);
         const number = ++sequence;
         const response = await fetch(`/invoke/${encodeURIComponent(command)}`, {
           method: 'POST',
@@ -202,7 +232,7 @@ const bridge = (() => {
   door.fileDialogs();
 
   return {
-    invoke: (command, args) => door.invoke(command, args),
+    invoke: (command, args, { keepReply: kept = false } = {}) => (kept ? keepReply(door, command, args) : invokeWithTexts(door, command, args)),
     version: () => door.version(),
     fileDialogs: () => door.fileDialogs(),
     inWindow: Boolean(channel),

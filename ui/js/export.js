@@ -91,15 +91,18 @@ function bake(source, clone) {
 
 // `bake` a step at a time; each step yields how far the whole picture has come, from `from` to
 // `to` over this part of its making.
+// The two trees are walked side by side rather than listed first: the lists of a drawing of
+// thousands of boxes took a quarter of a second in one step.
 function* bakeParts(source, clone, from, to) {
-  const sources = [source, ...source.querySelectorAll('*')];
-  const clones = [clone, ...clone.querySelectorAll('*')];
+  const total = source.getElementsByTagName('*').length + 1;
+  const sources = document.createTreeWalker(source, NodeFilter.SHOW_ELEMENT);
+  const clones = document.createTreeWalker(clone, NodeFilter.SHOW_ELEMENT);
   const textOpacity = new Map();
-  for (let i = 0; i < sources.length; i += 1) {
+  for (let i = 0, element = source, copy = clone; element && copy; i += 1, element = sources.nextNode(), copy = clones.nextNode()) {
     // A drawing replaced while its picture is made in parts has no style left to read.
-    if (!sources[i].isConnected) throw new Error(VIEW_DRAWN_AGAIN);
-    clones[i].setAttribute('style', bakedStyle(sources[i], getComputedStyle(sources[i]), textOpacity));
-    yield from + ((to - from) * i) / sources.length;
+    if (!element.isConnected) throw new Error(VIEW_DRAWN_AGAIN);
+    copy.setAttribute('style', bakedStyle(element, getComputedStyle(element), textOpacity));
+    yield from + ((to - from) * i) / total;
   }
 }
 
@@ -128,7 +131,10 @@ async function inParts(parts, progress) {
   return step.value;
 }
 
-const nextTurn = () => new Promise((resolve) => setTimeout(resolve, 0));
+// A turn that lets the page draw a frame: after a task of tens of milliseconds the browser runs
+// the next timer first and draws only once its frame is 100 ms late, so a picture made in parts
+// between timers showed a frame every 100 to 200 ms.
+const nextTurn = () => painted();
 
 // Resolves once the page has drawn a frame (a progress line shows before a long step), or after
 // a moment when no frame comes (a hidden page draws none).
@@ -143,6 +149,22 @@ function painted() {
 // areas and tooltips, the corner badges that open a box or its lineage, and the grips of a
 // selected box, group or line.
 const NOT_IN_PICTURES = '.handle, .sel-ring, .edge-hit, title, .drill-badge, .resize-grip, .pill-grip, .bound-grips, .bend-add, .bend-handle, .end-handle';
+
+// Takes `NOT_IN_PICTURES` out of the copied drawing a layer's child at a time, yielding `at`:
+// looked for in the whole copy at once, they held the page for a sixth of a second.
+function* withoutWorkingShapes(clone, at) {
+  for (const layer of [...clone.children]) {
+    if (layer.matches(NOT_IN_PICTURES)) {
+      layer.remove();
+      continue;
+    }
+    for (const child of [...layer.children]) {
+      if (child.matches(NOT_IN_PICTURES)) child.remove();
+      else for (const found of child.querySelectorAll(NOT_IN_PICTURES)) found.remove();
+      yield at;
+    }
+  }
+}
 
 // Each text keeps the width it has on the canvas whatever font draws the picture: an image, a
 // slide or a page without the page's own font draws wider letters, which would run out of their
@@ -257,7 +279,7 @@ function* pictureParts({ aspect = null } = {}) {
   yield* bakeParts(viewport, clone, 0.15, 0.65);
   yield* keepTextWidths(viewport, clone, 0.65, 0.8);
   clone.removeAttribute('transform');
-  for (const found of clone.querySelectorAll(NOT_IN_PICTURES)) found.remove();
+  yield* withoutWorkingShapes(clone, 0.8);
   clone.querySelector('#layer-overlay')?.replaceChildren();
   const walker = document.createTreeWalker(clone, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
@@ -484,24 +506,18 @@ async function pictureInParts(options = {}, progress = null) {
     if (whole) {
       state.exporting = true;
       // The whole drawing is laid out for the picture but not painted: each frame would paint
-      // all of it again as it grows, for seconds a frame once thousands of boxes are in.
+      // all of it again as it grows, for seconds a frame once thousands of boxes are in; nor
+      // does a frame lay it out (see `grownInParts`).
       viewport?.style.setProperty('visibility', 'hidden');
+      document.getElementById('canvas')?.style.setProperty('content-visibility', 'hidden');
       renderCanvas({ later: true });
     }
     state.canvasHeld = true;
     if (!whole) return await inParts(pictureParts(options), progress);
     const lines = viewRelationships(state.geometry).length || 1;
-    for (let left = drawLaterLines(PART_MS); left !== 0; left = drawLaterLines(PART_MS)) {
-      if (left === null) throw new Error(VIEW_DRAWN_AGAIN);
-      progress?.(0.1 * (1 - left / lines));
-      await nextTurn();
-    }
+    await grownInParts(viewport, drawLaterLines, (left) => progress?.(0.1 * (1 - left / lines)));
     const boxes = state.geometry.rects.size;
-    for (let left = drawLaterBoxes(PART_MS); left !== 0; left = drawLaterBoxes(PART_MS)) {
-      if (left === null) throw new Error(VIEW_DRAWN_AGAIN);
-      progress?.(0.1 + 0.2 * (1 - left / boxes));
-      await nextTurn();
-    }
+    await grownInParts(viewport, drawLaterBoxes, (left) => progress?.(0.1 + 0.2 * (1 - left / boxes)));
     return await inParts(pictureParts(options), (done) => progress?.(0.3 + 0.7 * done));
   } finally {
     // The whole drawing is taken down a slice at a time while still held and hidden, as it was
@@ -511,8 +527,27 @@ async function pictureInParts(options = {}, progress = null) {
     state.canvasHeld = false;
     if (whole) state.exporting = false;
     viewport?.style.removeProperty('visibility');
+    document.getElementById('canvas')?.style.removeProperty('content-visibility');
     // A large view back to what is on screen, and whatever changed while the picture was made.
     if (whole || missed) renderCanvas();
+  }
+}
+
+// How long one part of drawing the hidden picture draws; it then lays out what it drew, which
+// takes about as long again.
+const GROW_PART_MS = 15;
+
+// Draws the hidden drawing's lines or boxes left for later (`draw`, see `drawLaterBoxes`) a part
+// at a time, telling `progress` how many are left. The canvas skips the drawing in its frames
+// meanwhile (`content-visibility`), where each frame laid out and painted it whole again, 0.1 s
+// to 0.4 s a frame and more as it grew; a part lays out only what it added instead, so the work
+// of a part stays the same however far the drawing has come and the picture finds it laid out.
+async function grownInParts(viewport, draw, progress) {
+  for (let left = draw(GROW_PART_MS); left !== 0; left = draw(GROW_PART_MS)) {
+    if (left === null) throw new Error(VIEW_DRAWN_AGAIN);
+    progress(left);
+    viewport.getBBox();
+    await nextTurn();
   }
 }
 
@@ -748,7 +783,8 @@ async function saveText(content, fileName, filterName, extension) {
 }
 
 async function saveBinary(base64, fileName, note = '') {
-  const path = await call('save_binary', { base64, fileName, filterName: 'PNG image', extension: 'png' });
+  // A PNG of a large view is tens of megabytes of Base64: sent in pieces, as a picture's text is.
+  const path = await call('save_binary', { base64: bridge.textInPieces([base64]), fileName, filterName: 'PNG image', extension: 'png' });
   if (path) toast(`Saved ${path}${note}`);
   return path;
 }

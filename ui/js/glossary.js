@@ -196,10 +196,11 @@ function publishDialog() {
       Object.assign(state, kept);
       render();
     }
-    const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() });
+    // The site stays in the back end until it is saved: read back whole, it held the page.
+    const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() }, { keepReply: true });
     status.textContent = 'Choose where to save the site.';
     try {
-      await saveText([page], `${modelName()}.html`, 'Web page', 'html');
+      await saveText(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
     } finally {
       sharedDialog().close('close');
     }

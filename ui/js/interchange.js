@@ -6,7 +6,7 @@
 
 attach('interchange', {
   uses: [
-    'camera', 'cameraGlide', 'canvasBox', 'currentView', 'dialogActions', 'drawPng',
+    'bridge', 'camera', 'cameraGlide', 'canvasBox', 'currentView', 'dialogActions', 'drawPng',
     'exportStatusLine', 'fitView', 'h', 'invoke', 'makingProgress', 'model', 'modelName',
     'nextFrame', 'openDialog', 'render', 'saveFromDialog', 'sharedDialog', 'state', 'switchView',
     'toast',
@@ -41,6 +41,10 @@ const PRESENT_REFIT_MS = 80;
 // The deck's picture area, width over height: 11277600 by 4892040 EMU below the title, and
 // 4526280 high when a subtitle takes the line above it.
 const SLIDE_PICTURE_ASPECT = Object.freeze({ plain: 11277600 / 4892040, subtitled: 11277600 / 4526280 });
+
+// Each slide's picture, the PNG of a whole view, goes to the back end in pieces: the PNGs of a
+// large deck are tens of megabytes, which held the page for seconds in one call.
+const slidesToSend = (slides) => slides.map((slide) => ({ ...slide, png: bridge.textInPieces([slide.png]) }));
 
 // One slide picture per view id, in order; ids that name no view are passed over. The view and
 // camera shown before come back afterwards, also when a picture fails. Each picture is made in
@@ -139,7 +143,7 @@ function exportDiagramDialog(formatKey) {
     try {
       await saveFromDialog(dialog, status, busy, async () =>
         format.key === 'pptx'
-          ? invoke('export_pptx', { deck: model().name, slides: await renderSlides(ids, progress), fileName })
+          ? invoke('export_pptx', { deck: model().name, slides: slidesToSend(await renderSlides(ids, progress)), fileName })
           : invoke('export_diagram', { format: format.key, views: ids, fileName }),
       );
     } finally {

@@ -116,8 +116,8 @@ function replySize(reply) {
 function wrapBackend() {
   if (!provided('bridge') || !bridge || typeof bridge.invoke !== 'function' || bridge.invoke.perfWrapped) return;
   const original = bridge.invoke;
-  const wrapper = (command, args) =>
-    timedCall('backend', () => original.call(bridge, command, args), (reply) => {
+  const wrapper = (command, args, options) =>
+    timedCall('backend', () => original.call(bridge, command, args, options), (reply) => {
       const size = replySize(reply);
       return size ? `${command} · ${perfNumber(size)} KB` : command;
     });

@@ -42,11 +42,37 @@ Dispatcher::FinishRecoveryWrites::~FinishRecoveryWrites() { wait_for_recovery_wr
 bool Dispatcher::close_requested() { return on_close_requested(states_, app_) == CloseDecision::close; }
 
 void Dispatcher::invoke(std::string command, std::string args_json, platform::ReplyFn reply) {
+    // A piece only joins the others: it waits behind no command, so the page's next piece goes
+    // out as soon as this one is kept.
+    if (TextPieces::handles(command)) {
+        answer(reply, text_pieces_.answer(command, args_json));
+        return;
+    }
+    if (command == TextPieces::kKeep) {
+        keep_reply(args_json, std::move(reply));
+        return;
+    }
     if (find_command(table_, command) == nullptr) {
         reply(platform::CommandReply{false, command_not_found(command)});
         return;
     }
     dispatch_command(std::move(command), std::move(args_json), reply);
+}
+
+void Dispatcher::keep_reply(const std::string& args_json, platform::ReplyFn reply) {
+    auto args = base::json::parse(args_json);
+    const auto* command = args && args->is_object() && args->contains("command") ? &(*args)["command"] : nullptr;
+    if (command == nullptr || !command->is_string() || !args->contains("args") || !(*args)["args"].is_object()) {
+        reply(platform::CommandReply{false, "a call whose answer is kept names its command and its arguments"});
+        return;
+    }
+    const std::string name = command->get<std::string>();
+    platform::ReplyFn kept = [this, reply = std::move(reply)](platform::CommandReply answered) {
+        if (!answered.ok) return reply(std::move(answered));
+        answer(reply, text_pieces_.keep(answered.body));
+    };
+    if (!dispatch_command(name, (*args)["args"].dump(), kept))
+        kept(platform::CommandReply{false, command_not_found(name)});
 }
 
 bool Dispatcher::dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply) {
@@ -79,9 +105,15 @@ void Dispatcher::run(const CommandEntry& entry, const std::string& command, cons
     std::function<void()> after_reply;
     CommandResult result;
     auto payload = parse_payload(args_json);
+    // A text sent ahead in pieces stands in the arguments as a reference until here, so a
+    // command reads it as if it had come in the call.
+    std::expected<void, std::string> joined;
+    if (payload) joined = text_pieces_.join_into(*payload);
     if (!payload) {
         result = std::unexpected(fmt::format("invalid args for command `{}`: the arguments are not JSON: {}", command,
                                              payload.error().text()));
+    } else if (!joined) {
+        result = std::unexpected(std::move(joined).error());
     } else {
         LaterReply later = [reply](CommandResult given) { answer(reply, std::move(given)); };
         CommandCall call{states_, app_, Arguments(command, *payload), {}, std::move(later)};

@@ -8,7 +8,8 @@
 // the commands behind it then wait for that part as they would for the body, all but `snapshot`,
 // which reads the document under its lock and is answered meanwhile. Either way the call gets
 // exactly one reply, later, from the thread that ran it: the command's JSON or its message text.
-// A name that is not in the table is answered "Command {name} not found".
+// A name that is not in the table is answered "Command {name} not found". The door's calls that
+// send a large text in pieces (see text_pieces.hpp) are answered at once, beside the commands.
 //
 // Nothing here locks a state object; the command bodies take the locks they need.
 #pragma once
@@ -16,6 +17,7 @@
 #include "app/app_handle.hpp"
 #include "app/commands/hand_offs.hpp"
 #include "app/commands/table.hpp"
+#include "app/commands/text_pieces.hpp"
 #include "app/state.hpp"
 #include "app/task_queue.hpp"
 #include "platform/bridge.hpp"
@@ -46,6 +48,9 @@ public:
     bool dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply);
 
 private:
+    // Runs the call named in `args_json` and answers a text it answers as a kept text's reference
+    // (see text_pieces.hpp).
+    void keep_reply(const std::string& args_json, platform::ReplyFn reply);
     void run(const CommandEntry& entry, const std::string& command, const std::string& args_json,
              const platform::ReplyFn& reply);
 
@@ -64,6 +69,7 @@ private:
     FinishRecoveryWrites recovery_writes_;
     // Destroyed after the queues: a command they are finishing may still be waiting for it.
     HandOffs hand_offs_;
+    TextPieces text_pieces_;
     // Declared last so they stop first, while the state they reach is still whole.
     TaskQueue workers_;
     TaskQueue executor_;
