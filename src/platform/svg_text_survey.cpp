@@ -1,14 +1,11 @@
 #include "platform/svg_text_survey.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <set>
-#include <string>
-#include <tuple>
 #include <utility>
 
 namespace quav::platform {
@@ -47,16 +44,10 @@ std::size_t past(std::string_view svg, std::size_t at, std::string_view closing)
 // The number `text` starts with, as CSS and SVG write opacities ("0.4", ".4", "40%").
 std::optional<double> leading_number(std::string_view text) {
     text.remove_prefix(std::min(text.find_first_not_of(kBlank), text.size()));
-    std::string digits;
-    std::size_t i = 0;
-    while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) != 0 || text[i] == '.'))
-        digits += text[i++];
-    if (digits.empty() || digits == ".") return std::nullopt;
-    if (digits.front() == '.') digits.insert(0, "0");
     double value = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (error != std::errc{} || !std::isfinite(value)) return std::nullopt;
-    return i < text.size() && text[i] == '%' ? value / 100 : value;
+    return end != text.data() + text.size() && *end == '%' ? value / 100 : value;
 }
 
 bool name_starts(std::string_view text, std::size_t at) {
