@@ -1,6 +1,7 @@
 #include "platform/svg_text_survey.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -122,6 +123,8 @@ std::pair<std::optional<char32_t>, std::size_t> utf8_at(std::string_view text, s
 
 SvgTextSurvey survey_svg_text(std::string_view svg) {
     SvgTextSurvey survey;
+    // Most texts are ASCII: those are looked up in a table, the rest in a set.
+    std::array<bool, 0x80> seen_ascii{};
     std::set<char32_t> seen;
     auto note_text = [&](std::string_view text, bool references) {
         for (std::size_t at = 0; at < text.size();) {
@@ -131,7 +134,8 @@ SvgTextSurvey survey_svg_text(std::string_view svg) {
                 found ? std::pair<std::optional<char32_t>, std::size_t>(*found) : utf8_at(text, at);
             at += length;
             if (!code || (*code < 0x80 && kBlank.contains(static_cast<char>(*code)))) continue;
-            if (seen.insert(*code).second) survey.characters.push_back(*code);
+            const bool first = *code < 0x80 ? !std::exchange(seen_ascii[*code], true) : seen.insert(*code).second;
+            if (first) survey.characters.push_back(*code);
         }
     };
 
