@@ -242,7 +242,8 @@ PlatformResult<void> lend_page_fonts(const AssetStore& store, const std::vector<
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code)
-        return std::unexpected(PlatformError{fmt::format("could not make {}: {}", folder.string(), code.message())});
+        return std::unexpected(
+            PlatformError{fmt::format("could not make the font folder {}: {}", folder.string(), code.message())});
     // Each family the sheets give is asked for first under the names inside its files.
     std::set<std::pair<std::string, std::string>> aliases;
     for (const PageFontFace& face : faces) {

@@ -3,6 +3,7 @@
 #include "platform/application_folder.hpp"
 #include "platform/asset_store.hpp"
 #include "platform/page_fonts.hpp"
+#include "platform/svg_text_survey.hpp"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -12,12 +13,19 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace quav::platform {
 
@@ -38,31 +46,182 @@ std::mutex& conversion_mutex() {
     return mutex;
 }
 
-// Where the pages' font files are written for fontconfig, which reads fonts only from files.
+// Where the pages' font files are written for fontconfig, which reads fonts only from files. The
+// cache folder is read each time, not through glib, which keeps its first answer for good.
 std::filesystem::path page_font_folder() {
-    return std::filesystem::path(g_get_user_cache_dir()) / kApplicationFolder / "fonts";
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    const std::filesystem::path base = cache != nullptr && std::filesystem::path(cache).is_absolute()
+                                           ? std::filesystem::path(cache)
+                                           : std::filesystem::path(g_get_home_dir()) / ".cache";
+    return base / kApplicationFolder / "fonts";
+}
+
+// The pages' faces as lent to the process's font set, and why not when they could not be.
+struct LentFonts {
+    FcConfig* config = nullptr;
+    std::filesystem::path folder;
+    std::string failure;
+    std::vector<std::string> families; // the pages' families, each once
+    std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> characters{nullptr, FcCharSetDestroy};
+    unsigned generation = 0;
+};
+
+LentFonts& lent_fonts() {
+    static LentFonts lent;
+    return lent;
+}
+
+// Every character the faces added to `config` by the program hold.
+FcCharSet* lent_characters(FcConfig* config) {
+    FcCharSet* all = FcCharSetCreate();
+    if (FcFontSet* added = FcConfigGetFonts(config, FcSetApplication); added != nullptr) {
+        for (int i = 0; i < added->nfont; ++i) {
+            FcCharSet* held = nullptr;
+            if (FcPatternGetCharSet(added->fonts[i], FC_CHARSET, 0, &held) == FcResultMatch)
+                FcCharSetMerge(all, held, nullptr);
+        }
+    }
+    return all;
 }
 
 // The pages' own faces are added to the font set each time it is a new one (the first time, and
-// after fontconfig rebuilt it for a change on disk), and a thread's text layout is told to look
-// again once after each time: it keeps what it found in the set as it was when it first looked.
-// Without the files (a folder that cannot be written) the PDF is still made, in the system's
-// nearest faces.
-void lend_fonts_to_this_conversion() {
-    static FcConfig* lent_to = nullptr;
-    static unsigned generation = 0;
+// after fontconfig rebuilt it for a change on disk) or the folder for their files is another,
+// and a thread's text layout is told to look again once after each time: it keeps what it found
+// in the set as it was when it first looked. A set that was lent the files of another folder
+// still holds them, so it is replaced by a fresh one first. Without the files (a folder that
+// cannot be written) the PDF is still made, in the system's nearest faces, and its notes say so.
+FcConfig* lend_fonts_to_this_conversion() {
+    LentFonts& lent = lent_fonts();
     thread_local unsigned seen = 0;
     FcInit();
-    if (FcConfig* current = FcConfigGetCurrent(); current != lent_to) {
+    const std::filesystem::path folder = page_font_folder();
+    FcConfig* current = FcConfigGetCurrent();
+    if (current != lent.config || folder != lent.folder) {
+        if (current == lent.config) {
+            if (FcConfig* fresh = FcInitLoadConfigAndFonts(); fresh != nullptr) {
+                FcConfigSetCurrent(fresh);
+                FcConfigDestroy(fresh);
+                current = FcConfigGetCurrent();
+            }
+        }
         const AssetStore store(embedded_assets());
-        (void)lend_page_fonts(store, stored_font_faces(store), page_font_folder(), current);
-        lent_to = current;
-        ++generation;
+        const std::vector<PageFontFace> faces = stored_font_faces(store);
+        const auto lent_now = lend_page_fonts(store, faces, folder, current);
+        lent.failure = lent_now ? std::string() : lent_now.error().text();
+        lent.families.clear();
+        for (const PageFontFace& face : faces)
+            if (std::ranges::find(lent.families, face.family) == lent.families.end())
+                lent.families.push_back(face.family);
+        lent.characters.reset(lent_characters(current));
+        lent.config = current;
+        lent.folder = folder;
+        ++lent.generation;
     }
-    if (seen == generation) return;
-    seen = generation;
-    PangoFontMap* font_map = pango_cairo_font_map_get_default();
-    if (PANGO_IS_FC_FONT_MAP(font_map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(font_map));
+    if (seen != lent.generation) {
+        seen = lent.generation;
+        PangoFontMap* font_map = pango_cairo_font_map_get_default();
+        if (PANGO_IS_FC_FONT_MAP(font_map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(font_map));
+    }
+    return current;
+}
+
+struct PatternDeleter {
+    void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+// The pattern the text layout asks fontconfig with for a family.
+Pattern family_pattern(FcConfig* config, std::string_view family) {
+    Pattern pattern(FcPatternCreate());
+    const std::string name(family);
+    FcPatternAddString(pattern.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcConfigSubstitute(config, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    return pattern;
+}
+
+std::string text_of(FcPattern* font, const char* object) {
+    FcChar8* value = nullptr;
+    if (font == nullptr || FcPatternGetString(font, object, 0, &value) != FcResultMatch) return {};
+    return reinterpret_cast<const char*>(value);
+}
+
+// "DejaVu Sans instead of DM Sans" for each of the pages' families the drawing asks for that is
+// found elsewhere than in the lent files.
+std::vector<std::string> families_set_elsewhere(std::string_view svg, const LentFonts& lent, FcConfig* config) {
+    const std::string lent_folder = (lent.folder / "").string();
+    std::vector<std::string> swaps;
+    for (const std::string& family : lent.families) {
+        if (family != kDefaultPdfFamily && !svg.contains(family)) continue;
+        FcResult result = FcResultNoMatch;
+        const Pattern match(FcFontMatch(config, family_pattern(config, family).get(), &result));
+        if (text_of(match.get(), FC_FILE).starts_with(lent_folder)) continue;
+        const std::string found = text_of(match.get(), FC_FAMILY);
+        swaps.push_back(fmt::format("{} instead of {}", found.empty() ? "no font" : found, family));
+    }
+    return swaps;
+}
+
+std::string utf8(char32_t code) {
+    std::array<gchar, 8> bytes{};
+    const gint length = g_unichar_to_utf8(static_cast<gunichar>(code), bytes.data());
+    return std::string(bytes.data(), static_cast<std::size_t>(length));
+}
+
+// The characters the lent faces lack, each with the family that draws it instead (the text
+// layout takes the first font of the default family's fallback list that has it).
+std::string characters_set_elsewhere(const std::vector<char32_t>& drawn, const LentFonts& lent, FcConfig* config) {
+    std::vector<char32_t> missing;
+    for (const char32_t code : drawn)
+        if (FcCharSetHasChar(lent.characters.get(), code) == FcFalse) missing.push_back(code);
+    if (missing.empty()) return {};
+    FcResult result = FcResultNoMatch;
+    FcFontSet* fallbacks =
+        FcFontSort(config, family_pattern(config, kDefaultPdfFamily).get(), FcFalse, nullptr, &result);
+    std::vector<std::pair<std::string, std::vector<char32_t>>> by_family;
+    for (const char32_t code : missing) {
+        std::string family = "no font (drawn as placeholder boxes)";
+        for (int i = 0; fallbacks != nullptr && i < fallbacks->nfont; ++i) {
+            FcCharSet* held = nullptr;
+            if (FcPatternGetCharSet(fallbacks->fonts[i], FC_CHARSET, 0, &held) == FcResultMatch &&
+                FcCharSetHasChar(held, code) == FcTrue) {
+                family = text_of(fallbacks->fonts[i], FC_FAMILY);
+                break;
+            }
+        }
+        auto known = std::ranges::find(by_family, family, &std::pair<std::string, std::vector<char32_t>>::first);
+        if (known == by_family.end()) known = by_family.insert(by_family.end(), {family, {}});
+        known->second.push_back(code);
+    }
+    if (fallbacks != nullptr) FcFontSetDestroy(fallbacks);
+    constexpr std::size_t kShown = 12;
+    std::vector<std::string> parts;
+    for (const auto& [family, codes] : by_family) {
+        std::string shown;
+        for (std::size_t i = 0; i < std::min(codes.size(), kShown); ++i) shown += utf8(codes[i]);
+        const std::string more = codes.size() > kShown ? fmt::format(" and {} more", codes.size() - kShown) : "";
+        parts.push_back(fmt::format("{} character{} \"{}\"{} in {}", codes.size(), codes.size() == 1 ? "" : "s", shown,
+                                    more, family));
+    }
+    return fmt::format("set in other fonts, as the page's fonts lack them: {}", fmt::join(parts, "; "));
+}
+
+// What the PDF does not keep as the page drew it, in words.
+void note_what_is_not_kept(std::string_view svg, FcConfig* config, std::vector<std::string>& notes) {
+    const LentFonts& lent = lent_fonts();
+    const SvgTextSurvey survey = survey_svg_text(svg);
+    if (const std::vector<std::string> swaps = families_set_elsewhere(svg, lent, config); !swaps.empty()) {
+        notes.push_back(fmt::format("set in {}: {}", fmt::join(swaps, ", "),
+                                    lent.failure.empty() ? "the page's fonts were not found" : lent.failure));
+    } else if (std::string characters = characters_set_elsewhere(survey.characters, lent, config);
+               !characters.empty()) {
+        notes.push_back(std::move(characters));
+    }
+    if (survey.faint_texts > 0) {
+        notes.push_back(fmt::format("{} faint text{} (dimmed parts of the view) drawn as outlines, which cannot be "
+                                    "selected or searched",
+                                    survey.faint_texts, survey.faint_texts == 1 ? "" : "s"));
+    }
 }
 
 struct HandleDeleter {
@@ -133,9 +292,9 @@ std::optional<PageSize> page_size(RsvgHandle* handle) {
 
 } // namespace
 
-PlatformResult<std::string> svg_to_pdf(std::string_view svg) {
+PlatformResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes) {
     const std::lock_guard lock(conversion_mutex());
-    lend_fonts_to_this_conversion();
+    FcConfig* config = lend_fonts_to_this_conversion();
 
     auto read_failure = [](std::string_view reason) {
         return std::unexpected(PlatformError{fmt::format("could not read the diagram: {}", reason)});
@@ -172,6 +331,7 @@ PlatformResult<std::string> svg_to_pdf(std::string_view svg) {
     cairo_surface_finish(surface.get());
     if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
         return std::unexpected(PlatformError{fmt::format("could not write the PDF: {}", failure_kind(status))});
+    if (notes != nullptr) note_what_is_not_kept(svg, config, *notes);
     return pdf;
 }
 

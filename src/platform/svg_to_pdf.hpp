@@ -12,6 +12,7 @@
 #include <expected>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quav::platform {
 
@@ -19,7 +20,10 @@ namespace quav::platform {
 inline constexpr std::string_view kDefaultPdfFamily = "DM Sans";
 
 // The PDF's bytes; or "could not read the diagram: {reason}" when the SVG cannot be read, or
-// "could not write the PDF: {kind}" when the conversion fails.
-[[nodiscard]] PlatformResult<std::string> svg_to_pdf(std::string_view svg);
+// "could not write the PDF: {kind}" when the conversion fails. Into `notes`, when given, goes
+// in words what the PDF does not keep as the page drew it: texts set in another font than the
+// page's (its faces could not be lent, or they lack a character) and texts drawn through an
+// opacity, which are outlines rather than text.
+[[nodiscard]] PlatformResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes = nullptr);
 
 } // namespace quav::platform

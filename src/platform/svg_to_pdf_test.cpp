@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include <unistd.h>
 
@@ -123,6 +125,53 @@ TEST(SvgToPdf, NamesWhyTheDrawingCouldNotBeRead) {
         auto pdf = svg_to_pdf(c.svg);
         ASSERT_FALSE(pdf) << c.svg;
         EXPECT_TRUE(pdf.error().text().starts_with(c.error_start)) << c.svg << " gave " << pdf.error().text();
+    }
+}
+
+TEST_F(PdfFolder, NamesWhatThePdfDoesNotKeepAsThePageDrewIt) {
+    struct Case {
+        std::string_view body;
+        std::vector<std::string_view> note_starts; // one for each note, in order
+        std::vector<std::string_view> in_notes;
+    };
+    const Case cases[] = {
+        // Latin text in the page's faces, and a faint fill or outline, keep everything.
+        {R"(<text x="10" y="20">Café Zürich — “Ledger” · 50 %</text>)"
+         R"(<g style="fill-opacity:0.4;stroke-opacity:0.5"><text x="10" y="40">Kept</text></g>)",
+         {},
+         {}},
+        // Characters the shipped faces lack are named with the font that drew them.
+        {R"(<text x="10" y="20">Orders 注文 &#x6CE8;</text><text x="10" y="40"><![CDATA[→]]></text>)",
+         {"set in other fonts, as the page's fonts lack them: "},
+         {"character \"\u2192\"", "2 characters \"\u6CE8\u6587\"", " in "}},
+        // A dimmed group, as the canvas draws the boxes off a highlighted path, and a faint text
+        // with an outline; a faint text alone is not counted (the pages fold it into its fill).
+        {R"(<g style="opacity:0.35"><rect width="50" height="20" fill="#ccc"/><text x="10" y="20">Dimmed box</text>)"
+         R"(<g><text x="10" y="40">Its kind</text></g></g>)"
+         R"(<g opacity=".5"><text x="10" y="60">Dimmed too</text></g><text x="10" y="80" opacity="1">Bright</text>)",
+         {"3 faint texts (dimmed parts of the view) drawn as outlines"},
+         {}},
+    };
+    for (const Case& c : cases) {
+        const std::string svg =
+            fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="100">{}</svg>)", c.body);
+        std::vector<std::string> notes;
+        auto pdf = svg_to_pdf(svg, &notes);
+        ASSERT_TRUE(pdf) << pdf.error().text();
+        ASSERT_EQ(notes.size(), c.note_starts.size()) << c.body << ": " << fmt::format("{}", fmt::join(notes, " | "));
+        for (std::size_t i = 0; i < notes.size(); ++i) EXPECT_TRUE(notes[i].starts_with(c.note_starts[i])) << notes[i];
+        for (const std::string_view part : c.in_notes)
+            EXPECT_NE(fmt::format("{}", fmt::join(notes, " | ")).find(part), std::string::npos) << part;
+        // Each font a note names as the one that took characters is the one the PDF holds.
+        const std::string fonts = poppler_output("pdffonts", write_pdf(*pdf));
+        for (const std::string& note : notes) {
+            for (auto at = note.find("\" in "); at != std::string::npos; at = note.find("\" in ", at + 1)) {
+                std::string family = note.substr(at + 5, note.find(';', at) - at - 5);
+                if (family.starts_with("no font")) continue;
+                std::erase(family, ' ');
+                EXPECT_NE(fonts.find("+" + family), std::string::npos) << family << " not in:\n" << fonts;
+            }
+        }
     }
 }
 

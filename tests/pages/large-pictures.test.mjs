@@ -46,8 +46,10 @@ async function savedLine(page) {
   return shown.jsonValue();
 }
 
+// The path of the "Saved {}" line, without the notes a PDF adds after it of what it could not
+// keep as the page drew it (a table's "Δ" is set in a system font).
 async function savedPath(page) {
-  return (await savedLine(page)).replace(/^Saved /, '');
+  return (await savedLine(page)).replace(/^Saved /, '').split('; ')[0];
 }
 
 // `command`'s dialog from the File menu, started with its `action` button: once its status line

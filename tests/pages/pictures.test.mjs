@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto, clickBox } from './harness.mjs';
 
 let server;
 let browser;
@@ -240,6 +240,36 @@ describe('fonts of the pictures', () => {
       await context.close();
     });
   }
+
+  test('a PDF of a view with a lit trace names the dimmed texts it keeps only as outlines', async () => {
+    const { page, context } = await samplePage();
+    const busiest = await page.evaluate(() => {
+      const links = (node) => model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
+      return [...currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
+    });
+    await clickBox(page, busiest);
+    await page.keyboard.press('t');
+    await page.waitForSelector('#trace-panel .trace-summary');
+    await page.getByRole('button', { name: 'Highlight' }).click();
+    await page.waitForSelector('#hl-chip:not([hidden])');
+    // The PDF writer draws a dimmed box as a picture of its own, its texts as outlines.
+    const texts = (selector) => page.evaluate((chosen) => [...document.querySelectorAll(chosen)].map((text) => text.textContent.trim()).filter(Boolean), selector);
+    const dimmed = await texts('#layer-nodes .node:not(.hl) .c4-name');
+    const lit = await texts('#layer-nodes .node.hl .c4-name');
+    assert.ok(dimmed.length >= 1 && lit.length >= 1, `dimmed ${JSON.stringify(dimmed)}, lit ${JSON.stringify(lit)}`);
+
+    await fileMenu(page, 'export-pdf');
+    await page.click('#dialog [data-action="save-pdf"]');
+    const [pdf, ...notes] = (await savedPathAfter(page, null)).split('; ');
+    const faint = notes.map((note) => /^(\d+) faint texts? \(dimmed parts of the view\) drawn as outlines, which cannot be selected or searched$/.exec(note)).find(Boolean);
+    assert.ok(faint, `the Saved line names the outlined texts: ${JSON.stringify(notes)}`);
+    assert.ok(Number(faint[1]) >= dimmed.length, `${faint[1]} outlined texts for ${dimmed.length} dimmed titles`);
+    assert.equal(notes.length, 1, `nothing else is lost: ${JSON.stringify(notes)}`);
+    const text = execFileSync('pdftotext', [pdf, '-'], { encoding: 'utf8' }).replace(/\s+/g, ' ');
+    for (const title of lit) assert.ok(text.includes(title), `the lit "${title}" is text in the PDF`);
+    for (const title of dimmed.filter((name) => !lit.includes(name))) assert.ok(!text.includes(title), `the dimmed "${title}" is outlines, as the note says`);
+    await context.close();
+  });
 
   test('the SVG carries the faces its texts use, once each, and another viewer draws the texts as wide as the page', async () => {
     const { page, context } = await samplePage();

@@ -388,7 +388,7 @@ function toast(message, kind = '', { action = null } = {}) {
   }
   box.className = ['show', kind, action ? 'has-action' : ''].filter(Boolean).join(' ');
   clearTimeout(toastTimer);
-  const duration = kind === 'error' ? 5000 : action ? 6000 : 2200;
+  const duration = kind === 'error' || kind === 'warn' ? 5000 : action ? 6000 : 2200;
   toastTimer = setTimeout(() => box.classList.remove('show'), duration);
 }
 

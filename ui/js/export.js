@@ -1021,17 +1021,20 @@ function exportStatusLine() {
 }
 
 // The save step of the export dialogs: busy while `save` runs; a path closes the dialog with
-// "Saved {}", a cancel clears the line, and a failure stays in the line, not in a toast.
+// "Saved {}", a cancel clears the line, and a failure stays in the line, not in a toast. A save
+// that could not keep everything answers {path, notes}, and the "Saved" line says what.
 async function saveFromDialog(dialog, status, busyText, save) {
   status.set(busyText, 'busy');
   try {
-    const path = await save();
+    const saved = await save();
+    const { path, notes = [] } = saved && typeof saved === 'object' ? saved : { path: saved };
     if (!path) {
       status.set('');
       return;
     }
     dialog.close();
-    toast(`Saved ${path}`);
+    if (notes.length) toast(`Saved ${path}; ${notes.join('; ')}`, 'warn');
+    else toast(`Saved ${path}`);
   } catch (error) {
     status.set(errorText(error), 'err');
   }

@@ -170,11 +170,30 @@ std::string last_component(const std::filesystem::path& path) {
     return platform::utf8_lossy(name.native());
 }
 
+// The path a file was saved under; with notes of what it does not keep, {path, notes}.
+std::string saved_reply(std::string_view path, std::span<const std::string> notes) {
+    json::Writer writer;
+    if (notes.empty()) {
+        writer.string(path);
+        return writer.take();
+    }
+    writer.begin_object();
+    writer.key("path");
+    writer.string(path);
+    writer.key("notes");
+    writer.begin_array();
+    for (const std::string& note : notes) writer.string(note);
+    writer.end_array();
+    writer.end_object();
+    return writer.take();
+}
+
 // Writes `bytes` as the whole of the chosen file and answers its path; a failed write leaves a
 // file that was there before as it was.
-CommandResult write_chosen(const std::filesystem::path& path, std::string_view bytes) {
+CommandResult write_chosen(const std::filesystem::path& path, std::string_view bytes,
+                           std::span<const std::string> notes) {
     TRY_MAP(base::replace_file(path, bytes), base::error_text);
-    return optional_text_reply(platform::path_text(path));
+    return saved_reply(platform::path_text(path), notes);
 }
 
 } // namespace
@@ -201,14 +220,15 @@ std::string download_reply(std::string_view name, std::string_view bytes, std::s
 }
 
 CommandResult save_through_dialog(std::string_view file_name, std::string_view filter_name, std::string extension,
-                                  std::string_view bytes) {
+                                  std::string_view bytes, std::span<const std::string> notes) {
     if (!platform::dialogs_shown()) {
         const std::array extensions{extension};
-        return download_reply(offered_save_name(file_name, extensions), bytes);
+        const std::string name = offered_save_name(file_name, extensions);
+        return download_reply(name, bytes, notes.empty() ? std::string() : saved_reply(name, notes));
     }
     const auto chosen = TRY(ask_save_path(file_name, filter_name, {std::move(extension)}));
     if (!chosen) return std::string(kNullReply);
-    return write_chosen(*chosen, bytes);
+    return write_chosen(*chosen, bytes, notes);
 }
 
 std::string safe_file_name(std::string_view name) {
@@ -304,8 +324,9 @@ CommandResult save_binary(CommandCall& call) {
 
 CommandResult save_pdf(CommandCall& call) {
     const auto request = TRY(call.request<SavePdf>());
-    const auto pdf = TRY_MAP(platform::svg_to_pdf(request.svg), platform::platform_error_text);
-    return save_through_dialog(request.file_name, "PDF", "pdf", pdf);
+    std::vector<std::string> notes;
+    const auto pdf = TRY_MAP(platform::svg_to_pdf(request.svg, &notes), platform::platform_error_text);
+    return save_through_dialog(request.file_name, "PDF", "pdf", pdf, notes);
 }
 
 } // namespace quav::app::commands

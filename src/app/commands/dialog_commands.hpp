@@ -39,6 +39,8 @@ inline constexpr std::string_view kNotLocalPath = "URL is not a valid path";
 // `extension`. Replies the written path, null on cancel.
 [[nodiscard]] CommandResult save_binary(CommandCall& call);
 // `svg`, `fileName`. Converts the page's drawing to a one-page PDF before any dialog opens.
+// Replies as `save_through_dialog`, its notes naming the texts set in other fonts than the
+// page's and those drawn as outlines.
 [[nodiscard]] CommandResult save_pdf(CommandCall& call);
 
 inline constexpr std::array kDialogCommands{
@@ -72,9 +74,12 @@ inline constexpr std::string_view kDownloadKey = "ruvekDownload";
 [[nodiscard]] std::string download_reply(std::string_view name, std::string_view bytes, std::string_view reply = {});
 
 // The save step of every export: ask with `ask_save_path`, then write `bytes` as the whole of
-// the chosen file. The written path as a JSON text, null on cancel, or the failure. Where no
-// dialog can be shown, the bytes go back as a `download_reply` under the offered name.
+// the chosen file. The written path as a JSON text, null on cancel, or the failure; with `notes`
+// (what the file does not keep), {path, notes} instead of the path. Where no dialog can be
+// shown, the bytes go back as a `download_reply` under the offered name, with {path, notes} as
+// its reply when there are notes.
 [[nodiscard]] CommandResult save_through_dialog(std::string_view file_name, std::string_view filter_name,
-                                                std::string extension, std::string_view bytes);
+                                                std::string extension, std::string_view bytes,
+                                                std::span<const std::string> notes = {});
 
 } // namespace quav::app::commands

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -223,6 +224,48 @@ TEST_F(DialogCommands, SavePdfStoresTheDiagramAsASearchablePdf) {
     EXPECT_EQ(
         log_lines().at(0),
         R"({"kind":"save_file","title":null,"default_name":"Shop_ context view.pdf","filters":[{"name":"PDF","extensions":["pdf"]}]})");
+}
+
+TEST_F(DialogCommands, SavePdfNamesTheFontsItSetTheTextInWhenThePagesFontsCannotBeWritten) {
+    // A folder under a regular file cannot be made, not even by root.
+    const fs::path cache = write("not-a-folder", "") / "cache";
+    const std::optional<std::string> old_cache = std::getenv("XDG_CACHE_HOME") != nullptr
+                                                     ? std::optional<std::string>(std::getenv("XDG_CACHE_HOME"))
+                                                     : std::nullopt;
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/diagram.svg");
+    const std::string args = OrderedJson({{"svg", svg}, {"fileName", "Shop"}}).dump();
+    const fs::path pdf = path("Shop.pdf");
+    script({chosen({pdf.string()}), chosen({pdf.string()})});
+
+    const OrderedJson saved = call_ok(app_.dispatcher, "save_pdf", args);
+    if (old_cache) ::setenv("XDG_CACHE_HOME", old_cache->c_str(), 1);
+    else ::unsetenv("XDG_CACHE_HOME");
+    ASSERT_TRUE(saved.is_object()) << saved.dump();
+    EXPECT_EQ(saved.at("path"), pdf.string());
+    ASSERT_EQ(saved.at("notes").size(), 1U) << saved.dump();
+    const std::string note = saved.at("notes").at(0);
+    const std::string reason = fmt::format(": could not make the font folder {}: Not a directory",
+                                           (cache / "com.zelquor.quavstudio" / "fonts").string());
+    EXPECT_TRUE(note.starts_with("set in ")) << note;
+    EXPECT_TRUE(note.ends_with(reason)) << note;
+    // The stand-ins the note names are the faces the PDF holds.
+    const std::string fonts = platform::testing::poppler_output("pdffonts", pdf);
+    EXPECT_EQ(fonts.find("DMSans"), std::string::npos) << fonts;
+    std::string swaps = note.substr(7, note.size() - 7 - reason.size());
+    for (const std::string_view family : {"DM Sans", "JetBrains Mono"}) {
+        const auto instead = swaps.find(fmt::format(" instead of {}", family));
+        ASSERT_NE(instead, std::string::npos) << family << " not in: " << note;
+        const auto start = swaps.rfind(", ", instead);
+        std::string stand_in = swaps.substr(start == std::string::npos ? 0 : start + 2,
+                                            instead - (start == std::string::npos ? 0 : start + 2));
+        std::erase(stand_in, ' ');
+        EXPECT_NE(fonts.find("+" + stand_in), std::string::npos) << stand_in << " not in:\n" << fonts;
+    }
+
+    // With a folder it can write again, the next PDF is set in the page's faces with no note.
+    EXPECT_EQ(call(app_.dispatcher, "save_pdf", args).body, quoted(pdf.string()));
+    EXPECT_NE(platform::testing::poppler_output("pdffonts", pdf).find("+DMSans9pt-"), std::string::npos);
 }
 
 // Lowers the largest file this process may write, for as long as it lives.
