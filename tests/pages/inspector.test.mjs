@@ -562,27 +562,6 @@ describe('column editor', () => {
     await context.close();
   });
 
-  // A row's type field holds its list only while it has the focus; each way of reaching it must
-  // still offer the types of its element's kind before the first letter is typed.
-  test("a row's type field offers its kind's types once a click or the keyboard reaches it", async () => {
-    const columns = ['id', 'label'].map((name) => ({ name, data_type: 'INT', key: '', nullable: true, description: '' }));
-    const { page, context, ids } = await fixturePage({ elements: [{ kind: 'table', name: 't', columns }, { kind: 'entity', name: 'e', columns }] });
-    const offered = (field) => page.locator(`#inspector [data-field="${field}"]`).evaluate((input) => [...(input.list?.options || [])].map((option) => option.value));
-    for (const [name, wanted] of [['t', 'DECIMAL(18,2)'], ['e', 'money']]) {
-      await selectElement(page, ids[name]);
-      await page.click('#inspector [data-field="col-0-type"]');
-      assert.ok((await offered('col-0-type')).includes(wanted), `${name}: the clicked type field offers no ${wanted}`);
-      await page.click('#inspector [data-field="col-1-name"]');
-      await page.keyboard.press('Tab');
-      assert.equal(await page.evaluate(() => document.activeElement?.dataset.field), 'col-1-type');
-      assert.ok((await offered('col-1-type')).includes(wanted), `${name}: the type field reached by Tab offers no ${wanted}`);
-      // Left, it reads as the rows a whole redraw builds.
-      await page.keyboard.press('Tab');
-      assert.equal(await page.locator('#inspector .col-type[list]').count(), 0, `${name}: a type field keeps its list once left`);
-    }
-    await context.close();
-  });
-
   test('names for added columns and child tables', async () => {
     const cols = (...names) => names.map((name) => ({ name, data_type: 'INT', key: '', nullable: true, description: '' }));
     const { page, context, ids, settle } = await fixturePage({

@@ -392,16 +392,6 @@ function focusedColumnRow() {
   return found ? Number(found[1]) : -1;
 }
 
-// A row's type field holds the list of types while it has the focus, the only time the list is
-// offered: the picker the browser gives every field with a list took some 40 % of the style and
-// layout of a table's rows, for fields that most clicks on the table never reach. Let go with
-// the focus, the rows read the same however the user came through them.
-function offersTypesWhenReached(input) {
-  input.addEventListener('focus', () => input.setAttribute('list', 'col-types'));
-  input.addEventListener('blur', () => input.removeAttribute('list'));
-  return input;
-}
-
 // The rows of each columns editor on screen, with what redraws them in place.
 const columnRows = new WeakMap();
 
@@ -512,7 +502,7 @@ function columnsEditor(e, update) {
       next.splice(i, 1, ...parseColumns(text.replace(/\t/g, ' ')));
       save(next);
     });
-    const type = offersTypesWhenReached(h('input', { type: 'text', class: 'col-type', title: c.data_type, spellcheck: 'false', placeholder: 'type', 'aria-label': `Type of ${c.name}`, 'data-field': `col-${i}-type` }));
+    const type = h('input', { type: 'text', class: 'col-type', title: c.data_type, list: 'col-types', spellcheck: 'false', placeholder: 'type', 'aria-label': `Type of ${c.name}`, 'data-field': `col-${i}-type` });
     type.value = c.data_type;
     type.addEventListener('change', () => save(withPatch({ data_type: type.value.trim() })));
     type.addEventListener('keydown', (event) => {
