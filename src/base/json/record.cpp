@@ -32,11 +32,7 @@ Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record)
     const std::size_t count = desc.fields.size();
     std::size_t expected = 0;
     for (;;) {
-        // Read where the source put it: a copy out of the result, loaded wider than it had just
-        // been stored, stalled every key of a large document.
-        const auto next = source.next_key_view();
-        if (!next) return std::unexpected(next.error());
-        const std::optional<std::string_view>& key = *next;
+        const auto key = TRY(source.next_key_view());
         if (!key) break;
         std::size_t index = count;
         for (std::size_t step = 0; step < count; ++step) {
