@@ -2,6 +2,7 @@
 
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
+#include "base/try.hpp"
 
 #include <fmt/format.h>
 
@@ -125,9 +126,7 @@ void TextPieces::drop(std::map<std::uint64_t, Text>::iterator text) {
 
 std::expected<void, std::string> TextPieces::join_into(base::json::Value& args) {
     if (args.is_object() && args.contains(kReference)) {
-        auto joined = take(args);
-        if (!joined) return std::unexpected(std::move(joined).error());
-        args = std::move(*joined);
+        args = TRY(take(args));
         return {};
     }
     if (!args.is_structured()) return {};
