@@ -119,4 +119,8 @@ if (secretPatterns) {
 }
 mkdirSync(join(out, 'fonts'), { recursive: true });
 for (const [name, file] of FONTS) cpSync(packageFile(name, 'files', file), join(out, 'fonts', file));
-bundlePages(out);
+try {
+  bundlePages(out);
+} catch (error) {
+  fail(error.message);
+}

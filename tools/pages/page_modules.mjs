@@ -1,0 +1,196 @@
+// What one page module declares, imports, exports and leaves to the page's global scope, read by
+// a real parser and scope analyser so that comments, strings, locals and parameters that share a
+// name with another module's binding cannot fool the bundler, the import writer or the page
+// test built on it. The page's names are unique across its modules, which is what lets the
+// bundler join them into one classic script by dropping their import and export syntax.
+import { readFileSync } from 'node:fs';
+import { join, posix } from 'node:path';
+import { parse } from 'acorn';
+import { analyze } from 'eslint-scope';
+
+// Look-ups whose first argument names a function another module provides.
+const LOOKUPS = new Set(['provided', 'pageFunction']);
+
+// The scripts the build writes, with the names they leave in the page's scope. They are classic
+// scripts, so the modules read these names as globals rather than importing them.
+export const GENERATED = new Map([
+  ['QUAV_ICONS', 'js/generated/icons.js'],
+  ['SECRET_PATTERNS', 'js/generated/secret-patterns.js'],
+]);
+
+export function isGenerated(file) {
+  return file.startsWith('js/generated/');
+}
+
+// The scripts index.html loads, in its order.
+export function pageScripts(uiFolder) {
+  const page = readFileSync(join(uiFolder, 'index.html'), 'utf8');
+  return [...page.matchAll(/<script src="([^"]+)"><\/script>/g)].map((found) => found[1]);
+}
+
+function walk(node, visit) {
+  if (!node || typeof node.type !== 'string') return;
+  visit(node);
+  for (const key of Object.keys(node)) {
+    const value = node[key];
+    if (Array.isArray(value)) for (const child of value) walk(child, visit);
+    else if (value && typeof value.type === 'string') walk(value, visit);
+  }
+}
+
+export function parseModule(source) {
+  return parse(source, { ecmaVersion: 2024, sourceType: 'module', ranges: true });
+}
+
+// The file an import's specifier names, from the importing file: both as the page names them
+// (`js/core.js`), or null for a specifier that is not a relative path.
+export function importedFile(file, specifier) {
+  if (!specifier.startsWith('./') && !specifier.startsWith('../')) return null;
+  return posix.normalize(posix.join(posix.dirname(file), specifier));
+}
+
+// The specifier by which `file` imports `target`.
+export function specifierOf(file, target) {
+  const path = posix.relative(posix.dirname(file), target);
+  return path.startsWith('.') ? path : `./${path}`;
+}
+
+// The one `attach(name, { provides })` at the module's top level.
+function attachCall(program) {
+  const calls = program.body.filter(
+    (statement) => statement.type === 'ExpressionStatement' && statement.expression.type === 'CallExpression' && statement.expression.callee.name === 'attach',
+  );
+  if (calls.length !== 1) return { count: calls.length, provides: [], malformed: [] };
+  const [nameNode, record] = calls[0].expression.arguments;
+  const found = { count: 1, script: nameNode?.type === 'Literal' ? nameNode.value : null, provides: [], malformed: [], statement: calls[0] };
+  for (const property of record?.properties || []) {
+    const key = property.key?.name;
+    if (key === 'provides' && property.value.type === 'ObjectExpression') {
+      for (const entry of property.value.properties) {
+        if (entry.shorthand) found.provides.push(entry.key.name);
+        else found.malformed.push(`provides.${entry.key?.name}`);
+      }
+    } else {
+      found.malformed.push(key);
+    }
+  }
+  return found;
+}
+
+function declarationKind(node) {
+  if (node.type === 'FunctionDeclaration') return 'function';
+  if (node.type === 'ClassDeclaration') return 'class';
+  return 'binding';
+}
+
+// Everything the checks and tools read from one module's source.
+export function moduleFacts(source) {
+  const program = parseModule(source);
+  const scopes = analyze(program, { ecmaVersion: 2022, sourceType: 'module' });
+  const moduleScope = scopes.globalScope.childScopes.find((scope) => scope.type === 'module');
+  const declared = new Map();
+  const imports = [];
+  for (const variable of moduleScope.variables) {
+    const [definition] = variable.defs;
+    if (definition.type !== 'ImportBinding') {
+      const statement = definition.parent?.type === 'VariableDeclaration' ? definition.parent : definition.node;
+      declared.set(variable.name, declarationKind(statement));
+      continue;
+    }
+    const specifier = definition.node;
+    imports.push({
+      name: specifier.type === 'ImportSpecifier' ? (specifier.imported.name ?? specifier.imported.value) : null,
+      local: variable.name,
+      from: definition.parent.source.value,
+      used: variable.references.length > 0,
+    });
+  }
+  const exported = new Set();
+  const syntax = [];
+  for (const statement of program.body) {
+    if (statement.type === 'ImportDeclaration') syntax.push({ kind: 'import', start: statement.start, end: statement.end });
+    else if (statement.type === 'ExportNamedDeclaration' && statement.declaration) {
+      const names = statement.declaration.id ? [statement.declaration.id.name] : scopes.getDeclaredVariables(statement.declaration).map((variable) => variable.name);
+      for (const name of names) exported.add(name);
+      syntax.push({ kind: 'keyword', start: statement.start, end: statement.declaration.start, names });
+    } else if (statement.type === 'ExportNamedDeclaration' && !statement.source) {
+      const names = statement.specifiers.map((specifier) => specifier.local.name);
+      for (const name of names) exported.add(name);
+      syntax.push({ kind: 'list', start: statement.start, end: statement.end, names, renamed: statement.specifiers.filter((specifier) => specifier.local.name !== specifier.exported.name).map((specifier) => specifier.local.name) });
+    } else if (statement.type.startsWith('Export')) syntax.push({ kind: 'other', start: statement.start, end: statement.end });
+  }
+  const free = new Set(scopes.globalScope.through.map((reference) => reference.identifier.name));
+  const strings = new Set();
+  const lookups = new Set();
+  const probed = new Set();
+  const computedGlobals = [];
+  walk(program, (node) => {
+    if (node.type === 'Literal' && typeof node.value === 'string') strings.add(node.value);
+    if (node.type === 'CallExpression' && LOOKUPS.has(node.callee.name) && node.arguments[0]?.type === 'Literal') lookups.add(node.arguments[0].value);
+    if (node.type === 'UnaryExpression' && node.operator === 'typeof' && node.argument.type === 'Identifier') probed.add(node.argument.name);
+    if (node.type === 'MemberExpression' && node.computed && ['globalThis', 'window', 'self'].includes(node.object.name)) computedGlobals.push(source.slice(...node.range));
+  });
+  // Top-level declarations, to find the one that declares an exported name.
+  const statements = program.body.map((statement) => {
+    const declaration = statement.type === 'ExportNamedDeclaration' ? statement.declaration : statement;
+    if (!declaration || !['FunctionDeclaration', 'ClassDeclaration', 'VariableDeclaration'].includes(declaration.type)) return null;
+    const names = declaration.id ? [declaration.id.name] : scopes.getDeclaredVariables(declaration).map((variable) => variable.name);
+    return { start: statement.start, declarationStart: declaration.start, names, keyword: statement !== declaration };
+  }).filter(Boolean);
+  return { program, declared, imports, exported, syntax, statements, free, strings, lookups, probed, computedGlobals, attach: attachCall(program) };
+}
+
+// The module as the bundle runs it: its import declarations blanked and its `export` keywords and
+// lists dropped. Lines stay where they were, so a line of the bundle maps back to its file.
+export function classicText(source, facts = moduleFacts(source)) {
+  let text = '';
+  let at = 0;
+  for (const part of facts.syntax) {
+    if (part.kind === 'other') throw new Error(`only named exports of the module's own bindings are supported: ${source.slice(part.start, part.end)}`);
+    text += source.slice(at, part.start);
+    if (part.kind !== 'keyword') text += source.slice(part.start, part.end).replace(/[^\n]/g, '');
+    at = part.end;
+  }
+  return text + source.slice(at);
+}
+
+// Every way the modules' imports and exports break what the bundle needs, as one text each:
+// `modules` is [{ file, facts }] in page order. An import must name a module loaded earlier and a
+// name that module exports under the same name; no name may be exported by two modules.
+export function bundleFaults(modules) {
+  const order = new Map(modules.map(({ file }, at) => [file, at]));
+  const byFile = new Map(modules.map((entry) => [entry.file, entry.facts]));
+  const exporters = new Map();
+  const faults = [];
+  for (const { file, facts } of modules) {
+    for (const part of facts.syntax) if (part.kind === 'other') faults.push(`${file}: only named exports of its own bindings are supported`);
+    for (const part of facts.syntax) for (const name of part.renamed || []) faults.push(`${file} exports ${name} under another name`);
+    for (const name of facts.exported) {
+      if (exporters.has(name)) faults.push(`${name} is exported by both ${exporters.get(name)} and ${file}`);
+      else exporters.set(name, file);
+    }
+  }
+  for (const { file, facts } of modules) {
+    for (const entry of facts.imports) {
+      const from = importedFile(file, entry.from);
+      if (!from || !order.has(from)) {
+        faults.push(`${file} imports from ${entry.from}, which the page does not load as a module`);
+        continue;
+      }
+      if (order.get(from) >= order.get(file)) faults.push(`${file} imports from ${from}, which loads after it; ask the registry (pageFunction) instead`);
+      if (entry.name === null) faults.push(`${file} imports ${from} whole; import its names`);
+      else if (entry.name !== entry.local) faults.push(`${file} imports ${entry.name} from ${from} as ${entry.local}; the bundle keeps one name`);
+      else if (!byFile.get(from).exported.has(entry.name)) faults.push(`${file} imports ${entry.name} from ${from}, which does not export it`);
+    }
+  }
+  return faults;
+}
+
+// The modules of the page folder in load order, each with its facts; the generated scripts are
+// classic and stay out.
+export function readModules(uiFolder, files = pageScripts(uiFolder)) {
+  return files.filter((file) => !isGenerated(file)).map((file) => {
+    const source = readFileSync(join(uiFolder, file), 'utf8');
+    return { file, source, facts: moduleFacts(source) };
+  });
+}
