@@ -1,118 +1,163 @@
-// Every page script attaches to the registry with the names it takes from other scripts and the
-// names it offers them. These checks hold the declarations to the sources: a script that starts
-// using another's function without declaring it, or probes another script's globals instead of
-// asking the registry, fails here; on the running page the registry itself must find a provider
-// for every declared use and hold the very functions the page calls by name.
+// Every page script is a module that imports what it uses from the modules loaded before it and
+// asks the registry for what a later one brings. These checks hold the modules to their sources:
+// a module that starts using another's function without importing it, imports from a later
+// module or in a cycle, imports what it does not use, or looks up a function nobody provides,
+// fails here; the import lines themselves are the import writer's (tools/pages/page_imports.mjs),
+// so a move of code is followed by a re-run of it. On the running page the registry must hold
+// the very functions the page calls by name, and every name the modules leave to the page's
+// global scope must be there.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { declarationFaults, scriptName } from './script-names.mjs';
+import { declarationFaults, globalNames, scriptName } from './script-names.mjs';
+import { GENERATED, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
+import { plannedModules } from '../../tools/pages/page_imports.mjs';
 import { useProgram, openPage, waitReady } from './harness.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
 const registrySource = readFileSync(join(ui, 'js', 'registry.js'), 'utf8');
-
-// The scripts the build writes, with what they offer.
-const GENERATED = new Map([
-  ['QUAV_ICONS', 'js/generated/icons.js'],
-  ['SECRET_PATTERNS', 'js/generated/secret-patterns.js'],
-]);
-
-const pageScripts = [...readFileSync(join(ui, 'index.html'), 'utf8').matchAll(/<script src="([^"]+)"/g)].map((found) => found[1]);
+const loaded = pageScripts(ui);
+const modules = readModules(ui, loaded);
 
 function faultsOf(files) {
   const scripts = [{ file: 'js/registry.js', source: registrySource }, ...Object.entries(files).map(([file, source]) => ({ file, source }))];
   return declarationFaults(scripts, { outside: GENERATED });
 }
 
-test('finds each name a script takes from another that its declaration leaves out, and no other', () => {
-  const owner = "'use strict';\nattach('a', { provides: { draw }, shares: ['LIMIT'] });\nconst LIMIT = 3;\nfunction draw() {}\nfunction own() {}\n";
+test('finds each import, use and look-up of another module that the bundle or the load order cannot honour, and no other', () => {
+  const owner = "import { attach } from './registry.js';\nattach('a', { provides: { draw } });\nexport const LIMIT = 3;\nexport function draw() {}\nfunction own() {}\n";
+  const later = "import { attach } from './registry.js';\nattach('c', { provides: { finish } });\nexport function finish() {}\n";
+  const registry = "import { attach, pageFunction, provided } from './registry.js';\n";
   const cases = [
     {
-      name: 'declared uses of a function and a constant',
-      user: "attach('b', { uses: ['LIMIT', 'draw'] });\nfunction go() { return draw(LIMIT); }\n",
+      name: 'imports of a function and a constant it uses',
+      user: "import { attach } from './registry.js';\nimport { LIMIT, draw } from './a.js';\nattach('b');\nfunction go() { return draw(LIMIT); }\n",
       faults: [],
     },
     {
-      name: 'a use left out',
-      user: "attach('b', { uses: ['draw'] });\nfunction go() { return draw(LIMIT); }\n",
-      faults: ['js/b.js uses LIMIT from js/a.js without declaring it'],
+      name: 'a use left out of the imports',
+      user: "import { attach } from './registry.js';\nimport { draw } from './a.js';\nattach('b');\nfunction go() { return draw(LIMIT); }\n",
+      faults: ['js/b.js uses LIMIT of js/a.js without importing it'],
     },
     {
-      name: 'locals, parameters, comments and strings that share a global name are not uses',
-      user: "attach('b');\n// draw(LIMIT)\nfunction go(draw) { const LIMIT = 1; return [draw(LIMIT), 'draw', `LIMIT`]; }\n",
+      name: 'locals, parameters, comments and strings that share another module\'s name are not uses',
+      user: "import { attach } from './registry.js';\nattach('b');\n// draw(LIMIT)\nfunction go(draw) { const LIMIT = 1; return [draw(LIMIT), 'draw', `LIMIT`]; }\n",
       faults: [],
     },
     {
-      name: 'a declared use it does not make',
-      user: "attach('b', { uses: ['draw'] });\n",
-      faults: ['js/b.js declares a use of draw it does not make'],
+      name: 'an import it does not use',
+      user: "import { attach } from './registry.js';\nimport { draw } from './a.js';\nattach('b');\n",
+      faults: ['js/b.js imports draw and does not use it'],
     },
     {
-      name: 'a function of another script that its owner does not offer',
-      user: "attach('b', { uses: ['own'] });\nfunction go() { return own(); }\n",
-      faults: ['js/a.js does not offer own, which js/b.js uses', 'js/a.js does not provide own, which a script names'],
+      name: 'an import of a name its module does not export',
+      user: "import { attach } from './registry.js';\nimport { own } from './a.js';\nattach('b');\nfunction go() { return own(); }\n",
+      faults: ['js/b.js imports own from js/a.js, which does not export it'],
     },
     {
-      name: 'a probe of another script\'s global',
-      user: "attach('b', { uses: ['draw'] });\nfunction go() { if (typeof draw === 'function') draw(); }\n",
+      name: 'an import under another name',
+      user: "import { attach } from './registry.js';\nimport { draw as paint } from './a.js';\nattach('b');\nfunction go() { return paint(); }\n",
+      faults: ['js/b.js imports draw from js/a.js as paint; the bundle keeps one name'],
+    },
+    {
+      name: 'an import from a file the page does not load',
+      user: "import { attach } from './registry.js';\nimport { gone } from './gone.js';\nattach('b');\nfunction go() { return gone(); }\n",
+      faults: ['js/b.js imports from ./gone.js, which the page does not load as a module'],
+    },
+    {
+      name: 'a name exported by two modules',
+      user: "import { attach } from './registry.js';\nattach('b');\nexport const LIMIT = 4;\n",
+      faults: ['LIMIT is exported by both js/a.js and js/b.js'],
+    },
+    {
+      name: 'an import from a module that loads later',
+      user: "import { attach } from './registry.js';\nimport { finish } from './c.js';\nattach('b');\nfunction go() { return finish(); }\n",
+      faults: ['js/b.js imports from js/c.js, which loads after it; ask the registry (pageFunction) instead'],
+    },
+    {
+      name: 'two modules that import each other',
+      user: "import { attach } from './registry.js';\nimport { finish } from './c.js';\nattach('b');\nexport function go() { return finish(); }\n",
+      later: "import { attach } from './registry.js';\nimport { go } from './b.js';\nattach('c', { provides: { finish } });\nexport function finish() { return go(); }\n",
+      faults: ['js/b.js imports from js/c.js, which loads after it; ask the registry (pageFunction) instead', 'the modules import each other in a cycle: js/b.js → js/c.js → js/b.js'],
+    },
+    {
+      name: 'a use of a later module\'s function by name',
+      user: "import { attach } from './registry.js';\nattach('b');\nfunction go() { return finish(); }\n",
+      faults: ["js/b.js uses finish of js/c.js, which loads after it; ask pageFunction('finish')"],
+    },
+    {
+      name: 'asking the registry for it instead, and for a generated script\'s table',
+      user: `${registry}attach('b');\nfunction go() { return provided('QUAV_ICONS') && pageFunction('finish')(); }\n`,
+      faults: [],
+    },
+    {
+      name: 'a look-up of a function that no module provides',
+      user: `${registry}attach('b');\nfunction go() { return provided('own') && pageFunction('LIMIT'); }\n`,
+      faults: ['js/b.js looks up own, which no module provides', 'js/b.js looks up LIMIT, which no module provides', 'js/a.js does not provide own, which a script names'],
+    },
+    {
+      name: 'a probe of another module\'s name',
+      user: "import { attach } from './registry.js';\nimport { draw } from './a.js';\nattach('b');\nfunction go() { if (typeof draw === 'function') draw(); }\n",
       faults: ["js/b.js probes draw of js/a.js; ask provided('draw')"],
     },
     {
-      name: 'asking the registry instead',
-      user: "attach('b', { uses: ['draw'] });\nfunction go() { if (provided('draw')) draw(); }\n",
-      faults: [],
-    },
-    {
       name: 'a look-up by name through the global object',
-      user: "attach('b');\nfunction go(name) { return globalThis[name]; }\n",
+      user: "import { attach } from './registry.js';\nattach('b');\nfunction go(name) { return globalThis[name]; }\n",
       faults: ['js/b.js reaches into the global scope: globalThis[name]'],
     },
     {
       name: 'a function named in text that its owner keeps out of the registry',
-      user: "attach('b');\nconst CALLS = ['own'];\n",
+      user: "import { attach } from './registry.js';\nattach('b');\nconst CALLS = ['own'];\n",
       faults: ['js/a.js does not provide own, which a script names'],
     },
     {
-      name: 'a script that does not attach',
+      name: 'a module that does not attach',
       user: 'function go() {}\n',
       faults: ['js/b.js attaches 0 times'],
     },
     {
-      name: 'a script under another name',
-      user: "attach('c');\n",
-      faults: ['js/b.js attaches as c'],
+      name: 'a module under another name',
+      user: "import { attach } from './registry.js';\nattach('c2');\n",
+      faults: ['js/b.js attaches as c2'],
+    },
+    {
+      name: 'a module that still lists what it uses in its attach',
+      user: "import { attach } from './registry.js';\nimport { draw } from './a.js';\nattach('b', { uses: ['draw'] });\nfunction go() { return draw(); }\n",
+      faults: ['js/b.js attaches with uses; only provides belongs there'],
     },
   ];
-  for (const c of cases) assert.deepEqual(faultsOf({ 'js/a.js': owner, 'js/b.js': c.user }), c.faults, c.name);
+  for (const c of cases) assert.deepEqual(faultsOf({ 'js/a.js': owner, 'js/b.js': c.user, 'js/c.js': c.later || later }), c.faults, c.name);
 });
 
-test('every page script declares exactly what it takes from the others, and offers what they take', () => {
-  const files = Object.fromEntries(pageScripts.filter((file) => !file.startsWith('js/generated/') && file !== 'js/registry.js').map((file) => [file, readFileSync(join(ui, file), 'utf8')]));
-  assert.ok(Object.keys(files).length > 50, 'the page lists its scripts');
-  assert.deepEqual(faultsOf(files), []);
+test('every page module imports exactly what it uses from earlier modules and asks the registry for the rest', () => {
+  const scripts = modules.map(({ file, source }) => ({ file, source }));
+  assert.ok(scripts.length > 50, 'the page lists its modules');
+  assert.deepEqual(declarationFaults(scripts, { outside: GENERATED }), []);
+});
+
+test('the import lines and export keywords are as the import writer writes them', () => {
+  const { planned, faults } = plannedModules(modules);
+  assert.deepEqual(faults, []);
+  const stale = planned.filter(({ source, text }) => source !== text).map(({ file }) => file);
+  assert.deepEqual(stale, [], 'run node tools/pages/page_imports.mjs --write');
 });
 
 const running = useProgram();
 
-test('on the running page every script attached, every use found its provider, and the registry holds the functions called by name', async () => {
+test('on the running page every script attached, the registry holds the functions called by name, and every name left to the global scope is there', async () => {
   const { page, context } = await openPage(running.browser, running.server.address);
-  const errors = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
-  });
   assert.equal(await waitReady(page), 'true');
-  const found = await page.evaluate(() => ({
+  const globals = globalNames(modules).filter((name) => !GENERATED.has(name));
+  const found = await page.evaluate((names) => ({
     attached: [...scriptRegistry.attached.keys()],
-    missing: unprovidedNames(),
     // perf.js has replaced the functions it times in both places; the rest are the originals.
     astray: [...scriptRegistry.functions].filter(([name, value]) => globalThis[name] !== value).map(([name]) => name),
-  }));
+    absent: names.filter((name) => !(name in globalThis)),
+  }), globals);
   await context.close();
-  assert.deepEqual(found.attached, pageScripts.filter((file) => file !== 'js/registry.js').map(scriptName));
-  assert.deepEqual(found.missing, []);
+  assert.deepEqual(found.attached, loaded.filter((file) => file !== 'js/registry.js').map(scriptName));
   assert.deepEqual(found.astray, []);
-  assert.deepEqual(errors.filter((text) => text.includes('no script offers')), []);
+  assert.deepEqual(found.absent, []);
 });

@@ -1,7 +1,8 @@
-// The page scripts are classic scripts in the page's one global scope, so two of them that
-// declare the same top-level name do not make two things: a second `function` silently replaces
-// the first for every caller, and a second `const` stops its whole script from loading. This
-// finds the top-level names of every script under ui/js and fails on a name declared twice.
+// The build joins the page's modules into one classic script (their import and export syntax
+// dropped), so two of them that declare the same top-level name do not make two things there: a
+// second `function` silently replaces the first for every caller, and a second `const` stops the
+// whole page from loading. This finds the top-level names of every script under ui/js, as the
+// bundle holds it, and fails on a name declared twice.
 //
 // V8's own parser decides what a script declares, so comments, strings, template literals,
 // regular expressions and destructuring cannot fool the check: a script with `let name;` added
@@ -16,6 +17,7 @@ import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { scriptsUnder } from './harness.mjs';
+import { classicText } from '../../tools/pages/page_modules.mjs';
 
 const pages = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
 
@@ -78,7 +80,7 @@ test('no two declarations of the page scripts share a global name', () => {
   const twice = [];
   for (const file of scriptsUnder(join(pages, 'js'))) {
     const name = relative(pages, file);
-    const declared = declaredNames(readFileSync(file, 'utf8'));
+    const declared = declaredNames(classicText(readFileSync(file, 'utf8')));
     if (declared.twice) twice.push(`${declared.twice} in ${name}`);
     for (const global of declared.names) owners.set(global, [...(owners.get(global) || []), name]);
   }

@@ -1,137 +1,96 @@
-// What one page script declares, takes from the page's shared scope and says it attaches with,
-// read from its source by a real parser and scope analyser, so that comments, strings, local
-// variables and parameters that happen to share a global's name cannot fool the checks built on
-// it.
-import { parse } from 'acorn';
-import { analyze } from 'eslint-scope';
-
-// Look-ups whose first argument names what another script provides.
-const LOOKUPS = new Set(['provided', 'pageFunction']);
-
-function walk(node, visit) {
-  if (!node || typeof node.type !== 'string') return;
-  visit(node);
-  for (const key of Object.keys(node)) {
-    const value = node[key];
-    if (Array.isArray(value)) for (const child of value) walk(child, visit);
-    else if (value && typeof value.type === 'string') walk(value, visit);
-  }
-}
-
-function literalList(node) {
-  if (node?.type !== 'ArrayExpression') return null;
-  return node.elements.map((element) => (element?.type === 'Literal' && typeof element.value === 'string' ? element.value : null));
-}
-
-// The one `attach(name, { uses, provides, shares })` at the script's top level, or null.
-function attachCall(program) {
-  const calls = program.body.filter(
-    (statement) => statement.type === 'ExpressionStatement' && statement.expression.type === 'CallExpression' && statement.expression.callee.name === 'attach',
-  );
-  if (calls.length !== 1) return { count: calls.length };
-  const [nameNode, record] = calls[0].expression.arguments;
-  const found = { count: 1, script: nameNode?.type === 'Literal' ? nameNode.value : null, uses: [], provides: [], shares: [], malformed: [] };
-  for (const property of record?.properties || []) {
-    const key = property.key?.name;
-    if (key === 'uses' || key === 'shares') {
-      const list = literalList(property.value);
-      if (!list || list.includes(null)) found.malformed.push(key);
-      else found[key] = list;
-    } else if (key === 'provides' && property.value.type === 'ObjectExpression') {
-      for (const entry of property.value.properties) {
-        if (entry.shorthand) found.provides.push(entry.key.name);
-        else found.malformed.push(`provides.${entry.key?.name}`);
-      }
-    } else {
-      found.malformed.push(key);
-    }
-  }
-  return found;
-}
-
-export function scriptFacts(source) {
-  const program = parse(source, { ecmaVersion: 2024, sourceType: 'script', ranges: true });
-  const scopes = analyze(program, { ecmaVersion: 2022, sourceType: 'script' });
-  const declared = new Map();
-  for (const statement of program.body) {
-    if (statement.type === 'FunctionDeclaration' || statement.type === 'ClassDeclaration') declared.set(statement.id.name, statement.type === 'FunctionDeclaration' ? 'function' : 'class');
-  }
-  for (const variable of scopes.globalScope.variables) if (!declared.has(variable.name)) declared.set(variable.name, 'binding');
-  const free = new Set(scopes.globalScope.through.map((reference) => reference.identifier.name).filter((name) => !declared.has(name)));
-  const strings = new Set();
-  const lookups = new Set();
-  const probed = new Set();
-  const computedGlobals = [];
-  walk(program, (node) => {
-    if (node.type === 'Literal' && typeof node.value === 'string') strings.add(node.value);
-    if (node.type === 'CallExpression' && LOOKUPS.has(node.callee.name) && node.arguments[0]?.type === 'Literal') lookups.add(node.arguments[0].value);
-    if (node.type === 'UnaryExpression' && node.operator === 'typeof' && node.argument.type === 'Identifier') probed.add(node.argument.name);
-    if (node.type === 'MemberExpression' && node.computed && ['globalThis', 'window', 'self'].includes(node.object.name)) computedGlobals.push(source.slice(...node.range));
-  });
-  return { declared, free, strings, lookups, probed, computedGlobals, attach: attachCall(program) };
-}
+// What the page modules take from each other, held to their sources: read by a real parser and
+// scope analyser (tools/pages/page_modules.mjs), so that comments, strings, local variables and
+// parameters that happen to share another module's name cannot fool the checks built on it.
+import { bundleFaults, importedFile, moduleFacts } from '../../tools/pages/page_modules.mjs';
 
 // The script name a file attaches under: its path below js/ without ".js".
 export function scriptName(file) {
   return file.replace(/^js\//, '').replace(/\.js$/, '');
 }
 
-// Every way the scripts' declarations differ from what their sources do, as one text each.
-// `scripts`: [{ file, source }] in page order, the registry among them; `outside`: names the
-// build's generated scripts offer, to the script that offers them.
+// One cycle of imports among the modules, as the files along it, or null.
+function importCycle(edges) {
+  const done = new Set();
+  const path = [];
+  const visit = (file) => {
+    if (path.includes(file)) return [...path.slice(path.indexOf(file)), file];
+    if (done.has(file)) return null;
+    path.push(file);
+    for (const next of edges.get(file) || []) {
+      const found = visit(next);
+      if (found) return found;
+    }
+    path.pop();
+    done.add(file);
+    return null;
+  };
+  for (const file of edges.keys()) {
+    const found = visit(file);
+    if (found) return found;
+  }
+  return null;
+}
+
+// Every way the modules' imports, exports and look-ups differ from what their sources do, as one
+// text each. `scripts`: [{ file, source }] in page order, the registry among them; `outside`:
+// names the build's generated scripts leave in the page's scope, to the script that does.
 export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map() } = {}) {
-  const facts = new Map(scripts.map(({ file, source }) => [file, scriptFacts(source)]));
-  const registryNames = facts.get(registry)?.declared || new Map();
+  const modules = scripts.map(({ file, source }) => ({ file, facts: moduleFacts(source) }));
+  const order = new Map(modules.map(({ file }, at) => [file, at]));
   const owners = new Map(outside);
   const kinds = new Map();
-  for (const [file, fact] of facts) {
-    if (file === registry) continue;
-    for (const [name, kind] of fact.declared) {
+  for (const { file, facts } of modules) {
+    for (const [name, kind] of facts.declared) {
       owners.set(name, file);
       kinds.set(name, kind);
     }
   }
+  const offered = new Map();
+  for (const { file, facts } of modules) for (const name of facts.attach.provides) offered.set(name, file);
   const named = new Set();
-  for (const fact of facts.values()) for (const text of fact.strings) named.add(text);
-  const faults = [];
-  for (const [file, fact] of facts) {
+  for (const { facts } of modules) for (const text of facts.strings) named.add(text);
+  const faults = bundleFaults(modules);
+  const edges = new Map();
+  for (const { file, facts } of modules) {
+    edges.set(file, facts.imports.map((entry) => importedFile(file, entry.from)).filter((from) => order.has(from)));
+    for (const entry of facts.imports) if (!entry.used) faults.push(`${file} imports ${entry.local} and does not use it`);
+    for (const name of facts.free) {
+      const owner = owners.get(name);
+      if (!owner || owner === file || outside.has(name)) continue;
+      if (order.get(owner) < order.get(file)) faults.push(`${file} uses ${name} of ${owner} without importing it`);
+      else faults.push(`${file} uses ${name} of ${owner}, which loads after it; ask pageFunction('${name}')`);
+    }
+    for (const name of facts.lookups) if (!offered.has(name) && !outside.has(name)) faults.push(`${file} looks up ${name}, which no module provides`);
+    // The registry alone may write the page's globals: it swaps in the timed functions.
     if (file === registry) continue;
-    const { attach } = fact;
+    for (const name of facts.probed) {
+      const owner = owners.get(name);
+      if (owner && owner !== file) faults.push(`${file} probes ${name} of ${owner}; ask provided('${name}')`);
+    }
+    for (const text of facts.computedGlobals) faults.push(`${file} reaches into the global scope: ${text}`);
+    const { attach } = facts;
     if (attach.count !== 1) {
       faults.push(`${file} attaches ${attach.count} times`);
       continue;
     }
     if (attach.script !== scriptName(file)) faults.push(`${file} attaches as ${attach.script}`);
-    for (const key of attach.malformed) faults.push(`${file}: ${key} is not a list of names`);
-    const taken = new Set();
-    for (const name of [...fact.free, ...fact.lookups]) {
-      const owner = owners.get(name);
-      if (owner && owner !== file && !registryNames.has(name)) taken.add(name);
-    }
-    const declaredUses = new Set(attach.uses);
-    for (const name of taken) if (!declaredUses.has(name)) faults.push(`${file} uses ${name} from ${owners.get(name)} without declaring it`);
-    for (const name of declaredUses) if (!taken.has(name)) faults.push(`${file} declares a use of ${name} it does not make`);
-    for (const name of attach.provides) if (fact.declared.get(name) !== 'function') faults.push(`${file} provides ${name}, which is not one of its functions`);
-    for (const name of attach.shares) if (!['binding', 'class'].includes(fact.declared.get(name))) faults.push(`${file} shares ${name}, which is not one of its bindings`);
-    for (const name of fact.probed) {
-      const owner = owners.get(name);
-      if (fact.free.has(name) && owner && owner !== file) faults.push(`${file} probes ${name} of ${owner}; ask provided('${name}')`);
-    }
-    for (const text of fact.computedGlobals) faults.push(`${file} reaches into the global scope: ${text}`);
+    for (const key of attach.malformed) faults.push(`${file} attaches with ${key}; only provides belongs there`);
+    for (const name of attach.provides) if (facts.declared.get(name) !== 'function') faults.push(`${file} provides ${name}, which is not one of its functions`);
   }
-  // What each script offers, against what the others take and name.
-  const offered = new Map();
-  for (const [file, fact] of facts) for (const name of [...fact.attach.provides || [], ...fact.attach.shares || []]) offered.set(name, file);
-  for (const [file, fact] of facts) {
-    for (const name of fact.attach.uses || []) {
-      const owner = owners.get(name);
-      if (owner && !outside.has(name) && offered.get(name) !== owner) faults.push(`${owner} does not offer ${name}, which ${file} uses`);
-    }
-  }
+  const cycle = importCycle(edges);
+  if (cycle) faults.push(`the modules import each other in a cycle: ${cycle.join(' → ')}`);
   // A function named in text may be looked up by that name (a command's `calls`, a later
   // button), so it must be in the registry for the look-up to find it.
   for (const [name, file] of owners) {
     if (kinds.get(name) === 'function' && named.has(name) && offered.get(name) !== file) faults.push(`${file} does not provide ${name}, which a script names`);
   }
   return faults;
+}
+
+// The names the modules leave to the page's global scope: neither their own, nor imported, nor
+// another module's. On the page each must be a browser global or a generated script's name.
+export function globalNames(scripts) {
+  const modules = scripts.map(({ source }) => moduleFacts(source));
+  const declared = new Set(modules.flatMap((facts) => [...facts.declared.keys()]));
+  return [...new Set(modules.flatMap((facts) => [...facts.free].filter((name) => !declared.has(name) && !facts.probed.has(name))))].sort();
 }

@@ -6,15 +6,21 @@
 // recovery copy and its offer at the next start. Model text (names, kinds, messages) goes into
 // the page as text nodes only: markup in a page that can write files is a file write.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { bridge } from './door.js';
+import {
+  BOUND_PAD, BOUND_TOP, apply, call, canvas, canvasRect, currentView, defineFeature, elementById,
+  elementWhereabouts, h, invoke, kindOf, model, placeFloating, render, runCommand, setSnapshot, state, toast,
+  vpOf,
+} from './core.js';
+import { computeGeometry, nodeSize } from './geometry.js';
+import { invertSelection, kindTile, select, selectionOfIds, switchView } from './render.js';
+import { camera, centerOn, checkLost } from './camera.js';
+import { QUAV_WEB, openDialog } from './dialogs.js';
+import { goToElement } from './issues.js';
+import { ancestors, showPath } from './graph.js';
+
 attach('access', {
-  uses: [
-    'BOUND_PAD', 'BOUND_TOP', 'QUAV_WEB', 'ancestors', 'apply', 'bridge', 'call', 'camera',
-    'canvas', 'canvasRect', 'centerOn', 'checkLost', 'computeGeometry', 'currentView',
-    'defineFeature', 'elementById', 'elementWhereabouts', 'goToElement', 'h', 'invertSelection',
-    'invoke', 'kindOf', 'kindTile', 'model', 'nodeSize', 'openDialog', 'placeFloating', 'render',
-    'runCommand', 'select', 'selectionOfIds', 'setSnapshot', 'settingsDialog', 'showPath', 'state',
-    'switchView', 'toast', 'vpOf',
-  ],
   provides: {
     announce, commandPalette, connectPicker, keyboardMenu, pathPicker, shellDialog, stepTextSize,
     textSizeSection,
@@ -47,7 +53,7 @@ state.canvasLeaving = false;
 
 // The shared dialog frame when the dialogs part is loaded; a bare frame otherwise, so the close
 // question and Settings still open.
-function shellDialog(content, { wide = false } = {}) {
+export function shellDialog(content, { wide = false } = {}) {
   if (provided('openDialog')) return openDialog(content, { wide });
   const dialog = document.getElementById('dialog');
   const form = document.getElementById('dialog-form');
@@ -503,7 +509,7 @@ function pageCall(name, ...args) {
 }
 
 const FIXED_PALETTE_COMMANDS = Object.freeze([
-  { label: 'Settings', run: () => settingsDialog() },
+  { label: 'Settings', run: () => pageFunction('settingsDialog')() },
   { label: 'Bigger text', hint: 'Ctrl + =', run: () => stepTextSize(1) },
   { label: 'Smaller text', hint: 'Ctrl + -', run: () => stepTextSize(-1) },
   { label: 'Lock or unlock the layout', hint: 'L', run: () => runCommand('lock') },
@@ -589,7 +595,7 @@ function paletteEntries() {
   for (const element of model()?.elements || []) {
     entries.push({ group: 'Element', label: element.name, hint: kindOf(element.kind)?.label || '', run: () => goToElementFromPalette(element.id) });
   }
-  if (provided('QUAV_WEB') && QUAV_WEB) {
+  if (QUAV_WEB) {
     return entries.filter((entry) => entry.group !== 'Command' || !WEB_LEFT_OUT.test(entry.label));
   }
   return entries;
@@ -699,7 +705,7 @@ function stepTextSize(direction) {
   return setTextSize(next);
 }
 
-function textSizeSection(repaint = () => {}) {
+export function textSizeSection(repaint = () => {}) {
   const sizes = h(
     'select',
     {

@@ -4,13 +4,13 @@
 // that started them. A toolbar chip shows what runs and opens a panel (not a modal) with the
 // live connections, the running tasks and the recent results.
 
-attach('activity', {
-  uses: [
-    'bridge', 'call', 'defineFeature', 'errorText', 'h', 'hydrateIcons', 'model', 'renderToolbar',
-    'runCommand', 'state', 'switchView', 'toast',
-  ],
-  provides: { busyOn, runTask, watchTask },
-});
+import { attach } from './registry.js';
+import { bridge } from './door.js';
+import { call, defineFeature, errorText, h, model, runCommand, state, toast } from './core.js';
+import { hydrateIcons } from './logos.js';
+import { renderToolbar, switchView } from './render.js';
+
+attach('activity', { provides: { busyOn, runTask, watchTask } });
 
 const ACTIVITY_KEEP = 12;
 const ACTIVITY_TICK = 1000;
@@ -22,7 +22,7 @@ function trimTasks() {
   activity.tasks = activity.tasks.filter((task, i) => task.state === 'running' || i < ACTIVITY_KEEP);
 }
 
-function busyOn(channel) {
+export function busyOn(channel) {
   return activity.tasks.find((task) => task.state === 'running' && task.channel && task.channel === channel);
 }
 
@@ -53,7 +53,7 @@ function taskProgress(task, text) {
   renderActivity();
 }
 
-function watchTask(task, status, { done = null } = {}) {
+export function watchTask(task, status, { done = null } = {}) {
   const watcher = () => {
     if (!status.element?.isConnected) return;
     if (task.state === 'running') status.set(task.status, 'busy');
@@ -74,7 +74,7 @@ function watchedOnScreen(task) {
   return task.watchers.some((watcher) => watcher.status?.element?.isConnected);
 }
 
-async function runTask({ label, channel = null, kind = '' }, run) {
+export async function runTask({ label, channel = null, kind = '' }, run) {
   activity.seq += 1;
   const task = {
     id: activity.seq,

@@ -5,14 +5,17 @@
 // the tabs and the assistant use. Answers come from a language model and are shown as text:
 // `markdownHtml` escapes every piece before it adds its own tags.
 
-attach('ai', {
-  uses: [
-    'DATA_ASSET_KINDS', 'apply', 'call', 'closeTrace', 'defineFeature', 'errorText', 'fit', 'h',
-    'hydrateIcons', 'invoke', 'model', 'openDialog', 'refreshAssistStatus', 'renderAssistant',
-    'saveText', 'selectedElementIds', 'setSnapshot', 'sharedDialog', 'state', 'switchView', 'toast',
-  ],
-  provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, toggleAi },
-});
+import { attach, pageFunction, provided } from './registry.js';
+import {
+  apply, call, defineFeature, errorText, h, invoke, model, selectedElementIds, setSnapshot, state, toast,
+} from './core.js';
+import { hydrateIcons } from './logos.js';
+import { fit } from './text.js';
+import { switchView } from './render.js';
+import { openDialog, sharedDialog } from './dialogs.js';
+import { closeTrace } from './trace.js';
+
+attach('ai', { provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, toggleAi } });
 
 const AI_TABS = [
   { id: 'assistant', label: 'Assistant' },
@@ -41,7 +44,7 @@ async function aiRefreshStatus() {
   }
 }
 
-function toggleAi(open) {
+export function toggleAi(open) {
   const panel = aiPanel();
   if (!panel) return;
   const next = open === undefined ? panel.hidden : Boolean(open);
@@ -50,7 +53,7 @@ function toggleAi(open) {
   document.getElementById('ai-btn')?.classList.toggle('active', next);
   if (next) {
     if (provided('closeTrace') && state.traceState) closeTrace();
-    Promise.all([aiRefreshStatus(), provided('refreshAssistStatus') ? refreshAssistStatus() : null]).then(renderAi);
+    Promise.all([aiRefreshStatus(), provided('refreshAssistStatus') ? pageFunction('refreshAssistStatus')() : null]).then(renderAi);
   }
   const hadFocus = panel.contains(document.activeElement);
   renderAi();
@@ -86,7 +89,7 @@ function aiTabs() {
           'aria-selected': String(state.ai.tab === tab.id),
           onclick: () => {
             state.ai.tab = tab.id;
-            if (tab.id === 'assistant' && provided('refreshAssistStatus')) refreshAssistStatus().then(renderAi);
+            if (tab.id === 'assistant' && provided('refreshAssistStatus')) pageFunction('refreshAssistStatus')().then(renderAi);
             renderAi();
           },
         },
@@ -235,7 +238,7 @@ function aiHistoryEntry(entry) {
   if (entry.answer !== undefined) {
     actions.push(
       h('button', { type: 'button', class: 'link', onclick: () => Promise.resolve(navigator.clipboard?.writeText(entry.answer)).then(() => toast('Copied')) }, 'Copy'),
-      h('button', { type: 'button', class: 'link', onclick: () => saveText(entry.answer, `${model()?.name || 'Model'} ${entry.title}.md`, 'Markdown', 'md') }, 'Save…'),
+      h('button', { type: 'button', class: 'link', onclick: () => pageFunction('saveText')(entry.answer, `${model()?.name || 'Model'} ${entry.title}.md`, 'Markdown', 'md') }, 'Save…'),
     );
   }
   return h('article', { class: `ai-entry${entry.error ? ' error' : ''}` }, h('h4', {}, entry.title), body, actions.length ? h('div', { class: 'ai-row' }, ...actions) : null);
@@ -257,7 +260,7 @@ function aiKeepFocus(panel) {
   };
 }
 
-function renderAi() {
+export function renderAi() {
   const panel = aiPanel();
   if (!panel || panel.hidden) return;
   const refocus = aiKeepFocus(panel);
@@ -271,7 +274,7 @@ function renderAi() {
     h('button', { type: 'button', class: 'ai-close', title: 'Close', 'aria-label': 'Close', onclick: () => toggleAi(false) }, '×'),
   );
   if (onAssistant) {
-    panel.replaceChildren(head, aiTabs(), provided('renderAssistant') ? renderAssistant() : h('div'));
+    panel.replaceChildren(head, aiTabs(), provided('renderAssistant') ? pageFunction('renderAssistant')() : h('div'));
   } else {
     const body = state.ai.tab === 'generate' ? aiGenerateTab() : aiAskTab();
     const busy = state.ai.busy ? h('p', { class: 'ai-busy' }, h('span', { class: 'spinner' }), ' Waiting for Claude… large models can take a minute.') : null;
@@ -333,7 +336,7 @@ async function aiGenerate(prompt, extend) {
 async function aiSuggestDialog(ids) {
   const elements = (ids || [])
     .map((id) => model()?.elements.find((element) => element.id === id))
-    .filter((element) => element && ((element.columns || []).length > 0 || DATA_ASSET_KINDS.has(element.kind)));
+    .filter((element) => element && ((element.columns || []).length > 0 || pageFunction('dataAssetKinds')().has(element.kind)));
   if (!elements.length) {
     toast('Select tables or datasets to describe');
     return;
@@ -428,7 +431,7 @@ function aiInline(text) {
   return out;
 }
 
-function markdownHtml(md) {
+export function markdownHtml(md) {
   const out = [];
   let list = null;
   let fence = null;

@@ -4,13 +4,12 @@
 // element, or post them to a Teams or Slack channel. The webhook address is a secret: it lives
 // in page memory only and is forgotten when the program closes.
 
-attach('alerts', {
-  uses: [
-    'call', 'closePopovers', 'cssVar', 'defineFeature', 'goToElement', 'h', 'invoke', 'model',
-    'popover', 'state', 'toast',
-  ],
-  provides: { alertsPopover },
-});
+import { attach } from './registry.js';
+import { call, cssVar, defineFeature, h, invoke, model, state, toast } from './core.js';
+import { closePopovers, popover } from './help.js';
+import { goToElement } from './issues.js';
+
+attach('alerts', { provides: { alertsPopover } });
 
 const ALERTS_DELAY_MS = 800;
 const ALERTS_SENT_AT_MOST = 25;

@@ -9,15 +9,19 @@
 // inference of its own: it sends run_assessment and decide_assessment, asks assessment_profile
 // to test keys on the warehouses, and reads the runs from the model's assessment store.
 
-attach('assess', {
-  uses: [
-    'PROPERTY_KEYS', 'ancestors', 'apply', 'applyBatch', 'currentView', 'dialogActions',
-    'elementById', 'errorText', 'field', 'fitView', 'foldedKinds', 'h', 'invoke', 'kindOf',
-    'layoutStep', 'model', 'openDialog', 'runTask', 'setSnapshot', 'sharedDialog', 'state', 'toast',
-    'warningHint',
-  ],
-  provides: { assessmentDialog, toggleFoldCopies },
-});
+import { attach } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import {
+  apply, applyBatch, currentView, elementById, errorText, h, invoke, kindOf, model, setSnapshot, state, toast,
+} from './core.js';
+import { fitView } from './camera.js';
+import { foldedKinds, layoutStep } from './layout-choices.js';
+import { field } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog, warningHint } from './dialogs.js';
+import { runTask } from './activity.js';
+import { ancestors } from './graph.js';
+
+attach('assess', { provides: { assessmentDialog, toggleFoldCopies } });
 
 const TIER_LABEL = { confirmed: 'Confirmed', strong: 'Strong', probable: 'Probable', hint: 'Hint' };
 const HOP_LABEL = {

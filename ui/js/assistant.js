@@ -6,15 +6,22 @@
 // Claude Code, agents) read the model and send those proposals. Everything a model or an outside
 // application sends is shown as text, or as Markdown escaped piece by piece, never as markup.
 
-attach('assistant', {
-  uses: [
-    'ENTRA_TOKEN_METHODS', 'bridge', 'call', 'databricksDialog', 'defineFeature', 'entraFields',
-    'errorText', 'fit', 'fitView', 'h', 'invoke', 'markdownHtml', 'model', 'previewTag', 'remember',
-    'remembered', 'renderAi', 'selectedElementIds', 'setSnapshot', 'snowflakeDialog', 'state',
-    'switchView', 'toast', 'toggleAi',
-  ],
-  provides: { openAssistant, refreshAssistStatus, renderAssistant },
-});
+import { attach } from './registry.js';
+import { bridge } from './door.js';
+import {
+  call, defineFeature, errorText, h, invoke, model, selectedElementIds, setSnapshot, state, toast,
+} from './core.js';
+import { fit } from './text.js';
+import { switchView } from './render.js';
+import { fitView } from './camera.js';
+import { remember, remembered } from './connectors/remember.js';
+import { previewTag } from './connectors/dialog-parts.js';
+import { ENTRA_TOKEN_METHODS, entraFields } from './connectors/entra.js';
+import { databricksDialog } from './connectors/databricks.js';
+import { snowflakeDialog } from './connectors/snowflake.js';
+import { markdownHtml, renderAi, toggleAi } from './ai.js';
+
+attach('assistant', { provides: { openAssistant, refreshAssistStatus, renderAssistant } });
 
 const MCP_REMOTE = 'mcp-remote@0.1.25';
 

@@ -13,16 +13,16 @@
 // (it draws half as far); a longer pan, a zoom and every drawing pass put the camera on the
 // drawing, which paints it all again, so the reach is what keeps those frames rare.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { CANVAS_REACH, LARGE_VIEW, canvasRect, currentView, render, snap, state } from './core.js';
+import { boxSizes } from './geometry.js';
+import { scheduleRefresh } from './canvas.js';
+
 attach('camera', {
-  uses: [
-    'CANVAS_REACH', 'LARGE_VIEW', 'boxSizes', 'canvasRect', 'currentView', 'designOf', 'lanesBox',
-    'render', 'scheduleRefresh', 'snap', 'state',
-  ],
   provides: {
     applyCamera, camera, centerOn, checkLost, contentBox, fitView, isLargeView, settleCanvas,
     toWorld, unslideCanvas, viewCenter, zoomBy,
   },
-  shares: ['cameraGlide'],
 });
 
 const CAMERA_MIN_ZOOM = 0.05;
@@ -33,7 +33,7 @@ const CAMERA_MAX_ZOOM = 3;
 const CAMERA_MAX_FIT = 1.25;
 const CAMERA_FIT_MARGIN = 56;
 
-let cameraGlide = 0;
+export let cameraGlide = 0;
 let cameraMovingTimer = 0;
 // The camera that the drawing's transform and the background carry; a slide shifts the canvas
 // element by the difference to the camera applied since.
@@ -42,7 +42,7 @@ let canvasSlide = { x: 0, y: 0, k: 1 };
 
 const clampTo = (value, low, high) => Math.min(high, Math.max(low, value));
 
-function camera() {
+export function camera() {
   const id = state.viewId;
   if (!state.cameras) state.cameras = new Map();
   if (!state.cameras.has(id)) state.cameras.set(id, { x: 0, y: 0, k: 1, fresh: true });
@@ -51,11 +51,11 @@ function camera() {
 
 const canvasSvg = () => document.getElementById('canvas');
 
-function isLargeView() {
+export function isLargeView() {
   return !state.exporting && !!state.geometry && state.geometry.rects.size > LARGE_VIEW;
 }
 
-function applyCamera() {
+export function applyCamera() {
   const viewport = document.getElementById('viewport');
   if (!viewport || !state.viewId) return;
   const viewCamera = camera();
@@ -154,13 +154,13 @@ function paintGrid(viewCamera) {
   }
 }
 
-function toWorld(clientX, clientY) {
+export function toWorld(clientX, clientY) {
   const rect = canvasRect();
   const viewCamera = camera();
   return { x: (clientX - rect.left - viewCamera.x) / viewCamera.k, y: (clientY - rect.top - viewCamera.y) / viewCamera.k };
 }
 
-function contentBox() {
+export function contentBox() {
   const geometry = state.geometry;
   if (!geometry) return null;
   if (geometry.bbox) return geometry.bbox;
@@ -178,7 +178,7 @@ function contentBox() {
   geometry.bbox = { x0, y0: y0 - 16, x1, y1 };
   // A designed view's title block sits above the drawing and its legend to the right.
   const view = currentView();
-  if (provided('designOf') && designOf(view) && view.properties?.['style.frame'] !== 'off') {
+  if (provided('designOf') && pageFunction('designOf')(view) && view.properties?.['style.frame'] !== 'off') {
     geometry.bbox.y0 -= 92;
     geometry.bbox.x1 += 250;
   }
@@ -216,7 +216,7 @@ function fitTarget() {
   return above.k > beside.k ? above : beside;
 }
 
-function fitView({ animate = false } = {}) {
+export function fitView({ animate = false } = {}) {
   const target = fitTarget();
   if (animate) return animateCamera(target);
   cancelAnimationFrame(cameraGlide);
@@ -245,7 +245,7 @@ function animateCamera(target, ms = 320) {
   cameraGlide = requestAnimationFrame(step);
 }
 
-function zoomBy(factor, clientX, clientY) {
+export function zoomBy(factor, clientX, clientY) {
   const rect = canvasRect();
   const viewCamera = camera();
   const anchorX = clientX == null ? rect.width / 2 : clientX - rect.left;
@@ -257,7 +257,7 @@ function zoomBy(factor, clientX, clientY) {
   applyCamera();
 }
 
-function centerOn(id) {
+export function centerOn(id) {
   const box = state.geometry?.rects.get(id);
   if (!box) return;
   const rect = canvasRect();
@@ -267,7 +267,7 @@ function centerOn(id) {
   applyCamera();
 }
 
-function checkLost() {
+export function checkLost() {
   const chip = document.getElementById('lost-chip');
   if (!chip) return;
   const box = state.viewId ? contentBox() : null;
@@ -285,7 +285,7 @@ function checkLost() {
   chip.hidden = visible > 1600;
 }
 
-function viewCenter() {
+export function viewCenter() {
   const rect = canvasRect();
   const viewCamera = camera();
   const sizes = boxSizes();

@@ -5,13 +5,18 @@
 // this computer's choices (local storage); the layers filter lives in the window; the reference
 // drawing is a property of the view and travels with the model.
 
+import { attach } from './registry.js';
+import {
+  apply, canvasRect, cssVar, currentView, defineFeature, elementById, h, info, kindOf, pickTextFile, render,
+  runCommand, s, state, toast, tokenOf, whenIdle,
+} from './core.js';
+import { boxSizes } from './geometry.js';
+import { safeColor } from './nodes.js';
+import { applyCamera, camera, isLargeView, viewCenter } from './camera.js';
+import { snapToGrid } from './interaction.js';
+import { popover } from './help.js';
+
 attach('canvas-tools', {
-  uses: [
-    'apply', 'applyCamera', 'boxSizes', 'camera', 'canvasRect', 'cssVar', 'currentView',
-    'defineFeature', 'elementById', 'h', 'info', 'isLargeView', 'kindOf', 'pickTextFile', 'popover',
-    'render', 'runCommand', 's', 'safeColor', 'snapToGrid', 'state', 'toast', 'tokenOf',
-    'viewCenter', 'whenIdle',
-  ],
   provides: {
     addReferenceSvg, backgroundMenu, drawReference, layerShown, layersKey, layersMenu,
     bytesBase64, referenceControls, renderMinimap, themeColour, toggleMinimap, utf8Base64,
@@ -66,7 +71,7 @@ function setGridSize(n) {
   repaintGrid();
 }
 
-function backgroundMenu(anchor) {
+export function backgroundMenu(anchor) {
   return popover(anchor, (refresh) => [
     h('div', { class: 'pop-head' }, 'Canvas background'),
     ...BACKGROUND_LABELS.map((background) =>
@@ -169,7 +174,7 @@ function toggleLayer(set, value, on) {
   else set.add(value);
 }
 
-function layersMenu(anchor) {
+export function layersMenu(anchor) {
   return popover(anchor, (refresh) => {
     const view = currentView();
     if (!view) return [h('div', { class: 'pop-head' }, 'No view')];
@@ -306,7 +311,7 @@ function extentOf(geometry) {
 
 // Reading computed styles right after a drawing change makes the browser restyle the whole
 // canvas, so the theme's colours are read once per theme.
-function themeColour(token) {
+export function themeColour(token) {
   const body = document.body;
   const key = `${body.className}|${body.getAttribute('style') || ''}|${document.documentElement.dataset.theme || ''}`;
   if (minimapColours.key !== key) minimapColours = { key, values: new Map() };
@@ -460,7 +465,7 @@ function utf8Base64(text) {
   return bytesBase64(new TextEncoder().encode(text));
 }
 
-function bytesBase64(bytes) {
+export function bytesBase64(bytes) {
   let binary = '';
   for (let start = 0; start < bytes.length; start += 0x8000) binary += String.fromCharCode(...bytes.subarray(start, start + 0x8000));
   return btoa(binary);

@@ -4,18 +4,17 @@
 // only what is near the screen and less detail the farther out the zoom; drags and selection
 // changes redraw only the boxes they touch and the lines on them.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import {
+  LARGE_VIEW, canvasRect, currentView, defineFeature, elementById, render, s, state, whenIdle,
+} from './core.js';
+import {
+  computeGeometry, movedGeometry, refreshGeometry, showsFields, viewRelationships,
+} from './geometry.js';
+import { paletteSingleClick } from './render.js';
+
 attach('canvas', {
-  uses: [
-    'LARGE_VIEW', 'PROPERTY_KEYS', 'applyCamera', 'applyDesignToCanvas', 'boundGrips', 'camera',
-    'canvasRect', 'checkLost', 'clearHoverTrace', 'clearLabels', 'computeGeometry', 'currentView',
-    'defineFeature', 'designOf', 'drawBoundary', 'drawColumnEdges', 'drawDesignFrame', 'drawEdge',
-    'drawLanes', 'drawNode', 'drawReference', 'drawRouteHandles', 'edgeStyle', 'elementById',
-    'fitDrawnText', 'fitView', 'isLargeView', 'isSelectedRel', 'isSequence', 'labelBox',
-    'lineColor', 'linePorts', 'liveRoutes', 'mergedOutlines', 'movedGeometry', 'paletteSingleClick',
-    'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's', 'samePieces', 'samePort',
-    'settleCanvas', 'showsFields', 'state', 'statusBadges', 'toWorld', 'unslideCanvas',
-    'viewRelationships', 'whenIdle', 'withChangeMark',
-  ],
   provides: {
     canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, isColumnLine, redrawChangedRecords,
     redrawInPlace, renderCanvas, sameAttributeNames, scheduleRefresh,
@@ -30,7 +29,7 @@ const DRAWN_PAST_SCREEN = 240;
 const SELECT_REDRAW_LIMIT = 300;
 let canvasRefreshTimer = 0;
 
-function canvasLayers() {
+export function canvasLayers() {
   return ['layer-bounds', 'layer-edges', 'layer-nodes', 'layer-labels', 'layer-overlay', 'layer-front'].map((id) => document.getElementById(id));
 }
 
@@ -86,7 +85,7 @@ function removeMatching(layer, selector) {
   for (const found of layer.querySelectorAll(selector)) found.remove();
 }
 
-function sameAttributeNames(a, b) {
+export function sameAttributeNames(a, b) {
   const names = a.getAttributeNames();
   const others = b.getAttributeNames();
   return names.length === others.length && names.every((name, i) => name === others[i]);
@@ -99,7 +98,7 @@ function sameAttributeNames(a, b) {
 // tiles, 0.3 to 0.8 s of raster on a loaded machine, and the next frame waits for it); a piece
 // put in rasters only its own tiles. Answers false when the box itself differs in its tag or
 // its attributes' names or order.
-function redrawInPlace(standing, pieces, box) {
+export function redrawInPlace(standing, pieces, box) {
   if (standing.nodeName !== box.nodeName || !sameAttributeNames(standing, box)) return false;
   for (const name of box.getAttributeNames()) {
     const value = box.getAttribute(name);
@@ -181,7 +180,7 @@ function linePairs(geometry, rels) {
   }
 }
 
-function isColumnLine(rel, view) {
+export function isColumnLine(rel, view) {
   if (!rel.properties?.[PROPERTY_KEYS.columnPairs]) return false;
   const source = elementById(rel.source);
   const target = elementById(rel.target);
@@ -191,7 +190,7 @@ function isColumnLine(rel, view) {
 // `geometry`: the view's geometry as its caller has just brought it up to date, which spares
 // checking again (a walk of every box) that it still fits the view. `later`: every box is left
 // for `drawLaterBoxes`, which the caller runs in slices of its own.
-function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null, refresh = false, later = false } = {}) {
+export function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null, refresh = false, later = false } = {}) {
   // A picture made in parts reads the drawing between the page's turns; what happens meanwhile
   // is drawn once it is done.
   if (state.canvasHeld) {
@@ -204,28 +203,28 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   const [bounds, edges, nodes, labels, overlay, front] = layers;
   if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
-  if (provided('applyDesignToCanvas')) applyDesignToCanvas(view);
+  if (provided('applyDesignToCanvas')) pageFunction('applyDesignToCanvas')(view);
   else svg.dataset.design = view?.properties?.[PROPERTY_KEYS.styleDesign] || '';
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
-    unslideCanvas();
+    pageFunction('unslideCanvas')();
     state.edgeRoutes.clear();
     showHint('Create a view to start drawing.');
     state.geometry = null;
     svg.setAttribute('aria-label', 'Diagram');
-    checkLost();
+    pageFunction('checkLost')();
     return;
   }
   showHint(view.nodes.length ? '' : emptyHint());
   const geometry = state.dragGeometry || fresh || computeGeometry(view);
   state.geometry = geometry;
 
-  const viewCamera = camera();
+  const viewCamera = pageFunction('camera')();
   const firstDraw = viewCamera.fresh;
   state.rendering = true;
   try {
-    if (viewCamera.fresh) fitView();
-    else applyCamera();
+    if (viewCamera.fresh) pageFunction('fitView')();
+    else pageFunction('applyCamera')();
   } finally {
     state.rendering = false;
   }
@@ -233,7 +232,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
   const detail = !large || viewCamera.k >= 0.55 ? 'full' : viewCamera.k >= 0.22 ? 'compact' : 'min';
   const visible = visibleWorldRect(viewCamera);
   const shown = (rect) => !large || overlaps(rect, visible);
-  const design = provided('designOf') ? designOf(view) : null;
+  const design = provided('designOf') ? pageFunction('designOf')(view) : null;
   const merged = large && detail === 'min' && !design;
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
@@ -272,7 +271,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     removeMatching(front, '.route-handles');
   } else {
     // Far out the lines are a few merged paths, written in place at the end of the draw.
-    const mergedLines = detail === 'min' && !(provided('isSequence') && isSequence(view));
+    const mergedLines = detail === 'min' && !(provided('isSequence') && pageFunction('isSequence')(view));
     const kept = new Set([...(keepBoxes || rewrite ? [nodes] : []), ...(mergedLines ? [edges] : [])]);
     for (const layer of layers) if (!kept.has(layer)) layer.replaceChildren();
     if (rewrite) {
@@ -288,11 +287,11 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
     pageFunction('drawLanes')?.(view, bounds);
     // The drawing traced over lies behind every group box.
-    const reference = provided('drawReference') ? drawReference(view) : null;
+    const reference = provided('drawReference') ? pageFunction('drawReference')(view) : null;
     if (reference) bounds.append(reference);
   }
 
-  if (design && !partial && !boxesOnly) drawDesignFrame(view, bounds);
+  if (design && !partial && !boxesOnly) pageFunction('drawDesignFrame')(view, bounds);
 
   // Group boxes, outer before inner, so nesting reads right.
   const groups = [...geometry.boundaries].filter((id) => geometry.rects.has(id)).sort((a, b) => geometry.depth(a) - geometry.depth(b));
@@ -300,12 +299,12 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     const rect = geometry.rects.get(id);
     const selected = selectionClassOf(id) === 'selected';
     // The grips come before every line label, where a whole draw puts them.
-    if (selected) labels.prepend(boundGrips(id, rect));
+    if (selected) labels.prepend(pageFunction('boundGrips')(id, rect));
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
     const element = elementById(id);
     if (!element) continue;
-    const boundary = withChangeMark(drawBoundary(element, rect, selected), id, rect);
+    const boundary = pageFunction('withChangeMark')(pageFunction('drawBoundary')(element, rect, selected), id, rect);
     if (partial) {
       const deeper = [...bounds.querySelectorAll('.boundary')].find((other) => geometry.depth(other.dataset.id) > geometry.depth(id));
       bounds.insertBefore(boundary, deeper || null);
@@ -367,7 +366,7 @@ function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds =
     Object.assign(laterBoxes, { geometry, detail });
     if (!later) whenIdle(drawLaterSlice);
   }
-  if (design && !laterBoxes.ids.size) fitDrawnText(nodes, geometry);
+  if (design && !laterBoxes.ids.size) pageFunction('fitDrawnText')(nodes, geometry);
   noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design, merged });
   render({ kind: 'drawn' });
 }
@@ -432,7 +431,7 @@ const mergedDrawn = { geometry: null, scale: null, boxes: new Map() };
 
 function mergedStillDrawn(nodes, geometry, shown) {
   const { boxes } = mergedDrawn;
-  if (mergedDrawn.geometry !== geometry || mergedDrawn.scale !== camera().k || !nodes.firstElementChild?.classList.contains('node-bulk')) return false;
+  if (mergedDrawn.geometry !== geometry || mergedDrawn.scale !== pageFunction('camera')().k || !nodes.firstElementChild?.classList.contains('node-bulk')) return false;
   let count = 0;
   for (const [id, rect] of geometry.rects) {
     if (rect.boundary || !shown(rect)) continue;
@@ -458,11 +457,11 @@ function drawMergedBoxes(nodes, geometry, shown, partial) {
     drawn.set(id, box);
     boxes.push(box);
   }
-  Object.assign(mergedDrawn, { geometry, scale: camera().k, boxes: drawn });
+  Object.assign(mergedDrawn, { geometry, scale: pageFunction('camera')().k, boxes: drawn });
   // Written over the paths there, as the merged lines are.
   const standing = [];
   for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
-  const made = mergedOutlines(boxes, camera().k, standing);
+  const made = pageFunction('mergedOutlines')(boxes, pageFunction('camera')().k, standing);
   made.forEach((group, i) => {
     const old = standing[i];
     if (!old) nodes.insertBefore(group, i ? made[i - 1].nextSibling : nodes.firstChild);
@@ -477,11 +476,11 @@ const drawnMerged = () => !!drawnBoxes?.merged && drawnBoxes.geometry === state.
 // What the pointer is on, for the canvas's handlers: over boxes drawn together, the box under
 // it by the geometry (the last drawn, as the browser would find it), drawn on its own from then
 // on so that it is the target, as a box drawn alone would be.
-function canvasHit(clientX, clientY) {
+export function canvasHit(clientX, clientY) {
   const hit = document.elementFromPoint(clientX, clientY);
   if (!hit?.closest?.('#layer-nodes > .node-bulk') || !drawnMerged()) return hit;
   const geometry = state.geometry;
-  const { x, y } = toWorld(clientX, clientY);
+  const { x, y } = pageFunction('toWorld')(clientX, clientY);
   let found = null;
   for (const [id, rect] of geometry.rects) {
     if (!rect.boundary && x >= rect.x && x <= rect.x + rect.w && y >= rect.y && y <= rect.y + rect.h) found = id;
@@ -521,10 +520,10 @@ function addDrawnGroups(into, touched) {
 function drawBox(id, rect, geometry, detail, highlight) {
   const element = elementById(id);
   if (!element) return null;
-  const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
+  const box = pageFunction('withChangeMark')(pageFunction('drawNode')(element, rect, selectionClassOf(id), detail), id, rect);
   if (geometry.collapsed.has(id)) box.classList.add('collapsed');
   if (detail !== 'min' && provided('statusBadges')) {
-    const badges = statusBadges(element, rect.w);
+    const badges = pageFunction('statusBadges')(element, rect.w);
     if (badges && !box.hasAttribute('transform')) badges.setAttribute('transform', `translate(${rect.x},${rect.y})`);
     if (badges) box.append(badges);
   }
@@ -557,14 +556,14 @@ const LATER_SLICE = 200;
 
 // Draws boxes left for later for about `ms` milliseconds; answers how many are left, or null
 // once the view was drawn anew and those boxes will never be drawn.
-function drawLaterBoxes(ms) {
+export function drawLaterBoxes(ms) {
   const { ids, geometry } = laterBoxes;
   if (!ids.size) return 0;
   const until = performance.now() + ms;
   drawLaterSlice({ timeRemaining: () => until - performance.now() }, { least: 1, again: false });
   if (state.geometry !== geometry) return null;
   const view = currentView();
-  if (!ids.size && view && provided('designOf') && designOf(view)) fitDrawnText(document.getElementById('layer-nodes'), geometry);
+  if (!ids.size && view && provided('designOf') && pageFunction('designOf')(view)) pageFunction('fitDrawnText')(document.getElementById('layer-nodes'), geometry);
   return ids.size;
 }
 
@@ -610,7 +609,7 @@ const laterLines = { steps: null, geometry: null };
 
 // Draws lines left for later for about `ms` milliseconds; answers how many are left, or null
 // once the view was drawn anew and those lines will never be drawn.
-function drawLaterLines(ms) {
+export function drawLaterLines(ms) {
   const { steps, geometry } = laterLines;
   if (!steps) return 0;
   if (state.geometry !== geometry) return null;
@@ -634,7 +633,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   const merged = detail === 'min';
   let ports = state.ports || new Map();
   let redrawIds = null;
-  const planned = (!merged && pageFunction('liveRoutes') && liveRoutes(view, geometry)) || null;
+  const planned = (!merged && pageFunction('liveRoutes') && pageFunction('liveRoutes')(view, geometry)) || null;
   const plannedBefore = state.drawnRoutes || null;
   state.drawnRoutes = planned;
   // Routes follow every box, so lines far from the touched boxes may have new ones too.
@@ -651,18 +650,18 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
       for (const rel of rels) if (lines?.has(rel.id)) near.add(rel.source).add(rel.target);
       const local = new Set();
       for (const id of near) for (const rel of geometry.incident.get(id) || []) local.add(rel);
-      const fresh = linePorts(geometry, [...local], skip);
+      const fresh = pageFunction('linePorts')(geometry, [...local], skip);
       redrawIds = new Set();
       for (const rel of local) {
         const port = fresh.get(rel.id);
         const endTouched = touched.has(rel.source) || touched.has(rel.target) || !!lines?.has(rel.id);
-        if (endTouched || !samePort(port, ports.get(rel.id)) || planned?.get(rel.id) !== plannedBefore?.get(rel.id)) {
+        if (endTouched || !pageFunction('samePort')(port, ports.get(rel.id)) || planned?.get(rel.id) !== plannedBefore?.get(rel.id)) {
           redrawIds.add(rel.id);
           if (port) ports.set(rel.id, port);
         }
       }
     } else {
-      ports = linePorts(geometry, large ? linesNear(geometry, rels, visible) : rels, skip);
+      ports = pageFunction('linePorts')(geometry, large ? linesNear(geometry, rels, visible) : rels, skip);
       state.ports = ports;
     }
   }
@@ -680,7 +679,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     if (!merged && isColumnLine(rel, view)) {
       if (partial && !(touched.has(rel.source) || touched.has(rel.target) || lines?.has(rel.id))) continue;
       const spots = partial ? holdPlaces(rel.id, edges, labels, front) : null;
-      putInPlace(edges, drawColumnEdges(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)), spots);
+      putInPlace(edges, pageFunction('drawColumnEdges')(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)), spots);
       releasePlaces(spots);
       continue;
     }
@@ -690,7 +689,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     const offset = (fan - (geometry.pairCount.get(key) - 1) / 2) * 16 * sign;
     if (merged) {
       const { route, color } = mergedRoute(geometry, { rel, sourceBox, targetBox, offset, view, design });
-      if (!routeCrosses(route, visible)) continue;
+      if (!pageFunction('routeCrosses')(route, visible)) continue;
       state.edgeRoutes.set(rel.id, route);
       if (!bulk.has(color)) bulk.set(color, []);
       bulk.get(color).push(route.d);
@@ -698,11 +697,11 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     }
     if (partial && !redrawIds.has(rel.id)) {
       const kept = state.edgeRoutes.get(rel.id);
-      if (isSelectedRel(rel.id) && kept) afterLabel(labels, rel.id, drawRouteHandles(rel, kept));
+      if (pageFunction('isSelectedRel')(rel.id) && kept) afterLabel(labels, rel.id, pageFunction('drawRouteHandles')(rel, kept));
       continue;
     }
     const spots = partial ? holdPlaces(rel.id, edges, labels, front) : null;
-    const drawn = drawEdge(rel, sourceBox, targetBox, offset, planned?.get(rel.id) || null, large ? (route) => routeCrosses(route, visible) : null, ports.get(rel.id));
+    const drawn = pageFunction('drawEdge')(rel, sourceBox, targetBox, offset, planned?.get(rel.id) || null, large ? (route) => pageFunction('routeCrosses')(route, visible) : null, ports.get(rel.id));
     if (!drawn) {
       releasePlaces(spots);
       continue;
@@ -718,15 +717,15 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
       drawnLabels.push({ group: label, route: drawn.route, fixed: rel.properties?.[PROPERTY_KEYS.styleLabelPosition] != null });
     }
     releasePlaces(spots);
-    if (isSelectedRel(rel.id)) afterLabel(labels, rel.id, drawRouteHandles(rel, drawn.route));
+    if (pageFunction('isSelectedRel')(rel.id)) afterLabel(labels, rel.id, pageFunction('drawRouteHandles')(rel, drawn.route));
   }
   // Labels keep off the boxes as well as off each other, while the work stays bounded.
   const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary);
   const clearOf = (occupied) => (drawnLabels.length * (boxes.length + occupied.length) <= 200000 ? [...boxes, ...occupied] : occupied);
-  if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) clearLabels(drawnLabels, clearOf([]));
+  if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) pageFunction('clearLabels')(drawnLabels, clearOf([]));
   if (partial && drawnLabels.length) {
     const others = [...labels.querySelectorAll('.label-grip')].filter((grip) => !drawnLabels.some((label) => label.group === grip));
-    if (drawnLabels.length * others.length <= 200000) clearLabels(drawnLabels, clearOf(others.map((grip) => labelBox(grip)).filter(Boolean)));
+    if (drawnLabels.length * others.length <= 200000) pageFunction('clearLabels')(drawnLabels, clearOf(others.map((grip) => pageFunction('labelBox')(grip)).filter(Boolean)));
   }
   // Written over what the layer holds: a merged path put in anew, or another in its place, has
   // the browser raster every tile of the screen it crosses, which far out is all of them; one
@@ -745,7 +744,7 @@ const bulkLines = new WeakMap();
 
 function bulkLine(standing, color, routes) {
   const made = standing && bulkLines.get(standing);
-  if (made && made.color === color && samePieces(made.routes, routes)) return standing;
+  if (made && made.color === color && pageFunction('samePieces')(made.routes, routes)) return standing;
   const path = s('path', { class: 'edge-bulk', d: routes.join(' '), stroke: color, fill: 'none' });
   bulkLines.set(path, { color, routes });
   return path;
@@ -775,8 +774,8 @@ function mergedRoute(geometry, line) {
   // A drag moves its boxes' rectangles in place: where they stand is compared too.
   if (kept && kept.rel === line.rel && kept.offset === line.offset && kept.view === line.view && kept.design === line.design &&
     sameRect(kept.from, line.sourceBox) && sameRect(kept.to, line.targetBox)) return kept;
-  const style = edgeStyle(line.rel);
-  const made = { ...line, from: { ...line.sourceBox }, to: { ...line.targetBox }, route: routeEdge(line.sourceBox, line.targetBox, line.offset, style), color: lineColor(line.rel, style) };
+  const style = pageFunction('edgeStyle')(line.rel);
+  const made = { ...line, from: { ...line.sourceBox }, to: { ...line.targetBox }, route: pageFunction('routeEdge')(line.sourceBox, line.targetBox, line.offset, style), color: pageFunction('lineColor')(line.rel, style) };
   geometry.mergedRoutes.set(line.rel.id, made);
   return made;
 }
@@ -827,15 +826,15 @@ function afterLabel(labels, id, handles) {
 }
 
 // A large view brings in what scrolled into sight once the camera rests.
-function scheduleRefresh() {
-  if (!isLargeView()) return;
+export function scheduleRefresh() {
+  if (!pageFunction('isLargeView')()) return;
   clearTimeout(canvasRefreshTimer);
   canvasRefreshTimer = setTimeout(() => {
-    const viewCamera = state.viewId ? camera() : null;
+    const viewCamera = state.viewId ? pageFunction('camera')() : null;
     const last = state.renderedAt;
     if (!viewCamera) return;
     if (last && last.k === viewCamera.k && last.x === viewCamera.x && last.y === viewCamera.y) {
-      settleCanvas();
+      pageFunction('settleCanvas')();
       return;
     }
     renderCanvas({ refresh: true });
@@ -862,10 +861,10 @@ function sameMembership(before, after) {
 // resized (columns added or taken away) is redrawn with its lines, as a move would be; a line
 // whose record changed, or that shows a changed box's columns, is drawn again in its place. A
 // change that alters what the view shows or how it nests draws the whole view.
-function redrawChangedRecords({ elements, relationships }) {
+export function redrawChangedRecords({ elements, relationships }) {
   const view = currentView();
   const before = state.geometry;
-  if (!view || !before || state.dragGeometry || (provided('isSequence') && isSequence(view))) {
+  if (!view || !before || state.dragGeometry || (provided('isSequence') && pageFunction('isSequence')(view))) {
     renderCanvas();
     return;
   }
@@ -899,7 +898,7 @@ function redrawChangedRecords({ elements, relationships }) {
 // tables redraws the few hundred in sight, not all of them. A box still waiting for its slice of
 // a first drawing is not on the canvas either and is drawn the same way.
 function drawnOf(touched) {
-  if (!isLargeView() || touched.size <= SELECT_REDRAW_LIMIT) return touched;
+  if (!pageFunction('isLargeView')() || touched.size <= SELECT_REDRAW_LIMIT) return touched;
   const nodes = document.getElementById('layer-nodes');
   if (!nodes) return touched;
   const drawn = new Set();

@@ -7,11 +7,15 @@
 // Names in a summary come from the model, from imports and from users, and these pages can
 // write files: they only ever become text nodes, never markup.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { call, currentView, defineFeature, elementById, h, model, relById, s, state, toast } from './core.js';
+import { fit } from './text.js';
+import { renderCanvas } from './canvas.js';
+import { openDialog } from './dialogs.js';
+import { goToElement } from './issues.js';
+import { syncReviewBlock } from './drafts.js';
+
 attach('changes', {
-  uses: [
-    'call', 'currentView', 'defineFeature', 'elementById', 'fit', 'goToElement', 'h', 'model',
-    'openDialog', 'openTrace', 'relById', 'renderCanvas', 's', 'state', 'syncReviewBlock', 'toast',
-  ],
   provides: {
     changeChip, changeHeadline, changeMark, changeReport, changeValue, changesButton,
     clearChangesOnCanvas, compareWithVersion,
@@ -111,7 +115,7 @@ function closeChangeDialog() {
   if (dialog?.open) dialog.close();
 }
 
-function changesButton(summary, title) {
+export function changesButton(summary, title) {
   const block = provided('syncReviewBlock') ? syncReviewBlock(summary) : null;
   if (block) return block;
   const diff = summary?.changes;
@@ -147,7 +151,7 @@ function breakingBlock(entries) {
               class: 'link-btn',
               onclick: () => {
                 closeChangeDialog();
-                if (provided('openTrace')) openTrace(entry.element, entry.column || null);
+                if (provided('openTrace')) pageFunction('openTrace')(entry.element, entry.column || null);
               },
             },
             'Trace impact',
@@ -308,7 +312,7 @@ function changeReport(diff, title = 'What changed', { intro = null, actions = nu
   );
 }
 
-function changeChip() {
+export function changeChip() {
   return { chip: document.getElementById('chg-chip'), text: document.getElementById('chg-text') };
 }
 
@@ -337,7 +341,7 @@ function showChangesOnCanvas(diff, title) {
   renderCanvas();
 }
 
-function clearChangesOnCanvas() {
+export function clearChangesOnCanvas() {
   if (!state.changeOverlay) return;
   state.changeOverlay = null;
   const { chip } = changeChip();
@@ -389,7 +393,7 @@ function changeText(diff) {
   return lines.join('\n');
 }
 
-async function compareWithVersion(index) {
+export async function compareWithVersion(index) {
   const version = model()?.versions?.[index];
   const diff = await call('compare_version', { index });
   return changeReport(diff, `Changes since “${version?.name ?? ''}”`);

@@ -4,14 +4,15 @@
 // it lives, what it holds, and what it calls, uses, reads, writes, extends and imports, read both
 // ways), its source, its explanation in the AI panel, and call graphs.
 
-attach('code-map', {
-  uses: [
-    'aiAsk', 'apply', 'button', 'call', 'defineFeature', 'elementById', 'fitView', 'goToElement',
-    'h', 'invoke', 'kindOf', 'model', 'saveText', 'section', 'state', 'switchView', 'textDialog',
-    'toggleAi',
-  ],
-  provides: { callGraph, codeSection },
-});
+import { attach, pageFunction } from './registry.js';
+import { apply, call, defineFeature, elementById, h, invoke, kindOf, model, state } from './core.js';
+import { switchView } from './render.js';
+import { fitView } from './camera.js';
+import { button, section } from './inspector.js';
+import { textDialog } from './dialogs.js';
+import { goToElement } from './issues.js';
+
+attach('code-map', { provides: { callGraph, codeSection } });
 
 const CODE_KINDS = new Set(['code_package', 'code_module', 'code_class', 'code_function', 'code_variable']);
 // A module of a large scan calls hundreds of things; the inspector shows the first ones.
@@ -169,7 +170,7 @@ async function showCodeSource(id) {
     return;
   }
   const name = String(source.path).split('/').pop() || e.name;
-  const dialog = textDialog(`${e.name} · ${source.path}:${source.start}`, source.text, () => saveText(source.text, name, 'Source code', name.includes('.') ? name.split('.').pop() : 'txt'));
+  const dialog = textDialog(`${e.name} · ${source.path}:${source.start}`, source.text, () => pageFunction('saveText')(source.text, name, 'Source code', name.includes('.') ? name.split('.').pop() : 'txt'));
   dialog.querySelector('textarea.code')?.classList.add('source');
 }
 
@@ -200,8 +201,8 @@ async function explainCode(id) {
     }
   }
   state.ai.tab = 'ask';
-  toggleAi(true);
-  await aiAsk('ask', codeQuestion(e, source), `Explain ${e.name}`);
+  pageFunction('toggleAi')(true);
+  await pageFunction('aiAsk')('ask', codeQuestion(e, source), `Explain ${e.name}`);
 }
 
 defineFeature('code-map');

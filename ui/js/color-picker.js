@@ -4,13 +4,15 @@
 // system's own colour dialog and the recent colours. Every colour it reports is "#rrggbb", so a
 // picked colour reaches a style attribute only in that form.
 
-attach('color-picker', {
-  uses: [
-    'PROPERTY_KEYS', 'defineFeature', 'edgeStyle', 'h', 'lineColor', 'popover',
-    'redrawChangedRecords', 'relById', 'sendEdit',
-  ],
-  provides: { colorPicker, openColorPicker, recentColors },
-});
+import { attach } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import { defineFeature, h, relById } from './core.js';
+import { redrawChangedRecords } from './canvas.js';
+import { edgeStyle, lineColor } from './edges.js';
+import { popover } from './help.js';
+import { sendEdit } from './inspector.js';
+
+attach('color-picker', { provides: { colorPicker, openColorPicker, recentColors } });
 
 const FALLBACK_RGB = Object.freeze([37, 99, 235]);
 const RECENT_KEY = 'quav-studio-colors';

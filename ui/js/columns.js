@@ -5,18 +5,24 @@
 // tables whose `columns` property lists the key pairs. Every edit here keeps them in step,
 // in the same undo step where the user thinks of it as one change.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import {
+  apply, applyBatch, currentView, defineFeature, elementById, h, model, render, snap, state, toast, whenIdle,
+} from './core.js';
+import { hydrateIcons } from './logos.js';
+import { select } from './render.js';
+import { viewCenter } from './camera.js';
+import { focusName } from './interaction.js';
+import {
+  field, laterButton, lazySelect, renderInspector, selectInput, textArea, textInput,
+} from './inspector.js';
+
 attach('columns', {
-  uses: [
-    'PROPERTY_KEYS', 'apply', 'applyBatch', 'columnTermField', 'currentView', 'defineFeature',
-    'elementById', 'field', 'focusName', 'h', 'hydrateIcons', 'laterButton', 'lazySelect', 'model',
-    'openTrace', 'render', 'renderInspector', 'select', 'selectInput', 'snap', 'state', 'textArea',
-    'textInput', 'toast', 'viewCenter', 'whenIdle',
-  ],
   provides: {
-    columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, redrawChangedColumns,
-    selectColumn, setKeyTarget, showColumnRows,
+    columnCard, columnFacts, columnModeLink, columnsEditor, hasColumnKind, keyTarget, redrawChangedColumns,
+    selectColumn, setKeyTarget, showColumnRows, starterColumnsOf,
   },
-  shares: ['COLUMN_KINDS', 'STARTER_COLUMNS'],
 });
 
 const COMMON_TYPES = [
@@ -25,7 +31,7 @@ const COMMON_TYPES = [
 ];
 const LOGICAL_TYPES = ['text', 'integer', 'decimal', 'money', 'date', 'datetime', 'boolean', 'identifier', 'binary', 'json'];
 
-const STARTER_COLUMNS = Object.freeze({
+export const STARTER_COLUMNS = Object.freeze({
   table: [{ name: 'id', data_type: 'BIGINT', key: 'pk', nullable: false, description: '' }],
   dataset: [{ name: 'id', data_type: 'STRING', key: 'pk', nullable: false, description: '' }],
   entity: [{ name: 'Name', data_type: 'text', key: '', nullable: false, description: '' }],
@@ -34,6 +40,15 @@ const STARTER_COLUMNS = Object.freeze({
 
 const COLUMN_KINDS = new Set(['table', 'dataset', 'api', 'data_product', 'entity', 'pipeline']);
 const KEYED_KINDS = new Set(['table', 'dataset', 'entity']);
+
+// The column tables for the modules that load before this one and so ask the registry.
+function starterColumnsOf(kind) {
+  return STARTER_COLUMNS[kind];
+}
+
+function hasColumnKind(kind) {
+  return COLUMN_KINDS.has(kind);
+}
 
 function fullColumn(c) {
   const column = { name: c.name ?? '', data_type: c.data_type ?? '', nullable: c.nullable !== false, key: c.key ?? '', description: c.description ?? '' };
@@ -66,7 +81,7 @@ function referencesFrom(tableId) {
 
 // `refs`, the table's references when the caller already has them: a wide table asks once per
 // row, and the model may hold tens of thousands of relationships.
-function keyTarget(tableId, column, refs = referencesFrom(tableId)) {
+export function keyTarget(tableId, column, refs = referencesFrom(tableId)) {
   for (const rel of refs) {
     const pair = keyPairs(rel).find(([child]) => sameName(child, column));
     if (pair) return `${rel.target}|${pair[1]}`;
@@ -131,7 +146,7 @@ function clearKeysOps(tableId, columns) {
   return ops;
 }
 
-function setKeyTarget(tableId, column, target) {
+export function setKeyTarget(tableId, column, target) {
   const ops = keyTargetOps(tableId, column, target);
   if (!ops.length) return Promise.resolve(null);
   return applyBatch(ops, `${target ? 'Set' : 'Clear'} foreign key ${column}`);
@@ -327,7 +342,7 @@ function columnLinks(e, name) {
   return { from, to, keyedBy };
 }
 
-function selectColumn(id, column) {
+export function selectColumn(id, column) {
   const before = state.selectedColumn;
   state.selectedColumn = column === null || column === undefined ? null : { element: id, column };
   if (state.selection?.type === 'element' && state.selection.id === id) {
@@ -751,7 +766,7 @@ function columnCard(e, c, update) {
           pairs.map(([x, name]) => h('button', { type: 'button', class: 'link-btn', onclick: () => selectColumn(x.id, name) }, `${x.name}.${name}`)),
         )
       : null;
-  const traceButton = laterButton('openTrace', { class: 'btn primary', onclick: () => openTrace(e.id, column.name) }, 'ui-alert', 'Trace column');
+  const traceButton = laterButton('openTrace', { class: 'btn primary', onclick: () => pageFunction('openTrace')(e.id, column.name) }, 'ui-alert', 'Trace column');
   return h(
     'div',
     { class: `col-card${column.key ? ` key-${column.key}` : ''}` },
@@ -793,7 +808,7 @@ function columnCard(e, c, update) {
           ),
         )
       : null,
-    provided('columnTermField') ? columnTermField(column, change) : null,
+    provided('columnTermField') ? pageFunction('columnTermField')(column, change) : null,
     otherDetails
       ? h(
           'div',

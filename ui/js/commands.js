@@ -12,20 +12,22 @@
 // key (shortcut text), title (tooltip), layout (the `data-layout` value), calls, args, needs,
 // built, run.
 
-attach('commands', {
-  uses: [
-    'LINES_ROUTE_KEY', 'alertsPopover', 'apply', 'backgroundMenu', 'bigPicture', 'bridge',
-    'call', 'clearRoutes', 'currentView', 'defineFeature', 'fitView', 'gridOrNull', 'h',
-    'helpPopover', 'historyPopover', 'historyStep', 'hydrateIcons', 'layersMenu', 'model',
-    'openTrace', 'pageZoom', 'pathPicker', 'pickTextFile', 'renderLayoutTicks', 'renderToolbar',
-    'routeAroundBoxes', 'runCommand', 'saveText', 'selectedElementIds', 'setLayout', 'setSnapshot',
-    'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'zoomBy',
-  ],
-  provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap },
-  shares: ['UNAVAILABLE_TITLE'],
-});
+import { attach, pageFunction } from './registry.js';
+import { bridge } from './door.js';
+import {
+  apply, call, currentView, defineFeature, h, historyStep, model, pageZoom, pickTextFile, runCommand,
+  selectedElementIds, setSnapshot, state, toast,
+} from './core.js';
+import { hydrateIcons } from './logos.js';
+import { renderToolbar } from './render.js';
+import { LINES_ROUTE_KEY, clearRoutes, routeAroundBoxes } from './routing.js';
+import { fitView, zoomBy } from './camera.js';
+import { bigPicture, gridOrNull, renderLayoutTicks, setLayout, toggleFold } from './layout-choices.js';
+import { helpPopover } from './help.js';
 
-const UNAVAILABLE_TITLE = 'Not in this build yet';
+attach('commands', { provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap } });
+
+export const UNAVAILABLE_TITLE = 'Not in this build yet';
 
 function storeLock(on) {
   try {
@@ -36,7 +38,7 @@ function storeLock(on) {
 }
 
 // Asks before a new or opened document replaces unsaved work; true goes on.
-function discardAllowed() {
+export function discardAllowed() {
   if (!state.snap?.dirty) return true;
   return window.confirm('Discard unsaved changes?');
 }
@@ -69,7 +71,7 @@ async function renderedExport(format, viewId) {
   return call('render_export', { format, view: viewId });
 }
 
-function modelName() {
+export function modelName() {
   return model()?.name || 'Model';
 }
 
@@ -77,7 +79,7 @@ async function exportMermaid() {
   const view = currentView();
   if (!view) return;
   const text = await renderedExport('mermaid', view.id);
-  textDialog(`Mermaid — ${view.name}`, text, () => saveText(text, `${view.name}.mmd`, 'Mermaid diagram', 'mmd'));
+  pageFunction('textDialog')(`Mermaid — ${view.name}`, text, () => pageFunction('saveText')(text, `${view.name}.mmd`, 'Mermaid diagram', 'mmd'));
 }
 
 async function exportDbml() {
@@ -88,12 +90,12 @@ async function exportDbml() {
     return;
   }
   const name = view ? view.name : modelName();
-  textDialog(`DBML — ${name}`, text, () => saveText(text, `${name}.dbml`, 'DBML', 'dbml'));
+  pageFunction('textDialog')(`DBML — ${name}`, text, () => pageFunction('saveText')(text, `${name}.dbml`, 'DBML', 'dbml'));
 }
 
 async function exportReport() {
   const text = await renderedExport('markdown', null);
-  textDialog('Architecture report (Markdown)', text, () => saveText(text, `${modelName()}.md`, 'Markdown', 'md'));
+  pageFunction('textDialog')('Architecture report (Markdown)', text, () => pageFunction('saveText')(text, `${modelName()}.md`, 'Markdown', 'md'));
 }
 
 async function autoLayout() {
@@ -122,7 +124,7 @@ function toggleLock() {
   toast(state.lockLayout ? 'Layout locked: drag anywhere to look around. L to unlock.' : 'Layout unlocked: drag boxes to move them.');
 }
 
-function toggleSnap({ announce = false } = {}) {
+export function toggleSnap({ announce = false } = {}) {
   state.snapToGrid = !state.snapToGrid;
   renderToolbar();
   if (announce) toast(state.snapToGrid ? 'Snap to grid on (hold Alt while dragging to place freely)' : 'Snap to grid off');
@@ -141,13 +143,13 @@ function traceSelection() {
     toast('Select an element to trace');
     return undefined;
   }
-  return openTrace(ids[0]);
+  return pageFunction('openTrace')(ids[0]);
 }
 
 function pathBetween() {
   const ids = selectedElementIds();
-  if (ids.length === 2) return showPath(ids[0], ids[1]);
-  if (ids.length === 1) return pathPicker(ids[0], document.getElementById('canvas-wrapper')?.getBoundingClientRect());
+  if (ids.length === 2) return pageFunction('showPath')(ids[0], ids[1]);
+  if (ids.length === 1) return pageFunction('pathPicker')(ids[0], document.getElementById('canvas-wrapper')?.getBoundingClientRect());
   toast('Select one box (then pick the other end) or two boxes to show the path between them');
   return undefined;
 }
@@ -271,7 +273,7 @@ const COMMAND_TABLE = Object.freeze([
     menu: 'Toolbar',
     key: 'Ctrl+H',
     calls: 'historyPopover',
-    run: underButton('history-btn', (anchor) => historyPopover(anchor)),
+    run: underButton('history-btn', (anchor) => pageFunction('historyPopover')(anchor)),
   },
   { name: 'zoom-out', label: 'Zoom out', title: 'Zoom out', menu: 'Toolbar', run: () => zoomBy(1 / 1.2) },
   { name: 'zoom-in', label: 'Zoom in', title: 'Zoom in', menu: 'Toolbar', run: () => zoomBy(1.2) },
@@ -286,12 +288,12 @@ const COMMAND_TABLE = Object.freeze([
     key: 'G',
     run: () => toggleSnap(),
   },
-  { name: 'alerts', label: 'Notifications', menu: 'Toolbar', calls: 'alertsPopover', run: underButton('alerts-btn', (anchor) => alertsPopover(anchor)) },
+  { name: 'alerts', label: 'Notifications', menu: 'Toolbar', calls: 'alertsPopover', run: underButton('alerts-btn', (anchor) => pageFunction('alertsPopover')(anchor)) },
   { name: 'ai', label: 'AI assistant', menu: 'Toolbar', calls: 'toggleAi' },
   { name: 'connect', label: 'Connect', menu: 'Toolbar', calls: 'connectHub' },
   { name: 'settings', label: 'Settings', menu: 'Toolbar', calls: 'settingsDialog' },
-  { name: 'layers', label: 'Layers', title: 'Layers: show or hide kinds of element', menu: 'Toolbar', calls: 'layersMenu', run: underButton('layers-btn', (anchor) => layersMenu(anchor)) },
-  { name: 'background', label: 'Canvas background', title: 'Canvas background', menu: 'Toolbar', calls: 'backgroundMenu', run: underButton('bg-btn', (anchor) => backgroundMenu(anchor)) },
+  { name: 'layers', label: 'Layers', title: 'Layers: show or hide kinds of element', menu: 'Toolbar', calls: 'layersMenu', run: underButton('layers-btn', (anchor) => pageFunction('layersMenu')(anchor)) },
+  { name: 'background', label: 'Canvas background', title: 'Canvas background', menu: 'Toolbar', calls: 'backgroundMenu', run: underButton('bg-btn', (anchor) => pageFunction('backgroundMenu')(anchor)) },
   { name: 'minimap', label: 'Minimap', title: 'Minimap', menu: 'Toolbar', calls: 'toggleMinimap' },
   { name: 'health', label: 'Health badges', title: 'Health, usage and certification badges (H)', menu: 'Toolbar', key: 'H', calls: 'toggleHealth' },
   { name: 'recenter', label: 'Back to center', title: 'Back to center: fit the diagram on screen (Home)', menu: 'Toolbar', key: 'Home', run: () => fitView({ animate: true }) },
@@ -322,7 +324,7 @@ function commandEntry(name) {
 // Whether the named entry can run in this build: its page functions are all defined, and it is
 // not marked as waiting for the back end (`built: false`, a sample this build does not make).
 // A name outside the table is not available.
-function commandAvailable(name) {
+export function commandAvailable(name) {
   const entry = COMMAND_INDEX.get(name);
   if (!entry || entry.built === false) return false;
   if (entry.calls && !pageFunction(entry.calls)) return false;
@@ -334,7 +336,7 @@ function runEntry(entry) {
   return pageFunction(entry.calls)(...(entry.args || []));
 }
 
-function closeMenus(except = null) {
+export function closeMenus(except = null) {
   for (const list of document.querySelectorAll('.file-drop.show')) {
     if (except && except.contains(list)) continue;
     list.classList.remove('show');

@@ -4,15 +4,18 @@
 // placed again as copies. The list lives in the page only; a components file or a model file can
 // fill it, and it can be saved as a components file.
 
-attach('components', {
-  uses: [
-    'apply', 'boxSizes', 'call', 'camera', 'canvasRect', 'copiedNode', 'copiedRecords',
-    'copyRecord', 'currentView', 'defineFeature', 'elementById', 'h', 'htmlTile', 'info', 'kindOf',
-    'model', 'paletteSingleClick', 'pickTextFile', 'renderPalette', 'saveText', 'selectCreated',
-    'selectedElementIds', 'selectionWithContents', 'snap', 'toast',
-  ],
-  provides: { componentFromSelection, userComponentsSection },
-});
+import { attach, pageFunction, provided } from './registry.js';
+import {
+  apply, call, canvasRect, currentView, defineFeature, elementById, h, info, kindOf, model, pickTextFile,
+  selectedElementIds, snap, toast,
+} from './core.js';
+import { htmlTile } from './logos.js';
+import { boxSizes } from './geometry.js';
+import { paletteSingleClick, renderPalette } from './render.js';
+import { camera } from './camera.js';
+import { copiedNode, copiedRecords, copyRecord, selectCreated, selectionWithContents } from './edit-tools.js';
+
+attach('components', { provides: { componentFromSelection, userComponentsSection } });
 
 const COMPONENTS_FORMAT = 'quav-studio-components';
 
@@ -128,7 +131,7 @@ async function saveComponentsFile() {
   };
   const text = JSON.stringify(file, null, 2);
   const fileName = `${model()?.name || 'Model'} components.json`;
-  if (provided('saveText')) return saveText(text, fileName, 'Components', 'json');
+  if (provided('saveText')) return pageFunction('saveText')(text, fileName, 'Components', 'json');
   const path = await call('save_text', { content: text, fileName, filterName: 'Components', extension: 'json' });
   if (path) toast(`Saved ${path}`);
   return path;

@@ -4,18 +4,28 @@
 // and the empty canvas. Each lists only what applies to what was clicked and runs the same
 // actions as the toolbar, the keys and the inspector.
 
-attach('context-menus', {
-  uses: [
-    'PROPERTY_KEYS', 'STARTER_COLUMNS', 'apply', 'arrangeItems', 'backgroundMenu', 'bendIndex',
-    'canvasHit', 'clipboard', 'copySelection', 'currentView', 'defineFeature', 'deleteElements',
-    'duplicateSelection', 'edgeStyle', 'elementById', 'fieldMode', 'fitView', 'focusField',
-    'gridRound', 'gridStep', 'h', 'hydrateIcons', 'idList', 'insideChosen', 'keyTarget',
-    'layersMenu', 'model', 'pasteClipboard', 'placeFloating', 'relById', 'removeFromView', 'render',
-    'resetEnds', 'resetSize', 'runCommand', 'saveBends', 'select', 'selectColumn',
-    'selectedElementIds', 'setKeyTarget', 'sizeToFit', 'snap', 'snapToGrid', 'state', 'toWorld',
-  ],
-  provides: { toggleColumnLineage },
-});
+import { attach, pageFunction } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import {
+  apply, currentView, defineFeature, elementById, gridStep, h, model, placeFloating, relById, render,
+  runCommand, selectedElementIds, snap, state,
+} from './core.js';
+import { hydrateIcons } from './logos.js';
+import { fieldMode, idList } from './geometry.js';
+import { sizeToFit } from './text.js';
+import { select } from './render.js';
+import { canvasHit } from './canvas.js';
+import { bendIndex, edgeStyle, resetEnds, saveBends } from './edges.js';
+import { fitView, toWorld } from './camera.js';
+import { focusField, gridRound, resetSize, snapToGrid } from './interaction.js';
+import { deleteElements, removeFromView } from './inspector.js';
+import { STARTER_COLUMNS, keyTarget, selectColumn, setKeyTarget } from './columns.js';
+import { backgroundMenu, layersMenu } from './canvas-tools.js';
+import {
+  arrangeItems, clipboard, copySelection, duplicateSelection, insideChosen, pasteClipboard,
+} from './edit-tools.js';
+
+attach('context-menus', { provides: { toggleColumnLineage } });
 
 const FIELD_KINDS = new Set(['table', 'dataset', 'api', 'entity', 'pipeline']);
 

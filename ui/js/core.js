@@ -5,29 +5,28 @@
 // back end owns the model: the pages keep the last snapshot for drawing only and bring it up to
 // date from every reply.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { bridge } from './door.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+
 attach('core', {
-  uses: ['DIAGRAM_FORMATS', 'PROPERTY_KEYS', 'QUAV_ICONS', 'bridge', 'flushNudge'],
   provides: {
     $, apply, applyBatch, applyQuiet, call, canvasRect, cssVar, currentView, defineFeature,
     elementById, elementWhereabouts, errorText, gridStep, h, hasCommand, historyStep, invoke,
     browserPickBytes, browserPickText, isExternal, kindOf, model, pageZoom, panOnly, pickTextFile, placeFloating, relById, render,
     runCommand, s, selectedElementIds, setSnapshot, snap, toast, tokenOf, vpOf, whenIdle,
   },
-  shares: [
-    'BOUND_PAD', 'BOUND_TOP', 'C4_KINDS', 'CANVAS_REACH', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'ICONS',
-    'LARGE_VIEW', 'REL_TOKENS', 'canvas', 'canvasBox', 'features', 'info', 'state',
-  ],
 });
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 // The icon table is the one script the build writes; without it the page still starts, with
 // empty tiles.
-const ICONS = provided('QUAV_ICONS') && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
-const BOUND_PAD = 22;
-const BOUND_TOP = 34;
-const C4_KINDS = new Set(['person', 'software_system', 'container', 'component']);
-const LARGE_VIEW = 120;
-const REL_TOKENS = Object.freeze({
+export const ICONS = provided('QUAV_ICONS') && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
+export const BOUND_PAD = 22;
+export const BOUND_TOP = 34;
+export const C4_KINDS = new Set(['person', 'software_system', 'container', 'component']);
+export const LARGE_VIEW = 120;
+export const REL_TOKENS = Object.freeze({
   uses: 'blue',
   calls: 'blue',
   data_flow: 'teal',
@@ -49,14 +48,14 @@ const EDGE = 8;
 // How far, in screen pixels, the SVG reaches past the visible area on every side (the canvas
 // style sheet gives it the same reach): how far a pan can slide the painted canvas before the
 // drawing has to be painted again.
-const CANVAS_REACH = 480;
+export const CANVAS_REACH = 480;
 // A moved-boxes delta redraws only the boxes up to this many; beyond it a full draw is cheaper.
 const MOVED_REDRAW_LIMIT = 300;
 
 // Data leaves the source of these kinds and reaches the target; the reading kinds point the
 // other way round.
-const FLOW_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
-const FLOW_BACKWARD = new Set(['reads', 'subscribes']);
+export const FLOW_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
+export const FLOW_BACKWARD = new Set(['reads', 'subscribes']);
 
 function readStoredLock() {
   try {
@@ -66,7 +65,7 @@ function readStoredLock() {
   }
 }
 
-const state = {
+export const state = {
   catalog: null,
   snap: null,
   viewId: null,
@@ -99,7 +98,7 @@ const state = {
   // `input`: the mouse and keyboard preferences, read through their cache (input.js).
 };
 
-const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
+export const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
 const index = { elements: new Map(), rels: new Map() };
 
 // Features plug in here instead of being called by name: each says what it draws and for which
@@ -107,7 +106,7 @@ const index = { elements: new Map(), rels: new Map() };
 // the state it keeps, under its own name. Core and the render cycle call only what registered,
 // so a page without some feature has nothing to call for it, and a feature joins without an
 // edit anywhere else.
-const features = {
+export const features = {
   names: new Set(),
   // Change kind to the renderers that redraw for it, lowest order first.
   renderers: new Map(),
@@ -128,7 +127,7 @@ const features = {
 // `modelChanged({ resetView, viewOpened })` runs for every new snapshot, before the window is
 // drawn. `commands`: command name to its handler. `state`: the feature's record, kept as
 // `state[name]`.
-function defineFeature(name, { state: own, renderers = [], modelChanged = null, commands = {} } = {}) {
+export function defineFeature(name, { state: own, renderers = [], modelChanged = null, commands = {} } = {}) {
   if (features.names.has(name)) throw new Error(`the feature ${name} is defined twice`);
   if (own !== undefined && Object.hasOwn(state, name)) throw new Error(`the state record already holds ${name}`);
   for (const command of Object.keys(commands)) {
@@ -150,29 +149,29 @@ function defineFeature(name, { state: own, renderers = [], modelChanged = null, 
 }
 
 // Redraws every region that follows the change, in order; without a change, the whole window.
-function render(change = { kind: 'all' }) {
+export function render(change = { kind: 'all' }) {
   const renderers = features.renderers.get(change.kind);
   if (!renderers) return;
   for (const renderer of renderers) renderer.render(change);
 }
 
-function hasCommand(name) {
+export function hasCommand(name) {
   return features.commands.has(name);
 }
 
 // Runs the named command; a name nobody answers does nothing. A command's failure has already
 // been shown by `call`, so its promise settles either way.
-function runCommand(name, ...args) {
+export function runCommand(name, ...args) {
   const run = features.commands.get(name);
   if (!run) return Promise.resolve();
-  const waiting = provided('flushNudge') ? flushNudge() : null;
+  const waiting = provided('flushNudge') ? pageFunction('flushNudge')() : null;
   if (waiting) return waiting.then(() => run(...args)).catch(() => {});
   return Promise.resolve(run(...args)).catch(() => {});
 }
 
 // Work that can wait until the page is idle: handed a deadline, as the browser's idle callback
 // gives one; where there is none, a timer's turn of a few milliseconds stands in.
-function whenIdle(work) {
+export function whenIdle(work) {
   if (typeof requestIdleCallback === 'function') return requestIdleCallback(work, { timeout: 300 });
   return setTimeout(() => {
     const end = performance.now() + 8;
@@ -180,7 +179,7 @@ function whenIdle(work) {
   }, 0);
 }
 
-function $(selector) {
+export function $(selector) {
   return document.querySelector(selector);
 }
 
@@ -214,89 +213,89 @@ function appendChildren(node, children) {
   return node;
 }
 
-function h(tag, attrs = {}, ...children) {
+export function h(tag, attrs = {}, ...children) {
   return appendChildren(setAttrs(document.createElement(tag), attrs || {}), children);
 }
 
-function s(tag, attrs = {}, ...children) {
+export function s(tag, attrs = {}, ...children) {
   return appendChildren(setAttrs(document.createElementNS(SVG_NS, tag), attrs || {}), children);
 }
 
-function model() {
+export function model() {
   return state.snap ? state.snap.model : null;
 }
 
-function currentView() {
+export function currentView() {
   if (!state.snap || !state.viewId) return null;
   return state.snap.model.views.find((view) => view.id === state.viewId) || null;
 }
 
-function elementById(id) {
+export function elementById(id) {
   return index.elements.get(id);
 }
 
 // What tells elements of one name apart in a list of them: the element each sits in and the
 // import that brought it ("in Internet Banking System", "Structurizr DSL"); empty for neither.
-function elementWhereabouts(element) {
+export function elementWhereabouts(element) {
   const parts = [];
   const parent = element?.parent != null ? elementById(element.parent) : null;
   if (parent) parts.push(`in ${parent.name}`);
   const source = element?.properties?.[PROPERTY_KEYS.source];
-  if (source) parts.push(DIAGRAM_FORMATS[source]?.label || source);
+  if (source) parts.push(pageFunction('diagramFormatLabel')(source) || source);
   return parts;
 }
 
-function relById(id) {
+export function relById(id) {
   return index.rels.get(id);
 }
 
-function kindOf(kind) {
+export function kindOf(kind) {
   return info.kinds.get(kind);
 }
 
-function tokenOf(kind) {
+export function tokenOf(kind) {
   const descriptor = info.kinds.get(kind);
   const domain = descriptor ? info.domains.get(descriptor.domain) : null;
   return (domain && domain.token) || 'gray';
 }
 
-function vpOf(view) {
+export function vpOf(view) {
   return view ? info.viewpoints.get(view.viewpoint) : undefined;
 }
 
-function isExternal(element) {
+export function isExternal(element) {
   return Array.isArray(element?.tags) && element.tags.includes('external');
 }
 
-function cssVar(token) {
+export function cssVar(token) {
   if (typeof token === 'string' && token.startsWith('#')) return token;
   return `var(--${token})`;
 }
 
-function gridStep() {
+export function gridStep() {
   return state.gridSize;
 }
 
-function snap(v) {
+export function snap(v) {
   if (!state.snapToGrid) return Math.round(v);
   const step = gridStep();
   return Math.round(v / step) * step;
 }
 
-function panOnly(event) {
+export function panOnly(event) {
   if (state.lockLayout || state.spacePan) return true;
   return Boolean(event && event.button === 1 && state.input.middleDrag === 'pan');
 }
 
-const canvas = document.getElementById('canvas');
+export const canvas = document.getElementById('canvas');
 const canvasArea = document.getElementById('canvas-wrapper') || canvas;
 // Reading the canvas rectangle right after the drawing changed forces a layout of the whole
 // SVG, which costs over 10 ms on a big view at every zoom step; so it is measured once and
 // forgotten only when the canvas or the window changes size. It is the visible area: the SVG
 // reaches past it on every side (see the camera), with its own origin at the area's corner.
-let canvasBox = null;
+export let canvasBox = null;
 
-function canvasRect() {
+export function canvasRect() {
   if (!canvasBox && canvasArea) canvasBox = canvasArea.getBoundingClientRect();
   return canvasBox;
 }
@@ -324,11 +323,11 @@ window.addEventListener('resize', () => {
 
 // The zoom the page gives itself for the text size where no window zooms it (a plain browser).
 // Places are measured on the screen; as styles inside the zoomed page they are divided by it.
-function pageZoom() {
+export function pageZoom() {
   return Number(document.documentElement.style.zoom) || 1;
 }
 
-function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {}) {
+export function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {}) {
   box.style.maxHeight = '';
   let rect = box.getBoundingClientRect();
   const viewportWidth = window.innerWidth;
@@ -362,7 +361,7 @@ function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {
 
 let toastTimer = null;
 
-function toast(message, kind = '', { action = null } = {}) {
+export function toast(message, kind = '', { action = null } = {}) {
   const box = document.getElementById('toast');
   if (!box) return;
   const dialog = document.getElementById('dialog');
@@ -392,7 +391,7 @@ function toast(message, kind = '', { action = null } = {}) {
   toastTimer = setTimeout(() => box.classList.remove('show'), duration);
 }
 
-function errorText(error) {
+export function errorText(error) {
   if (typeof error === 'string') return error;
   if (error && typeof error.message === 'string') return error.message;
   try {
@@ -402,12 +401,12 @@ function errorText(error) {
   }
 }
 
-function invoke(command, args = {}, options = undefined) {
+export function invoke(command, args = {}, options = undefined) {
   // Looked up on every call so that a wrapper installed later (the timing overlay) takes part.
   return bridge.invoke(command, args, options);
 }
 
-async function call(command, args = {}, options = undefined) {
+export async function call(command, args = {}, options = undefined) {
   try {
     return await invoke(command, args, options);
   } catch (error) {
@@ -444,14 +443,14 @@ function browserPickFile(extensions = []) {
 }
 
 // The same file read as text: {name, content}, or null.
-async function browserPickText(extensions = []) {
+export async function browserPickText(extensions = []) {
   const file = await browserPickFile(extensions);
   return file ? { name: file.name, content: await file.text() } : null;
 }
 
 // The same file's bytes as Base64: {name, base64}, or null. Read in slices, since one call of
 // fromCharCode over megabytes overflows the argument stack.
-async function browserPickBytes(extensions = []) {
+export async function browserPickBytes(extensions = []) {
   const file = await browserPickFile(extensions);
   if (!file) return null;
   const bytes = new Uint8Array(await file.arrayBuffer());
@@ -462,7 +461,7 @@ async function browserPickBytes(extensions = []) {
 
 // A text file the user chooses, as `pick_text_file` answers it: through the program's own open
 // dialog where it has one, else the browser's picker. A failure shows as the bridge's toast.
-async function pickTextFile({ title, filterName, extensions }) {
+export async function pickTextFile({ title, filterName, extensions }) {
   if (await bridge.fileDialogs()) return call('pick_text_file', { title, filterName, extensions });
   try {
     return await browserPickText(extensions);
@@ -476,7 +475,7 @@ function useDelta() {
   return Boolean(state.snap) && state.snap.model.elements.length > DELTA_ELEMENTS;
 }
 
-async function apply(op) {
+export async function apply(op) {
   if (useDelta()) {
     const reply = await call('apply_delta', { op });
     if (op.op === 'update_model' && reply.snapshot && modelFieldsOnly(state.snap, reply.snapshot)) applyModelFields(reply.snapshot);
@@ -488,13 +487,13 @@ async function apply(op) {
   return reply.created ?? null;
 }
 
-async function applyBatch(ops, label = '') {
+export async function applyBatch(ops, label = '') {
   if (!ops || ops.length === 0) return null;
   if (ops.length === 1 && !label) return apply(ops[0]);
   return apply({ op: 'batch', ops, label });
 }
 
-async function applyQuiet(op) {
+export async function applyQuiet(op) {
   let reply;
   try {
     reply = await invoke('apply_quiet', { op });
@@ -750,7 +749,7 @@ function rebuildIndex(nextModel) {
   }
 }
 
-function setSnapshot(snapshot, { resetView = false } = {}) {
+export function setSnapshot(snapshot, { resetView = false } = {}) {
   state.snap = snapshot;
   const nextModel = snapshot.model;
   rebuildIndex(nextModel);
@@ -776,7 +775,7 @@ function pruneSelection() {
   }
 }
 
-function selectedElementIds() {
+export function selectedElementIds() {
   const selection = state.selection;
   if (!selection) return [];
   if (selection.type === 'element') return [selection.id];
@@ -786,8 +785,8 @@ function selectedElementIds() {
 
 // Undo or redo from the page: large models take the delta, small ones the whole snapshot.
 // Nothing to undo answers with the unchanged state, so the window stays as it is.
-async function historyStep(direction) {
-  if (provided('flushNudge')) await flushNudge();
+export async function historyStep(direction) {
+  if (provided('flushNudge')) await pageFunction('flushNudge')();
   if (useDelta()) {
     applyChanged(await call(`${direction}_delta`, {}));
     return;

@@ -5,14 +5,17 @@
 // Every change goes through an edit operation, so each derivation and each naming fix is one
 // undo step; the catalogue of presets, dialects and logical types comes from the back end once.
 
-attach('datamodel', {
-  uses: [
-    'apply', 'button', 'call', 'currentView', 'dialogActions', 'elementById', 'errorText', 'field',
-    'goToElement', 'h', 'invoke', 'model', 'modelName', 'openDialog', 'saveText', 'section',
-    'selectedElementIds', 'sharedDialog', 'state', 'switchView', 'textDialog', 'toast',
-  ],
-  provides: { dataModelSection, dataModellingDialog, ddlDialog, namingDialog, viewDataModelSection },
-});
+import { attach, pageFunction, provided } from './registry.js';
+import {
+  apply, call, currentView, elementById, errorText, h, invoke, model, selectedElementIds, state, toast,
+} from './core.js';
+import { switchView } from './render.js';
+import { modelName } from './commands.js';
+import { button, field, section } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
+import { goToElement } from './issues.js';
+
+attach('datamodel', { provides: { dataModelSection, dataModellingDialog, ddlDialog, namingDialog, viewDataModelSection } });
 
 const CASES = [
   ['', 'Any'],
@@ -200,7 +203,7 @@ async function dataModellingDialog() {
 
 async function saveScript(text, base) {
   const args = [`${base}.sql`, 'SQL', 'sql'];
-  if (provided('saveText')) return saveText(text, ...args);
+  if (provided('saveText')) return pageFunction('saveText')(text, ...args);
   const [fileName, filterName, extension] = args;
   const path = await call('save_text', { content: text, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);

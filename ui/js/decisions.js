@@ -3,14 +3,18 @@
 // decision, and the list of every decision in the model. A record is the element's `adr.*`
 // properties; a cleared field removes its key rather than storing an empty text.
 
-attach('decisions', {
-  uses: [
-    'apply', 'call', 'currentView', 'dialogActions', 'elementById', 'field', 'fit', 'focusName',
-    'goToElement', 'h', 'model', 'openDialog', 'saveText', 'select', 'selectInput', 'sharedDialog',
-    'textArea', 'textDialog', 'textInput', 'toast', 'viewCenter',
-  ],
-  provides: { adrEditor, decisionsDialog },
-});
+import { attach } from './registry.js';
+import { apply, call, currentView, elementById, h, model, toast } from './core.js';
+import { fit } from './text.js';
+import { select } from './render.js';
+import { viewCenter } from './camera.js';
+import { focusName } from './interaction.js';
+import { field, selectInput, textArea, textInput } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
+import { goToElement } from './issues.js';
+import { saveText } from './export.js';
+
+attach('decisions', { provides: { adrEditor, decisionsDialog } });
 
 const ADR_STATUSES = Object.freeze(['Proposed', 'Accepted', 'Superseded', 'Deprecated', 'Rejected']);
 const ADR_SUMMARY_CHARS = 180;

@@ -4,14 +4,19 @@
 // eight token colours, how boxes, groups and lines look, a title block and a legend. A design is
 // the view property `style.design`; layout and content stay as they are, and undo takes it back.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import {
+  apply, cssVar, currentView, elementById, h, isExternal, kindOf, model, s, state, toast,
+} from './core.js';
+import { glyphMarkup, iconFor, svgTile } from './logos.js';
+import { clearTextCaches, fitTo, setDesignFont, wrapTo } from './text.js';
+import { relKindOf } from './edges.js';
+import { cornerRadius, safeColor, textOn, textOnCache } from './nodes.js';
+import { contentBox } from './camera.js';
+import { borderDash, markupText, nodeToken, swatchColor } from './styling.js';
+
 attach('designs', {
-  uses: [
-    'PROPERTY_KEYS', 'apply', 'borderDash', 'clearTextCaches', 'contentBox', 'cornerRadius',
-    'cssVar', 'currentView', 'dialogActions', 'elementById', 'fitTo', 'glyphMarkup', 'h', 'iconFor',
-    'isExternal', 'kindOf', 'markupText', 'model', 'nodeToken', 'openDialog', 'relKindOf', 's',
-    'safeColor', 'setDesignFont', 'sharedDialog', 'state', 'svgTile', 'swatchColor', 'textOn',
-    'textOnCache', 'toast', 'wrapTo',
-  ],
   provides: {
     applyDesignToCanvas, designDialog, designOf, drawDesignFrame, drawDesignedBoundary,
     drawDesignedNode, fitDrawnText, kindLabel,
@@ -53,7 +58,7 @@ const FITTED_CLASSES = ['n-title', 'n-meta', 'n-body', 'c4-name', 'c4-tech', 'c4
 
 let appliedDesignKey = null;
 
-function designOf(view = currentView()) {
+export function designOf(view = currentView()) {
   const id = view?.properties?.[PROPERTY_KEYS.styleDesign];
   return (id && DESIGNS.find((design) => design.id === id)) || null;
 }
@@ -93,7 +98,7 @@ function applyDesignToCanvas(view) {
   // Text is now measured in another font, and colours under it changed.
   if (provided('setDesignFont')) setDesignFont(design?.font || '');
   if (provided('clearTextCaches')) clearTextCaches();
-  if (provided('textOnCache')) textOnCache.clear();
+  textOnCache.clear();
 }
 
 function measureFont(font) {
@@ -106,7 +111,7 @@ function clipText(w, h, texts) {
   return s('svg', { class: 'box-text', x: 0, y: 0, width: w, height: h, overflow: 'hidden' }, ...texts);
 }
 
-function kindLabel(e) {
+export function kindLabel(e) {
   return kindOf(e.kind)?.label || e.kind;
 }
 
@@ -410,7 +415,7 @@ function designSwatch(d) {
 
 function designCard(d, current, viewId) {
   const picture = h('span', { class: 'design-sw', html: designSwatch(d) });
-  return h('button', { type: 'button', class: `design-card${current === d.id ? ' on' : ''}`, onclick: () => { sharedDialog().close(); applyDesign(viewId, d.id).catch(() => {}); } },
+  return h('button', { type: 'button', class: `design-card${current === d.id ? ' on' : ''}`, onclick: () => { pageFunction('sharedDialog')().close(); applyDesign(viewId, d.id).catch(() => {}); } },
     picture, h('b', {}, d.label), h('span', { class: 'd' }, d.about));
 }
 
@@ -423,7 +428,7 @@ function designDialog(viewId = state.viewId) {
   const current = designOf(view)?.id || '';
   const families = [...new Set(DESIGNS.map((d) => d.family))];
   const findings = designChecks(view);
-  openDialog([
+  pageFunction('openDialog')([
     h('h3', {}, 'Design style'),
     h('p', { class: 'hint' }, 'Turn this view into a recognised standard in one click. Colours, fonts, boxes, groups, lines, a title block and a legend all change together; your layout and content stay as they are. Undo puts it back.'),
     h('div', { class: 'design-grid' }, designCard(DEFAULT_DESIGN_LOOK, current, viewId)),
@@ -432,6 +437,6 @@ function designDialog(viewId = state.viewId) {
       h('h4', {}, 'Diagram standards check'),
       h('p', { class: 'hint' }, 'From Microsoft’s Well-Architected guidance on architecture diagrams.'),
       ...findings.map(([severity, text]) => h('div', { class: `design-check ${severity}` }, h('span', { class: 'dot' }), text))) : null,
-    dialogActions(h('button', { type: 'button', class: 'btn', onclick: () => sharedDialog().close() }, 'Close')),
+    pageFunction('dialogActions')(h('button', { type: 'button', class: 'btn', onclick: () => pageFunction('sharedDialog')().close() }, 'Close')),
   ], { wide: true });
 }

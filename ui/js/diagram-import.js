@@ -5,15 +5,19 @@
 // page recognises the format the way the back end does, only to say what it will read; the back
 // end decides, and its refusals are shown in its own words.
 
-attach('diagram-import', {
-  uses: [
-    'bridge', 'browserPickBytes', 'call', 'defineFeature', 'dialogActions', 'errorText', 'field', 'fitView', 'h',
-    'importStatusText', 'invoke', 'model', 'openDialog', 'setSnapshot', 'sharedDialog',
-    'statusLine', 'switchView', 'toast', 'warningHint',
-  ],
-  provides: { importDiagramDialog },
-  shares: ['DIAGRAM_FORMATS'],
-});
+import { attach } from './registry.js';
+import { bridge } from './door.js';
+import {
+  browserPickBytes, call, defineFeature, errorText, h, invoke, model, setSnapshot, toast,
+} from './core.js';
+import { switchView } from './render.js';
+import { fitView } from './camera.js';
+import { field } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog, warningHint } from './dialogs.js';
+import { statusLine } from './connectors/dialog-parts.js';
+import { importStatusText } from './import.js';
+
+attach('diagram-import', { provides: { diagramFormatLabel, importDiagramDialog } });
 
 const DIAGRAM_EXTENSIONS = ['drawio', 'dio', 'xml', 'vsdx', 'vsdm', 'vsd', 'dsl', 'puml', 'plantuml', 'pu'];
 
@@ -25,6 +29,11 @@ const DIAGRAM_FORMATS = {
   structurizr: { label: 'Structurizr DSL', extension: 'dsl' },
   plantuml: { label: 'PlantUML', extension: 'puml' },
 };
+
+// A format's label, for core's wording of where an element came from.
+function diagramFormatLabel(format) {
+  return DIAGRAM_FORMATS[format]?.label;
+}
 
 const DIAGRAM_DEFAULT_NAME = 'Pasted diagram';
 

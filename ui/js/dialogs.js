@@ -5,26 +5,28 @@
 // system is drawn into the same `#dialog` by `openDialog`; one that opens another swaps the
 // content in place.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { bridge } from './door.js';
+import { apply, call, defineFeature, h, info, invoke, model, state, toast } from './core.js';
+import { hydrateIcons } from './logos.js';
+import { switchView } from './render.js';
+import { field } from './inspector.js';
+
 attach('dialogs', {
-  uses: [
-    'apply', 'bridge', 'call', 'defineFeature', 'field', 'h', 'hydrateIcons', 'info', 'invoke',
-    'model', 'saveText', 'state', 'switchView', 'toast',
-  ],
   provides: {
     aboutDialog, deleteView, dialogActions, openDialog, sharedDialog, textDialog, warningHint,
   },
-  shares: ['QUAV_WEB'],
 });
 
 // True only in a build of the pages that runs in a plain browser without our program behind it.
-const QUAV_WEB = false;
+export const QUAV_WEB = false;
 const ENTER_KEEPS_NATIVE = new Set(['checkbox', 'radio', 'button', 'submit', 'file', 'range', 'color']);
 
-function sharedDialog() {
+export function sharedDialog() {
   return document.getElementById('dialog');
 }
 
-function openDialog(content, { wide = false } = {}) {
+export function openDialog(content, { wide = false } = {}) {
   const dialog = sharedDialog();
   const form = document.getElementById('dialog-form');
   dialog.classList.toggle('wide', Boolean(wide));
@@ -56,7 +58,7 @@ document.getElementById('dialog-form')?.addEventListener('keydown', (event) => {
   target.blur();
 });
 
-function warningHint(text) {
+export function warningHint(text) {
   return h(
     'p',
     { class: 'hint warn-line', role: 'note' },
@@ -65,7 +67,7 @@ function warningHint(text) {
   );
 }
 
-function dialogActions(...buttons) {
+export function dialogActions(...buttons) {
   return h('div', { class: 'dialog-actions' }, ...buttons);
 }
 
@@ -129,7 +131,7 @@ function newViewDialog() {
   return dialog;
 }
 
-function textDialog(title, text, save) {
+export function textDialog(title, text, save) {
   const area = h('textarea', { class: 'code', readonly: true, spellcheck: 'false', 'aria-label': title });
   area.value = text;
   return openDialog(
@@ -237,7 +239,7 @@ async function aboutDialog() {
 
 async function saveLicences(text) {
   const args = ['Ruvek licences.txt', 'Text', 'txt'];
-  if (provided('saveText')) return saveText(text, ...args);
+  if (provided('saveText')) return pageFunction('saveText')(text, ...args);
   const [fileName, filterName, extension] = args;
   const path = await call('save_text', { content: text, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);

@@ -1,8 +1,8 @@
 'use strict';
 
-attach('door', {
-  shares: ['bridge'],
-});
+import { attach } from './registry.js';
+
+attach('door');
 
 // The page interface: the one way from the pages to the back end. The same two calls work in the
 // desktop window (a script message channel) and in a browser (HTTP on the loopback address), so
@@ -24,7 +24,7 @@ attach('door', {
 // name) once a reply's file has gone to the browser as a download.
 // `invoke` stays a writable property: the timing overlay wraps it after the pages have loaded,
 // and the pages look it up on every call so that the wrapper sees every command.
-const bridge = (() => {
+export const bridge = (() => {
   const listeners = new Map();
 
   // A text handed over as its pieces (see `textInPieces`), or one the back end keeps already

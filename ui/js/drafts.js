@@ -12,13 +12,12 @@
 //
 // Draft names, notes and conflicts are user and import text: text nodes only.
 
-attach('drafts', {
-  uses: [
-    'call', 'changeHeadline', 'changeReport', 'changeValue', 'defineFeature', 'h', 'hydrateIcons',
-    'model', 'openDialog', 'setSnapshot', 'state', 'toast',
-  ],
-  provides: { draftsDialog, importedText, setReviewSyncs, syncReviewBlock },
-});
+import { attach, pageFunction, provided } from './registry.js';
+import { call, defineFeature, h, model, setSnapshot, state, toast } from './core.js';
+import { hydrateIcons } from './logos.js';
+import { openDialog } from './dialogs.js';
+
+attach('drafts', { provides: { draftsDialog, importedText, setReviewSyncs, syncReviewBlock } });
 
 const REVIEW_KEY = 'quav-studio-review-syncs';
 const REVIEW_LABEL = 'Review connector re-syncs as drafts before they change the model';
@@ -32,7 +31,7 @@ function reviewSyncs() {
   }
 }
 
-async function setReviewSyncs(on) {
+export async function setReviewSyncs(on) {
   try {
     localStorage.setItem(REVIEW_KEY, on ? '1' : '0');
   } catch {
@@ -124,7 +123,7 @@ function conflictDropped(conflict, preferDraft) {
   const winner = preferDraft ? 'draft' : 'model';
   const loser = preferDraft ? 'the model’s' : 'the draft’s';
   const lost = (conflict.fields || []).filter((field) => (preferDraft ? field.lost_if_draft_kept : field.lost_if_model_kept));
-  const values = lost.map((field) => `${field.field.toLowerCase()} ${changeValue(preferDraft ? field.model : field.draft)}`).join(', ');
+  const values = lost.map((field) => `${field.field.toLowerCase()} ${pageFunction('changeValue')(preferDraft ? field.model : field.draft)}`).join(', ');
   if (conflict.removed_in === winner) return `Applying deletes it${values ? `, dropping ${loser} ${values}` : ''}.`;
   if (conflict.removed_in) return `Applying keeps it; ${loser} deletion is dropped.`;
   if (values) return `Applying drops ${loser} ${values}.`;
@@ -138,7 +137,7 @@ function conflictFields(conflict) {
     'table',
     { class: 'conflict-fields' },
     fields.map((field) =>
-      h('tr', {}, h('th', {}, field.field), h('td', {}, 'Draft: ', changeValue(field.draft)), h('td', {}, 'Model: ', changeValue(field.model))),
+      h('tr', {}, h('th', {}, field.field), h('td', {}, 'Draft: ', pageFunction('changeValue')(field.draft)), h('td', {}, 'Model: ', pageFunction('changeValue')(field.model))),
     ),
   );
 }
@@ -215,7 +214,7 @@ async function reviewDraft(index, painted = null) {
     ),
   ];
   const title = `${resync ? 'Review' : 'Draft'}: ${draft?.name ?? ''}`;
-  return changeReport(reply.diff, title, { intro, actions, emptyText: 'The draft changes nothing in the model.' });
+  return pageFunction('changeReport')(reply.diff, title, { intro, actions, emptyText: 'The draft changes nothing in the model.' });
 }
 
 function reviewSwitch() {
@@ -393,12 +392,12 @@ function renderDraftBar() {
   });
 }
 
-function syncReviewBlock(summary) {
+export function syncReviewBlock(summary) {
   if (!summary || summary.draft === null || summary.draft === undefined) return null;
   const index = summary.draft;
   // The draft as it stood when the import answered: what the buttons below mean to act on.
   const painted = draftsOfModel()[index] || null;
-  const headline = provided('changeHeadline') ? changeHeadline(summary.changes) : '';
+  const headline = provided('changeHeadline') ? pageFunction('changeHeadline')(summary.changes) : '';
   const block = h(
     'div',
     { class: 'sync-review' },
@@ -431,7 +430,7 @@ function syncReviewBlock(summary) {
   return block;
 }
 
-function importedText(label, summary) {
+export function importedText(label, summary) {
   const stitched = summary.stitched ? `, ${summary.stitched} matched to things other sources found` : '';
   const stale = summary.stale ? `, ${summary.stale} no longer found` : '';
   const waiting = summary.draft !== null && summary.draft !== undefined ? ' (in a draft, waiting for review)' : '';

@@ -4,24 +4,24 @@
 // defaults, where it meets its two boxes, the path in one of three routing styles, arrow heads
 // and a label pill. Everything here is in canvas units.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS, pointsKey } from './property-keys.js';
+import { REL_TOKENS, apply, cssVar, currentView, info, relById, s, state } from './core.js';
+import { fit } from './text.js';
+
 attach('edges', {
-  uses: [
-    'PROPERTY_KEYS', 'REL_TOKENS', 'apply', 'cssVar', 'currentView', 'designOf', 'fieldRowY', 'fit',
-    'info', 'pointsKey', 'relById', 's', 'safeColor', 'scheduleOfLine', 'state',
-  ],
   provides: {
     anchorAt, autoSides, bendIndex, center, clearLabels, drawColumnEdges, drawEdge,
     drawRouteHandles, edgeStyle, formatPoints, isSelectedRel, labelBox, lineColor, linePorts,
     nearestT, orthPoints, parsePoints, relKindOf, resetEnds, routeCrosses, routeEdge, samePort,
     saveBends, setBends, sidePoint,
   },
-  shares: ['LINE_COLORS', 'LINE_END_KEYS'],
 });
 
-const LINE_COLORS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo', 'gray'];
+export const LINE_COLORS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo', 'gray'];
 const SIDE_DIRECTIONS = { top: [0, -1], bottom: [0, 1], left: [-1, 0], right: [1, 0] };
 // The side each end of a line attaches to, and where along that side.
-const LINE_END_KEYS = Object.freeze({
+export const LINE_END_KEYS = Object.freeze({
   from: { side: PROPERTY_KEYS.styleFrom, at: PROPERTY_KEYS.styleFromAt },
   to: { side: PROPERTY_KEYS.styleTo, at: PROPERTY_KEYS.styleToAt },
 });
@@ -32,7 +32,7 @@ function numberOrNone(text) {
   return Number.isFinite(value) ? value : null;
 }
 
-function parsePoints(text) {
+export function parsePoints(text) {
   if (!text) return [];
   const points = [];
   for (const piece of String(text).split(';')) {
@@ -45,17 +45,17 @@ function parsePoints(text) {
   return points;
 }
 
-function formatPoints(points) {
+export function formatPoints(points) {
   return points.map((p) => `${Math.round(p.x)},${Math.round(p.y)}`).join(';');
 }
 
-function edgeStyle(rel) {
+export function edgeStyle(rel) {
   const own = rel.properties || {};
   const shared = currentView()?.properties || {};
   const label = numberOrNone(own[PROPERTY_KEYS.styleLabelPosition]);
   return {
     routing: own[PROPERTY_KEYS.styleRouting] || shared[PROPERTY_KEYS.styleRouting] || 'curved',
-    color: safeColor(own[PROPERTY_KEYS.styleColor]),
+    color: pageFunction('safeColor')(own[PROPERTY_KEYS.styleColor]),
     width: Number(own[PROPERTY_KEYS.styleWidth]) || 0,
     dash: own[PROPERTY_KEYS.styleDash] || '',
     arrow: own[PROPERTY_KEYS.styleArrow] || shared[PROPERTY_KEYS.styleArrow] || 'end',
@@ -70,17 +70,17 @@ function edgeStyle(rel) {
   };
 }
 
-function lineColor(rel, style) {
+export function lineColor(rel, style) {
   if (style.color && style.color.startsWith('#')) return style.color;
   if (!style.color && document.getElementById('canvas')?.dataset.design) return 'var(--design-line)';
   return cssVar(style.color || REL_TOKENS[rel.kind] || 'blue');
 }
 
-function center(rect) {
+export function center(rect) {
   return { x: rect.x + rect.w / 2, y: rect.y + rect.h / 2 };
 }
 
-function autoSides(a, b) {
+export function autoSides(a, b) {
   const ca = center(a);
   const cb = center(b);
   const dx = cb.x - ca.x;
@@ -89,7 +89,7 @@ function autoSides(a, b) {
   return dy >= 0 ? ['bottom', 'top'] : ['top', 'bottom'];
 }
 
-function sidePoint(rect, side, offset = 0, fraction = null) {
+export function sidePoint(rect, side, offset = 0, fraction = null) {
   const known = side in SIDE_DIRECTIONS ? side : 'right';
   const [dx, dy] = SIDE_DIRECTIONS[known];
   const horizontal = known === 'top' || known === 'bottom';
@@ -153,7 +153,7 @@ function dropNearDuplicates(points) {
   return out;
 }
 
-function orthPoints(p1, p2) {
+export function orthPoints(p1, p2) {
   const a = { x: p1.x + 22 * p1.dx, y: p1.y + 22 * p1.dy };
   const b = { x: p2.x + 22 * p2.dx, y: p2.y + 22 * p2.dy };
   const h1 = p1.dx !== 0;
@@ -326,7 +326,7 @@ function arrowHead(tip, from, color, size = 9, style = '') {
   return s('path', { class: 'arrow', d: `M${tip.x},${tip.y}L${left.x},${left.y}L${right.x},${right.y}Z`, fill: color });
 }
 
-function relKindOf(kind) {
+export function relKindOf(kind) {
   return info.rels?.get?.(kind) || null;
 }
 
@@ -340,7 +340,7 @@ function edgeLabelText(rel) {
   return text;
 }
 
-function isSelectedRel(id) {
+export function isSelectedRel(id) {
   return state.selection?.type === 'relationship' && state.selection.id === id;
 }
 
@@ -361,7 +361,7 @@ function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = 
   if (style.dash === 'dotted') dash = '1.5 4';
   else if (style.dash === 'solid') dash = null;
   else if (style.dash === 'dashed' || relKindOf(rel.kind)?.dashed) dash = '6 4';
-  const design = provided('designOf') ? designOf() : null;
+  const design = provided('designOf') ? pageFunction('designOf')() : null;
   if (!style.dash && design?.dash && !relKindOf(rel.kind)?.dashed) dash = design.dash;
   const count = Number(rel.count) || 1;
   let width = isNew ? 3 : style.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : design?.lineWidth || 1.6);
@@ -389,7 +389,7 @@ function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = 
   return { line, label, route };
 }
 
-function nearestT(route, point) {
+export function nearestT(route, point) {
   let best = 0;
   let bestDistance = Infinity;
   for (let i = 0; i <= 100; i += 1) {
@@ -481,8 +481,8 @@ function drawColumnEdges(rel, sourceBox, targetBox, source, target, extraClass =
     const ends = pair.split('>');
     if (ends.length !== 2) continue;
     const [from, to] = ends.map((end) => end.trim());
-    const p1 = { x: dirA > 0 ? sourceBox.x + sourceBox.w : sourceBox.x, y: fieldRowY(source, sourceBox, from) };
-    const p2 = { x: dirB > 0 ? targetBox.x + targetBox.w : targetBox.x, y: fieldRowY(target, targetBox, to) };
+    const p1 = { x: dirA > 0 ? sourceBox.x + sourceBox.w : sourceBox.x, y: pageFunction('fieldRowY')(source, sourceBox, from) };
+    const p2 = { x: dirB > 0 ? targetBox.x + targetBox.w : targetBox.x, y: pageFunction('fieldRowY')(target, targetBox, to) };
     const reach = Math.max(40, Math.abs(p2.x - p1.x) / 2);
     const d = `M${p1.x},${p1.y}C${p1.x + reach * dirA},${p1.y} ${p2.x + reach * dirB},${p2.y} ${p2.x},${p2.y}`;
     let tip = `${source.name}.${from} → ${target.name}.${to}`;
@@ -555,7 +555,7 @@ function drawRouteHandles(rel, route) {
   return group;
 }
 
-function anchorAt(rect, point) {
+export function anchorAt(rect, point) {
   const distances = [
     ['top', Math.abs(point.y - rect.y)],
     ['bottom', Math.abs(point.y - (rect.y + rect.h))],
@@ -575,14 +575,14 @@ function anchorAt(rect, point) {
   return { side, at: Math.round(at * 100) / 100 };
 }
 
-function bendIndex(route, point) {
+export function bendIndex(route, point) {
   const t = nearestT(route, point);
   const bends = (route.ctrl || []).slice(1, -1);
   return bends.filter((bend) => nearestT(route, bend) < t).length;
 }
 
 // Shows bends on the page's copy of the view while a handle is dragged; nothing is sent.
-function setBends(relId, points) {
+export function setBends(relId, points) {
   const view = currentView();
   if (!view) return;
   const properties = { ...view.properties };
@@ -591,11 +591,11 @@ function setBends(relId, points) {
   view.properties = properties;
 }
 
-function saveBends(relId, points) {
+export function saveBends(relId, points) {
   return apply({ op: 'update_view', id: state.viewId, properties: { [pointsKey(relId)]: formatPoints(points) } });
 }
 
-function resetEnds(relId, ends = ['from', 'to']) {
+export function resetEnds(relId, ends = ['from', 'to']) {
   const properties = {};
   for (const end of ends) {
     properties[LINE_END_KEYS[end].side] = '';

@@ -3,22 +3,25 @@
 // The clipboard, align and distribute, and the history list: tools that act on the selection of
 // the open view and reach the back end as one edit each.
 
+import { attach } from './registry.js';
+import {
+  apply, call, currentView, defineFeature, elementById, gridStep, h, model, selectedElementIds, setSnapshot,
+  snap, state, toast,
+} from './core.js';
+import { select, selectionOfIds } from './render.js';
+import { viewNodeMap } from './interaction.js';
+import { popover } from './help.js';
+
 attach('edit-tools', {
-  uses: [
-    'apply', 'call', 'currentView', 'defineFeature', 'elementById', 'gridStep', 'h', 'model',
-    'popover', 'select', 'selectedElementIds', 'selectionOfIds', 'setSnapshot', 'snap', 'state',
-    'toast', 'viewNodeMap',
-  ],
   provides: {
     alignSelection, arrangeItems, copiedNode, copiedRecords, copyRecord, copySelection,
     distributeSelection, duplicateSelection, historyPopover, insideChosen, pasteClipboard,
     selectCreated, selectionWithContents, snapIf,
   },
-  shares: ['clipboard'],
 });
 
 // Null until the first copy; shared by every view of the window and gone with it.
-let clipboard = null;
+export let clipboard = null;
 
 const ALIGN = Object.freeze([
   { key: 'left', label: 'Align left edges', axis: 'x', target: (rects) => Math.min(...rects.map((r) => r.x)), place: (v) => v },
@@ -33,7 +36,7 @@ function alignMean(values) {
   return values.reduce((sum, value) => sum + value, 0) / values.length;
 }
 
-function copyRecord(value) {
+export function copyRecord(value) {
   return JSON.parse(JSON.stringify(value));
 }
 
@@ -42,7 +45,7 @@ function snapIf(v) {
 }
 
 // Whether `id` has one of `chosen` among its ancestors.
-function insideChosen(id, chosen) {
+export function insideChosen(id, chosen) {
   const seen = new Set([id]);
   for (let parent = elementById(id)?.parent; parent != null && !seen.has(parent); parent = elementById(parent)?.parent) {
     if (chosen.has(parent)) return true;
@@ -52,13 +55,13 @@ function insideChosen(id, chosen) {
 }
 
 // The selection plus what it holds on this view: a group is copied with its contents.
-function selectionWithContents(view, selected) {
+export function selectionWithContents(view, selected) {
   const chosen = new Set(selected.filter((id) => elementById(id)));
   for (const node of view.nodes) if (!chosen.has(node.element) && insideChosen(node.element, chosen)) chosen.add(node.element);
   return chosen;
 }
 
-function copiedNode(node) {
+export function copiedNode(node) {
   const copy = { element: node.element, x: node.x, y: node.y };
   if (node.w != null) copy.w = node.w;
   if (node.h != null) copy.h = node.h;
@@ -66,14 +69,14 @@ function copiedNode(node) {
 }
 
 // The elements, the lines among them and their nodes on `view`, all as copies.
-function copiedRecords(view, ids) {
+export function copiedRecords(view, ids) {
   const elements = [...ids].map((id) => elementById(id)).filter(Boolean).map(copyRecord);
   const relationships = model().relationships.filter((rel) => ids.has(rel.source) && ids.has(rel.target)).map(copyRecord);
   const nodes = view.nodes.filter((node) => ids.has(node.element)).map(copiedNode);
   return { elements, relationships, nodes };
 }
 
-function copySelection() {
+export function copySelection() {
   const view = currentView();
   const selected = selectedElementIds();
   if (!view || !selected.length) return false;
@@ -85,7 +88,7 @@ function copySelection() {
   return true;
 }
 
-function selectCreated(created) {
+export function selectCreated(created) {
   const ids = String(created || '')
     .split(',')
     .map((id) => id.trim())
@@ -94,7 +97,7 @@ function selectCreated(created) {
   return ids;
 }
 
-async function pasteClipboard() {
+export async function pasteClipboard() {
   const view = currentView();
   if (!clipboard || !view) return;
   clipboard.pastes += 1;
@@ -104,7 +107,7 @@ async function pasteClipboard() {
   selectCreated(created);
 }
 
-async function duplicateSelection() {
+export async function duplicateSelection() {
   const before = clipboard;
   try {
     if (copySelection()) await pasteClipboard();
@@ -165,7 +168,7 @@ async function distributeSelection(axis) {
   await apply({ op: 'move_nodes', view: currentView().id, moves });
 }
 
-function arrangeItems(item) {
+export function arrangeItems(item) {
   const targets = alignTargets();
   if (targets.length < 2) return null;
   return h(

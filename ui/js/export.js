@@ -6,14 +6,25 @@
 // (`redactSecrets`, the back end's own list); the back end only asks where to save and writes
 // the bytes.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { bridge } from './door.js';
+import { redactSecrets } from './secrets.js';
+import {
+  LARGE_VIEW, call, currentView, elementById, errorText, h, invoke, kindOf, model, state, toast,
+} from './core.js';
+import { applyTheme, themeOf } from './themes.js';
+import { viewRelationships, visibleColumns } from './geometry.js';
+import { viewpointLabel } from './render.js';
+import { canvasLayers, drawLaterBoxes, drawLaterLines, renderCanvas } from './canvas.js';
+import { relKindOf } from './edges.js';
+import { legendSvg } from './styling.js';
+import { field } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
+import { changeChip } from './changes.js';
+import { statusLine } from './connectors/dialog-parts.js';
+import { bytesBase64 } from './canvas-tools.js';
+
 attach('export', {
-  uses: [
-    'LARGE_VIEW', 'applyTheme', 'bridge', 'bytesBase64', 'call', 'canvasLayers', 'changeChip',
-    'currentView', 'dialogActions', 'drawLaterBoxes', 'drawLaterLines', 'elementById', 'errorText',
-    'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog', 'presentedDescription',
-    'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf',
-    'toast', 'viewRelationships', 'viewpointLabel', 'visibleColumns',
-  ],
   provides: {
     buildSvg, buildSvgInParts, drawPng, escapeHtml, exportHtml, exportPng, exportShareCard,
     exportStatusLine, exportSvg, makingProgress, pdfDialog, renderPng, saveFromDialog, saveText,
@@ -59,7 +70,7 @@ function escapeHtml(text) {
 // name holding one, serialised as it stands, makes the whole picture unreadable.
 const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
 
-function xmlText(text) {
+export function xmlText(text) {
   return String(text ?? '').replace(XML_FORBIDDEN, '');
 }
 
@@ -574,7 +585,7 @@ async function svgPiecesInParts(options = {}, progress = null) {
 }
 
 // A progress line for making `what`, in steps of 5 %, so a screen reader is not told each part.
-function makingProgress(what, show) {
+export function makingProgress(what, show) {
   let shown = -1;
   return (done) => {
     const percent = Math.min(100, Math.floor(done * 20) * 5);
@@ -691,7 +702,7 @@ async function drawTiles(picture, bitmap, progress) {
 // The view as a PNG: `png` its data URL, `width` and `height` its pixels, `wanted` the size at
 // `scale` when the picture had to be drawn smaller than that, and `picture` the size of the
 // drawing itself.
-async function drawPng(scale = 2, options = {}, progress = null) {
+export async function drawPng(scale = 2, options = {}, progress = null) {
   const picture = await pictureInParts(options, (done) => progress?.(0.6 * done));
   const { width, height } = svgPixelSize(picture.start[0]);
   const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height), Math.sqrt(PNG_MOST_PIXELS / (width * height)));
@@ -775,7 +786,7 @@ async function renderShareCard() {
 }
 
 // `content`: the text, or its pieces (a large picture's, sent a piece at a time).
-async function saveText(content, fileName, filterName, extension) {
+export async function saveText(content, fileName, filterName, extension) {
   if (Array.isArray(content)) content = bridge.textInPieces(content);
   const path = await call('save_text', { content, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);
@@ -887,7 +898,7 @@ function htmlPage(view, svg) {
     '<meta name="viewport" content="width=device-width, initial-scale=1">',
     `<title>${pageText(view.name)}</title><style>${HTML_PAGE_STYLE}</style></head><body>`,
     `<header><h1>${pageText(view.name)}</h1><div>${pageText(model().name)} · ${pageText(viewpointLabel(view.viewpoint))} · exported ${escapeHtml(new Date().toLocaleString())}</div>`,
-    presentedDescription(view) ? `<p>${pageText(presentedDescription(view))}</p>` : '',
+    pageFunction('presentedDescription')(view) ? `<p>${pageText(pageFunction('presentedDescription')(view))}</p>` : '',
     '</header><main>',
     '<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">',
     ...svg,
@@ -1010,7 +1021,7 @@ function rememberedPdfOptions() {
 }
 
 // A dialog's status line: the shell's own when it has one, else a plain line of the same look.
-function exportStatusLine() {
+export function exportStatusLine() {
   if (provided('statusLine')) return statusLine();
   const line = h('p', { class: 'status-line', role: 'status' });
   line.set = (text, kind = '') => {
@@ -1023,7 +1034,7 @@ function exportStatusLine() {
 // The save step of the export dialogs: busy while `save` runs; a path closes the dialog with
 // "Saved {}", a cancel clears the line, and a failure stays in the line, not in a toast. A save
 // that could not keep everything answers {path, notes}, and the "Saved" line says what.
-async function saveFromDialog(dialog, status, busyText, save) {
+export async function saveFromDialog(dialog, status, busyText, save) {
   status.set(busyText, 'busy');
   try {
     const saved = await save();

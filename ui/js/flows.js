@@ -5,14 +5,19 @@
 // and edited in the view inspector, played one at a time, and on a "sequence" view drawn as
 // messages between participants with lifelines.
 
-attach('flows', {
-  uses: [
-    'apply', 'applyBatch', 'canvasLayers', 'centerOn', 'clearHighlight', 'currentView',
-    'defineFeature', 'elementById', 'fit', 'fitView', 'h', 'kindOf', 'layerShown', 'relKindOf',
-    'render', 's', 'section', 'setHighlight', 'state', 'switchView', 'toast',
-  ],
-  provides: { flowSection, isSequence, sequenceGeometry, stopFlow },
-});
+import { attach, pageFunction, provided } from './registry.js';
+import {
+  apply, applyBatch, currentView, defineFeature, elementById, h, kindOf, render, s, state, toast,
+} from './core.js';
+import { fit } from './text.js';
+import { switchView } from './render.js';
+import { canvasLayers } from './canvas.js';
+import { relKindOf } from './edges.js';
+import { centerOn, fitView } from './camera.js';
+import { section } from './inspector.js';
+import { clearHighlight, setHighlight } from './graph.js';
+
+attach('flows', { provides: { flowSection, isSequence, sequenceGeometry, stopFlow } });
 
 const SEQ = { head: 56, top: 40, gap: 54, width: 170, spacing: 230 };
 const FLOW_STEPS_KEY = 'flow.steps';
@@ -46,7 +51,7 @@ function isSequence(view) {
 }
 
 function sequenceGeometry(view) {
-  const shownByLayers = provided('layerShown') ? layerShown : () => true;
+  const shownByLayers = provided('layerShown') ? pageFunction('layerShown') : () => true;
   const nodes = view.nodes.filter((node) => elementById(node.element) && shownByLayers(elementById(node.element))).sort((a, b) => a.x - b.x);
   const rects = new Map();
   for (const node of nodes) rects.set(node.element, { x: node.x, y: node.y, w: node.w || SEQ.width, h: SEQ.head });

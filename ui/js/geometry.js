@@ -5,18 +5,16 @@
 // view state; a drag only moves rectangles and refits the groups around them, because views
 // hold thousands of boxes and a pointer move must not recompute them all.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS, fieldsKey } from './property-keys.js';
+import { BOUND_PAD, BOUND_TOP, currentView, elementById, state } from './core.js';
+
 attach('geometry', {
-  uses: [
-    'BOUND_PAD', 'BOUND_TOP', 'PROPERTY_KEYS', 'collapsedRelationships', 'currentView',
-    'elementById', 'fieldsKey', 'hiddenByState', 'hiddenByUsage', 'inWindow', 'isSequence',
-    'layerShown', 'layersKey', 'sequenceGeometry', 'state',
-  ],
   provides: {
     boxSizes, computeGeometry, fieldCapacity, fieldMode, forgetGeometry, idList, isAncestorOf,
     movedGeometry, nodeSize, patchGeometry, refreshGeometry, showsFields, viewRelationships,
     visibleColumns,
   },
-  shares: ['propertiesOf'],
 });
 
 const GEOMETRY_DEFAULTS = {
@@ -32,7 +30,7 @@ const GEOMETRY_DEFAULTS = {
 // Read once per catalogue: a geometry asks for every box's size.
 let boxSizesOf = { catalog: undefined, sizes: null };
 
-function boxSizes() {
+export function boxSizes() {
   if (boxSizesOf.catalog === state.catalog && boxSizesOf.sizes) return boxSizesOf.sizes;
   const catalog = state.catalog || {};
   const out = {};
@@ -41,9 +39,9 @@ function boxSizes() {
   return out;
 }
 
-const propertiesOf = (record) => record?.properties || {};
+export const propertiesOf = (record) => record?.properties || {};
 
-function fieldMode(element, view) {
+export function fieldMode(element, view) {
   const own = propertiesOf(view)[fieldsKey(element.id)];
   if (own) return own;
   const shared = propertiesOf(view)[PROPERTY_KEYS.styleFields];
@@ -51,7 +49,7 @@ function fieldMode(element, view) {
   return view?.show_fields === false ? 'none' : 'all';
 }
 
-function visibleColumns(element, view) {
+export function visibleColumns(element, view) {
   const columns = element.columns || [];
   const mode = fieldMode(element, view);
   if (mode === 'none') return [];
@@ -62,16 +60,16 @@ function visibleColumns(element, view) {
   return columns;
 }
 
-function showsFields(element, view) {
+export function showsFields(element, view) {
   return (element.columns || []).length > 0 && fieldMode(element, view) !== 'none';
 }
 
-function fieldCapacity(height) {
+export function fieldCapacity(height) {
   const sizes = boxSizes();
   return Math.max(0, Math.floor((height - sizes.field_header_height - sizes.field_footer_height + 0.5) / sizes.field_row_height));
 }
 
-function nodeSize(element, view, node) {
+export function nodeSize(element, view, node) {
   const sizes = boxSizes();
   let width = sizes.node_width;
   let height = sizes.node_height;
@@ -86,7 +84,7 @@ function nodeSize(element, view, node) {
   return [width, height];
 }
 
-function idList(text) {
+export function idList(text) {
   return String(text || '')
     .split(',')
     .map((piece) => piece.trim())
@@ -105,12 +103,12 @@ function geometryKey(view) {
     .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', provided('layersKey') ? layersKey() : ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', provided('layersKey') ? pageFunction('layersKey')() : ''].join('|');
 }
 
-function computeGeometry(view) {
+export function computeGeometry(view) {
   // A sequence diagram places its participants in a row with lifelines, not as the view lays out.
-  if (provided('isSequence') && isSequence(view)) return sequenceGeometry(view);
+  if (provided('isSequence') && pageFunction('isSequence')(view)) return pageFunction('sequenceGeometry')(view);
   const key = geometryKey(view);
   if (geometryCache.geometry && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geometry;
   const geometry = buildGeometry(view);
@@ -122,9 +120,9 @@ function computeGeometry(view) {
 function placedOnView(element, view) {
   if (!element) return false;
   // The layers filter of the canvas tools, when that script is on the page.
-  if (provided('layerShown') && !layerShown(element)) return false;
-  if (provided('hiddenByUsage') && propertiesOf(view)['usage.hide'] && hiddenByUsage(element, view)) return false;
-  return !(provided('hiddenByState') && hiddenByState(element, view));
+  if (provided('layerShown') && !pageFunction('layerShown')(element)) return false;
+  if (provided('hiddenByUsage') && propertiesOf(view)['usage.hide'] && pageFunction('hiddenByUsage')(element, view)) return false;
+  return !(provided('hiddenByState') && pageFunction('hiddenByState')(element, view));
 }
 
 function buildGeometry(view) {
@@ -231,7 +229,7 @@ function groupRect(geometry, group) {
   return rect;
 }
 
-function patchGeometry(geometry, view, moved, nodeOf) {
+export function patchGeometry(geometry, view, moved, nodeOf) {
   const groups = new Set();
   for (const id of moved) {
     const rect = geometry.rects.get(id);
@@ -256,7 +254,7 @@ function patchGeometry(geometry, view, moved, nodeOf) {
 // thousands of boxes costs more than the redraw itself. Answers the ids whose rectangles
 // changed (boxes and the groups around them), or nothing when a changed element is placed or
 // filtered otherwise than before: then only a new geometry will do.
-function refreshGeometry(view, geometry, elements, relationships) {
+export function refreshGeometry(view, geometry, elements, relationships) {
   if (geometryCache.geometry !== geometry || geometry.sequence || geometryCache.key !== geometryKey(view)) return null;
   const resized = new Set();
   const groups = new Set();
@@ -292,7 +290,7 @@ function refreshGeometry(view, geometry, elements, relationships) {
 // nesting and its lines are the same, so what was worked out of them is kept. Building it again
 // took some 30 ms on a view of 10,000 tables, its lines chosen and paired afresh. Answers
 // nothing when the geometry is not the one the view last had, or a group box itself moved.
-function movedGeometry(view, geometry, moved) {
+export function movedGeometry(view, geometry, moved) {
   if (!view || !geometry || geometryCache.geometry !== geometry || geometry.sequence) return null;
   const moves = new Map();
   for (const node of view.nodes) if (moved.has(node.element)) moves.set(node.element, node);
@@ -314,7 +312,7 @@ function movedGeometry(view, geometry, moved) {
   return patched;
 }
 
-function isAncestorOf(maybe, id) {
+export function isAncestorOf(maybe, id) {
   const seen = new Set([id]);
   for (let parent = elementById(id)?.parent; parent != null && !seen.has(parent); parent = elementById(parent)?.parent) {
     if (parent === maybe) return true;
@@ -325,7 +323,7 @@ function isAncestorOf(maybe, id) {
 
 const isWithin = (id, outer) => id === outer || isAncestorOf(outer, id);
 
-function viewRelationships(geometry) {
+export function viewRelationships(geometry) {
   if (geometry.rels) return geometry.rels;
   const rels = state.snap?.model?.relationships || [];
   const candidates = rels.filter((rel) => {
@@ -343,14 +341,14 @@ function viewRelationships(geometry) {
   const kinds = idList(propertiesOf(currentView())[PROPERTY_KEYS.linesKinds]);
   let lines = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
   // The health page adds the time window and the lines rolled up onto collapsed groups.
-  if (provided('inWindow')) lines = lines.filter(inWindow);
-  if (provided('collapsedRelationships')) lines = lines.concat(collapsedRelationships(currentView(), geometry.ids, geometry.hidden));
+  if (provided('inWindow')) lines = lines.filter(pageFunction('inWindow'));
+  if (provided('collapsedRelationships')) lines = lines.concat(pageFunction('collapsedRelationships')(currentView(), geometry.ids, geometry.hidden));
   geometry.rels = lines;
   return geometry.rels;
 }
 
 // A drag patches the cached geometry in place; once it ends, the next draw must start afresh
 // even when the boxes came back to where they were.
-function forgetGeometry() {
+export function forgetGeometry() {
   geometryCache = { snap: null, key: '', geometry: null };
 }

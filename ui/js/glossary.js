@@ -3,18 +3,28 @@
 // model elements of kind glossary_term, linked to what they describe by `describes` lines and to
 // columns by the column detail "term"; the back end writes the dictionary and the site from them.
 
+import { attach, pageFunction } from './registry.js';
+import { bridge } from './door.js';
+import { apply, call, elementById, errorText, h, kindOf, model, render, state } from './core.js';
+import { hydrateIcons } from './logos.js';
+import { renderCanvas } from './canvas.js';
+import { kindLabel } from './designs.js';
+import { modelName } from './commands.js';
+import { field, selectInput } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
+
 attach('glossary', {
-  uses: [
-    'apply', 'bridge', 'call', 'dialogActions', 'elementById', 'errorText', 'field', 'h',
-    'hydrateIcons', 'kindLabel', 'kindOf', 'makingProgress', 'model', 'modelName', 'openDialog',
-    'render', 'renderCanvas', 'saveText', 'presentedDescription', 'selectInput', 'sharedDialog',
-    'state', 'svgPiecesInParts', 'textDialog',
-  ],
-  provides: { columnTermField, exportDictionary, glossaryDialog, publishDialog, trustFields },
-  shares: ['DATA_ASSET_KINDS'],
+  provides: {
+    columnTermField, dataAssetKinds, exportDictionary, glossaryDialog, publishDialog, trustFields,
+  },
 });
 
-const DATA_ASSET_KINDS = new Set(['table', 'dataset', 'data_product', 'report', 'database', 'data_warehouse', 'data_lake']);
+export const DATA_ASSET_KINDS = new Set(['table', 'dataset', 'data_product', 'report', 'database', 'data_warehouse', 'data_lake']);
+
+// For the modules that load before this one and so ask the registry.
+function dataAssetKinds() {
+  return DATA_ASSET_KINDS;
+}
 
 function glossaryTerms() {
   return (model()?.elements || [])
@@ -155,14 +165,14 @@ function glossaryDialog(openOn = null) {
 async function exportDictionary() {
   const text = await call('render_export', { format: 'dictionary', view: null });
   const base = `${modelName()} data dictionary`;
-  const dialog = textDialog('Data dictionary', text, () => saveText(text, `${base}.md`, 'Markdown', 'md'));
+  const dialog = textDialog('Data dictionary', text, () => pageFunction('saveText')(text, `${base}.md`, 'Markdown', 'md'));
   const actions = dialog.querySelector('.dialog-actions');
   actions?.prepend(h('button', {
     type: 'button',
     class: 'btn',
     onclick: async () => {
       const csv = await call('render_export', { format: 'dictionary_csv', view: null });
-      await saveText(csv, `${base}.csv`, 'CSV', 'csv');
+      await pageFunction('saveText')(csv, `${base}.csv`, 'CSV', 'csv');
     },
   }, 'Save as CSV'));
 }
@@ -177,7 +187,7 @@ function publishDialog() {
   // made in parts as the picture exports are, so the progress shows and the page answers.
   async function publish() {
     const chosen = views.filter((view, index) => boxes[index].checked);
-    const progress = makingProgress('site', (text) => { status.textContent = text; });
+    const progress = pageFunction('makingProgress')('site', (text) => { status.textContent = text; });
     const kept = { viewId: state.viewId, selection: state.selection, highlight: state.highlight };
     state.selection = null;
     state.highlight = null;
@@ -186,8 +196,8 @@ function publishDialog() {
       for (const [at, view] of chosen.entries()) {
         state.viewId = view.id;
         renderCanvas();
-        const svg = await svgPiecesInParts({}, (done) => progress((at + done) / chosen.length));
-        published.push({ name: view.name, description: presentedDescription(view), svg: bridge.textInPieces(svg) });
+        const svg = await pageFunction('svgPiecesInParts')({}, (done) => progress((at + done) / chosen.length));
+        published.push({ name: view.name, description: pageFunction('presentedDescription')(view), svg: bridge.textInPieces(svg) });
       }
     } catch (error) {
       status.textContent = errorText(error);
@@ -200,7 +210,7 @@ function publishDialog() {
     const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() }, { keepReply: true });
     status.textContent = 'Choose where to save the site.';
     try {
-      await saveText(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
+      await pageFunction('saveText')(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
     } finally {
       sharedDialog().close('close');
     }

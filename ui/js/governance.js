@@ -2,13 +2,13 @@
 // The governance dashboard: the back end's `governance` review drawn as a score, coverage bars,
 // risks and decisions, with the Markdown report for export.
 
-attach('governance', {
-  uses: [
-    'call', 'cssVar', 'dialogActions', 'goToElement', 'h', 'model', 'openDialog', 'saveText',
-    'sharedDialog', 'textDialog',
-  ],
-  provides: { governanceDialog },
-});
+import { attach } from './registry.js';
+import { call, cssVar, h, model } from './core.js';
+import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
+import { goToElement } from './issues.js';
+import { saveText } from './export.js';
+
+attach('governance', { provides: { governanceDialog } });
 
 // The nearest whole per cent, halves upwards, in integers: 2 of 3 is 67 here, while the Markdown
 // report floors it to 66.

@@ -5,11 +5,11 @@
 // of them the highlight (with its chip), the path between two elements, drilling into an
 // element and the breadcrumb trail of views drilled through.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { applyBatch, currentView, defineFeature, elementById, h, render, state, toast } from './core.js';
+import { switchView } from './render.js';
+
 attach('graph', {
-  uses: [
-    'announce', 'applyBatch', 'currentView', 'defineFeature', 'elementById', 'h', 'render', 'state',
-    'switchView', 'toast',
-  ],
   provides: {
     ancestors, clearHighlight, confirmDiscard, flowOf, highlight, lineageWalk, openElement,
     openLineage, setHighlight, showPath, trace,
@@ -25,7 +25,7 @@ function modelRelationships() {
 }
 
 // A read moves data from the store to the reader, so its pair runs target to source.
-function flowOf(rel) {
+export function flowOf(rel) {
   if (DATA_FORWARD.has(rel.kind)) return [rel.source, rel.target];
   if (DATA_BACKWARD.has(rel.kind)) return [rel.target, rel.source];
   return null;
@@ -83,7 +83,7 @@ function throughList(rel, downstream) {
 // A job that loads many tables from many sources is walked only along the pairs it recorded:
 // an edge with a "through" list does not go on from the job itself but only to the partners
 // listed, so an empty list stops the walk at the job.
-function lineageWalk(start, downstream) {
+export function lineageWalk(start, downstream) {
   const step = downstream ? flowOf : reverse(flowOf);
   const leaving = new Map();
   for (const rel of modelRelationships()) {
@@ -146,7 +146,7 @@ function highlight(root, mode) {
 
 // Takes either (root, result, text) or one record with its own flags, as the trace panel and
 // flow playback hand it over.
-function setHighlight(root, result, text) {
+export function setHighlight(root, result, text) {
   const record = root && typeof root === 'object' ? { ...root } : { root, ids: result.ids, rels: result.rels, text };
   const ids = new Set(record.ids || []);
   for (const id of [...ids]) for (const ancestor of ancestors(id)) ids.add(ancestor);
@@ -166,7 +166,7 @@ function setHighlight(root, result, text) {
   return state.highlight;
 }
 
-function clearHighlight() {
+export function clearHighlight() {
   if (!state.highlight) return;
   state.highlight = null;
   const chip = document.getElementById('hl-chip');
@@ -224,7 +224,7 @@ function pathStep(rel) {
   return [rel.source, rel.target];
 }
 
-function showPath(a, b) {
+export function showPath(a, b) {
   if (!a || !b || a === b || !elementById(a) || !elementById(b)) return null;
   const nameA = displayName(a);
   const nameB = displayName(b);
@@ -248,7 +248,7 @@ function showPath(a, b) {
   if (found.routes > 1) text += `, ${found.routes > 999 ? 'over 1,000' : found.routes.toLocaleString()} routes`;
   text += clause;
   setHighlight(a, found, text);
-  if (provided('announce')) announce(`Path found: ${n} steps`);
+  if (provided('announce')) pageFunction('announce')(`Path found: ${n} steps`);
   return found;
 }
 
@@ -297,7 +297,7 @@ function renderCrumbs() {
 }
 
 // A cycle of parents cannot loop: the chain stops at an id it already holds.
-function ancestors(id) {
+export function ancestors(id) {
   const chain = [];
   const seen = new Set([id]);
   for (let parent = elementById(id)?.parent; parent != null && !seen.has(parent) && elementById(parent); parent = elementById(parent).parent) {
@@ -311,7 +311,7 @@ function viewParent(ids, id) {
   return ancestors(id).find((ancestor) => ids.has(ancestor)) ?? null;
 }
 
-function confirmDiscard() {
+export function confirmDiscard() {
   return !state.snap?.dirty || window.confirm('Discard unsaved changes?');
 }
 

@@ -5,22 +5,27 @@
 // "Health and usage" section. Also the two controls that thin out large lineage views: groups
 // collapsed to one box (their lines rolled up onto it) and a window on when lineage was last seen.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import {
+  apply, cssVar, currentView, defineFeature, elementById, h, kindOf, render, runCommand, s, state, toast,
+} from './core.js';
+import { idList, propertiesOf } from './geometry.js';
+import { glyphCopy } from './nodes.js';
+import { field, section } from './inspector.js';
+import { goToElement } from './issues.js';
+import { ancestors, flowOf, lineageWalk } from './graph.js';
+
 attach('health', {
-  uses: [
-    'PROPERTY_KEYS', 'ancestors', 'apply', 'cssVar', 'currentView', 'defineFeature', 'elementById',
-    'field', 'flowOf', 'glyphCopy', 'goToElement', 'h', 'idList', 'kindOf', 'lineageWalk',
-    'propertiesOf', 'render', 'runCommand', 's', 'section', 'snapIf', 'state', 'toast',
-  ],
   provides: {
-    collapseKind, collapsedRelationships, hasUsage, healthOf, healthSection, hiddenByUsage,
-    inWindow, lastReadBucket, lineageDisplaySection, setCollapsed, statusBadges, toggleHealth,
-    traceHealthNote, usageHiddenCount,
+    certLabels, collapseKind, collapsedRelationships, hasUsage, healthOf, healthSection, hiddenByUsage,
+    inWindow, lastReadBucket, lastReadOrder, lineageDisplaySection, setCollapsed, statusBadges, toggleHealth,
+    traceHealthNote, usageFilters, usageHiddenCount,
   },
-  shares: ['CERT_LABELS', 'DAY_MS', 'LAST_READ_ORDER', 'USAGE_FILTERS'],
 });
 
 const FAILED_STATES = new Set(['failed']);
-const DAY_MS = 86400000;
+export const DAY_MS = 86400000;
 
 const USAGE_FILTERS = [
   ['', 'Show all'],
@@ -38,6 +43,19 @@ const CERT_LABELS = {
 };
 
 const LAST_READ_ORDER = ['Read this week', 'Read this month', 'Read 1–3 months ago', 'Not read for over 3 months', 'Not read in the window'];
+
+// The usage tables for styling, which loads before this module and so asks the registry.
+function usageFilters() {
+  return USAGE_FILTERS;
+}
+
+function certLabels() {
+  return CERT_LABELS;
+}
+
+function lastReadOrder() {
+  return LAST_READ_ORDER;
+}
 
 const LINEAGE_WINDOWS = [
   [null, 'All lineage'],
@@ -296,7 +314,7 @@ function collapsedOf(view) {
 }
 
 function snapTo(value) {
-  return provided('snapIf') ? snapIf(value) : value;
+  return provided('snapIf') ? pageFunction('snapIf')(value) : value;
 }
 
 async function setCollapsed(ids, collapse) {

@@ -3,17 +3,18 @@
 // The small popovers that open under a button, and the two help lists under the round help
 // button: where to start, and every key and mouse gesture.
 
-attach('help', {
-  uses: ['h', 'hydrateIcons', 'placeFloating', 'runCommand'],
-  provides: { closePopovers, helpPopover, popover, shortcutsPopover },
-});
+import { attach } from './registry.js';
+import { h, placeFloating, runCommand } from './core.js';
+import { hydrateIcons } from './logos.js';
+
+attach('help', { provides: { closePopovers, helpPopover, popover, shortcutsPopover } });
 
 const POPOVER_FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), summary, [tabindex]:not([tabindex="-1"])';
 
 // A small box under a button; opening one closes any other, and a press outside both closes it.
 // It is a dialog that takes the focus as it opens (its first control, or itself), so the keys
 // reach what it offers, and Esc closes it and gives the focus back to its button.
-function popover(anchor, build, cls = '') {
+export function popover(anchor, build, cls = '') {
   for (const open of document.querySelectorAll('.popover')) open.remove();
   const box = h('div', { class: `popover${cls ? ` ${cls}` : ''}`, role: 'dialog', tabindex: '-1' });
   const takeFocus = () => (box.querySelector(POPOVER_FOCUSABLE) || box).focus({ preventScroll: true });
@@ -49,7 +50,7 @@ function popover(anchor, build, cls = '') {
   return box;
 }
 
-function closePopovers() {
+export function closePopovers() {
   for (const open of document.querySelectorAll('.popover')) open.remove();
 }
 
@@ -57,7 +58,7 @@ function popoverRow(text, onclick) {
   return h('div', { class: 'pop-item', role: 'button', tabindex: '0', onclick }, text);
 }
 
-function helpPopover() {
+export function helpPopover() {
   return popover(
     document.getElementById('help-btn'),
     () => [
@@ -146,7 +147,7 @@ const SHORTCUT_GROUPS = Object.freeze([
   ],
 ]);
 
-function shortcutsPopover() {
+export function shortcutsPopover() {
   return popover(
     document.getElementById('help-btn'),
     () => [

@@ -6,14 +6,16 @@
 // view; a Mermaid flowchart arrives as elements and links. The reply offers to open each view it
 // made, laid out.
 
-attach('import', {
-  uses: [
-    'changesButton', 'defineConnector', 'defineFeature', 'dialogActions', 'errorText', 'field', 'h',
-    'invoke', 'model', 'openDialog', 'pickTextFile', 'runCommand', 'setSnapshot', 'statusLine',
-    'switchView', 'warningHint',
-  ],
-  provides: { importDialog, importStatusText },
-});
+import { attach } from './registry.js';
+import { defineFeature, errorText, h, invoke, model, pickTextFile, runCommand, setSnapshot } from './core.js';
+import { switchView } from './render.js';
+import { field } from './inspector.js';
+import { dialogActions, openDialog, warningHint } from './dialogs.js';
+import { changesButton } from './changes.js';
+import { statusLine } from './connectors/dialog-parts.js';
+import { defineConnector } from './connectors/hub.js';
+
+attach('import', { provides: { importDialog, importStatusText } });
 
 const IMPORT_FORMATS = [
   ['auto', 'Detect automatically'],
@@ -75,7 +77,7 @@ function importPlaceholder(format) {
   return sample ? `e.g.\n${sample}` : IMPORT_PLACEHOLDER;
 }
 
-function importStatusText(reply) {
+export function importStatusText(reply) {
   const summary = reply.summary || {};
   const warning = reply.stats?.warnings?.[0] || '';
   return `${warning} ${summary.elements_added ?? 0} added, ${summary.elements_updated ?? 0} updated, ${summary.relationships_added ?? 0} relationships.`;

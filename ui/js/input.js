@@ -5,10 +5,10 @@
 // through one cached function. The canvas and the lists ask at the moment they act
 // (`state.input` reads through here), so a change takes effect at once.
 
-attach('input', {
-  uses: ['h', 'render', 'state'],
-  provides: { addsToSelection, inputPrefs, inputSettingsSection },
-});
+import { attach } from './registry.js';
+import { h, render, state } from './core.js';
+
+attach('input', { provides: { addsToSelection, inputPrefs, inputSettingsSection } });
 
 const INPUT_STORAGE_KEY = 'quav-studio-input';
 
@@ -145,7 +145,7 @@ function labelledControl(label, control) {
   return h('label', { class: 'field' }, h('span', {}, label), control);
 }
 
-function inputSettingsSection(repaint = () => {}) {
+export function inputSettingsSection(repaint = () => {}) {
   const current = inputPrefs();
   const choiceField = (key) => {
     const { label, choices } = INPUT_CHOICES[key];

@@ -5,25 +5,28 @@
 // taking boxes off the open view and deleting elements from the model. Each editable control
 // carries its field key in `data-field`, so focus can be found again after a redraw.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import {
+  FLOW_BACKWARD, FLOW_FORWARD, apply, applyBatch, currentView, defineFeature, elementById, h, info, kindOf,
+  model, relById, runCommand, state, toast, tokenOf,
+} from './core.js';
+import { LOGOS, LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, matchLogo } from './logos.js';
+import { isAncestorOf } from './geometry.js';
+import { select, switchView } from './render.js';
+import { sameAttributeNames } from './canvas.js';
+import { addExistingAtCenter } from './interaction.js';
+import { UNAVAILABLE_TITLE } from './commands.js';
+import { paneLayout, saveLayout } from './panes.js';
+
 attach('inspector', {
-  uses: [
-    'API_KINDS', 'COLUMN_KINDS', 'DATA_ASSET_KINDS', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'LOGOS',
-    'LOGO_BY_ID', 'PROPERTY_KEYS', 'UNAVAILABLE_TITLE', 'addExistingAtCenter', 'adrEditor',
-    'aiSuggestDialog', 'alignSelection', 'apiDialog', 'apply', 'applyBatch', 'columnCard',
-    'columnModeLink', 'columnsEditor', 'connectPicker', 'currentView', 'defineFeature',
-    'distributeSelection', 'duplicateSelection', 'elementById', 'elementUrl', 'h', 'htmlTile',
-    'hydrateIcons', 'iconFor', 'info', 'inspectRelationship', 'inspectView', 'isAncestorOf',
-    'kindOf', 'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
-    'redrawChangedColumns', 'redrawModelSection', 'relById', 'runCommand', 'sameAttributeNames',
-    'saveLayout', 'select', 'showColumnRows', 'showPath', 'state', 'switchView', 'toast', 'tokenOf',
-  ],
   provides: {
     afterThisTask, button, deleteElements, featurePart, field, issuesFor, laterButton, lazySelect, removeFromView,
     renderInspector, section, selectInput, sendEdit, textArea, textInput,
   },
 });
 
-function field(label, control) {
+export function field(label, control) {
   return h('label', { class: 'field' }, h('span', {}, label), control);
 }
 
@@ -114,7 +117,7 @@ function committingText(control, onCommit) {
   return text;
 }
 
-function textInput(fieldName, value, onCommit, attrs = {}) {
+export function textInput(fieldName, value, onCommit, attrs = {}) {
   const input = h('input', { type: 'text', 'data-field': fieldName, ...attrs });
   input.value = value ?? '';
   const text = committingText(input, onCommit);
@@ -210,7 +213,7 @@ function leaveWhenDrawn(input, fieldName, reply, done) {
 }
 
 // Tab commits as in `textInput`; the blur of its move does not send the text again.
-function textArea(fieldName, value, onCommit, attrs = {}) {
+export function textArea(fieldName, value, onCommit, attrs = {}) {
   const area = h('textarea', { 'data-field': fieldName, ...attrs });
   area.value = value ?? '';
   committingText(area, onCommit);
@@ -252,7 +255,7 @@ function commitWhenSettled(select, onCommit) {
   select.addEventListener('blur', commit);
 }
 
-function selectInput(fieldName, value, options, onCommit) {
+export function selectInput(fieldName, value, options, onCommit) {
   const select = h('select', { 'data-field': fieldName }, options);
   select.value = value ?? '';
   commitWhenSettled(select, onCommit);
@@ -261,7 +264,7 @@ function selectInput(fieldName, value, options, onCommit) {
 
 // Long lists (every element as a parent, every logo) are built only when the user opens them:
 // the inspector is rebuilt on every selection and every reply.
-function lazySelect(fieldName, value, label, makeOptions, onCommit) {
+export function lazySelect(fieldName, value, label, makeOptions, onCommit) {
   const select = h('select', { 'data-field': fieldName }, h('option', { value: value ?? '' }, label));
   select.value = value ?? '';
   const fill = () => {
@@ -287,7 +290,7 @@ function kindOptions() {
   );
 }
 
-function issuesFor(pred) {
+export function issuesFor(pred) {
   const found = (state.snap?.issues || []).filter(pred);
   if (!found.length) return null;
   return h(
@@ -302,7 +305,7 @@ function sectionFolded(key, open) {
   return typeof stored === 'boolean' ? stored : !open;
 }
 
-function section(key, title, children, { open = true, count = null, action = null } = {}) {
+export function section(key, title, children, { open = true, count = null, action = null } = {}) {
   const folded = sectionFolded(key, open);
   const head = h(
     'div',
@@ -329,7 +332,7 @@ function removedBoxesText(count) {
 
 const undoToastAction = { label: 'Undo', run: () => runCommand('undo') };
 
-async function removeFromView(ids) {
+export async function removeFromView(ids) {
   const view = currentView();
   if (!view || !ids.length) return;
   await applyBatch(ids.map((id) => ({ op: 'remove_from_view', view: view.id, element: id })));
@@ -337,7 +340,7 @@ async function removeFromView(ids) {
   toast(`Removed ${removedBoxesText(ids.length)} from the view`, '', { action: undoToastAction });
 }
 
-async function deleteElements(ids) {
+export async function deleteElements(ids) {
   if (!ids.length) return;
   const name = elementById(ids[0])?.name ?? ids[0];
   const question =
@@ -353,13 +356,13 @@ async function deleteElements(ids) {
 
 // A section or field that another feature supplies: drawn when that feature's page function
 // is in this build, and simply absent until then.
-function featurePart(name, ...args) {
+export function featurePart(name, ...args) {
   const make = pageFunction(name);
   return make ? make(...args) : null;
 }
 
 // A button whose work a later feature does: greyed with the reason until its function arrives.
-function laterButton(needs, attrs, icon, label, title = '') {
+export function laterButton(needs, attrs, icon, label, title = '') {
   const ready = [needs].flat().every((name) => pageFunction(name));
   return h(
     'button',
@@ -379,7 +382,7 @@ function laterButton(needs, attrs, icon, label, title = '') {
 
 // Every edit of the inspector goes through here: a refused edit has shown the back end's text,
 // and the page is drawn again so the field shows the stored value rather than the refused one.
-function sendEdit(op) {
+export function sendEdit(op) {
   return apply(op).catch(() => {
     renderInspector();
     return null;
@@ -400,7 +403,7 @@ function placeKeeping(host, nodes) {
   return kept;
 }
 
-function renderInspector({ keepColumns = false } = {}) {
+export function renderInspector({ keepColumns = false } = {}) {
   const host = document.getElementById('inspector');
   const title = document.getElementById('inspector-title');
   if (!host || !state.snap) return;
@@ -422,7 +425,7 @@ function renderInspector({ keepColumns = false } = {}) {
   } else if (rel) {
     drawnElement.id = null;
     heading = 'Relationship';
-    parts = inspectRelationship(rel);
+    parts = pageFunction('inspectRelationship')(rel);
   } else if (selection?.type === 'multi') {
     drawnElement.id = null;
     heading = 'Selection';
@@ -431,7 +434,7 @@ function renderInspector({ keepColumns = false } = {}) {
     drawnElement.id = null;
     const view = currentView();
     heading = view ? 'View' : 'Model';
-    parts = inspectView(view);
+    parts = pageFunction('inspectView')(view);
   }
   drawnPage.key = `${heading}:${element?.id ?? rel?.id ?? (selection?.type === 'multi' ? selection.ids.join() : currentView()?.id) ?? ''}`;
   if (title && title.textContent !== heading) title.textContent = heading;
@@ -448,7 +451,7 @@ function renderInspector({ keepColumns = false } = {}) {
     Object.assign(handover, { control: null, held: null });
   }
   for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE && !standing.has(node)) hydrateIcons(node);
-  showColumnRows();
+  pageFunction('showColumnRows')();
   if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
   if (typed && !carryTyped(host, typed)) held?.();
 }
@@ -505,7 +508,7 @@ function inspectorShows({ elements, relationships }) {
 // nothing selected; a reply that rewrote records, only where the inspector shows one of them.
 function redrawInspector(change) {
   if (change.kind === 'model') {
-    if (!state.selection) redrawModelSection();
+    if (!state.selection) pageFunction('redrawModelSection')();
     return;
   }
   if (change.kind === 'fields' && !inspectorShows(change)) return;
@@ -538,11 +541,11 @@ function columnsSection(e, title, update) {
   const host = document.getElementById('inspector');
   const box = keptColumns.box;
   const kept = keptColumns.allowed && keptColumns.frame === frame && box && host?.contains(box);
-  if (kept && (keptColumns.columns === columns || redrawChangedColumns(box, e))) {
+  if (kept && (keptColumns.columns === columns || pageFunction('redrawChangedColumns')(box, e))) {
     keptColumns.columns = columns;
     return box;
   }
-  const built = section('columns', title, columnsEditor(e, update), { count: (e.columns || []).length, action: columnModeLink(e) });
+  const built = section('columns', title, pageFunction('columnsEditor')(e, update), { count: (e.columns || []).length, action: pageFunction('columnModeLink')(e) });
   Object.assign(keptColumns, { frame, columns, box: built });
   return built;
 }
@@ -672,7 +675,7 @@ function writeTextsInPlace(standing, fresh) {
   return true;
 }
 
-function button(label, onclick, { icon = null, cls = 'btn', title = null } = {}) {
+export function button(label, onclick, { icon = null, cls = 'btn', title = null } = {}) {
   return h('button', { type: 'button', class: cls, title, onclick }, icon ? h('i', { 'data-icon': icon, 'aria-hidden': 'true' }) : null, label);
 }
 
@@ -688,11 +691,11 @@ function elementHead(e) {
 
 // Until the data-asset feature brings its own kind list, this stands in.
 function isDataAssetKind(kind) {
-  return provided('DATA_ASSET_KINDS') ? [...DATA_ASSET_KINDS].includes(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
+  return provided('dataAssetKinds') ? pageFunction('dataAssetKinds')().has(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
 }
 
 function isApiKind(kind) {
-  return provided('API_KINDS') ? [...API_KINDS].includes(kind) : kind === 'api';
+  return provided('apiKinds') ? pageFunction('apiKinds')().has(kind) : kind === 'api';
 }
 
 function quickActions(e) {
@@ -700,7 +703,7 @@ function quickActions(e) {
   return h(
     'div',
     { class: 'button-row quick-actions' },
-    laterButton('openTrace', { onclick: () => openTrace(id) }, 'ui-alert', 'Trace', 'Lineage and impact: what feeds this and what would be affected (T)'),
+    laterButton('openTrace', { onclick: () => pageFunction('openTrace')(id) }, 'ui-alert', 'Trace', 'Lineage and impact: what feeds this and what would be affected (T)'),
     laterButton('openElement', { onclick: () => pageFunction('openElement')(id) }, 'ui-zoom-in', 'Open', 'Open its contents or lineage (double-click)'),
     laterButton('connectPicker', { onclick: (event) => pageFunction('connectPicker')(id, event.currentTarget.getBoundingClientRect()) }, 'ui-link', 'Connect', 'Connect it to another element without dragging (C)'),
     state.flowIds.has(id) ? laterButton('openLineage', { onclick: () => pageFunction('openLineage')(id, 10, 10) }, 'ui-lineage', 'Lineage', 'A data lineage view centred here') : null,
@@ -865,7 +868,7 @@ function inspectElement(e) {
       e.kind === 'pipeline' ? featurePart('scheduleFields', e, 'element') : null,
       e.kind !== 'note' && e.kind !== 'text_label' ? featurePart('referenceLaneField', e) : null,
     ]);
-  const hasColumns = (e.columns || []).length > 0 || COLUMN_KINDS.has(e.kind);
+  const hasColumns = (e.columns || []).length > 0 || pageFunction('hasColumnKind')(e.kind);
   const views = (model()?.views || []).filter((view) => view.nodes.some((node) => node.element === e.id));
   const cornerValue = e.properties?.[PROPERTY_KEYS.styleCorners] || '';
   const external = () => {
@@ -927,7 +930,7 @@ function inspectElement(e) {
     kept('head', () => elementHead(e)),
     unlessShown('issues', issuesFor((issue) => issue.element === e.id), { writable: true }),
     unlessShown('actions', quickActions(e)),
-    card ? columnCard(e, card, update) : null,
+    card ? pageFunction('columnCard')(e, card, update) : null,
     kept('general', general),
     standing?.has('look') || featurePart('styleFields', e, update)
       ? kept('look', () => section('look', 'Style', featurePart('styleFields', e, update), { open: false }))
@@ -938,7 +941,7 @@ function inspectElement(e) {
     // The portfolio fields show the record's kind and properties alone, so they stand as the
     // fields do: built to be compared, they were a third of the inspector's share of a rename.
     kept('portfolio', () => featurePart('portfolioSection', e, props)),
-    e.kind === 'decision' && pageFunction('adrEditor') ? kept('adr', () => section('adr', 'Decision record', adrEditor(e, update))) : null,
+    e.kind === 'decision' && pageFunction('adrEditor') ? kept('adr', () => section('adr', 'Decision record', pageFunction('adrEditor')(e, update))) : null,
     hasColumns ? columnsSection(e, columnsTitle, update) : null,
     state.flowIds.has(e.id) ? partOf(drawn, sameCount ? standing : null, 'lineage', () => section('lineage', 'Lineage', lineageSummary(e), { open: false })) : null,
     kept('details', details),

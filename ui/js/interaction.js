@@ -4,17 +4,25 @@
 // pointer moves, so the drawing follows it, and records the result on release as one edit:
 // a drag of many boxes is one "Move" step in the history, not one per frame.
 
+import { attach, pageFunction } from './registry.js';
+import { PROPERTY_KEYS, pillKey, pointsKey } from './property-keys.js';
+import {
+  apply, applyBatch, applyQuiet, currentView, elementById, gridStep, hasCommand, kindOf, panOnly, relById,
+  runCommand, s, selectedElementIds, snap, state, toast,
+} from './core.js';
+import { LOGO_BY_ID } from './logos.js';
+import { boxSizes, forgetGeometry, patchGeometry, viewRelationships } from './geometry.js';
+import { textWidth } from './text.js';
+import { logoKind, select, toggleInSelection } from './render.js';
+import { canvasHit, renderCanvas } from './canvas.js';
+import {
+  LINE_END_KEYS, anchorAt, bendIndex, center, formatPoints, isSelectedRel, nearestT, parsePoints, resetEnds,
+  saveBends, setBends,
+} from './edges.js';
+import { groupLabel } from './nodes.js';
+import { applyCamera, camera, toWorld, viewCenter, zoomBy } from './camera.js';
+
 attach('interaction', {
-  uses: [
-    'LINE_END_KEYS', 'LOGO_BY_ID', 'PROPERTY_KEYS', 'STARTER_COLUMNS', 'addsToSelection',
-    'anchorAt', 'apply', 'applyBatch', 'applyCamera', 'applyQuiet', 'bendIndex', 'boxSizes',
-    'camera', 'canvasHit', 'center', 'currentView', 'elementById', 'forgetGeometry', 'formatPoints', 'gridStep',
-    'groupLabel', 'hasCommand', 'isSelectedRel', 'kindOf', 'logoKind', 'nearestT', 'panOnly',
-    'parsePoints', 'patchGeometry', 'pillKey', 'pointsKey', 'relById', 'renderCanvas', 'resetEnds',
-    'runCommand', 's', 'saveBends', 'select', 'selectedElementIds', 'setBends', 'snap', 'state',
-    'textWidth', 'toWorld', 'toast', 'toggleInSelection', 'viewCenter', 'viewRelationships',
-    'zoomBy',
-  ],
   provides: {
     addElementAtCenter, addExistingAtCenter, flushNudge, focusField, focusName, gridRound, nudge,
     resetSize, snapToGrid, viewNodeMap,
@@ -24,7 +32,7 @@ attach('interaction', {
 const DRAG_THRESHOLD = 3;
 let lastPointer = { x: 0, y: 0 };
 
-function gridRound(v) {
+export function gridRound(v) {
   const step = gridStep();
   return Math.round(v / step) * step;
 }
@@ -82,7 +90,7 @@ function boxesOf(ids) {
   return out;
 }
 
-function viewNodeMap(view) {
+export function viewNodeMap(view) {
   return new Map(view.nodes.map((node) => [node.element, node]));
 }
 
@@ -176,12 +184,12 @@ function onPointerDown(event) {
     return;
   }
   if (event.button === 1 && preferences.middleDrag === 'select') {
-    state.drag = { mode: 'rubber', moved: false, start, add: addsToSelection(event), end: null };
+    state.drag = { mode: 'rubber', moved: false, start, add: pageFunction('addsToSelection')(event), end: null };
     capture(event);
     return;
   }
   if (panOnly(event) || (event.button === 1 && preferences.middleDrag === 'pan')) {
-    const click = event.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: addsToSelection(event) } : undefined;
+    const click = event.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: pageFunction('addsToSelection')(event) } : undefined;
     state.drag = { mode: 'pan', moved: false, sx: event.clientX, sy: event.clientY, cx: viewCamera.x, cy: viewCamera.y, click };
     svg.classList.add('panning');
     capture(event);
@@ -219,7 +227,7 @@ function onPointerDown(event) {
     state.drag = { mode: 'connect', from: box.dataset.id };
   } else if (box) {
     const id = box.dataset.id;
-    if (addsToSelection(event)) {
+    if (pageFunction('addsToSelection')(event)) {
       toggleInSelection(id);
       return;
     }
@@ -596,7 +604,7 @@ async function addElement({ kind, name = '', technology, icon, columns, parent =
   if (technology !== undefined) patch.technology = technology;
   if (icon !== undefined) patch.icon = icon;
   // A new table starts with the key column everyone adds first.
-  const starter = columns === undefined ? STARTER_COLUMNS[kind] : columns;
+  const starter = columns === undefined ? pageFunction('starterColumnsOf')(kind) : columns;
   if (starter !== undefined) patch.columns = starter;
   const created = await apply({
     op: 'add_element',
@@ -616,7 +624,7 @@ async function addElement({ kind, name = '', technology, icon, columns, parent =
 }
 
 // Takes the fields record, or a kind and the other fields, as the palette and logo panes call it.
-function addElementAtCenter(fields, extra = {}) {
+export function addElementAtCenter(fields, extra = {}) {
   const record = typeof fields === 'string' ? { ...extra, kind: fields } : { ...fields };
   if (!currentView()) {
     toast('Create a view first.');
@@ -625,7 +633,7 @@ function addElementAtCenter(fields, extra = {}) {
   return addElement({ ...record, ...viewCenter() });
 }
 
-async function addExistingAtCenter(id) {
+export async function addExistingAtCenter(id) {
   const view = currentView();
   if (!view) {
     toast('Create a view first.');
@@ -636,7 +644,7 @@ async function addExistingAtCenter(id) {
   select({ type: 'element', id });
 }
 
-function focusName() {
+export function focusName() {
   requestAnimationFrame(() => {
     const input = document.querySelector('#inspector [data-field="name"]');
     if (!input) return;
@@ -645,7 +653,7 @@ function focusName() {
   });
 }
 
-function focusField(name) {
+export function focusField(name) {
   requestAnimationFrame(() => {
     const input = document.querySelector(`#inspector [data-field="${CSS.escape(name)}"]`);
     if (!input) return;
@@ -743,7 +751,7 @@ function flushNudge() {
   return apply({ op: 'move_nodes', view: view.id, moves }).catch(() => {});
 }
 
-function nudge(dx, dy) {
+export function nudge(dx, dy) {
   if (state.lockLayout) {
     toast('The layout is locked (L to unlock)');
     return true;
@@ -769,7 +777,7 @@ function nudge(dx, dy) {
   return true;
 }
 
-async function snapToGrid(ids = null) {
+export async function snapToGrid(ids = null) {
   const view = currentView();
   if (!view) return;
   const geometry = state.geometry;
@@ -815,7 +823,7 @@ async function snapToGrid(ids = null) {
   toast(`Snapped ${plural(moves.length, 'box', 'boxes')}${snappedLines ? ` and ${plural(snappedLines, 'line', 'lines')}` : ''} to the grid`);
 }
 
-function resetSize(ids) {
+export function resetSize(ids) {
   const view = currentView();
   if (!view || !ids || !ids.length) return Promise.resolve(null);
   return applyBatch(ids.map((id) => ({ op: 'resize_node', view: view.id, element: id, w: null, h: null })), 'Reset size');

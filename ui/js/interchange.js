@@ -4,15 +4,16 @@
 // through one export dialog, the slide pictures a PowerPoint deck is made of, and presentation
 // mode, which shows the views full screen one at a time.
 
-attach('interchange', {
-  uses: [
-    'bridge', 'camera', 'cameraGlide', 'canvasBox', 'currentView', 'dialogActions', 'drawPng',
-    'exportStatusLine', 'fitView', 'h', 'invoke', 'makingProgress', 'model', 'modelName',
-    'nextFrame', 'openDialog', 'render', 'saveFromDialog', 'sharedDialog', 'state', 'switchView',
-    'toast',
-  ],
-  provides: { exportDiagramDialog, presentMode, presentedDescription },
-});
+import { attach, pageFunction } from './registry.js';
+import { bridge } from './door.js';
+import { canvasBox, currentView, h, invoke, model, render, state, toast } from './core.js';
+import { switchView } from './render.js';
+import { camera, cameraGlide, fitView } from './camera.js';
+import { modelName } from './commands.js';
+import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
+import { drawPng, exportStatusLine, makingProgress, saveFromDialog } from './export.js';
+
+attach('interchange', { provides: { exportDiagramDialog, presentMode, presentedDescription } });
 
 // A diagram import writes where a view came from into its description; a slide, a published
 // site or a page shows what the view is about, and that note is none of it.
@@ -64,7 +65,7 @@ async function renderSlides(ids, progress = null) {
       const framed = { aspect: subtitle ? SLIDE_PICTURE_ASPECT.subtitled : SLIDE_PICTURE_ASPECT.plain };
       const { png, picture } = await drawPng(2, framed, (done) => progress?.((at + done) / views.length));
       slides.push({ title: view.name, subtitle, png, width: picture.width, height: picture.height });
-      await nextFrame();
+      await pageFunction('nextFrame')();
     }
   } finally {
     switchView(shownId, shownSelection);

@@ -4,14 +4,15 @@
 // snapshot in the back end's order; a click takes the user to what a finding is about. Messages
 // and names come from the model, so they only ever become text nodes.
 
-attach('issues', {
-  uses: [
-    'centerOn', 'currentView', 'defineFeature', 'elementById', 'elementWhereabouts', 'h',
-    'htmlTile', 'hydrateIcons', 'iconFor', 'kindOf', 'model', 'relById', 'select', 'state',
-    'switchView', 'tokenOf',
-  ],
-  provides: { goToElement, hideSearchResults, renderSearch },
-});
+import { attach } from './registry.js';
+import {
+  currentView, defineFeature, elementById, elementWhereabouts, h, kindOf, model, relById, state, tokenOf,
+} from './core.js';
+import { htmlTile, hydrateIcons, iconFor } from './logos.js';
+import { select, switchView } from './render.js';
+import { centerOn } from './camera.js';
+
+attach('issues', { provides: { goToElement, hideSearchResults, renderSearch } });
 
 const SEVERITIES = Object.freeze([
   { severity: 'error', noun: 'errors' },
@@ -324,7 +325,7 @@ function renderSearch() {
   hydrateIcons(results);
 }
 
-function goToElement(id) {
+export function goToElement(id) {
   const box = findBox();
   if (box) box.value = '';
   hideSearchResults();

@@ -6,22 +6,24 @@
 // command is not in this build does nothing. Before all of them, Enter and Space on a focused
 // list item press it, the way they press a native button.
 
-attach('keys', {
-  uses: [
-    'apply', 'applyBatch', 'applyCamera', 'clearHighlight', 'closeMenus', 'closePopovers',
-    'closeTrace', 'commandAvailable', 'copySelection', 'currentView', 'gridStep', 'invertSelection',
-    'nudge', 'removeFromView', 'render', 'runCommand', 'select', 'selectedElementIds',
-    'selectionOfIds', 'shortcutsPopover', 'snapToGrid', 'state', 'stopFlow', 'toggleSnap',
-  ],
-  provides: { isTyping },
-});
+import { attach, pageFunction } from './registry.js';
+import {
+  apply, applyBatch, currentView, gridStep, render, runCommand, selectedElementIds, state,
+} from './core.js';
+import { invertSelection, select, selectionOfIds } from './render.js';
+import { applyCamera } from './camera.js';
+import { nudge, snapToGrid } from './interaction.js';
+import { closePopovers, shortcutsPopover } from './help.js';
+import { closeMenus, commandAvailable, toggleSnap } from './commands.js';
+
+attach('keys', { provides: { isTyping } });
 
 const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
 const NATIVE_CONTROLS = new Set(['BUTTON', 'A', 'INPUT', 'SELECT', 'TEXTAREA', 'SUMMARY']);
 const PRESSABLE_ROLES = new Set(['button', 'tab', 'menuitem', 'menuitemradio', 'menuitemcheckbox', 'option']);
 const ARROWS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
 
-function isTyping(target = document.activeElement) {
+export function isTyping(target = document.activeElement) {
   return Boolean(target) && (TYPING_TAGS.has(target.tagName) || target.isContentEditable === true);
 }
 
@@ -71,7 +73,7 @@ async function deleteSelection() {
     const ids = selectedElementIds().filter((id) => onView.has(id));
     if (!ids.length) return;
     if (pageFunction('removeFromView')) {
-      await removeFromView(ids);
+      await pageFunction('removeFromView')(ids);
       return;
     }
     await applyBatch(
@@ -84,7 +86,7 @@ async function deleteSelection() {
 }
 
 function clearHighlightNow() {
-  if (pageFunction('clearHighlight')) return clearHighlight();
+  if (pageFunction('clearHighlight')) return pageFunction('clearHighlight')();
   state.highlight = null;
   const chip = document.getElementById('hl-chip');
   if (chip) chip.hidden = true;
@@ -98,7 +100,7 @@ function tracePanelOpen() {
 }
 
 function closeTracePanel() {
-  if (pageFunction('closeTrace')) return closeTrace();
+  if (pageFunction('closeTrace')) return pageFunction('closeTrace')();
   document.getElementById('trace-panel').hidden = true;
   return undefined;
 }
@@ -110,7 +112,7 @@ function escapeStep() {
   runCommand('hide-context-menu');
   closeMenus();
   closePopovers();
-  if (state.flowPlay && pageFunction('stopFlow')) return stopFlow();
+  if (state.flowPlay && pageFunction('stopFlow')) return pageFunction('stopFlow')();
   if (tracePanelOpen()) return closeTracePanel();
   if (state.highlight) return clearHighlightNow();
   return select(null);
@@ -190,7 +192,7 @@ const KEY_ROWS = Object.freeze([
     when: (event, keys) => keys.ctrl && keys.key === 'c' && !String(window.getSelection?.() || ''),
     act: () => {
       if (!commandAvailable('copy')) return false;
-      return Boolean(copySelection());
+      return Boolean(pageFunction('copySelection')());
     },
   },
   { row: 14, when: (event, keys) => keys.ctrl && keys.key === 'v' && commandAvailable('paste') && Boolean(state.clipboard), act: () => runCommand('paste') },

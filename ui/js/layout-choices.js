@@ -5,19 +5,21 @@
 // layout properties and lays the view out again as one undo step, which the layout engine
 // reads back from those properties.
 
+import { attach } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import { applyBatch, currentView, elementById, gridStep, state, toast } from './core.js';
+import { idList, isAncestorOf } from './geometry.js';
+import { LINES_ROUTE_KEY } from './routing.js';
+import { fitView } from './camera.js';
+
 attach('layout-choices', {
-  uses: [
-    'PROPERTY_KEYS', 'applyBatch', 'currentView', 'elementById', 'fitView', 'gridStep', 'idList',
-    'isAncestorOf', 'state', 'toast',
-  ],
   provides: {
     bigPicture, foldedKinds, gridOrNull, layoutOf, layoutStep, renderLayoutTicks, setLayout,
     toggleFold,
   },
-  shares: ['LINES_ROUTE_KEY', 'SPACING_GAPS'],
 });
 
-const SPACING_GAPS = Object.freeze({
+export const SPACING_GAPS = Object.freeze({
   compact: { rank: 60, node: 18 },
   standard: { rank: 110, node: 50 },
   roomy: { rank: 170, node: 90 },
@@ -36,9 +38,7 @@ const LAYOUT_LABELS = Object.freeze({
   spacing: { compact: 'compact', standard: 'standard spacing', roomy: 'roomy', spacious: 'spacious' },
 });
 
-const LINES_ROUTE_KEY = 'lines.route';
-
-function gridOrNull() {
+export function gridOrNull() {
   return state.snapToGrid ? gridStep() : null;
 }
 
@@ -46,7 +46,7 @@ function emptyAsMissing(value) {
   return value === undefined || value === null ? '' : String(value);
 }
 
-function layoutOf(view = currentView()) {
+export function layoutOf(view = currentView()) {
   const properties = view?.properties || {};
   const read = (key) => emptyAsMissing(properties[key]);
   const spacing = read(PROPERTY_KEYS.layoutSpacing) || (read(PROPERTY_KEYS.layoutMode) === 'compact' ? 'compact' : 'standard');
@@ -62,7 +62,7 @@ function layoutOf(view = currentView()) {
 }
 
 // The view's properties, then a layout, as one undo step.
-function layoutStep(view, properties, label) {
+export function layoutStep(view, properties, label) {
   return applyBatch(
     [
       { op: 'update_view', id: view.id, properties },
@@ -72,7 +72,7 @@ function layoutStep(view, properties, label) {
   );
 }
 
-async function setLayout(change) {
+export async function setLayout(change) {
   const view = currentView();
   if (!view) return;
   const properties = {};
@@ -106,7 +106,7 @@ async function setLayout(change) {
   fitView({ animate: true });
 }
 
-function foldedKinds(view) {
+export function foldedKinds(view) {
   return emptyAsMissing(view?.properties?.[PROPERTY_KEYS.foldKinds])
     .split(',')
     .map((kind) => kind.trim())
@@ -126,7 +126,7 @@ function innermostGroups(geometry) {
   return groups.filter((group) => !groups.some((other) => other !== group && isAncestorOf(group, other)));
 }
 
-async function bigPicture(on = true) {
+export async function bigPicture(on = true) {
   const view = currentView();
   const geometry = state.geometry;
   if (!view || !geometry) return;
@@ -151,7 +151,7 @@ async function bigPicture(on = true) {
   toast(on ? 'Each group is one box now; lines between them are rolled up. Double-click a group to open it, or Layout → Show all detail.' : 'All groups expanded');
 }
 
-async function toggleFold() {
+export async function toggleFold() {
   const view = currentView();
   if (!view) return;
   const folded = foldedKinds(view);
@@ -172,7 +172,7 @@ async function toggleFold() {
 }
 
 // Ticks the layout rows that stand for the open view's current choices.
-function renderLayoutTicks() {
+export function renderLayoutTicks() {
   const choices = layoutOf();
   const folded = new Set(choices.fold.split(',').map((kind) => kind.trim()).filter(Boolean));
   for (const row of document.querySelectorAll('[data-layout]')) {

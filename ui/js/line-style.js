@@ -4,16 +4,19 @@
 // found. Style changes send only the keys they change; the back end merges them key by key and
 // removes a key sent as empty text, which is how a choice goes back to its default.
 
-attach('line-style', {
-  uses: [
-    'FLOW_BACKWARD', 'FLOW_FORWARD', 'LINE_COLORS', 'PROPERTY_KEYS', 'REL_TOKENS',
-    'UNAVAILABLE_TITLE', 'button', 'cssVar', 'edgeStyle', 'elementById', 'featurePart', 'field',
-    'h', 'htmlTile', 'info', 'issuesFor', 'openColorPicker', 'recentColors', 'renderInspector',
-    'resetEnds', 'safeColor', 'saveBends', 'select', 'selectInput', 'sendEdit', 'state',
-    'textInput',
-  ],
-  provides: { inspectRelationship, optionsOf },
-});
+import { attach, pageFunction } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import { FLOW_BACKWARD, FLOW_FORWARD, REL_TOKENS, cssVar, elementById, h, info, state } from './core.js';
+import { htmlTile } from './logos.js';
+import { select } from './render.js';
+import { LINE_COLORS, edgeStyle, resetEnds, saveBends } from './edges.js';
+import { safeColor } from './nodes.js';
+import { UNAVAILABLE_TITLE } from './commands.js';
+import {
+  button, featurePart, field, issuesFor, renderInspector, selectInput, sendEdit, textInput,
+} from './inspector.js';
+
+attach('line-style', { provides: { inspectRelationship, optionsOf } });
 
 function relationshipHead(r) {
   const kind = info.rels.get(r.kind);
@@ -61,7 +64,7 @@ function inspectRelationship(r) {
 const ROUTING_LABELS = { curved: 'Curved', orthogonal: 'Orthogonal', straight: 'Straight' };
 const SIDE_OPTIONS = [['', 'Auto'], ['top', 'Top'], ['right', 'Right'], ['bottom', 'Bottom'], ['left', 'Left']];
 
-function optionsOf(pairs) {
+export function optionsOf(pairs) {
   return pairs.map(([value, label]) => h('option', { value }, label));
 }
 
@@ -84,7 +87,7 @@ function lineStyleEditor(r) {
     if (fill) made.style.background = fill;
     return made;
   };
-  const recent = pageFunction('recentColors') ? recentColors().filter((c) => c !== custom && safeColor(c)).slice(0, 4) : [];
+  const recent = pageFunction('recentColors') ? pageFunction('recentColors')().filter((c) => c !== custom && safeColor(c)).slice(0, 4) : [];
   const picker = pageFunction('openColorPicker');
   const t = Math.round(st.t * 100);
   const slider = h('input', { type: 'range', min: '5', max: '95', value: String(Math.min(95, Math.max(5, t))), 'data-field': PROPERTY_KEYS.styleLabelPosition, 'aria-label': 'Label position' });

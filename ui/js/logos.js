@@ -4,11 +4,10 @@
 // else a logo found from the element's technology (or, without one, its name), else the glyph
 // of its kind. Matching tries every alias of every logo, so answers are cached per kind and text.
 
-attach('logos', {
-  uses: ['ICONS', 'cssVar', 'h', 's'],
-  provides: { glyphMarkup, htmlTile, hydrateIcons, iconFor, luminance, matchLogo, svgTile },
-  shares: ['LOGOS', 'LOGO_BY_ID', 'LOGO_KIND'],
-});
+import { attach } from './registry.js';
+import { ICONS, cssVar, h, s } from './core.js';
+
+attach('logos', { provides: { glyphMarkup, htmlTile, hydrateIcons, iconFor, luminance, matchLogo, svgTile } });
 
 const TEXT_BRANDS = [
   { slug: 'azure', title: 'Microsoft Azure', hex: '0078D4', abbr: 'Az', aliases: ['azure', 'microsoft azure'] },
@@ -40,7 +39,7 @@ const NO_AUTO_MATCH = new Set(['windows', 'go', 'sap']);
 const EXCLUDED_LOGOS = new Set(['delta']);
 
 // The kind a box gets when a logo is dropped on the canvas; a logo in no row gives an application.
-const LOGO_KIND = {
+export const LOGO_KIND = {
   database: 'postgresql mysql mariadb sqlite oracle mongodb redis neo4j clickhouse duckdb elasticsearch supabase firebase amazondynamodb amazonrds sqlserver apachecassandra',
   data_warehouse: 'snowflake googlebigquery amazonredshift synapse fabric trino apachehive',
   data_lake: 'databricks adls deltalake iceberg apachehadoop',
@@ -102,10 +101,10 @@ function buildLogos() {
   return logos.sort((a, b) => a.title.localeCompare(b.title));
 }
 
-const LOGOS = buildLogos();
-const LOGO_BY_ID = new Map(LOGOS.map((logo) => [logo.id, logo]));
+export const LOGOS = buildLogos();
+export const LOGO_BY_ID = new Map(LOGOS.map((logo) => [logo.id, logo]));
 
-function matchLogo(text) {
+export function matchLogo(text) {
   const words = norm(text);
   if (!words.trim()) return null;
   const bare = words.trim();
@@ -128,7 +127,7 @@ function matchLogo(text) {
 
 const iconChoices = new Map();
 
-function iconFor(element) {
+export function iconFor(element) {
   const icon = element.icon || '';
   if (icon.startsWith('brand:') && LOGO_BY_ID.has(icon)) return LOGO_BY_ID.get(icon);
   if (icon.startsWith('glyph:')) return icon.slice(6);
@@ -141,7 +140,7 @@ function iconFor(element) {
   return choice;
 }
 
-function luminance(hex) {
+export function luminance(hex) {
   const value = parseInt(String(hex).replace('#', ''), 16) || 0;
   const r = ((value >> 16) & 255) / 255;
   const g = ((value >> 8) & 255) / 255;
@@ -149,7 +148,7 @@ function luminance(hex) {
   return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
-function glyphMarkup(name) {
+export function glyphMarkup(name) {
   return (ICONS.glyphs && ICONS.glyphs[name]) || '';
 }
 
@@ -161,7 +160,7 @@ function letterSize(abbr) {
 // same few tiles many times over.
 const tileTemplates = new Map();
 
-function svgTile(icon, token, x, y, size) {
+export function svgTile(icon, token, x, y, size) {
   const key = `${typeof icon === 'object' && icon ? icon.id : icon}\u0001${token}\u0001${size}`;
   let template = tileTemplates.get(key);
   if (!template) {
@@ -222,7 +221,7 @@ function glyphSvg(name, extra = '') {
   return `<svg viewBox="0 0 24 24" fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" stroke-linejoin="round" ${extra}>${glyphMarkup(name)}</svg>`;
 }
 
-function htmlTile(icon, token, className = '') {
+export function htmlTile(icon, token, className = '') {
   const span = h('span', { class: `tile${className ? ` ${className}` : ''}` });
   if (icon && typeof icon === 'object' && icon.path) {
     span.style.background = `#${icon.hex}1f`;
@@ -248,7 +247,7 @@ function htmlTile(icon, token, className = '') {
 // click on a box, and parsing each one's markup anew was a third of the click's script.
 const iconSlotTemplates = new Map();
 
-function hydrateIcons(root = document) {
+export function hydrateIcons(root = document) {
   for (const slot of root.querySelectorAll('i[data-icon]')) {
     if (slot.childNodes.length) continue;
     const name = slot.dataset.icon;

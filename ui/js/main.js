@@ -4,13 +4,12 @@
 // then the first picture. Loaded last, after every feature script, so that everything `start`
 // reaches is already defined.
 
-attach('main', {
-  uses: [
-    '$', 'PALETTES', 'THEMES', 'applyTheme', 'call', 'canvas', 'errorText', 'h', 'hydrateIcons',
-    'info', 'runCommand', 'setSnapshot', 'state', 'themeOf',
-  ],
-  provides: { start, storedValue },
-});
+import { attach } from './registry.js';
+import { $, call, canvas, errorText, h, info, runCommand, setSnapshot, state } from './core.js';
+import { PALETTES, THEMES, applyTheme, themeOf } from './themes.js';
+import { hydrateIcons } from './logos.js';
+
+attach('main', { provides: { start, storedValue } });
 
 const BACKGROUNDS = ['dots', 'grid', 'lines', 'cross', 'none'];
 

@@ -6,9 +6,11 @@
 // list and gives the focus back to its button. The arrows go no further, so they never nudge
 // the selected box. Enter and Space on a row press it (the list-item rule of the key handler).
 
-attach('menu-keys', {
-  uses: ['closeMenus', 'isTyping'],
-});
+import { attach } from './registry.js';
+import { closeMenus } from './commands.js';
+import { isTyping } from './keys.js';
+
+attach('menu-keys');
 
 const MENU_ROWS = '[role="menuitem"], [role="menuitemradio"], [role="menuitemcheckbox"]';
 const MENU_KEYS = new Set(['ArrowDown', 'ArrowUp', 'ArrowLeft', 'ArrowRight', 'Home', 'End', 'Escape']);

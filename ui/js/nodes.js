@@ -4,23 +4,23 @@
 // card, or, far out on a large view, a bare outline. Interaction finds what was hit by the
 // classes and data attributes set here, so they are part of the canvas's contract.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS, pillKey } from './property-keys.js';
+import { C4_KINDS, cssVar, currentView, elementById, isExternal, kindOf, s, state, tokenOf } from './core.js';
+import { contrastRatio } from './themes.js';
+import { glyphMarkup, iconFor, svgTile } from './logos.js';
+import { fieldCapacity, fieldMode, showsFields, visibleColumns } from './geometry.js';
+import { fit, fitTo, textDesignFont, textWidth, wrapTo } from './text.js';
+import { redrawInPlace } from './canvas.js';
+
 attach('nodes', {
-  uses: [
-    'C4_KINDS', 'PROPERTY_KEYS', 'borderDash', 'changeMark', 'columnFacts', 'contrastRatio',
-    'cssVar', 'currentView', 'designOf', 'drawAnnotation', 'drawDesignedBoundary',
-    'drawDesignedNode', 'elementById', 'fieldCapacity', 'fieldMode', 'fit', 'fitTo', 'glyphMarkup',
-    'iconFor', 'isExternal', 'kindOf', 'lifecycleClass', 'nodeOutline', 'nodeToken', 'pillKey',
-    'redrawInPlace', 's', 'showsFields', 'state', 'svgTile', 'textDesignFont', 'textWidth',
-    'tokenOf', 'visibleColumns', 'wrapTo',
-  ],
   provides: {
     boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel,
     mergedOutlines, safeColor, samePieces, textOn, withChangeMark,
   },
-  shares: ['textOnCache'],
 });
 
-function cornerRadius(element, radius) {
+export function cornerRadius(element, radius) {
   const own = element?.properties?.[PROPERTY_KEYS.styleCorners];
   const shared = currentView()?.properties?.[PROPERTY_KEYS.styleCorners];
   return (own || shared || 'rounded') === 'square' ? 2 : radius;
@@ -29,14 +29,14 @@ function cornerRadius(element, radius) {
 // A stored colour is a token name or "#" and six hex digits. Properties are free text, and the
 // value lands inside style attributes, so anything else (a pasted "red;fill:url(...)") is
 // treated as no colour at all rather than as extra declarations.
-function safeColor(value) {
+export function safeColor(value) {
   const text = String(value || '');
   return /^#[0-9a-f]{6}$/i.test(text) || /^[a-z][a-z0-9-]*$/i.test(text) ? text : '';
 }
 
 // The colour token of a box: its own colour, else the view's colour-by value, else its domain's.
 function nodeColor(element) {
-  return nodeToken(element);
+  return pageFunction('nodeToken')(element);
 }
 
 function isStale(element) {
@@ -44,15 +44,15 @@ function isStale(element) {
 }
 
 function lifecycleClasses(element) {
-  return lifecycleClass(element);
+  return pageFunction('lifecycleClass')(element);
 }
 
-const textOnCache = new Map();
+export const textOnCache = new Map();
 
 // White or near-black, whichever stands out more on the token's colour. The cache is keyed by
 // the theme's whole inline style and classes: keyed by the style's length alone, a palette whose
 // values are as long as the last one's would keep the old answers.
-function textOn(token) {
+export function textOn(token) {
   const body = document.body;
   const key = `${token}\u0001${body.getAttribute('style') || ''}\u0001${body.className}`;
   if (textOnCache.has(key)) return textOnCache.get(key);
@@ -65,7 +65,7 @@ function textOn(token) {
 
 const glyphTemplates = new Map();
 
-function glyphCopy(name, style, x, y, size = 12) {
+export function glyphCopy(name, style, x, y, size = 12) {
   const key = `${name}\u0001${style}\u0001${size}`;
   let template = glyphTemplates.get(key);
   if (!template) {
@@ -131,7 +131,7 @@ function commonParts(group, element, width, height, selectionClass, detail) {
 function withChangeMark(group, id, rect) {
   const change = state.changeOverlay?.elements.get(id);
   if (!change || !provided('changeMark')) return group;
-  const mark = changeMark(change, rect);
+  const mark = pageFunction('changeMark')(change, rect);
   if (!group.hasAttribute('transform')) mark.setAttribute('transform', `translate(${rect.x},${rect.y})`);
   group.append(mark);
   return group;
@@ -145,7 +145,7 @@ function outlineStyle(element) {
   const outline = element.properties?.[PROPERTY_KEYS.styleOutline];
   if (outline === 'dashed') return 'stroke-dasharray:6 4';
   if (outline === 'dotted') return 'stroke-dasharray:1.5 4';
-  return borderDash(element);
+  return pageFunction('borderDash')(element);
 }
 
 function drawNode(element, rect, selectionClass, detail) {
@@ -156,7 +156,7 @@ function drawNode(element, rect, selectionClass, detail) {
   if (detail === 'compact' || detail === 'min') return drawOutline(element, rect, selectionClass, detail, `node ${selectionClass}${stale}${lifecycle}`);
   const view = currentView();
   if (kindOf(element.kind)?.domain === 'annotation') {
-    const group = drawAnnotation(element, rect, `${selectionClass}${stale}${lifecycle}`, { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` });
+    const group = pageFunction('drawAnnotation')(element, rect, `${selectionClass}${stale}${lifecycle}`, { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` });
     commonParts(group, element, width, height, selectionClass, 'full');
     return group;
   }
@@ -166,10 +166,10 @@ function drawNode(element, rect, selectionClass, detail) {
     commonParts(group, element, width, height, selectionClass, detail);
     return group;
   }
-  const design = provided('designOf') ? designOf(view) : null;
+  const design = provided('designOf') ? pageFunction('designOf')(view) : null;
   if (design && !(design.id === 'c4' && C4_KINDS.has(element.kind))) {
     const attrs = { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` };
-    const group = drawDesignedNode(element, rect, design, { tip: nodeTooltip(element), stale: stale + lifecycle, selClass: selectionClass, attrs, handle: null });
+    const group = pageFunction('drawDesignedNode')(element, rect, design, { tip: nodeTooltip(element), stale: stale + lifecycle, selClass: selectionClass, attrs, handle: null });
     if (group) {
       commonParts(group, element, width, height, selectionClass, detail);
       return group;
@@ -285,7 +285,7 @@ function drawCard(element, rect, selectionClass, detail, extra) {
   const token = nodeColor(element);
   const meta = `${kindOf(element.kind)?.label || element.kind}${element.technology ? ` · ${element.technology}` : ''}`;
   const top = element.description ? 12 : (height - 30) / 2;
-  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', nodeOutline(element)].filter(Boolean).join(';');
+  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', pageFunction('nodeOutline')(element)].filter(Boolean).join(';');
   group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 12), filter: 'url(#shadow)', style: style || null }));
   group.append(svgTile(iconFor(element), token, 12, top, 30));
   group.append(s('text', { class: 'n-title', x: 52, y: top + 13 }, fitTo(element.name, width - 64, 'n-title')));
@@ -344,7 +344,7 @@ function drawC4(element, rect, selectionClass, detail) {
   return group;
 }
 
-function groupLabel(element) {
+export function groupLabel(element) {
   return `${element.name}  [${kindOf(element.kind)?.label || element.kind}${element.technology ? `: ${element.technology}` : ''}]`;
 }
 
@@ -356,8 +356,8 @@ function boundaryColor(element) {
 
 function drawBoundary(element, rect, selected) {
   const token = boundaryColor(element);
-  const design = provided('designOf') ? designOf() : null;
-  const designed = design ? drawDesignedBoundary(element, rect, selected, design, token) : null;
+  const design = provided('designOf') ? pageFunction('designOf')() : null;
+  const designed = design ? pageFunction('drawDesignedBoundary')(element, rect, selected, design, token) : null;
   if (designed) return designed;
   const color = cssVar(token);
   const border = element.properties?.[PROPERTY_KEYS.styleBorder];
@@ -431,7 +431,7 @@ function columnTip(column) {
   const parts = [`${column.name}  ${column.data_type || ''}`.trimEnd()];
   if (column.description) parts.push(column.description);
   // The facts read as the column card shows them (columns.js).
-  for (const [, text] of columnFacts(column)) parts.push(text);
+  for (const [, text] of pageFunction('columnFacts')(column)) parts.push(text);
   return `${parts.join('\n')}\n\nClick for details · double-click to trace`;
 }
 
@@ -448,7 +448,7 @@ function buildFieldCard(element, width, height) {
   const picked = state.selectedColumn?.element === element.id ? String(state.selectedColumn.column).toLowerCase() : null;
   const linked = state.linkedColumns || new Set();
   const group = s('g', { class: 'field-card' });
-  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', nodeOutline(element)].filter(Boolean).join(';');
+  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', pageFunction('nodeOutline')(element)].filter(Boolean).join(';');
   group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 10), filter: 'url(#shadow)', style: style || null }));
   group.append(svgTile(iconFor(element), token, 12, 11, 24));
   let schemaRoom = 0;

@@ -4,14 +4,13 @@
 // their splitters, the validation list by its own, and the sidebar's sections fold. All of it is
 // one record kept in local storage on this computer, so the window opens as it was left.
 
-attach('panes', {
-  uses: [
-    'applyCamera', 'camera', 'checkLost', 'currentView', 'defineFeature', 'h', 'hydrateIcons',
-    'model', 'renderPalette',
-  ],
-  provides: { saveLayout, togglePanel },
-  shares: ['paneLayout'],
-});
+import { attach } from './registry.js';
+import { currentView, defineFeature, h, model } from './core.js';
+import { hydrateIcons } from './logos.js';
+import { renderPalette } from './render.js';
+import { applyCamera, camera, checkLost } from './camera.js';
+
+attach('panes', { provides: { saveLayout, togglePanel } });
 
 const PANE_LAYOUT_KEY = 'quav-studio-layout';
 const PANE_DEFAULTS = Object.freeze({
@@ -59,10 +58,10 @@ function readPaneLayout() {
   return layout;
 }
 
-const paneLayout = readPaneLayout();
+export const paneLayout = readPaneLayout();
 let panesWired = false;
 
-function saveLayout() {
+export function saveLayout() {
   try {
     localStorage.setItem(PANE_LAYOUT_KEY, JSON.stringify(paneLayout));
   } catch {

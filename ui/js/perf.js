@@ -5,17 +5,22 @@
 // every function it times already exists; nothing is measured until the overlay or a benchmark
 // asks for it, and until then each wrapper costs one flag test.
 
-attach('perf', {
-  uses: [
-    'apply', 'applyCamera', 'applyQuiet', 'bridge', 'call', 'camera', 'clearHoverTrace',
-    'computeGeometry', 'confirmDiscard', 'contentBox', 'currentView', 'dialogActions',
-    'discardAllowed', 'errorText', 'field', 'fitView', 'forgetGeometry', 'h', 'hoverTrace', 'model',
-    'openDialog', 'patchGeometry', 'renderCanvas', 'runCommand', 'select', 'selectInput',
-    'setSnapshot', 'sharedDialog', 'state', 'toast', 'zoomBy',
-  ],
-  provides: { pct, runBenchmark, stressDialog, togglePerfOverlay },
-  shares: ['nextFrame'],
-});
+import { attach, pageFunction, replaceProvided } from './registry.js';
+import { bridge } from './door.js';
+import {
+  apply, applyQuiet, call, currentView, errorText, h, model, runCommand, setSnapshot, state, toast,
+} from './core.js';
+import { computeGeometry, forgetGeometry, patchGeometry } from './geometry.js';
+import { select } from './render.js';
+import { renderCanvas } from './canvas.js';
+import { clearHoverTrace, hoverTrace } from './routing.js';
+import { applyCamera, camera, contentBox, fitView, zoomBy } from './camera.js';
+import { discardAllowed } from './commands.js';
+import { field, selectInput } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
+import { confirmDiscard } from './graph.js';
+
+attach('perf', { provides: { nextFrame, pct, runBenchmark, stressDialog, togglePerfOverlay } });
 
 const PERF_TIMED = [
   ['renderCanvas', 'Draw canvas'],
@@ -114,7 +119,7 @@ function replySize(reply) {
 }
 
 function wrapBackend() {
-  if (!provided('bridge') || !bridge || typeof bridge.invoke !== 'function' || bridge.invoke.perfWrapped) return;
+  if (!bridge || typeof bridge.invoke !== 'function' || bridge.invoke.perfWrapped) return;
   const original = bridge.invoke;
   const wrapper = (command, args, options) =>
     timedCall('backend', () => original.call(bridge, command, args, options), (reply) => {
@@ -203,7 +208,9 @@ function drawPerfOverlay() {
   );
 }
 
-const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
+function nextFrame() {
+  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
+}
 
 // One step of the benchmark: each run is timed until its work is done and the next frame came.
 async function benchStep(label, runs, action) {

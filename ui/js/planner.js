@@ -9,14 +9,17 @@
 // is read with JSON.parse only, every caption goes into a text node, and a band whose numbers are
 // not finite is skipped rather than drawn somewhere absurd.
 
-attach('planner', {
-  uses: [
-    'apply', 'boxSizes', 'call', 'cssVar', 'currentView', 'dialogActions', 'errorText', 'field',
-    'fitView', 'h', 'model', 'openDialog', 's', 'selectInput', 'selectedElementIds', 'sharedDialog',
-    'switchView', 'toast',
-  ],
-  provides: { drawLanes, lanesBox, referenceDialog, referenceLaneField },
-});
+import { attach } from './registry.js';
+import {
+  apply, call, cssVar, currentView, errorText, h, model, s, selectedElementIds, toast,
+} from './core.js';
+import { boxSizes } from './geometry.js';
+import { switchView } from './render.js';
+import { fitView } from './camera.js';
+import { field, selectInput } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
+
+attach('planner', { provides: { drawLanes, lanesBox, referenceDialog, referenceLaneField } });
 
 const LANE_TOKENS = {
   source: 'gray',

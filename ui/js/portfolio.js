@@ -4,13 +4,15 @@
 // from the back end's `portfolio` command; what the user sets here is stored as ordinary element
 // properties, so connectors and owner surveys fill the same fields.
 
-attach('portfolio', {
-  uses: [
-    'call', 'cssVar', 'dialogActions', 'field', 'fit', 'goToElement', 'h', 'model', 'openDialog',
-    's', 'saveText', 'section', 'selectInput', 'sharedDialog', 'textInput',
-  ],
-  provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection, timeInfo, timeOf },
-});
+import { attach } from './registry.js';
+import { call, cssVar, h, model, s } from './core.js';
+import { fit } from './text.js';
+import { field, section, selectInput, textInput } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
+import { goToElement } from './issues.js';
+import { saveText } from './export.js';
+
+attach('portfolio', { provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection, timeInfo, timeOf } });
 
 const TIME = Object.freeze([
   { value: 'invest', label: 'Invest', token: 'green', description: 'Keep and develop: the business needs it and it is sound.' },

@@ -1,9 +1,8 @@
 'use strict';
 
-attach('property-keys', {
-  provides: { fieldsKey, pillKey, pointsKey },
-  shares: ['PROPERTY_KEYS'],
-});
+import { attach } from './registry.js';
+
+attach('property-keys', { provides: { fieldsKey, pillKey, pointsKey } });
 
 // The keys of the property maps of models, elements, relationships and views, and the prefixes
 // of keys that end in an id or a name, as the back end names them in
@@ -81,17 +80,20 @@ const PROPERTY_KEYS = Object.freeze({
   codePath: 'code.path',
   lifecycle: 'lifecycle',
 });
+// Exported by a list, so that the back-end test that reads the table finds its opening line as
+// it was.
+export { PROPERTY_KEYS };
 
 // Keys that end in an id: the bends of a line on a view, how a view shows a box's fields, and
 // how wide a view draws a group's label.
-function pointsKey(relId) {
+export function pointsKey(relId) {
   return `${PROPERTY_KEYS.pointsPrefix}${relId}`;
 }
 
-function fieldsKey(elementId) {
+export function fieldsKey(elementId) {
   return `${PROPERTY_KEYS.fieldsPrefix}${elementId}`;
 }
 
-function pillKey(elementId) {
+export function pillKey(elementId) {
   return `${PROPERTY_KEYS.pillPrefix}${elementId}`;
 }

@@ -7,13 +7,14 @@
 // regions of other features: the toolbar 100, the view tabs 300, the Components, Logos and
 // Model panes 600 to 620; the canvas draws at 700.
 
+import { attach, pageFunction, provided } from './registry.js';
+import {
+  $, applyBatch, currentView, defineFeature, h, info, kindOf, model, render, runCommand, s,
+  selectedElementIds, state, toast, tokenOf, vpOf,
+} from './core.js';
+import { LOGOS, LOGO_KIND, htmlTile, hydrateIcons, iconFor, luminance } from './logos.js';
+
 attach('render', {
-  uses: [
-    '$', 'LOGOS', 'LOGO_KIND', 'addElementAtCenter', 'addExistingAtCenter', 'applyBatch',
-    'currentView', 'defineFeature', 'flushNudge', 'h', 'htmlTile', 'hydrateIcons', 'iconFor',
-    'info', 'kindOf', 'luminance', 'model', 'render', 'runCommand', 's', 'selectedElementIds',
-    'state', 'stopFlow', 'toast', 'tokenOf', 'userComponentsSection', 'vpOf',
-  ],
   provides: {
     invertSelection, kindTile, logoKind, paletteSingleClick, renderPalette, renderToolbar, select,
     selectionOfIds, switchView, toggleInSelection, viewpointLabel,
@@ -42,7 +43,7 @@ function setIcon(button, name) {
 // A reply that only rewrote records (`fields`) leaves the same view open, so the buttons and
 // export rows that follow it stay as drawn: finding those rows walks the whole document, every
 // box of a large view with it.
-function renderToolbar(change = null) {
+export function renderToolbar(change = null) {
   const snapshot = state.snap;
   const openModel = model();
   // Written only when it differs: writing the title puts its text in anew and tells the
@@ -85,7 +86,7 @@ function renderToolbar(change = null) {
   if (relKind) relKind.value = state.relKind;
 }
 
-function viewpointLabel(viewpoint) {
+export function viewpointLabel(viewpoint) {
   return String(viewpoint?.label || '').replace(/\s*\([^)]*\)\s*$/, '');
 }
 
@@ -181,10 +182,10 @@ function onTabKey(event) {
   next.focus();
 }
 
-function switchView(id, selection = null, { keepTrail = false } = {}) {
-  if (provided('flushNudge')) flushNudge();
+export function switchView(id, selection = null, { keepTrail = false } = {}) {
+  if (provided('flushNudge')) pageFunction('flushNudge')();
   if (!keepTrail) state.trail = [];
-  if (state.flowPlay && state.flowPlay.view !== id && provided('stopFlow')) stopFlow();
+  if (state.flowPlay && state.flowPlay.view !== id && provided('stopFlow')) pageFunction('stopFlow')();
   if (state.highlight && state.highlight.viewId !== id) {
     state.highlight = null;
     const chip = document.getElementById('hl-chip');
@@ -203,7 +204,7 @@ function syncRelKind() {
   if (select) select.value = state.relKind;
 }
 
-function paletteSingleClick() {
+export function paletteSingleClick() {
   return state.input.palette === 'single';
 }
 
@@ -219,14 +220,14 @@ function wordMatcher(query) {
   return (text) => patterns.every((pattern) => pattern.test(text.toLowerCase()));
 }
 
-function kindTile(kind, className = '') {
+export function kindTile(kind, className = '') {
   return htmlTile(kind, tokenOf(kind), className);
 }
 
 function paletteItem(kind, suited) {
   const single = paletteSingleClick();
   const descriptor = kindOf(kind);
-  const addIt = () => addElementAtCenter(kind);
+  const addIt = () => pageFunction('addElementAtCenter')(kind);
   return h(
     'div',
     {
@@ -266,7 +267,7 @@ function paneShowing(id) {
   return Boolean(pane) && !pane.hidden;
 }
 
-function renderPalette() {
+export function renderPalette() {
   const list = $('#palette');
   if (!list || !state.catalog || !paneShowing('pane-components')) return;
   const single = paletteSingleClick();
@@ -279,7 +280,7 @@ function renderPalette() {
   const suitedKinds = new Set(viewpoint?.kinds || []);
   const sections = [];
   // The user's own components come first, when that script is on the page.
-  const own = provided('userComponentsSection') ? userComponentsSection(searching ? matches : null) : null;
+  const own = provided('userComponentsSection') ? pageFunction('userComponentsSection')(searching ? matches : null) : null;
   if (own) sections.push(own);
   if (!searching && suitedKinds.size) {
     const kinds = state.catalog.kinds.filter((descriptor) => suitedKinds.has(descriptor.kind));
@@ -309,7 +310,7 @@ function renderPalette() {
   list.replaceChildren(...sections);
 }
 
-function logoKind(logo) {
+export function logoKind(logo) {
   for (const [kind, slugs] of Object.entries(LOGO_KIND)) {
     const list = Array.isArray(slugs) ? slugs : String(slugs).split(/\s+/);
     if (list.includes(logo.slug)) return kind;
@@ -320,7 +321,7 @@ function logoKind(logo) {
 async function applyLogo(logo) {
   const ids = selectedElementIds();
   if (!ids.length) {
-    await addElementAtCenter(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
+    await pageFunction('addElementAtCenter')(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
     return;
   }
   await applyBatch(
@@ -455,7 +456,7 @@ function renderModelTree({ force = false } = {}) {
           ondragstart: (event) => event.dataTransfer.setData('text/x-element', element.id),
           onclick: (event) => listSelect(element.id, event, order),
           ondblclick: () => {
-            if (!onViewIds().has(element.id)) addExistingAtCenter(element.id);
+            if (!onViewIds().has(element.id)) pageFunction('addExistingAtCenter')(element.id);
           },
         },
         htmlTile(iconFor(element), tokenOf(element.kind), 'sm'),
@@ -511,7 +512,7 @@ function selectionElementIds(selection) {
   return [];
 }
 
-function select(selection) {
+export function select(selection) {
   const before = state.selection;
   if (sameSelection(before, selection)) return;
   const column = state.selectedColumn;
@@ -543,13 +544,13 @@ function listSelect(id, event, order) {
   select({ type: 'element', id });
 }
 
-function selectionOfIds(ids) {
+export function selectionOfIds(ids) {
   if (ids.length >= 2) return { type: 'multi', ids };
   if (ids.length === 1) return { type: 'element', id: ids[0] };
   return null;
 }
 
-function invertSelection() {
+export function invertSelection() {
   const view = currentView();
   if (!view) return;
   const chosen = new Set(selectedElementIds());
@@ -558,7 +559,7 @@ function invertSelection() {
   runCommand('announce', `${ids.length} selected`);
 }
 
-function toggleInSelection(id) {
+export function toggleInSelection(id) {
   const ids = selectedElementIds();
   const next = ids.includes(id) ? ids.filter((other) => other !== id) : [...ids, id];
   select(selectionOfIds(next));

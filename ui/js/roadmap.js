@@ -3,13 +3,16 @@
 // (or area), with decisions and drafts as milestones. The drawing is a standalone SVG that the
 // user can save as it is, so its colours are written as values, not theme variables.
 
-attach('roadmap', {
-  uses: [
-    'DAY_MS', 'call', 'dialogActions', 'fit', 'goToElement', 'h', 'model', 'openDialog', 's',
-    'saveText', 'sharedDialog', 'themeColour', 'xmlText',
-  ],
-  provides: { roadmapDialog },
-});
+import { attach } from './registry.js';
+import { call, h, model, s } from './core.js';
+import { fit } from './text.js';
+import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
+import { goToElement } from './issues.js';
+import { DAY_MS } from './health.js';
+import { themeColour } from './canvas-tools.js';
+import { saveText, xmlText } from './export.js';
+
+attach('roadmap', { provides: { roadmapDialog } });
 
 const PHASE_TOKENS = Object.freeze({ building: 'blue', live: 'green', 'phasing out': 'amber' });
 const ROADMAP = Object.freeze({ width: 980, label: 240, axis: 46, row: 26, lane: 22, right: 20, minYear: 56 });

@@ -9,13 +9,12 @@
 // of 32 × 32 cells made only where something touches them, and one set of them serves a whole
 // planning run.
 
-attach('route-search', {
-  provides: { gridOver, routeGrid, routeLines, runToEnd, search },
-  shares: ['DIRS', 'ROUTE_STEP'],
-});
+import { attach } from './registry.js';
 
-const ROUTE_STEP = 20;
-const DIRS = [
+attach('route-search', { provides: { gridOver, routeGrid, routeLines, runToEnd, search } });
+
+export const ROUTE_STEP = 20;
+export const DIRS = [
   [1, 0],
   [0, 1],
   [-1, 0],
@@ -262,7 +261,7 @@ class SearchState {
 }
 
 // The grid over all rectangles of a drawing, with its margin round them.
-function routeGrid(rects) {
+export function routeGrid(rects) {
   let minX = Infinity;
   let minY = Infinity;
   let maxX = -Infinity;
@@ -281,7 +280,7 @@ function routeGrid(rects) {
 }
 
 // An empty grid placed at (x0, y0): its four numbers are all a worker needs to make the same one.
-function gridOver(x0, y0, cols, rows) {
+export function gridOver(x0, y0, cols, rows) {
   return {
     x0,
     y0,
@@ -445,7 +444,7 @@ function expandSome(end, endSteps, grid, search) {
   return null;
 }
 
-function runToEnd(steps) {
+export function runToEnd(steps) {
   for (;;) {
     const { done, value } = steps.next();
     if (done) return value;
@@ -462,7 +461,7 @@ function search(start, end, grid) {
 // [sx, sy, sdir, ex, ey, edir], its start cell and direction and its end cell and arrival
 // direction. Gives per line its corners as a flat list [x, y, x, y, ...] in canvas units, or null
 // where its search failed. A generator, paused every few boxes and between and inside searches.
-function* routeLines(grid, boxes, ends) {
+export function* routeLines(grid, boxes, ends) {
   for (let i = 0; i < boxes.length; i += 1) {
     const box = boxes[i];
     markRect(grid, box.x, box.y, box.w, box.h, ROUTE_BOX_MARGIN, 1);

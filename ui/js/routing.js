@@ -9,12 +9,15 @@
 // where no worker can start. The canvas draws automatic paths until the plan is done, and a newer
 // key abandons an older plan.
 
+import { attach, pageFunction } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import { applyBatch, currentView, defineFeature, relById, state, toast } from './core.js';
+import { isAncestorOf, viewRelationships } from './geometry.js';
+import { isColumnLine, renderCanvas } from './canvas.js';
+import { autoSides, orthPoints, sidePoint } from './edges.js';
+import { DIRS, ROUTE_STEP, gridOver, routeGrid, routeLines, runToEnd } from './route-search.js';
+
 attach('routing', {
-  uses: [
-    'DIRS', 'LINES_ROUTE_KEY', 'PROPERTY_KEYS', 'ROUTE_STEP', 'afterThisTask', 'applyBatch', 'autoSides', 'currentView', 'inputPrefs',
-    'defineFeature', 'gridOver', 'isAncestorOf', 'isColumnLine', 'isSequence', 'orthPoints', 'relById', 'renderCanvas',
-    'routeGrid', 'routeLines', 'runToEnd', 'sidePoint', 'state', 'toast', 'viewRelationships',
-  ],
   provides: {
     clearHoverTrace, clearRoutes, hoverTrace, liveRoutes, routeAroundBoxes, routesLive,
   },
@@ -26,10 +29,13 @@ const ROUTE_SLICE_MS = 10;
 const HOVER_SHOW_MS = 140;
 const HOVER_CLEAR_MS = 120;
 
+// The view property that turns routing around boxes on for the view's lines.
+export const LINES_ROUTE_KEY = 'lines.route';
+
 let routeCache = { key: null, routes: new Map(), skipped: 0 };
 let routeJob = null;
 
-function routesLive(view = currentView()) {
+export function routesLive(view = currentView()) {
   return (view?.properties?.[LINES_ROUTE_KEY] || '') === 'around';
 }
 
@@ -406,7 +412,7 @@ function advanceJob(job) {
     // back by at least 4 ms once timers nest: with slices of 10 ms, a third more time waiting than
     // working. A task waits behind input and drawing all the same.
     if (now + longestStep >= until) {
-      afterThisTask(() => {
+      pageFunction('afterThisTask')(() => {
         if (advanceJob(job)) renderCanvas();
       });
       return false;
@@ -443,7 +449,7 @@ function savedRouteOps(view) {
   return { viewOps: Object.keys(viewOp.properties).length ? [viewOp] : [], relOps };
 }
 
-async function routeAroundBoxes() {
+export async function routeAroundBoxes() {
   const view = currentView();
   if (!view || !state.geometry) return;
   const started = performance.now();
@@ -457,7 +463,7 @@ async function routeAroundBoxes() {
   toast(`${n} line${n === 1 ? '' : 's'} routed around the boxes in ${ms} ms. They follow when you move boxes or lay out again.`);
 }
 
-async function clearRoutes() {
+export async function clearRoutes() {
   const view = currentView();
   if (!view) return;
   const properties = { [LINES_ROUTE_KEY]: '' };
@@ -477,7 +483,7 @@ function markDimmed(on) {
   for (const id of HOVER_DIMMED) document.getElementById(id)?.classList.toggle('hover-dim', on);
 }
 
-function clearHoverTrace() {
+export function clearHoverTrace() {
   clearTimeout(hover.timer);
   hover.timer = null;
   for (const { node, parent, next } of hover.moved) {
@@ -499,10 +505,10 @@ function clearHoverTrace() {
 // Whether the pointer's resting place may light a trace now. A picture being exported is
 // drawn on the canvas and must not come out lit.
 function hoverAllowed() {
-  return inputPrefs().hoverTrace !== 'off' && !state.drag && !state.highlight && !state.exporting;
+  return pageFunction('inputPrefs')().hoverTrace !== 'off' && !state.drag && !state.highlight && !state.exporting;
 }
 
-function hoverTrace(elementId, relId) {
+export function hoverTrace(elementId, relId) {
   clearHoverTrace();
   if (!elementId && !relId) return;
   const svg = document.getElementById('canvas');

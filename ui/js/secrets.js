@@ -3,17 +3,16 @@
 // The rules are the back end's own list (SECRET_PATTERNS, generated at build time), applied in
 // the same order with the same replacements, so a picture and an export mask alike.
 
-attach('secrets', {
-  uses: ['SECRET_PATTERNS'],
-  provides: { redactSecrets },
-});
+import { attach } from './registry.js';
+
+attach('secrets', { provides: { redactSecrets } });
 
 const SECRET_RULES = SECRET_PATTERNS.rules.map((rule) => ({
   pattern: new RegExp(rule.pattern.replaceAll('{keywords}', SECRET_PATTERNS.keywords.join('|')), 'giu'),
   replacement: rule.replacement,
 }));
 
-function redactSecrets(text) {
+export function redactSecrets(text) {
   let masked = String(text ?? '');
   for (const rule of SECRET_RULES) masked = masked.replace(rule.pattern, rule.replacement);
   return masked;

@@ -4,14 +4,15 @@
 // the window opens) and the preferences the pages keep in local storage, plus "Reset everything
 // to defaults". Tokens and passwords are never stored anywhere.
 
-attach('settings', {
-  uses: [
-    'PALETTES', 'THEMES', 'TOKENS', 'bodyValue', 'call', 'forgetConnections', 'h',
-    'inputSettingsSection', 'invoke', 'paletteOf', 'rememberDetails', 'setReviewSyncs', 'setTheme',
-    'shellDialog', 'state', 'textSizeSection', 'themeOf', 'toast',
-  ],
-  provides: { settingsDialog },
-});
+import { attach, provided } from './registry.js';
+import { call, h, invoke, state, toast } from './core.js';
+import { PALETTES, THEMES, TOKENS, bodyValue, paletteOf, setTheme, themeOf } from './themes.js';
+import { inputSettingsSection } from './input.js';
+import { setReviewSyncs } from './drafts.js';
+import { forgetConnections, rememberDetails } from './connectors/remember.js';
+import { shellDialog, textSizeSection } from './access.js';
+
+attach('settings', { provides: { settingsDialog } });
 
 const GPU_MODES = Object.freeze([
   { value: 'auto', label: 'Auto', hint: 'Use the graphics card when Chromium considers it reliable, software otherwise.' },

@@ -5,14 +5,17 @@
 // notes and text labels. All of it is element and view properties, so it travels with the model;
 // the drawing code asks here for colours, outlines, classes and visibility.
 
+import { attach, pageFunction, provided } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import {
+  cssVar, currentView, defineFeature, elementById, h, info, kindOf, model, s, state, toast, tokenOf,
+} from './core.js';
+import { propertiesOf } from './geometry.js';
+import { fitTo, sizeToFit, wrapTo } from './text.js';
+import { redrawChangedRecords } from './canvas.js';
+import { safeColor } from './nodes.js';
+
 attach('styling', {
-  uses: [
-    'CERT_LABELS', 'LAST_READ_ORDER', 'PROPERTY_KEYS', 'USAGE_FILTERS', 'ancestors', 'colorPicker',
-    'cssVar', 'currentView', 'defineFeature', 'elementById', 'field', 'fitTo', 'h', 'hasUsage',
-    'healthOf', 'info', 'kindOf', 'lastReadBucket', 'model', 'propertiesOf', 'redrawChangedRecords', 's',
-    'safeColor', 'selectInput', 'sizeToFit', 'state', 'timeInfo', 'timeOf', 'toast', 'tokenOf',
-    'usageHiddenCount', 'wrapTo',
-  ],
   provides: {
     borderDash, drawAnnotation, hiddenByState, legendSvg, lifecycleClass, markupText, nodeOutline,
     nodeToken, styleFields, swatchColor, viewStyleFields,
@@ -72,7 +75,7 @@ function hashToken(text) {
 }
 
 function ancestorIds(id) {
-  if (pageFunction('ancestors')) return ancestors(id).map((item) => (typeof item === 'object' && item ? item.id : item));
+  if (pageFunction('ancestors')) return pageFunction('ancestors')(id).map((item) => (typeof item === 'object' && item ? item.id : item));
   const chain = [];
   const seen = new Set([id]);
   for (let parent = elementById(id)?.parent; parent != null && !seen.has(parent); parent = elementById(parent)?.parent) {
@@ -93,7 +96,7 @@ function ownerOf(e) {
 }
 
 function certificationValue(value) {
-  const labels = provided('CERT_LABELS') ? CERT_LABELS : CERT_FALLBACK;
+  const labels = provided('certLabels') ? pageFunction('certLabels')() : CERT_FALLBACK;
   const full = (labels instanceof Map ? labels.get(value) : labels[value]) || '';
   return [full ? full.split(':')[0] : value, CERT_TOKENS[value] || 'gray'];
 }
@@ -105,7 +108,7 @@ function colorValue(by, e) {
     return found ? [found[1], found[2]] : null;
   }
   if (by === 'health') {
-    const level = pageFunction('healthOf') ? healthOf(e) : null;
+    const level = pageFunction('healthOf') ? pageFunction('healthOf')(e) : null;
     const name = typeof level === 'string' ? level : level?.level;
     return HEALTH_COLORS[name] ? [...HEALTH_COLORS[name]] : null;
   }
@@ -115,12 +118,12 @@ function colorValue(by, e) {
     return owner ? [owner, hashToken(owner)] : null;
   }
   if (by === 'lastread') {
-    const bucket = pageFunction('lastReadBucket') ? lastReadBucket(e) : null;
+    const bucket = pageFunction('lastReadBucket') ? pageFunction('lastReadBucket')(e) : null;
     return bucket ? [bucket[0] ?? bucket.label, bucket[1] ?? bucket.token] : null;
   }
   if (by === 'time') {
-    const value = pageFunction('timeOf') ? timeOf(e) : '';
-    const info = value && pageFunction('timeInfo') ? timeInfo(value) : null;
+    const value = pageFunction('timeOf') ? pageFunction('timeOf')(e) : '';
+    const info = value && pageFunction('timeInfo') ? pageFunction('timeInfo')(value) : null;
     return info ? [info.label ?? info[0], info.token ?? info[1]] : null;
   }
   if (by === 'technology') return e?.technology ? [e.technology, hashToken(e.technology)] : null;
@@ -135,7 +138,7 @@ function colorValue(by, e) {
   return null;
 }
 
-function nodeToken(e, view = currentView()) {
+export function nodeToken(e, view = currentView()) {
   const own = safeColor(propertiesOf(e)[PROPERTY_KEYS.styleColor]);
   if (own) return own;
   const by = propertiesOf(view)[PROPERTY_KEYS.styleColorBy];
@@ -152,7 +155,7 @@ function nodeOutline(e, view = currentView()) {
 }
 
 // The dash of the box's own border, else of its lifecycle; every way of drawing a box uses it.
-function borderDash(e) {
+export function borderDash(e) {
   const lifecycle = lifecycleOf(e);
   const border = propertiesOf(e)[PROPERTY_KEYS.styleBorder] || (lifecycle === 'plan' || lifecycle === 'build' ? 'dashed' : '');
   if (border === 'dashed') return 'stroke-dasharray:7 4';
@@ -198,7 +201,7 @@ function legendEntries(view = currentView()) {
     const order = LIFECYCLE.map(([, label]) => label);
     entries.sort((a, b) => order.indexOf(a[0]) - order.indexOf(b[0]));
   } else if (by === 'lastread') {
-    const order = provided('LAST_READ_ORDER') ? [...LAST_READ_ORDER] : READ_ORDER;
+    const order = provided('lastReadOrder') ? [...pageFunction('lastReadOrder')()] : READ_ORDER;
     entries.sort((a, b) => order.indexOf(a[0]) - order.indexOf(b[0]));
   } else {
     entries.sort((a, b) => String(a[0]).localeCompare(String(b[0])));
@@ -213,7 +216,7 @@ function legendTitle(view = currentView()) {
   return COLOR_BY.find(([value]) => value === by)?.[1] || by;
 }
 
-function swatchColor(token) {
+export function swatchColor(token) {
   const safe = safeColor(token) || 'gray';
   return safe.startsWith('#') ? safe : cssVar(safe);
 }
@@ -240,7 +243,7 @@ function renderLegend() {
 
 // Markup text for exports, which paste it into an SVG file: every model text is escaped, and a
 // colour is a token's computed value or a checked "#rrggbb".
-function markupText(text) {
+export function markupText(text) {
   return String(text ?? '').replace(/[&<>"']/g, (ch) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[ch]);
 }
 
@@ -251,7 +254,7 @@ function tokenValue(token) {
   return /^#[0-9a-f]{3,8}$|^rgba?\([0-9., ]+\)$/i.test(computed) ? computed : safe;
 }
 
-function legendSvg(x, y) {
+export function legendSvg(x, y) {
   const entries = legendEntries();
   if (!entries.length) return '';
   const longest = Math.max(...entries.map(([label]) => [...String(label)].length));
@@ -308,7 +311,7 @@ function styleFields(e, update) {
     h('span', { class: 'sw', style: `background:${swatchColor(nodeToken(e))}` }), own ? 'Custom' : 'Automatic');
   choose.addEventListener('click', () => {
     if (!pageFunction('colorPicker')) return;
-    colorPicker(choose, own.startsWith('#') ? own : '#2563eb', {
+    pageFunction('colorPicker')(choose, own.startsWith('#') ? own : '#2563eb', {
       title: 'Box colour',
       preview: (colour) => {
         e.properties = { ...p, [PROPERTY_KEYS.styleColor]: safeColor(colour) };
@@ -320,13 +323,13 @@ function styleFields(e, update) {
   });
   const swatches = h('div', { class: 'token-swatches' },
     ...COLOR_TOKENS.map((token) => h('button', { type: 'button', class: `tok${own === token ? ' on' : ''}`, title: token, style: `background:${cssVar(token)}`, onclick: () => store({ [PROPERTY_KEYS.styleColor]: token }) })));
-  const rows = [h('div', { class: 'color-field' }, field('Colour', choose), swatches, own ? h('button', { type: 'button', class: 'link', onclick: () => store({ [PROPERTY_KEYS.styleColor]: '' }) }, 'Reset') : null)];
+  const rows = [h('div', { class: 'color-field' }, pageFunction('field')('Colour', choose), swatches, own ? h('button', { type: 'button', class: 'link', onclick: () => store({ [PROPERTY_KEYS.styleColor]: '' }) }, 'Reset') : null)];
   if (kindOf(e.kind)?.domain !== 'annotation') {
     const group = drawnAsGroup(e.id, currentView());
     const borders = group ? [['', 'Dashed (group)'], ['solid', 'Solid'], ['dotted', 'Dotted']] : [['', 'Solid'], ['dashed', 'Dashed'], ['dotted', 'Dotted']];
     rows.push(h('div', { class: 'field-row' },
-      field('Border', selectInput('style-border', p[PROPERTY_KEYS.styleBorder] || '', borders.map(([value, label]) => h('option', { value }, label)), (value) => store({ [PROPERTY_KEYS.styleBorder]: value }))),
-      field('Lifecycle', selectInput('lifecycle', lifecycleOf(e), [h('option', { value: '' }, 'Not set'), ...LIFECYCLE.map(([value, label]) => h('option', { value }, label))], (value) => store({ [PROPERTY_KEYS.lifecycle]: value })))));
+      pageFunction('field')('Border', pageFunction('selectInput')('style-border', p[PROPERTY_KEYS.styleBorder] || '', borders.map(([value, label]) => h('option', { value }, label)), (value) => store({ [PROPERTY_KEYS.styleBorder]: value }))),
+      pageFunction('field')('Lifecycle', pageFunction('selectInput')('lifecycle', lifecycleOf(e), [h('option', { value: '' }, 'Not set'), ...LIFECYCLE.map(([value, label]) => h('option', { value }, label))], (value) => store({ [PROPERTY_KEYS.lifecycle]: value })))));
   }
   if (currentView()?.nodes.some((node) => node.element === e.id)) {
     rows.push(h('div', { class: 'btn-row' },
@@ -358,23 +361,23 @@ function viewStyleFields(view, update) {
   const store = (key, value) => update({ properties: { [key]: value } });
   return [
     h('div', { class: 'field-row' },
-      field('Colour boxes by', selectInput('view-color-by', stored, options, (value) => store(PROPERTY_KEYS.styleColorBy, value))),
-      field('Show', selectInput('view-state', p['state.show'] || '', STATES.map(([value, label]) => h('option', { value }, label)), (value) => store('state.show', value)))),
+      pageFunction('field')('Colour boxes by', pageFunction('selectInput')('view-color-by', stored, options, (value) => store(PROPERTY_KEYS.styleColorBy, value))),
+      pageFunction('field')('Show', pageFunction('selectInput')('view-state', p['state.show'] || '', STATES.map(([value, label]) => h('option', { value }, label)), (value) => store('state.show', value)))),
     usageFilterField(view, update),
   ];
 }
 
 function usageFilterField(view, update) {
-  if (!pageFunction('hasUsage') || !provided('USAGE_FILTERS')) return null;
-  if (!view.nodes.some((node) => hasUsage(elementById(node.element) || {}))) return null;
-  const hiddenNow = pageFunction('usageHiddenCount') ? usageHiddenCount(view) : 0;
+  if (!pageFunction('hasUsage') || !provided('usageFilters')) return null;
+  if (!view.nodes.some((node) => pageFunction('hasUsage')(elementById(node.element) || {}))) return null;
+  const hiddenNow = pageFunction('usageHiddenCount') ? pageFunction('usageHiddenCount')(view) : 0;
   const choose = async (value) => {
     await update({ properties: { 'usage.hide': value } });
-    const n = pageFunction('usageHiddenCount') ? usageHiddenCount() : 0;
+    const n = pageFunction('usageHiddenCount') ? pageFunction('usageHiddenCount')() : 0;
     toast(value ? `${n} table${n === 1 ? '' : 's'} hidden by when they were last read` : 'Showing every table');
   };
   return h('div', {},
-    field('Unused tables', selectInput('view-usage', propertiesOf(view)['usage.hide'] || '', [...USAGE_FILTERS].map(([value, label]) => h('option', { value }, label)), choose)),
+    pageFunction('field')('Unused tables', pageFunction('selectInput')('view-usage', propertiesOf(view)['usage.hide'] || '', [...pageFunction('usageFilters')()].map(([value, label]) => h('option', { value }, label)), choose)),
     hiddenNow ? h('p', { class: 'hint' }, `${hiddenNow} hidden on this view`) : null);
 }
 

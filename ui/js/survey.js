@@ -5,13 +5,13 @@
 // an answers file to the model: nothing is applied before the user has seen it here and left
 // it ticked.
 
-attach('survey', {
-  uses: [
-    'call', 'currentView', 'dialogActions', 'errorText', 'field', 'h', 'model', 'openDialog',
-    'selectedElementIds', 'setSnapshot', 'sharedDialog', 'statusLine', 'toast',
-  ],
-  provides: { surveyDialog },
-});
+import { attach } from './registry.js';
+import { call, currentView, errorText, h, model, selectedElementIds, setSnapshot, toast } from './core.js';
+import { field } from './inspector.js';
+import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
+import { statusLine } from './connectors/dialog-parts.js';
+
+attach('survey', { provides: { surveyDialog } });
 
 const SURVEY_TICKED = new Set(['description', 'owner', 'lifecycle', 'lifecycle.retire', 'apm.business_fit', 'apm.technical_fit', 'cost.annual']);
 

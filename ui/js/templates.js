@@ -6,13 +6,15 @@
 // The three catalogues come from the back end once per page load; the search box and the
 // groups' fold state decide what is drawn.
 
-attach('templates', {
-  uses: [
-    'apply', 'call', 'clearChangesOnCanvas', 'defineFeature', 'discardAllowed', 'h', 'hydrateIcons',
-    'model', 'paneLayout', 'saveLayout', 'setSnapshot', 'switchView', 'toast',
-  ],
-  provides: { loadSample },
-});
+import { attach, provided } from './registry.js';
+import { apply, call, defineFeature, h, model, setSnapshot, toast } from './core.js';
+import { hydrateIcons } from './logos.js';
+import { switchView } from './render.js';
+import { discardAllowed } from './commands.js';
+import { paneLayout, saveLayout } from './panes.js';
+import { clearChangesOnCanvas } from './changes.js';
+
+attach('templates', { provides: { loadSample } });
 
 const EXAMPLES = Object.freeze([
   {

@@ -5,14 +5,13 @@
 // measureContext (never from the SVG's layout, which would force a layout of the whole drawing) and are
 // cached; a per-font scale corrects set-ups where SVG text is drawn wider than measured.
 
-attach('text', {
-  uses: [
-    'C4_KINDS', 'applyBatch', 'boxSizes', 'currentView', 'elementById', 'isExternal', 'kindOf',
-    'render', 'showsFields', 'state', 'toast',
-  ],
-  provides: { clearTextCaches, fit, fitTo, setDesignFont, sizeToFit, textWidth, wrapTo },
-  shares: ['textDesignFont'],
-});
+import { attach } from './registry.js';
+import {
+  C4_KINDS, applyBatch, currentView, elementById, isExternal, kindOf, render, state, toast,
+} from './core.js';
+import { boxSizes, showsFields } from './geometry.js';
+
+attach('text', { provides: { clearTextCaches, fit, fitTo, setDesignFont, sizeToFit, textWidth, wrapTo } });
 
 const TEXT_SANS = '"DM Sans", system-ui, sans-serif';
 const TEXT_MONO = '"JetBrains Mono", monospace';
@@ -46,7 +45,7 @@ const textWidths = new Map();
 const fontScales = new Map();
 let measureContext = null;
 // A view's design swaps the sans family for its own font; monospace texts keep theirs.
-let textDesignFont = '';
+export let textDesignFont = '';
 
 function measuringContext() {
   if (!measureContext) measureContext = document.createElement('canvas').getContext('2d');
@@ -59,12 +58,12 @@ function textFontOf(className) {
   return { font: entry.font.replace(TEXT_SANS, textDesignFont), spacing: entry.spacing };
 }
 
-function setDesignFont(font) {
+export function setDesignFont(font) {
   if (font === textDesignFont) return;
   textDesignFont = font || '';
 }
 
-function clearTextCaches() {
+export function clearTextCaches() {
   textWidths.clear();
   fontScales.clear();
 }
@@ -97,7 +96,7 @@ function fontScale(font) {
   return scale;
 }
 
-function textWidth(text, className) {
+export function textWidth(text, className) {
   const value = String(text ?? '');
   const { font, spacing } = textFontOf(className);
   const key = `${font}\u0001${className}\u0001${value}`;
@@ -111,7 +110,7 @@ function textWidth(text, className) {
   return width;
 }
 
-function fitTo(text, px, className) {
+export function fitTo(text, px, className) {
   const value = String(text ?? '');
   if (!(px > 0)) return '';
   if (textWidth(value, className) <= px) return value;
@@ -147,7 +146,7 @@ function breakWordTo(word, px, className) {
   return pieces;
 }
 
-function wrapTo(text, px, className, lines = Infinity) {
+export function wrapTo(text, px, className, lines = Infinity) {
   const words = String(text ?? '').split(/\s+/).filter(Boolean);
   const out = [];
   let line = '';
@@ -173,7 +172,7 @@ function wrapTo(text, px, className, lines = Infinity) {
   return kept;
 }
 
-function fit(text, max) {
+export function fit(text, max) {
   const chars = [...String(text ?? '')];
   if (chars.length <= max) return chars.join('');
   return `${chars.slice(0, Math.max(1, max - 1)).join('')}${ELLIPSIS}`;
@@ -259,7 +258,7 @@ function fittedSize(element, view) {
   return { w: width, h: lines ? Math.max(sizes.node_height, 66 + 14 * lines + 4) : sizes.node_height };
 }
 
-async function sizeToFit(ids) {
+export async function sizeToFit(ids) {
   const view = currentView();
   if (!view || !ids || !ids.length) return null;
   const elements = ids.map((id) => elementById(id)).filter(Boolean);

@@ -5,13 +5,12 @@
 // every colour style is a table here. Whatever is applied, a last pass nudges text colours until
 // they read well on the surfaces they sit on.
 
-attach('themes', {
-  uses: ['currentView', 'render', 'state'],
-  provides: { applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf },
-  shares: ['PALETTES', 'THEMES', 'TOKENS'],
-});
+import { attach } from './registry.js';
+import { currentView, render, state } from './core.js';
 
-const TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
+attach('themes', { provides: { applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf } });
+
+export const TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
 const BUILT_IN_THEMES = new Set(['light', 'dark', 'blueprint', 'minimal']);
 const SURFACE_VARS = [
   '--bg',
@@ -31,7 +30,7 @@ function themeRecord(id, label, swatch, mode, colors = null, surfaces = null) {
   return Object.freeze({ id, label, swatch, mode, colors, surfaces });
 }
 
-const THEMES = Object.freeze([
+export const THEMES = Object.freeze([
   themeRecord('light', 'Light', '#ffffff', 'light'),
   themeRecord('dark', 'Dark', '#13151d', 'dark'),
   themeRecord('blueprint', 'Blueprint', '#0a192f', 'dark'),
@@ -77,7 +76,7 @@ const THEMES = Object.freeze([
 ]);
 
 // Main colours in TOKENS order; "Theme default" and "Monochrome" carry none of their own.
-const PALETTES = Object.freeze([
+export const PALETTES = Object.freeze([
   { id: 'theme', label: 'Theme default', colors: null },
   { id: 'vivid', label: 'Vivid', colors: ['#2563eb', '#0d9488', '#d97706', '#7c3aed', '#dc2626', '#059669', '#6b7280', '#4f46e5'] },
   { id: 'pastel', label: 'Pastel', colors: ['#7aa7e8', '#6cc7bc', '#e8b86b', '#b39ce8', '#ec8c8c', '#7fcf9f', '#a0a6b2', '#9a9ff0'] },
@@ -99,11 +98,11 @@ const PALETTES = Object.freeze([
 // The variables the last application put on the body, so the next one removes exactly those.
 let THEME_VARS = [];
 
-function themeOf(id) {
+export function themeOf(id) {
   return THEMES.find((theme) => theme.id === id) || THEMES[0];
 }
 
-function paletteOf(id) {
+export function paletteOf(id) {
   return PALETTES.find((palette) => palette.id === id) || null;
 }
 
@@ -133,7 +132,7 @@ function relativeLuminance(color) {
   return 0.2126 * r + 0.7152 * g + 0.0722 * b;
 }
 
-function contrastRatio(a, b) {
+export function contrastRatio(a, b) {
   const la = relativeLuminance(a);
   const lb = relativeLuminance(b);
   return (Math.max(la, lb) + 0.05) / (Math.min(la, lb) + 0.05);
@@ -173,7 +172,7 @@ function setBodyVar(name, value) {
   THEME_VARS.push(name);
 }
 
-function bodyValue(name) {
+export function bodyValue(name) {
   const value = getComputedStyle(document.body).getPropertyValue(name).trim();
   if (!value) return '#000000';
   // Plain hex needs no trip through the style engine.
@@ -260,12 +259,12 @@ function applyReadability() {
   for (const [name, color] of writes) setBodyVar(name, color);
 }
 
-function applyTheme(theme, paletteId) {
+export function applyTheme(theme, paletteId) {
   applyColors(theme, paletteId);
   applyReadability();
 }
 
-function setTheme(id, paletteId = state.palette || 'theme') {
+export function setTheme(id, paletteId = state.palette || 'theme') {
   const theme = themeOf(id);
   state.theme = theme.id;
   state.palette = paletteId;

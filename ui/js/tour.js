@@ -10,14 +10,18 @@
 // tutorial whose example or features this build lacks is listed, disabled, with the reason,
 // instead of walking the user into buttons that do nothing.
 
-attach('tour', {
-  uses: [
-    'addElementAtCenter', 'apply', 'call', 'compareWithVersion', 'currentView', 'defineFeature',
-    'elementById', 'fitView', 'h', 'model', 'openDialog', 'pageZoom', 'runCommand', 'select',
-    'setSnapshot', 'state', 'storedValue', 'switchView', 'toast',
-  ],
-  provides: { startTour, startTutorial, tutorialsDialog },
-});
+import { attach, pageFunction } from './registry.js';
+import {
+  apply, call, currentView, defineFeature, elementById, h, model, pageZoom, runCommand, setSnapshot, state,
+  toast,
+} from './core.js';
+import { select, switchView } from './render.js';
+import { fitView } from './camera.js';
+import { addElementAtCenter } from './interaction.js';
+import { openDialog } from './dialogs.js';
+import { compareWithVersion } from './changes.js';
+
+attach('tour', { provides: { startTour, startTutorial, tutorialsDialog } });
 
 const TOURED_KEY = 'quav-studio-toured';
 const TUTORIALS_DONE_KEY = 'quav-studio-tutorials';
@@ -469,7 +473,7 @@ function tutorialBlocker(tutorial) {
 
 function finishedTutorials() {
   try {
-    const stored = JSON.parse(storedValue(TUTORIALS_DONE_KEY) || '{}');
+    const stored = JSON.parse(pageFunction('storedValue')(TUTORIALS_DONE_KEY) || '{}');
     return stored && typeof stored === 'object' ? stored : {};
   } catch {
     return {};
@@ -490,7 +494,7 @@ function removeOffer() {
 }
 
 function offerTour() {
-  if (storedValue(TOURED_KEY)) return;
+  if (pageFunction('storedValue')(TOURED_KEY)) return;
   try {
     localStorage.setItem(TOURED_KEY, 'offered');
   } catch {

@@ -10,14 +10,16 @@
 // or a selection costs nothing, and a reply that arrives after a newer request went out is
 // dropped, so a slow answer never overwrites a fresh one.
 
-attach('trace', {
-  uses: [
-    'apply', 'call', 'centerOn', 'currentView', 'defineFeature', 'elementById', 'errorText',
-    'features', 'h', 'hasCommand', 'htmlTile', 'iconFor', 'kindOf', 'model', 'render', 'runCommand',
-    'select', 'state', 'switchView', 'toast', 'tokenOf',
-  ],
-  provides: { closeTrace, openTrace, traceToView },
-});
+import { attach, pageFunction } from './registry.js';
+import {
+  apply, call, currentView, defineFeature, elementById, errorText, features, h, hasCommand, kindOf, model,
+  render, runCommand, state, toast, tokenOf,
+} from './core.js';
+import { htmlTile, iconFor } from './logos.js';
+import { select, switchView } from './render.js';
+import { centerOn } from './camera.js';
+
+attach('trace', { provides: { closeTrace, openTrace, traceToView } });
 
 const TRACE_DEPTHS = [
   { value: 1, label: '1 hop' },
@@ -133,7 +135,7 @@ function openTrace(id, column = null) {
   refreshTrace();
 }
 
-function closeTrace() {
+export function closeTrace() {
   const wasTrace = Boolean(state.highlight && state.highlight.trace);
   state.traceState = null;
   traceRequests.asked = null;

@@ -2,13 +2,15 @@
 // The versions dialog: named copies of the model kept inside the model file, saved, restored,
 // compared with now and deleted, each as one undoable edit.
 
-attach('versions', {
-  uses: [
-    'apply', 'compareWithVersion', 'dialogActions', 'field', 'h', 'hydrateIcons', 'model',
-    'openDialog', 'render', 'state', 'switchView', 'toast',
-  ],
-  provides: { versionsDialog },
-});
+import { attach } from './registry.js';
+import { apply, h, model, render, state, toast } from './core.js';
+import { hydrateIcons } from './logos.js';
+import { switchView } from './render.js';
+import { field } from './inspector.js';
+import { dialogActions, openDialog } from './dialogs.js';
+import { compareWithVersion } from './changes.js';
+
+attach('versions', { provides: { versionsDialog } });
 
 function versionLine(version) {
   const saved = new Date(version.saved_at);

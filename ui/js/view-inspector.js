@@ -4,17 +4,20 @@
 // keys of the view's properties; each control sends only its own key, and empty text for a
 // default, so the back end removes the key rather than storing the default.
 
-attach('view-inspector', {
-  uses: [
-    'PROPERTY_KEYS', 'SPACING_GAPS', 'apply', 'assessmentDialog', 'bigPicture', 'button',
-    'clearRoutes', 'currentView', 'deleteView', 'designDialog', 'designOf', 'featurePart', 'field',
-    'h', 'htmlTile', 'hydrateIcons', 'issuesFor', 'laterButton', 'layoutOf', 'model', 'optionsOf',
-    'renderInspector', 'routeAroundBoxes', 'routesLive', 'runCommand', 'section', 'selectInput',
-    'sendEdit', 'setLayout', 'state', 'textArea', 'textInput', 'toast', 'toggleColumnLineage',
-    'vpOf',
-  ],
-  provides: { inferKeys, inspectView, redrawModelSection },
-});
+import { attach, pageFunction } from './registry.js';
+import { PROPERTY_KEYS } from './property-keys.js';
+import { apply, currentView, h, model, runCommand, state, toast, vpOf } from './core.js';
+import { htmlTile, hydrateIcons } from './logos.js';
+import { routesLive } from './routing.js';
+import { SPACING_GAPS, bigPicture, layoutOf, setLayout } from './layout-choices.js';
+import { designOf } from './designs.js';
+import {
+  button, featurePart, field, issuesFor, laterButton, renderInspector, section, selectInput, sendEdit,
+  textArea, textInput,
+} from './inspector.js';
+import { optionsOf } from './line-style.js';
+
+attach('view-inspector', { provides: { inferKeys, inspectView, redrawModelSection } });
 
 function modelSection(open) {
   const m = model();
@@ -207,7 +210,7 @@ function diagramStyleSection(view, update) {
       ? h(
           'label',
           { class: 'check' },
-          h('input', { type: 'checkbox', 'data-field': 'column-lineage', checked: state.columnLineage.has(view.id), onchange: () => toggleColumnLineage(view.id) }),
+          h('input', { type: 'checkbox', 'data-field': 'column-lineage', checked: state.columnLineage.has(view.id), onchange: () => pageFunction('toggleColumnLineage')(view.id) }),
           'Show column-level lineage',
         )
       : null,
@@ -262,7 +265,7 @@ function inspectView(view) {
           laterButton('assessmentDialog', { onclick: () => pageFunction('assessmentDialog')('view') }, 'ui-key', 'Data assessment…', 'Find likely keys, renamed columns and plain copies, for review'),
         ),
         featurePart('referenceControls', view, update),
-        h('div', { class: 'button-row' }, button('Delete view', () => deleteView(view), { cls: 'btn danger' })),
+        h('div', { class: 'button-row' }, button('Delete view', () => pageFunction('deleteView')(view), { cls: 'btn danger' })),
       ],
       { open: false },
     ),

@@ -5,19 +5,27 @@
 // known. The header value lives in its field while the dialog is open and is never stored; in
 // the search it goes only to the rows ticked "send credentials".
 
-attach('connectors/api', {
-  uses: [
-    'CONNECTOR_CHANNEL', 'bridge', 'defineConnector', 'dialogActions', 'field', 'h', 'htmlTile',
-    'invoke', 'kindOf', 'modeTabs', 'model', 'openDialog', 'pickTextFile', 'remember', 'remembered',
-    'runConnector', 'setSnapshot', 'statusLine',
-  ],
-  provides: { apiDialog, elementUrl },
-  shares: ['API_KINDS'],
-});
+import { attach } from '../registry.js';
+import { bridge } from '../door.js';
+import { h, invoke, kindOf, model, pickTextFile, setSnapshot } from '../core.js';
+import { htmlTile } from '../logos.js';
+import { field } from '../inspector.js';
+import { dialogActions, openDialog } from '../dialogs.js';
+import { CONNECTOR_CHANNEL, runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { modeTabs, statusLine } from './dialog-parts.js';
+import { defineConnector } from './hub.js';
+
+attach('connectors/api', { provides: { apiDialog, apiKinds, elementUrl } });
 
 const API_STORE_KEY = 'quav-studio-api';
 
 const API_KINDS = new Set(['application', 'service', 'api', 'api_gateway', 'software_system', 'container', 'user_interface']);
+
+// For the modules that load before this one and so ask the registry.
+function apiKinds() {
+  return API_KINDS;
+}
 
 // Where an element can be reached over HTTP: its spec, url or endpoint property when that is an
 // http(s) address, else "https://" and its host; empty when there is none.

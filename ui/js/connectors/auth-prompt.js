@@ -4,9 +4,12 @@
 // the browser, or to enter a device code on a web page. The back end sends each instruction as
 // "auth-prompt"; the bar shows the latest one, with "Copy code" when it holds a code.
 
-attach('connectors/auth-prompt', {
-  uses: ['bridge', 'h', 'hydrateIcons', 'toast'],
-});
+import { attach } from '../registry.js';
+import { bridge } from '../door.js';
+import { h, toast } from '../core.js';
+import { hydrateIcons } from '../logos.js';
+
+attach('connectors/auth-prompt');
 
 const AUTH_PROMPT_LIFETIME_MS = 15 * 60 * 1000;
 const authPromptView = { timer: null };

@@ -6,14 +6,17 @@
 // the resource groups and the options are remembered as the user's setting allows; no secret,
 // key password or token is ever stored.
 
-attach('connectors/azure', {
-  uses: [
-    'ENTRA_TOKEN_METHODS', 'brandTile', 'connectHub', 'defineConnector', 'dialogActions',
-    'entraFields', 'field', 'h', 'invoke', 'openDialog', 'remember', 'remembered', 'runConnector',
-    'statusLine',
-  ],
-  provides: { azureDialog },
-});
+import { attach } from '../registry.js';
+import { h, invoke } from '../core.js';
+import { field } from '../inspector.js';
+import { dialogActions, openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { brandTile, statusLine } from './dialog-parts.js';
+import { connectHub, defineConnector } from './hub.js';
+import { ENTRA_TOKEN_METHODS, entraFields } from './entra.js';
+
+attach('connectors/azure', { provides: { azureDialog } });
 
 const AZURE_STORE_KEY = 'quav-studio-azure';
 

@@ -6,13 +6,16 @@
 // folders, owners and branches are remembered as the user's setting allows; a token lives in its
 // field for one listing or scan and is emptied after a scan, whatever the outcome.
 
-attach('connectors/code', {
-  uses: [
-    'brandTile', 'call', 'chooseFolderInto', 'connectHub', 'defineConnector', 'dialogActions', 'errorText', 'field',
-    'h', 'modeTabs', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
-  ],
-  provides: { codeDialog },
-});
+import { attach } from '../registry.js';
+import { call, errorText, h } from '../core.js';
+import { field } from '../inspector.js';
+import { dialogActions, openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { brandTile, chooseFolderInto, modeTabs, statusLine } from './dialog-parts.js';
+import { connectHub, defineConnector } from './hub.js';
+
+attach('connectors/code', { provides: { codeDialog } });
 
 const CODE_STORE_KEY = 'quav-studio-code';
 const CODE_DEFAULT_FILES = 5000;

@@ -5,15 +5,19 @@
 // the desktop cannot reach, show the SQL to run there and import the downloaded results. The
 // connection stays in `state.dbx` until the program ends or the user disconnects.
 
-attach('connectors/databricks', {
-  uses: [
-    'brandTile', 'busyOn', 'call', 'changesButton', 'connectHub', 'dbxPicker', 'defineConnector',
-    'dialogActions', 'errorText', 'field', 'h', 'hydrateIcons', 'model', 'openDialog',
-    'renderToolbar', 'runTask', 'saveText', 'setSnapshot', 'state', 'statusLine', 'switchView',
-    'textDialog', 'warningHint', 'watchTask',
-  ],
-  provides: { databricksDialog, dbxConnectedText },
-});
+import { attach, pageFunction } from '../registry.js';
+import { call, errorText, h, model, setSnapshot, state } from '../core.js';
+import { hydrateIcons } from '../logos.js';
+import { renderToolbar, switchView } from '../render.js';
+import { field } from '../inspector.js';
+import { dialogActions, openDialog, textDialog, warningHint } from '../dialogs.js';
+import { busyOn, runTask, watchTask } from '../activity.js';
+import { changesButton } from '../changes.js';
+import { brandTile, statusLine } from './dialog-parts.js';
+import { connectHub, defineConnector } from './hub.js';
+import { dbxPicker } from './dbx-picker.js';
+
+attach('connectors/databricks', { provides: { databricksDialog, dbxConnectedText } });
 
 const DBX_STORE_KEY = 'quav-studio-dbx';
 // Written only while the user keeps "Remember this workspace" ticked; a token never is.
@@ -95,7 +99,7 @@ function dbxSection(number, title) {
   return h('h4', { class: 'dbx-step' }, h('span', { class: 'step-number', 'aria-hidden': 'true' }, String(number)), title);
 }
 
-function dbxConnectedText(connection) {
+export function dbxConnectedText(connection) {
   return `Connected to ${dbxHostText(connection.host)} as ${connection.user}`;
 }
 
@@ -106,7 +110,7 @@ function dbxShowToolbar() {
   if (state.dbx) button.title = dbxConnectedText(state.dbx);
 }
 
-function databricksDialog() {
+export function databricksDialog() {
   const saved = dbxSettings();
   const method = h('select', { 'aria-label': 'Sign in with' }, ...DBX_METHODS.map(([value, label]) => h('option', { value }, label)));
   method.value = DBX_METHODS.some(([value]) => value === saved.method) ? saved.method : 'token';
@@ -420,7 +424,7 @@ function databricksDialog() {
     try {
       const text = await call('dbx_script', { scope: currentScope() });
       textDialog('SQL for Databricks (run in the SQL editor, download each result as CSV)', text, () =>
-        saveText(text, 'quav-studio-databricks.sql', 'SQL', 'sql'));
+        pageFunction('saveText')(text, 'quav-studio-databricks.sql', 'SQL', 'sql'));
     } catch (error) {
       run.set(errorText(error), 'err');
     }

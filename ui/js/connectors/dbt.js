@@ -5,14 +5,16 @@
 // are remembered as the user's setting allows; the dbt Cloud token lives in its field for one
 // import and is emptied after it, whatever the outcome.
 
-attach('connectors/dbt', {
-  uses: [
-    'brandTile', 'bridge', 'browserPickText', 'call', 'chooseFolderInto', 'defineConnector',
-    'dialogActions', 'errorText', 'h', 'modeTabs', 'openDialog',
-    'remember', 'remembered', 'runConnector', 'statusLine',
-  ],
-  provides: { dbtDialog },
-});
+import { attach } from '../registry.js';
+import { bridge } from '../door.js';
+import { browserPickText, call, errorText, h } from '../core.js';
+import { dialogActions, openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { brandTile, chooseFolderInto, modeTabs, statusLine } from './dialog-parts.js';
+import { defineConnector } from './hub.js';
+
+attach('connectors/dbt', { provides: { dbtDialog } });
 
 const DBT_STORE_KEY = 'quav-studio-dbt';
 const DBT_CLOUD_DEFAULT_HOST = 'cloud.getdbt.com';

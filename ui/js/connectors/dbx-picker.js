@@ -5,10 +5,10 @@
 // picked catalog or schema covers everything below it, so the picks stay a short list of
 // the largest pieces chosen.
 
-attach('connectors/dbx-picker', {
-  uses: ['call', 'h', 'toast'],
-  provides: { dbxPicker },
-});
+import { attach } from '../registry.js';
+import { call, h, toast } from '../core.js';
+
+attach('connectors/dbx-picker', { provides: { dbxPicker } });
 
 const DBX_PICKER_TABLES_SHOWN = 400;
 const DBX_PICKER_FILTER_DELAY = 120;
@@ -41,7 +41,7 @@ function dbxPlural(count, word) {
 
 // `catalogs`: the connection's catalog records; `warehouse()`: the chosen warehouse id;
 // `initial`: {catalogs, schemas, tables} picked before.
-function dbxPicker({ catalogs, warehouse, initial }) {
+export function dbxPicker({ catalogs, warehouse, initial }) {
   const picked = new Set();
   for (const name of initial?.catalogs || []) picked.add(dbxPickKey('c', name));
   for (const name of initial?.schemas || []) picked.add(dbxPickKey('s', name));

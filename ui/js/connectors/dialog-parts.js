@@ -3,25 +3,27 @@
 // The pieces every connector dialog is built from: the source's tile, the "Preview" tag and
 // note, the status line and the tab bar of a dialog with several modes.
 
-attach('connectors/dialog-parts', {
-  uses: ['LOGO_BY_ID', 'bridge', 'call', 'h', 'htmlTile'],
-  provides: { brandTile, chooseFolderInto, modeTabs, previewNote, previewTag, statusLine, typePathNote },
-});
+import { attach } from '../registry.js';
+import { bridge } from '../door.js';
+import { call, h } from '../core.js';
+import { LOGO_BY_ID, htmlTile } from '../logos.js';
+
+attach('connectors/dialog-parts', { provides: { brandTile, chooseFolderInto, modeTabs, previewNote, previewTag, statusLine, typePathNote } });
 
 const PREVIEW_TOOLTIP =
   'Preview: built to the vendor’s documented API and tested with sample data; not yet proven on every real system. Tell us how it works for you.';
 
 // The brand's logo in its own colours when the logo table has it; the glyph on `token` otherwise.
-function brandTile(slug, fallbackGlyph, token) {
+export function brandTile(slug, fallbackGlyph, token) {
   const logo = LOGO_BY_ID.get(`brand:${slug}`);
   return htmlTile(logo || fallbackGlyph, token);
 }
 
-function previewTag() {
+export function previewTag() {
   return h('span', { class: 'preview-tag', title: PREVIEW_TOOLTIP }, 'Preview');
 }
 
-function previewNote(what = 'This source') {
+export function previewNote(what = 'This source') {
   return h(
     'p',
     { class: 'preview-note' },
@@ -33,7 +35,7 @@ function previewNote(what = 'This source') {
 
 // Where the back end reads a file or folder by its path and a browser, which tells a page no path,
 // shows the page: the path field takes the focus, and a note under its row says why it is typed.
-function typePathNote(input, what = 'folder') {
+export function typePathNote(input, what = 'folder') {
   const row = input.closest('.path-row') || input;
   let note = row.nextElementSibling;
   if (!note?.classList.contains('typed-path-note')) {
@@ -47,7 +49,7 @@ function typePathNote(input, what = 'folder') {
 
 // A folder for a path field: the program's own folder dialog where it shows one, else the typed
 // path with its note.
-async function chooseFolderInto(input) {
+export async function chooseFolderInto(input) {
   if (!(await bridge.fileDialogs())) return typePathNote(input, 'folder');
   const folder = await call('pick_folder', {}).catch(() => null);
   if (folder) input.value = folder;
@@ -55,7 +57,7 @@ async function chooseFolderInto(input) {
 }
 
 // A dialog's status line: `set(text, kind)` with "busy" (a spinner before the text), "ok" or "err".
-function statusLine() {
+export function statusLine() {
   const line = h('div', { class: 'status-line', role: 'status', 'aria-live': 'polite' });
   line.set = (text, kind = '') => {
     line.className = `status-line${kind === 'ok' || kind === 'err' ? ` ${kind}` : ''}`;
@@ -67,7 +69,7 @@ function statusLine() {
 
 // `modes`: [id, label] pairs; `panes`: each id's pane. Returns the bar and a function that tells
 // the open mode.
-function modeTabs(modes, initial, panes) {
+export function modeTabs(modes, initial, panes) {
   let open = initial;
   const tabs = modes.map(([id, label]) =>
     h('button', { type: 'button', class: 'mode-tab', role: 'tab', 'data-mode': id, onclick: () => show(id) }, label),

@@ -6,17 +6,17 @@
 // tenant, client ids and the certificate path, never a secret, key password or token, whose
 // inputs also never start filled.
 
-attach('connectors/entra', {
-  uses: ['call', 'field', 'h'],
-  provides: { entraFields },
-  shares: ['ENTRA_TOKEN_METHODS'],
-});
+import { attach } from '../registry.js';
+import { call, h } from '../core.js';
+import { field } from '../inspector.js';
+
+attach('connectors/entra', { provides: { entraFields } });
 
 const ENTRA_DEVICE_LOGIN = 'microsoft.com/devicelogin';
 
 // The sign-ins that can give a token for any scope a service asks: every method but a pasted
 // token, which is made for one service.
-const ENTRA_TOKEN_METHODS = [
+export const ENTRA_TOKEN_METHODS = [
   'azure_cli',
   'browser',
   'device_code',
@@ -74,7 +74,7 @@ const ENTRA_REQUEST_MEMBERS = {
   token: ['token'],
 };
 
-function entraFields(saved = {}, { only = null, label = 'Microsoft sign-in' } = {}) {
+export function entraFields(saved = {}, { only = null, label = 'Microsoft sign-in' } = {}) {
   const offered = ENTRA_METHODS.filter((row) => !only || only.includes(row.method));
   const remembered = saved || {};
   const start = offered.some((row) => row.method === remembered.method) ? remembered.method : offered[0]?.method;

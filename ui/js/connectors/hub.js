@@ -3,10 +3,14 @@
 // The Connect hub: the one dialog from which every source is reached. A card opens its source's
 // own dialog; a source whose dialog is not in this build says so instead of doing nothing.
 
-attach('connectors/hub', {
-  uses: ['brandTile', 'forgetConnections', 'h', 'htmlTile', 'openDialog', 'previewTag', 'toast'],
-  provides: { connectHub, defineConnector },
-});
+import { attach, pageFunction } from '../registry.js';
+import { h, toast } from '../core.js';
+import { htmlTile } from '../logos.js';
+import { openDialog } from '../dialogs.js';
+import { forgetConnections } from './remember.js';
+import { brandTile, previewTag } from './dialog-parts.js';
+
+attach('connectors/hub', { provides: { connectHub, defineConnector } });
 
 // The hub's groups in display order. The cards are not listed here: each source's page script
 // registers its own with `defineConnector`, so a new source joins the hub without an edit to it.
@@ -27,7 +31,7 @@ const registeredConnectors = { names: new Set(), cards: [] };
 // brand slug (absent for a glyph-only tile); `opens` names the page function the card calls,
 // with `args`; `preview` adds the "Preview" tag. Taken by name when clicked, so a build without
 // that dialog says so instead of failing.
-function defineConnector(name, { cards = [] } = {}) {
+export function defineConnector(name, { cards = [] } = {}) {
   if (registeredConnectors.names.has(name)) throw new Error(`the connector ${name} is defined twice`);
   for (const card of cards) {
     if (!HUB_GROUPS.includes(card.group)) throw new Error(`the card ${card.title} names no hub group (${card.group})`);
@@ -66,7 +70,7 @@ function hubCard(card) {
   );
 }
 
-function connectHub() {
+export function connectHub() {
   openDialog(
     [
       h('h3', {}, 'Connect a source'),

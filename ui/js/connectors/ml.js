@@ -4,13 +4,18 @@
 // registered models (versions, training data and code, serving) into the model. It borrows the
 // connection the Databricks dialog keeps in `state.dbx`; without one it offers that dialog.
 
-attach('connectors/ml', {
-  uses: [
-    'databricksDialog', 'dbxConnectedText', 'defineConnector', 'field', 'h', 'htmlTile',
-    'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'state', 'statusLine',
-  ],
-  provides: { mlModelsDialog },
-});
+import { attach } from '../registry.js';
+import { h, state } from '../core.js';
+import { htmlTile } from '../logos.js';
+import { field } from '../inspector.js';
+import { openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { previewNote, statusLine } from './dialog-parts.js';
+import { defineConnector } from './hub.js';
+import { databricksDialog, dbxConnectedText } from './databricks.js';
+
+attach('connectors/ml', { provides: { mlModelsDialog } });
 
 const ML_STORE_KEY = 'quav-studio-ml';
 // Catalogs every workspace has that hold no models of the user's own.

@@ -5,13 +5,16 @@
 // sign-in choice (without its secrets), the two check boxes and the ticked workspaces are
 // remembered as the user's setting allows; no token is ever stored.
 
-attach('connectors/powerbi', {
-  uses: [
-    'brandTile', 'defineConnector', 'entraFields', 'h', 'invoke', 'modeTabs', 'openDialog',
-    'pickTextFile', 'remember', 'remembered', 'runConnector', 'statusLine',
-  ],
-  provides: { powerBiDialog },
-});
+import { attach } from '../registry.js';
+import { h, invoke, pickTextFile } from '../core.js';
+import { openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { brandTile, modeTabs, statusLine } from './dialog-parts.js';
+import { defineConnector } from './hub.js';
+import { entraFields } from './entra.js';
+
+attach('connectors/powerbi', { provides: { powerBiDialog } });
 
 const POWERBI_STORE_KEY = 'quav-studio-pbi';
 

@@ -4,15 +4,14 @@
 // storage key. Members that identify a system or a person stay only while the user has switched
 // remembering on; options are always kept; passwords, tokens and keys are never handed in.
 
-attach('connectors/remember', {
-  uses: ['toast'],
-  provides: { forgetConnections, remember, rememberDetails, remembered },
-  shares: ['CONNECTION_KEYS', 'IDENTIFYING'],
-});
+import { attach } from '../registry.js';
+import { toast } from '../core.js';
+
+attach('connectors/remember', { provides: { forgetConnections, remember, rememberDetails, remembered } });
 
 // The keys "Forget saved connection details" clears. Pages that keep details of their own
 // append their key when they load.
-const CONNECTION_KEYS = [
+export const CONNECTION_KEYS = [
   'quav-studio-dbx',
   'quav-studio-sql',
   'quav-studio-azure',
@@ -29,7 +28,7 @@ const CONNECTION_KEYS = [
 
 // For each key, the members that identify a system or a person. A dotted name is one flat
 // member, not a path. Pages may add their own key's entry when they load.
-const IDENTIFYING = {
+export const IDENTIFYING = {
   'quav-studio-sql': ['server', 'user', 'databases', 'entra'],
   'quav-studio-azure': ['subscriptions', 'groups', 'entra'],
   'quav-studio-repo': ['path', 'name'],
@@ -57,7 +56,7 @@ const IDENTIFYING = {
 
 const REMEMBER_SWITCH_KEY = 'quav-studio-remember-details';
 
-function rememberDetails() {
+export function rememberDetails() {
   try {
     return localStorage.getItem(REMEMBER_SWITCH_KEY) === '1';
   } catch {
@@ -74,7 +73,7 @@ function strip(key, value) {
   return copy;
 }
 
-function remembered(key) {
+export function remembered(key) {
   let stored = {};
   try {
     const parsed = JSON.parse(localStorage.getItem(key) ?? '{}');
@@ -95,7 +94,7 @@ function remembered(key) {
   return kept;
 }
 
-function remember(key, value) {
+export function remember(key, value) {
   try {
     localStorage.setItem(key, JSON.stringify(strip(key, value)));
   } catch {
@@ -103,7 +102,7 @@ function remember(key, value) {
   }
 }
 
-function forgetConnections() {
+export function forgetConnections() {
   if (!window.confirm('Forget saved hosts, profiles, accounts, workspaces and folders for every source on this computer?')) return;
   for (const key of CONNECTION_KEYS) {
     try {

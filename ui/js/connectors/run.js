@@ -3,16 +3,17 @@
 // Every connector run starts here. All connectors report progress on one channel, so the pages
 // run one import at a time; the back end itself would take a second.
 
-attach('connectors/run', {
-  uses: [
-    'busyOn', 'call', 'changesButton', 'h', 'hydrateIcons', 'importedText', 'model', 'runTask',
-    'setSnapshot', 'switchView', 'watchTask',
-  ],
-  provides: { runConnector },
-  shares: ['CONNECTOR_CHANNEL'],
-});
+import { attach } from '../registry.js';
+import { call, h, model, setSnapshot } from '../core.js';
+import { hydrateIcons } from '../logos.js';
+import { switchView } from '../render.js';
+import { busyOn, runTask, watchTask } from '../activity.js';
+import { importedText } from '../drafts.js';
+import { changesButton } from '../changes.js';
 
-const CONNECTOR_CHANNEL = 'connector-progress';
+attach('connectors/run', { provides: { runConnector } });
+
+export const CONNECTOR_CHANNEL = 'connector-progress';
 
 // A status line over `element`: what `watchTask` keeps showing while the dialog is open.
 function connectorStatus(element) {
@@ -53,7 +54,7 @@ function connectorResult(result, label, summary, warnings, views) {
 
 // Resolves to the import's reply, or null when it did not run or failed. `shown.warnings` caps
 // the warning lines a dialog shows.
-async function runConnector(status, result, label, command, args, shown = {}) {
+export async function runConnector(status, result, label, command, args, shown = {}) {
   const running = busyOn(CONNECTOR_CHANNEL);
   if (running) {
     status.set(`${running.label} is still importing in the background; start this when it finishes.`, 'err');

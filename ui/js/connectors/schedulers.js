@@ -5,13 +5,18 @@
 // user's setting allows; passwords, tokens and keys live in their inputs for one run and are
 // emptied after it, whatever the outcome.
 
-attach('connectors/schedulers', {
-  uses: [
-    'ENTRA_TOKEN_METHODS', 'call', 'defineConnector', 'dialogActions', 'entraFields', 'field', 'h',
-    'htmlTile', 'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'statusLine',
-  ],
-  provides: { schedulersDialog },
-});
+import { attach } from '../registry.js';
+import { call, h } from '../core.js';
+import { htmlTile } from '../logos.js';
+import { field } from '../inspector.js';
+import { dialogActions, openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { previewNote, statusLine } from './dialog-parts.js';
+import { defineConnector } from './hub.js';
+import { ENTRA_TOKEN_METHODS, entraFields } from './entra.js';
+
+attach('connectors/schedulers', { provides: { schedulersDialog } });
 
 const SCHEDULER_STORE_KEY = 'quav-studio-sched';
 

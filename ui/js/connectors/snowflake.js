@@ -6,13 +6,17 @@
 // Entra fields' non-secret part are remembered as the user's setting allows; the token, the key
 // password and Entra secrets live in their fields for one run and are never stored.
 
-attach('connectors/snowflake', {
-  uses: [
-    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'entraFields', 'field',
-    'h', 'modeTabs', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
-  ],
-  provides: { snowflakeDialog },
-});
+import { attach } from '../registry.js';
+import { call, h } from '../core.js';
+import { field } from '../inspector.js';
+import { dialogActions, openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { brandTile, modeTabs, statusLine } from './dialog-parts.js';
+import { connectHub, defineConnector } from './hub.js';
+import { entraFields } from './entra.js';
+
+attach('connectors/snowflake', { provides: { snowflakeDialog } });
 
 const SNOWFLAKE_STORE_KEY = 'quav-studio-snowflake';
 
@@ -36,7 +40,7 @@ function snowflakeSection(step, title, ...content) {
   return h('div', { class: 'dlg-section' }, h('h4', {}, h('span', { class: 'step' }, step), title), ...content);
 }
 
-function snowflakeDialog() {
+export function snowflakeDialog() {
   const saved = remembered(SNOWFLAKE_STORE_KEY);
   const account = snowflakeInput(saved.account, 'xy12345.eu-west-1 or myorg-myaccount');
   const method = h('select', { 'aria-label': 'Sign in with' },

@@ -6,15 +6,19 @@
 // system stays remembered only while the user allows it; options always; a password, token, key
 // or pasted text never.
 
-attach('connectors/sources', {
-  uses: [
-    'CONNECTION_KEYS', 'IDENTIFYING', 'bridge', 'browserPickText', 'call', 'chooseFolderInto',
-    'connectHub', 'defineConnector', 'dialogActions', 'entraFields', 'errorText', 'field', 'h',
-    'htmlTile', 'openDialog', 'previewNote', 'remember', 'remembered', 'runConnector', 'statusLine',
-    'toast', 'typePathNote',
-  ],
-  provides: { sourcesDialog },
-});
+import { attach } from '../registry.js';
+import { bridge } from '../door.js';
+import { browserPickText, call, errorText, h, toast } from '../core.js';
+import { htmlTile } from '../logos.js';
+import { field } from '../inspector.js';
+import { dialogActions, openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { CONNECTION_KEYS, IDENTIFYING, remember, remembered } from './remember.js';
+import { chooseFolderInto, previewNote, statusLine, typePathNote } from './dialog-parts.js';
+import { connectHub, defineConnector } from './hub.js';
+import { entraFields } from './entra.js';
+
+attach('connectors/sources', { provides: { sourcesDialog } });
 
 const SOURCES_KEY = 'quav-studio-sources';
 

@@ -6,13 +6,17 @@
 // remembered as the user's setting allows; the password and the connection string live in
 // their fields while the dialog is open and are never stored.
 
-attach('connectors/sqlserver', {
-  uses: [
-    'brandTile', 'call', 'connectHub', 'defineConnector', 'dialogActions', 'entraFields', 'field',
-    'h', 'openDialog', 'remember', 'remembered', 'runConnector', 'statusLine',
-  ],
-  provides: { sqlServerDialog },
-});
+import { attach } from '../registry.js';
+import { call, h } from '../core.js';
+import { field } from '../inspector.js';
+import { dialogActions, openDialog } from '../dialogs.js';
+import { runConnector } from './run.js';
+import { remember, remembered } from './remember.js';
+import { brandTile, statusLine } from './dialog-parts.js';
+import { connectHub, defineConnector } from './hub.js';
+import { entraFields } from './entra.js';
+
+attach('connectors/sqlserver', { provides: { sqlServerDialog } });
 
 const SQLSERVER_STORE_KEY = 'quav-studio-sql';
 
