@@ -4,7 +4,7 @@
 // through one export dialog, the slide pictures a PowerPoint deck is made of, and presentation
 // mode, which shows the views full screen one at a time.
 
-attach('interchange', {
+attach('diagram-export', {
   uses: [
     'bridge', 'camera', 'cameraGlide', 'canvasBox', 'currentView', 'dialogActions', 'drawPng',
     'exportStatusLine', 'fitView', 'h', 'invoke', 'makingProgress', 'model', 'modelName',

@@ -6,11 +6,11 @@
 // view; a Mermaid flowchart arrives as elements and links. The reply offers to open each view it
 // made, laid out.
 
-attach('import', {
+attach('schema-import', {
   uses: [
-    'changesButton', 'defineConnector', 'defineFeature', 'dialogActions', 'errorText', 'field', 'h',
-    'invoke', 'model', 'openDialog', 'pickTextFile', 'runCommand', 'setSnapshot', 'statusLine',
-    'switchView', 'warningHint',
+    'changesButton', 'defineConnector', 'defineFeature', 'dialogActions', 'errorText', 'field',
+    'h', 'invoke', 'model', 'openDialog', 'pickTextFile', 'runCommand', 'setSnapshot',
+    'statusLine', 'switchView', 'warningHint',
   ],
   provides: { importDialog, importStatusText },
 });
