@@ -32,7 +32,7 @@ const CALLED = [
   ['shortcuts', 'js/commands.js'],
   ['databricks', 'js/commands.js'],
   ['snowflake', 'js/commands.js'],
-  ['announce', 'js/access.js'],
+  ['announce', 'js/keyboard-cursor.js'],
   ['offer-tours', 'js/tour.js'],
   ['layers', 'js/canvas-tools.js'],
   ['background', 'js/canvas-tools.js'],

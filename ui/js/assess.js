@@ -16,7 +16,7 @@ import {
 } from './core.js';
 import { fitView } from './camera.js';
 import { foldedKinds, layoutStep } from './layout-choices.js';
-import { field } from './inspector.js';
+import { field } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog, warningHint } from './dialogs.js';
 import { runTask } from './activity.js';
 import { ancestors } from './graph.js';

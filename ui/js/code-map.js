@@ -8,7 +8,8 @@ import { attach, pageFunction } from './registry.js';
 import { apply, call, defineFeature, elementById, h, invoke, kindOf, model, state } from './core.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
-import { button, section } from './inspector.js';
+import { button } from './form-controls.js';
+import { section } from './inspector.js';
 import { textDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
 

@@ -14,9 +14,8 @@ import { hydrateIcons } from './logos.js';
 import { select } from './render.js';
 import { viewCenter } from './camera.js';
 import { focusName } from './interaction.js';
-import {
-  field, laterButton, lazySelect, renderInspector, selectInput, textArea, textInput,
-} from './inspector.js';
+import { field, lazySelect, selectInput, textArea, textInput } from './form-controls.js';
+import { laterButton, renderInspector } from './inspector.js';
 
 attach('columns', {
   provides: {

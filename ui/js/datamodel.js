@@ -11,7 +11,8 @@ import {
 } from './core.js';
 import { switchView } from './render.js';
 import { modelName } from './commands.js';
-import { button, field, section } from './inspector.js';
+import { button, field } from './form-controls.js';
+import { section } from './inspector.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
 

@@ -9,7 +9,7 @@ import { fit } from './text.js';
 import { select } from './render.js';
 import { viewCenter } from './camera.js';
 import { focusName } from './interaction.js';
-import { field, selectInput, textArea, textInput } from './inspector.js';
+import { field, selectInput, textArea, textInput } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
 import { saveText } from './export.js';

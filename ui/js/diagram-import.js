@@ -12,10 +12,10 @@ import {
 } from './core.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
-import { field } from './inspector.js';
+import { field } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog, warningHint } from './dialogs.js';
 import { statusLine } from './connectors/dialog-parts.js';
-import { importStatusText } from './import.js';
+import { importStatusText } from './schema-import.js';
 
 attach('diagram-import', { provides: { diagramFormatLabel, importDiagramDialog } });
 

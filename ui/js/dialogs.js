@@ -10,7 +10,7 @@ import { bridge } from './door.js';
 import { apply, call, defineFeature, h, info, invoke, model, state, toast } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
-import { field } from './inspector.js';
+import { field } from './form-controls.js';
 
 attach('dialogs', {
   provides: {

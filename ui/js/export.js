@@ -18,7 +18,7 @@ import { viewpointLabel } from './render.js';
 import { canvasLayers, drawLaterBoxes, drawLaterLines, renderCanvas } from './canvas.js';
 import { relKindOf } from './edges.js';
 import { legendSvg } from './styling.js';
-import { field } from './inspector.js';
+import { field } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { changeChip } from './changes.js';
 import { statusLine } from './connectors/dialog-parts.js';

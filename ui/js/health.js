@@ -12,7 +12,8 @@ import {
 } from './core.js';
 import { idList, propertiesOf } from './geometry.js';
 import { glyphCopy } from './nodes.js';
-import { field, section } from './inspector.js';
+import { field } from './form-controls.js';
+import { section } from './inspector.js';
 import { goToElement } from './issues.js';
 import { ancestors, flowOf, lineageWalk } from './graph.js';
 

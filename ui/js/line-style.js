@@ -12,9 +12,8 @@ import { select } from './render.js';
 import { LINE_COLORS, edgeStyle, resetEnds, saveBends } from './edges.js';
 import { safeColor } from './nodes.js';
 import { UNAVAILABLE_TITLE } from './commands.js';
-import {
-  button, featurePart, field, issuesFor, renderInspector, selectInput, sendEdit, textInput,
-} from './inspector.js';
+import { button, field, selectInput, textInput } from './form-controls.js';
+import { featurePart, issuesFor, renderInspector, sendEdit } from './inspector.js';
 
 attach('line-style', { provides: { inspectRelationship, optionsOf } });
 

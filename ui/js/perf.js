@@ -13,10 +13,10 @@ import {
 import { computeGeometry, forgetGeometry, patchGeometry } from './geometry.js';
 import { select } from './render.js';
 import { renderCanvas } from './canvas.js';
-import { clearHoverTrace, hoverTrace } from './routing.js';
+import { clearHoverTrace, hoverTrace } from './hover-trace.js';
 import { applyCamera, camera, contentBox, fitView, zoomBy } from './camera.js';
 import { discardAllowed } from './commands.js';
-import { field, selectInput } from './inspector.js';
+import { field, selectInput } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { confirmDiscard } from './graph.js';
 

@@ -16,7 +16,7 @@ import {
 import { boxSizes } from './geometry.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
-import { field, selectInput } from './inspector.js';
+import { field, selectInput } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 
 attach('planner', { provides: { drawLanes, lanesBox, referenceDialog, referenceLaneField } });

@@ -7,7 +7,8 @@
 import { attach } from './registry.js';
 import { call, cssVar, h, model, s } from './core.js';
 import { fit } from './text.js';
-import { field, section, selectInput, textInput } from './inspector.js';
+import { field, selectInput, textInput } from './form-controls.js';
+import { section } from './inspector.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
 import { saveText } from './export.js';

@@ -10,7 +10,8 @@ import { PALETTES, THEMES, TOKENS, bodyValue, paletteOf, setTheme, themeOf } fro
 import { inputSettingsSection } from './input.js';
 import { setReviewSyncs } from './drafts.js';
 import { forgetConnections, rememberDetails } from './connectors/remember.js';
-import { shellDialog, textSizeSection } from './access.js';
+import { textSizeSection } from './text-size.js';
+import { shellDialog } from './shell-dialog.js';
 
 attach('settings', { provides: { settingsDialog } });
 

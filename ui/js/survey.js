@@ -7,7 +7,7 @@
 
 import { attach } from './registry.js';
 import { call, currentView, errorText, h, model, selectedElementIds, setSnapshot, toast } from './core.js';
-import { field } from './inspector.js';
+import { field } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { statusLine } from './connectors/dialog-parts.js';
 

@@ -6,7 +6,7 @@ import { attach } from './registry.js';
 import { apply, h, model, render, state, toast } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
-import { field } from './inspector.js';
+import { field } from './form-controls.js';
 import { dialogActions, openDialog } from './dialogs.js';
 import { compareWithVersion } from './changes.js';
 

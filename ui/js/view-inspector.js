@@ -11,10 +11,8 @@ import { htmlTile, hydrateIcons } from './logos.js';
 import { routesLive } from './routing.js';
 import { SPACING_GAPS, bigPicture, layoutOf, setLayout } from './layout-choices.js';
 import { designOf } from './designs.js';
-import {
-  button, featurePart, field, issuesFor, laterButton, renderInspector, section, selectInput, sendEdit,
-  textArea, textInput,
-} from './inspector.js';
+import { button, field, selectInput, textArea, textInput } from './form-controls.js';
+import { featurePart, issuesFor, laterButton, renderInspector, section, sendEdit } from './inspector.js';
 import { optionsOf } from './line-style.js';
 
 attach('view-inspector', { provides: { inferKeys, inspectView, redrawModelSection } });

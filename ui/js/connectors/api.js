@@ -9,7 +9,7 @@ import { attach } from '../registry.js';
 import { bridge } from '../door.js';
 import { h, invoke, kindOf, model, pickTextFile, setSnapshot } from '../core.js';
 import { htmlTile } from '../logos.js';
-import { field } from '../inspector.js';
+import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';
 import { CONNECTOR_CHANNEL, runConnector } from './run.js';
 import { remember, remembered } from './remember.js';

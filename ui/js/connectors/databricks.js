@@ -9,7 +9,7 @@ import { attach, pageFunction } from '../registry.js';
 import { call, errorText, h, model, setSnapshot, state } from '../core.js';
 import { hydrateIcons } from '../logos.js';
 import { renderToolbar, switchView } from '../render.js';
-import { field } from '../inspector.js';
+import { field } from '../form-controls.js';
 import { dialogActions, openDialog, textDialog, warningHint } from '../dialogs.js';
 import { busyOn, runTask, watchTask } from '../activity.js';
 import { changesButton } from '../changes.js';

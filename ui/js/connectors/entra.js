@@ -8,7 +8,7 @@
 
 import { attach } from '../registry.js';
 import { call, h } from '../core.js';
-import { field } from '../inspector.js';
+import { field } from '../form-controls.js';
 
 attach('connectors/entra', { provides: { entraFields } });
 

@@ -7,7 +7,7 @@
 import { attach } from '../registry.js';
 import { h, state } from '../core.js';
 import { htmlTile } from '../logos.js';
-import { field } from '../inspector.js';
+import { field } from '../form-controls.js';
 import { openDialog } from '../dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';

@@ -8,7 +8,7 @@
 import { attach } from '../registry.js';
 import { call, h } from '../core.js';
 import { htmlTile } from '../logos.js';
-import { field } from '../inspector.js';
+import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';

@@ -10,7 +10,7 @@ import { attach } from '../registry.js';
 import { bridge } from '../door.js';
 import { browserPickText, call, errorText, h, toast } from '../core.js';
 import { htmlTile } from '../logos.js';
-import { field } from '../inspector.js';
+import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';
 import { runConnector } from './run.js';
 import { CONNECTION_KEYS, IDENTIFYING, remember, remembered } from './remember.js';

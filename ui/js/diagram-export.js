@@ -13,7 +13,7 @@ import { modelName } from './commands.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { drawPng, exportStatusLine, makingProgress, saveFromDialog } from './export.js';
 
-attach('interchange', { provides: { exportDiagramDialog, presentMode, presentedDescription } });
+attach('diagram-export', { provides: { exportDiagramDialog, presentMode, presentedDescription } });
 
 // A diagram import writes where a view came from into its description; a slide, a published
 // site or a page shows what the view is about, and that note is none of it.

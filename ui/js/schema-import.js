@@ -9,13 +9,13 @@
 import { attach } from './registry.js';
 import { defineFeature, errorText, h, invoke, model, pickTextFile, runCommand, setSnapshot } from './core.js';
 import { switchView } from './render.js';
-import { field } from './inspector.js';
+import { field } from './form-controls.js';
 import { dialogActions, openDialog, warningHint } from './dialogs.js';
 import { changesButton } from './changes.js';
 import { statusLine } from './connectors/dialog-parts.js';
 import { defineConnector } from './connectors/hub.js';
 
-attach('import', { provides: { importDialog, importStatusText } });
+attach('schema-import', { provides: { importDialog, importStatusText } });
 
 const IMPORT_FORMATS = [
   ['auto', 'Detect automatically'],

@@ -1,0 +1,66 @@
+'use strict';
+
+// Publishing the read-only site: the views chosen, each drawn as the picture the site shows, go to
+// the back end, which writes the one HTML file with the catalog and the glossary around them.
+
+import { attach, pageFunction } from './registry.js';
+import { bridge } from './door.js';
+import { call, errorText, h, model, render, state } from './core.js';
+import { renderCanvas } from './canvas.js';
+import { modelName } from './commands.js';
+import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
+
+attach('publish-site', { provides: { publishDialog } });
+
+function publishDialog() {
+  const views = model()?.views || [];
+  const boxes = views.map((view) => h('input', { type: 'checkbox', checked: true, 'data-view': view.id }));
+  const status = h('p', { class: 'hint', role: 'status' });
+  const tick = (on) => boxes.forEach((box) => { box.checked = on; });
+
+  // Each chosen view is drawn as the picture the site shows, every box whole at full detail,
+  // made in parts as the picture exports are, so the progress shows and the page answers.
+  async function publish() {
+    const chosen = views.filter((view, index) => boxes[index].checked);
+    const progress = pageFunction('makingProgress')('site', (text) => { status.textContent = text; });
+    const kept = { viewId: state.viewId, selection: state.selection, highlight: state.highlight };
+    state.selection = null;
+    state.highlight = null;
+    const published = [];
+    try {
+      for (const [at, view] of chosen.entries()) {
+        state.viewId = view.id;
+        renderCanvas();
+        const svg = await pageFunction('svgPiecesInParts')({}, (done) => progress((at + done) / chosen.length));
+        published.push({ name: view.name, description: pageFunction('presentedDescription')(view), svg: bridge.textInPieces(svg) });
+      }
+    } catch (error) {
+      status.textContent = errorText(error);
+      return;
+    } finally {
+      Object.assign(state, kept);
+      render();
+    }
+    // The site stays in the back end until it is saved: read back whole, it held the page.
+    const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() }, { keepReply: true });
+    status.textContent = 'Choose where to save the site.';
+    try {
+      await pageFunction('saveText')(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
+    } finally {
+      sharedDialog().close('close');
+    }
+  }
+
+  openDialog([
+    h('h3', {}, 'Publish a read-only site'),
+    h('p', { class: 'hint' }, 'One HTML file anyone can open in a browser, with no install and no connection: the diagrams you choose, a searchable data catalog with columns, owners, certification, health and lineage, and the glossary. Credentials and connection details are never included.'),
+    h('div', { class: 'publish-views' }, ...views.map((view, index) => h('label', { class: 'check' }, boxes[index], h('span', {}, view.name)))),
+    h('p', {}, h('a', { href: '#', onclick: (event) => { event.preventDefault(); tick(true); } }, 'All'), ' · ',
+      h('a', { href: '#', onclick: (event) => { event.preventDefault(); tick(false); } }, 'None')),
+    status,
+    dialogActions(
+      h('button', { class: 'btn', value: 'cancel' }, 'Cancel'),
+      h('button', { type: 'button', class: 'btn primary', 'data-action': 'publish', onclick: publish }, 'Publish'),
+    ),
+  ]);
+}
