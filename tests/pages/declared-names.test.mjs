@@ -137,6 +137,26 @@ test('every page module imports exactly what it uses from earlier modules and as
   assert.deepEqual(declarationFaults(scripts, { outside: GENERATED }), []);
 });
 
+test('the import writer imports each name from its module, exports what others import and names the uses of later modules', () => {
+  const written = (modules) => plannedModules(Object.entries(modules).map(([file, source]) => ({ file, source })));
+  const before = {
+    'js/registry.js': 'export function attach() {}\nexport function spare() {}\n',
+    'js/a.js': "'use strict';\n\nattach('a');\nconst LIMIT = 3;\nfunction draw() {}\nexport function own() {}\n",
+    'js/connectors/b.js': "'use strict';\n\n// Header.\n\nimport { own } from '../a.js';\n\nattach('connectors/b');\nfunction go(LIMIT) { return draw(LIMIT) + later(); }\nconst KEPT = 1;\nexport { KEPT };\n",
+    'js/c.js': "attach('c');\nfunction later() {}\n",
+  };
+  const { planned, faults } = written(before);
+  assert.deepEqual(Object.fromEntries(planned.map(({ file, text }) => [file, text])), {
+    'js/registry.js': 'export function attach() {}\nfunction spare() {}\n',
+    'js/a.js': "'use strict';\n\nimport { attach } from './registry.js';\n\nattach('a');\nconst LIMIT = 3;\nexport function draw() {}\nfunction own() {}\n",
+    'js/connectors/b.js': "'use strict';\n\n// Header.\n\nimport { attach } from '../registry.js';\nimport { draw } from '../a.js';\n\nattach('connectors/b');\nfunction go(LIMIT) { return draw(LIMIT) + later(); }\nconst KEPT = 1;\nexport { KEPT };\n",
+    'js/c.js': "import { attach } from './registry.js';\n\nattach('c');\nfunction later() {}\n",
+  });
+  assert.deepEqual(faults, ["js/connectors/b.js uses later of js/c.js, which loads after it; ask pageFunction('later')"]);
+  const again = written(Object.fromEntries(planned.map(({ file, text }) => [file, text])));
+  assert.deepEqual(again.planned.filter(({ source, text }) => source !== text).map(({ file }) => file), [], 'a second run changes nothing');
+});
+
 test('the import lines and export keywords are as the import writer writes them', () => {
   const { planned, faults } = plannedModules(modules);
   assert.deepEqual(faults, []);
