@@ -7,7 +7,8 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import {
-  apply, call, defineFeature, errorText, h, invoke, model, selectedElementIds, setSnapshot, state, toast,
+  apply, call, defineFeature, errorText, h, invoke, model, saveText, selectedElementIds, setSnapshot, state,
+  toast,
 } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { fit } from './text.js';
@@ -238,7 +239,7 @@ function aiHistoryEntry(entry) {
   if (entry.answer !== undefined) {
     actions.push(
       h('button', { type: 'button', class: 'link', onclick: () => Promise.resolve(navigator.clipboard?.writeText(entry.answer)).then(() => toast('Copied')) }, 'Copy'),
-      h('button', { type: 'button', class: 'link', onclick: () => pageFunction('saveText')(entry.answer, `${model()?.name || 'Model'} ${entry.title}.md`, 'Markdown', 'md') }, 'Save…'),
+      h('button', { type: 'button', class: 'link', onclick: () => saveText(entry.answer, `${model()?.name || 'Model'} ${entry.title}.md`, 'Markdown', 'md') }, 'Save…'),
     );
   }
   return h('article', { class: `ai-entry${entry.error ? ' error' : ''}` }, h('h4', {}, entry.title), body, actions.length ? h('div', { class: 'ai-row' }, ...actions) : null);

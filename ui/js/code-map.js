@@ -5,7 +5,9 @@
 // ways), its source, its explanation in the AI panel, and call graphs.
 
 import { attach, pageFunction } from './registry.js';
-import { apply, call, defineFeature, elementById, h, invoke, kindOf, model, state } from './core.js';
+import {
+  apply, call, defineFeature, elementById, h, invoke, kindOf, model, saveText, state,
+} from './core.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
 import { button } from './form-controls.js';
@@ -171,7 +173,7 @@ async function showCodeSource(id) {
     return;
   }
   const name = String(source.path).split('/').pop() || e.name;
-  const dialog = textDialog(`${e.name} · ${source.path}:${source.start}`, source.text, () => pageFunction('saveText')(source.text, name, 'Source code', name.includes('.') ? name.split('.').pop() : 'txt'));
+  const dialog = textDialog(`${e.name} · ${source.path}:${source.start}`, source.text, () => saveText(source.text, name, 'Source code', name.includes('.') ? name.split('.').pop() : 'txt'));
   dialog.querySelector('textarea.code')?.classList.add('source');
 }
 

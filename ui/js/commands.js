@@ -16,7 +16,7 @@ import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
 import {
   apply, call, currentView, defineFeature, h, historyStep, model, pageZoom, pickTextFile, runCommand,
-  selectedElementIds, setSnapshot, state, toast,
+  saveText, selectedElementIds, setSnapshot, state, toast,
 } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { renderToolbar } from './render.js';
@@ -79,7 +79,7 @@ async function exportMermaid() {
   const view = currentView();
   if (!view) return;
   const text = await renderedExport('mermaid', view.id);
-  pageFunction('textDialog')(`Mermaid — ${view.name}`, text, () => pageFunction('saveText')(text, `${view.name}.mmd`, 'Mermaid diagram', 'mmd'));
+  pageFunction('textDialog')(`Mermaid — ${view.name}`, text, () => saveText(text, `${view.name}.mmd`, 'Mermaid diagram', 'mmd'));
 }
 
 async function exportDbml() {
@@ -90,12 +90,12 @@ async function exportDbml() {
     return;
   }
   const name = view ? view.name : modelName();
-  pageFunction('textDialog')(`DBML — ${name}`, text, () => pageFunction('saveText')(text, `${name}.dbml`, 'DBML', 'dbml'));
+  pageFunction('textDialog')(`DBML — ${name}`, text, () => saveText(text, `${name}.dbml`, 'DBML', 'dbml'));
 }
 
 async function exportReport() {
   const text = await renderedExport('markdown', null);
-  pageFunction('textDialog')('Architecture report (Markdown)', text, () => pageFunction('saveText')(text, `${modelName()}.md`, 'Markdown', 'md'));
+  pageFunction('textDialog')('Architecture report (Markdown)', text, () => saveText(text, `${modelName()}.md`, 'Markdown', 'md'));
 }
 
 async function autoLayout() {

@@ -14,7 +14,7 @@ attach('core', {
     $, apply, applyBatch, applyQuiet, call, canvasRect, cssVar, currentView, defineFeature,
     elementById, elementWhereabouts, errorText, gridStep, h, hasCommand, historyStep, invoke,
     browserPickBytes, browserPickText, isExternal, kindOf, model, pageZoom, panOnly, pickTextFile, placeFloating, relById, render,
-    runCommand, s, selectedElementIds, setSnapshot, snap, toast, tokenOf, vpOf, whenIdle,
+    runCommand, s, saveText, selectedElementIds, setSnapshot, snap, toast, tokenOf, vpOf, whenIdle,
   },
 });
 
@@ -469,6 +469,16 @@ export async function pickTextFile({ title, filterName, extensions }) {
     toast(errorText(error), 'error');
     throw error;
   }
+}
+
+// A text saved to the file the user chooses, as `save_text` answers it: the counterpart of
+// `pickTextFile`, here beside it because scripts all through the page save text. `content`: the
+// text, or its pieces (a large picture's, sent a piece at a time).
+export async function saveText(content, fileName, filterName, extension) {
+  if (Array.isArray(content)) content = bridge.textInPieces(content);
+  const path = await call('save_text', { content, fileName, filterName, extension });
+  if (path) toast(`Saved ${path}`);
+  return path;
 }
 
 function useDelta() {

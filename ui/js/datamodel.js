@@ -5,9 +5,10 @@
 // Every change goes through an edit operation, so each derivation and each naming fix is one
 // undo step; the catalogue of presets, dialects and logical types comes from the back end once.
 
-import { attach, pageFunction, provided } from './registry.js';
+import { attach, provided } from './registry.js';
 import {
-  apply, call, currentView, elementById, errorText, h, invoke, model, selectedElementIds, state, toast,
+  apply, call, currentView, elementById, errorText, h, invoke, model, saveText, selectedElementIds, state,
+  toast,
 } from './core.js';
 import { switchView } from './render.js';
 import { modelName } from './commands.js';
@@ -204,7 +205,7 @@ async function dataModellingDialog() {
 
 async function saveScript(text, base) {
   const args = [`${base}.sql`, 'SQL', 'sql'];
-  if (provided('saveText')) return pageFunction('saveText')(text, ...args);
+  if (provided('saveText')) return saveText(text, ...args);
   const [fileName, filterName, extension] = args;
   const path = await call('save_text', { content: text, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);

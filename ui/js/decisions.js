@@ -4,7 +4,7 @@
 // properties; a cleared field removes its key rather than storing an empty text.
 
 import { attach } from './registry.js';
-import { apply, call, currentView, elementById, h, model, toast } from './core.js';
+import { apply, call, currentView, elementById, h, model, saveText, toast } from './core.js';
 import { fit } from './text.js';
 import { select } from './render.js';
 import { viewCenter } from './camera.js';
@@ -12,7 +12,6 @@ import { focusName } from './interaction.js';
 import { field, selectInput, textArea, textInput } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
-import { saveText } from './export.js';
 
 attach('decisions', { provides: { adrEditor, decisionsDialog } });
 

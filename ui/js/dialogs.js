@@ -5,9 +5,9 @@
 // system is drawn into the same `#dialog` by `openDialog`; one that opens another swaps the
 // content in place.
 
-import { attach, pageFunction, provided } from './registry.js';
+import { attach, provided } from './registry.js';
 import { bridge } from './door.js';
-import { apply, call, defineFeature, h, info, invoke, model, state, toast } from './core.js';
+import { apply, call, defineFeature, h, info, invoke, model, saveText, state, toast } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
 import { field } from './form-controls.js';
@@ -239,7 +239,7 @@ async function aboutDialog() {
 
 async function saveLicences(text) {
   const args = ['Ruvek licences.txt', 'Text', 'txt'];
-  if (provided('saveText')) return pageFunction('saveText')(text, ...args);
+  if (provided('saveText')) return saveText(text, ...args);
   const [fileName, filterName, extension] = args;
   const path = await call('save_text', { content: text, fileName, filterName, extension });
   if (path) toast(`Saved ${path}`);

@@ -10,7 +10,7 @@ import { attach, pageFunction, provided } from './registry.js';
 import { bridge } from './door.js';
 import { redactSecrets } from './secrets.js';
 import {
-  LARGE_VIEW, call, currentView, elementById, errorText, h, invoke, kindOf, model, state, toast,
+  LARGE_VIEW, call, currentView, elementById, errorText, h, invoke, kindOf, model, saveText, state, toast,
 } from './core.js';
 import { applyTheme, themeOf } from './themes.js';
 import { viewRelationships, visibleColumns } from './geometry.js';
@@ -27,7 +27,7 @@ import { bytesBase64 } from './canvas-tools.js';
 attach('export', {
   provides: {
     buildSvg, buildSvgInParts, drawPng, escapeHtml, exportHtml, exportPng, exportShareCard,
-    exportStatusLine, exportSvg, makingProgress, pdfDialog, renderPng, saveFromDialog, saveText,
+    exportStatusLine, exportSvg, makingProgress, pdfDialog, renderPng, saveFromDialog,
     svgPiecesInParts, svgPixelSize, viewToExport, withPageFonts, xmlText,
   },
 });
@@ -783,14 +783,6 @@ async function renderShareCard() {
   context.textAlign = 'right';
   context.fillText('Made with Ruvek', CARD_WIDTH - 40, CARD_HEIGHT - 20);
   return card.toDataURL('image/png');
-}
-
-// `content`: the text, or its pieces (a large picture's, sent a piece at a time).
-export async function saveText(content, fileName, filterName, extension) {
-  if (Array.isArray(content)) content = bridge.textInPieces(content);
-  const path = await call('save_text', { content, fileName, filterName, extension });
-  if (path) toast(`Saved ${path}`);
-  return path;
 }
 
 async function saveBinary(base64, fileName, note = '') {

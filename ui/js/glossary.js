@@ -3,8 +3,8 @@
 // glossary_term, linked to what they describe by `describes` lines and to columns by the column
 // detail "term"; the back end writes the dictionary (and the published site) from them.
 
-import { attach, pageFunction } from './registry.js';
-import { apply, call, elementById, h, kindOf, model, render, state } from './core.js';
+import { attach } from './registry.js';
+import { apply, call, elementById, h, kindOf, model, render, saveText, state } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { kindLabel } from './designs.js';
 import { modelName } from './commands.js';
@@ -163,14 +163,14 @@ function glossaryDialog(openOn = null) {
 async function exportDictionary() {
   const text = await call('render_export', { format: 'dictionary', view: null });
   const base = `${modelName()} data dictionary`;
-  const dialog = textDialog('Data dictionary', text, () => pageFunction('saveText')(text, `${base}.md`, 'Markdown', 'md'));
+  const dialog = textDialog('Data dictionary', text, () => saveText(text, `${base}.md`, 'Markdown', 'md'));
   const actions = dialog.querySelector('.dialog-actions');
   actions?.prepend(h('button', {
     type: 'button',
     class: 'btn',
     onclick: async () => {
       const csv = await call('render_export', { format: 'dictionary_csv', view: null });
-      await pageFunction('saveText')(csv, `${base}.csv`, 'CSV', 'csv');
+      await saveText(csv, `${base}.csv`, 'CSV', 'csv');
     },
   }, 'Save as CSV'));
 }

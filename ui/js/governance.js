@@ -3,10 +3,9 @@
 // risks and decisions, with the Markdown report for export.
 
 import { attach } from './registry.js';
-import { call, cssVar, h, model } from './core.js';
+import { call, cssVar, h, model, saveText } from './core.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
-import { saveText } from './export.js';
 
 attach('governance', { provides: { governanceDialog } });
 

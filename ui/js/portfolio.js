@@ -5,13 +5,12 @@
 // properties, so connectors and owner surveys fill the same fields.
 
 import { attach } from './registry.js';
-import { call, cssVar, h, model, s } from './core.js';
+import { call, cssVar, h, model, s, saveText } from './core.js';
 import { fit } from './text.js';
 import { field, selectInput, textInput } from './form-controls.js';
 import { section } from './inspector.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
-import { saveText } from './export.js';
 
 attach('portfolio', { provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection, timeInfo, timeOf } });
 

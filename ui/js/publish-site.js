@@ -5,7 +5,7 @@
 
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
-import { call, errorText, h, model, render, state } from './core.js';
+import { call, errorText, h, model, render, saveText, state } from './core.js';
 import { renderCanvas } from './canvas.js';
 import { modelName } from './commands.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
@@ -45,7 +45,7 @@ function publishDialog() {
     const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() }, { keepReply: true });
     status.textContent = 'Choose where to save the site.';
     try {
-      await pageFunction('saveText')(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
+      await saveText(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
     } finally {
       sharedDialog().close('close');
     }

@@ -4,13 +4,13 @@
 // user can save as it is, so its colours are written as values, not theme variables.
 
 import { attach } from './registry.js';
-import { call, h, model, s } from './core.js';
+import { call, h, model, s, saveText } from './core.js';
 import { fit } from './text.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
 import { DAY_MS } from './health.js';
 import { themeColour } from './canvas-tools.js';
-import { saveText, xmlText } from './export.js';
+import { xmlText } from './export.js';
 
 attach('roadmap', { provides: { roadmapDialog } });
 

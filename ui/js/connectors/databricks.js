@@ -5,8 +5,8 @@
 // the desktop cannot reach, show the SQL to run there and import the downloaded results. The
 // connection stays in `state.dbx` until the program ends or the user disconnects.
 
-import { attach, pageFunction } from '../registry.js';
-import { call, errorText, h, model, setSnapshot, state } from '../core.js';
+import { attach } from '../registry.js';
+import { call, errorText, h, model, saveText, setSnapshot, state } from '../core.js';
 import { hydrateIcons } from '../logos.js';
 import { renderToolbar, switchView } from '../render.js';
 import { field } from '../form-controls.js';
@@ -424,7 +424,7 @@ export function databricksDialog() {
     try {
       const text = await call('dbx_script', { scope: currentScope() });
       textDialog('SQL for Databricks (run in the SQL editor, download each result as CSV)', text, () =>
-        pageFunction('saveText')(text, 'quav-studio-databricks.sql', 'SQL', 'sql'));
+        saveText(text, 'quav-studio-databricks.sql', 'SQL', 'sql'));
     } catch (error) {
       run.set(errorText(error), 'err');
     }
