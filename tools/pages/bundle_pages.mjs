@@ -16,7 +16,7 @@ import { bundleFaults, classicText, isGenerated, moduleFacts } from './page_modu
 export const SCRIPT_BUNDLE = 'js/bundle.js';
 export const STYLE_BUNDLE = 'css/bundle.css';
 
-const SCRIPT_TAG = /^[ \t]*<script src="([^"]+)"><\/script>\n/gm;
+const SCRIPT_TAG = /^[ \t]*<script src="([^"]+)"(?: type="module")?><\/script>\n/gm;
 const STYLE_TAG = /^[ \t]*<link rel="stylesheet" href="([^"]+)">\n/gm;
 
 // The joined text: the table of parts in a comment, then each part behind its file line.

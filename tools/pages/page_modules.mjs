@@ -25,7 +25,7 @@ export function isGenerated(file) {
 // The scripts index.html loads, in its order.
 export function pageScripts(uiFolder) {
   const page = readFileSync(join(uiFolder, 'index.html'), 'utf8');
-  return [...page.matchAll(/<script src="([^"]+)"><\/script>/g)].map((found) => found[1]);
+  return [...page.matchAll(/<script src="([^"]+)"(?: type="module")?><\/script>/g)].map((found) => found[1]);
 }
 
 function walk(node, visit) {
