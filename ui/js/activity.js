@@ -6,8 +6,8 @@
 
 attach('activity', {
   uses: [
-    'bridge', 'call', 'defineFeature', 'errorText', 'h', 'hydrateIcons', 'model', 'renderToolbar',
-    'runCommand', 'state', 'switchView', 'toast',
+    'bridge', 'call', 'defineFeature', 'disconnectDatabricks', 'disconnectSnowflake', 'errorText',
+    'h', 'hydrateIcons', 'model', 'renderToolbar', 'runCommand', 'state', 'switchView', 'toast',
   ],
   provides: { busyOn, runTask, watchTask },
 });
@@ -130,8 +130,7 @@ function liveConnections() {
       detail: `${String(databricks.host || '').replace(/^https:\/\//, '')} as ${databricks.user || ''}`,
       open: () => runCommand('databricks'),
       disconnect: async () => {
-        await call('dbx_disconnect', {});
-        state.dbx = null;
+        await pageFunction('disconnectDatabricks')?.();
         renderToolbar();
         renderActivity();
       },
@@ -144,8 +143,7 @@ function liveConnections() {
       detail: String(snowflake.host || ''),
       open: () => runCommand('snowflake'),
       disconnect: async () => {
-        await call('snowflake_disconnect', {});
-        state.snowflake = null;
+        await pageFunction('disconnectSnowflake')?.();
         renderToolbar();
         renderActivity();
       },

@@ -9,11 +9,11 @@
 attach('assistant', {
   uses: [
     'ENTRA_TOKEN_METHODS', 'bridge', 'call', 'databricksDialog', 'defineFeature', 'entraFields',
-    'errorText', 'fit', 'fitView', 'h', 'invoke', 'markdownHtml', 'model', 'previewTag', 'remember',
-    'remembered', 'renderAi', 'selectedElementIds', 'setSnapshot', 'snowflakeDialog', 'state',
-    'switchView', 'toast', 'toggleAi',
+    'errorText', 'fit', 'fitView', 'h', 'invoke', 'markdownHtml', 'model', 'previewTag',
+    'remember', 'remembered', 'renderAi', 'selectedElementIds', 'setSnapshot', 'snowflakeDialog',
+    'state', 'switchView', 'toast', 'toggleAi',
   ],
-  provides: { openAssistant, refreshAssistStatus, renderAssistant },
+  provides: { disconnectSnowflake, openAssistant, refreshAssistStatus, renderAssistant },
 });
 
 const MCP_REMOTE = 'mcp-remote@0.1.25';
@@ -113,6 +113,12 @@ async function refreshAssistStatus() {
   const account = assistState.status?.snowflake;
   if (account) state.snowflake = { ...(state.snowflake || {}), connected: true, host: account };
   else if (assistState.status) state.snowflake = null;
+}
+
+// The Snowflake account the back end holds ends there and here, as the connections list asks.
+async function disconnectSnowflake() {
+  await call('snowflake_disconnect', {});
+  state.snowflake = null;
 }
 
 // Only the settings are remembered: never a key or an Entra secret; the names of endpoints,
@@ -761,6 +767,8 @@ document.getElementById('dialog')?.addEventListener('close', () => {
 });
 
 defineFeature('assistant', {
+  // The Snowflake account the back end holds, shown in the connections list.
+  keys: { snowflake: null },
   // Asked once the pages have their first snapshot, so the start-up's own round trips go first.
   modelChanged: () => {
     if (pendingAskedAtStart) return;

@@ -8,13 +8,13 @@
 attach('canvas-tools', {
   uses: [
     'apply', 'applyCamera', 'boxSizes', 'camera', 'canvasRect', 'cssVar', 'currentView',
-    'defineFeature', 'elementById', 'h', 'info', 'isLargeView', 'kindOf', 'pickTextFile', 'popover',
-    'render', 'runCommand', 's', 'safeColor', 'snapToGrid', 'state', 'toast', 'tokenOf',
+    'defineFeature', 'elementById', 'h', 'info', 'isLargeView', 'kindOf', 'pickTextFile',
+    'popover', 'render', 'runCommand', 's', 'safeColor', 'snapToGrid', 'state', 'toast', 'tokenOf',
     'viewCenter', 'whenIdle',
   ],
   provides: {
-    addReferenceSvg, backgroundMenu, drawReference, layerShown, layersKey, layersMenu,
-    bytesBase64, referenceControls, renderMinimap, themeColour, toggleMinimap, utf8Base64,
+    addReferenceSvg, backgroundMenu, bytesBase64, drawReference, layerShown, layersKey, layersMenu,
+    referenceControls, renderMinimap, themeColour, toggleMinimap, utf8Base64,
   },
 });
 
@@ -30,9 +30,6 @@ const GRID_SIZES = Object.freeze([10, 16, 20, 25, 40, 50]);
 const MINIMAP_W = 200;
 const MINIMAP_H = 136;
 const REF_KEYS = Object.freeze(['ref.svg', 'ref.name', 'ref.x', 'ref.y', 'ref.w', 'ref.h', 'ref.opacity']);
-
-state.layers = { domains: new Set(), kinds: new Set(), solo: null };
-state.minimapMap = null;
 
 function storeCanvasSetting(key, value) {
   try {
@@ -591,6 +588,10 @@ if (document.readyState === 'loading') document.addEventListener('DOMContentLoad
 else wireMinimap();
 
 defineFeature('canvas-tools', {
+  keys: {
+    layers: { domains: new Set(), kinds: new Set(), solo: null },
+    minimapMap: null,
+  },
   renderers: [{ order: 120, on: ['all', 'moved', 'quiet', 'camera', 'drawn', 'fields'], render: () => {
     queueMinimap();
     renderLayersButton();

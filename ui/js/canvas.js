@@ -11,14 +11,15 @@ attach('canvas', {
     'defineFeature', 'designOf', 'drawBoundary', 'drawColumnEdges', 'drawDesignFrame', 'drawEdge',
     'drawLanes', 'drawNode', 'drawReference', 'drawRouteHandles', 'edgeStyle', 'elementById',
     'fitDrawnText', 'fitView', 'isLargeView', 'isSelectedRel', 'isSequence', 'labelBox',
-    'lineColor', 'linePorts', 'liveRoutes', 'mergedOutlines', 'movedGeometry', 'paletteSingleClick',
-    'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's', 'samePieces', 'samePort',
-    'settleCanvas', 'showsFields', 'state', 'statusBadges', 'toWorld', 'unslideCanvas',
-    'viewRelationships', 'whenIdle', 'withChangeMark',
+    'lineColor', 'linePorts', 'liveRoutes', 'mergedOutlines', 'movedGeometry',
+    'paletteSingleClick', 'refreshGeometry', 'render', 'routeCrosses', 'routeEdge', 's',
+    'samePieces', 'samePort', 'settleCanvas', 'showsFields', 'state', 'statusBadges', 'toWorld',
+    'unslideCanvas', 'viewRelationships', 'whenIdle', 'withChangeMark',
   ],
   provides: {
-    canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, isColumnLine, redrawChangedRecords,
-    redrawInPlace, renderCanvas, sameAttributeNames, scheduleRefresh,
+    canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, isColumnLine,
+    redrawChangedRecords, redrawInPlace, releaseCanvas, renderCanvas, sameAttributeNames,
+    scheduleRefresh,
   },
 });
 
@@ -964,6 +965,26 @@ function redrawCanvas(change) {
   renderCanvas();
 }
 
+// A picture made in parts holds the drawing while it reads it between the page's turns; a draw
+// asked for meanwhile is missed, and made by the picture once it lets go.
+function holdCanvas() {
+  state.canvasHeld = true;
+}
+
+// Lets go of the hold, and answers whether a draw was missed while it was held.
+function releaseCanvas() {
+  const missed = state.canvasHeld === 'missed';
+  state.canvasHeld = false;
+  return missed;
+}
+
 defineFeature('canvas', {
+  keys: {
+    canvasHeld: false,
+    rendering: false,
+    renderedAt: null,
+    ports: null,
+    drawnRoutes: null,
+  },
   renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look', 'fields'], render: redrawCanvas }],
 });

@@ -8,10 +8,11 @@
 attach('core', {
   uses: ['DIAGRAM_FORMATS', 'PROPERTY_KEYS', 'QUAV_ICONS', 'bridge', 'flushNudge'],
   provides: {
-    $, apply, applyBatch, applyQuiet, call, canvasRect, cssVar, currentView, defineFeature,
-    elementById, elementWhereabouts, errorText, gridStep, h, hasCommand, historyStep, invoke,
-    browserPickBytes, browserPickText, isExternal, kindOf, model, pageZoom, panOnly, pickTextFile, placeFloating, relById, render,
-    runCommand, s, selectedElementIds, setSnapshot, snap, toast, tokenOf, vpOf, whenIdle,
+    $, apply, applyBatch, applyQuiet, browserPickBytes, browserPickText, call, canvasRect, cssVar,
+    currentView, defineFeature, elementById, elementWhereabouts, errorText, gridStep, h,
+    hasCommand, historyStep, invoke, isExternal, kindOf, model, pageZoom, panOnly, pickTextFile,
+    placeFloating, relById, render, runCommand, s, selectedElementIds, setSnapshot, snap, toast,
+    tokenOf, vpOf, whenIdle,
   },
   shares: [
     'BOUND_PAD', 'BOUND_TOP', 'C4_KINDS', 'CANVAS_REACH', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'ICONS',
@@ -96,7 +97,7 @@ const state = {
   palette: 'theme',
   lockLayout: readStoredLock(),
   spacePan: false,
-  // `input`: the mouse and keyboard preferences, read through their cache (input.js).
+  // The features add the keys they keep (`defineFeature`).
 };
 
 const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
@@ -127,15 +128,22 @@ const features = {
 // drawing functions) must call it by its global name inside `render`, not be that function.
 // `modelChanged({ resetView, viewOpened })` runs for every new snapshot, before the window is
 // drawn. `commands`: command name to its handler. `state`: the feature's record, kept as
-// `state[name]`.
-function defineFeature(name, { state: own, renderers = [], modelChanged = null, commands = {} } = {}) {
+// `state[name]`. `keys`: keys of the page state the feature keeps under names of their own, with
+// their first values (a getter stays a getter), for what other scripts and the page tests have
+// long read by those names. The script that declares a key, here or in the record above, is the
+// one that changes it; another asks it through a function it offers.
+function defineFeature(name, { state: own, keys = {}, renderers = [], modelChanged = null, commands = {} } = {}) {
   if (features.names.has(name)) throw new Error(`the feature ${name} is defined twice`);
   if (own !== undefined && Object.hasOwn(state, name)) throw new Error(`the state record already holds ${name}`);
+  for (const key of Object.keys(keys)) {
+    if (Object.hasOwn(state, key) || (own !== undefined && key === name)) throw new Error(`the state record already holds ${key}`);
+  }
   for (const command of Object.keys(commands)) {
     if (features.commands.has(command)) throw new Error(`the command ${command} is answered twice`);
   }
   features.names.add(name);
   if (own !== undefined) state[name] = own;
+  Object.defineProperties(state, Object.getOwnPropertyDescriptors(keys));
   for (const renderer of renderers) {
     for (const kind of renderer.on) {
       const list = features.renderers.get(kind) || [];

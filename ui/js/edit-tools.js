@@ -223,4 +223,4 @@ function historyPopover(anchor = document.getElementById('history-btn')) {
   return box;
 }
 
-defineFeature('edit-tools');
+defineFeature('edit-tools', { keys: { clipboard: undefined } });

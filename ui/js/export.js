@@ -9,10 +9,11 @@
 attach('export', {
   uses: [
     'LARGE_VIEW', 'applyTheme', 'bridge', 'bytesBase64', 'call', 'canvasLayers', 'changeChip',
-    'currentView', 'dialogActions', 'drawLaterBoxes', 'drawLaterLines', 'elementById', 'errorText',
-    'field', 'h', 'invoke', 'kindOf', 'legendSvg', 'model', 'openDialog', 'presentedDescription',
-    'redactSecrets', 'relKindOf', 'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf',
-    'toast', 'viewRelationships', 'viewpointLabel', 'visibleColumns',
+    'currentView', 'defineFeature', 'dialogActions', 'drawLaterBoxes', 'drawLaterLines',
+    'elementById', 'errorText', 'field', 'h', 'holdCanvas', 'invoke', 'kindOf', 'legendSvg',
+    'model', 'openDialog', 'presentedDescription', 'redactSecrets', 'relKindOf', 'releaseCanvas',
+    'renderCanvas', 'sharedDialog', 'state', 'statusLine', 'themeOf', 'toast', 'viewRelationships',
+    'viewpointLabel', 'visibleColumns',
   ],
   provides: {
     buildSvg, buildSvgInParts, drawPng, escapeHtml, exportHtml, exportPng, exportShareCard,
@@ -512,7 +513,7 @@ async function pictureInParts(options = {}, progress = null) {
       document.getElementById('canvas')?.style.setProperty('content-visibility', 'hidden');
       renderCanvas({ later: true });
     }
-    state.canvasHeld = true;
+    holdCanvas();
     if (!whole) return await inParts(pictureParts(options), progress);
     const lines = viewRelationships(state.geometry).length || 1;
     await grownInParts(viewport, drawLaterLines, (left) => progress?.(0.1 * (1 - left / lines)));
@@ -523,8 +524,7 @@ async function pictureInParts(options = {}, progress = null) {
     // The whole drawing is taken down a slice at a time while still held and hidden, as it was
     // put up.
     if (whole) await takeDownInParts();
-    const missed = state.canvasHeld === 'missed';
-    state.canvasHeld = false;
+    const missed = releaseCanvas();
     if (whole) state.exporting = false;
     viewport?.style.removeProperty('visibility');
     document.getElementById('canvas')?.style.removeProperty('content-visibility');
@@ -1098,3 +1098,5 @@ function pdfDialog() {
     });
   }
 }
+
+defineFeature('export', { keys: { exporting: false } });

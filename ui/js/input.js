@@ -6,7 +6,7 @@
 // (`state.input` reads through here), so a change takes effect at once.
 
 attach('input', {
-  uses: ['h', 'render', 'state'],
+  uses: ['defineFeature', 'h', 'render'],
   provides: { addsToSelection, inputPrefs, inputSettingsSection },
 });
 
@@ -204,4 +204,10 @@ function inputSettingsSection(repaint = () => {}) {
 }
 
 // The canvas and the lists read `state.input` where they act; it reads through the cache.
-Object.defineProperty(state, 'input', { get: inputPrefs, enumerable: true, configurable: true });
+defineFeature('input', {
+  keys: {
+    get input() {
+      return inputPrefs();
+    },
+  },
+});

@@ -8,16 +8,16 @@ attach('interaction', {
   uses: [
     'LINE_END_KEYS', 'LOGO_BY_ID', 'PROPERTY_KEYS', 'STARTER_COLUMNS', 'addsToSelection',
     'anchorAt', 'apply', 'applyBatch', 'applyCamera', 'applyQuiet', 'bendIndex', 'boxSizes',
-    'camera', 'canvasHit', 'center', 'currentView', 'elementById', 'forgetGeometry', 'formatPoints', 'gridStep',
-    'groupLabel', 'hasCommand', 'isSelectedRel', 'kindOf', 'logoKind', 'nearestT', 'panOnly',
-    'parsePoints', 'patchGeometry', 'pillKey', 'pointsKey', 'relById', 'renderCanvas', 'resetEnds',
-    'runCommand', 's', 'saveBends', 'select', 'selectedElementIds', 'setBends', 'snap', 'state',
-    'textWidth', 'toWorld', 'toast', 'toggleInSelection', 'viewCenter', 'viewRelationships',
-    'zoomBy',
+    'camera', 'canvasHit', 'center', 'currentView', 'defineFeature', 'elementById',
+    'forgetGeometry', 'formatPoints', 'gridStep', 'groupLabel', 'hasCommand', 'isSelectedRel',
+    'kindOf', 'logoKind', 'nearestT', 'panOnly', 'parsePoints', 'patchGeometry', 'pillKey',
+    'pointsKey', 'relById', 'renderCanvas', 'resetEnds', 'runCommand', 's', 'saveBends', 'select',
+    'selectedElementIds', 'setBends', 'snap', 'state', 'textWidth', 'toWorld', 'toast',
+    'toggleInSelection', 'viewCenter', 'viewRelationships', 'zoomBy',
   ],
   provides: {
-    addElementAtCenter, addExistingAtCenter, flushNudge, focusField, focusName, gridRound, nudge,
-    resetSize, snapToGrid, viewNodeMap,
+    addElementAtCenter, addExistingAtCenter, endDragGeometry, flushNudge, focusField, focusName,
+    gridRound, nudge, patchDragGeometry, resetSize, snapToGrid, viewNodeMap,
   },
 });
 
@@ -356,10 +356,20 @@ function moveBoxes(drag, point, alt) {
   drag.frame = requestAnimationFrame(() => {
     drag.frame = 0;
     if (state.drag !== drag) return;
-    const geometry = state.dragGeometry || state.geometry;
-    state.dragGeometry = patchGeometry(geometry, view, [...drag.origin.keys()], drag.nodeOf);
+    patchDragGeometry(() => state.geometry, view, [...drag.origin.keys()], drag.nodeOf);
     renderCanvas({ only: new Set(drag.origin.keys()) });
   });
+}
+
+// The geometry the frames of a drag draw from: the one before it (`before()`, asked only at the
+// first frame) with the boxes in `ids` patched to where `nodeOf` has them now.
+function patchDragGeometry(before, view, ids, nodeOf) {
+  state.dragGeometry = patchGeometry(state.dragGeometry || before(), view, ids, nodeOf);
+}
+
+// Frames that imitated a drag (the benchmark's) are done: the canvas draws from the view again.
+function endDragGeometry() {
+  state.dragGeometry = null;
 }
 
 function bandRect(drag) {
@@ -820,3 +830,12 @@ function resetSize(ids) {
   if (!view || !ids || !ids.length) return Promise.resolve(null);
   return applyBatch(ids.map((id) => ({ op: 'resize_node', view: view.id, element: id, w: null, h: null })), 'Reset size');
 }
+
+defineFeature('interaction', {
+  keys: {
+    // The geometry of the view as the drag under way has moved it, drawn from by every frame.
+    dragGeometry: undefined,
+    // Until when a right-button press that panned keeps the menu from opening.
+    menuAfter: undefined,
+  },
+});

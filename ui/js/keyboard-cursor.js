@@ -14,10 +14,6 @@ attach('keyboard-cursor', {
 
 const ROW_HEIGHT = 60;
 
-state.canvasTabbing = false;
-// Set by Esc with nothing selected: the next Tab leaves the canvas instead of stepping.
-state.canvasLeaving = false;
-
 function announce(text) {
   const live = document.getElementById('live');
   if (!live) return;
@@ -146,4 +142,11 @@ function setUpCanvasKeys() {
 
 setUpCanvasKeys();
 
-defineFeature('keyboard-cursor', { commands: { announce } });
+defineFeature('keyboard-cursor', {
+  keys: {
+    canvasTabbing: false,
+    // Set by Esc with nothing selected: the next Tab leaves the canvas instead of stepping.
+    canvasLeaving: false,
+  },
+  commands: { announce },
+});

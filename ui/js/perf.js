@@ -9,9 +9,9 @@ attach('perf', {
   uses: [
     'apply', 'applyCamera', 'applyQuiet', 'bridge', 'call', 'camera', 'clearHoverTrace',
     'computeGeometry', 'confirmDiscard', 'contentBox', 'currentView', 'dialogActions',
-    'discardAllowed', 'errorText', 'field', 'fitView', 'forgetGeometry', 'h', 'hoverTrace', 'model',
-    'openDialog', 'patchGeometry', 'renderCanvas', 'runCommand', 'select', 'selectInput',
-    'setSnapshot', 'sharedDialog', 'state', 'toast', 'zoomBy',
+    'discardAllowed', 'endDragGeometry', 'errorText', 'field', 'fitView', 'forgetGeometry', 'h',
+    'hoverTrace', 'model', 'openDialog', 'patchDragGeometry', 'renderCanvas', 'runCommand',
+    'select', 'selectInput', 'setSnapshot', 'sharedDialog', 'state', 'toast', 'zoomBy',
   ],
   provides: { pct, runBenchmark, stressDialog, togglePerfOverlay },
   shares: ['nextFrame'],
@@ -259,12 +259,12 @@ function benchmarkSteps(view) {
       const node = current.nodes.find((candidate) => candidate.element === first);
       node.x = startX + (i % 10) * 8;
       const nodeOf = new Map(current.nodes.map((candidate) => [candidate.element, candidate]));
-      state.dragGeometry = patchGeometry(state.dragGeometry || computeGeometry(current), current, [first], nodeOf);
+      patchDragGeometry(() => computeGeometry(current), current, [first], nodeOf);
       renderCanvas({ only: [first] });
     }, null, () => {
       const node = currentView()?.nodes.find((candidate) => candidate.element === first);
       if (node) node.x = startX;
-      state.dragGeometry = null;
+      endDragGeometry();
       if (pageFunction('forgetGeometry')) forgetGeometry();
       renderCanvas();
     }]);

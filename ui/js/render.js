@@ -609,6 +609,10 @@ function forPane(change, pane) {
 }
 
 defineFeature('chrome', {
+  keys: {
+    // The row a Shift-click in a list selects from.
+    listAnchor: undefined,
+  },
   renderers: [
     { order: 100, on: ['all', 'moved', 'quiet', 'fields', 'model'], render: (change) => renderToolbar(change) },
     { order: 300, on: ['all'], render: () => renderTabs() },

@@ -13,8 +13,8 @@
 attach('trace', {
   uses: [
     'apply', 'call', 'centerOn', 'currentView', 'defineFeature', 'elementById', 'errorText',
-    'features', 'h', 'hasCommand', 'htmlTile', 'iconFor', 'kindOf', 'model', 'render', 'runCommand',
-    'select', 'state', 'switchView', 'toast', 'tokenOf',
+    'features', 'h', 'hasCommand', 'htmlTile', 'iconFor', 'kindOf', 'model', 'render',
+    'runCommand', 'select', 'state', 'switchView', 'toast', 'tokenOf',
   ],
   provides: { closeTrace, openTrace, traceToView },
 });
@@ -464,9 +464,8 @@ function selectedTraceRoot() {
 // T and Esc reach the panel through the key table (keys.js): a second listener here asked for
 // every trace twice, and the first answer was dropped as stale.
 
-state.traceState = null;
-
 defineFeature('trace', {
+  keys: { traceState: null },
   renderers: [{ order: 900, on: ['all', 'fields'], render: () => state.traceState && refreshTrace() }],
   commands: {
     'trace-lineage': (id = selectedTraceRoot(), column = null) => id && openTrace(id, column),

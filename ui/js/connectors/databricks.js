@@ -8,11 +8,11 @@
 attach('connectors/databricks', {
   uses: [
     'brandTile', 'busyOn', 'call', 'changesButton', 'connectHub', 'dbxPicker', 'defineConnector',
-    'dialogActions', 'errorText', 'field', 'h', 'hydrateIcons', 'model', 'openDialog',
-    'renderToolbar', 'runTask', 'saveText', 'setSnapshot', 'state', 'statusLine', 'switchView',
-    'textDialog', 'warningHint', 'watchTask',
+    'defineFeature', 'dialogActions', 'errorText', 'field', 'h', 'hydrateIcons', 'model',
+    'openDialog', 'renderToolbar', 'runTask', 'saveText', 'setSnapshot', 'state', 'statusLine',
+    'switchView', 'textDialog', 'warningHint', 'watchTask',
   ],
-  provides: { databricksDialog, dbxConnectedText },
+  provides: { databricksDialog, dbxConnectedText, disconnectDatabricks },
 });
 
 const DBX_STORE_KEY = 'quav-studio-dbx';
@@ -474,6 +474,15 @@ function databricksDialog() {
 }
 
 // Its card in the Connect hub.
+// The connection ends in the back end and here, as the connections list asks.
+async function disconnectDatabricks() {
+  await call('dbx_disconnect', {});
+  state.dbx = null;
+}
+
+// The connection the dialog made, kept until the program ends or the user disconnects.
+defineFeature('databricks', { keys: { dbx: null } });
+
 defineConnector('databricks', {
   cards: [
     { group: 'Data platforms', order: 10, title: 'Databricks', description: 'Unity Catalog, system-table lineage, and lineage from the code jobs run.', logo: 'databricks', glyph: 'data_lake', token: 'teal', opens: 'databricksDialog' },
