@@ -9,9 +9,10 @@ attach('ai', {
   uses: [
     'DATA_ASSET_KINDS', 'apply', 'call', 'closeTrace', 'defineFeature', 'errorText', 'fit', 'h',
     'hydrateIcons', 'invoke', 'model', 'openDialog', 'refreshAssistStatus', 'renderAssistant',
-    'saveText', 'selectedElementIds', 'setSnapshot', 'sharedDialog', 'state', 'switchView', 'toast',
+    'saveText', 'selectedElementIds', 'setSnapshot', 'sharedDialog', 'state', 'switchView',
+    'toast',
   ],
-  provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, toggleAi },
+  provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, showAiTab, toggleAi },
 });
 
 const AI_TABS = [
@@ -492,6 +493,12 @@ function markdownHtml(md) {
   closeList();
   if (fence) out.push(`<pre>${aiEscape(fence.join('\n'))}</pre>`);
   return out.join('');
+}
+
+// Opens the panel on one of its tabs.
+function showAiTab(tab) {
+  state.ai.tab = tab;
+  toggleAi(true);
 }
 
 defineFeature('ai', {

@@ -10,8 +10,8 @@ attach('assistant', {
   uses: [
     'ENTRA_TOKEN_METHODS', 'bridge', 'call', 'databricksDialog', 'defineFeature', 'entraFields',
     'errorText', 'fit', 'fitView', 'h', 'invoke', 'markdownHtml', 'model', 'previewTag',
-    'remember', 'remembered', 'renderAi', 'selectedElementIds', 'setSnapshot', 'snowflakeDialog',
-    'state', 'switchView', 'toast', 'toggleAi',
+    'remember', 'remembered', 'renderAi', 'selectedElementIds', 'setSnapshot', 'showAiTab',
+    'snowflakeDialog', 'state', 'switchView', 'toast',
   ],
   provides: { disconnectSnowflake, openAssistant, refreshAssistStatus, renderAssistant },
 });
@@ -710,8 +710,7 @@ function renderAssistant() {
 }
 
 function openAssistant() {
-  state.ai.tab = 'assistant';
-  toggleAi(true);
+  showAiTab('assistant');
 }
 
 function knowsProposal(id) {

@@ -7,14 +7,14 @@
 
 attach('canvas-tools', {
   uses: [
-    'apply', 'applyCamera', 'boxSizes', 'camera', 'canvasRect', 'cssVar', 'currentView',
+    'apply', 'applyCamera', 'boxSizes', 'camera', 'canvas', 'canvasRect', 'cssVar', 'currentView',
     'defineFeature', 'elementById', 'h', 'info', 'isLargeView', 'kindOf', 'pickTextFile',
     'popover', 'render', 'runCommand', 's', 'safeColor', 'snapToGrid', 'state', 'toast', 'tokenOf',
     'viewCenter', 'whenIdle',
   ],
   provides: {
     addReferenceSvg, backgroundMenu, bytesBase64, drawReference, layerShown, layersKey, layersMenu,
-    referenceControls, renderMinimap, themeColour, toggleMinimap, utf8Base64,
+    referenceControls, renderMinimap, restoreCanvasLook, themeColour, toggleMinimap, utf8Base64,
   },
 });
 
@@ -41,6 +41,14 @@ function storeCanvasSetting(key, value) {
 
 function repaintGrid() {
   if (state.snap && currentView()) applyCamera();
+}
+
+// The grid, background and minimap an earlier session stored, put back at start.
+function restoreCanvasLook({ gridSize, background, minimap }) {
+  state.gridSize = gridSize;
+  state.background = background;
+  state.minimap = minimap;
+  if (canvas) canvas.dataset.bg = background;
 }
 
 function setBackground(id) {
@@ -589,6 +597,9 @@ else wireMinimap();
 
 defineFeature('canvas-tools', {
   keys: {
+    background: 'dots',
+    minimap: true,
+    gridSize: 20,
     layers: { domains: new Set(), kinds: new Set(), solo: null },
     minimapMap: null,
   },

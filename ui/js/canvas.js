@@ -980,6 +980,8 @@ function releaseCanvas() {
 
 defineFeature('canvas', {
   keys: {
+    geometry: null,
+    edgeRoutes: new Map(),
     canvasHeld: false,
     rendering: false,
     renderedAt: null,

@@ -7,8 +7,8 @@
 attach('code-map', {
   uses: [
     'aiAsk', 'apply', 'button', 'call', 'defineFeature', 'elementById', 'fitView', 'goToElement',
-    'h', 'invoke', 'kindOf', 'model', 'saveText', 'section', 'state', 'switchView', 'textDialog',
-    'toggleAi',
+    'h', 'invoke', 'kindOf', 'model', 'saveText', 'section', 'showAiTab', 'state', 'switchView',
+    'textDialog',
   ],
   provides: { callGraph, codeSection },
 });
@@ -199,8 +199,7 @@ async function explainCode(id) {
       // Without the source the copilot still has the name, place and links to go on.
     }
   }
-  state.ai.tab = 'ask';
-  toggleAi(true);
+  showAiTab('ask');
   await aiAsk('ask', codeQuestion(e, source), `Explain ${e.name}`);
 }
 

@@ -14,10 +14,10 @@
 
 attach('commands', {
   uses: [
-    'LINES_ROUTE_KEY', 'alertsPopover', 'apply', 'backgroundMenu', 'bigPicture', 'bridge',
-    'call', 'clearRoutes', 'currentView', 'defineFeature', 'fitView', 'gridOrNull', 'h',
-    'helpPopover', 'historyPopover', 'historyStep', 'hydrateIcons', 'layersMenu', 'model',
-    'openTrace', 'pageZoom', 'pathPicker', 'pickTextFile', 'renderLayoutTicks', 'renderToolbar',
+    'LINES_ROUTE_KEY', 'alertsPopover', 'apply', 'backgroundMenu', 'bigPicture', 'bridge', 'call',
+    'clearRoutes', 'currentView', 'defineFeature', 'fitView', 'gridOrNull', 'h', 'helpPopover',
+    'historyPopover', 'historyStep', 'hydrateIcons', 'layersMenu', 'model', 'openTrace',
+    'pageZoom', 'pathPicker', 'pickTextFile', 'renderLayoutTicks', 'renderToolbar',
     'routeAroundBoxes', 'runCommand', 'saveText', 'selectedElementIds', 'setLayout', 'setSnapshot',
     'showPath', 'state', 'textDialog', 'toast', 'toggleFold', 'zoomBy',
   ],
@@ -26,6 +26,14 @@ attach('commands', {
 });
 
 const UNAVAILABLE_TITLE = 'Not in this build yet';
+
+function readStoredLock() {
+  try {
+    return localStorage.getItem('quav-studio-lock') === '1';
+  } catch {
+    return false;
+  }
+}
 
 function storeLock(on) {
   try {
@@ -467,5 +475,6 @@ defineFeature('commands', {
       },
     },
   ],
+  keys: { snapToGrid: true, lockLayout: readStoredLock() },
   commands: { ...tableCommands, 'show-lock-chip': renderLockChip },
 });

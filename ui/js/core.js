@@ -9,10 +9,10 @@ attach('core', {
   uses: ['DIAGRAM_FORMATS', 'PROPERTY_KEYS', 'QUAV_ICONS', 'bridge', 'flushNudge'],
   provides: {
     $, apply, applyBatch, applyQuiet, browserPickBytes, browserPickText, call, canvasRect, cssVar,
-    currentView, defineFeature, elementById, elementWhereabouts, errorText, gridStep, h,
-    hasCommand, historyStep, invoke, isExternal, kindOf, model, pageZoom, panOnly, pickTextFile,
-    placeFloating, relById, render, runCommand, s, selectedElementIds, setSnapshot, snap, toast,
-    tokenOf, vpOf, whenIdle,
+    currentView, defineFeature, dropSelection, elementById, elementWhereabouts, errorText,
+    gridStep, h, hasCommand, historyStep, invoke, isExternal, kindOf, model, pageZoom, panOnly,
+    pickTextFile, placeFloating, putBackCameras, relById, render, runCommand, s,
+    selectedElementIds, setSnapshot, showNoView, snap, takeCatalog, toast, tokenOf, vpOf, whenIdle,
   },
   shares: [
     'BOUND_PAD', 'BOUND_TOP', 'C4_KINDS', 'CANVAS_REACH', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'ICONS',
@@ -59,27 +59,12 @@ const MOVED_REDRAW_LIMIT = 300;
 const FLOW_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
 const FLOW_BACKWARD = new Set(['reads', 'subscribes']);
 
-function readStoredLock() {
-  try {
-    return localStorage.getItem('quav-studio-lock') === '1';
-  } catch {
-    return false;
-  }
-}
-
 const state = {
   catalog: null,
   snap: null,
   viewId: null,
   selection: null,
   cameras: new Map(),
-  relKind: 'uses',
-  filter: '',
-  logoFilter: '',
-  snapToGrid: true,
-  theme: 'light',
-  drag: null,
-  geometry: null,
   childCount: new Map(),
   flowIds: new Set(),
   flowIn: new Set(),
@@ -87,16 +72,9 @@ const state = {
   columnLineage: new Set(),
   highlight: null,
   trail: [],
-  edgeRoutes: new Map(),
   selectedColumn: null,
   // Element ids whose columns the inspector shows as text.
   columnText: new Set(),
-  background: 'dots',
-  minimap: true,
-  gridSize: 20,
-  palette: 'theme',
-  lockLayout: readStoredLock(),
-  spacePan: false,
   // The features add the keys they keep (`defineFeature`).
 };
 
@@ -768,6 +746,31 @@ function setSnapshot(snapshot, { resetView = false } = {}) {
   if (viewOpened) state.viewId = nextModel.views.length ? nextModel.views[0].id : null;
   for (const hook of features.modelChanged) hook({ resetView, viewOpened });
   pruneSelection();
+  render();
+}
+
+// The kinds, domains, relationships and viewpoints the back end describes, each found by its key.
+function takeCatalog(catalog) {
+  state.catalog = catalog;
+  info.kinds = new Map(catalog.kinds.map((descriptor) => [descriptor.kind, descriptor]));
+  info.domains = new Map(catalog.domains.map((descriptor) => [descriptor.domain, descriptor]));
+  info.rels = new Map(catalog.relationships.map((descriptor) => [descriptor.kind, descriptor]));
+  info.viewpoints = new Map(catalog.viewpoints.map((descriptor) => [descriptor.viewpoint, descriptor]));
+}
+
+// Every view's camera as a presentation found them, put back when it ends.
+function putBackCameras(saved) {
+  state.cameras = saved;
+}
+
+// The selection goes without a redraw, for elements about to go.
+function dropSelection() {
+  state.selection = null;
+}
+
+// A model with no view left shows none.
+function showNoView() {
+  state.viewId = null;
   render();
 }
 

@@ -8,8 +8,8 @@ attach('diagram-export', {
   uses: [
     'bridge', 'camera', 'cameraGlide', 'canvasBox', 'currentView', 'dialogActions', 'drawPng',
     'exportStatusLine', 'fitView', 'h', 'invoke', 'makingProgress', 'model', 'modelName',
-    'nextFrame', 'openDialog', 'render', 'saveFromDialog', 'sharedDialog', 'state', 'switchView',
-    'toast',
+    'nextFrame', 'openDialog', 'putBackCameras', 'render', 'saveFromDialog', 'sharedDialog',
+    'state', 'switchView', 'toast',
   ],
   provides: { exportDiagramDialog, presentMode, presentedDescription },
 });
@@ -246,7 +246,7 @@ function presentMode(start = state.viewId) {
     caption.remove();
     hint.remove();
     if (document.fullscreenElement) document.exitFullscreen?.().catch(() => {});
-    state.cameras = savedCameras;
+    putBackCameras(savedCameras);
     canvasBox = null;
     switchView(savedView);
   }

@@ -10,13 +10,13 @@ attach('inspector', {
     'LOGO_BY_ID', 'PROPERTY_KEYS', 'UNAVAILABLE_TITLE', 'addExistingAtCenter', 'adrEditor',
     'aiSuggestDialog', 'alignSelection', 'apiDialog', 'apply', 'applyBatch', 'beingTyped',
     'button', 'carryInto', 'columnCard', 'columnModeLink', 'columnsEditor', 'connectPicker',
-    'currentView', 'defineFeature', 'distributeSelection', 'duplicateSelection', 'elementById',
-    'elementUrl', 'field', 'h', 'handover', 'htmlTile', 'hydrateIcons', 'iconFor', 'info',
-    'inspectRelationship', 'inspectView', 'isAncestorOf', 'kindOf', 'lazySelect', 'matchLogo',
-    'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout', 'redrawChangedColumns',
-    'redrawModelSection', 'relById', 'runCommand', 'sameAttributeNames', 'saveLayout', 'select',
-    'selectInput', 'showColumnRows', 'showPath', 'state', 'switchView', 'textArea', 'textInput',
-    'toast', 'tokenOf',
+    'currentView', 'defineFeature', 'distributeSelection', 'dropSelection', 'duplicateSelection',
+    'elementById', 'elementUrl', 'field', 'h', 'handover', 'htmlTile', 'hydrateIcons', 'iconFor',
+    'info', 'inspectRelationship', 'inspectView', 'isAncestorOf', 'kindOf', 'lazySelect',
+    'matchLogo', 'model', 'openElement', 'openLineage', 'openTrace', 'paneLayout',
+    'redrawChangedColumns', 'redrawModelSection', 'relById', 'runCommand', 'sameAttributeNames',
+    'saveLayout', 'select', 'selectInput', 'showColumnRows', 'showPath', 'state', 'switchView',
+    'textArea', 'textInput', 'toast', 'tokenOf',
   ],
   provides: {
     deleteElements, featurePart, issuesFor, laterButton, removeFromView, renderInspector, section,
@@ -95,7 +95,7 @@ async function deleteElements(ids) {
       : `Delete ${ids.length} elements from the model?\nThey are removed from every view, along with their relationships.`;
   if (!window.confirm(question)) return;
   // The elements are about to go: a redraw of the old selection now would draw what is gone.
-  state.selection = null;
+  dropSelection();
   await applyBatch(ids.map((id) => ({ op: 'delete_element', id })));
   toast(ids.length === 1 ? `Deleted ${name}` : `Deleted ${ids.length} elements`, '', { action: undoToastAction });
 }

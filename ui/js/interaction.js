@@ -833,6 +833,7 @@ function resetSize(ids) {
 
 defineFeature('interaction', {
   keys: {
+    drag: null,
     // The geometry of the view as the drag under way has moved it, drawn from by every frame.
     dragGeometry: undefined,
     // Until when a right-button press that panned keeps the menu from opening.

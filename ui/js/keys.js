@@ -9,9 +9,10 @@
 attach('keys', {
   uses: [
     'apply', 'applyBatch', 'applyCamera', 'clearHighlight', 'closeMenus', 'closePopovers',
-    'closeTrace', 'commandAvailable', 'copySelection', 'currentView', 'gridStep', 'invertSelection',
-    'nudge', 'removeFromView', 'render', 'runCommand', 'select', 'selectedElementIds',
-    'selectionOfIds', 'shortcutsPopover', 'snapToGrid', 'state', 'stopFlow', 'toggleSnap',
+    'closeTrace', 'commandAvailable', 'copySelection', 'currentView', 'defineFeature', 'gridStep',
+    'invertSelection', 'nudge', 'removeFromView', 'render', 'runCommand', 'select',
+    'selectedElementIds', 'selectionOfIds', 'shortcutsPopover', 'snapToGrid', 'state', 'stopFlow',
+    'toggleSnap',
   ],
   provides: { isTyping },
 });
@@ -320,3 +321,5 @@ window.addEventListener('resize', () => {
   if (state.viewId) applyCamera();
 });
 wireSearchBox();
+
+defineFeature('keys', { keys: { spacePan: false } });

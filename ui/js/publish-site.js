@@ -38,7 +38,9 @@ function publishDialog() {
       status.textContent = errorText(error);
       return;
     } finally {
-      Object.assign(state, kept);
+      state.viewId = kept.viewId;
+      state.selection = kept.selection;
+      state.highlight = kept.highlight;
       render();
     }
     // The site stays in the back end until it is saved: read back whole, it held the page.

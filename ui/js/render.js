@@ -610,6 +610,9 @@ function forPane(change, pane) {
 
 defineFeature('chrome', {
   keys: {
+    relKind: 'uses',
+    filter: '',
+    logoFilter: '',
     // The row a Shift-click in a list selects from.
     listAnchor: undefined,
   },

@@ -6,8 +6,10 @@
 // they read well on the surfaces they sit on.
 
 attach('themes', {
-  uses: ['currentView', 'render', 'state'],
-  provides: { applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf },
+  uses: ['currentView', 'defineFeature', 'render', 'state'],
+  provides: {
+    applyStoredTheme, applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf,
+  },
   shares: ['PALETTES', 'THEMES', 'TOKENS'],
 });
 
@@ -265,6 +267,13 @@ function applyTheme(theme, paletteId) {
   applyReadability();
 }
 
+// The look an earlier session stored, put on at start without storing it again.
+function applyStoredTheme(id, paletteId) {
+  state.theme = id;
+  state.palette = paletteId;
+  applyTheme(themeOf(id), paletteId);
+}
+
 function setTheme(id, paletteId = state.palette || 'theme') {
   const theme = themeOf(id);
   state.theme = theme.id;
@@ -278,3 +287,5 @@ function setTheme(id, paletteId = state.palette || 'theme') {
   }
   if (state.snap && currentView()) render({ kind: 'look' });
 }
+
+defineFeature('themes', { keys: { theme: 'light', palette: 'theme' } });

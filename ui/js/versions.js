@@ -5,7 +5,7 @@
 attach('versions', {
   uses: [
     'apply', 'compareWithVersion', 'dialogActions', 'field', 'h', 'hydrateIcons', 'model',
-    'openDialog', 'render', 'state', 'switchView', 'toast',
+    'openDialog', 'showNoView', 'switchView', 'toast',
   ],
   provides: { versionsDialog },
 });
@@ -21,10 +21,7 @@ async function restoreVersion(version, index, repaint) {
   await apply({ op: 'restore_version', index });
   const first = model()?.views?.[0]?.id ?? null;
   if (first) switchView(first);
-  else {
-    state.viewId = null;
-    render();
-  }
+  else showNoView();
   repaint();
   toast(`Restored "${version.name}"`);
 }
