@@ -95,20 +95,6 @@ test('every page script declares exactly what it takes from the others, and offe
   assert.deepEqual(faultsOf(files), []);
 });
 
-// The keys of the page state core keeps that the scripts which open views and pick things still
-// write themselves, by script: each is to go through a function of core's. A script that starts
-// writing one more of core's keys, or stops writing one of these, fails the test below.
-const STATE_WRITES_LEFT = new Map([
-  ['js/render.js', ['highlight', 'selectedColumn', 'selection', 'trail', 'viewId']],
-  ['js/keys.js', ['highlight']],
-  ['js/columns.js', ['selectedColumn']],
-  ['js/code-map.js', ['trail']],
-  ['js/graph.js', ['highlight', 'trail']],
-  ['js/trace.js', ['highlight']],
-  ['js/glossary.js', ['selectedColumn', 'selection']],
-  ['js/publish-site.js', ['highlight', 'selection', 'viewId']],
-]);
-
 function stateFaultsOf(files) {
   return stateFaults(Object.entries(files).map(([file, source]) => ({ file, source })));
 }
@@ -163,19 +149,7 @@ test('finds each page-state key no script declares and each change of a key from
 
 test('every page-state key is declared once, and changed only by the script that declares it', () => {
   const scripts = pageScripts.filter((file) => !file.startsWith('js/generated/') && file !== 'js/registry.js');
-  const faults = stateFaultsOf(Object.fromEntries(scripts.map((file) => [file, readFileSync(join(ui, file), 'utf8')])));
-  const left = [];
-  const written = new Map();
-  for (const fault of faults) {
-    const found = /^(\S+):\d+ changes state\.(\w+), which js\/core\.js keeps$/.exec(fault);
-    if (found && STATE_WRITES_LEFT.get(found[1])?.includes(found[2])) {
-      written.set(found[1], new Set([...(written.get(found[1]) || []), found[2]]));
-      continue;
-    }
-    left.push(fault);
-  }
-  assert.deepEqual(left, []);
-  assert.deepEqual(new Map([...written].map(([file, keys]) => [file, [...keys].sort()])), STATE_WRITES_LEFT);
+  assert.deepEqual(stateFaultsOf(Object.fromEntries(scripts.map((file) => [file, readFileSync(join(ui, file), 'utf8')]))), []);
 });
 
 const running = useProgram();

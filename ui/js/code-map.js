@@ -7,8 +7,8 @@
 attach('code-map', {
   uses: [
     'aiAsk', 'apply', 'button', 'call', 'defineFeature', 'elementById', 'fitView', 'goToElement',
-    'h', 'invoke', 'kindOf', 'model', 'saveText', 'section', 'showAiTab', 'state', 'switchView',
-    'textDialog',
+    'h', 'invoke', 'kindOf', 'leaveCrumbs', 'model', 'saveText', 'section', 'showAiTab', 'state',
+    'switchView', 'textDialog',
   ],
   provides: { callGraph, codeSection },
 });
@@ -154,7 +154,7 @@ async function callGraph(id) {
     return;
   }
   if (!viewId) return;
-  state.trail = state.viewId && state.viewId !== viewId ? [...state.trail, state.viewId] : state.trail;
+  leaveCrumbs(state.viewId && state.viewId !== viewId ? [...state.trail, state.viewId] : state.trail);
   switchView(viewId, { type: 'element', id }, { keepTrail: true });
   fitView();
 }

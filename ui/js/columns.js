@@ -9,8 +9,8 @@ attach('columns', {
   uses: [
     'PROPERTY_KEYS', 'apply', 'applyBatch', 'columnTermField', 'currentView', 'defineFeature',
     'elementById', 'field', 'focusName', 'h', 'hydrateIcons', 'laterButton', 'lazySelect', 'model',
-    'openTrace', 'render', 'renderInspector', 'select', 'selectInput', 'snap', 'state', 'textArea',
-    'textInput', 'toast', 'viewCenter', 'whenIdle',
+    'openTrace', 'pickColumn', 'render', 'renderInspector', 'select', 'selectInput', 'snap',
+    'state', 'textArea', 'textInput', 'toast', 'viewCenter', 'whenIdle',
   ],
   provides: {
     columnCard, columnFacts, columnModeLink, columnsEditor, keyTarget, redrawChangedColumns,
@@ -329,7 +329,7 @@ function columnLinks(e, name) {
 
 function selectColumn(id, column) {
   const before = state.selectedColumn;
-  state.selectedColumn = column === null || column === undefined ? null : { element: id, column };
+  pickColumn(id, column);
   if (state.selection?.type === 'element' && state.selection.id === id) {
     // A picked row is drawn in its own box alone.
     render({ kind: 'selection', touched: new Set([id, ...(before ? [before.element] : [])]), narrow: true });
@@ -817,7 +817,7 @@ function columnCard(e, c, update) {
           class: 'btn danger',
           onclick: async () => {
             if (target) await setKeyTarget(e.id, column.name, '');
-            state.selectedColumn = null;
+            pickColumn(e.id, null);
             await update({ columns: cols.filter((_, j) => j !== i) });
           },
         },

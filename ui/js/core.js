@@ -8,11 +8,13 @@
 attach('core', {
   uses: ['DIAGRAM_FORMATS', 'PROPERTY_KEYS', 'QUAV_ICONS', 'bridge', 'flushNudge'],
   provides: {
-    $, apply, applyBatch, applyQuiet, browserPickBytes, browserPickText, call, canvasRect, cssVar,
-    currentView, defineFeature, dropSelection, elementById, elementWhereabouts, errorText,
-    gridStep, h, hasCommand, historyStep, invoke, isExternal, kindOf, model, pageZoom, panOnly,
-    pickTextFile, placeFloating, putBackCameras, relById, render, runCommand, s,
-    selectedElementIds, setSnapshot, showNoView, snap, takeCatalog, toast, tokenOf, vpOf, whenIdle,
+    $, apply, applyBatch, applyQuiet, borrowViews, browserPickBytes, browserPickText, call,
+    canvasRect, cssVar, currentView, defineFeature, dropSelection, elementById, elementWhereabouts,
+    enterView, errorText, gridStep, h, hasCommand, hideHighlight, historyStep, invoke, isExternal,
+    kindOf, leaveCrumbs, model, openColumn, pageZoom, panOnly, pickColumn, pickTextFile,
+    placeFloating, pruneTrail, putBackCameras, relById, render, runCommand, s, select,
+    selectedElementIds, setSnapshot, showHighlight, showNoView, snap, takeCatalog, toast, tokenOf,
+    vpOf, whenIdle,
   },
   shares: [
     'BOUND_PAD', 'BOUND_TOP', 'C4_KINDS', 'CANVAS_REACH', 'FLOW_BACKWARD', 'FLOW_FORWARD', 'ICONS',
@@ -747,6 +749,99 @@ function setSnapshot(snapshot, { resetView = false } = {}) {
   for (const hook of features.modelChanged) hook({ resetView, viewOpened });
   pruneSelection();
   render();
+}
+
+function sameSelection(a, b) {
+  if (a === b) return true;
+  if (!a || !b || a.type !== b.type) return false;
+  if (a.type === 'multi') return a.ids.length === b.ids.length && a.ids.every((id, i) => id === b.ids[i]);
+  return a.id === b.id;
+}
+
+function selectionElementIds(selection) {
+  if (!selection) return [];
+  if (selection.type === 'element') return [selection.id];
+  if (selection.type === 'multi') return selection.ids;
+  return [];
+}
+
+function select(selection) {
+  const before = state.selection;
+  if (sameSelection(before, selection)) return;
+  const column = state.selectedColumn;
+  if (column && !(selection && selection.type === 'element' && selection.id === column.element)) {
+    state.selectedColumn = null;
+  }
+  const touchesLine = before?.type === 'relationship' || selection?.type === 'relationship';
+  const touched = new Set([...selectionElementIds(before), ...selectionElementIds(selection)]);
+  // A picked column shows only as its row in its own box, so that box is all it adds.
+  if (column) touched.add(column.element);
+  state.selection = selection;
+  render({ kind: 'selection', touched, narrow: !touchesLine });
+}
+
+// The crumbs back to the open view: the views `trail` went through to reach it.
+function leaveCrumbs(trail) {
+  state.trail = trail;
+}
+
+// The view `id` becomes the open one, with `selection`; a highlight of another view goes.
+function enterView(id, selection) {
+  if (state.highlight && state.highlight.viewId !== id) hideHighlight();
+  state.viewId = id;
+  state.selection = selection;
+}
+
+// The crumbs back lose the views that are gone and the open one.
+function pruneTrail() {
+  const views = new Set((state.snap?.model?.views || []).map((view) => view.id));
+  state.trail = state.trail.filter((id) => views.has(id) && id !== state.viewId);
+}
+
+// The highlight `record` lit, its chip shown with `text`.
+function showHighlight(record, text) {
+  state.highlight = record;
+  const chip = document.getElementById('hl-chip');
+  const label = document.getElementById('hl-text');
+  if (label) label.textContent = text;
+  if (chip) chip.hidden = false;
+}
+
+// The highlight gone, and its chip with it.
+function hideHighlight() {
+  state.highlight = null;
+  const chip = document.getElementById('hl-chip');
+  if (chip) chip.hidden = true;
+}
+
+// The column picked in the box of element `id`, or none.
+function pickColumn(id, column) {
+  state.selectedColumn = column === null || column === undefined ? null : { element: id, column };
+}
+
+// The element selected with one of its columns picked, as a link to the column opens it.
+function openColumn(id, column) {
+  state.selectedColumn = { element: id, column };
+  state.selection = { type: 'element', id };
+  render();
+}
+
+// The canvas lent to draw the views one at a time as they are, nothing selected or lit:
+// `show(id)` opens one, `giveBack()` puts the open view, the selection and the highlight back.
+function borrowViews() {
+  const kept = { viewId: state.viewId, selection: state.selection, highlight: state.highlight };
+  state.selection = null;
+  state.highlight = null;
+  return {
+    show: (id) => {
+      state.viewId = id;
+    },
+    giveBack: () => {
+      state.viewId = kept.viewId;
+      state.selection = kept.selection;
+      state.highlight = kept.highlight;
+    },
+  };
 }
 
 // The kinds, domains, relationships and viewpoints the back end describes, each found by its key.

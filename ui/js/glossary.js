@@ -6,8 +6,8 @@
 attach('glossary', {
   uses: [
     'apply', 'call', 'dialogActions', 'elementById', 'field', 'h', 'hydrateIcons', 'kindLabel',
-    'kindOf', 'model', 'modelName', 'openDialog', 'render', 'saveText', 'selectInput',
-    'sharedDialog', 'state', 'textDialog',
+    'kindOf', 'model', 'modelName', 'openColumn', 'openDialog', 'saveText', 'selectInput',
+    'sharedDialog', 'textDialog',
   ],
   provides: { columnTermField, exportDictionary, glossaryDialog, trustFields },
   shares: ['DATA_ASSET_KINDS'],
@@ -67,9 +67,7 @@ function termCard(term, repaint) {
         title: 'Set from the column',
         onclick: () => {
           sharedDialog().close('close');
-          state.selectedColumn = { element: element.id, column: column.name };
-          state.selection = { type: 'element', id: element.id };
-          render();
+          openColumn(element.id, column.name);
         },
       }, `${element.name}.${column.name}`),
     );

@@ -10,9 +10,9 @@ attach('keys', {
   uses: [
     'apply', 'applyBatch', 'applyCamera', 'clearHighlight', 'closeMenus', 'closePopovers',
     'closeTrace', 'commandAvailable', 'copySelection', 'currentView', 'defineFeature', 'gridStep',
-    'invertSelection', 'nudge', 'removeFromView', 'render', 'runCommand', 'select',
-    'selectedElementIds', 'selectionOfIds', 'shortcutsPopover', 'snapToGrid', 'state', 'stopFlow',
-    'toggleSnap',
+    'hideHighlight', 'invertSelection', 'nudge', 'removeFromView', 'render', 'runCommand',
+    'select', 'selectedElementIds', 'selectionOfIds', 'shortcutsPopover', 'snapToGrid', 'state',
+    'stopFlow', 'toggleSnap',
   ],
   provides: { isTyping },
 });
@@ -86,9 +86,7 @@ async function deleteSelection() {
 
 function clearHighlightNow() {
   if (pageFunction('clearHighlight')) return clearHighlight();
-  state.highlight = null;
-  const chip = document.getElementById('hl-chip');
-  if (chip) chip.hidden = true;
+  hideHighlight();
   render();
   return undefined;
 }

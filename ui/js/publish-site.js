@@ -5,9 +5,9 @@
 
 attach('publish-site', {
   uses: [
-    'bridge', 'call', 'dialogActions', 'errorText', 'h', 'makingProgress', 'model', 'modelName',
-    'openDialog', 'presentedDescription', 'render', 'renderCanvas', 'saveText', 'sharedDialog',
-    'state', 'svgPiecesInParts',
+    'borrowViews', 'bridge', 'call', 'dialogActions', 'errorText', 'h', 'makingProgress', 'model',
+    'modelName', 'openDialog', 'presentedDescription', 'render', 'renderCanvas', 'saveText',
+    'sharedDialog', 'svgPiecesInParts',
   ],
   provides: { publishDialog },
 });
@@ -23,13 +23,11 @@ function publishDialog() {
   async function publish() {
     const chosen = views.filter((view, index) => boxes[index].checked);
     const progress = makingProgress('site', (text) => { status.textContent = text; });
-    const kept = { viewId: state.viewId, selection: state.selection, highlight: state.highlight };
-    state.selection = null;
-    state.highlight = null;
+    const bare = borrowViews();
     const published = [];
     try {
       for (const [at, view] of chosen.entries()) {
-        state.viewId = view.id;
+        bare.show(view.id);
         renderCanvas();
         const svg = await svgPiecesInParts({}, (done) => progress((at + done) / chosen.length));
         published.push({ name: view.name, description: presentedDescription(view), svg: bridge.textInPieces(svg) });
@@ -38,9 +36,7 @@ function publishDialog() {
       status.textContent = errorText(error);
       return;
     } finally {
-      state.viewId = kept.viewId;
-      state.selection = kept.selection;
-      state.highlight = kept.highlight;
+      bare.giveBack();
       render();
     }
     // The site stays in the back end until it is saved: read back whole, it held the page.

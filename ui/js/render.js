@@ -10,12 +10,13 @@
 attach('render', {
   uses: [
     '$', 'LOGOS', 'LOGO_KIND', 'addElementAtCenter', 'addExistingAtCenter', 'applyBatch',
-    'currentView', 'defineFeature', 'flushNudge', 'h', 'htmlTile', 'hydrateIcons', 'iconFor',
-    'info', 'kindOf', 'luminance', 'model', 'render', 'runCommand', 's', 'selectedElementIds',
-    'state', 'stopFlow', 'toast', 'tokenOf', 'userComponentsSection', 'vpOf',
+    'currentView', 'defineFeature', 'enterView', 'flushNudge', 'h', 'htmlTile', 'hydrateIcons',
+    'iconFor', 'info', 'kindOf', 'leaveCrumbs', 'luminance', 'model', 'render', 'runCommand', 's',
+    'select', 'selectedElementIds', 'state', 'stopFlow', 'toast', 'tokenOf',
+    'userComponentsSection', 'vpOf',
   ],
   provides: {
-    invertSelection, kindTile, logoKind, paletteSingleClick, renderPalette, renderToolbar, select,
+    invertSelection, kindTile, logoKind, paletteSingleClick, renderPalette, renderToolbar,
     selectionOfIds, switchView, toggleInSelection, viewpointLabel,
   },
 });
@@ -183,15 +184,9 @@ function onTabKey(event) {
 
 function switchView(id, selection = null, { keepTrail = false } = {}) {
   if (provided('flushNudge')) flushNudge();
-  if (!keepTrail) state.trail = [];
+  if (!keepTrail) leaveCrumbs([]);
   if (state.flowPlay && state.flowPlay.view !== id && provided('stopFlow')) stopFlow();
-  if (state.highlight && state.highlight.viewId !== id) {
-    state.highlight = null;
-    const chip = document.getElementById('hl-chip');
-    if (chip) chip.hidden = true;
-  }
-  state.viewId = id;
-  state.selection = selection;
+  enterView(id, selection);
   syncRelKind();
   render();
 }
@@ -495,35 +490,6 @@ function renderModelTree({ force = false } = {}) {
   }
   if (!sections.length) sections.push(h('p', { class: 'sb-hint' }, state.filter ? 'No matches.' : 'The model is empty.'));
   tree.replaceChildren(...sections);
-}
-
-function sameSelection(a, b) {
-  if (a === b) return true;
-  if (!a || !b || a.type !== b.type) return false;
-  if (a.type === 'multi') return a.ids.length === b.ids.length && a.ids.every((id, i) => id === b.ids[i]);
-  return a.id === b.id;
-}
-
-function selectionElementIds(selection) {
-  if (!selection) return [];
-  if (selection.type === 'element') return [selection.id];
-  if (selection.type === 'multi') return selection.ids;
-  return [];
-}
-
-function select(selection) {
-  const before = state.selection;
-  if (sameSelection(before, selection)) return;
-  const column = state.selectedColumn;
-  if (column && !(selection && selection.type === 'element' && selection.id === column.element)) {
-    state.selectedColumn = null;
-  }
-  const touchesLine = before?.type === 'relationship' || selection?.type === 'relationship';
-  const touched = new Set([...selectionElementIds(before), ...selectionElementIds(selection)]);
-  // A picked column shows only as its row in its own box, so that box is all it adds.
-  if (column) touched.add(column.element);
-  state.selection = selection;
-  render({ kind: 'selection', touched, narrow: !touchesLine });
 }
 
 function listSelect(id, event, order) {

@@ -13,8 +13,8 @@
 attach('trace', {
   uses: [
     'apply', 'call', 'centerOn', 'currentView', 'defineFeature', 'elementById', 'errorText',
-    'features', 'h', 'hasCommand', 'htmlTile', 'iconFor', 'kindOf', 'model', 'render',
-    'runCommand', 'select', 'state', 'switchView', 'toast', 'tokenOf',
+    'features', 'h', 'hasCommand', 'hideHighlight', 'htmlTile', 'iconFor', 'kindOf', 'model',
+    'render', 'runCommand', 'select', 'showHighlight', 'state', 'switchView', 'toast', 'tokenOf',
   ],
   provides: { closeTrace, openTrace, traceToView },
 });
@@ -55,11 +55,7 @@ function traceService(name, fallback) {
 }
 
 function traceShowHighlight(record) {
-  state.highlight = record;
-  const chip = document.getElementById('hl-chip');
-  const text = document.getElementById('hl-text');
-  if (text) text.textContent = record.text || '';
-  if (chip) chip.hidden = false;
+  showHighlight(record, record.text || '');
   const clear = document.getElementById('hl-clear');
   if (clear && !clear.onclick) clear.onclick = () => traceService('clearHighlight', traceHideHighlight)();
   render({ kind: 'selection', touched: new Set(), narrow: false });
@@ -67,9 +63,7 @@ function traceShowHighlight(record) {
 
 function traceHideHighlight() {
   if (!state.highlight) return;
-  state.highlight = null;
-  const chip = document.getElementById('hl-chip');
-  if (chip) chip.hidden = true;
+  hideHighlight();
   render({ kind: 'selection', touched: new Set(), narrow: false });
 }
 
