@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { declarationFaults, globalNames, scriptName } from './script-names.mjs';
+import { declarationFaults, globalNames, scriptName, stateFaults } from './script-names.mjs';
 import { GENERATED, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
 import { plannedModules } from '../../tools/pages/page_imports.mjs';
 import { useProgram, openPage, waitReady } from './harness.mjs';
@@ -162,6 +162,63 @@ test('the import lines and export keywords are as the import writer writes them'
   assert.deepEqual(faults, []);
   const stale = planned.filter(({ source, text }) => source !== text).map(({ file }) => file);
   assert.deepEqual(stale, [], 'run node tools/pages/page_imports.mjs --write');
+});
+
+function stateFaultsOf(files) {
+  return stateFaults(Object.entries(files).map(([file, source]) => ({ file, source })));
+}
+
+test('finds each page-state key no script declares and each change of a key from outside the script that declares it', () => {
+  const core = "'use strict';\nconst state = { viewId: null, selection: null };\nfunction select(selection) { state.selection = selection; }\nfunction defineFeature(name, { state: own }) { state[name] = own; }\n";
+  const feature = "'use strict';\ndefineFeature('trace', { state: { depth: 1 }, keys: { traceState: null, get input() { return 1; } } });\nfunction go() { state.trace.depth = 2; state.traceState = {}; }\n";
+  const cases = [
+    {
+      name: 'reads of every kind of key, and changes by the declaring script and through its function',
+      user: "'use strict';\nfunction go() { select(null); return [state.viewId, state.trace.depth, state.traceState, state.input, state['selection']]; }\n",
+      faults: [],
+    },
+    {
+      name: 'a key no script declares, read or written',
+      user: "'use strict';\nfunction go() { if (!state.snowflake) state.snowflake = {}; }\n",
+      faults: ['js/b.js:2 uses state.snowflake, which no script declares'],
+    },
+    {
+      name: 'a key of core changed from outside, by each way of changing it',
+      user: "'use strict';\nfunction go() {\n  state.viewId = 'v';\n  state.selection.ids += 1;\n  delete state['selection'];\n  Object.assign(state.selection, {});\n}\n",
+      faults: [
+        'js/b.js:3 changes state.viewId, which js/core.js keeps',
+        'js/b.js:4 changes state.selection, which js/core.js keeps',
+        'js/b.js:5 changes state.selection, which js/core.js keeps',
+        'js/b.js:6 changes state.selection, which js/core.js keeps',
+      ],
+    },
+    {
+      name: "a feature's record and keys changed from outside",
+      user: "'use strict';\nfunction go() {\n  state.trace.depth++;\n  state.traceState = null;\n}\n",
+      faults: ['js/b.js:3 changes state.trace, which js/a.js keeps', 'js/b.js:4 changes state.traceState, which js/a.js keeps'],
+    },
+    {
+      name: 'many keys at once, or by a computed key',
+      user: "'use strict';\nfunction go(kept, key) {\n  Object.assign(state, kept);\n  return state[key];\n}\n",
+      faults: ['js/b.js:4 reaches into state by a computed key', 'js/b.js:3 changes state through Object.assign, past the owners of its keys'],
+    },
+    {
+      name: 'a key declared twice',
+      user: "'use strict';\ndefineFeature('b', { keys: { viewId: null } });\n",
+      faults: ['js/b.js:2 declares state.viewId, which js/core.js declares'],
+    },
+    {
+      name: 'a local record of the same name, and a change of what a key holds in place',
+      user: "'use strict';\nfunction go(state) { state.viewId = 1; }\nfunction more() { state.selection?.ids.push('x'); }\n",
+      faults: [],
+    },
+  ];
+  for (const c of cases) assert.deepEqual(stateFaultsOf({ 'js/core.js': core, 'js/a.js': feature, 'js/b.js': c.user }), c.faults, c.name);
+});
+
+test('every page-state key is declared once, and changed only by the script that declares it', () => {
+  const scripts = modules.filter(({ file }) => !file.startsWith('js/generated/') && file !== 'js/registry.js');
+  assert.deepEqual(stateFaults(scripts.map(({ file, source }) => ({ file, source }))), []);
 });
 
 const running = useProgram();

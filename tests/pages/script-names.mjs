@@ -1,7 +1,9 @@
 // What the page modules take from each other, held to their sources: read by a real parser and
 // scope analyser (tools/pages/page_modules.mjs), so that comments, strings, local variables and
 // parameters that happen to share another module's name cannot fool the checks built on it.
-import { bundleFaults, importedFile, moduleFacts } from '../../tools/pages/page_modules.mjs';
+import { parse } from 'acorn';
+import { analyze } from 'eslint-scope';
+import { bundleFaults, importedFile, moduleFacts, walk } from '../../tools/pages/page_modules.mjs';
 
 // The script name a file attaches under: its path below js/ without ".js".
 export function scriptName(file) {
@@ -93,4 +95,98 @@ export function globalNames(scripts) {
   const modules = scripts.map(({ source }) => moduleFacts(source));
   const declared = new Set(modules.flatMap((facts) => [...facts.declared.keys()]));
   return [...new Set(modules.flatMap((facts) => [...facts.free].filter((name) => !declared.has(name) && !facts.probed.has(name))))].sort();
+}
+
+// The page's one `state` record, as the scripts declare, write and read it. A key is declared in
+// the record the script that owns `state` writes out, as a feature's own record
+// (`defineFeature(name, { state })`, kept as `state[name]`) or among a feature's keys
+// (`defineFeature(name, { keys: { key } })`); the script that declares a key is the one that
+// changes it, and any other asks that script through a function it offers. What a
+// key holds can be changed in place (`state.trail.push`); the checks are on the assignments,
+// the deletions and the counts that replace what a key, or a field of its record, holds.
+function stateFacts(source) {
+  const program = parse(source, { ecmaVersion: 2024, sourceType: 'module', ranges: true, locations: true });
+  const scopes = analyze(program, { ecmaVersion: 2022, sourceType: 'module' });
+  // A module's own top-level names, imported ones among them, live in its module scope.
+  const global = scopes.scopes.find((scope) => scope.type === 'module') ?? scopes.globalScope;
+  const own = global.variables.find((variable) => variable.name === 'state');
+  const record = own?.defs[0]?.node.init?.type === 'ObjectExpression' ? own.defs[0].node.init : null;
+  // The identifiers that stand for the page's record: this script's own binding or the shared one.
+  const names = new Set();
+  if (own) for (const reference of own.references) names.add(reference.identifier);
+  else for (const reference of global.through) if (reference.identifier.name === 'state') names.add(reference.identifier);
+  const facts = { declares: [], reads: [], writes: [], computed: [], wholesale: [] };
+  if (record) for (const property of record.properties) facts.declares.push({ key: property.key?.name ?? property.key?.value, line: property.loc.start.line });
+  const keyOf = (member) => {
+    if (!member.computed) return member.property.name;
+    return member.property.type === 'Literal' && typeof member.property.value === 'string' ? member.property.value : null;
+  };
+  // The key of `state.key`, `state.key.field…` or null when the target is not in the record.
+  const rootKey = (target) => {
+    let node = target;
+    while (node?.type === 'MemberExpression' && !names.has(node.object)) node = node.object;
+    return node?.type === 'MemberExpression' ? keyOf(node) : undefined;
+  };
+  walk(program, (node) => {
+    const at = node.loc?.start.line;
+    if (node.type === 'CallExpression' && node.callee.name === 'defineFeature' && node.arguments[0]?.type === 'Literal') {
+      for (const property of node.arguments[1]?.properties || []) {
+        if (property.key?.name === 'state') facts.declares.push({ key: node.arguments[0].value, line: at });
+        if (property.key?.name !== 'keys') continue;
+        for (const key of property.value.properties || []) facts.declares.push({ key: key.key?.name ?? key.key?.value, line: key.loc.start.line });
+      }
+    }
+    if (node.type === 'MemberExpression' && names.has(node.object)) {
+      const key = keyOf(node);
+      if (key === null) facts.computed.push(at);
+      else facts.reads.push({ key, line: at });
+    }
+    let target = null;
+    if (node.type === 'AssignmentExpression') target = node.left;
+    else if (node.type === 'UpdateExpression' || (node.type === 'UnaryExpression' && node.operator === 'delete')) target = node.argument;
+    if (target) {
+      const key = rootKey(target);
+      if (key) facts.writes.push({ key, line: at });
+    }
+    const callee = node.type === 'CallExpression' && node.callee.type === 'MemberExpression' ? node.callee : null;
+    if (callee?.object.name === 'Object' && ['assign', 'defineProperty', 'defineProperties'].includes(callee.property.name)) {
+      const [first, second] = node.arguments;
+      if (names.has(first) && callee.property.name === 'defineProperty' && second?.type === 'Literal') facts.writes.push({ key: second.value, line: at });
+      else if (names.has(first)) facts.wholesale.push({ how: `Object.${callee.property.name}`, line: at }); else if (first?.type === 'MemberExpression') {
+        const key = rootKey(first) ?? (names.has(first.object) ? keyOf(first) : undefined);
+        if (key) facts.writes.push({ key, line: at });
+      }
+    }
+  });
+  return { ...facts, owner: Boolean(record) };
+}
+
+// Every way the scripts' use of `state` strays from one owner per key, as one text each. The
+// script that declares the record itself may reach into it by a computed key or write many keys
+// at once: that is how a feature's record and keys are put in.
+export function stateFaults(scripts) {
+  const facts = scripts.map(({ file, source }) => ({ file, ...stateFacts(source) }));
+  const owners = new Map();
+  const faults = [];
+  for (const { file, declares } of facts) {
+    for (const { key, line } of declares) {
+      if (owners.has(key)) faults.push(`${file}:${line} declares state.${key}, which ${owners.get(key)} declares`);
+      else owners.set(key, file);
+    }
+  }
+  for (const { file, reads, writes, computed, wholesale, owner } of facts) {
+    const undeclared = new Set();
+    for (const { key, line } of [...reads, ...writes]) {
+      if (owners.has(key) || undeclared.has(key)) continue;
+      undeclared.add(key);
+      faults.push(`${file}:${line} uses state.${key}, which no script declares`);
+    }
+    if (!owner) for (const line of computed) faults.push(`${file}:${line} reaches into state by a computed key`);
+    if (!owner) for (const { how, line } of wholesale) faults.push(`${file}:${line} changes state through ${how}, past the owners of its keys`);
+    for (const { key, line } of writes) {
+      const keeper = owners.get(key);
+      if (keeper && keeper !== file) faults.push(`${file}:${line} changes state.${key}, which ${keeper} keeps`);
+    }
+  }
+  return faults;
 }

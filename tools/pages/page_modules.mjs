@@ -28,7 +28,7 @@ export function pageScripts(uiFolder) {
   return [...page.matchAll(/<script src="([^"]+)"(?: type="module")?><\/script>/g)].map((found) => found[1]);
 }
 
-function walk(node, visit) {
+export function walk(node, visit) {
   if (!node || typeof node.type !== 'string') return;
   visit(node);
   for (const key of Object.keys(node)) {

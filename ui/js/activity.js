@@ -4,7 +4,7 @@
 // that started them. A toolbar chip shows what runs and opens a panel (not a modal) with the
 // live connections, the running tasks and the recent results.
 
-import { attach } from './registry.js';
+import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
 import { call, defineFeature, errorText, h, model, runCommand, state, toast } from './core.js';
 import { hydrateIcons } from './logos.js';
@@ -130,8 +130,7 @@ function liveConnections() {
       detail: `${String(databricks.host || '').replace(/^https:\/\//, '')} as ${databricks.user || ''}`,
       open: () => runCommand('databricks'),
       disconnect: async () => {
-        await call('dbx_disconnect', {});
-        state.dbx = null;
+        await pageFunction('disconnectDatabricks')?.();
         renderToolbar();
         renderActivity();
       },
@@ -144,8 +143,7 @@ function liveConnections() {
       detail: String(snowflake.host || ''),
       open: () => runCommand('snowflake'),
       disconnect: async () => {
-        await call('snowflake_disconnect', {});
-        state.snowflake = null;
+        await pageFunction('disconnectSnowflake')?.();
         renderToolbar();
         renderActivity();
       },

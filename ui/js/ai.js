@@ -16,7 +16,7 @@ import { switchView } from './render.js';
 import { openDialog, sharedDialog } from './dialogs.js';
 import { closeTrace } from './trace.js';
 
-attach('ai', { provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, toggleAi } });
+attach('ai', { provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, showAiTab, toggleAi } });
 
 const AI_TABS = [
   { id: 'assistant', label: 'Assistant' },
@@ -45,7 +45,7 @@ async function aiRefreshStatus() {
   }
 }
 
-export function toggleAi(open) {
+function toggleAi(open) {
   const panel = aiPanel();
   if (!panel) return;
   const next = open === undefined ? panel.hidden : Boolean(open);
@@ -496,6 +496,12 @@ export function markdownHtml(md) {
   closeList();
   if (fence) out.push(`<pre>${aiEscape(fence.join('\n'))}</pre>`);
   return out.join('');
+}
+
+// Opens the panel on one of its tabs.
+export function showAiTab(tab) {
+  state.ai.tab = tab;
+  toggleAi(true);
 }
 
 defineFeature('ai', {

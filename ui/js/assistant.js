@@ -19,9 +19,9 @@ import { previewTag } from './connectors/dialog-parts.js';
 import { ENTRA_TOKEN_METHODS, entraFields } from './connectors/entra.js';
 import { databricksDialog } from './connectors/databricks.js';
 import { snowflakeDialog } from './connectors/snowflake.js';
-import { markdownHtml, renderAi, toggleAi } from './ai.js';
+import { markdownHtml, renderAi, showAiTab } from './ai.js';
 
-attach('assistant', { provides: { openAssistant, refreshAssistStatus, renderAssistant } });
+attach('assistant', { provides: { disconnectSnowflake, openAssistant, refreshAssistStatus, renderAssistant } });
 
 const MCP_REMOTE = 'mcp-remote@0.1.25';
 
@@ -120,6 +120,12 @@ async function refreshAssistStatus() {
   const account = assistState.status?.snowflake;
   if (account) state.snowflake = { ...(state.snowflake || {}), connected: true, host: account };
   else if (assistState.status) state.snowflake = null;
+}
+
+// The Snowflake account the back end holds ends there and here, as the connections list asks.
+async function disconnectSnowflake() {
+  await call('snowflake_disconnect', {});
+  state.snowflake = null;
 }
 
 // Only the settings are remembered: never a key or an Entra secret; the names of endpoints,
@@ -711,8 +717,7 @@ function renderAssistant() {
 }
 
 function openAssistant() {
-  state.ai.tab = 'assistant';
-  toggleAi(true);
+  showAiTab('assistant');
 }
 
 function knowsProposal(id) {
@@ -768,6 +773,8 @@ document.getElementById('dialog')?.addEventListener('close', () => {
 });
 
 defineFeature('assistant', {
+  // The Snowflake account the back end holds, shown in the connections list.
+  keys: { snowflake: null },
   // Asked once the pages have their first snapshot, so the start-up's own round trips go first.
   modelChanged: () => {
     if (pendingAskedAtStart) return;

@@ -44,7 +44,6 @@ const clampTo = (value, low, high) => Math.min(high, Math.max(low, value));
 
 export function camera() {
   const id = state.viewId;
-  if (!state.cameras) state.cameras = new Map();
   if (!state.cameras.has(id)) state.cameras.set(id, { x: 0, y: 0, k: 1, fresh: true });
   return state.cameras.get(id);
 }

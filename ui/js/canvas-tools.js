@@ -7,8 +7,8 @@
 
 import { attach } from './registry.js';
 import {
-  apply, canvasRect, cssVar, currentView, defineFeature, elementById, h, info, kindOf, pickTextFile, render,
-  runCommand, s, state, toast, tokenOf, whenIdle,
+  apply, canvas, canvasRect, cssVar, currentView, defineFeature, elementById, h, info, kindOf, pickTextFile,
+  render, runCommand, s, state, toast, tokenOf, whenIdle,
 } from './core.js';
 import { boxSizes } from './geometry.js';
 import { safeColor } from './nodes.js';
@@ -18,8 +18,8 @@ import { popover } from './help.js';
 
 attach('canvas-tools', {
   provides: {
-    addReferenceSvg, backgroundMenu, drawReference, layerShown, layersKey, layersMenu,
-    bytesBase64, referenceControls, renderMinimap, themeColour, toggleMinimap, utf8Base64,
+    addReferenceSvg, backgroundMenu, bytesBase64, drawReference, layerShown, layersKey, layersMenu,
+    referenceControls, renderMinimap, restoreCanvasLook, themeColour, toggleMinimap, utf8Base64,
   },
 });
 
@@ -36,9 +36,6 @@ const MINIMAP_W = 200;
 const MINIMAP_H = 136;
 const REF_KEYS = Object.freeze(['ref.svg', 'ref.name', 'ref.x', 'ref.y', 'ref.w', 'ref.h', 'ref.opacity']);
 
-state.layers = { domains: new Set(), kinds: new Set(), solo: null };
-state.minimapMap = null;
-
 function storeCanvasSetting(key, value) {
   try {
     localStorage.setItem(key, value);
@@ -49,6 +46,14 @@ function storeCanvasSetting(key, value) {
 
 function repaintGrid() {
   if (state.snap && currentView()) applyCamera();
+}
+
+// The grid, background and minimap an earlier session stored, put back at start.
+export function restoreCanvasLook({ gridSize, background, minimap }) {
+  state.gridSize = gridSize;
+  state.background = background;
+  state.minimap = minimap;
+  if (canvas) canvas.dataset.bg = background;
 }
 
 function setBackground(id) {
@@ -596,6 +601,13 @@ if (document.readyState === 'loading') document.addEventListener('DOMContentLoad
 else wireMinimap();
 
 defineFeature('canvas-tools', {
+  keys: {
+    background: 'dots',
+    minimap: true,
+    gridSize: 20,
+    layers: { domains: new Set(), kinds: new Set(), solo: null },
+    minimapMap: null,
+  },
   renderers: [{ order: 120, on: ['all', 'moved', 'quiet', 'camera', 'drawn', 'fields'], render: () => {
     queueMinimap();
     renderLayersButton();

@@ -16,8 +16,9 @@ import { paletteSingleClick } from './render.js';
 
 attach('canvas', {
   provides: {
-    canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, isColumnLine, redrawChangedRecords,
-    redrawInPlace, renderCanvas, sameAttributeNames, scheduleRefresh,
+    canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, isColumnLine,
+    redrawChangedRecords, redrawInPlace, releaseCanvas, renderCanvas, sameAttributeNames,
+    scheduleRefresh,
   },
 });
 
@@ -963,6 +964,28 @@ function redrawCanvas(change) {
   renderCanvas();
 }
 
+// A picture made in parts holds the drawing while it reads it between the page's turns; a draw
+// asked for meanwhile is missed, and made by the picture once it lets go.
+export function holdCanvas() {
+  state.canvasHeld = true;
+}
+
+// Lets go of the hold, and answers whether a draw was missed while it was held.
+export function releaseCanvas() {
+  const missed = state.canvasHeld === 'missed';
+  state.canvasHeld = false;
+  return missed;
+}
+
 defineFeature('canvas', {
+  keys: {
+    geometry: null,
+    edgeRoutes: new Map(),
+    canvasHeld: false,
+    rendering: false,
+    renderedAt: null,
+    ports: null,
+    drawnRoutes: null,
+  },
   renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look', 'fields'], render: redrawCanvas }],
 });

@@ -34,8 +34,6 @@ const CHANGE_GROUP_OPEN_MAX = 12;
 const CHANGE_GROUP_ROWS = 500;
 const BREAKING_NAMED = 8;
 
-state.changeOverlay = null;
-
 const changeList = (value) => (Array.isArray(value) ? value : []);
 const changePlural = (count, word, suffix = 's') => `${count} ${word}${count === 1 ? '' : suffix}`;
 
@@ -402,6 +400,7 @@ export async function compareWithVersion(index) {
 document.getElementById('chg-clear')?.addEventListener('click', () => clearChangesOnCanvas());
 
 defineFeature('changes', {
+  keys: { changeOverlay: null },
   // Another model ends the comparison shown on the diagram.
   modelChanged: ({ resetView }) => {
     if (!resetView || !state.changeOverlay) return;

@@ -6,7 +6,7 @@
 
 import { attach, pageFunction } from './registry.js';
 import {
-  apply, call, defineFeature, elementById, h, invoke, kindOf, model, saveText, state,
+  apply, call, defineFeature, elementById, h, invoke, kindOf, leaveCrumbs, model, saveText, state,
 } from './core.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
@@ -158,7 +158,7 @@ async function callGraph(id) {
     return;
   }
   if (!viewId) return;
-  state.trail = state.viewId && state.viewId !== viewId ? [...state.trail, state.viewId] : state.trail;
+  leaveCrumbs(state.viewId && state.viewId !== viewId ? [...state.trail, state.viewId] : state.trail);
   switchView(viewId, { type: 'element', id }, { keepTrail: true });
   fitView();
 }
@@ -203,8 +203,7 @@ async function explainCode(id) {
       // Without the source the copilot still has the name, place and links to go on.
     }
   }
-  state.ai.tab = 'ask';
-  pageFunction('toggleAi')(true);
+  pageFunction('showAiTab')('ask');
   await pageFunction('aiAsk')('ask', codeQuestion(e, source), `Explain ${e.name}`);
 }
 

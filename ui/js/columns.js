@@ -8,10 +8,10 @@
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import {
-  apply, applyBatch, currentView, defineFeature, elementById, h, model, render, snap, state, toast, whenIdle,
+  apply, applyBatch, currentView, defineFeature, elementById, h, model, pickColumn, render, select, snap,
+  state, toast, whenIdle,
 } from './core.js';
 import { hydrateIcons } from './logos.js';
-import { select } from './render.js';
 import { viewCenter } from './camera.js';
 import { focusName } from './interaction.js';
 import { field, lazySelect, selectInput, textArea, textInput } from './form-controls.js';
@@ -343,7 +343,7 @@ function columnLinks(e, name) {
 
 export function selectColumn(id, column) {
   const before = state.selectedColumn;
-  state.selectedColumn = column === null || column === undefined ? null : { element: id, column };
+  pickColumn(id, column);
   if (state.selection?.type === 'element' && state.selection.id === id) {
     // A picked row is drawn in its own box alone.
     render({ kind: 'selection', touched: new Set([id, ...(before ? [before.element] : [])]), narrow: true });
@@ -831,7 +831,7 @@ function columnCard(e, c, update) {
           class: 'btn danger',
           onclick: async () => {
             if (target) await setKeyTarget(e.id, column.name, '');
-            state.selectedColumn = null;
+            pickColumn(e.id, null);
             await update({ columns: cols.filter((_, j) => j !== i) });
           },
         },

@@ -6,8 +6,8 @@
 // write files is a file write.
 
 import { attach, pageFunction, provided } from './registry.js';
-import { elementById, h, kindOf, model, runCommand, state, vpOf } from './core.js';
-import { invertSelection, select, selectionOfIds, switchView } from './render.js';
+import { elementById, h, kindOf, model, runCommand, select, state, vpOf } from './core.js';
+import { invertSelection, selectionOfIds, switchView } from './render.js';
 import { centerOn } from './camera.js';
 import { QUAV_WEB } from './dialogs.js';
 import { goToElement } from './issues.js';

@@ -29,6 +29,14 @@ attach('commands', { provides: { closeMenus, commandAvailable, discardAllowed, m
 
 export const UNAVAILABLE_TITLE = 'Not in this build yet';
 
+function readStoredLock() {
+  try {
+    return localStorage.getItem('quav-studio-lock') === '1';
+  } catch {
+    return false;
+  }
+}
+
 function storeLock(on) {
   try {
     localStorage.setItem('quav-studio-lock', on ? '1' : '0');
@@ -469,5 +477,6 @@ defineFeature('commands', {
       },
     },
   ],
+  keys: { snapToGrid: true, lockLayout: readStoredLock() },
   commands: { ...tableCommands, 'show-lock-chip': renderLockChip },
 });

@@ -8,12 +8,11 @@ import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import {
   apply, currentView, defineFeature, elementById, gridStep, h, model, placeFloating, relById, render,
-  runCommand, selectedElementIds, snap, state,
+  runCommand, select, selectedElementIds, snap, state,
 } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { fieldMode, idList } from './geometry.js';
 import { sizeToFit } from './text.js';
-import { select } from './render.js';
 import { canvasHit } from './canvas.js';
 import { bendIndex, edgeStyle, resetEnds, saveBends } from './edges.js';
 import { fitView, toWorld } from './camera.js';

@@ -11,10 +11,13 @@ import { PROPERTY_KEYS } from './property-keys.js';
 
 attach('core', {
   provides: {
-    $, apply, applyBatch, applyQuiet, call, canvasRect, cssVar, currentView, defineFeature,
-    elementById, elementWhereabouts, errorText, gridStep, h, hasCommand, historyStep, invoke,
-    browserPickBytes, browserPickText, isExternal, kindOf, model, pageZoom, panOnly, pickTextFile, placeFloating, relById, render,
-    runCommand, s, saveText, selectedElementIds, setSnapshot, snap, toast, tokenOf, vpOf, whenIdle,
+    $, apply, applyBatch, applyQuiet, borrowViews, browserPickBytes, browserPickText, call,
+    canvasRect, cssVar, currentView, defineFeature, dropSelection, elementById, elementWhereabouts,
+    enterView, errorText, gridStep, h, hasCommand, hideHighlight, historyStep, invoke, isExternal,
+    kindOf, leaveCrumbs, model, openColumn, pageZoom, panOnly, pickColumn, pickTextFile,
+    placeFloating, pruneTrail, putBackCameras, relById, render, runCommand, s, saveText, select,
+    selectedElementIds, setSnapshot, showHighlight, showNoView, snap, takeCatalog, toast, tokenOf,
+    vpOf, whenIdle,
   },
 });
 
@@ -57,27 +60,12 @@ const MOVED_REDRAW_LIMIT = 300;
 export const FLOW_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
 export const FLOW_BACKWARD = new Set(['reads', 'subscribes']);
 
-function readStoredLock() {
-  try {
-    return localStorage.getItem('quav-studio-lock') === '1';
-  } catch {
-    return false;
-  }
-}
-
 export const state = {
   catalog: null,
   snap: null,
   viewId: null,
   selection: null,
   cameras: new Map(),
-  relKind: 'uses',
-  filter: '',
-  logoFilter: '',
-  snapToGrid: true,
-  theme: 'light',
-  drag: null,
-  geometry: null,
   childCount: new Map(),
   flowIds: new Set(),
   flowIn: new Set(),
@@ -85,17 +73,10 @@ export const state = {
   columnLineage: new Set(),
   highlight: null,
   trail: [],
-  edgeRoutes: new Map(),
   selectedColumn: null,
   // Element ids whose columns the inspector shows as text.
   columnText: new Set(),
-  background: 'dots',
-  minimap: true,
-  gridSize: 20,
-  palette: 'theme',
-  lockLayout: readStoredLock(),
-  spacePan: false,
-  // `input`: the mouse and keyboard preferences, read through their cache (input.js).
+  // The features add the keys they keep (`defineFeature`).
 };
 
 export const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
@@ -126,15 +107,22 @@ export const features = {
 // drawing functions) must call it by its global name inside `render`, not be that function.
 // `modelChanged({ resetView, viewOpened })` runs for every new snapshot, before the window is
 // drawn. `commands`: command name to its handler. `state`: the feature's record, kept as
-// `state[name]`.
-export function defineFeature(name, { state: own, renderers = [], modelChanged = null, commands = {} } = {}) {
+// `state[name]`. `keys`: keys of the page state the feature keeps under names of their own, with
+// their first values (a getter stays a getter), for what other scripts and the page tests have
+// long read by those names. The script that declares a key, here or in the record above, is the
+// one that changes it; another asks it through a function it offers.
+export function defineFeature(name, { state: own, keys = {}, renderers = [], modelChanged = null, commands = {} } = {}) {
   if (features.names.has(name)) throw new Error(`the feature ${name} is defined twice`);
   if (own !== undefined && Object.hasOwn(state, name)) throw new Error(`the state record already holds ${name}`);
+  for (const key of Object.keys(keys)) {
+    if (Object.hasOwn(state, key) || (own !== undefined && key === name)) throw new Error(`the state record already holds ${key}`);
+  }
   for (const command of Object.keys(commands)) {
     if (features.commands.has(command)) throw new Error(`the command ${command} is answered twice`);
   }
   features.names.add(name);
   if (own !== undefined) state[name] = own;
+  Object.defineProperties(state, Object.getOwnPropertyDescriptors(keys));
   for (const renderer of renderers) {
     for (const kind of renderer.on) {
       const list = features.renderers.get(kind) || [];
@@ -769,6 +757,124 @@ export function setSnapshot(snapshot, { resetView = false } = {}) {
   if (viewOpened) state.viewId = nextModel.views.length ? nextModel.views[0].id : null;
   for (const hook of features.modelChanged) hook({ resetView, viewOpened });
   pruneSelection();
+  render();
+}
+
+function sameSelection(a, b) {
+  if (a === b) return true;
+  if (!a || !b || a.type !== b.type) return false;
+  if (a.type === 'multi') return a.ids.length === b.ids.length && a.ids.every((id, i) => id === b.ids[i]);
+  return a.id === b.id;
+}
+
+function selectionElementIds(selection) {
+  if (!selection) return [];
+  if (selection.type === 'element') return [selection.id];
+  if (selection.type === 'multi') return selection.ids;
+  return [];
+}
+
+export function select(selection) {
+  const before = state.selection;
+  if (sameSelection(before, selection)) return;
+  const column = state.selectedColumn;
+  if (column && !(selection && selection.type === 'element' && selection.id === column.element)) {
+    state.selectedColumn = null;
+  }
+  const touchesLine = before?.type === 'relationship' || selection?.type === 'relationship';
+  const touched = new Set([...selectionElementIds(before), ...selectionElementIds(selection)]);
+  // A picked column shows only as its row in its own box, so that box is all it adds.
+  if (column) touched.add(column.element);
+  state.selection = selection;
+  render({ kind: 'selection', touched, narrow: !touchesLine });
+}
+
+// The crumbs back to the open view: the views `trail` went through to reach it.
+export function leaveCrumbs(trail) {
+  state.trail = trail;
+}
+
+// The view `id` becomes the open one, with `selection`; a highlight of another view goes.
+export function enterView(id, selection) {
+  if (state.highlight && state.highlight.viewId !== id) hideHighlight();
+  state.viewId = id;
+  state.selection = selection;
+}
+
+// The crumbs back lose the views that are gone and the open one.
+export function pruneTrail() {
+  const views = new Set((state.snap?.model?.views || []).map((view) => view.id));
+  state.trail = state.trail.filter((id) => views.has(id) && id !== state.viewId);
+}
+
+// The highlight `record` lit, its chip shown with `text`.
+export function showHighlight(record, text) {
+  state.highlight = record;
+  const chip = document.getElementById('hl-chip');
+  const label = document.getElementById('hl-text');
+  if (label) label.textContent = text;
+  if (chip) chip.hidden = false;
+}
+
+// The highlight gone, and its chip with it.
+export function hideHighlight() {
+  state.highlight = null;
+  const chip = document.getElementById('hl-chip');
+  if (chip) chip.hidden = true;
+}
+
+// The column picked in the box of element `id`, or none.
+export function pickColumn(id, column) {
+  state.selectedColumn = column === null || column === undefined ? null : { element: id, column };
+}
+
+// The element selected with one of its columns picked, as a link to the column opens it.
+export function openColumn(id, column) {
+  state.selectedColumn = { element: id, column };
+  state.selection = { type: 'element', id };
+  render();
+}
+
+// The canvas lent to draw the views one at a time as they are, nothing selected or lit:
+// `show(id)` opens one, `giveBack()` puts the open view, the selection and the highlight back.
+export function borrowViews() {
+  const kept = { viewId: state.viewId, selection: state.selection, highlight: state.highlight };
+  state.selection = null;
+  state.highlight = null;
+  return {
+    show: (id) => {
+      state.viewId = id;
+    },
+    giveBack: () => {
+      state.viewId = kept.viewId;
+      state.selection = kept.selection;
+      state.highlight = kept.highlight;
+    },
+  };
+}
+
+// The kinds, domains, relationships and viewpoints the back end describes, each found by its key.
+export function takeCatalog(catalog) {
+  state.catalog = catalog;
+  info.kinds = new Map(catalog.kinds.map((descriptor) => [descriptor.kind, descriptor]));
+  info.domains = new Map(catalog.domains.map((descriptor) => [descriptor.domain, descriptor]));
+  info.rels = new Map(catalog.relationships.map((descriptor) => [descriptor.kind, descriptor]));
+  info.viewpoints = new Map(catalog.viewpoints.map((descriptor) => [descriptor.viewpoint, descriptor]));
+}
+
+// Every view's camera as a presentation found them, put back when it ends.
+export function putBackCameras(saved) {
+  state.cameras = saved;
+}
+
+// The selection goes without a redraw, for elements about to go.
+export function dropSelection() {
+  state.selection = null;
+}
+
+// A model with no view left shows none.
+export function showNoView() {
+  state.viewId = null;
   render();
 }
 

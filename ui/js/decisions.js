@@ -4,9 +4,8 @@
 // properties; a cleared field removes its key rather than storing an empty text.
 
 import { attach } from './registry.js';
-import { apply, call, currentView, elementById, h, model, saveText, toast } from './core.js';
+import { apply, call, currentView, elementById, h, model, saveText, select, toast } from './core.js';
 import { fit } from './text.js';
-import { select } from './render.js';
 import { viewCenter } from './camera.js';
 import { focusName } from './interaction.js';
 import { field, selectInput, textArea, textInput } from './form-controls.js';

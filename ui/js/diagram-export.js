@@ -6,7 +6,7 @@
 
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
-import { canvasBox, currentView, h, invoke, model, render, state, toast } from './core.js';
+import { canvasBox, currentView, h, invoke, model, putBackCameras, render, state, toast } from './core.js';
 import { switchView } from './render.js';
 import { camera, cameraGlide, fitView } from './camera.js';
 import { modelName } from './commands.js';
@@ -247,7 +247,7 @@ function presentMode(start = state.viewId) {
     caption.remove();
     hint.remove();
     if (document.fullscreenElement) document.exitFullscreen?.().catch(() => {});
-    state.cameras = savedCameras;
+    putBackCameras(savedCameras);
     canvasBox = null;
     switchView(savedView);
   }

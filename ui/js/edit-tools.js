@@ -5,10 +5,10 @@
 
 import { attach } from './registry.js';
 import {
-  apply, call, currentView, defineFeature, elementById, gridStep, h, model, selectedElementIds, setSnapshot,
-  snap, state, toast,
+  apply, call, currentView, defineFeature, elementById, gridStep, h, model, select, selectedElementIds,
+  setSnapshot, snap, state, toast,
 } from './core.js';
-import { select, selectionOfIds } from './render.js';
+import { selectionOfIds } from './render.js';
 import { viewNodeMap } from './interaction.js';
 import { popover } from './help.js';
 
@@ -226,4 +226,4 @@ function historyPopover(anchor = document.getElementById('history-btn')) {
   return box;
 }
 
-defineFeature('edit-tools');
+defineFeature('edit-tools', { keys: { clipboard: undefined } });

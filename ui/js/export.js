@@ -10,12 +10,15 @@ import { attach, pageFunction, provided } from './registry.js';
 import { bridge } from './door.js';
 import { redactSecrets } from './secrets.js';
 import {
-  LARGE_VIEW, call, currentView, elementById, errorText, h, invoke, kindOf, model, saveText, state, toast,
+  LARGE_VIEW, call, currentView, defineFeature, elementById, errorText, h, invoke, kindOf, model, saveText,
+  state, toast,
 } from './core.js';
 import { applyTheme, themeOf } from './themes.js';
 import { viewRelationships, visibleColumns } from './geometry.js';
 import { viewpointLabel } from './render.js';
-import { canvasLayers, drawLaterBoxes, drawLaterLines, renderCanvas } from './canvas.js';
+import {
+  canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas,
+} from './canvas.js';
 import { relKindOf } from './edges.js';
 import { legendSvg } from './styling.js';
 import { field } from './form-controls.js';
@@ -523,7 +526,7 @@ async function pictureInParts(options = {}, progress = null) {
       document.getElementById('canvas')?.style.setProperty('content-visibility', 'hidden');
       renderCanvas({ later: true });
     }
-    state.canvasHeld = true;
+    holdCanvas();
     if (!whole) return await inParts(pictureParts(options), progress);
     const lines = viewRelationships(state.geometry).length || 1;
     await grownInParts(viewport, drawLaterLines, (left) => progress?.(0.1 * (1 - left / lines)));
@@ -534,8 +537,7 @@ async function pictureInParts(options = {}, progress = null) {
     // The whole drawing is taken down a slice at a time while still held and hidden, as it was
     // put up.
     if (whole) await takeDownInParts();
-    const missed = state.canvasHeld === 'missed';
-    state.canvasHeld = false;
+    const missed = releaseCanvas();
     if (whole) state.exporting = false;
     viewport?.style.removeProperty('visibility');
     document.getElementById('canvas')?.style.removeProperty('content-visibility');
@@ -1101,3 +1103,5 @@ function pdfDialog() {
     });
   }
 }
+
+defineFeature('export', { keys: { exporting: false } });

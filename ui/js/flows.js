@@ -23,8 +23,6 @@ const SEQ = { head: 56, top: 40, gap: 54, width: 170, spacing: 230 };
 const FLOW_STEPS_KEY = 'flow.steps';
 const FILL_LIMIT = 40;
 
-if (state.flowPlay === undefined) state.flowPlay = null;
-
 // An unreadable value reads as no steps; a step without both ends is dropped.
 function stepsOf(view) {
   const text = view?.properties?.[FLOW_STEPS_KEY];
@@ -281,6 +279,7 @@ function flowSection(view) {
 }
 
 defineFeature('flows', {
+  keys: { flowPlay: null },
   renderers: [
     {
       order: 50,

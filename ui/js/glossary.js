@@ -4,7 +4,7 @@
 // detail "term"; the back end writes the dictionary (and the published site) from them.
 
 import { attach } from './registry.js';
-import { apply, call, elementById, h, kindOf, model, render, saveText, state } from './core.js';
+import { apply, call, elementById, h, kindOf, model, openColumn, saveText } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { kindLabel } from './designs.js';
 import { modelName } from './commands.js';
@@ -76,9 +76,7 @@ function termCard(term, repaint) {
         title: 'Set from the column',
         onclick: () => {
           sharedDialog().close('close');
-          state.selectedColumn = { element: element.id, column: column.name };
-          state.selection = { type: 'element', id: element.id };
-          render();
+          openColumn(element.id, column.name);
         },
       }, `${element.name}.${column.name}`),
     );

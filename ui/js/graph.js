@@ -6,7 +6,10 @@
 // element and the breadcrumb trail of views drilled through.
 
 import { attach, pageFunction, provided } from './registry.js';
-import { applyBatch, currentView, defineFeature, elementById, h, render, state, toast } from './core.js';
+import {
+  applyBatch, currentView, defineFeature, elementById, h, hideHighlight, leaveCrumbs, pruneTrail, render,
+  showHighlight, state, toast,
+} from './core.js';
 import { switchView } from './render.js';
 
 attach('graph', {
@@ -154,23 +157,17 @@ export function setHighlight(root, result, text) {
   const onView = new Set((view?.nodes || []).map((node) => node.element));
   let away = 0;
   for (const id of ids) if (!onView.has(id) && elementById(id) && elementById(id).parent == null) away += 1;
-  state.highlight = { ...record, viewId: record.viewId || state.viewId, ids, rels: new Set(record.rels || []) };
-  const chip = document.getElementById('hl-chip');
-  const label = document.getElementById('hl-text');
   const note = ' (some are not on this view)';
   // The trace panel writes its own note; it must not read twice.
   const chipText = (record.text || '') + (away > 0 && !String(record.text || '').endsWith(note) ? note : '');
-  if (label) label.textContent = chipText;
-  if (chip) chip.hidden = false;
+  showHighlight({ ...record, viewId: record.viewId || state.viewId, ids, rels: new Set(record.rels || []) }, chipText);
   render();
   return state.highlight;
 }
 
 export function clearHighlight() {
   if (!state.highlight) return;
-  state.highlight = null;
-  const chip = document.getElementById('hl-chip');
-  if (chip) chip.hidden = true;
+  hideHighlight();
   render();
 }
 
@@ -256,7 +253,7 @@ async function openElement(id) {
   const viewId = await applyBatch([{ op: 'open_element', element: id }]);
   if (!viewId) return;
   const trail = viewId !== state.viewId && state.viewId ? [...state.trail.filter((entry) => entry !== viewId), state.viewId] : state.trail;
-  state.trail = trail;
+  leaveCrumbs(trail);
   switchView(viewId, id, { keepTrail: true });
 }
 
@@ -264,7 +261,7 @@ async function openLineage(id, upstream, downstream) {
   const viewId = await applyBatch([{ op: 'lineage_view', element: id, upstream, downstream }]);
   if (!viewId) return;
   const trail = state.viewId ? [...state.trail, state.viewId] : state.trail;
-  state.trail = trail;
+  leaveCrumbs(trail);
   switchView(viewId, id, { keepTrail: true });
 }
 
@@ -275,8 +272,7 @@ function viewName(id) {
 function renderCrumbs() {
   const nav = document.getElementById('crumbs');
   if (!nav) return;
-  const views = new Set((state.snap?.model?.views || []).map((view) => view.id));
-  state.trail = state.trail.filter((id) => views.has(id) && id !== state.viewId);
+  pruneTrail();
   if (!state.trail.length) {
     nav.hidden = true;
     nav.replaceChildren();
@@ -286,7 +282,7 @@ function renderCrumbs() {
   state.trail.forEach((id, i) => {
     const crumb = h('button', { type: 'button', class: 'crumb' }, viewName(id));
     crumb.onclick = () => {
-      state.trail = state.trail.slice(0, i);
+      leaveCrumbs(state.trail.slice(0, i));
       switchView(id, null, { keepTrail: true });
     };
     parts.push(crumb, h('span', { class: 'sepc' }, '›'));

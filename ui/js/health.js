@@ -76,9 +76,6 @@ function readShowHealth() {
   }
 }
 
-if (state.showHealth === undefined) state.showHealth = readShowHealth();
-if (state.lineageDays === undefined) state.lineageDays = null;
-
 // Both "YYYY-MM-DD HH:MM:SS" and the "T" form read; anything else is no time at all.
 function parseTime(text) {
   if (text === undefined || text === null) return null;
@@ -494,6 +491,7 @@ function lineageDisplaySection(view) {
 // The command `health` is the command table's, answered once `toggleHealth` exists; the trace
 // panel finds `traceHealthNote` by its global name.
 defineFeature('health', {
+  keys: { showHealth: readShowHealth(), lineageDays: null },
   renderers: [
     {
       order: 95,

@@ -6,7 +6,7 @@
 // (`state.input` reads through here), so a change takes effect at once.
 
 import { attach } from './registry.js';
-import { h, render, state } from './core.js';
+import { defineFeature, h, render } from './core.js';
 
 attach('input', { provides: { addsToSelection, inputPrefs, inputSettingsSection } });
 
@@ -204,4 +204,10 @@ export function inputSettingsSection(repaint = () => {}) {
 }
 
 // The canvas and the lists read `state.input` where they act; it reads through the cache.
-Object.defineProperty(state, 'input', { get: inputPrefs, enumerable: true, configurable: true });
+defineFeature('input', {
+  keys: {
+    get input() {
+      return inputPrefs();
+    },
+  },
+});

@@ -7,12 +7,12 @@
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import {
-  FLOW_BACKWARD, FLOW_FORWARD, apply, applyBatch, currentView, defineFeature, elementById, h, info, kindOf,
-  model, relById, runCommand, state, toast, tokenOf,
+  FLOW_BACKWARD, FLOW_FORWARD, apply, applyBatch, currentView, defineFeature, dropSelection, elementById, h,
+  info, kindOf, model, relById, runCommand, select, state, toast, tokenOf,
 } from './core.js';
 import { LOGOS, LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, matchLogo } from './logos.js';
 import { isAncestorOf } from './geometry.js';
-import { select, switchView } from './render.js';
+import { switchView } from './render.js';
 import { sameAttributeNames } from './canvas.js';
 import { addExistingAtCenter } from './interaction.js';
 import { UNAVAILABLE_TITLE } from './commands.js';
@@ -99,7 +99,7 @@ export async function deleteElements(ids) {
       : `Delete ${ids.length} elements from the model?\nThey are removed from every view, along with their relationships.`;
   if (!window.confirm(question)) return;
   // The elements are about to go: a redraw of the old selection now would draw what is gone.
-  state.selection = null;
+  dropSelection();
   await applyBatch(ids.map((id) => ({ op: 'delete_element', id })));
   toast(ids.length === 1 ? `Deleted ${name}` : `Deleted ${ids.length} elements`, '', { action: undoToastAction });
 }

@@ -7,13 +7,13 @@
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS, pillKey, pointsKey } from './property-keys.js';
 import {
-  apply, applyBatch, applyQuiet, currentView, elementById, gridStep, hasCommand, kindOf, panOnly, relById,
-  runCommand, s, selectedElementIds, snap, state, toast,
+  apply, applyBatch, applyQuiet, currentView, defineFeature, elementById, gridStep, hasCommand, kindOf,
+  panOnly, relById, runCommand, s, select, selectedElementIds, snap, state, toast,
 } from './core.js';
 import { LOGO_BY_ID } from './logos.js';
 import { boxSizes, forgetGeometry, patchGeometry, viewRelationships } from './geometry.js';
 import { textWidth } from './text.js';
-import { logoKind, select, toggleInSelection } from './render.js';
+import { logoKind, toggleInSelection } from './render.js';
 import { canvasHit, renderCanvas } from './canvas.js';
 import {
   LINE_END_KEYS, anchorAt, bendIndex, center, formatPoints, isSelectedRel, nearestT, parsePoints, resetEnds,
@@ -24,8 +24,8 @@ import { applyCamera, camera, toWorld, viewCenter, zoomBy } from './camera.js';
 
 attach('interaction', {
   provides: {
-    addElementAtCenter, addExistingAtCenter, flushNudge, focusField, focusName, gridRound, nudge,
-    resetSize, snapToGrid, viewNodeMap,
+    addElementAtCenter, addExistingAtCenter, endDragGeometry, flushNudge, focusField, focusName,
+    gridRound, nudge, patchDragGeometry, resetSize, snapToGrid, viewNodeMap,
   },
 });
 
@@ -364,10 +364,20 @@ function moveBoxes(drag, point, alt) {
   drag.frame = requestAnimationFrame(() => {
     drag.frame = 0;
     if (state.drag !== drag) return;
-    const geometry = state.dragGeometry || state.geometry;
-    state.dragGeometry = patchGeometry(geometry, view, [...drag.origin.keys()], drag.nodeOf);
+    patchDragGeometry(() => state.geometry, view, [...drag.origin.keys()], drag.nodeOf);
     renderCanvas({ only: new Set(drag.origin.keys()) });
   });
+}
+
+// The geometry the frames of a drag draw from: the one before it (`before()`, asked only at the
+// first frame) with the boxes in `ids` patched to where `nodeOf` has them now.
+export function patchDragGeometry(before, view, ids, nodeOf) {
+  state.dragGeometry = patchGeometry(state.dragGeometry || before(), view, ids, nodeOf);
+}
+
+// Frames that imitated a drag (the benchmark's) are done: the canvas draws from the view again.
+export function endDragGeometry() {
+  state.dragGeometry = null;
 }
 
 function bandRect(drag) {
@@ -828,3 +838,13 @@ export function resetSize(ids) {
   if (!view || !ids || !ids.length) return Promise.resolve(null);
   return applyBatch(ids.map((id) => ({ op: 'resize_node', view: view.id, element: id, w: null, h: null })), 'Reset size');
 }
+
+defineFeature('interaction', {
+  keys: {
+    drag: null,
+    // The geometry of the view as the drag under way has moved it, drawn from by every frame.
+    dragGeometry: undefined,
+    // Until when a right-button press that panned keeps the menu from opening.
+    menuAfter: undefined,
+  },
+});

@@ -6,10 +6,11 @@
 
 import { attach } from './registry.js';
 import {
-  currentView, defineFeature, elementById, elementWhereabouts, h, kindOf, model, relById, state, tokenOf,
+  currentView, defineFeature, elementById, elementWhereabouts, h, kindOf, model, relById, select, state,
+  tokenOf,
 } from './core.js';
 import { htmlTile, hydrateIcons, iconFor } from './logos.js';
-import { select, switchView } from './render.js';
+import { switchView } from './render.js';
 import { centerOn } from './camera.js';
 
 attach('issues', { provides: { goToElement, hideSearchResults, renderSearch } });

@@ -6,18 +6,13 @@
 
 import { attach } from './registry.js';
 import {
-  canvas, canvasRect, currentView, defineFeature, elementById, kindOf, model, runCommand, state,
+  canvas, canvasRect, currentView, defineFeature, elementById, kindOf, model, runCommand, select, state,
 } from './core.js';
-import { select } from './render.js';
 import { camera, centerOn } from './camera.js';
 
 attach('keyboard-cursor', { provides: { announce, boxesInReadingOrder, keyboardMenu, selectedId } });
 
 const ROW_HEIGHT = 60;
-
-state.canvasTabbing = false;
-// Set by Esc with nothing selected: the next Tab leaves the canvas instead of stepping.
-state.canvasLeaving = false;
 
 export function announce(text) {
   const live = document.getElementById('live');
@@ -147,4 +142,11 @@ function setUpCanvasKeys() {
 
 setUpCanvasKeys();
 
-defineFeature('keyboard-cursor', { commands: { announce } });
+defineFeature('keyboard-cursor', {
+  keys: {
+    canvasTabbing: false,
+    // Set by Esc with nothing selected: the next Tab leaves the canvas instead of stepping.
+    canvasLeaving: false,
+  },
+  commands: { announce },
+});

@@ -8,9 +8,10 @@
 
 import { attach, pageFunction } from './registry.js';
 import {
-  apply, applyBatch, currentView, gridStep, render, runCommand, selectedElementIds, state,
+  apply, applyBatch, currentView, defineFeature, gridStep, hideHighlight, render, runCommand, select,
+  selectedElementIds, state,
 } from './core.js';
-import { invertSelection, select, selectionOfIds } from './render.js';
+import { invertSelection, selectionOfIds } from './render.js';
 import { applyCamera } from './camera.js';
 import { nudge, snapToGrid } from './interaction.js';
 import { closePopovers, shortcutsPopover } from './help.js';
@@ -87,9 +88,7 @@ async function deleteSelection() {
 
 function clearHighlightNow() {
   if (pageFunction('clearHighlight')) return pageFunction('clearHighlight')();
-  state.highlight = null;
-  const chip = document.getElementById('hl-chip');
-  if (chip) chip.hidden = true;
+  hideHighlight();
   render();
   return undefined;
 }
@@ -322,3 +321,5 @@ window.addEventListener('resize', () => {
   if (state.viewId) applyCamera();
 });
 wireSearchBox();
+
+defineFeature('keys', { keys: { spacePan: false } });

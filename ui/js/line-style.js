@@ -6,9 +6,10 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import { FLOW_BACKWARD, FLOW_FORWARD, REL_TOKENS, cssVar, elementById, h, info, state } from './core.js';
+import {
+  FLOW_BACKWARD, FLOW_FORWARD, REL_TOKENS, cssVar, elementById, h, info, select, state,
+} from './core.js';
 import { htmlTile } from './logos.js';
-import { select } from './render.js';
 import { LINE_COLORS, edgeStyle, resetEnds, saveBends } from './edges.js';
 import { safeColor } from './nodes.js';
 import { UNAVAILABLE_TITLE } from './commands.js';

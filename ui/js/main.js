@@ -5,9 +5,10 @@
 // reaches is already defined.
 
 import { attach } from './registry.js';
-import { $, call, canvas, errorText, h, info, runCommand, setSnapshot, state } from './core.js';
-import { PALETTES, THEMES, applyTheme, themeOf } from './themes.js';
+import { $, call, errorText, h, runCommand, setSnapshot, state, takeCatalog } from './core.js';
+import { PALETTES, THEMES, applyStoredTheme } from './themes.js';
 import { hydrateIcons } from './logos.js';
+import { restoreCanvasLook } from './canvas-tools.js';
 
 attach('main', { provides: { start, storedValue } });
 
@@ -32,11 +33,7 @@ function storedGrid() {
 }
 
 function fillCatalog(catalog) {
-  state.catalog = catalog;
-  info.kinds = new Map(catalog.kinds.map((descriptor) => [descriptor.kind, descriptor]));
-  info.domains = new Map(catalog.domains.map((descriptor) => [descriptor.domain, descriptor]));
-  info.rels = new Map(catalog.relationships.map((descriptor) => [descriptor.kind, descriptor]));
-  info.viewpoints = new Map(catalog.viewpoints.map((descriptor) => [descriptor.viewpoint, descriptor]));
+  takeCatalog(catalog);
   const select = $('#rel-kind');
   if (select) {
     select.replaceChildren(
@@ -58,15 +55,14 @@ function applySavedLook() {
   const paletteId = storedValue('quav-studio-palette');
   const theme = THEMES.some((known) => known.id === themeId) ? themeId : 'light';
   const palette = PALETTES.some((known) => known.id === paletteId) ? paletteId : 'theme';
-  state.gridSize = storedGrid();
-  state.theme = theme;
-  state.palette = palette;
-  applyTheme(themeOf(theme), palette);
+  applyStoredTheme(theme, palette);
 
   const background = storedValue('quav-studio-bg');
-  state.background = BACKGROUNDS.includes(background) ? background : 'dots';
-  state.minimap = storedValue('quav-studio-minimap') !== '0';
-  if (canvas) canvas.dataset.bg = state.background;
+  restoreCanvasLook({
+    gridSize: storedGrid(),
+    background: BACKGROUNDS.includes(background) ? background : 'dots',
+    minimap: storedValue('quav-studio-minimap') !== '0',
+  });
 }
 
 async function start() {

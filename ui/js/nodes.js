@@ -395,10 +395,9 @@ const fieldCards = new Map();
 function fieldCardKey(element, width, height) {
   const view = currentView();
   const picked = state.selectedColumn?.element === element.id ? state.selectedColumn.column : '';
-  const linked = [...(state.linkedColumns || [])].filter((key) => key.startsWith(`${element.id}|`)).join(',');
   const parent = element.parent != null ? elementById(element.parent)?.name || '' : '';
   return JSON.stringify([width, height, element.name, element.kind, element.technology, element.icon, parent, nodeColor(element), outlineStyle(element), isExternal(element),
-    cornerRadius(element, 10), fieldMode(element, view), textDesignFont, picked, linked, element.properties?.[PROPERTY_KEYS.lifecycle] || '', element.columns]);
+    cornerRadius(element, 10), fieldMode(element, view), textDesignFont, picked, element.properties?.[PROPERTY_KEYS.lifecycle] || '', element.columns]);
 }
 
 function drawFieldCard(element, width, height) {
@@ -446,7 +445,6 @@ function buildFieldCard(element, width, height) {
   const listed = visible.length > capacity ? visible.slice(0, Math.max(0, capacity - 1)) : visible;
   const pipeline = element.kind === 'pipeline';
   const picked = state.selectedColumn?.element === element.id ? String(state.selectedColumn.column).toLowerCase() : null;
-  const linked = state.linkedColumns || new Set();
   const group = s('g', { class: 'field-card' });
   const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', pageFunction('nodeOutline')(element)].filter(Boolean).join(';');
   group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 10), filter: 'url(#shadow)', style: style || null }));
@@ -464,7 +462,7 @@ function buildFieldCard(element, width, height) {
     const y = 46 + 20 * i;
     const middle = y + 10;
     const lower = column.name.toLowerCase();
-    const rowClass = picked === lower ? 'f-row picked' : linked.has(`${element.id}|${lower}`) ? 'f-row linked' : 'f-row';
+    const rowClass = picked === lower ? 'f-row picked' : 'f-row';
     group.append(s('rect', { class: rowClass, x: 1, y, width: width - 2, height: 20, dataset: { col: column.name } }, s('title', {}, columnTip(column))));
     if (i > 0) group.append(s('line', { class: 'f-rule', x1: 10, x2: width - 10, y1: y, y2: y, 'stroke-opacity': 0.55 }));
     const details = column.details || {};

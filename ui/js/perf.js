@@ -8,13 +8,13 @@
 import { attach, pageFunction, replaceProvided } from './registry.js';
 import { bridge } from './door.js';
 import {
-  apply, applyQuiet, call, currentView, errorText, h, model, runCommand, setSnapshot, state, toast,
+  apply, applyQuiet, call, currentView, errorText, h, model, runCommand, select, setSnapshot, state, toast,
 } from './core.js';
-import { computeGeometry, forgetGeometry, patchGeometry } from './geometry.js';
-import { select } from './render.js';
+import { computeGeometry, forgetGeometry } from './geometry.js';
 import { renderCanvas } from './canvas.js';
 import { clearHoverTrace, hoverTrace } from './hover-trace.js';
 import { applyCamera, camera, contentBox, fitView, zoomBy } from './camera.js';
+import { endDragGeometry, patchDragGeometry } from './interaction.js';
 import { discardAllowed } from './commands.js';
 import { field, selectInput } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
@@ -266,12 +266,12 @@ function benchmarkSteps(view) {
       const node = current.nodes.find((candidate) => candidate.element === first);
       node.x = startX + (i % 10) * 8;
       const nodeOf = new Map(current.nodes.map((candidate) => [candidate.element, candidate]));
-      state.dragGeometry = patchGeometry(state.dragGeometry || computeGeometry(current), current, [first], nodeOf);
+      patchDragGeometry(() => computeGeometry(current), current, [first], nodeOf);
       renderCanvas({ only: [first] });
     }, null, () => {
       const node = currentView()?.nodes.find((candidate) => candidate.element === first);
       if (node) node.x = startX;
-      state.dragGeometry = null;
+      endDragGeometry();
       if (pageFunction('forgetGeometry')) forgetGeometry();
       renderCanvas();
     }]);

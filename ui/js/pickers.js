@@ -7,10 +7,10 @@
 
 import { attach, provided } from './registry.js';
 import {
-  BOUND_PAD, BOUND_TOP, apply, currentView, elementById, elementWhereabouts, h, kindOf, model, state,
+  BOUND_PAD, BOUND_TOP, apply, currentView, elementById, elementWhereabouts, h, kindOf, model, select, state,
 } from './core.js';
 import { computeGeometry, nodeSize } from './geometry.js';
-import { kindTile, select } from './render.js';
+import { kindTile } from './render.js';
 import { ancestors, showPath } from './graph.js';
 import { announce } from './keyboard-cursor.js';
 import { searchPopover } from './search-popover.js';

@@ -5,7 +5,7 @@
 
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
-import { call, errorText, h, model, render, saveText, state } from './core.js';
+import { borrowViews, call, errorText, h, model, render, saveText } from './core.js';
 import { renderCanvas } from './canvas.js';
 import { modelName } from './commands.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
@@ -23,13 +23,11 @@ function publishDialog() {
   async function publish() {
     const chosen = views.filter((view, index) => boxes[index].checked);
     const progress = pageFunction('makingProgress')('site', (text) => { status.textContent = text; });
-    const kept = { viewId: state.viewId, selection: state.selection, highlight: state.highlight };
-    state.selection = null;
-    state.highlight = null;
+    const bare = borrowViews();
     const published = [];
     try {
       for (const [at, view] of chosen.entries()) {
-        state.viewId = view.id;
+        bare.show(view.id);
         renderCanvas();
         const svg = await pageFunction('svgPiecesInParts')({}, (done) => progress((at + done) / chosen.length));
         published.push({ name: view.name, description: pageFunction('presentedDescription')(view), svg: bridge.textInPieces(svg) });
@@ -38,7 +36,7 @@ function publishDialog() {
       status.textContent = errorText(error);
       return;
     } finally {
-      Object.assign(state, kept);
+      bare.giveBack();
       render();
     }
     // The site stays in the back end until it is saved: read back whole, it held the page.

@@ -9,14 +9,14 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import {
-  $, applyBatch, currentView, defineFeature, h, info, kindOf, model, render, runCommand, s,
-  selectedElementIds, state, toast, tokenOf, vpOf,
+  $, applyBatch, currentView, defineFeature, enterView, h, info, kindOf, leaveCrumbs, model, render,
+  runCommand, s, select, selectedElementIds, state, toast, tokenOf, vpOf,
 } from './core.js';
 import { LOGOS, LOGO_KIND, htmlTile, hydrateIcons, iconFor, luminance } from './logos.js';
 
 attach('render', {
   provides: {
-    invertSelection, kindTile, logoKind, paletteSingleClick, renderPalette, renderToolbar, select,
+    invertSelection, kindTile, logoKind, paletteSingleClick, renderPalette, renderToolbar,
     selectionOfIds, switchView, toggleInSelection, viewpointLabel,
   },
 });
@@ -184,15 +184,9 @@ function onTabKey(event) {
 
 export function switchView(id, selection = null, { keepTrail = false } = {}) {
   if (provided('flushNudge')) pageFunction('flushNudge')();
-  if (!keepTrail) state.trail = [];
+  if (!keepTrail) leaveCrumbs([]);
   if (state.flowPlay && state.flowPlay.view !== id && provided('stopFlow')) pageFunction('stopFlow')();
-  if (state.highlight && state.highlight.viewId !== id) {
-    state.highlight = null;
-    const chip = document.getElementById('hl-chip');
-    if (chip) chip.hidden = true;
-  }
-  state.viewId = id;
-  state.selection = selection;
+  enterView(id, selection);
   syncRelKind();
   render();
 }
@@ -498,35 +492,6 @@ function renderModelTree({ force = false } = {}) {
   tree.replaceChildren(...sections);
 }
 
-function sameSelection(a, b) {
-  if (a === b) return true;
-  if (!a || !b || a.type !== b.type) return false;
-  if (a.type === 'multi') return a.ids.length === b.ids.length && a.ids.every((id, i) => id === b.ids[i]);
-  return a.id === b.id;
-}
-
-function selectionElementIds(selection) {
-  if (!selection) return [];
-  if (selection.type === 'element') return [selection.id];
-  if (selection.type === 'multi') return selection.ids;
-  return [];
-}
-
-export function select(selection) {
-  const before = state.selection;
-  if (sameSelection(before, selection)) return;
-  const column = state.selectedColumn;
-  if (column && !(selection && selection.type === 'element' && selection.id === column.element)) {
-    state.selectedColumn = null;
-  }
-  const touchesLine = before?.type === 'relationship' || selection?.type === 'relationship';
-  const touched = new Set([...selectionElementIds(before), ...selectionElementIds(selection)]);
-  // A picked column shows only as its row in its own box, so that box is all it adds.
-  if (column) touched.add(column.element);
-  state.selection = selection;
-  render({ kind: 'selection', touched, narrow: !touchesLine });
-}
-
 function listSelect(id, event, order) {
   if (event.ctrlKey || event.metaKey) {
     state.listAnchor = id;
@@ -610,6 +575,13 @@ function forPane(change, pane) {
 }
 
 defineFeature('chrome', {
+  keys: {
+    relKind: 'uses',
+    filter: '',
+    logoFilter: '',
+    // The row a Shift-click in a list selects from.
+    listAnchor: undefined,
+  },
   renderers: [
     { order: 100, on: ['all', 'moved', 'quiet', 'fields', 'model'], render: (change) => renderToolbar(change) },
     { order: 300, on: ['all'], render: () => renderTabs() },

@@ -16,8 +16,6 @@ const DEFAULT_TEXT_SIZE = 12;
 
 const TEXT_SIZE_REPAINT_MS = 150;
 
-state.textSize = DEFAULT_TEXT_SIZE;
-
 function sizeText(size) {
   return `Text size ${size} pt${size === DEFAULT_TEXT_SIZE ? ' (default)' : ''}`;
 }
@@ -137,6 +135,7 @@ function zoomForTextSize(size) {
 let textSizeRead = false;
 
 defineFeature('text-size', {
+  keys: { textSize: DEFAULT_TEXT_SIZE },
   // Read once the first document is in, so the start-up's own calls (catalog, then snapshot)
   // go first.
   modelChanged: () => {

@@ -6,9 +6,9 @@
 // they read well on the surfaces they sit on.
 
 import { attach } from './registry.js';
-import { currentView, render, state } from './core.js';
+import { currentView, defineFeature, render, state } from './core.js';
 
-attach('themes', { provides: { applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf } });
+attach('themes', { provides: { applyStoredTheme, applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf } });
 
 export const TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
 const BUILT_IN_THEMES = new Set(['light', 'dark', 'blueprint', 'minimal']);
@@ -264,6 +264,13 @@ export function applyTheme(theme, paletteId) {
   applyReadability();
 }
 
+// The look an earlier session stored, put on at start without storing it again.
+export function applyStoredTheme(id, paletteId) {
+  state.theme = id;
+  state.palette = paletteId;
+  applyTheme(themeOf(id), paletteId);
+}
+
 export function setTheme(id, paletteId = state.palette || 'theme') {
   const theme = themeOf(id);
   state.theme = theme.id;
@@ -277,3 +284,5 @@ export function setTheme(id, paletteId = state.palette || 'theme') {
   }
   if (state.snap && currentView()) render({ kind: 'look' });
 }
+
+defineFeature('themes', { keys: { theme: 'light', palette: 'theme' } });

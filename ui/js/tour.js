@@ -12,10 +12,10 @@
 
 import { attach, pageFunction } from './registry.js';
 import {
-  apply, call, currentView, defineFeature, elementById, h, model, pageZoom, runCommand, setSnapshot, state,
-  toast,
+  apply, call, currentView, defineFeature, elementById, h, model, pageZoom, runCommand, select, setSnapshot,
+  state, toast,
 } from './core.js';
-import { select, switchView } from './render.js';
+import { switchView } from './render.js';
 import { fitView } from './camera.js';
 import { addElementAtCenter } from './interaction.js';
 import { openDialog } from './dialogs.js';

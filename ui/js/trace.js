@@ -12,11 +12,11 @@
 
 import { attach, pageFunction } from './registry.js';
 import {
-  apply, call, currentView, defineFeature, elementById, errorText, features, h, hasCommand, kindOf, model,
-  render, runCommand, state, toast, tokenOf,
+  apply, call, currentView, defineFeature, elementById, errorText, features, h, hasCommand, hideHighlight,
+  kindOf, model, render, runCommand, select, showHighlight, state, toast, tokenOf,
 } from './core.js';
 import { htmlTile, iconFor } from './logos.js';
-import { select, switchView } from './render.js';
+import { switchView } from './render.js';
 import { centerOn } from './camera.js';
 
 attach('trace', { provides: { closeTrace, openTrace, traceToView } });
@@ -57,11 +57,7 @@ function traceService(name, fallback) {
 }
 
 function traceShowHighlight(record) {
-  state.highlight = record;
-  const chip = document.getElementById('hl-chip');
-  const text = document.getElementById('hl-text');
-  if (text) text.textContent = record.text || '';
-  if (chip) chip.hidden = false;
+  showHighlight(record, record.text || '');
   const clear = document.getElementById('hl-clear');
   if (clear && !clear.onclick) clear.onclick = () => traceService('clearHighlight', traceHideHighlight)();
   render({ kind: 'selection', touched: new Set(), narrow: false });
@@ -69,9 +65,7 @@ function traceShowHighlight(record) {
 
 function traceHideHighlight() {
   if (!state.highlight) return;
-  state.highlight = null;
-  const chip = document.getElementById('hl-chip');
-  if (chip) chip.hidden = true;
+  hideHighlight();
   render({ kind: 'selection', touched: new Set(), narrow: false });
 }
 
@@ -466,9 +460,8 @@ function selectedTraceRoot() {
 // T and Esc reach the panel through the key table (keys.js): a second listener here asked for
 // every trace twice, and the first answer was dropped as stale.
 
-state.traceState = null;
-
 defineFeature('trace', {
+  keys: { traceState: null },
   renderers: [{ order: 900, on: ['all', 'fields'], render: () => state.traceState && refreshTrace() }],
   commands: {
     'trace-lineage': (id = selectedTraceRoot(), column = null) => id && openTrace(id, column),

@@ -3,7 +3,7 @@
 // compared with now and deleted, each as one undoable edit.
 
 import { attach } from './registry.js';
-import { apply, h, model, render, state, toast } from './core.js';
+import { apply, h, model, showNoView, toast } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
 import { field } from './form-controls.js';
@@ -23,10 +23,7 @@ async function restoreVersion(version, index, repaint) {
   await apply({ op: 'restore_version', index });
   const first = model()?.views?.[0]?.id ?? null;
   if (first) switchView(first);
-  else {
-    state.viewId = null;
-    render();
-  }
+  else showNoView();
   repaint();
   toast(`Restored "${version.name}"`);
 }

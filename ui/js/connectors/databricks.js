@@ -6,7 +6,7 @@
 // connection stays in `state.dbx` until the program ends or the user disconnects.
 
 import { attach } from '../registry.js';
-import { call, errorText, h, model, saveText, setSnapshot, state } from '../core.js';
+import { call, defineFeature, errorText, h, model, saveText, setSnapshot, state } from '../core.js';
 import { hydrateIcons } from '../logos.js';
 import { renderToolbar, switchView } from '../render.js';
 import { field } from '../form-controls.js';
@@ -17,7 +17,7 @@ import { brandTile, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 import { dbxPicker } from './dbx-picker.js';
 
-attach('connectors/databricks', { provides: { databricksDialog, dbxConnectedText } });
+attach('connectors/databricks', { provides: { databricksDialog, dbxConnectedText, disconnectDatabricks } });
 
 const DBX_STORE_KEY = 'quav-studio-dbx';
 // Written only while the user keeps "Remember this workspace" ticked; a token never is.
@@ -478,6 +478,15 @@ export function databricksDialog() {
 }
 
 // Its card in the Connect hub.
+// The connection ends in the back end and here, as the connections list asks.
+async function disconnectDatabricks() {
+  await call('dbx_disconnect', {});
+  state.dbx = null;
+}
+
+// The connection the dialog made, kept until the program ends or the user disconnects.
+defineFeature('databricks', { keys: { dbx: null } });
+
 defineConnector('databricks', {
   cards: [
     { group: 'Data platforms', order: 10, title: 'Databricks', description: 'Unity Catalog, system-table lineage, and lineage from the code jobs run.', logo: 'databricks', glyph: 'data_lake', token: 'teal', opens: 'databricksDialog' },
