@@ -12,19 +12,10 @@
 # base/json/full_value.hpp (or names the type through base/json/value.hpp).
 
 # Definitions away from their declarations: a room defining what a header of another room
-# declares, one pair a line, the defining room first. The declaring room then needs the
-# defining room when the program links, where no include shows it. Each line says why it stays;
-# a new one is mended, not listed.
+# declares, one pair a line, the defining room first. The declaring room would then need the
+# defining room when the program links, where no include shows it. There are none: a room
+# above that supplies what a room below reads installs it at start-up (base/installed.hpp).
 set(quav_defined_elsewhere
-  # The edit engine reads every feature's operations through one table it declares; the table
-  # is joined, and checked for taken and missing tag numbers, at compile time from the features'
-  # own tables, which sit in rooms above the engine that include it. Only a room above them
-  # all can define it; the engine asking for it at run time would lose the compile-time check.
-  "core/transforms core/edit"
-  # The dispatcher's default table is the program's whole command table, which includes every
-  # command group, the connectors' among them; the connectors' rooms use the dispatcher's frame,
-  # so the table is defined in a room above both and declared where the dispatcher reads it.
-  "app/command_table app/commands"
 )
 
 set(quav_rooms_of_app base base/json core/assist core/connectors core/draft core/model core/snowflake platform)

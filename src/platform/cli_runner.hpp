@@ -10,7 +10,7 @@
 // is called on; it keeps nothing between calls, and any number of runs may go at once.
 #pragma once
 
-#include "platform/platform_error.hpp"
+#include "base/core_error.hpp"
 
 #include <chrono>
 #include <expected>
@@ -26,13 +26,13 @@ inline constexpr std::chrono::milliseconds kCliTimeLimit = std::chrono::seconds(
 // The tool's output (trimmed, never empty), or the message that says why there is none, without a
 // closing full stop: callers end the sentence. `arguments` names the tool first; `input`, when
 // given, is the tool's whole standard input, otherwise it reads the end at once.
-[[nodiscard]] PlatformResult<std::string> run_cli_process(std::vector<std::string> arguments,
-                                                          std::optional<std::string> input,
-                                                          std::chrono::milliseconds time_limit = kCliTimeLimit);
+[[nodiscard]] base::CoreResult<std::string> run_cli_process(std::vector<std::string> arguments,
+                                                            std::optional<std::string> input,
+                                                            std::chrono::milliseconds time_limit = kCliTimeLimit);
 
-[[nodiscard]] PlatformResult<std::string> run_cli_blocking(const std::vector<std::string_view>& arguments,
-                                                           std::optional<std::string> input);
+[[nodiscard]] base::CoreResult<std::string> run_cli_blocking(const std::vector<std::string_view>& arguments,
+                                                             std::optional<std::string> input);
 
-[[nodiscard]] PlatformResult<std::string> run_cli(const std::vector<std::string_view>& arguments);
+[[nodiscard]] base::CoreResult<std::string> run_cli(const std::vector<std::string_view>& arguments);
 
 } // namespace quav::platform

@@ -14,23 +14,26 @@ struct Case {
     const char* name;
     std::vector<std::string> arguments;
     std::optional<std::string> input;
-    PlatformResult<std::string> expected;
+    base::CoreResult<std::string> expected;
 };
 
 TEST(CliRunner, TurnsEveryOutcomeIntoOutputOrOneMessage) {
     const std::string big(1 << 20, 'o');
     const Case cases[] = {
         {"token then a warning", {"sh", "-c", "printf 'tok\\n'; echo warn >&2"}, {}, "tok"},
-        {"only blanks", {"sh", "-c", "printf ' \\n\\t'"}, {}, std::unexpected(PlatformError{"sh returned nothing"})},
+        {"only blanks",
+         {"sh", "-c", "printf ' \\n\\t'"},
+         {},
+         std::unexpected(base::CoreError::io("sh returned nothing"))},
         {"exit 1 silent",
          {"sh", "-c", "echo out; exit 1"},
          {},
-         std::unexpected(PlatformError{"sh exited with exit code: 1"})},
+         std::unexpected(base::CoreError::io("sh exited with exit code: 1"))},
         {"exit 1 with a message",
          {"sh", "-c", "echo out; echo ' Please run az login. ' >&2; exit 1"},
          {},
-         std::unexpected(PlatformError{"Please run az login"})},
-        {"signal", {"sh", "-c", "kill -9 $$"}, {}, std::unexpected(PlatformError{"sh exited with signal: 9"})},
+         std::unexpected(base::CoreError::io("Please run az login"))},
+        {"signal", {"sh", "-c", "kill -9 $$"}, {}, std::unexpected(base::CoreError::io("sh exited with signal: 9"))},
         {"invalid UTF-8",
          {"sh", "-c", "printf 'a\\377b'"},
          {},
@@ -43,15 +46,15 @@ TEST(CliRunner, TurnsEveryOutcomeIntoOutputOrOneMessage) {
          {"quav-no-such-tool", "x"},
          {},
          std::unexpected(
-             PlatformError{"quav-no-such-tool is not installed or not on PATH (No such file or directory)"})},
+             base::CoreError::io("quav-no-such-tool is not installed or not on PATH (No such file or directory)"))},
         {"input refused by a tool that answered 0",
          {"sh", "-c", "exec 0<&-; echo ok"},
          big + big,
-         std::unexpected(PlatformError{"could not send the input to sh (Broken pipe)"})},
+         std::unexpected(base::CoreError::io("could not send the input to sh (Broken pipe)"))},
         {"input refused by a tool that failed",
          {"sh", "-c", "exec 0<&-; exit 2"},
          big + big,
-         std::unexpected(PlatformError{"sh exited with exit code: 2"})},
+         std::unexpected(base::CoreError::io("sh exited with exit code: 2"))},
     };
     for (const auto& item : cases) {
         SCOPED_TRACE(item.name);
@@ -89,7 +92,7 @@ TEST(CliRunner, TimeLimitEndsAHangingToolAndItsHelpers) {
     const auto started = std::chrono::steady_clock::now();
     const auto result =
         run_cli_process({"sh", "-c", "sleep 30 & sleep 30"}, std::string("x"), std::chrono::milliseconds(300));
-    EXPECT_EQ(result, std::unexpected(PlatformError{"sh did not finish (timed out)"}));
+    EXPECT_EQ(result, std::unexpected(base::CoreError::io("sh did not finish (timed out)")));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
 }
 

@@ -183,29 +183,29 @@ HttpClient::HttpClient(HttpClient&&) noexcept = default;
 HttpClient& HttpClient::operator=(HttpClient&&) noexcept = default;
 HttpClient::~HttpClient() = default;
 
-PlatformResult<HttpClient> HttpClient::create(HttpClientOptions options) {
+base::CoreResult<HttpClient> HttpClient::create(HttpClientOptions options) {
     start_curl_once();
     auto connection = std::make_unique<Connection>();
     connection->handle.reset(curl_easy_init());
-    if (!connection->handle) return std::unexpected(PlatformError{"the HTTP client could not be started"});
+    if (!connection->handle) return std::unexpected(base::CoreError::io("the HTTP client could not be started"));
     connection->extra_ca = options.extra_ca_file.empty() ? environment_test_ca() : options.extra_ca_file;
     connection->trust_store = shared_trust_store(connection->extra_ca);
     connection->options = std::move(options);
     return HttpClient(std::move(connection));
 }
 
-PlatformResult<HttpAnswer> HttpClient::get(std::string url, HttpHeaders headers) {
+base::CoreResult<HttpAnswer> HttpClient::get(std::string url, HttpHeaders headers) {
     return send({.url = std::move(url), .headers = std::move(headers)});
 }
 
-PlatformResult<HttpAnswer> HttpClient::send(const HttpRequest& request) {
+base::CoreResult<HttpAnswer> HttpClient::send(const HttpRequest& request) {
     CURL* curl = connection_->handle.get();
     std::string current = request.url;
     HttpMethod method = request.method;
     const std::string host = url_host(request.url);
     for (int redirects = 0;; ++redirects) {
         const Url parsed = parse_url(current);
-        if (!parsed) return std::unexpected(PlatformError{"the address is not an http or https address"});
+        if (!parsed) return std::unexpected(base::CoreError::input("the address is not an http or https address"));
         const bool credentials_allowed = may_carry_credentials(current);
         // A user and password in the address count as a credential too.
         if (!credentials_allowed) {
@@ -263,9 +263,9 @@ PlatformResult<HttpAnswer> HttpClient::send(const HttpRequest& request) {
         curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
         if (body.too_large)
             return std::unexpected(
-                PlatformError{std::string(kAnswerTooLarge) + std::to_string(request.max_body >> 20) + " MiB"});
+                base::CoreError::io(std::string(kAnswerTooLarge) + std::to_string(request.max_body >> 20) + " MiB"));
         if (code != CURLE_OK)
-            return std::unexpected(PlatformError{failure_text(code, detail, host, request.host_in_messages)});
+            return std::unexpected(base::CoreError::io(failure_text(code, detail, host, request.host_in_messages)));
         long status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
         HttpAnswer answer{.status = static_cast<std::uint16_t>(status),
@@ -276,10 +276,11 @@ PlatformResult<HttpAnswer> HttpClient::send(const HttpRequest& request) {
         if (request.redirects == Redirects::report || !is_redirect(status) || !location) return answer;
         const auto next = url_on_origin(current, *location);
         if (!next)
-            return std::unexpected(PlatformError{host +
-                                                 " redirected to another address; only redirects on the same host "
-                                                 "are followed"});
-        if (redirects == kMostRedirects) return std::unexpected(PlatformError{host + " redirected more than 5 times"});
+            return std::unexpected(
+                base::CoreError::io(host + " redirected to another address; only redirects on the same host "
+                                           "are followed"));
+        if (redirects == kMostRedirects)
+            return std::unexpected(base::CoreError::io(host + " redirected more than 5 times"));
         // As browsers do: 303, and 301/302 after a post, turn into a plain GET.
         if (status == 303 || ((status == 301 || status == 302) && method == HttpMethod::post)) method = HttpMethod::get;
         current = *next;

@@ -12,7 +12,7 @@
 // Proxies come from the environment (https_proxy, no_proxy, ...), as libcurl reads them.
 #pragma once
 
-#include "platform/platform_error.hpp"
+#include "base/core_error.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -79,15 +79,15 @@ struct HttpClientOptions {
 class HttpClient {
 public:
     // Fails only when libcurl cannot make a handle.
-    [[nodiscard]] static PlatformResult<HttpClient> create(HttpClientOptions options = {});
+    [[nodiscard]] static base::CoreResult<HttpClient> create(HttpClientOptions options = {});
 
     HttpClient(HttpClient&&) noexcept;
     HttpClient& operator=(HttpClient&&) noexcept;
     ~HttpClient();
 
     // The answer whatever its status, or the failure's text (host at most).
-    [[nodiscard]] PlatformResult<HttpAnswer> send(const HttpRequest& request);
-    [[nodiscard]] PlatformResult<HttpAnswer> get(std::string url, HttpHeaders headers = {});
+    [[nodiscard]] base::CoreResult<HttpAnswer> send(const HttpRequest& request);
+    [[nodiscard]] base::CoreResult<HttpAnswer> get(std::string url, HttpHeaders headers = {});
 
 private:
     struct Connection;

@@ -162,7 +162,7 @@ McpListener::McpListener(std::unique_ptr<State> state) : state_(std::move(state)
 
 McpListener::~McpListener() { stop(); }
 
-PlatformResult<std::shared_ptr<McpListener>> McpListener::start(McpListenerOptions options) {
+base::CoreResult<std::shared_ptr<McpListener>> McpListener::start(McpListenerOptions options) {
     auto state = std::make_unique<State>(std::move(options));
     State& s = *state;
     auto& server = s.server;
@@ -204,11 +204,11 @@ PlatformResult<std::shared_ptr<McpListener>> McpListener::start(McpListenerOptio
 
     if (s.options.port == 0) {
         const int bound = server.bind_to_any_port("127.0.0.1");
-        if (bound <= 0) return std::unexpected(PlatformError{bind_failure(0)});
+        if (bound <= 0) return std::unexpected(base::CoreError::io(bind_failure(0)));
         s.port = static_cast<std::uint16_t>(bound);
     } else {
         if (!server.bind_to_port("127.0.0.1", s.options.port))
-            return std::unexpected(PlatformError{bind_failure(s.options.port)});
+            return std::unexpected(base::CoreError::io(bind_failure(s.options.port)));
         s.port = s.options.port;
     }
     server.widen_backlog();
@@ -220,7 +220,7 @@ PlatformResult<std::shared_ptr<McpListener>> McpListener::start(McpListenerOptio
             s.finished = true;
         });
     } catch (const std::system_error& error) {
-        return std::unexpected(PlatformError{std::string(error.what())});
+        return std::unexpected(base::CoreError::io(std::string(error.what())));
     }
     return std::shared_ptr<McpListener>(new McpListener(std::move(state)));
 }

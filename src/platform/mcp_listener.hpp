@@ -5,8 +5,8 @@
 // same-origin. What the messages mean is the program's (app/mcp); this knows only HTTP.
 #pragma once
 
+#include "base/core_error.hpp"
 #include "platform/connection_limits.hpp"
-#include "platform/platform_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -42,7 +42,7 @@ struct McpListenerOptions {
 class McpListener {
 public:
     // Binds 127.0.0.1 and starts the serving thread "mcp"; the error is the system's text.
-    [[nodiscard]] static PlatformResult<std::shared_ptr<McpListener>> start(McpListenerOptions options);
+    [[nodiscard]] static base::CoreResult<std::shared_ptr<McpListener>> start(McpListenerOptions options);
 
     McpListener(const McpListener&) = delete;
     McpListener& operator=(const McpListener&) = delete;

@@ -237,34 +237,34 @@ std::vector<PageFontFace> stored_font_faces(const AssetStore& store) {
     return faces;
 }
 
-PlatformResult<void> lend_page_fonts(const AssetStore& store, const std::vector<PageFontFace>& faces,
-                                     const std::filesystem::path& folder, FcConfig* config) {
+base::CoreResult<void> lend_page_fonts(const AssetStore& store, const std::vector<PageFontFace>& faces,
+                                       const std::filesystem::path& folder, FcConfig* config) {
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code)
         return std::unexpected(
-            PlatformError{fmt::format("could not make the font folder {}: {}", folder.string(), code.message())});
+            base::CoreError::io(fmt::format("could not make the font folder {}: {}", folder.string(), code.message())));
     // Each family the sheets give is asked for first under the names inside its files.
     std::set<std::pair<std::string, std::string>> aliases;
     for (const PageFontFace& face : faces) {
         const auto stored = store.lookup(face.key);
         if (!stored) continue;
         const auto bytes = plain_font(*stored);
-        if (!bytes) return std::unexpected(PlatformError{fmt::format("could not read the font {}", face.key)});
+        if (!bytes) return std::unexpected(base::CoreError::io(fmt::format("could not read the font {}", face.key)));
         const std::filesystem::path path =
             folder / std::filesystem::path(face.key).filename().replace_extension(outlines_extension(*bytes));
         // Another copy of the program may be reading the file: it is replaced only when it differs,
         // and then whole.
         if (!holds_bytes(path, *bytes)) {
             if (auto written = base::replace_file(path, *bytes); !written)
-                return std::unexpected(
-                    PlatformError{fmt::format("could not write {}: {}", path.string(), written.error().message())});
+                return std::unexpected(base::CoreError::io(
+                    fmt::format("could not write {}: {}", path.string(), written.error().message())));
         }
         const std::set<std::string> inside = families_inside(path);
         if (inside.empty())
-            return std::unexpected(PlatformError{fmt::format("could not read the font {}", path.string())});
+            return std::unexpected(base::CoreError::io(fmt::format("could not read the font {}", path.string())));
         if (FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str())) == FcFalse)
-            return std::unexpected(PlatformError{fmt::format("could not read the font {}", path.string())});
+            return std::unexpected(base::CoreError::io(fmt::format("could not read the font {}", path.string())));
         if (inside.contains(face.family)) continue;
         for (const std::string& name : inside) aliases.emplace(face.family, name);
     }
@@ -277,7 +277,7 @@ PlatformResult<void> lend_page_fonts(const AssetStore& store, const std::vector<
     }
     rules += "</fontconfig>";
     if (FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(rules.c_str()), FcFalse) == FcFalse)
-        return std::unexpected(PlatformError{"could not name the pages' fonts"});
+        return std::unexpected(base::CoreError::io("could not name the pages' fonts"));
     return {};
 }
 

@@ -9,8 +9,8 @@
 // pages' DM Sans calls itself "DM Sans 9pt").
 #pragma once
 
+#include "base/core_error.hpp"
 #include "platform/asset_store.hpp"
-#include "platform/platform_error.hpp"
 
 #include <fontconfig/fontconfig.h>
 
@@ -41,7 +41,7 @@ struct PageFontFace {
 // already holds the same bytes) and
 // adds them to `config`, each found under its style sheet's family. Fails with the folder or
 // file that could not be written or read.
-[[nodiscard]] PlatformResult<void> lend_page_fonts(const AssetStore& store, const std::vector<PageFontFace>& faces,
-                                                   const std::filesystem::path& folder, FcConfig* config);
+[[nodiscard]] base::CoreResult<void> lend_page_fonts(const AssetStore& store, const std::vector<PageFontFace>& faces,
+                                                     const std::filesystem::path& folder, FcConfig* config);
 
 } // namespace quav::platform

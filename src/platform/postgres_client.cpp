@@ -134,7 +134,7 @@ struct PgConnection::Handle {
 PgConnection::PgConnection(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 PgConnection::~PgConnection() = default;
 
-PlatformResult<std::unique_ptr<PgConnection>> PgConnection::open(const PgSettings& settings) {
+base::CoreResult<std::unique_ptr<PgConnection>> PgConnection::open(const PgSettings& settings) {
     Conn conn;
     if (settings.tls == PgTls::disable) {
         conn = connect(settings, "disable", nullptr);
@@ -148,7 +148,7 @@ PlatformResult<std::unique_ptr<PgConnection>> PgConnection::open(const PgSetting
             conn = connect(settings, "disable", nullptr);
     }
     if (!conn || PQstatus(conn.get()) != CONNECTION_OK)
-        return std::unexpected(PlatformError{connection_error(conn.get())});
+        return std::unexpected(base::CoreError::io(connection_error(conn.get())));
     auto handle = std::make_unique<Handle>();
     handle->conn = std::move(conn);
     return std::unique_ptr<PgConnection>(new PgConnection(std::move(handle)));
@@ -156,14 +156,14 @@ PlatformResult<std::unique_ptr<PgConnection>> PgConnection::open(const PgSetting
 
 bool PgConnection::encrypted() const { return PQsslInUse(handle_->conn.get()) != 0; }
 
-PlatformResult<PgRows> PgConnection::query(const std::string& sql) {
+base::CoreResult<PgRows> PgConnection::query(const std::string& sql) {
     PGconn* conn = handle_->conn.get();
     Result result(PQexec(conn, sql.c_str()));
     const auto status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
         const char* primary = result ? PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-        if (primary) return std::unexpected(PlatformError{std::string(primary)});
-        return std::unexpected(PlatformError{trimmed(PQerrorMessage(conn))});
+        if (primary) return std::unexpected(base::CoreError::io(std::string(primary)));
+        return std::unexpected(base::CoreError::io(trimmed(PQerrorMessage(conn))));
     }
     PgRows rows;
     const int count = PQntuples(result.get());

@@ -5,7 +5,7 @@
 // arrives as text.
 #pragma once
 
-#include "platform/platform_error.hpp"
+#include "base/core_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -46,13 +46,13 @@ struct PgRows {
 class PgConnection {
 public:
     // The server's own message when it refused (bad password, unknown database), else libpq's.
-    [[nodiscard]] static PlatformResult<std::unique_ptr<PgConnection>> open(const PgSettings& settings);
+    [[nodiscard]] static base::CoreResult<std::unique_ptr<PgConnection>> open(const PgSettings& settings);
     ~PgConnection();
     PgConnection(const PgConnection&) = delete;
     PgConnection& operator=(const PgConnection&) = delete;
 
     // The whole answer is held before it is returned; the error is the server's primary message.
-    [[nodiscard]] PlatformResult<PgRows> query(const std::string& sql);
+    [[nodiscard]] base::CoreResult<PgRows> query(const std::string& sql);
     [[nodiscard]] bool encrypted() const;
 
 private:

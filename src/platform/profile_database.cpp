@@ -93,7 +93,7 @@ class Runner final : public StatementRunner {
 public:
     Runner(std::shared_ptr<ProfileDatabase> database, WarehouseDialect dialect)
         : database_(std::move(database)), dialect_(dialect) {}
-    PlatformResult<StatementRows> run(std::string_view sql) override { return database_->run(dialect_, sql); }
+    base::CoreResult<StatementRows> run(std::string_view sql) override { return database_->run(dialect_, sql); }
 
 private:
     std::shared_ptr<ProfileDatabase> database_;
@@ -104,11 +104,11 @@ bool local_host(std::string_view host) { return host.starts_with('/') || host ==
 
 } // namespace
 
-PlatformResult<std::string> postgres_statement(WarehouseDialect dialect, std::string_view sql) {
+base::CoreResult<std::string> postgres_statement(WarehouseDialect dialect, std::string_view sql) {
     std::size_t first = 0;
     while (first < sql.size() && space(sql[first])) ++first;
     if (!word_at(sql, first, "SELECT") && !word_at(sql, first, "WITH"))
-        return std::unexpected(PlatformError{"the profiling database runs only a SELECT or WITH statement"});
+        return std::unexpected(base::CoreError::input("the profiling database runs only a SELECT or WITH statement"));
 
     std::string out;
     out.reserve(sql.size() + 32);
@@ -118,7 +118,7 @@ PlatformResult<std::string> postgres_statement(WarehouseDialect dialect, std::st
         if (c == '\'' || c == '"') {
             const std::size_t start = at;
             const auto inside = quoted(sql, at, c);
-            if (!inside) return std::unexpected(PlatformError{"the statement has an unclosed quote"});
+            if (!inside) return std::unexpected(base::CoreError::input("the statement has an unclosed quote"));
             // Snowflake keeps a bare name upper-cased, PostgreSQL lower-cased: a quoted Snowflake
             // name without a lower-case letter is the one a bare name would find.
             if (c == '"' && dialect == WarehouseDialect::snowflake &&
@@ -134,7 +134,7 @@ PlatformResult<std::string> postgres_statement(WarehouseDialect dialect, std::st
         }
         if (c == '`') {
             const auto name = quoted(sql, at, '`');
-            if (!name) return std::unexpected(PlatformError{"the statement has an unclosed quote"});
+            if (!name) return std::unexpected(base::CoreError::input("the statement has an unclosed quote"));
             out += '"';
             for (std::size_t i = 0; i < name->size(); ++i) {
                 if ((*name)[i] == '`') ++i; // a doubled back-quote is one
@@ -144,7 +144,7 @@ PlatformResult<std::string> postgres_statement(WarehouseDialect dialect, std::st
             out += '"';
             continue;
         }
-        if (c == ';') return std::unexpected(PlatformError{"the profiling database runs only one statement"});
+        if (c == ';') return std::unexpected(base::CoreError::input("the profiling database runs only one statement"));
         const std::string_view keyword = dialect == WarehouseDialect::databricks ? "TABLESAMPLE" : "SAMPLE";
         if (word_at(sql, at, keyword)) {
             std::size_t after = at + keyword.size();
@@ -218,19 +218,19 @@ std::shared_ptr<ProfileDatabase> ProfileDatabase::from_environment() {
 ProfileDatabase::ProfileDatabase(std::string conninfo) : conninfo_(std::move(conninfo)) {}
 ProfileDatabase::~ProfileDatabase() = default;
 
-PlatformResult<StatementRows> ProfileDatabase::run(WarehouseDialect dialect, std::string_view sql) {
+base::CoreResult<StatementRows> ProfileDatabase::run(WarehouseDialect dialect, std::string_view sql) {
     const auto statement = TRY(postgres_statement(dialect, sql));
     if (!connection_ || PQstatus(connection_->handle) != CONNECTION_OK) {
         if (auto problem = local_connection_problem(conninfo_); !problem.empty())
-            return std::unexpected(PlatformError{problem});
+            return std::unexpected(base::CoreError::io(problem));
         // The caller's string comes last, so its own connect_timeout wins over this default.
         const char* keywords[] = {"connect_timeout", "dbname", nullptr};
         const char* values[] = {"10", conninfo_.c_str(), nullptr};
         auto connection = std::make_unique<Connection>();
         connection->handle = PQconnectdbParams(keywords, values, 1);
         if (PQstatus(connection->handle) != CONNECTION_OK)
-            return std::unexpected(PlatformError{"could not reach the profiling database: " +
-                                                 trimmed_message(PQerrorMessage(connection->handle))});
+            return std::unexpected(base::CoreError::io("could not reach the profiling database: " +
+                                                       trimmed_message(PQerrorMessage(connection->handle))));
         connection_ = std::move(connection);
     }
     PGconn* handle = connection_->handle;
@@ -244,13 +244,14 @@ PlatformResult<StatementRows> ProfileDatabase::run(WarehouseDialect dialect, std
         return "SQL failed: " + trimmed_message(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(handle));
     };
 
-    if (auto begin = command("BEGIN READ ONLY"); failed(begin)) return std::unexpected(PlatformError{error_of(begin)});
+    if (auto begin = command("BEGIN READ ONLY"); failed(begin))
+        return std::unexpected(base::CoreError::io(error_of(begin)));
     if (auto timeout = command(kStatementTimeout); failed(timeout))
-        return std::unexpected(PlatformError{error_of(timeout)});
+        return std::unexpected(base::CoreError::io(error_of(timeout)));
     // The extended protocol takes exactly one statement, whatever the text holds.
     Result result(PQexecParams(handle, statement.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0));
 
-    if (failed(result)) return std::unexpected(PlatformError{error_of(result)});
+    if (failed(result)) return std::unexpected(base::CoreError::io(error_of(result)));
     command("ROLLBACK");
 
     StatementRows rows;

@@ -10,7 +10,7 @@
 // nothing else in the text is touched.
 #pragma once
 
-#include "platform/platform_error.hpp"
+#include "base/core_error.hpp"
 #include "platform/statement_runner.hpp"
 
 #include <expected>
@@ -27,7 +27,7 @@ enum class WarehouseDialect : unsigned char { databricks, snowflake };
 inline constexpr std::string_view kProfileDatabaseVariable = "RUVEK_PROFILE_DATABASE";
 
 // The statement in PostgreSQL's words, or why it is not run: not one SELECT or WITH.
-[[nodiscard]] PlatformResult<std::string> postgres_statement(WarehouseDialect dialect, std::string_view sql);
+[[nodiscard]] base::CoreResult<std::string> postgres_statement(WarehouseDialect dialect, std::string_view sql);
 
 // Empty when the connection string reaches only this machine; else why it is refused.
 [[nodiscard]] std::string local_connection_problem(std::string_view conninfo);
@@ -44,7 +44,7 @@ public:
 
     // Connects on first use and keeps the connection for the following statements. Snowflake
     // answers with upper-case column names, and so does the stand-in for its statements.
-    [[nodiscard]] PlatformResult<StatementRows> run(WarehouseDialect dialect, std::string_view sql);
+    [[nodiscard]] base::CoreResult<StatementRows> run(WarehouseDialect dialect, std::string_view sql);
 
 private:
     struct Connection;

@@ -53,10 +53,11 @@ DialogAnswer ScriptedDialogService::ask(const DialogRequest& request) {
     return answer;
 }
 
-PlatformResult<std::deque<DialogAnswer>> read_dialog_script(std::string_view text) {
-    auto reader_text = [](const base::Error& error) { return PlatformError{error.text()}; };
+base::CoreResult<std::deque<DialogAnswer>> read_dialog_script(std::string_view text) {
+    auto reader_text = [](const base::Error& error) { return base::CoreError::input(error.text()); };
     const json::Value parsed = TRY_MAP(json::parse(text), reader_text);
-    if (!parsed.is_array()) return std::unexpected(PlatformError{"the script must be a JSON array of answers"});
+    if (!parsed.is_array())
+        return std::unexpected(base::CoreError::input("the script must be a JSON array of answers"));
     std::deque<DialogAnswer> answers;
     std::size_t position = 0;
     for (const json::Value& item : parsed) {
@@ -69,30 +70,31 @@ PlatformResult<std::deque<DialogAnswer>> read_dialog_script(std::string_view tex
             for (const json::Value& entry : item) {
                 if (!entry.is_string())
                     return std::unexpected(
-                        PlatformError{fmt::format("answer {}: every entry must be a string", position)});
+                        base::CoreError::input(fmt::format("answer {}: every entry must be a string", position)));
                 entries.push_back(entry.get<std::string>());
             }
             answers.emplace_back(std::move(entries));
         } else {
-            return std::unexpected(
-                PlatformError{fmt::format("answer {}: expected null, a string or an array of strings", position)});
+            return std::unexpected(base::CoreError::input(
+                fmt::format("answer {}: expected null, a string or an array of strings", position)));
         }
         ++position;
     }
     return answers;
 }
 
-PlatformResult<std::shared_ptr<ScriptedDialogService>> scripted_dialog_service_from_environment() {
+base::CoreResult<std::shared_ptr<ScriptedDialogService>> scripted_dialog_service_from_environment() {
     std::filesystem::path log;
     if (const char* value = std::getenv(kDialogLogVariable); value != nullptr) log = value;
     std::deque<DialogAnswer> answers;
     if (const char* script = std::getenv(kDialogScriptVariable); script != nullptr && *script != '\0') {
         std::ifstream in(script, std::ios::binary);
-        if (!in) return std::unexpected(PlatformError{fmt::format("cannot read {}", script)});
+        if (!in) return std::unexpected(base::CoreError::io(fmt::format("cannot read {}", script)));
         std::ostringstream text;
         text << in.rdbuf();
-        auto naming_the_script = [&](const PlatformError& error) {
-            return PlatformError{fmt::format("{}: {}", script, error.message)};
+        auto naming_the_script = [&](base::CoreError error) {
+            error.detail = fmt::format("{}: {}", script, error.detail);
+            return error;
         };
         answers = TRY_MAP(read_dialog_script(text.str()), naming_the_script);
     }

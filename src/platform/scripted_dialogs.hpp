@@ -8,9 +8,9 @@
 //   {"kind":"save_file","title":null,"default_name":"a.pdf","filters":[{"name":"PDF","extensions":["pdf"]}]}
 #pragma once
 
+#include "base/core_error.hpp"
 #include "base/json/record.hpp"
 #include "platform/dialogs.hpp"
-#include "platform/platform_error.hpp"
 
 #include <deque>
 #include <expected>
@@ -37,12 +37,12 @@ private:
 };
 
 // The answers of a script text, or the reason it cannot be read.
-[[nodiscard]] PlatformResult<std::deque<DialogAnswer>> read_dialog_script(std::string_view text);
+[[nodiscard]] base::CoreResult<std::deque<DialogAnswer>> read_dialog_script(std::string_view text);
 
 // The service the environment names: the script file RUVEK_DIALOG_SCRIPT (none: every request is
 // cancelled) and the log file RUVEK_DIALOG_LOG (none: no log). A script that cannot be read is
 // refused with its reason rather than silently cancelling everything.
-[[nodiscard]] PlatformResult<std::shared_ptr<ScriptedDialogService>> scripted_dialog_service_from_environment();
+[[nodiscard]] base::CoreResult<std::shared_ptr<ScriptedDialogService>> scripted_dialog_service_from_environment();
 
 // The log's field tables.
 const base::json::RecordDesc& json_record(const DialogFilter*);

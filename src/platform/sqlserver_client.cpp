@@ -180,11 +180,11 @@ std::string file_text(const std::string& path) {
 }
 
 // The roots the certificate is checked against: the system's, or those plus the test CA.
-PlatformResult<std::string> ca_setting(const PrivateConfiguration& configuration) {
+base::CoreResult<std::string> ca_setting(const PrivateConfiguration& configuration) {
     const std::string extra = test_ca_file();
     if (extra.empty()) return std::string("system");
     if (!configuration.write("roots.pem", file_text(kSystemBundle) + "\n" + file_text(extra) + "\n"))
-        return std::unexpected(PlatformError{"could not prepare the certificate roots"});
+        return std::unexpected(base::CoreError::io("could not prepare the certificate roots"));
     return configuration.path("roots.pem");
 }
 
@@ -216,7 +216,7 @@ bool is_character(int type) {
 }
 
 // Every result set of the batch already sent, to the end: the first one's rows, or the error.
-PlatformResult<base::ResultRows> read_results(DBPROCESS* process, const ReportScope& reports) {
+base::CoreResult<base::ResultRows> read_results(DBPROCESS* process, const ReportScope& reports) {
     base::ResultRows rows;
     bool first_taken = false;
     bool failed = false;
@@ -251,7 +251,7 @@ PlatformResult<base::ResultRows> read_results(DBPROCESS* process, const ReportSc
     if (failed || reports.server_error() || dbdead(process)) {
         if (!dbdead(process)) dbcancel(process);
         return std::unexpected(
-            PlatformError{reports.text(dbdead(process) ? "the connection was lost" : "the statement failed")});
+            base::CoreError::io(reports.text(dbdead(process) ? "the connection was lost" : "the statement failed")));
     }
     return rows;
 }
@@ -320,15 +320,16 @@ FirstBatch send_first_batch_encrypted(DBPROCESS* process, const char* sql) {
 
 // The checked first batch and its answer. On any failure nothing more may leave: the socket is
 // shut before the library lets go of it, so not even a cancel goes out in clear text.
-PlatformResult<void> start_session(DBPROCESS* process, const std::string& host) {
+base::CoreResult<void> start_session(DBPROCESS* process, const std::string& host) {
     const ReportScope reports;
     const FirstBatch first = send_first_batch_encrypted(process, kTextSize);
     if (first == FirstBatch::sent && dbsqlok(process) != FAIL && read_results(process, reports)) return {};
     if (const int socket = dbiowdesc(process); socket >= 0) ::shutdown(socket, SHUT_RDWR);
     if (first == FirstBatch::held_back_in_clear_text)
-        return std::unexpected(PlatformError{host + " agreed to encrypt the sign-in only, not the whole connection; no "
-                                                    "statement was sent to it"});
-    return std::unexpected(PlatformError{reports.text("could not start the session")});
+        return std::unexpected(base::CoreError::io(host +
+                                                   " agreed to encrypt the sign-in only, not the whole connection; no "
+                                                   "statement was sent to it"));
+    return std::unexpected(base::CoreError::io(reports.text("could not start the session")));
 }
 
 } // namespace
@@ -343,20 +344,22 @@ struct SqlServerClient::Handle {
 SqlServerClient::SqlServerClient(std::unique_ptr<Handle> handle) : handle_(std::move(handle)) {}
 SqlServerClient::~SqlServerClient() = default;
 
-PlatformResult<std::unique_ptr<SqlServerClient>> SqlServerClient::open(const SqlServerSettings& settings) {
+base::CoreResult<std::unique_ptr<SqlServerClient>> SqlServerClient::open(const SqlServerSettings& settings) {
     initialise_library();
     if (!plain_name(settings.host, ":"))
-        return std::unexpected(PlatformError{"the server name is empty or holds characters a host name cannot have"});
+        return std::unexpected(
+            base::CoreError::input("the server name is empty or holds characters a host name cannot have"));
     if (!settings.instance.empty() && !plain_name(settings.instance, "$"))
-        return std::unexpected(PlatformError{"the instance name holds characters an instance name cannot have"});
+        return std::unexpected(
+            base::CoreError::input("the instance name holds characters an instance name cannot have"));
 
     const PrivateConfiguration configuration;
     const auto ca = TRY(ca_setting(configuration));
     if (!configuration.write("freetds.conf", section_text(settings, ca)))
-        return std::unexpected(PlatformError{"could not prepare the connection settings"});
+        return std::unexpected(base::CoreError::io("could not prepare the connection settings"));
 
     std::unique_ptr<LOGINREC, LoginFree> login(dblogin());
-    if (!login) return std::unexpected(PlatformError{"out of memory"});
+    if (!login) return std::unexpected(base::CoreError::io("out of memory"));
     std::string password(settings.password);
     if (settings.sign_in == SqlSignIn::kerberos) {
         DBSETLNETWORKAUTH(login.get(), 1);
@@ -387,22 +390,23 @@ PlatformResult<std::unique_ptr<SqlServerClient>> SqlServerClient::open(const Sql
         const auto within = std::chrono::seconds(std::clamp(settings.login_timeout_seconds, 1, 5));
         if (!reports.server_error() && settings.instance.empty() &&
             server_offers_no_encryption(settings.host, settings.port.value_or(kDefaultPort), within))
-            return std::unexpected(PlatformError{settings.host + " does not support encryption, which Ruvek requires; "
-                                                                 "the sign-in was not sent to it"});
-        return std::unexpected(PlatformError{reports.text("could not connect")});
+            return std::unexpected(base::CoreError::io(settings.host +
+                                                       " does not support encryption, which Ruvek requires; "
+                                                       "the sign-in was not sent to it"));
+        return std::unexpected(base::CoreError::io(reports.text("could not connect")));
     }
     TRY(start_session(handle->process, settings.host));
 
     return std::unique_ptr<SqlServerClient>(new SqlServerClient(std::move(handle)));
 }
 
-PlatformResult<base::ResultRows> SqlServerClient::query_rows(const std::string& sql) {
+base::CoreResult<base::ResultRows> SqlServerClient::query_rows(const std::string& sql) {
     DBPROCESS* process = handle_->process;
     const ReportScope reports;
-    if (dbdead(process)) return std::unexpected(PlatformError{reports.text("the connection is closed")});
+    if (dbdead(process)) return std::unexpected(base::CoreError::io(reports.text("the connection is closed")));
     if (dbcmd(process, sql.c_str()) == FAIL || dbsqlexec(process) == FAIL) {
         dbcancel(process);
-        return std::unexpected(PlatformError{reports.text("the statement failed")});
+        return std::unexpected(base::CoreError::io(reports.text("the statement failed")));
     }
     auto rows = read_results(process, reports);
     if (!rows) return rows;

@@ -14,8 +14,8 @@
 // the compact row store, so a catalogue's rows cost little more than their text.
 #pragma once
 
+#include "base/core_error.hpp"
 #include "base/result_rows.hpp"
-#include "platform/platform_error.hpp"
 
 #include <cstdint>
 #include <expected>
@@ -46,14 +46,14 @@ class SqlServerClient {
 public:
     // The library's or the server's text on failure (refused login, TLS, unreachable host, a
     // server that would encrypt only the login).
-    [[nodiscard]] static PlatformResult<std::unique_ptr<SqlServerClient>> open(const SqlServerSettings& settings);
+    [[nodiscard]] static base::CoreResult<std::unique_ptr<SqlServerClient>> open(const SqlServerSettings& settings);
     ~SqlServerClient();
     SqlServerClient(const SqlServerClient&) = delete;
     SqlServerClient& operator=(const SqlServerClient&) = delete;
 
     // The rows of the batch's first result set; later ones are read and dropped. The error is
     // the server's own message when it sent one.
-    [[nodiscard]] PlatformResult<base::ResultRows> query_rows(const std::string& sql);
+    [[nodiscard]] base::CoreResult<base::ResultRows> query_rows(const std::string& sql);
     // The connection is gone: no later statement can run.
     [[nodiscard]] bool dead() const;
 

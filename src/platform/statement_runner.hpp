@@ -3,7 +3,7 @@
 // the profiling command does not care which one answers.
 #pragma once
 
-#include "platform/platform_error.hpp"
+#include "base/core_error.hpp"
 
 #include <expected>
 #include <optional>
@@ -23,7 +23,7 @@ class StatementRunner {
 public:
     virtual ~StatementRunner() = default;
     // The rows, or the error text shown beside the statement.
-    [[nodiscard]] virtual PlatformResult<StatementRows> run(std::string_view sql) = 0;
+    [[nodiscard]] virtual base::CoreResult<StatementRows> run(std::string_view sql) = 0;
 };
 
 } // namespace quav::platform

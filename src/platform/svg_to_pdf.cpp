@@ -292,12 +292,12 @@ std::optional<PageSize> page_size(RsvgHandle* handle) {
 
 } // namespace
 
-PlatformResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes) {
+base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes) {
     const std::lock_guard lock(conversion_mutex());
     FcConfig* config = lend_fonts_to_this_conversion();
 
     auto read_failure = [](std::string_view reason) {
-        return std::unexpected(PlatformError{fmt::format("could not read the diagram: {}", reason)});
+        return std::unexpected(base::CoreError::input(fmt::format("could not read the diagram: {}", reason)));
     };
     if (svg.empty()) return read_failure("SVG data parsing failed cause the document is empty");
 
@@ -323,14 +323,15 @@ PlatformResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::st
         const RsvgRectangle viewport{0, 0, size->width, size->height};
         if (rsvg_handle_render_document(handle.get(), context.get(), &viewport, &error) == FALSE) {
             g_clear_error(&error);
-            return std::unexpected(PlatformError{"could not write the PDF: UnknownError"});
+            return std::unexpected(base::CoreError::io("could not write the PDF: UnknownError"));
         }
         if (const cairo_status_t status = cairo_status(context.get()); status != CAIRO_STATUS_SUCCESS)
-            return std::unexpected(PlatformError{fmt::format("could not write the PDF: {}", failure_kind(status))});
+            return std::unexpected(
+                base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
     }
     cairo_surface_finish(surface.get());
     if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
-        return std::unexpected(PlatformError{fmt::format("could not write the PDF: {}", failure_kind(status))});
+        return std::unexpected(base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
     if (notes != nullptr) note_what_is_not_kept(svg, config, *notes);
     return pdf;
 }

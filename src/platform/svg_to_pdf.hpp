@@ -7,7 +7,7 @@
 // an SVG cannot make the program read other files (images and styles it names are left out).
 #pragma once
 
-#include "platform/platform_error.hpp"
+#include "base/core_error.hpp"
 
 #include <expected>
 #include <string>
@@ -24,6 +24,6 @@ inline constexpr std::string_view kDefaultPdfFamily = "DM Sans";
 // in words what the PDF does not keep as the page drew it: texts set in another font than the
 // page's (its faces could not be lent, or they lack a character) and texts drawn through an
 // opacity, which are outlines rather than text.
-[[nodiscard]] PlatformResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes = nullptr);
+[[nodiscard]] base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes = nullptr);
 
 } // namespace quav::platform

@@ -1,7 +1,8 @@
 // The program's whole command table: every group's own table joined and put in lookup order by
 // the compiler. It sits in a room of its own, above every group, because a connector's commands
 // use the dispatcher's frame in app/commands while app/commands' own groups use the connectors'
-// clients; the table, which includes them all, is included by nobody.
+// clients; the table, which includes them all, is included by nobody, and reaches the
+// dispatcher when the program starts, installed from below.
 #include "app/commands/table.hpp"
 
 #include "app/command_table/connector_commands.hpp"
@@ -62,6 +63,12 @@ static_assert(std::ranges::adjacent_find(kCommands, {}, &CommandEntry::name) == 
 
 } // namespace
 
-std::span<const CommandEntry> command_table() { return kCommands; }
-
 } // namespace quav::app::commands
+
+// Named on the application library's link line (src/app/CMakeLists.txt): nothing else refers to
+// this file, and the linker would leave it out of a program, and the table with it.
+extern "C" {
+extern const bool quav_command_table_installed;
+const bool quav_command_table_installed =
+    (quav::app::commands::install_command_table(quav::app::commands::kCommands), true);
+}

@@ -325,7 +325,7 @@ CommandResult save_binary(CommandCall& call) {
 CommandResult save_pdf(CommandCall& call) {
     const auto request = TRY(call.request<SavePdf>());
     std::vector<std::string> notes;
-    const auto pdf = TRY_MAP(platform::svg_to_pdf(request.svg, &notes), platform::platform_error_text);
+    const auto pdf = TRY_MAP(platform::svg_to_pdf(request.svg, &notes), core::model::fmt_core_error);
     return save_through_dialog(request.file_name, "PDF", "pdf", pdf, notes);
 }
 

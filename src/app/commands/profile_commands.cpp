@@ -66,7 +66,7 @@ assess::Outcome run_check(const assess::Check& check, ProfileRunners& runners, b
         runner = runners.databricks.get();
     }
     auto rows = runner->run(check.sql);
-    if (!rows) return {.error = std::move(rows).error().message};
+    if (!rows) return {.error = rows.error().text()};
     if (!rows->first_row) return {};
     return assess::read_key_profile_row(rows->columns, *rows->first_row);
 }

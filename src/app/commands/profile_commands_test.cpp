@@ -90,7 +90,7 @@ class NotingRunner final : public platform::StatementRunner {
 public:
     NotingRunner(std::unique_ptr<platform::StatementRunner> inner, app::testing::RecordingDoor& door)
         : inner_(std::move(inner)), door_(door) {}
-    platform::PlatformResult<platform::StatementRows> run(std::string_view sql) override {
+    core::model::CoreResult<platform::StatementRows> run(std::string_view sql) override {
         door_.note(sql.starts_with("WITH") ? "statement" : "other");
         return inner_->run(sql);
     }

@@ -19,7 +19,7 @@ constexpr std::size_t kMostTextCharacters = 3500;
 constexpr std::string_view kAddressRefused = "the webhook address must start with https://";
 
 // Whatever kept the message from the channel reads as a service that could not be reached.
-CoreError unreachable(platform::PlatformError error) { return CoreError::http(std::move(error.message)); }
+CoreError unreachable(const CoreError& error) { return CoreError::http(error.text()); }
 
 struct WebhookRequest {
     std::string url;

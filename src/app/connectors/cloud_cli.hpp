@@ -17,7 +17,7 @@
 namespace quav::app::connectors {
 
 // Runs one tool named first in the list; its output or why there is none.
-using CliRunner = std::function<platform::PlatformResult<std::string>(const std::vector<std::string>& arguments)>;
+using CliRunner = std::function<core::model::CoreResult<std::string>(const std::vector<std::string>& arguments)>;
 
 // The tool found on PATH, ended after the runner's time limit.
 [[nodiscard]] CliRunner system_cli_runner();

@@ -50,9 +50,9 @@ core::model::CoreResult<platform::HttpClient> connector_http_client(std::chrono:
     return std::move(*client);
 }
 
-core::model::CoreError send_failure(platform::PlatformError failure) {
-    if (platform::is_answer_too_large(failure.message)) return core::model::CoreError::api(std::move(failure.message));
-    return core::model::CoreError::http(std::move(failure.message));
+core::model::CoreError send_failure(const core::model::CoreError& failure) {
+    if (platform::is_answer_too_large(failure.text())) return core::model::CoreError::api(failure.text());
+    return core::model::CoreError::http(failure.text());
 }
 
 LentHttpClient::LentHttpClient(std::string key, platform::HttpClient client)

@@ -25,7 +25,7 @@ namespace quav::app::connectors {
 
 // A failed send as an error: an `http` one for a service that was not reached, an `api` one
 // for a service whose answer was larger than the request allowed.
-[[nodiscard]] core::model::CoreError send_failure(platform::PlatformError failure);
+[[nodiscard]] core::model::CoreError send_failure(const core::model::CoreError& failure);
 
 // A kept client on loan; it goes back to the clients kept for its address when the loan ends.
 class LentHttpClient {

@@ -1,7 +1,8 @@
 // What the feature rooms lend the edit engine, joined when the program is compiled by the one
-// room above them all (core/transforms/feature_table.cpp), the way the application's command
-// groups join the dispatcher's table. The engine reads, labels and applies a feature's
-// operation through its entry here, and never includes the room that made it.
+// room above them all (core/transforms), which installs it here when the program starts (see
+// base/installed.hpp), the way the application's command groups reach the dispatcher's table.
+// The engine reads, labels and applies a feature's operation through its entry here, and never
+// includes the room that made it.
 #pragma once
 
 #include "core/edit/transform.hpp"
@@ -21,6 +22,10 @@ struct FeatureTable {
     const model::AutoLayout* auto_layout = nullptr;
 };
 
+// The installed table; a read before core/transforms installed it stops the program.
 [[nodiscard]] const FeatureTable& feature_table();
+
+// For core/transforms' start-up alone.
+void install_feature_table(const FeatureTable& table);
 
 } // namespace quav::core::edit

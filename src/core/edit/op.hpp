@@ -84,9 +84,6 @@ inline constexpr std::array<EngineTag, 20> kEngineTags{{
     {"batch", OpKind::batch},
 }};
 
-// How many kinds the tag table holds, the transforms' included (feature_table.hpp).
-extern const std::size_t kOpKindCount;
-
 // Every tag in table order ("add_element" ... "derive_logical").
 std::span<const std::string_view> json_variant_names(const OpKind*);
 [[nodiscard]] std::string_view op_tag(OpKind kind);

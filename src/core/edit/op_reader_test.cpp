@@ -5,6 +5,7 @@
 #include "base/json/full_value.hpp"
 #include "core/edit/op_reader.hpp"
 
+#include "core/edit/feature_table.hpp"
 #include "core/edit/op_fields.hpp"
 #include "core/edit/op_model_records.hpp"
 #include "base/json/content.hpp"
@@ -75,8 +76,8 @@ TEST(OpReader, ReadsEachFixtureTextToItsRecordOrItsError) {
 // form too: the tag table, the variant order and the field tables have to agree for all 35.
 TEST(OpReader, EveryKindReadsByNameAndByNumber) {
     const auto tags = json_variant_names(static_cast<const OpKind*>(nullptr));
-    ASSERT_EQ(tags.size(), kOpKindCount);
-    for (std::size_t i = 0; i < kOpKindCount; ++i) {
+    ASSERT_EQ(tags.size(), feature_table().transforms.size());
+    for (std::size_t i = 0; i < tags.size(); ++i) {
         const auto kind = static_cast<OpKind>(i);
         const Op initial = make_op(kind);
         ASSERT_EQ(initial.kind(), kind);

@@ -3,6 +3,7 @@
 // program is compiled, and checks there that every number from 0 up is taken exactly once, so
 // a new transform cannot take a number that is in use or leave a gap a numbered tag would fall
 // into. A new transform adds its record to its room's table; a new room adds its table here.
+// The table reaches the engine when the program starts, installed from below.
 #include "core/edit/feature_table.hpp"
 
 #include "core/assess/assessment_edits.hpp"
@@ -17,9 +18,13 @@
 #include <array>
 #include <cstddef>
 
-namespace quav::core::edit {
+namespace quav::core::transforms {
 
 namespace {
+
+using edit::EngineTag;
+using edit::kEngineTags;
+using edit::Transform;
 
 template <std::size_t... Sizes>
 constexpr auto joined(const std::array<const Transform*, Sizes>&... rooms) {
@@ -90,17 +95,17 @@ constexpr auto kByNumber = [] {
     return transforms;
 }();
 
-} // namespace
-
-extern const std::size_t kOpKindCount = kTagCount;
-
-const FeatureTable& feature_table() {
-    static const FeatureTable table{
-        .tags = kTags,
-        .transforms = kByNumber,
-        .auto_layout = &layout::auto_layout_step(),
-    };
-    return table;
+void install() {
+    edit::install_feature_table({.tags = kTags, .transforms = kByNumber, .auto_layout = &layout::auto_layout_step()});
 }
 
-} // namespace quav::core::edit
+} // namespace
+
+} // namespace quav::core::transforms
+
+// Named on the core library's link line (src/core/CMakeLists.txt): nothing else refers to this
+// file, and the linker would leave it out of a program, and the table with it.
+extern "C" {
+extern const bool quav_feature_table_installed;
+const bool quav_feature_table_installed = (quav::core::transforms::install(), true);
+}

@@ -6,11 +6,13 @@
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "core/assess/assessment_edits.hpp"
+#include "core/datamodel/data_model_edits.hpp"
 #include "core/derived/derived_view_edits.hpp"
 #include "core/edit/edit_label.hpp"
 #include "core/edit/op_reader.hpp"
 #include "core/layout/layout_edits.hpp"
 #include "core/planner/reference_architecture_edit.hpp"
+#include "core/templates/template_edit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +67,11 @@ TEST(FeatureTable, ARecordBuiltInMemoryIsTheOperationItsTextReadsTo) {
 TEST(FeatureTable, EveryTransformStandsAtItsNumberUnderItsTag) {
     const FeatureTable& table = feature_table();
     ASSERT_EQ(table.tags.size(), table.transforms.size());
-    ASSERT_EQ(table.tags.size(), kOpKindCount);
+    // Every room's table joined: none left out of the join.
+    ASSERT_EQ(table.tags.size(), kEngineTags.size() + layout::kLayoutTransforms.size() +
+                                     templates::kTemplateTransforms.size() + derived::kDerivedViewTransforms.size() +
+                                     planner::kPlannerTransforms.size() + datamodel::kDataModelTransforms.size() +
+                                     assess::kAssessmentTransforms.size());
     std::size_t engine_kinds = 0;
     for (std::size_t number = 0; number < table.transforms.size(); ++number) {
         const Transform* transform = table.transforms[number];

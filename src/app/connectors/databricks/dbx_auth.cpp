@@ -180,7 +180,7 @@ std::vector<DbxProfile> list_profiles() {
     return profiles;
 }
 
-platform::PlatformResult<std::string> dbx_run_cli(std::vector<std::string> command_line) {
+core::model::CoreResult<std::string> dbx_run_cli(std::vector<std::string> command_line) {
     return platform::run_cli_process(std::move(command_line), std::nullopt, platform::kCliTimeLimit);
 }
 

@@ -13,7 +13,7 @@
 #include "app/connectors/databricks/dbx_client.hpp"
 #include "base/secret.hpp"
 #include "core/databricks/credentials.hpp"
-#include "platform/platform_error.hpp"
+#include "core/model/core_error.hpp"
 
 #include <expected>
 #include <filesystem>
@@ -51,8 +51,8 @@ void profile_from_section(std::string name, const Settings& settings, std::vecto
 
 // Runs a command line (the tool first) and gives its trimmed output or why it failed; the sign-in
 // that asked words the failure.
-using CliRun = std::function<platform::PlatformResult<std::string>(std::vector<std::string>)>;
-[[nodiscard]] platform::PlatformResult<std::string> dbx_run_cli(std::vector<std::string> command_line);
+using CliRun = std::function<core::model::CoreResult<std::string>(std::vector<std::string>)>;
+[[nodiscard]] core::model::CoreResult<std::string> dbx_run_cli(std::vector<std::string> command_line);
 
 struct SignedIn {
     std::string host;

@@ -46,7 +46,7 @@ private:
 // A tool runner that notes each command line and answers from a table.
 struct FakeTools {
     std::vector<std::vector<std::string>> ran;
-    platform::PlatformResult<std::string> answer = std::string(R"({"access_token":"tool-token","expiry":"x"})");
+    core::model::CoreResult<std::string> answer = std::string(R"({"access_token":"tool-token","expiry":"x"})");
     CliRun runner() {
         return [this](std::vector<std::string> line) {
             ran.push_back(std::move(line));
@@ -177,10 +177,10 @@ TEST(DbxAuth, WrapsToolFailuresAndKeepsTheWayToAskAgain) {
     EXPECT_EQ(azure->refresh().value(), "renewed");
 
     // As the runner hands a tool's complaint on: without its closing full stop.
-    tools.answer = std::unexpected(platform::PlatformError{"Please run 'az login' to setup account"});
+    tools.answer = std::unexpected(core::model::CoreError::io("Please run 'az login' to setup account"));
     EXPECT_EQ(fmt_core_error(resolve_credentials({Credentials::AzureCli{"adb-1.net"}}, tools.runner()).error()),
               "sign-in failed: Azure CLI: Please run 'az login' to setup account. Run `az login` first.");
-    tools.answer = std::unexpected(platform::PlatformError{"databricks returned nothing"});
+    tools.answer = std::unexpected(core::model::CoreError::io("databricks returned nothing"));
     EXPECT_EQ(
         fmt_core_error(resolve_credentials({Credentials::DatabricksCli{"adb-1.net", {}}}, tools.runner()).error()),
         "sign-in failed: Databricks CLI: databricks returned nothing. Run `databricks auth login --host "

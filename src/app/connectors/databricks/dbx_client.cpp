@@ -132,7 +132,7 @@ CoreResult<DbxClient> databricks_http_client(std::string host, base::Secret toke
             return std::unexpected(CoreError::sign_in("the token holds a control character"));
     }
     auto session = TRY_MAP(DbxSession::create(host, std::move(token), options.time_limit, std::move(options.refresh)),
-                           [](platform::PlatformError error) { return CoreError::http(std::move(error.message)); });
+                           [](const CoreError& error) { return CoreError::http(error.text()); });
     return DbxClient{.host = std::move(host),
                      .http = std::move(session),
                      .clock = options.clock ? std::move(options.clock) : steady_dbx_clock()};
@@ -163,9 +163,9 @@ CoreResult<std::string> dbx_send_text(const DbxClient& client, const DbxRequest&
     auto answer = client.http->send(std::move(http), request.time_limit);
     if (!answer) {
         // An answer over the cap came from a workspace that was reached: no "could not reach".
-        if (platform::is_answer_too_large(answer.error().message))
-            return std::unexpected(CoreError::invalid("Databricks: " + answer.error().message));
-        return std::unexpected(databricks_unreachable(answer.error().message));
+        if (platform::is_answer_too_large(answer.error().text()))
+            return std::unexpected(CoreError::invalid("Databricks: " + answer.error().text()));
+        return std::unexpected(databricks_unreachable(answer.error().text()));
     }
     std::string text = base::utf8_lossy(std::move(answer->body));
     if (answer->status >= 200 && answer->status <= 299) return text;

@@ -12,7 +12,7 @@ constexpr std::size_t kMostIdleClients = 20;
 DbxSession::DbxSession(std::string host, base::Secret token, std::chrono::milliseconds time_limit, TokenRefresh refresh)
     : host_(std::move(host)), time_limit_(time_limit), refresh_(std::move(refresh)), token_(std::move(token)) {}
 
-platform::PlatformResult<std::shared_ptr<DbxSession>>
+core::model::CoreResult<std::shared_ptr<DbxSession>>
 DbxSession::create(std::string host, base::Secret token, std::chrono::milliseconds time_limit, TokenRefresh refresh) {
     auto session = std::make_shared<DbxSession>(std::move(host), std::move(token), time_limit, std::move(refresh));
     // The first client is made now, so a client that cannot be built fails the sign-in.
@@ -26,7 +26,7 @@ base::Secret DbxSession::token() const {
     return token_.copy();
 }
 
-platform::PlatformResult<platform::HttpClient> DbxSession::borrow() {
+core::model::CoreResult<platform::HttpClient> DbxSession::borrow() {
     {
         const std::lock_guard lock(pool_mutex_);
         if (!idle_.empty()) {
@@ -43,7 +43,7 @@ void DbxSession::give_back(platform::HttpClient client) {
     if (idle_.size() < kMostIdleClients) idle_.push_back(std::move(client));
 }
 
-platform::PlatformResult<platform::HttpAnswer>
+core::model::CoreResult<platform::HttpAnswer>
 DbxSession::send_once(const platform::HttpRequest& request, std::optional<std::chrono::milliseconds> time_limit) {
     platform::HttpRequest signed_request = request;
     {
@@ -64,8 +64,8 @@ DbxSession::send_once(const platform::HttpRequest& request, std::optional<std::c
     return answer;
 }
 
-platform::PlatformResult<platform::HttpAnswer> DbxSession::send(platform::HttpRequest request,
-                                                                std::optional<std::chrono::milliseconds> time_limit) {
+core::model::CoreResult<platform::HttpAnswer> DbxSession::send(platform::HttpRequest request,
+                                                               std::optional<std::chrono::milliseconds> time_limit) {
     const base::Secret sent_with = token();
     auto answer = send_once(request, time_limit);
     if (!answer || answer->status != 401 || !refresh_) return answer;

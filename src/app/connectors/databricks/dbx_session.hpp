@@ -18,12 +18,12 @@ namespace quav::app::connectors::databricks {
 
 class DbxSession {
 public:
-    [[nodiscard]] static platform::PlatformResult<std::shared_ptr<DbxSession>>
+    [[nodiscard]] static core::model::CoreResult<std::shared_ptr<DbxSession>>
     create(std::string host, base::Secret token, std::chrono::milliseconds time_limit, TokenRefresh refresh);
 
     // Adds the bearer token and sends; a 401 with a refreshable token asks the tool once and
     // sends once more with what it gave.
-    [[nodiscard]] platform::PlatformResult<platform::HttpAnswer>
+    [[nodiscard]] core::model::CoreResult<platform::HttpAnswer>
     send(platform::HttpRequest request, std::optional<std::chrono::milliseconds> time_limit);
 
     [[nodiscard]] base::Secret token() const;
@@ -31,9 +31,9 @@ public:
     DbxSession(std::string host, base::Secret token, std::chrono::milliseconds time_limit, TokenRefresh refresh);
 
 private:
-    [[nodiscard]] platform::PlatformResult<platform::HttpAnswer>
+    [[nodiscard]] core::model::CoreResult<platform::HttpAnswer>
     send_once(const platform::HttpRequest& request, std::optional<std::chrono::milliseconds> time_limit);
-    [[nodiscard]] platform::PlatformResult<platform::HttpClient> borrow();
+    [[nodiscard]] core::model::CoreResult<platform::HttpClient> borrow();
     void give_back(platform::HttpClient client);
 
     std::string host_;

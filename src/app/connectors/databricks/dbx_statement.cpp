@@ -360,11 +360,10 @@ public:
     WarehouseRunner(DbxClient client, std::string warehouse_id)
         : client_(std::move(client)), warehouse_id_(std::move(warehouse_id)) {}
 
-    platform::PlatformResult<platform::StatementRows> run(std::string_view sql) override {
-        auto rows = dbx_execute_statement(client_, warehouse_id_, sql);
-        if (!rows) return std::unexpected(platform::PlatformError{fmt_core_error(rows.error())});
-        platform::StatementRows out{.columns = std::move(rows->columns), .first_row = std::nullopt};
-        if (!rows->rows.empty()) out.first_row = std::move(rows->rows.front());
+    core::model::CoreResult<platform::StatementRows> run(std::string_view sql) override {
+        auto rows = TRY(dbx_execute_statement(client_, warehouse_id_, sql));
+        platform::StatementRows out{.columns = std::move(rows.columns), .first_row = std::nullopt};
+        if (!rows.rows.empty()) out.first_row = std::move(rows.rows.front());
         return out;
     }
 

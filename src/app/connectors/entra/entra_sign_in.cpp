@@ -64,8 +64,8 @@ CoreResult<EntraToken> azure_developer_cli_sign_in(const EntraScope& scope) {
 
 // A program started directly, its output trimmed: first line of its complaint, without a closing
 // full stop, when it fails.
-platform::PlatformResult<std::string> run_program_sync(const std::string& program, std::vector<std::string> arguments,
-                                                       std::vector<std::pair<std::string, std::string>> environment) {
+CoreResult<std::string> run_program_sync(const std::string& program, std::vector<std::string> arguments,
+                                         std::vector<std::pair<std::string, std::string>> environment) {
     base::ChildProcessRequest request;
     request.program = program;
     request.arguments = std::move(arguments);
@@ -73,10 +73,8 @@ platform::PlatformResult<std::string> run_program_sync(const std::string& progra
     request.deadline = platform::kCliTimeLimit;
     const auto ran = base::run_child_process(request);
     if (!ran)
-        return std::unexpected(
-            platform::PlatformError{fmt::format("{} is not installed ({})", program, ran.error().message())});
-    if (ran->timed_out)
-        return std::unexpected(platform::PlatformError{fmt::format("{} did not finish (timed out)", program)});
+        return std::unexpected(CoreError::io(fmt::format("{} is not installed ({})", program, ran.error().message())));
+    if (ran->timed_out) return std::unexpected(CoreError::io(fmt::format("{} did not finish (timed out)", program)));
     if (ran->exit_code != 0) {
         const std::string complaint = base::utf8_lossy(ran->error_output);
         std::string_view rest = complaint;
@@ -85,15 +83,15 @@ platform::PlatformResult<std::string> run_program_sync(const std::string& progra
             std::string_view line = base::trim_white_space(rest.substr(0, end));
             // The caller ends the sentence with its remedy, as for the other tools.
             while (line.ends_with('.')) line.remove_suffix(1);
-            if (!line.empty()) return std::unexpected(platform::PlatformError{std::string(line)});
+            if (!line.empty()) return std::unexpected(CoreError::io(std::string(line)));
             if (end == std::string_view::npos) break;
             rest.remove_prefix(end + 1);
         }
-        return std::unexpected(platform::PlatformError{"failed"});
+        return std::unexpected(CoreError::io("failed"));
     }
     const std::string output = base::utf8_lossy(ran->output);
     const std::string_view trimmed = base::trim_white_space(output);
-    if (trimmed.empty()) return std::unexpected(platform::PlatformError{fmt::format("{} returned nothing", program)});
+    if (trimmed.empty()) return std::unexpected(CoreError::io(fmt::format("{} returned nothing", program)));
     return std::string(trimmed);
 }
 

@@ -16,7 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace sched = core::schedulers;
 using base::json::Value;
-using platform::PlatformResult;
 
 const sched::SchedulerJob* job_of(const sched::SchedulerRead& read, std::string_view key) {
     for (const auto& job : read.import.jobs)
@@ -81,11 +80,11 @@ TEST(AwsSchedulesHeavy, RealCliAgainstMoto) {
 
 // Answers by the words after the program, logging each command line.
 struct ScriptedCli {
-    std::map<std::string, PlatformResult<std::string>, std::less<>> answers;
+    std::map<std::string, core::model::CoreResult<std::string>, std::less<>> answers;
     std::vector<std::vector<std::string>> calls;
 
     CliRunner runner() {
-        return [this](const std::vector<std::string>& arguments) -> PlatformResult<std::string> {
+        return [this](const std::vector<std::string>& arguments) -> core::model::CoreResult<std::string> {
             calls.push_back(arguments);
             std::string key;
             for (std::size_t index = 1; index < arguments.size() && !arguments[index].starts_with("--"); ++index)
@@ -93,7 +92,7 @@ struct ScriptedCli {
             const auto found = answers.find(key);
             if (found == answers.end())
                 return std::unexpected(
-                    platform::PlatformError{fmt::format("{} exited with exit code: 1", arguments[0])});
+                    core::model::CoreError::io(fmt::format("{} exited with exit code: 1", arguments[0])));
             return found->second;
         };
     }

@@ -85,9 +85,8 @@ public:
     AccountRunner(core::snowflake::Connection connection, SnowflakeSignIn options)
         : connection_(std::move(connection)), options_(std::move(options)) {}
 
-    platform::PlatformResult<platform::StatementRows> run(std::string_view sql) override {
-        auto rows = TRY_MAP(snowflake_query(connection_, sql, options_, std::size_t{1}),
-                            [](const core::model::CoreError& error) { return platform::PlatformError{error.text()}; });
+    core::model::CoreResult<platform::StatementRows> run(std::string_view sql) override {
+        auto rows = TRY(snowflake_query(connection_, sql, options_, std::size_t{1}));
         platform::StatementRows out{.columns = std::move(rows.columns), .first_row = std::nullopt};
         if (!rows.rows.empty()) out.first_row = rows.rows[0].cells();
         return out;

@@ -4,8 +4,8 @@
 #pragma once
 
 #include "app/connectors/sources/source_read.hpp"
+#include "core/model/core_error.hpp"
 #include "core/sources/source.hpp"
-#include "platform/platform_error.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -17,7 +17,7 @@ namespace quav::app::connectors::sources {
 // Runs one tool with its whole standard input; the output or the reason there is none, which
 // the reader words.
 using CliWithInput =
-    std::function<platform::PlatformResult<std::string>(const std::vector<std::string>& arguments, std::string input)>;
+    std::function<core::model::CoreResult<std::string>(const std::vector<std::string>& arguments, std::string input)>;
 
 // The bq tool found on PATH, ended after the runner's time limit.
 [[nodiscard]] CliWithInput bq_runner();

@@ -96,11 +96,11 @@ TEST_F(FakeBq, RefusedValuesRunNothingAndARequiredFailureEndsTheRun) {
     EXPECT_TRUE(progress.empty());
     EXPECT_TRUE(statements().empty());
 
-    const auto failing = import_bigquery({.project = "acme-dw", .region = "eu", .days = 30}, 30, sink,
-                                         [](const std::vector<std::string>&, std::string) {
-                                             return platform::PlatformResult<std::string>(
-                                                 std::unexpect, "bq is not installed or not on PATH (No such file)");
-                                         });
+    const auto failing = import_bigquery(
+        {.project = "acme-dw", .region = "eu", .days = 30}, 30, sink, [](const std::vector<std::string>&, std::string) {
+            return core::model::CoreResult<std::string>(
+                std::unexpect, core::model::CoreError::io("bq is not installed or not on PATH (No such file)"));
+        });
     ASSERT_FALSE(failing);
     EXPECT_EQ(core::model::fmt_core_error(failing.error()),
               "bq tables: bq is not installed or not on PATH (No such file). Install the Google Cloud CLI and run "

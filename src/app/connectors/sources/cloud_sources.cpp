@@ -23,7 +23,7 @@ using core::model::CoreResult;
 std::string first_line(std::string_view text) { return std::string(text.substr(0, text.find('\n'))); }
 
 // Output that is no JSON is dropped: a listing the mapping cannot read adds nothing either way.
-void keep_json(const platform::PlatformResult<std::string>& output, std::vector<Value>& outputs) {
+void keep_json(const core::model::CoreResult<std::string>& output, std::vector<Value>& outputs) {
     if (!output) return;
     if (auto value = base::json::parse(*output)) outputs.push_back(std::move(*value));
 }

@@ -18,7 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using base::json::Value;
 using core::sources::Source;
-using platform::PlatformResult;
 
 const core::model::Element* find(const core::merge::ImportResult& result, std::string_view id) {
     for (const auto& element : result.elements)
@@ -32,16 +31,16 @@ std::string fixture(std::string_view name) {
 
 // Answers each call from a table by its service and operation, and logs every command line.
 struct ScriptedCli {
-    std::map<std::string, PlatformResult<std::string>> answers;
+    std::map<std::string, core::model::CoreResult<std::string>> answers;
     std::vector<std::vector<std::string>> calls;
 
     CliRunner runner() {
-        return [this](const std::vector<std::string>& arguments) -> PlatformResult<std::string> {
+        return [this](const std::vector<std::string>& arguments) -> core::model::CoreResult<std::string> {
             calls.push_back(arguments);
             const std::string key = arguments.size() > 2 ? arguments[1] + " " + arguments[2] : "";
             const auto found = answers.find(key);
             if (found == answers.end())
-                return std::unexpected(platform::PlatformError{fmt::format("{} returned nothing", arguments[0])});
+                return std::unexpected(core::model::CoreError::io(fmt::format("{} returned nothing", arguments[0])));
             return found->second;
         };
     }
@@ -51,7 +50,7 @@ TEST(AwsSource, CallsInOrderWithSkippedListingsAndGlueTables) {
     ScriptedCli cli;
     cli.answers["sts get-caller-identity"] = R"({"Account":"123456789012"})";
     cli.answers["rds describe-db-instances"] =
-        std::unexpected(platform::PlatformError{"AccessDenied: not allowed\nsecond line"});
+        std::unexpected(core::model::CoreError::io("AccessDenied: not allowed\nsecond line"));
     cli.answers["sqs list-queues"] = R"({"QueueUrls":["https://sqs.eu-west-1.amazonaws.com/123456789012/orders"]})";
     cli.answers["sns list-topics"] = "not json";
     Value databases = Value::array();

@@ -69,13 +69,12 @@ sqlserver_connect(const core::sqlserver::Connection& connection) {
     }
     auto client = platform::SqlServerClient::open(*settings);
     base::wipe(password);
-    if (!client) return std::unexpected(CoreError::sql_server(std::move(client.error().message)));
+    if (!client) return std::unexpected(CoreError::sql_server(client.error().text()));
     return std::move(*client);
 }
 
 CoreResult<core::connectors::SqlRows> sqlserver_query_rows(platform::SqlServerClient& client, const std::string& sql) {
-    return TRY_MAP(client.query_rows(sql),
-                   [](platform::PlatformError error) { return CoreError::sql_server(std::move(error.message)); });
+    return TRY_MAP(client.query_rows(sql), [](const CoreError& error) { return CoreError::sql_server(error.text()); });
 }
 
 core::model::CoreResult<SqlServerDatabases> list_sqlserver_databases(const core::sqlserver::Connection& connection) {

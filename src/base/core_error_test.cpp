@@ -1,8 +1,8 @@
-#include "core/model/core_error.hpp"
+#include "base/core_error.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quav::core::model {
+namespace quav::base {
 namespace {
 
 TEST(CoreError, EachKindShowsItsOwnText) {
@@ -17,7 +17,7 @@ TEST(CoreError, EachKindShowsItsOwnText) {
          R"(Invalid("an element cannot be nested inside itself"))"},
         {CoreError::io(std::make_error_code(std::errc::no_such_file_or_directory)), "No such file or directory",
          R"(Io("No such file or directory"))"},
-        {CoreError::json_error(base::Error{"missing field `name`", 1, 2}),
+        {CoreError::json_error(Error{"missing field `name`", 1, 2}),
          "invalid model file: missing field `name` at line 1 column 2",
          R"(Json("missing field `name` at line 1 column 2"))"},
         {CoreError::sql_server("Login failed for user 'sa'."), "SQL Server: Login failed for user 'sa'.",
@@ -47,4 +47,4 @@ TEST(CoreError, EachKindShowsItsOwnText) {
 }
 
 } // namespace
-} // namespace quav::core::model
+} // namespace quav::base

@@ -1,8 +1,8 @@
-#include "core/model/core_error.hpp"
+#include "base/core_error.hpp"
 
 #include <fmt/format.h>
 
-namespace quav::core::model {
+namespace quav::base {
 
 CoreError CoreError::not_found(std::string subject) { return of(Kind::NotFound, std::move(subject)); }
 
@@ -16,7 +16,7 @@ CoreError CoreError::io(std::error_code code) {
 
 CoreError CoreError::io(std::string text) { return of(Kind::Io, std::move(text)); }
 
-CoreError CoreError::json_error(const base::Error& error) { return of(Kind::Json, error.text()); }
+CoreError CoreError::json_error(const Error& error) { return of(Kind::Json, error.text()); }
 
 std::string fmt_core_error(const CoreError& error) {
     switch (error.kind) {
@@ -66,4 +66,4 @@ std::string debug_core_error(const CoreError& error) {
     return fmt::format("{}({:?})", kind, error.detail);
 }
 
-} // namespace quav::core::model
+} // namespace quav::base
