@@ -153,6 +153,23 @@ TEST(CodeMap, CallsImportsAndInheritanceLinkedByName) {
     EXPECT_EQ(result.stats.unresolved_calls, 1u);
 }
 
+// Two files handed in under one path are one module id: a call between them joins no two files,
+// and calls into either are summed as calls into that one module.
+TEST(CodeMap, FilesSharingAPathAreOneModuleForTheCallsBetweenFiles) {
+    const auto result = scan({
+        {"lib/a.py", "def f():\n    pass\n    g()\n"},
+        {"lib/a.py", "def g():\n    pass\n"},
+        {"b.py", "def h():\n    pass\n    g()\n    f()\n"},
+    });
+    const std::string a = "src:shop-api/lib/a.py", b = "src:shop-api/b.py";
+    EXPECT_EQ(relationships(result), (std::vector<std::string>{
+                                         kind(RelKind::calls) + " " + b + "#h -> " + a + "#f",
+                                         kind(RelKind::calls) + " " + b + "#h -> " + a + "#g",
+                                         kind(RelKind::calls) + " " + a + "#f -> " + a + "#g",
+                                         kind(RelKind::calls) + " " + b + " -> " + a + " [2 calls] {2} derived",
+                                     }));
+}
+
 TEST(CodeMap, TooManyCandidatesStayUnresolvedAndTwoEqualNamesBothLink) {
     const auto result = scan({
         {"a.py", "def run():\n    pass\ndef run():\n    pass\ndef run():\n    pass\ndef run():\n    pass\n"

@@ -261,9 +261,15 @@ void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions
 void find_shared_variable_uses(FileIndex& file, const UseCandidates& candidates, std::string_view source,
                                const NameSet& names) {
     if (names.empty()) return;
+    const auto is_shared = [&](const UseCandidate& candidate) {
+        return names.contains(source.substr(candidate.name_start, candidate.name_size));
+    };
+    // Room for exactly the uses kept: a list grown by doubling left a third of Go's 1.1 million
+    // uses' room unused until the model was built.
+    file.variable_uses.reserve(file.variable_uses.size() + static_cast<std::size_t>(std::ranges::count_if(candidates, is_shared)));
     for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
         const std::string_view name = source.substr(candidate->name_start, candidate->name_size);
-        if (!names.contains(name)) continue;
+        if (!is_shared(*candidate)) continue;
         std::optional<std::string> qualifier;
         if (candidate->has_qualifier) qualifier.emplace(source.substr(candidate->qualifier_start, candidate->qualifier_size));
         file.variable_uses.push_back({std::string(name), std::move(qualifier), candidate->function_index, candidate->is_write});
