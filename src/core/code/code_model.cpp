@@ -335,6 +335,23 @@ private:
         return enclosing_class(index_, *caller);
     }
 
+    // What a name's candidates are, whichever file names them, is the same for every call or use
+    // of that name (thousands for a name like String in Go's sources): worked out once per list of
+    // candidates, which stay in place while linking, rather than for each call and use.
+    template <class Value, class Make>
+    const Value& once_per_list(std::unordered_map<const std::vector<DefinitionKey>*, Value>& cache,
+                               const std::vector<DefinitionKey>& candidates, Make make) {
+        auto found = cache.find(&candidates);
+        if (found == cache.end()) found = cache.emplace(&candidates, make()).first;
+        return found->second;
+    }
+
+    bool is_lua_local(DefinitionKey key) const {
+        const Language language = index_.files[key.file].language;
+        return (language == Language::lua || language == Language::luau) &&
+               index_.definition(key).signature.starts_with("local ");
+    }
+
     bool is_free_function(DefinitionKey key) const {
         const Definition& definition = index_.definition(key);
         if (index_.owners.contains(key)) return false;
@@ -342,13 +359,25 @@ private:
         return !enclosing_class(index_, key).has_value();
     }
 
-    bool is_visible_variable(DefinitionKey key, std::uint64_t file) const {
-        const Definition& definition = index_.definition(key);
-        if (definition.parent || index_.owners.contains(key)) return false;
-        const Language language = index_.files[key.file].language;
+    struct UnownedVariables {
+        std::vector<DefinitionKey> keys;
         // A Lua local is seen only in its own file.
-        return key.file == file || (language != Language::lua && language != Language::luau) ||
-               !definition.signature.starts_with("local ");
+        bool has_lua_locals = false;
+    };
+
+    // The variables of the list in no definition and owned by none, less the Lua locals of other files.
+    const std::vector<DefinitionKey>& visible_variables(const std::vector<DefinitionKey>& variables, std::uint64_t file) {
+        const UnownedVariables& unowned = once_per_list(unowned_variables_, variables, [&] {
+            UnownedVariables out;
+            out.keys = keys_where(variables, [&](DefinitionKey key) {
+                return !index_.definition(key).parent && !index_.owners.contains(key);
+            });
+            out.has_lua_locals = std::ranges::any_of(out.keys, [&](DefinitionKey key) { return is_lua_local(key); });
+            return out;
+        });
+        if (!unowned.has_lua_locals) return unowned.keys;
+        lua_visible_ = keys_where(unowned.keys, [&](DefinitionKey key) { return key.file == file || !is_lua_local(key); });
+        return lua_visible_;
     }
 
     // A name after a qualifier: a receiver word means the user's own class, a class name that class;
@@ -356,19 +385,25 @@ private:
     std::vector<DefinitionKey> qualified_targets(std::uint64_t f, const std::string& qualifier, const std::string& name,
                                                  DefinitionCategory category, std::optional<DefinitionKey> own_class,
                                                  const std::vector<DefinitionKey>& candidates,
-                                                 const std::function<bool(DefinitionKey)>& is_member) const {
+                                                 const std::function<bool(DefinitionKey)>& is_member) {
         if (is_receiver(index_.files[f].language, qualifier)) {
             if (!own_class) return {};
             return find_members(index_, *own_class, name, category);
         }
         if (const auto named = resolve_class(index_, qualifier, f)) return find_members(index_, *named, name, category);
-        const auto modules = modules_named(index_, stems_, f, qualifier);
-        auto targets = keys_where(candidates, [&](DefinitionKey key) {
-            return in_files(modules, key.file) && !index_.definition(key).parent && !index_.owners.contains(key);
+        if (const auto modules = modules_named(index_, stems_, f, qualifier); !modules.empty()) {
+            auto targets = keys_where(candidates, [&](DefinitionKey key) {
+                return in_files(modules, key.file) && !index_.definition(key).parent && !index_.owners.contains(key);
+            });
+            if (!targets.empty()) return targets;
+        }
+        // The same member lookup is asked for with the same list whatever the qualifier: the
+        // list is either the functions or the variables of a name, and is_member goes with it.
+        const auto& member = once_per_list(single_members_, candidates, [&] {
+            const auto members = keys_where(candidates, is_member);
+            return members.size() == 1 ? std::optional(members.front()) : std::nullopt;
         });
-        if (!targets.empty()) return targets;
-        auto members = keys_where(candidates, is_member);
-        if (members.size() == 1) return members;
+        if (member) return {*member};
         return {};
     }
 
@@ -397,7 +432,9 @@ private:
                 final_targets = !targets.empty();
             }
             if (!final_targets) {
-                const auto free = keys_where(functions, [&](DefinitionKey key) { return is_free_function(key); });
+                const auto& free = once_per_list(free_functions_, functions, [&] {
+                    return keys_where(functions, [&](DefinitionKey key) { return is_free_function(key); });
+                });
                 targets = nearest(index_, free, f, true);
             }
         }
@@ -442,9 +479,7 @@ private:
                 if (class_here) {
                     targets.clear();
                 } else {
-                    const auto visible =
-                        keys_where(variables, [&](DefinitionKey key) { return is_visible_variable(key, f); });
-                    targets = nearest(index_, visible, f, true);
+                    targets = nearest(index_, visible_variables(variables, f), f, true);
                 }
             }
         }
@@ -465,6 +500,9 @@ private:
             let_go(files_[f].calls);
             let_go(files_[f].variable_uses);
         }
+        let_go(free_functions_);
+        let_go(unowned_variables_);
+        let_go(single_members_);
         for (const auto& [derived, bases] : index_.inheritance)
             for (const DefinitionKey& base : bases) record_link(RelKind::extends, element_of(derived), element_of(base));
     }
@@ -586,6 +624,10 @@ private:
     std::vector<std::uint32_t> ranks_;
     std::vector<std::uint32_t> representatives_;
     std::vector<Link> links_;
+    std::unordered_map<const std::vector<DefinitionKey>*, std::vector<DefinitionKey>> free_functions_;
+    std::unordered_map<const std::vector<DefinitionKey>*, UnownedVariables> unowned_variables_;
+    std::vector<DefinitionKey> lua_visible_;
+    std::unordered_map<const std::vector<DefinitionKey>*, std::optional<DefinitionKey>> single_members_;
 };
 
 } // namespace

@@ -170,6 +170,18 @@ TEST(CodeMap, FilesSharingAPathAreOneModuleForTheCallsBetweenFiles) {
                                      }));
 }
 
+// A Lua local is seen in its own file alone, whichever file reads its name first.
+TEST(CodeMap, ALuaLocalIsReadOnlyInItsOwnFile) {
+    const auto result = scan({
+        {"b.lua", "function show()\n  print(count)\nend\n"},
+        {"a.lua", "local count = 0\nfunction bump()\n  print(count)\nend\n"},
+        {"c.lua", "function again()\n  print(count)\nend\n"},
+    });
+    const std::string a = "src:shop-api/a.lua";
+    EXPECT_EQ(relationships(result),
+              (std::vector<std::string>{kind(RelKind::reads) + " " + a + "#bump -> " + a + "#count"}));
+}
+
 TEST(CodeMap, TooManyCandidatesStayUnresolvedAndTwoEqualNamesBothLink) {
     const auto result = scan({
         {"a.py", "def run():\n    pass\ndef run():\n    pass\ndef run():\n    pass\ndef run():\n    pass\n"
