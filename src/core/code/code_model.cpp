@@ -1,5 +1,6 @@
 #include "core/code/code_model.hpp"
 
+#include "core/allocation.hpp"
 #include "core/code/class_members.hpp"
 #include "core/code/code_text.hpp"
 #include "core/code/module_resolution.hpp"
@@ -521,6 +522,9 @@ private:
         let_go(index_.inheritance);
         let_go(index_.owners);
         let_go(index_.file_imports);
+        // What the files held lies in small blocks all over the heap, which the relationships'
+        // one large list cannot reuse: given back, it no longer counts twice in the scan's peak.
+        release_free_memory();
     }
 
     struct FileCalls {
