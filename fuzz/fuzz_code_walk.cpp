@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const NameSet names = collect_shared_variables(files);
     find_shared_variable_uses(files[0], candidates, text, names);
     CodeScanStats stats;
-    auto import = build_code_model("fuzz", files, stats);
+    auto import = build_code_model("fuzz", std::move(files), stats);
     const std::vector<SourceFile> sources{{"fuzz", std::string(text)}};
     mark_ml_functions(import, sources);
     return 0;

@@ -9,6 +9,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -23,7 +24,15 @@ struct DefinitionKey {
     friend auto operator<=>(const DefinitionKey&, const DefinitionKey&) = default;
 };
 
-using KeysByName = std::map<std::string, std::vector<DefinitionKey>, std::less<>>;
+// A text hash that takes views as well, so that a look-up by a view of the source copies nothing.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// Looked up once or more for each of a scan's calls and variable uses, over a million in Go's
+// sources: hashed, where a tree of the names spent a second on their comparisons there.
+using KeysByName = std::unordered_map<std::string, std::vector<DefinitionKey>, TextHash, std::equal_to<>>;
 
 struct CodeIndex {
     std::vector<std::vector<std::uint64_t>> file_imports;

@@ -1,5 +1,6 @@
 #include "core/code/code_model.hpp"
 
+#include "core/allocation.hpp"
 #include "core/code/class_members.hpp"
 #include "core/code/code_text.hpp"
 #include "core/code/module_resolution.hpp"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <numeric>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -23,6 +25,13 @@ namespace {
 using vocabulary::RelKind;
 
 constexpr std::size_t kMostTargets = 3;
+
+// Empties a container and hands back its storage, which `container = {}` would keep for a vector
+// (that assigns an empty initialiser list).
+template <class Container>
+void let_go(Container& container) {
+    Container().swap(container);
+}
 constexpr std::size_t kMostModulesInView = 400;
 
 const std::vector<DefinitionKey>& keys_named(const KeysByName& map, std::string_view name) {
@@ -118,31 +127,48 @@ void resolve_imports_bases_owners(CodeIndex& index) {
     }
 }
 
-using LinkKey = std::tuple<std::uint8_t, std::string, std::string>;
+// One recorded link, its ends as ranks of their ids (see rank_ids): repeats are counted once the
+// links are sorted, where a map keyed by copies of both ids held Go's 1.5 million links in some
+// 300 MB of nodes and strings.
+struct Link {
+    std::uint32_t source = 0;
+    std::uint32_t target = 0;
+    RelKind kind = RelKind::uses;
+
+    friend auto operator<=>(const Link& a, const Link& b) {
+        return std::tie(a.kind, a.source, a.target) <=> std::tie(b.kind, b.source, b.target);
+    }
+    friend bool operator==(const Link&, const Link&) = default;
+};
 
 class ModelBuilder {
 public:
-    ModelBuilder(std::string_view name, std::span<const FileIndex> files, CodeScanStats& stats)
-        : name_(name), slug_(code_slug(name)), index_(build_code_index(files)), stats_(stats) {
-        stems_.reserve(files.size());
-        for (const FileIndex& file : files) stems_.push_back(path_stem_view(file.path));
+    ModelBuilder(std::string_view name, std::vector<FileIndex> files, CodeScanStats& stats)
+        : name_(name), slug_(code_slug(name)), files_(std::move(files)), index_(build_code_index(files_)), stats_(stats) {
+        stems_.reserve(files_.size());
+        for (const FileIndex& file : files_) stems_.push_back(path_stem_view(file.path));
     }
 
     merge::ImportResult build() {
         resolve_imports_bases_owners(index_);
         make_elements();
         set_parents();
+        rank_ids();
         link();
+        release_index();
         make_relationships();
-        stats_.files = index_.files.size();
+        stats_.files = module_elements_.size();
         make_view();
         return std::move(result_);
     }
 
 private:
     std::string package_id() const { return "src:" + slug_; }
-    std::string module_id(std::uint64_t file) const { return fmt::format("src:{}/{}", slug_, index_.files[file].path); }
-    const std::string& id_of(DefinitionKey key) const { return definition_ids_.at(key); }
+    // A module's element and then its definitions' in order: (f, d) is d + 1 places after f's module.
+    std::size_t element_of(DefinitionKey key) const { return module_elements_[key.file] + 1 + key.definition; }
+    std::size_t module_element(std::uint64_t file) const { return module_elements_[file]; }
+    const std::string& id_of(DefinitionKey key) const { return result_.elements[element_of(key)].id; }
+    const std::string& module_id(std::uint64_t file) const { return result_.elements[module_element(file)].id; }
 
     std::string qualified_name(DefinitionKey key) const {
         const auto& definitions = index_.files[key.file].definitions;
@@ -192,11 +218,16 @@ private:
             result_.elements.push_back(std::move(element));
         }
 
+        std::size_t definitions = 0;
+        for (const FileIndex& file : index_.files) definitions += file.definitions.size();
+        // Exactly what is pushed below, so that the ids stay where they are: taken_ holds views of them.
+        result_.elements.reserve(result_.elements.size() + index_.files.size() + definitions);
+        module_elements_.reserve(index_.files.size());
         for (std::uint64_t f = 0; f < index_.files.size(); ++f) {
             const FileIndex& file = index_.files[f];
             const std::string language = language_display_name(file.language);
             model::Element module;
-            module.id = module_id(f);
+            module.id = fmt::format("src:{}/{}", slug_, file.path);
             module.kind = vocabulary::ElementKind::code_module;
             const auto slash = file.path.rfind('/');
             module.name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
@@ -206,7 +237,7 @@ private:
             module.properties[std::string(model::kCodePath)] = file.path;
             module.properties[std::string(model::kCodeLines)] = std::to_string(file.line_count);
             if (file.package) module.properties[std::string(model::kCodeNamespace)] = *file.package;
-            module_of_id_.emplace(module.id, module.id);
+            module_elements_.push_back(static_cast<std::uint32_t>(result_.elements.size()));
             result_.elements.push_back(std::move(module));
 
             for (std::uint64_t d = 0; d < file.definitions.size(); ++d) {
@@ -221,9 +252,8 @@ private:
                         }
                     }
                 }
-                taken_.insert(id);
                 model::Element element;
-                element.id = id;
+                element.id = std::move(id);
                 switch (definition.category) {
                 case DefinitionCategory::class_like:
                     element.kind = vocabulary::ElementKind::code_class;
@@ -246,34 +276,81 @@ private:
                 element.properties[std::string(model::kCodeEndLine)] = std::to_string(definition.end_line);
                 element.properties[std::string(model::kCodeKind)] = definition.kind;
                 element.properties[std::string(model::kCodeSignature)] = definition.signature;
-                definition_ids_.emplace(DefinitionKey{f, d}, id);
-                element_of_key_.emplace(DefinitionKey{f, d}, result_.elements.size());
-                module_of_id_.emplace(id, module_id(f));
                 result_.elements.push_back(std::move(element));
+                taken_.insert(result_.elements.back().id);
+            }
+        }
+        let_go(taken_);
+    }
+
+    void set_parents() {
+        for (std::uint64_t f = 0; f < index_.files.size(); ++f) {
+            const auto& definitions = index_.files[f].definitions;
+            for (std::uint64_t d = 0; d < definitions.size(); ++d) {
+                const DefinitionKey key{f, d};
+                auto& element = result_.elements[element_of(key)];
+                if (definitions[d].parent) element.parent = id_of({f, *definitions[d].parent});
+                else if (const auto owner = index_.owners.find(key); owner != index_.owners.end())
+                    element.parent = id_of(owner->second);
+                else element.parent = module_id(f);
             }
         }
     }
 
-    void set_parents() {
-        for (const auto& [key, position] : element_of_key_) {
-            const Definition& definition = index_.definition(key);
-            auto& element = result_.elements[position];
-            if (definition.parent) element.parent = id_of({key.file, *definition.parent});
-            else if (const auto owner = index_.owners.find(key); owner != index_.owners.end())
-                element.parent = id_of(owner->second);
-            else element.parent = module_id(key.file);
+    // Modules and definitions by rank of their ids, equal ids sharing a rank: a link between two
+    // elements of one id is no link, and links of equal ids are one, as they were when the links
+    // were keyed by the ids themselves. Ranks also sort as the ids do. Each rank's representative
+    // is its first element, whose module the calls between files count for.
+    void rank_ids() {
+        const std::size_t first = module_elements_.empty() ? result_.elements.size() : module_elements_.front();
+        std::vector<std::uint32_t> order(result_.elements.size() - first);
+        std::iota(order.begin(), order.end(), static_cast<std::uint32_t>(first));
+        std::ranges::stable_sort(order, {}, [&](std::uint32_t at) -> std::string_view { return result_.elements[at].id; });
+        ranks_.assign(result_.elements.size(), 0);
+        representatives_.clear();
+        for (const std::uint32_t at : order) {
+            if (representatives_.empty() || result_.elements[representatives_.back()].id != result_.elements[at].id)
+                representatives_.push_back(at);
+            ranks_[at] = static_cast<std::uint32_t>(representatives_.size() - 1);
         }
     }
 
-    void record_link(RelKind kind, const std::string& source, const std::string& target) {
-        if (source == target) return;
-        ++links_[LinkKey{static_cast<std::uint8_t>(kind), source, target}];
+    // The rank of the module holding the first element of a rank.
+    std::uint32_t module_rank(std::uint32_t rank) const {
+        const std::uint32_t at = representatives_[rank];
+        const auto module = std::ranges::upper_bound(module_elements_, at) - 1;
+        return ranks_[*module];
+    }
+
+    // source and target: element positions.
+    void record_link(RelKind kind, std::size_t source, std::size_t target) {
+        const std::uint32_t from = ranks_[source];
+        const std::uint32_t to = ranks_[target];
+        if (from == to) return;
+        links_.push_back(Link{.source = from, .target = to, .kind = kind});
     }
 
     std::optional<DefinitionKey> caller_class(std::optional<DefinitionKey> caller) const {
         if (!caller) return std::nullopt;
         if (index_.definition(*caller).category == DefinitionCategory::class_like) return caller;
         return enclosing_class(index_, *caller);
+    }
+
+    // What a name's candidates are, whichever file names them, is the same for every call or use
+    // of that name (thousands for a name like String in Go's sources): worked out once per list of
+    // candidates, which stay in place while linking, rather than for each call and use.
+    template <class Value, class Make>
+    const Value& once_per_list(std::unordered_map<const std::vector<DefinitionKey>*, Value>& cache,
+                               const std::vector<DefinitionKey>& candidates, Make make) {
+        auto found = cache.find(&candidates);
+        if (found == cache.end()) found = cache.emplace(&candidates, make()).first;
+        return found->second;
+    }
+
+    bool is_lua_local(DefinitionKey key) const {
+        const Language language = index_.files[key.file].language;
+        return (language == Language::lua || language == Language::luau) &&
+               index_.definition(key).signature.starts_with("local ");
     }
 
     bool is_free_function(DefinitionKey key) const {
@@ -283,13 +360,25 @@ private:
         return !enclosing_class(index_, key).has_value();
     }
 
-    bool is_visible_variable(DefinitionKey key, std::uint64_t file) const {
-        const Definition& definition = index_.definition(key);
-        if (definition.parent || index_.owners.contains(key)) return false;
-        const Language language = index_.files[key.file].language;
+    struct UnownedVariables {
+        std::vector<DefinitionKey> keys;
         // A Lua local is seen only in its own file.
-        return key.file == file || (language != Language::lua && language != Language::luau) ||
-               !definition.signature.starts_with("local ");
+        bool has_lua_locals = false;
+    };
+
+    // The variables of the list in no definition and owned by none, less the Lua locals of other files.
+    const std::vector<DefinitionKey>& visible_variables(const std::vector<DefinitionKey>& variables, std::uint64_t file) {
+        const UnownedVariables& unowned = once_per_list(unowned_variables_, variables, [&] {
+            UnownedVariables out;
+            out.keys = keys_where(variables, [&](DefinitionKey key) {
+                return !index_.definition(key).parent && !index_.owners.contains(key);
+            });
+            out.has_lua_locals = std::ranges::any_of(out.keys, [&](DefinitionKey key) { return is_lua_local(key); });
+            return out;
+        });
+        if (!unowned.has_lua_locals) return unowned.keys;
+        lua_visible_ = keys_where(unowned.keys, [&](DefinitionKey key) { return key.file == file || !is_lua_local(key); });
+        return lua_visible_;
     }
 
     // A name after a qualifier: a receiver word means the user's own class, a class name that class;
@@ -297,19 +386,25 @@ private:
     std::vector<DefinitionKey> qualified_targets(std::uint64_t f, const std::string& qualifier, const std::string& name,
                                                  DefinitionCategory category, std::optional<DefinitionKey> own_class,
                                                  const std::vector<DefinitionKey>& candidates,
-                                                 const std::function<bool(DefinitionKey)>& is_member) const {
+                                                 const std::function<bool(DefinitionKey)>& is_member) {
         if (is_receiver(index_.files[f].language, qualifier)) {
             if (!own_class) return {};
             return find_members(index_, *own_class, name, category);
         }
         if (const auto named = resolve_class(index_, qualifier, f)) return find_members(index_, *named, name, category);
-        const auto modules = modules_named(index_, stems_, f, qualifier);
-        auto targets = keys_where(candidates, [&](DefinitionKey key) {
-            return in_files(modules, key.file) && !index_.definition(key).parent && !index_.owners.contains(key);
+        if (const auto modules = modules_named(index_, stems_, f, qualifier); !modules.empty()) {
+            auto targets = keys_where(candidates, [&](DefinitionKey key) {
+                return in_files(modules, key.file) && !index_.definition(key).parent && !index_.owners.contains(key);
+            });
+            if (!targets.empty()) return targets;
+        }
+        // The same member lookup is asked for with the same list whatever the qualifier: the
+        // list is either the functions or the variables of a name, and is_member goes with it.
+        const auto& member = once_per_list(single_members_, candidates, [&] {
+            const auto members = keys_where(candidates, is_member);
+            return members.size() == 1 ? std::optional(members.front()) : std::nullopt;
         });
-        if (!targets.empty()) return targets;
-        auto members = keys_where(candidates, is_member);
-        if (members.size() == 1) return members;
+        if (member) return {*member};
         return {};
     }
 
@@ -317,12 +412,12 @@ private:
         const Language language = index_.files[f].language;
         const std::optional<DefinitionKey> caller =
             call.caller ? std::optional<DefinitionKey>(DefinitionKey{f, *call.caller}) : std::nullopt;
-        const std::string source = caller ? id_of(*caller) : module_id(f);
+        const std::size_t source = caller ? element_of(*caller) : module_element(f);
         const bool caller_is_class =
             caller && index_.definition(*caller).category == DefinitionCategory::class_like;
         if (call.is_type_reference) {
             const auto found = resolve_class(index_, call.name, f);
-            if (found && caller && !caller_is_class) record_link(RelKind::uses, source, id_of(*found));
+            if (found && caller && !caller_is_class) record_link(RelKind::uses, source, element_of(*found));
             return;
         }
         const std::optional<DefinitionKey> own_class = caller_class(caller);
@@ -338,13 +433,15 @@ private:
                 final_targets = !targets.empty();
             }
             if (!final_targets) {
-                const auto free = keys_where(functions, [&](DefinitionKey key) { return is_free_function(key); });
+                const auto& free = once_per_list(free_functions_, functions, [&] {
+                    return keys_where(functions, [&](DefinitionKey key) { return is_free_function(key); });
+                });
                 targets = nearest(index_, free, f, true);
             }
         }
         if (!targets.empty() && targets.size() <= kMostTargets) {
             ++stats_.calls;
-            for (const DefinitionKey& target : targets) record_link(RelKind::calls, source, id_of(target));
+            for (const DefinitionKey& target : targets) record_link(RelKind::calls, source, element_of(target));
             return;
         }
         if (!targets.empty() || call.receiver) {
@@ -357,7 +454,7 @@ private:
             ++stats_.unresolved_calls;
             return;
         }
-        if (!caller_is_class) record_link(RelKind::uses, source, id_of(*constructed));
+        if (!caller_is_class) record_link(RelKind::uses, source, element_of(*constructed));
     }
 
     void link_variable_use(std::uint64_t f, const VariableUse& use) {
@@ -383,61 +480,118 @@ private:
                 if (class_here) {
                     targets.clear();
                 } else {
-                    const auto visible =
-                        keys_where(variables, [&](DefinitionKey key) { return is_visible_variable(key, f); });
-                    targets = nearest(index_, visible, f, true);
+                    targets = nearest(index_, visible_variables(variables, f), f, true);
                 }
             }
         }
         if (targets.empty() || targets.size() > kMostTargets) return;
         for (const DefinitionKey& target : targets)
-            record_link(use.is_write ? RelKind::writes : RelKind::reads, id_of(user), id_of(target));
+            record_link(use.is_write ? RelKind::writes : RelKind::reads, element_of(user), element_of(target));
     }
 
     void link() {
         for (std::uint64_t f = 0; f < index_.files.size(); ++f) {
             for (std::uint64_t g : index_.file_imports[f]) {
                 ++stats_.imports;
-                record_link(RelKind::depends_on, module_id(f), module_id(g));
+                record_link(RelKind::depends_on, module_element(f), module_element(g));
             }
             for (const CallSite& call : index_.files[f].calls) link_call(f, call);
             for (const VariableUse& use : index_.files[f].variable_uses) link_variable_use(f, use);
+            // Only a file's own calls and uses link from it, so they go as soon as they are linked.
+            let_go(files_[f].calls);
+            let_go(files_[f].variable_uses);
         }
+        let_go(free_functions_);
+        let_go(unowned_variables_);
+        let_go(single_members_);
         for (const auto& [derived, bases] : index_.inheritance)
-            for (const DefinitionKey& base : bases) record_link(RelKind::extends, id_of(derived), id_of(base));
+            for (const DefinitionKey& base : bases) record_link(RelKind::extends, element_of(derived), element_of(base));
     }
 
-    void make_relationships() {
-        std::set<std::pair<std::string, std::string>> imports;
-        std::map<std::pair<std::string, std::string>, std::uint64_t> file_calls;
-        for (const auto& [key, count] : links_) {
-            const auto& [kind_value, source, target] = key;
-            const auto kind = static_cast<RelKind>(kind_value);
-            merge::ImportRelationship relationship;
-            relationship.source = source;
-            relationship.target = target;
-            relationship.kind = kind;
-            if (kind == RelKind::depends_on) {
-                relationship.label = "imports";
-                imports.emplace(source, target);
+    // The files, the name maps and what linking worked out are of no use once every link is
+    // recorded: the relationships made next, as many as a million for Go's sources, no longer
+    // stand beside them (the files alone held about 380 MB there).
+    void release_index() {
+        let_go(stems_);
+        index_.files = {};
+        let_go(files_);
+        let_go(index_.functions_by_name);
+        let_go(index_.classes_by_name);
+        let_go(index_.variables_by_name);
+        let_go(index_.files_by_directory);
+        let_go(index_.inheritance);
+        let_go(index_.owners);
+        let_go(index_.file_imports);
+        // What the files held lies in small blocks all over the heap, which the relationships'
+        // one large list cannot reuse: given back, it no longer counts twice in the scan's peak.
+        release_free_memory();
+    }
+
+    struct FileCalls {
+        std::uint32_t from = 0;
+        std::uint32_t to = 0;
+        std::uint64_t count = 0;
+    };
+
+    // Calls between files, by module ranks, less the pairs an import already joins.
+    std::vector<FileCalls> calls_between_files() const {
+        std::vector<FileCalls> calls;
+        for (std::size_t at = 0; at < links_.size();) {
+            const Link link = links_[at];
+            std::size_t end = at + 1;
+            while (end < links_.size() && links_[end] == link) ++end;
+            if (link.kind == RelKind::calls) {
+                const std::uint32_t from = module_rank(link.source);
+                const std::uint32_t to = module_rank(link.target);
+                if (from != to) calls.push_back(FileCalls{.from = from, .to = to, .count = end - at});
             }
+            at = end;
+        }
+        std::ranges::sort(calls, {}, [](const FileCalls& c) { return std::pair(c.from, c.to); });
+        std::vector<FileCalls> merged;
+        for (const FileCalls& call : calls) {
+            if (!merged.empty() && merged.back().from == call.from && merged.back().to == call.to)
+                merged.back().count += call.count;
+            else merged.push_back(call);
+        }
+        std::erase_if(merged, [&](const FileCalls& c) {
+            return std::ranges::binary_search(links_, Link{.source = c.from, .target = c.to, .kind = RelKind::depends_on});
+        });
+        return merged;
+    }
+
+    const std::string& id_of_rank(std::uint32_t rank) const { return result_.elements[representatives_[rank]].id; }
+
+    void make_relationships() {
+        std::ranges::sort(links_);
+        const std::vector<FileCalls> file_calls = calls_between_files();
+        std::size_t distinct = 0;
+        for (std::size_t at = 0; at < links_.size(); ++at)
+            if (at == 0 || links_[at] != links_[at - 1]) ++distinct;
+        result_.relationships.reserve(distinct + file_calls.size());
+        for (std::size_t at = 0; at < links_.size();) {
+            const Link link = links_[at];
+            std::size_t end = at + 1;
+            while (end < links_.size() && links_[end] == link) ++end;
+            const std::uint64_t count = end - at;
+            at = end;
+            merge::ImportRelationship relationship;
+            relationship.source = id_of_rank(link.source);
+            relationship.target = id_of_rank(link.target);
+            relationship.kind = link.kind;
+            if (link.kind == RelKind::depends_on) relationship.label = "imports";
             if (count > 1) relationship.properties[std::string(model::kCodeCount)] = std::to_string(count);
             result_.relationships.push_back(std::move(relationship));
-            if (kind == RelKind::calls) {
-                const std::string& from = module_of_id_.at(source);
-                const std::string& to = module_of_id_.at(target);
-                if (from != to) file_calls[{from, to}] += count;
-            }
         }
-        for (const auto& [pair, total] : file_calls) {
-            if (imports.contains(pair)) continue;
+        let_go(links_);
+        for (const FileCalls& calls : file_calls) {
             merge::ImportRelationship relationship;
-            relationship.source = pair.first;
-            relationship.target = pair.second;
+            relationship.source = id_of_rank(calls.from);
+            relationship.target = id_of_rank(calls.to);
             relationship.kind = RelKind::calls;
-            relationship.label = fmt::format("{} call{}", total, total == 1 ? "" : "s");
+            relationship.label = fmt::format("{} call{}", calls.count, calls.count == 1 ? "" : "s");
             relationship.properties[std::string(model::kDerived)] = "true";
-            relationship.properties[std::string(model::kCodeCount)] = std::to_string(total);
+            relationship.properties[std::string(model::kCodeCount)] = std::to_string(calls.count);
             result_.relationships.push_back(std::move(relationship));
         }
     }
@@ -453,24 +607,31 @@ private:
         view.viewpoint = vocabulary::Viewpoint::code_structure;
         view.element_ids.push_back(package_id());
         for (const std::string& directory : directories_) view.element_ids.push_back(fmt::format("src:{}/{}", slug_, directory));
-        if (index_.files.size() <= kMostModulesInView)
-            for (std::uint64_t f = 0; f < index_.files.size(); ++f) view.element_ids.push_back(module_id(f));
+        if (module_elements_.size() <= kMostModulesInView)
+            for (std::uint64_t f = 0; f < module_elements_.size(); ++f) view.element_ids.push_back(module_id(f));
         result_.views.push_back(std::move(view));
     }
 
     std::string name_;
     std::string slug_;
+    std::vector<FileIndex> files_;
     CodeIndex index_;
     std::vector<std::string_view> stems_;
     CodeScanStats& stats_;
     merge::ImportResult result_;
     std::set<std::string, std::less<>> directories_;
-    std::map<DefinitionKey, std::string> definition_ids_;
-    std::map<DefinitionKey, std::size_t> element_of_key_;
-    std::unordered_set<std::string> taken_;
-    // Element id to the id of its module (a module maps to itself), for the calls between files.
-    std::unordered_map<std::string, std::string> module_of_id_;
-    std::map<LinkKey, std::uint64_t> links_;
+    // Each file's module element, ascending.
+    std::vector<std::uint32_t> module_elements_;
+    // The definition ids given so far, as views of the elements' ids (which the elements' reserved
+    // room keeps in place), while the elements are made.
+    std::unordered_set<std::string_view> taken_;
+    std::vector<std::uint32_t> ranks_;
+    std::vector<std::uint32_t> representatives_;
+    std::vector<Link> links_;
+    std::unordered_map<const std::vector<DefinitionKey>*, std::vector<DefinitionKey>> free_functions_;
+    std::unordered_map<const std::vector<DefinitionKey>*, UnownedVariables> unowned_variables_;
+    std::vector<DefinitionKey> lua_visible_;
+    std::unordered_map<const std::vector<DefinitionKey>*, std::optional<DefinitionKey>> single_members_;
 };
 
 } // namespace
@@ -482,8 +643,8 @@ std::optional<DefinitionKey> resolve_class(const CodeIndex& index, std::string_v
     return std::nullopt;
 }
 
-merge::ImportResult build_code_model(std::string_view name, std::span<const FileIndex> files, CodeScanStats& stats) {
-    return ModelBuilder(name, files, stats).build();
+merge::ImportResult build_code_model(std::string_view name, std::vector<FileIndex> files, CodeScanStats& stats) {
+    return ModelBuilder(name, std::move(files), stats).build();
 }
 
 } // namespace quav::core::code

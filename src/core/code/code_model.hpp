@@ -8,8 +8,8 @@
 #include "core/code/code_index_maps.hpp"
 
 #include <optional>
-#include <span>
 #include <string_view>
+#include <vector>
 
 namespace quav::core::code {
 
@@ -20,8 +20,9 @@ namespace quav::core::code {
                                                          std::uint64_t file);
 
 // Sets files, classes, functions, variables, calls, unresolved_calls and imports of `stats`;
-// reads its languages for the package's technology. Never fails.
-[[nodiscard]] merge::ImportResult build_code_model(std::string_view name, std::span<const FileIndex> files,
+// reads its languages for the package's technology. Never fails. It takes the files so that it
+// can let go of each part as soon as linking is done with it.
+[[nodiscard]] merge::ImportResult build_code_model(std::string_view name, std::vector<FileIndex> files,
                                                    CodeScanStats& stats);
 
 } // namespace quav::core::code

@@ -63,34 +63,68 @@ void declared_names(TSNode node, std::string_view source, LocalNames& names) {
     }
 }
 
+namespace {
+
+// Which of add_node_locals' rules a node of this kind falls under.
+enum class Binding : std::uint8_t { none, parameter, parameter_list, declaration, assignment, r_assignment, php_assignment };
+
+Binding binding_of(std::string_view kind, bool is_own_node, Language language) {
+    if (kind.find("parameter") != std::string_view::npos && !kind.ends_with("parameters") && !kind.ends_with("_list"))
+        return Binding::parameter;
+    if (is_list_of_parameters(kind)) return Binding::parameter_list;
+    if (is_declaration(kind) || (kind == "property_declaration" && !is_own_node)) return Binding::declaration;
+    if (kind == "assignment" && (language == Language::python || language == Language::ruby)) return Binding::assignment;
+    if (kind == "binary_operator" && language == Language::r) return Binding::r_assignment;
+    if (kind == "assignment_expression" && language == Language::php) return Binding::php_assignment;
+    return Binding::none;
+}
+
+} // namespace
+
+bool may_bind_locals(std::string_view kind, Language language) {
+    return binding_of(kind, false, language) != Binding::none;
+}
+
 void add_node_locals(TSNode node, bool is_own_node, Language language, std::string_view source,
                      TSTreeCursor& children, LocalNames& names) {
     const std::string_view kind = ts_node_type(node);
-    if (kind.find("parameter") != std::string_view::npos && !kind.ends_with("parameters") && !kind.ends_with("_list")) {
+    switch (binding_of(kind, is_own_node, language)) {
+    case Binding::none: return;
+    case Binding::parameter: {
         const TSNode named = first_field(node, {"name", "declarator"});
         declared_names(ts_node_is_null(named) ? node : named, source, names);
-    } else if (is_list_of_parameters(kind)) {
+        return;
+    }
+    case Binding::parameter_list:
         for_each_child(children, node, [&](TSNode child) {
             if (std::string_view(ts_node_type(child)) == "identifier") names.emplace(node_text(child, source));
         });
-    } else if (is_declaration(kind) || (kind == "property_declaration" && !is_own_node)) {
+        return;
+    case Binding::declaration:
         declared_names(first_field(node, {"name", "pattern", "declarator"}), source, names);
         if (kind == "variable_declaration" || kind == "property_declaration") declared_names(node, source, names);
-    } else if (kind == "assignment" && (language == Language::python || language == Language::ruby)) {
+        return;
+    case Binding::assignment: {
         const TSNode left = field(node, "left");
         if (!ts_node_is_null(left) && std::string_view(ts_node_type(left)) == "identifier")
             names.emplace(node_text(left, source));
-    } else if (kind == "binary_operator" && language == Language::r) {
+        return;
+    }
+    case Binding::r_assignment: {
         const TSNode op = field(node, "operator");
         const TSNode left = field(node, "lhs");
         const std::string_view op_text = ts_node_is_null(op) ? std::string_view{} : node_text(op, source);
         if ((op_text == "=" || op_text == "<-") && !ts_node_is_null(left) &&
             std::string_view(ts_node_type(left)) == "identifier")
             names.emplace(node_text(left, source));
-    } else if (kind == "assignment_expression" && language == Language::php) {
+        return;
+    }
+    case Binding::php_assignment: {
         const TSNode left = field(node, "left");
         if (!ts_node_is_null(left) && std::string_view(ts_node_type(left)) == "variable_name")
             declared_names(left, source, names);
+        return;
+    }
     }
 }
 

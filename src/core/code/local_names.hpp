@@ -20,6 +20,8 @@ using LocalNames = std::set<std::string, std::less<>>;
 // subtree but what lies under a nested scope below the function's own children.
 void add_node_locals(TSNode node, bool is_own_node, Language language, std::string_view source,
                      TSTreeCursor& children, LocalNames& names);
+// Whether add_node_locals can add a name for a node of this kind that is not the function's own.
+[[nodiscard]] bool may_bind_locals(std::string_view kind, Language language);
 // A function or class below a function's own children, whose names are not the function's.
 [[nodiscard]] bool is_nested_local_scope(std::string_view kind);
 // Adds the identifiers a declaration or parameter node binds (its own level and three below).

@@ -108,6 +108,10 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
         // A function's local names only tell the walk's candidates apart from shared variables:
         // nothing after the walk reads them, so no file keeps its sets until the scan's end.
         for (Definition& definition : index->definitions) definition.locals = {};
+        // The files wait for the model in their thousands: room a list grew into and never used,
+        // a third of the calls' in Go's sources, is given back.
+        index->definitions.shrink_to_fit();
+        index->calls.shrink_to_fit();
         parsed.push_back(std::move(*index));
         texts.push_back(file.text);
         candidates.push_back(std::move(uses));
@@ -117,11 +121,12 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
     const NameSet shared = collect_shared_variables(parsed);
     for (std::size_t i = 0; i < parsed.size(); ++i) {
         find_shared_variable_uses(parsed[i], candidates[i], texts[i], shared);
-        candidates[i] = {};
+        // Assigned a fresh list: `= {}` would empty it and keep its storage.
+        candidates[i] = UseCandidates();
     }
 
     progress("Linking calls, imports and inheritance\u2026");
-    result.import = build_code_model(name, parsed, stats);
+    result.import = build_code_model(name, std::move(parsed), stats);
     mark_ml_functions(result.import, files);
     return result;
 }

@@ -153,6 +153,35 @@ TEST(CodeMap, CallsImportsAndInheritanceLinkedByName) {
     EXPECT_EQ(result.stats.unresolved_calls, 1u);
 }
 
+// Two files handed in under one path are one module id: a call between them joins no two files,
+// and calls into either are summed as calls into that one module.
+TEST(CodeMap, FilesSharingAPathAreOneModuleForTheCallsBetweenFiles) {
+    const auto result = scan({
+        {"lib/a.py", "def f():\n    pass\n    g()\n"},
+        {"lib/a.py", "def g():\n    pass\n"},
+        {"b.py", "def h():\n    pass\n    g()\n    f()\n"},
+    });
+    const std::string a = "src:shop-api/lib/a.py", b = "src:shop-api/b.py";
+    EXPECT_EQ(relationships(result), (std::vector<std::string>{
+                                         kind(RelKind::calls) + " " + b + "#h -> " + a + "#f",
+                                         kind(RelKind::calls) + " " + b + "#h -> " + a + "#g",
+                                         kind(RelKind::calls) + " " + a + "#f -> " + a + "#g",
+                                         kind(RelKind::calls) + " " + b + " -> " + a + " [2 calls] {2} derived",
+                                     }));
+}
+
+// A Lua local is seen in its own file alone, whichever file reads its name first.
+TEST(CodeMap, ALuaLocalIsReadOnlyInItsOwnFile) {
+    const auto result = scan({
+        {"b.lua", "function show()\n  print(count)\nend\n"},
+        {"a.lua", "local count = 0\nfunction bump()\n  print(count)\nend\n"},
+        {"c.lua", "function again()\n  print(count)\nend\n"},
+    });
+    const std::string a = "src:shop-api/a.lua";
+    EXPECT_EQ(relationships(result),
+              (std::vector<std::string>{kind(RelKind::reads) + " " + a + "#bump -> " + a + "#count"}));
+}
+
 TEST(CodeMap, TooManyCandidatesStayUnresolvedAndTwoEqualNamesBothLink) {
     const auto result = scan({
         {"a.py", "def run():\n    pass\ndef run():\n    pass\ndef run():\n    pass\ndef run():\n    pass\n"

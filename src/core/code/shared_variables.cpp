@@ -7,7 +7,10 @@
 #include "core/code/tagging.hpp"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace quav::core::code {
 namespace {
@@ -21,6 +24,48 @@ constexpr std::string_view kMemberAccessKinds[] = {
 bool is_candidate_leaf(std::string_view kind) {
     return kind.ends_with("identifier") || kind == "name" || kind == "constant" || kind == "instance_variable";
 }
+
+// What the walk asks of a node's kind, worked out once per kind of a grammar: comparing each
+// node's kind text with a score of names, for every node inside a function and again for every
+// function open around it, was a tenth of the walk over Go's sources.
+enum KindFlag : std::uint8_t { kCandidateLeaf = 1, kNestedScope = 2, kBindsLocals = 4 };
+
+std::uint8_t kind_flags_of(std::string_view kind, Language language) {
+    std::uint8_t flags = 0;
+    if (is_candidate_leaf(kind)) flags |= kCandidateLeaf;
+    if (is_nested_local_scope(kind)) flags |= kNestedScope;
+    if (may_bind_locals(kind, language)) flags |= kBindsLocals;
+    return flags;
+}
+
+class KindFlags {
+public:
+    KindFlags(const TSLanguage* grammar, Language language) : language_(language) {
+        // One table per grammar and language for the thread, as scans may run side by side.
+        thread_local std::map<std::pair<const TSLanguage*, Language>, std::vector<std::uint8_t>> tables;
+        auto [table, fresh] = tables.try_emplace({grammar, language});
+        if (fresh) {
+            const std::uint32_t count = grammar == nullptr ? 0 : ts_language_symbol_count(grammar);
+            table->second.reserve(count);
+            for (std::uint32_t symbol = 0; symbol < count; ++symbol) {
+                const char* name = ts_language_symbol_name(grammar, static_cast<TSSymbol>(symbol));
+                table->second.push_back(kind_flags_of(name == nullptr ? "" : name, language));
+            }
+        }
+        table_ = &table->second;
+    }
+
+    [[nodiscard]] std::uint8_t of(TSNode node) const {
+        const TSSymbol symbol = ts_node_symbol(node);
+        // The error symbols lie beyond the grammar's own.
+        if (symbol < table_->size()) return (*table_)[symbol];
+        return kind_flags_of(ts_node_type(node), language_);
+    }
+
+private:
+    Language language_;
+    const std::vector<std::uint8_t>* table_ = nullptr;
+};
 
 bool lies_within(TSNode node, TSNode other) {
     return ts_node_start_byte(node) >= ts_node_start_byte(other) && ts_node_end_byte(node) <= ts_node_end_byte(other);
@@ -156,8 +201,9 @@ void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions
     // Unqualified candidates wait for their function's names, known once the walk is done.
     std::vector<bool> hidden_by_locals;
     UseCandidates found;
+    const KindFlags kinds(ts_node_language(root), language);
     const auto visit = [&](TSNode leaf, std::span<const Ancestor> ancestors) {
-        if (!is_candidate_leaf(ts_node_type(leaf))) return;
+        if ((kinds.of(leaf) & kCandidateLeaf) == 0) return;
         const std::uint32_t start = ts_node_start_byte(leaf);
         if (positions.contains(start)) return;
         const std::string_view name = node_text(leaf, source);
@@ -214,11 +260,12 @@ void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions
         const TSNode node = ts_tree_cursor_current_node(&cursor);
         const bool skipped = frames.empty() && outside_functions(node);
         if (!skipped && !frames.empty()) {
-            const bool nested = is_nested_local_scope(ts_node_type(node));
+            const std::uint8_t flags = kinds.of(node);
+            const bool nested = (flags & kNestedScope) != 0;
             for (auto& frame : frames) {
                 if (frame.blocked_at != kOpen) continue;
                 if (nested && depth - frame.depth >= 2) frame.blocked_at = depth;
-                else add_node_locals(node, false, language, source, children.get(), frame.names);
+                else if ((flags & kBindsLocals) != 0) add_node_locals(node, false, language, source, children.get(), frame.names);
             }
         }
         const std::uint32_t start = ts_node_start_byte(node);
@@ -261,9 +308,15 @@ void walk_locals_and_candidates(TSNode root, std::vector<FunctionNode> functions
 void find_shared_variable_uses(FileIndex& file, const UseCandidates& candidates, std::string_view source,
                                const NameSet& names) {
     if (names.empty()) return;
+    const auto is_shared = [&](const UseCandidate& candidate) {
+        return names.contains(source.substr(candidate.name_start, candidate.name_size));
+    };
+    // Room for exactly the uses kept: a list grown by doubling left a third of Go's 1.1 million
+    // uses' room unused until the model was built.
+    file.variable_uses.reserve(file.variable_uses.size() + static_cast<std::size_t>(std::ranges::count_if(candidates, is_shared)));
     for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
         const std::string_view name = source.substr(candidate->name_start, candidate->name_size);
-        if (!names.contains(name)) continue;
+        if (!is_shared(*candidate)) continue;
         std::optional<std::string> qualifier;
         if (candidate->has_qualifier) qualifier.emplace(source.substr(candidate->qualifier_start, candidate->qualifier_size));
         file.variable_uses.push_back({std::string(name), std::move(qualifier), candidate->function_index, candidate->is_write});

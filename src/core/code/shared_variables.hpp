@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/code/code_index.hpp"
+#include "core/code/code_index_maps.hpp"
 
 #include <cstdint>
 #include <span>
@@ -15,10 +16,6 @@
 
 namespace quav::core::code {
 
-struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
 using NameSet = std::unordered_set<std::string, TextHash, std::equal_to<>>;
 
 // The name of every variable-like definition of every file.

@@ -278,6 +278,8 @@ TEST(SharedVariables, RecordsReadsAndWritesInsideFunctions) {
          "var after = []int{total}\nfunc g() int { return total }\n",
          "total r in g; total w in f"},
         {Language::javascript, "let count = 0;\nconst t = { f: function () { return count; } };\n", "count r in f"},
+        // A syntax error inside a function: its ERROR node is of no kind the grammar lists.
+        {Language::go, "package p\nvar total = 0\nfunc f() { x := ) total; total++ }\n", "total r in f; total w in f"},
     };
     for (const auto& c : cases) {
         ParseContext context;
