@@ -53,13 +53,19 @@ async function routeSample(browser, address, name) {
         const began = performance.now();
         routeJob = job;
         const settled = new Promise((resolve) => job.waiting.push(resolve));
-        advanceJob(job);
+        if (advanceJob(job)) settle(job);
         const outcome = await settled;
         const ms = performance.now() - began;
         probing = false;
         routeJob = null;
         return { ms: Math.round(ms), longestSliceMs: Math.round(job.longest), heldMs: Math.round(held), skipped: outcome.skipped };
       };
+      // Far out the canvas draws merged lines that take no routes; at 100 % it draws the lines
+      // in sight with their routes when they arrive, as a user who has zoomed in sees it.
+      // The boxes the draw leaves for idle time are drawn first, so none is timed as the plan's.
+      zoomBy(1 / camera().k);
+      renderCanvas({ refresh: true });
+      while (drawLaterBoxes(50)) await new Promise((resolve) => setTimeout(resolve, 0));
       const worker = await background(false);
       const slices = await background(true);
       const anchors = plan.routes.map((route) => {
