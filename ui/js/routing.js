@@ -28,6 +28,8 @@ const HOVER_CLEAR_MS = 120;
 
 let routeCache = { key: null, routes: new Map(), skipped: 0 };
 let routeJob = null;
+// A plan done whose lines are still to be drawn (`drawArrived`).
+let routeArriving = null;
 
 function routesLive(view = currentView()) {
   return (view?.properties?.[LINES_ROUTE_KEY] || '') === 'around';
@@ -371,7 +373,9 @@ function workerFailed(held) {
 // (far out) no line takes a route, and the draw that next needs them finds them cached. Those
 // waiting for the plan hear of it once its lines are drawn.
 function drawArrived(job) {
+  routeArriving = job;
   afterThisTask(() => {
+    if (routeArriving === job) routeArriving = null;
     if (!routeJob && state.routesDrawn) {
       const before = state.drawnRoutes || new Map();
       const now = routeCache.routes;
@@ -452,8 +456,8 @@ function liveRoutes(view = currentView(), geometry = state.geometry) {
 
 // The routes of the open view once any plan under way is done.
 function routesSettled() {
-  if (!routeJob) return Promise.resolve(routeCache);
-  const job = routeJob;
+  const job = routeJob || routeArriving;
+  if (!job) return Promise.resolve(routeCache);
   return new Promise((resolve) => job.waiting.push(() => resolve(routeCache)));
 }
 
