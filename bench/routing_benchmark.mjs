@@ -1,7 +1,8 @@
 // Lines routed around boxes, in headless Chromium through the browser door: the whole planning
 // run on the stress views after the back end's automatic layout, in one go and as the canvas
 // plans it in the background (its searches in the worker, and without one in the page's slices),
-// the lines left unrouted, the longest the page was held while it planned, and the page's heap.
+// the lines left unrouted, the longest the page was held while it planned and as the routes came
+// back, and the page's heap.
 // Beside it, libavoid-js (npm) routes the same boxes between the same two end points per line, in
 // Node, orthogonally, timed from the first shape added to the last route read.
 // Usage: node bench/routing_benchmark.mjs [path/to/ruvek] [stress:500:8 ...] (default build-bench,
@@ -37,29 +38,54 @@ async function routeSample(browser, address, name) {
       // searches in the worker or, `inPage`, in slices of their own. Beside the slices' own
       // clock, a timer set again and again sees every task that holds the page, the worker's
       // answer arriving among them; the browser waits at least 4 ms between such timers, so
-      // the longest gap between two of them is at most 4 ms more than the page was held.
+      // the longest gap between two of them is at most 4 ms more than the page was held. From
+      // the moment the worker's answer reaches the page, the gaps hold the tasks that took it
+      // and drew the routes.
+      let answeredAt = Infinity;
+      const PageWorker = Worker;
+      window.Worker = class extends PageWorker {
+        addEventListener(type, listener, options) {
+          const heard = type === 'message' ? (event) => { answeredAt = performance.now(); listener(event); } : listener;
+          super.addEventListener(type, heard, options);
+        }
+      };
       const background = async (inPage) => {
+        answeredAt = Infinity;
         const job = { key: `bench ${inPage}`, steps: planSteps(currentView(), geometry, () => true), waiting: [], inPage };
         let last = performance.now();
         let held = 0;
         let probing = true;
+        let arrivalHeld = 0;
+        let ticked = null;
         const tick = () => {
           const now = performance.now();
           held = Math.max(held, now - last);
+          if (now > answeredAt) arrivalHeld = Math.max(arrivalHeld, now - last);
           last = now;
+          ticked?.();
           if (probing) setTimeout(tick, 0);
         };
         setTimeout(tick, 0);
         const began = performance.now();
         routeJob = job;
         const settled = new Promise((resolve) => job.waiting.push(resolve));
-        advanceJob(job);
+        if (advanceJob(job)) settle(job);
         const outcome = await settled;
         const ms = performance.now() - began;
+        // The next timer sees the tasks that settled it.
+        await new Promise((resolve) => {
+          ticked = resolve;
+        });
         probing = false;
         routeJob = null;
-        return { ms: Math.round(ms), longestSliceMs: Math.round(job.longest), heldMs: Math.round(held), skipped: outcome.skipped };
+        return { ms: Math.round(ms), longestSliceMs: Math.round(job.longest), heldMs: Math.round(held), arrivalMs: Math.round(arrivalHeld), skipped: outcome.skipped };
       };
+      // Far out the canvas draws merged lines that take no routes; at 100 % it draws the lines
+      // in sight with their routes when they arrive, as a user who has zoomed in sees it.
+      // The boxes the draw leaves for idle time are drawn first, so none is timed as the plan's.
+      zoomBy(1 / camera().k);
+      renderCanvas({ refresh: true });
+      while (drawLaterBoxes(50)) await new Promise((resolve) => setTimeout(resolve, 0));
       const worker = await background(false);
       const slices = await background(true);
       const anchors = plan.routes.map((route) => {
@@ -100,7 +126,7 @@ try {
     const figures = await routeSample(browser, program.address, name);
     const { worker, slices } = figures;
     console.log(`routing ${name}: ${figures.boxes} boxes, ${figures.lines} lines, ${figures.routed} routed, ${figures.skipped} unrouted (left on their automatic paths), heap ${figures.heapMb} MB`);
-    console.log(`  in one go ${figures.ms} ms; as the canvas plans it, searching in the worker ${worker.ms} ms (page held at most ${worker.heldMs} ms, longest slice ${worker.longestSliceMs} ms, ${worker.skipped} unrouted)`);
+    console.log(`  in one go ${figures.ms} ms; as the canvas plans it, searching in the worker ${worker.ms} ms (page held at most ${worker.heldMs} ms, ${worker.arrivalMs} ms as the routes came, longest slice ${worker.longestSliceMs} ms, ${worker.skipped} unrouted)`);
     console.log(`  without a worker, searching in the page's slices ${slices.ms} ms (page held at most ${slices.heldMs} ms, longest slice ${slices.longestSliceMs} ms, ${slices.skipped} unrouted)`);
     if (!process.env.ROUTING_BENCH_NO_LIBAVOID) {
       const other = await libavoid(figures.shapes, figures.anchors);

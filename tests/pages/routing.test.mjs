@@ -276,6 +276,40 @@ test('a long plan runs in slices, and a newer arrangement replaces it', async ()
   assert.deepEqual(found, { first: null, busy: true, replaced: true, current: true, routed: [rels[0]], drawn: true });
 });
 
+// The routes coming back from the worker are drawn into the drawing standing: the boxes stay the
+// very nodes drawn before (a whole draw puts every box anew), the line takes its route, and
+// those waiting for the plan find it drawn, the same as a whole draw would draw it.
+test('routes that come back are drawn on the lines alone, before those waiting hear of them', async () => {
+  const { view, rels } = await routedView('Arrive', [
+    { name: 'A', x: 0, y: 0 },
+    { name: 'B', x: 400, y: 0 },
+    { name: 'C', x: 800, y: 0 },
+    { name: 'D', x: 400, y: 300 },
+  ], [[0, 2], [1, 3]], { routed: false });
+  const found = await page.evaluate(
+    async ({ viewId, round, near }) => {
+      const path = (id) => document.querySelector(`#layer-edges [data-rel="${id}"] .edge-line`).getAttribute('d');
+      const boxes = () => [...document.querySelectorAll('#layer-nodes > [data-id]')];
+      const straight = path(round);
+      await apply({ op: 'update_view', id: viewId, properties: { 'lines.route': 'around' } });
+      const pending = !!routeJob;
+      const standing = boxes();
+      await routesSettled();
+      const arrived = { round: path(round), near: path(near) };
+      const kept = boxes();
+      renderCanvas();
+      return {
+        pending,
+        keptBoxes: kept.length === standing.length && kept.every((box, at) => box === standing[at]),
+        bent: arrived.round !== straight,
+        asWhole: JSON.stringify(arrived) === JSON.stringify({ round: path(round), near: path(near) }),
+      };
+    },
+    { viewId: view, round: rels[0], near: rels[1] },
+  );
+  assert.deepEqual(found, { pending: true, keptBoxes: true, bent: true, asWhole: true });
+});
+
 // Letting go of a press brings the pointer back over the box as if it had come there; resting
 // on it still, the lines stay dark, and they light once it moves.
 test('the pointer resting on a box lights its lines unless the preference is off, and a click clears them until the pointer moves', async () => {

@@ -637,8 +637,11 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   const planned = (!merged && pageFunction('liveRoutes') && pageFunction('liveRoutes')(view, geometry)) || null;
   const plannedBefore = state.drawnRoutes || null;
   state.drawnRoutes = planned;
-  // Routes follow every box, so lines far from the touched boxes may have new ones too.
-  if (partial && planned !== plannedBefore) queueMicrotask(() => renderCanvas());
+  // Far out the lines are merged paths that take no routes, so routes coming in change nothing drawn.
+  state.routesDrawn = !merged;
+  // Routes follow every box, so lines far from the touched boxes may have new ones too, unless
+  // the draw was given every line whose route changed.
+  if (partial && planned !== plannedBefore && !allGiven(lines, planned, plannedBefore)) queueMicrotask(() => renderCanvas());
   if (!merged) {
     const skip = (rel) => isColumnLine(rel, view) || !!planned?.has(rel.id);
     if (partial) {
@@ -648,7 +651,14 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
       const near = new Set(touched);
       for (const id of touched) for (const rel of geometry.incident.get(id) || []) near.add(rel.source).add(rel.target);
       // A line drawn again for its own record shares its boxes' sides with their other lines.
-      for (const rel of rels) if (lines?.has(rel.id)) near.add(rel.source).add(rel.target);
+      // On a large view a line out of sight is not drawn, so its boxes need not be drawn round.
+      for (const rel of rels) {
+        if (!lines?.has(rel.id)) continue;
+        const from = geometry.rects.get(rel.source);
+        const to = geometry.rects.get(rel.target);
+        if (large && from && to && !overlaps(spanOf(from, to), visible)) continue;
+        near.add(rel.source).add(rel.target);
+      }
       const local = new Set();
       for (const id of near) for (const rel of geometry.incident.get(id) || []) local.add(rel);
       const fresh = pageFunction('linePorts')(geometry, [...local], skip);
@@ -735,6 +745,14 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     const standing = [...edges.children];
     writePieces(edges, standing, [...bulk].map(([color, routes], i) => bulkLine(standing[i], color, routes)));
   }
+}
+
+// Whether `lines` holds every line whose route differs between two plans.
+function allGiven(lines, planned, before) {
+  if (!lines) return false;
+  for (const [id, route] of planned || []) if (before?.get(id) !== route && !lines.has(id)) return false;
+  for (const id of before?.keys() || []) if (!planned?.has(id) && !lines.has(id)) return false;
+  return true;
 }
 
 // The merged lines as written, by their path: a draw that routes every line of a colour as the

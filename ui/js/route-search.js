@@ -119,6 +119,10 @@ const NO_STEPS = new Int32Array(TILE_CELLS * 2);
 //
 // The open set is a binary heap in one typed array, each entry's priority and state side by
 // side, so a step down the heap reads one stretch of memory rather than two.
+//
+// The best costs are whole numbers kept in 32 bits, the engine's fastest kind for them, with the
+// largest such number standing for a state not reached yet; a search whose costs would pass it
+// starts again with costs in 64-bit floating point (`widen`), so it finds what it would have.
 class SearchState {
   constructor(cols, rows) {
     this.cols = cols;
@@ -127,6 +131,8 @@ class SearchState {
     this.tiles = [];
     this.spare = [];
     this.line = 0;
+    this.Costs = Int32Array;
+    this.unreached = 0x7fffffff;
     this.heap = new Int32Array(16384);
     // Above every priority the heap can hold.
     this.ceiling = 0x7fffffff;
@@ -150,12 +156,21 @@ class SearchState {
     this.expansions = 0;
   }
 
+  // From now on costs of any size: the tiles made so far, in 32 bits, are let go.
+  widen() {
+    for (const tile of this.tiles) this.table.place(tile.key, -1);
+    this.tiles.length = 0;
+    this.spare.length = 0;
+    this.Costs = Float64Array;
+    this.unreached = Infinity;
+  }
+
   // The place of the tile at a tile key, made fresh for this line.
   placeOf(key, grid) {
     let at = this.table.find(key);
     if (at < 0) {
       at = this.tiles.length;
-      const tile = this.spare.pop() || { key: 0, x0: 0, y0: 0, line: 0, steps: NO_STEPS, links: new Int32Array(4), best: new Float64Array(TILE_CELLS * 4), prev: new Int32Array(TILE_CELLS * 4) };
+      const tile = this.spare.pop() || { key: 0, x0: 0, y0: 0, line: 0, steps: NO_STEPS, links: new Int32Array(4), best: new this.Costs(TILE_CELLS * 4), prev: new Int32Array(TILE_CELLS * 4) };
       tile.key = key;
       tile.x0 = (key % this.table.across) << TILE_SHIFT;
       tile.y0 = Math.floor(key / this.table.across) << TILE_SHIFT;
@@ -173,7 +188,7 @@ class SearchState {
   freshen(tile, grid) {
     if (tile.line === this.line) return;
     tile.line = this.line;
-    tile.best.fill(Infinity);
+    tile.best.fill(this.unreached);
     tile.steps = grid.steps.tileAt(tile.key) || NO_STEPS;
   }
 
@@ -333,19 +348,23 @@ function* searchSteps(start, end, grid, search) {
   const [sx, sy, sdir] = start;
   const [ex, ey] = end;
   if (sx < 0 || sy < 0 || sx >= cols || sy >= rows || ex < 0 || ey < 0 || ex >= cols || ey >= rows) return null;
-  search.begin();
-  const at = search.placeOf(search.table.keyOf(sx, sy), grid);
-  const slot = ((((sy & TILE_MASK) << TILE_SHIFT) | (sx & TILE_MASK)) << 2) | sdir;
-  search.tiles[at].best[slot] = 0;
-  search.tiles[at].prev[slot] = -1;
-  search.push(Math.abs(sx - ex) + Math.abs(sy - ey), (at << 12) | slot);
   const along = grid.usedH.get(ex, ey);
   const down = grid.usedV.get(ex, ey);
   const endSteps = [10 * along + down, 10 * down + along];
   for (;;) {
-    const found = expandSome(end, endSteps, grid, search);
-    if (found !== undefined) return found;
-    yield;
+    search.begin();
+    const at = search.placeOf(search.table.keyOf(sx, sy), grid);
+    const slot = ((((sy & TILE_MASK) << TILE_SHIFT) | (sx & TILE_MASK)) << 2) | sdir;
+    search.tiles[at].best[slot] = 0;
+    search.tiles[at].prev[slot] = -1;
+    search.push(Math.abs(sx - ex) + Math.abs(sy - ey), (at << 12) | slot);
+    for (;;) {
+      const found = expandSome(end, endSteps, grid, search);
+      if (found === TOO_DEAR) break;
+      if (found !== undefined) return found;
+      yield;
+    }
+    search.widen();
   }
 }
 
@@ -361,13 +380,16 @@ function pathTo(state, search) {
   return path.reverse();
 }
 
-// Expands states until the end is reached (the path), the search fails (null) or a pause is due
-// (undefined), every 1,024 expansions. `endSteps`: a horizontal and a vertical step's cost into
-// the end cell beyond its turn.
+// What `expandSome` answers when a cost would not fit the search's costs.
+const TOO_DEAR = Symbol('too dear');
+
+// Expands states until the end is reached (the path), the search fails (null), a pause is due
+// (undefined), every 1,024 expansions, or a cost is too large to keep (TOO_DEAR). `endSteps`: a
+// horizontal and a vertical step's cost into the end cell beyond its turn.
 function expandSome(end, endSteps, grid, search) {
   const { cols, rows } = grid;
   const [ex, ey, edir] = end;
-  const { tiles } = search;
+  const { tiles, unreached } = search;
   while (search.size > 0) {
     const priority = search.least();
     const state = search.pop();
@@ -432,6 +454,7 @@ function expandSome(end, endSteps, grid, search) {
         if (nd !== edir) step += 3;
       }
       const reached = cost + step;
+      if (reached >= unreached) return TOO_DEAR;
       const nextSlot = (nextCell << 2) | nd;
       if (reached < next.best[nextSlot]) {
         next.best[nextSlot] = reached;

@@ -27,6 +27,8 @@ export const LINES_ROUTE_KEY = 'lines.route';
 
 let routeCache = { key: null, routes: new Map(), skipped: 0 };
 let routeJob = null;
+// A plan done whose lines are still to be drawn (`drawArrived`).
+let routeArriving = null;
 
 export function routesLive(view = currentView()) {
   return (view?.properties?.[LINES_ROUTE_KEY] || '') === 'around';
@@ -350,7 +352,7 @@ function workerAnswered(held, corners) {
   held.job = null;
   if (routeJob !== job) return;
   job.answer = corners;
-  if (advanceJob(job)) renderCanvas();
+  if (advanceJob(job)) drawArrived(job);
 }
 
 // The job it held searches in the page instead, where it left off: from its beginning.
@@ -361,12 +363,38 @@ function workerFailed(held) {
   const { job } = held;
   if (!job || routeJob !== job) return;
   job.inner = searchesHere(job.away);
-  if (advanceJob(job)) renderCanvas();
+  if (advanceJob(job)) drawArrived(job);
 }
 
-// Runs a plan for at most the slice's time; the rest goes on in later tasks, and the canvas is
-// drawn again when it is done. A job whose key is no longer wanted stops at its next pause. Its
-// searches go to the worker, whose answer resumes it, or run here in slices of their own.
+// The routes of a plan done in the background are drawn in a task after the plan's last slice,
+// and only the lines whose route changed: a whole draw of a large view, its boxes and every
+// line in reach laid out again, held the page for some 40 ms. Where the lines are merged paths
+// (far out) no line takes a route, and the draw that next needs them finds them cached. Those
+// waiting for the plan hear of it once its lines are drawn.
+function drawArrived(job) {
+  routeArriving = job;
+  pageFunction('afterThisTask')(() => {
+    if (routeArriving === job) routeArriving = null;
+    if (!routeJob && state.routesDrawn) {
+      const before = state.drawnRoutes || new Map();
+      const now = routeCache.routes;
+      const changed = new Set();
+      for (const [id, route] of now) if (before.get(id) !== route) changed.add(id);
+      for (const id of before.keys()) if (!now.has(id)) changed.add(id);
+      if (changed.size) renderCanvas({ only: [], lines: changed });
+    }
+    settle(job);
+  });
+}
+
+function settle(job) {
+  for (const resolve of job.waiting) resolve(job.outcome);
+}
+
+// Runs a plan for at most the slice's time; the rest goes on in later tasks. True when the plan
+// is done here and now: its caller then draws it and tells those waiting (`settle`). A job whose
+// key is no longer wanted stops at its next pause. Its searches go to the worker, whose answer
+// resumes it, or run here in slices of their own.
 function advanceJob(job) {
   const began = performance.now();
   const until = began + ROUTE_SLICE_MS;
@@ -393,7 +421,7 @@ function advanceJob(job) {
     if (done) {
       routeCache = { key: job.key, routes: value.routes, skipped: value.skipped };
       routeJob = null;
-      for (const resolve of job.waiting) resolve(value);
+      job.outcome = value;
       return true;
     }
     if (value?.away) {
@@ -406,7 +434,7 @@ function advanceJob(job) {
     // working. A task waits behind input and drawing all the same.
     if (now + longestStep >= until) {
       pageFunction('afterThisTask')(() => {
-        if (advanceJob(job)) renderCanvas();
+        if (advanceJob(job)) drawArrived(job);
       });
       return false;
     }
@@ -418,14 +446,17 @@ function liveRoutes(view = currentView(), geometry = state.geometry) {
   const key = routeKey(view, geometry);
   if (routeCache.key === key) return routeCache.routes;
   if (routeJob?.key === key) return null;
-  routeJob = { key, steps: planSteps(view, geometry, routeKeep(view)), waiting: [] };
-  return advanceJob(routeJob) ? routeCache.routes : null;
+  const job = { key, steps: planSteps(view, geometry, routeKeep(view)), waiting: [] };
+  routeJob = job;
+  if (!advanceJob(job)) return null;
+  settle(job);
+  return routeCache.routes;
 }
 
 // The routes of the open view once any plan under way is done.
 function routesSettled() {
-  if (!routeJob) return Promise.resolve(routeCache);
-  const job = routeJob;
+  const job = routeJob || routeArriving;
+  if (!job) return Promise.resolve(routeCache);
   return new Promise((resolve) => job.waiting.push(() => resolve(routeCache)));
 }
 
