@@ -1004,6 +1004,7 @@ defineFeature('canvas', {
     renderedAt: null,
     ports: null,
     drawnRoutes: null,
+    routesDrawn: false,
   },
   renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look', 'fields'], render: redrawCanvas }],
 });

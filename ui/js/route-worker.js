@@ -2,10 +2,11 @@
 
 // The searches of a routing plan, off the page's thread. The page sends the grid's placing, the
 // boxes and each line's end cells in routing order, and gets back each line's corners (or null),
-// found by the very script the page runs when it searches in its own slices. That script attaches
-// to the page's registry, which a worker does not have, so its attaching is a no-op here.
-globalThis.attach = () => {};
-importScripts('route-search.js');
+// found by the very module the page runs when it searches in its own slices. The worker is a
+// module worker for that: the search module's import and export syntax would stop a classic
+// worker's importScripts, and the page's own planning would take over in silence. The search
+// module attaches to a registry of the worker's own, which nothing here asks.
+import { gridOver, routeLines, runToEnd } from './route-search.js';
 
 addEventListener('message', (event) => {
   const away = event.data;

@@ -316,7 +316,7 @@ let workerRefused = false;
 function searchWorker() {
   if (routeWorker || workerRefused) return routeWorker;
   try {
-    const worker = new Worker('js/route-worker.js');
+    const worker = new Worker('js/route-worker.js', { type: 'module' });
     const held = { worker, job: null };
     worker.addEventListener('message', (event) => {
       if (routeWorker === held) workerAnswered(held, event.data);
