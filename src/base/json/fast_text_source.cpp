@@ -24,6 +24,8 @@
 
 #include "base/json/padded_text.hpp"
 #include "base/json/parse.hpp"
+#include "base/json/record.hpp"
+#include "base/short_text.hpp"
 
 #include <simdjson.h>
 
@@ -165,6 +167,7 @@ public:
     [[nodiscard]] Result<bool> take_texts_or_nulls(std::vector<std::optional<std::string>>& out) override;
     [[nodiscard]] Result<void> skip() override;
     [[nodiscard]] Result<std::size_t> variant(std::span<const std::string_view> names) override;
+    [[nodiscard]] Result<void> read_map_form(const RecordDesc& desc, void* record) override;
     [[nodiscard]] Error too_many_elements(std::size_t) override { return refused(); }
     [[nodiscard]] Error error(std::string) const override { return refused(); }
     [[nodiscard]] Error error_at_next(std::string) const override { return refused(); }
@@ -198,6 +201,9 @@ private:
     [[nodiscard]] std::string_view escaped_text_at(std::uint32_t i, std::string& buffer) const;
     // The scalar at at_, spelled as `word`, taken.
     bool take_word(std::string_view word);
+    // The field of `desc` whose key is the string at token i, looked for from `expected` round
+    // once; fields.size() when none is, and refused() for a key that does not read.
+    [[nodiscard]] Result<std::size_t> field_at(std::uint32_t i, const RecordDesc& desc, std::size_t expected);
 
     Result<Kind> take_number();
     Result<void> enter(bool object);
@@ -432,6 +438,72 @@ Result<std::size_t> FastTextSource::variant(std::span<const std::string_view> na
         if (names[i] == word) return i;
     }
     return std::unexpected(refused());
+}
+
+// A key is compared where it stands with its field's key as the writer quotes it, both quotes
+// included: a field's quoted key holds no quote or backslash, so its closing quote is the
+// string's. Only a key that matches none of them, or holds an escape, is read as a string and
+// compared again. The quoted key is at most 32 bytes, and the padding covers a compare that
+// starts in the last string of the text.
+Result<std::size_t> FastTextSource::field_at(std::uint32_t i, const RecordDesc& desc, std::size_t expected) {
+    const char* quoted = text_ + tokens_[i];
+    const std::size_t count = desc.fields.size();
+    for (std::size_t step = 0, at = expected; step < count; ++step, at = at + 1 < count ? at + 1 : 0) {
+        const KeyLiteral& literal = desc.fields[at].key_literal;
+        const std::size_t size = desc.fields[at].key.size() + 2;
+        if (literal.size != 0 && same_short_text({quoted, size}, {literal.text.data(), size})) return at;
+    }
+    const std::string_view key = text_at(i, key_buffer_);
+    if (key.data() == nullptr) return std::unexpected(refused());
+    for (std::size_t at = 0; at < count; ++at) {
+        if (same_short_text(desc.fields[at].key, key)) return at;
+    }
+    return count;
+}
+
+// The record reader's map form (record.cpp) over the index: the same keys found, skipped and
+// refused, every refusal the bare one.
+Result<void> FastTextSource::read_map_form(const RecordDesc& desc, void* record) {
+    TRY(enter(true));
+    const std::size_t count = desc.fields.size();
+    std::uint64_t seen = 0;
+    std::size_t expected = 0;
+    for (bool first = true;; first = false) {
+        if (next_kind_ != Next::none) return std::unexpected(refused());
+        char c = lead(at_);
+        if (c == '}') {
+            ++at_;
+            frames_.pop_back();
+            break;
+        }
+        if (!first) {
+            if (c != ',') return std::unexpected(refused());
+            c = lead(++at_);
+        }
+        if (c != '"' || lead(at_ + 1) != ':') return std::unexpected(refused());
+        const std::size_t index = TRY(field_at(at_, desc, expected));
+        at_ += 2;
+        next_kind_ = Next::value;
+        if (index == count) {
+            TRY(skip());
+            continue;
+        }
+        const std::uint64_t bit = std::uint64_t{1} << index;
+        if ((seen & bit) != 0) return std::unexpected(refused());
+        seen |= bit;
+        expected = index + 1 < count ? index + 1 : 0;
+        const FieldEntry& field = desc.fields[index];
+        if (field.from_string != nullptr && lead(at_) == '"') {
+            const std::string_view text = text_at(at_, string_buffer_);
+            if (text.data() == nullptr || !field.from_string(record, text)) return std::unexpected(refused());
+            ++at_;
+            next_kind_ = Next::none;
+            continue;
+        }
+        TRY(field.read(*this, record));
+    }
+    if ((desc.required & ~seen) != 0) return std::unexpected(refused());
+    return {};
 }
 
 // The checks of peek() and scalar() for these two kinds, without a Scalar between them.

@@ -302,6 +302,67 @@ TEST(FastTextPath, WordsReadAsTheTextReaderReadsThem) {
     for (const Case& c : cases) expect_agreement<Toned>(c, read_toned);
 }
 
+// A record whose keys the fast path compares where they stand, and one too long to be quoted
+// ahead, with members filled straight from their strings.
+struct Labelled {
+    std::string label;
+    std::optional<std::string> note;
+    std::optional<Tone> tone;
+    std::string a_key_too_long_to_be_quoted_ahead;
+    std::uint32_t rank = 0;
+};
+
+const RecordDesc& json_record(const Labelled*) {
+    static const RecordDesc desc = make_record(
+        "Labelled", {
+                        field<&Labelled::label>("label", Need::required),
+                        field<&Labelled::note>("note", Need::optional, Omit::when_none),
+                        field<&Labelled::tone>("tone", Need::defaulted, Omit::when_none),
+                        field<&Labelled::a_key_too_long_to_be_quoted_ahead>("a_key_too_long_to_be_quoted_ahead",
+                                                                            Need::defaulted),
+                        field<&Labelled::rank>("rank", Need::required),
+                    });
+    return desc;
+}
+
+// A key is compared with its field's key in place, quotes included, before it is read as a
+// string: one that only starts or ends like a field's key is another key, an escaped one still
+// finds its field, a key in any order finds its field from wherever the look starts, and a
+// required field missing anywhere in the table is refused. A member filled from its string takes
+// what its codec reads, and a value of another kind goes the common way.
+TEST(FastTextPath, KeysFindTheirFieldsInPlaceAsTheTextReaderFindsThem) {
+    const auto read_labelled = [](Source& source) { return Codec<Labelled>::read(source); };
+    const Case cases[] = {
+        {R"({"label":"a","rank":1})", Decider::fast},
+        {R"({"rank":2,"tone":"dark","label":"b","note":"n"})", Decider::fast},
+        {R"({"note":null,"label":"c","rank":3,"tone":null})", Decider::fast},
+        {R"({"labe":1,"labels":2,"label ":3,"Label":4,"label":"d","rank":4})", Decider::fast},
+        {R"({"l\u0061bel":"e","r\u0061nk":5,"n\u006fte":"\u00e9"})", Decider::fast},
+        {R"({"label":"f","rank":6,"a_key_too_long_to_be_quoted_ahead":"g"})", Decider::fast},
+        {R"({"a_key_too_long_to_be_quoted_ahead":"h","a_key_too_long_to_be_quoted_ahea":1,"label":"i","rank":7})",
+         Decider::fast},
+        {R"({"a_key_too_long_to_be_quoted_\u0061head":"j","label":"k","rank":8})", Decider::fast},
+        {R"({"label":"l","rank":10,"tone":"dark","note":"o","rank_":{"label":[]}})", Decider::fast},
+        // Refused, each in the text reader's words.
+        {R"({"label":"a"})", Decider::text},
+        {R"({"rank":1})", Decider::text},
+        {R"({"label":"a","rank":1,"r\u0061nk":2})", Decider::text},
+        {R"({"label":"a","rank":1,"a_key_too_long_to_be_quoted_ahead":"x","a_key_too_long_to_be_quoted_ahead":"y"})",
+         Decider::text},
+        {R"({"label":"a","rank":1,"tone":"darker"})", Decider::text},
+        {R"({"label":"a","rank":1,"tone":1})", Decider::text},
+        {R"({"label":"a","rank":1,"note":7})", Decider::text},
+        {R"({"label":null,"rank":1})", Decider::text},
+        {R"({"label":"a\ud800","rank":1})", Decider::text},
+        {R"({"label":"a","rank":"1"})", Decider::text},
+        {R"({"label":"a" "rank":1})", Decider::text},
+        {R"({"label":"a",,"rank":1})", Decider::text},
+        {R"({"label""a","rank":1})", Decider::text},
+        {R"({"label":"a","rank":1,})", Decider::text},
+    };
+    for (const Case& c : cases) expect_agreement<Labelled>(c, read_labelled);
+}
+
 // A list is read into room the thread keeps and then moved out: a read refused halfway must
 // leave nothing of its list behind for the next one, on either path.
 TEST(FastTextPath, AListRefusedHalfwayLeavesNothingForTheNextRead) {

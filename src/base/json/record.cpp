@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -14,17 +15,20 @@ RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> 
     RecordDesc desc;
     desc.name = name;
     desc.fields.assign(fields.begin(), fields.end());
-    for (FieldEntry& field : desc.fields) field.key_literal = make_key_literal(field.key);
     assert(desc.fields.size() <= 64 && "a record's seen-set is one 64-bit word");
+    for (std::size_t i = 0; i < desc.fields.size(); ++i) {
+        FieldEntry& field = desc.fields[i];
+        field.key_literal = make_key_literal(field.key);
+        if (field.need == Need::required) desc.required |= std::uint64_t{1} << i;
+    }
     desc.expecting = fmt::format("struct {}", name);
     desc.array_form =
         fmt::format("struct {} with {} element{}", name, desc.fields.size(), desc.fields.size() == 1 ? "" : "s");
     return desc;
 }
 
-namespace {
-
-Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record) {
+Result<void> Source::read_map_form(const RecordDesc& desc, void* record) {
+    Source& source = *this;
     TRY(source.enter_object());
     std::uint64_t seen = 0;
     // Keys mostly come in the order of the table, as the writer puts them: the look-up starts
@@ -53,13 +57,14 @@ Result<void> read_map_form(Source& source, const RecordDesc& desc, void* record)
         seen |= bit;
         TRY(desc.fields[index].read(source, record));
     }
-    for (std::size_t i = 0; i < desc.fields.size(); ++i) {
-        if ((seen & (std::uint64_t{1} << i)) == 0 && desc.fields[i].need == Need::required) {
-            return std::unexpected(source.error(fmt::format("missing field `{}`", desc.fields[i].key)));
-        }
+    if (const std::uint64_t missing = desc.required & ~seen; missing != 0) {
+        const std::string_view key = desc.fields[static_cast<std::size_t>(std::countr_zero(missing))].key;
+        return std::unexpected(source.error(fmt::format("missing field `{}`", key)));
     }
     return {};
 }
+
+namespace {
 
 Result<void> read_array_form(Source& source, const RecordDesc& desc, void* record) {
     TRY(source.enter_array());
@@ -94,7 +99,7 @@ namespace {
 
 Result<void> read_record_as_is(Source& source, const RecordDesc& desc, void* record) {
     const Kind kind = TRY(source.peek());
-    if (kind == Kind::object) return read_map_form(source, desc, record);
+    if (kind == Kind::object) return source.read_map_form(desc, record);
     if (kind == Kind::array) return read_array_form(source, desc, record);
     return std::unexpected(source.wrong_type(desc.expecting));
 }

@@ -65,6 +65,11 @@ struct FieldEntry {
     void (*write)(Writer&, const void* record) = nullptr;
     bool (*written)(const void* record) = nullptr;
     KeyLiteral key_literal; // the key quoted ahead, filled by make_record
+    // For members a string value is read into whole (texts, vocabulary words, either optional):
+    // puts the string, seen where it stands, into the member as `read` would, false when the
+    // member refuses it. A source that sees its strings in place fills them without a call
+    // through itself per value.
+    bool (*from_string)(void* record, std::string_view text) = nullptr;
 };
 
 struct RecordDesc {
@@ -73,6 +78,7 @@ struct RecordDesc {
     std::string expecting;  // "struct Element"
     std::string array_form; // "struct Element with 10 elements"
     bool quiet = false;     // carries secrets: wrong values are described by kind alone
+    std::uint64_t required = 0; // bit i set when fields[i] is Need::required
 };
 
 RecordDesc make_record(std::string_view name, std::initializer_list<FieldEntry> fields);
@@ -88,7 +94,9 @@ void write_record(Writer& writer, const RecordDesc& desc, const void* record);
 // `read_into(source, out)`, which leaves in `out` what `read` would have returned: texts and
 // lists replace what `out` held, a record fills an `out` fresh from its default construction.
 // Reading a large document in place makes each record once, where moving it out of every
-// result on its way up cost more than reading it.
+// result on its way up cost more than reading it. A codec that reads a string value whole also
+// has `from_string(text, out)`, which puts in `out` what `read` returns when the next value is
+// that string, or returns false where `read` refuses it.
 
 template <class T>
 struct Codec;
@@ -120,6 +128,10 @@ template <>
 struct Codec<std::string> {
     static Result<std::string> read(Source& s) { return read_string(s); }
     static Result<void> read_into(Source& s, std::string& v) { return read_string_into(s, v); }
+    static bool from_string(std::string_view text, std::string& v) {
+        v.assign(text);
+        return true;
+    }
     static void write(Writer& w, const std::string& v) { w.string(v); }
     static bool empty(const std::string& v) { return v.empty(); }
 };
@@ -209,6 +221,14 @@ struct Codec<std::optional<T>> {
     static Result<std::optional<T>> read(Source& s) {
         if (TRY(take_null(s))) return std::optional<T>{};
         return std::optional<T>{TRY(Codec<T>::read(s))};
+    }
+    static bool from_string(std::string_view text, std::optional<T>& v)
+        requires requires(T& value) { Codec<T>::from_string(text, value); }
+    {
+        T value{};
+        if (!Codec<T>::from_string(text, value)) return false;
+        v = std::move(value);
+        return true;
     }
     static void write(Writer& w, const std::optional<T>& v) {
         if (v) Codec<T>::write(w, *v);
@@ -310,6 +330,17 @@ struct Codec<E> {
     static Result<E> read(Source& s) {
         return static_cast<E>(TRY(s.variant(json_variant_names(static_cast<const E*>(nullptr)))));
     }
+    // As a word given as a string is read on every path; the words of a refusal are the source's.
+    static bool from_string(std::string_view text, E& v) {
+        const std::span<const std::string_view> names = json_variant_names(static_cast<const E*>(nullptr));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            if (names[i] == text) {
+                v = static_cast<E>(i);
+                return true;
+            }
+        }
+        return false;
+    }
     static void write(Writer& w, E v) {
         w.string(json_variant_names(static_cast<const E*>(nullptr))[static_cast<std::size_t>(v)]);
     }
@@ -379,6 +410,13 @@ FieldEntry field(std::string_view key, Need need, Omit omit = Omit::never) {
     };
     // Omit::never needs no predicate; the others use the one above (emptiness, none, or false).
     if (omit == Omit::never) entry.written = nullptr;
+    if constexpr (requires(T& member, std::string_view text) {
+                      { Codec<T>::from_string(text, member) } -> std::same_as<bool>;
+                  }) {
+        entry.from_string = [](void* record, std::string_view text) {
+            return Codec<T>::from_string(text, static_cast<R*>(record)->*Member);
+        };
+    }
     return entry;
 }
 

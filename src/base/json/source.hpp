@@ -23,6 +23,8 @@
 
 namespace quav::base::json {
 
+struct RecordDesc;
+
 enum class Kind : std::uint8_t { null, boolean, unsigned_integer, signed_integer, floating, string, array, object };
 
 enum class Path : std::uint8_t { text, content, value };
@@ -95,6 +97,13 @@ public:
 
     // Takes one whole value of any kind and drops it; nesting is not counted.
     [[nodiscard]] virtual Result<void> skip() = 0;
+
+    // Reads the next value, which peek() found to be an object, as the members of a record by
+    // its table, under the record reader's rules for the map form (record.hpp). Each key passed
+    // through its own virtual call and a result in memory, and for a large document that was
+    // more than the look-up of the key in the table: a source that walks text it can check
+    // itself reads the whole loop inside.
+    [[nodiscard]] virtual Result<void> read_map_form(const RecordDesc& desc, void* record);
 
     // Inside an array whose expected elements were all read: refuses what is left. Text says
     // "trailing characters", a parsed value "invalid length {n}, expected fewer elements in

@@ -51,6 +51,10 @@ struct Codec<core::model::ColumnKey> {
     static Result<core::model::ColumnKey> read(Source& s) {
         return core::model::ColumnKey::from_text(TRY(s.take_string_view()));
     }
+    static bool from_string(std::string_view text, core::model::ColumnKey& v) {
+        v = core::model::ColumnKey::from_text(text);
+        return true;
+    }
     static void write(Writer& w, const core::model::ColumnKey& v) { w.string(v.text()); }
     static bool empty(const core::model::ColumnKey& v) { return v.empty(); }
 };
