@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -34,6 +35,7 @@ namespace {
 // Parts PDF cannot draw itself (filter effects) become pictures at 1.5 times 72 dots per inch.
 constexpr double kFallbackResolution = 72.0 * 1.5;
 constexpr double kPointsPerInch = 72.0;
+constexpr double kCssPixelsPerInch = 96.0;
 
 // Text that names no family is set in the pages' own family (falling back, as every family does,
 // to what the system has); a family the drawing names, on its root or anywhere below, wins.
@@ -290,12 +292,13 @@ std::optional<PageSize> page_size(RsvgHandle* handle) {
     return PageSize{width, height};
 }
 
-} // namespace
+// The drawing read for a conversion, with the size it asks for in user units.
+struct Drawing {
+    std::unique_ptr<RsvgHandle, HandleDeleter> handle;
+    PageSize size;
+};
 
-base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes) {
-    const std::lock_guard lock(conversion_mutex());
-    FcConfig* config = lend_fonts_to_this_conversion();
-
+base::CoreResult<Drawing> read_drawing(std::string_view svg, double dots_per_inch) {
     auto read_failure = [](std::string_view reason) {
         return std::unexpected(base::CoreError::input(fmt::format("could not read the diagram: {}", reason)));
     };
@@ -305,35 +308,89 @@ base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::
     std::unique_ptr<RsvgHandle, HandleDeleter> handle(
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(svg.data()), svg.size(), &error));
     if (!handle) return read_failure(fmt::format("SVG data parsing failed cause {}", take_message(error, "unknown")));
-    // User units are points on the page.
-    rsvg_handle_set_dpi(handle.get(), kPointsPerInch);
+    rsvg_handle_set_dpi(handle.get(), dots_per_inch);
     if (rsvg_handle_set_stylesheet(handle.get(), reinterpret_cast<const guint8*>(kDefaultStyle.data()),
                                    kDefaultStyle.size(), &error) == FALSE) {
         g_clear_error(&error);
     }
     const auto size = page_size(handle.get());
     if (!size) return read_failure("SVG has an invalid size");
+    return Drawing{std::move(handle), *size};
+}
+
+} // namespace
+
+base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes) {
+    const std::lock_guard lock(conversion_mutex());
+    FcConfig* config = lend_fonts_to_this_conversion();
+    // User units are points on the page.
+    auto drawing = read_drawing(svg, kPointsPerInch);
+    if (!drawing) return std::unexpected(std::move(drawing).error());
+    const PageSize size = drawing->size;
 
     std::string pdf;
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
-        cairo_pdf_surface_create_for_stream(append_bytes, &pdf, size->width, size->height));
+        cairo_pdf_surface_create_for_stream(append_bytes, &pdf, size.width, size.height));
     cairo_surface_set_fallback_resolution(surface.get(), kFallbackResolution, kFallbackResolution);
     {
         std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
-        const RsvgRectangle viewport{0, 0, size->width, size->height};
-        if (rsvg_handle_render_document(handle.get(), context.get(), &viewport, &error) == FALSE) {
+        const RsvgRectangle viewport{0, 0, size.width, size.height};
+        GError* error = nullptr;
+        if (rsvg_handle_render_document(drawing->handle.get(), context.get(), &viewport, &error) == FALSE) {
             g_clear_error(&error);
             return std::unexpected(base::CoreError::io("could not write the PDF: UnknownError"));
         }
         if (const cairo_status_t status = cairo_status(context.get()); status != CAIRO_STATUS_SUCCESS)
-            return std::unexpected(
-                base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
+            return std::unexpected(base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
     }
     cairo_surface_finish(surface.get());
     if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
         return std::unexpected(base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
     if (notes != nullptr) note_what_is_not_kept(svg, config, *notes);
     return pdf;
+}
+
+base::CoreResult<std::string> svg_to_png(std::string_view svg, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0 || width > kPngLongestSide || height > kPngLongestSide ||
+        std::uint64_t{width} * height > kPngMostPixels) {
+        return std::unexpected(base::CoreError::input(fmt::format(
+            "could not draw the picture: {} × {} pixels is more than one picture holds ({} pixels, {} a side)", width,
+            height, kPngMostPixels, kPngLongestSide)));
+    }
+    const std::lock_guard lock(conversion_mutex());
+    lend_fonts_to_this_conversion();
+    // User units are the page's CSS pixels.
+    auto drawing = read_drawing(svg, kCssPixelsPerInch);
+    if (!drawing) return std::unexpected(std::move(drawing).error());
+
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
+    if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
+        return std::unexpected(
+            base::CoreError::io(fmt::format("could not draw the picture: {}", cairo_status_to_string(status))));
+    }
+    {
+        std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
+        // Stretched over the whole bitmap, as a picture drawn into a canvas of this size is.
+        cairo_scale(context.get(), width / drawing->size.width, height / drawing->size.height);
+        const RsvgRectangle viewport{0, 0, drawing->size.width, drawing->size.height};
+        GError* error = nullptr;
+        if (rsvg_handle_render_document(drawing->handle.get(), context.get(), &viewport, &error) == FALSE) {
+            return std::unexpected(
+                base::CoreError::io(fmt::format("could not draw the picture: {}", take_message(error, "unknown"))));
+        }
+        if (const cairo_status_t status = cairo_status(context.get()); status != CAIRO_STATUS_SUCCESS) {
+            return std::unexpected(
+                base::CoreError::io(fmt::format("could not draw the picture: {}", cairo_status_to_string(status))));
+        }
+    }
+    std::string png;
+    if (const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append_bytes, &png);
+        status != CAIRO_STATUS_SUCCESS) {
+        return std::unexpected(
+            base::CoreError::io(fmt::format("could not write the PNG: {}", cairo_status_to_string(status))));
+    }
+    return png;
 }
 
 } // namespace quav::platform

@@ -1,13 +1,18 @@
 #include "platform/svg_to_pdf.hpp"
 
-#include "platform/pdf_test_support.hpp"
 #include "base/test_source_dir.hpp"
+#include "platform/pdf_test_support.hpp"
 
 #include <gtest/gtest.h>
+
+#include <cairo.h>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -187,6 +192,139 @@ TEST_F(PdfFolder, LeavesOutPicturesTheDrawingNamesOnDisk) {
     auto pdf = svg_to_pdf(svg);
     ASSERT_TRUE(pdf) << pdf.error().text();
     EXPECT_EQ(poppler_output("pdftotext", write_pdf(*pdf)).find("SECRETWORD"), std::string::npos);
+}
+
+// A PNG read back into a bitmap, to look at its pixels.
+class ReadPng {
+public:
+    explicit ReadPng(const std::string& png) : png_(png) {
+        surface_ = cairo_image_surface_create_from_png_stream(&ReadPng::read, this);
+    }
+    ~ReadPng() { cairo_surface_destroy(surface_); }
+    ReadPng(const ReadPng&) = delete;
+    ReadPng& operator=(const ReadPng&) = delete;
+
+    [[nodiscard]] bool read_whole() const { return cairo_surface_status(surface_) == CAIRO_STATUS_SUCCESS; }
+    [[nodiscard]] int width() const { return cairo_image_surface_get_width(surface_); }
+    [[nodiscard]] int height() const { return cairo_image_surface_get_height(surface_); }
+    // Red, green, blue and alpha of the pixel at (x, y), as the file holds it (opaque pixels
+    // only are asked for, so the bitmap's premultiplied colours are the file's).
+    [[nodiscard]] std::array<int, 4> at(int x, int y) const {
+        cairo_surface_flush(surface_);
+        std::uint32_t pixel = 0;
+        std::memcpy(&pixel,
+                    cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_) + 4 * x,
+                    sizeof pixel);
+        return {static_cast<int>((pixel >> 16) & 0xff), static_cast<int>((pixel >> 8) & 0xff),
+                static_cast<int>(pixel & 0xff), static_cast<int>(pixel >> 24)};
+    }
+
+private:
+    static cairo_status_t read(void* closure, unsigned char* data, unsigned int length) {
+        auto* self = static_cast<ReadPng*>(closure);
+        if (self->png_.size() - self->at_ < length) return CAIRO_STATUS_READ_ERROR;
+        std::memcpy(data, self->png_.data() + self->at_, length);
+        self->at_ += length;
+        return CAIRO_STATUS_SUCCESS;
+    }
+    const std::string& png_;
+    std::size_t at_ = 0;
+    cairo_surface_t* surface_ = nullptr;
+};
+
+TEST(SvgToPng, DrawsTheDrawingOverTheWholeBitmapItsBoxesInTheirColours) {
+    struct Case {
+        std::string_view what;
+        std::uint32_t width;
+        std::uint32_t height;
+        // A point of the drawing (in its units) and the colour it shows there.
+        std::vector<std::pair<std::array<double, 2>, std::array<int, 4>>> colours;
+    };
+    // The second box of the drawing spans x 380 to 600 and y 200 to 290; the page around is white.
+    const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/diagram.svg");
+    ASSERT_FALSE(svg.empty());
+    constexpr std::array kWhite{255, 255, 255, 255};
+    const Case cases[] = {
+        {"at twice its size",
+         1280,
+         720,
+         {{{490, 245}, {0xff, 0xf4, 0xe5, 255}},
+          {{385, 245}, {0xff, 0xf4, 0xe5, 255}},
+          {{370, 245}, kWhite},
+          {{620, 20}, kWhite}}},
+        // Stretched to another shape, as a picture drawn into a bitmap of that shape is.
+        {"stretched to a square",
+         360,
+         360,
+         {{{490, 245}, {0xff, 0xf4, 0xe5, 255}}, {{385, 245}, {0xff, 0xf4, 0xe5, 255}}, {{370, 245}, kWhite}}},
+    };
+    for (const Case& c : cases) {
+        auto png = svg_to_png(svg, c.width, c.height);
+        ASSERT_TRUE(png) << c.what << ": " << png.error().text();
+        ASSERT_TRUE(png->starts_with("\x89PNG\r\n\x1a\n")) << c.what;
+        const ReadPng bitmap(*png);
+        ASSERT_TRUE(bitmap.read_whole()) << c.what;
+        EXPECT_EQ(bitmap.width(), static_cast<int>(c.width)) << c.what;
+        EXPECT_EQ(bitmap.height(), static_cast<int>(c.height)) << c.what;
+        for (const auto& [point, colour] : c.colours) {
+            const int x = static_cast<int>(point[0] * c.width / 640);
+            const int y = static_cast<int>(point[1] * c.height / 360);
+            EXPECT_EQ(bitmap.at(x, y), colour) << c.what << " at " << x << ", " << y;
+        }
+    }
+}
+
+// The right end of "Bold title" drawn in `family` at 20 px, in pixels.
+int right_end_of_title(std::string_view family) {
+    auto png = svg_to_png(fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" width="300" height="40">)"
+                                      R"(<rect width="300" height="40" fill="#fff"/>)"
+                                      R"(<text x="0" y="28" style="font-family:&quot;{}&quot;;font-size:20px;)"
+                                      R"(font-weight:700">Bold title</text></svg>)",
+                                      family),
+                          300, 40);
+    if (!png) return -1;
+    const ReadPng bitmap(*png);
+    int right = -1;
+    for (int x = 0; x < bitmap.width(); ++x)
+        for (int y = 0; y < bitmap.height(); ++y)
+            if (bitmap.at(x, y)[0] < 128) right = std::max(right, x);
+    return right;
+}
+
+TEST(SvgToPng, DrawsTextInThePagesOwnFace) {
+    // Without the pages' DM Sans the text falls back to the system's sans serif, whose letters
+    // run about a fifth wider than those the page measured.
+    const int pages = right_end_of_title("DM Sans");
+    const int system = right_end_of_title("DejaVu Sans");
+    ASSERT_GT(pages, 0);
+    EXPECT_LT(pages * 10, system * 9) << pages << " against " << system;
+}
+
+TEST(SvgToPng, RefusesABitmapPastWhatOnePictureHoldsAndADrawingItCannotRead) {
+    struct Case {
+        std::string_view svg;
+        std::uint32_t width;
+        std::uint32_t height;
+        std::string_view error_start;
+    };
+    constexpr std::string_view kDrawing = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"/>)";
+    const Case cases[] = {
+        {kDrawing, 0, 10, "could not draw the picture: 0 × 10 pixels is more than one picture holds"},
+        {kDrawing, 10, 0, "could not draw the picture: 10 × 0 pixels"},
+        {kDrawing, kPngLongestSide + 1, 10, "could not draw the picture: 16385 × 10 pixels"},
+        {kDrawing, 8000, 4500, "could not draw the picture: 8000 × 4500 pixels"},
+        {"this is not a drawing", 10, 10, "could not read the diagram: SVG data parsing failed cause "},
+        {R"(<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>)", 10, 10,
+         "could not read the diagram: SVG has an invalid size"},
+    };
+    for (const Case& c : cases) {
+        auto png = svg_to_png(c.svg, c.width, c.height);
+        ASSERT_FALSE(png) << c.width << " × " << c.height;
+        EXPECT_TRUE(png.error().text().starts_with(c.error_start)) << png.error().text();
+    }
+    // The largest bitmap allowed is drawn.
+    auto largest = svg_to_png(kDrawing, kPngLongestSide, 2);
+    ASSERT_TRUE(largest) << largest.error().text();
 }
 
 } // namespace

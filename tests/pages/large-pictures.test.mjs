@@ -1,7 +1,8 @@
 // The picture exports of views too large to make in one go, in headless Chromium through the real
 // program's browser door: a view of hundreds of tables is made in parts, showing how far it has
-// come while the page still answers keys, and a view past what a picture holds is refused in
-// words, as a PNG past what a bitmap holds is drawn smaller and says so.
+// come while the page still answers keys (a PNG drawn by the back end from the picture's text),
+// and a view past what a picture holds is refused in words, as a PNG past what a bitmap holds is
+// drawn smaller and says so.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -88,6 +89,29 @@ describe('a view of 300 tables of 8 fields', () => {
     assert.ok(Math.max(...sent) < 1 << 20, `the largest call carried ${Math.max(...sent)} bytes`);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
     execFileSync('xmllint', ['--noout', '--huge', saved]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('exports as PNG drawn by the back end: the progress shows, a key is answered, and the bitmap never comes to the page', async () => {
+    const { page, context, traffic, errors } = await pageWith(LARGE);
+    const answered = [];
+    page.on('response', (response) => {
+      if (new URL(response.url()).pathname.startsWith('/invoke/')) answered.push(Number(response.headers()['content-length'] || 0));
+    });
+    await fileMenu(page, 'export-png');
+    await page.locator('#toast.show', { hasText: /^Making the PNG… \d+ %$/ }).waitFor();
+    await page.keyboard.press('?');
+    await page.locator('.kb-pop', { hasText: 'Keyboard and mouse' }).waitFor();
+    assert.deepEqual(saves(traffic), [], 'the key was answered before the picture was done');
+    await page.keyboard.press('Escape');
+    const png = readFileSync((await savedPath(page)).split(", drawn at ")[0]);
+    // Twice the drawing's size, or the largest that one picture holds.
+    const { width, height } = await page.evaluate(() => svgPixelSize(buildSvg()));
+    const k = Math.min(2, 16000 / Math.max(width, height), Math.sqrt(32e6 / (width * height)));
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [Math.ceil(width * k), Math.ceil(height * k)]);
+    assert.ok(png.length > 1 << 20 && Math.max(...answered) < 1 << 20, `a PNG of ${png.length} bytes, an answer of ${Math.max(...answered)} bytes`);
+    assert.equal(await page.evaluate(() => !!state.exporting), false);
     assert.deepEqual(errors, []);
     await context.close();
   });

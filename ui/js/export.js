@@ -196,60 +196,15 @@ function* keepTextWidths(source, clone, from, to) {
   }
 }
 
-// How far past its outline a shape may draw, in the picture's units: its stroke, its arrowhead,
-// its shadow.
-const DRAWN_BLEED = 40;
-
-// Where `element` draws, in the units of the drawing `toPicture` maps the page's onto; null when
-// it draws nothing that has a place (it then goes into every part of the picture).
-function drawnBox(element, toPicture) {
-  if (element.nodeType !== Node.ELEMENT_NODE) return null;
-  const rect = element.getBoundingClientRect();
-  if (!rect.width && !rect.height) return null;
-  const from = toPicture.transformPoint(new DOMPoint(rect.left, rect.top));
-  const to = toPicture.transformPoint(new DOMPoint(rect.right, rect.bottom));
-  const x = Math.min(from.x, to.x) - DRAWN_BLEED;
-  const y = Math.min(from.y, to.y) - DRAWN_BLEED;
-  return { x, y, w: Math.abs(to.x - from.x) + 2 * DRAWN_BLEED, h: Math.abs(to.y - from.y) + 2 * DRAWN_BLEED };
-}
-
-// The stretches a line is cut into to say where it draws: a line between far boxes has a box
-// that covers much of the picture, through which it runs as a thin band.
-const LINE_STRETCHES = 48;
-const LINE_LAYERS = new Set(['layer-edges', 'layer-front']);
-
-// The boxes of a line's stretches along its route, or null for anything else.
-function lineStretches(element) {
-  const id = element.dataset?.rel;
-  const route = id !== undefined && LINE_LAYERS.has(element.parentNode?.id) ? state.edgeRoutes?.get(id) : null;
-  if (typeof route?.at !== 'function') return null;
-  const stretches = [];
-  let last = route.at(0);
-  for (let i = 1; i <= LINE_STRETCHES; i += 1) {
-    const next = route.at(i / LINE_STRETCHES);
-    stretches.push({
-      x: Math.min(last.x, next.x) - DRAWN_BLEED,
-      y: Math.min(last.y, next.y) - DRAWN_BLEED,
-      w: Math.abs(next.x - last.x) + 2 * DRAWN_BLEED,
-      h: Math.abs(next.y - last.y) + 2 * DRAWN_BLEED,
-    });
-    last = next;
-  }
-  return stretches;
-}
-
 // A deep copy made a layer's child at a time: a whole large drawing copied at once holds the
-// page for seconds. `places` is given, for each copied child, where its original draws: its
-// `box`, and a line's `stretches`.
-function* cloneParts(viewport, from, to, places) {
+// page for seconds.
+function* cloneParts(viewport, from, to) {
   const clone = viewport.cloneNode(false);
   const layers = [...viewport.childNodes];
-  const toPicture = DOMMatrix.fromMatrix(viewport.getScreenCTM() || new DOMMatrix()).inverse();
   for (const [i, layer] of layers.entries()) {
     const copy = clone.appendChild(layer.cloneNode(false));
     for (const child of layer.childNodes) {
-      const box = drawnBox(child, toPicture);
-      places.set(copy.appendChild(child.cloneNode(true)), box && { box, stretches: lineStretches(child) });
+      copy.appendChild(child.cloneNode(true));
       yield from + ((to - from) * i) / layers.length;
     }
   }
@@ -259,9 +214,8 @@ function* cloneParts(viewport, from, to, places) {
 const SVG_NAMESPACE_ATTRIBUTE = ' xmlns="http://www.w3.org/2000/svg"';
 
 // `element` written as XMLSerializer writes it, its children down to `depth` levels each in a
-// step of its own; `out` is given each piece with the node it writes whole, or null for a tag
-// of a node written in pieces. A child written alone names the SVG namespace on its tag, which
-// its parent has named already, so that is taken out again.
+// step of its own; `out` is given each piece. A child written alone names the SVG namespace on
+// its tag, which its parent has named already, so that is taken out again.
 function* serializedParts(serializer, element, depth, out, nested = false) {
   const alone = (node) => {
     const text = serializer.serializeToString(node);
@@ -269,13 +223,13 @@ function* serializedParts(serializer, element, depth, out, nested = false) {
     return at >= 0 && at < text.indexOf('>') ? text.slice(0, at) + text.slice(at + SVG_NAMESPACE_ATTRIBUTE.length) : text;
   };
   if (depth === 0 || element.nodeType !== Node.ELEMENT_NODE || !element.hasChildNodes()) {
-    out.push(alone(element), element);
+    out.push(alone(element));
     yield;
     return;
   }
-  out.push(alone(element.cloneNode(false)).replace(/\/>$/, '>'), null);
+  out.push(alone(element.cloneNode(false)).replace(/\/>$/, '>'));
   for (const child of element.childNodes) yield* serializedParts(serializer, child, depth - 1, out, true);
-  out.push(`</${element.tagName}>`, null);
+  out.push(`</${element.tagName}>`);
 }
 
 // The picture's making, step by step (see `atOnce` and `inParts`); each step yields how far it
@@ -283,13 +237,11 @@ function* serializedParts(serializer, element, depth, out, nested = false) {
 // picture around the drawing to that shape, so it fills a frame of that shape with the drawing
 // fitted in its middle. The picture comes in pieces (see `svgText`): its `frame` (the viewBox),
 // the `start` before the drawing (the root's tag, the definitions, the background), the drawing's
-// `pieces`, each a `text`, the `box` it draws in (null for one that goes with every part of the
-// picture) and a line's `stretches` (see `lineStretches`), and the `end` after it.
+// `pieces`, each a `text`, and the `end` after it.
 function* pictureParts({ aspect = null } = {}) {
   const viewport = document.getElementById('viewport');
   const box = viewport.getBBox();
-  const places = new Map();
-  const clone = yield* cloneParts(viewport, 0, 0.15, places);
+  const clone = yield* cloneParts(viewport, 0, 0.15);
   yield* bakeParts(viewport, clone, 0.15, 0.65);
   yield* keepTextWidths(viewport, clone, 0.65, 0.8);
   clone.removeAttribute('transform');
@@ -318,7 +270,7 @@ function* pictureParts({ aspect = null } = {}) {
   // hold the page for seconds.
   const drawing = [];
   const count = [...clone.childNodes].reduce((sum, layer) => sum + layer.childNodes.length + 1, 1);
-  const out = { push: (text, node) => drawing.push({ text: xmlText(text), box: null, stretches: null, ...places.get(node) }) };
+  const out = { push: (text) => drawing.push({ text: xmlText(text) }) };
   const writing = serializedParts(serializer, clone, 2, out);
   for (let written = 1; !writing.next().done; written += 1) yield 0.8 + (0.2 * written) / count;
   return {
@@ -586,12 +538,13 @@ async function svgPiecesInParts(options = {}, progress = null) {
   return svgPieces(await pictureInParts(options, progress));
 }
 
-// A progress line for making `what`, in steps of 5 %, so a screen reader is not told each part.
+// A progress line for making `what`, in steps of 5 %, so a screen reader is not told each part;
+// shown `again` at the same step only when asked (a toast that would fade meanwhile).
 export function makingProgress(what, show) {
   let shown = -1;
-  return (done) => {
+  return (done, { again = false } = {}) => {
     const percent = Math.min(100, Math.floor(done * 20) * 5);
-    if (percent === shown) return;
+    if (percent === shown && !again) return;
     shown = percent;
     show(`Making the ${what}… ${percent} %`);
   };
@@ -605,120 +558,55 @@ function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
   return found ? { width: parseInt(found[1], 10), height: parseInt(found[2], 10) } : { ...fallback };
 }
 
-// A blob's data URL, encoded away from the page's thread: the Base64 of a large picture built
-// on the page holds it for seconds.
-function dataUrlOf(blob) {
-  return new Promise((resolve, reject) => {
-    const reader = new FileReader();
-    reader.onload = () => resolve(reader.result);
-    reader.onerror = () => reject(reader.error || new Error('could not read the picture back'));
-    reader.readAsDataURL(blob);
-  });
-}
-
-async function viewImage(options = {}, progress = null) {
-  const svg = await buildSvgInParts(options, progress);
-  const { width, height } = svgPixelSize(svg);
-  return { image: await loadedImage(new Blob([svg], { type: 'image/svg+xml' })), width, height };
-}
-
-// The browser draws an SVG picture into a bitmap in one go, which for a picture of thousands of
-// boxes holds the page for seconds; the bitmap is drawn in tiles instead, each a picture of its
-// own holding the pieces that draw in it, halved until it holds about this much text at most
-// (or is this small).
-const TILE_MOST_TEXT = 200_000;
-const TILE_LEAST_SIDE = 128;
-
-const meets = (a, b) => a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-
-const drawsIn = (piece, area) => meets(piece.box, area) && (!piece.stretches || piece.stretches.some((stretch) => meets(stretch, area)));
-
-// Where the `tile` of a `width` × `height` bitmap of the whole `frame` lies in the picture.
-function tileArea(tile, frame, width, height) {
-  const kx = frame.w / width;
-  const ky = frame.h / height;
-  return { x: frame.x + tile.x * kx, y: frame.y + tile.y * ky, w: tile.w * kx, h: tile.h * ky };
-}
-
-// The tiles of a `width` × `height` bitmap of `picture`: each its place in the bitmap and the
-// pieces it draws, in their order.
-function tilesOf(picture, width, height) {
-  const { frame, pieces } = picture;
-  const everywhere = [];
-  const placed = [];
-  for (const [at, piece] of pieces.entries()) (piece.box ? placed : everywhere).push(at);
-  const tiles = [];
-  const split = (tile, members, area) => {
-    // A long line's box spans much of the picture and so meets many tiles, though each draws
-    // only a short stretch of it: a piece counts for the share of its box the tile covers.
-    const text = members.reduce((sum, at) => {
-      const { text: piece, box } = pieces[at];
-      return sum + piece.length * Math.min(1, (area.w * area.h) / Math.max(1, box.w * box.h));
-    }, 0);
-    if (text <= TILE_MOST_TEXT || Math.max(tile.w, tile.h) <= TILE_LEAST_SIDE) {
-      tiles.push({ ...tile, pieces: [...everywhere, ...members].sort((a, b) => a - b) });
-      return;
-    }
-    const wide = tile.w >= tile.h;
-    const half = Math.floor((wide ? tile.w : tile.h) / 2);
-    const halves = wide
-      ? [{ ...tile, w: half }, { ...tile, x: tile.x + half, w: tile.w - half }]
-      : [{ ...tile, h: half }, { ...tile, y: tile.y + half, h: tile.h - half }];
-    for (const part of halves) {
-      const within = tileArea(part, frame, width, height);
-      split(part, members.filter((at) => drawsIn(pieces[at], within)), within);
-    }
-  };
-  split({ x: 0, y: 0, w: width, h: height }, placed, frame);
-  return tiles;
-}
-
-// The page's own rules let it load an image only from its own files or a data address.
-async function loadedImage(blob) {
-  const address = await dataUrlOf(blob);
+// The view as a loaded image drawn at `scale` (see `drawPng`), with the drawing's width and
+// height: a bitmap the back end drew, not the picture's text, which the browser draws in one
+// go however long that holds the page.
+async function viewImage(scale, options = {}, progress = null) {
+  const { png, picture } = await drawPng(scale, options, progress);
   const image = new Image();
-  return new Promise((resolve, reject) => {
-    image.onload = () => resolve(image);
+  await new Promise((resolve, reject) => {
+    image.onload = resolve;
     image.onerror = () => reject(new Error('could not render the view'));
-    image.src = address;
+    image.src = png;
   });
+  return { image, ...picture };
 }
 
-// Draws `picture` over the whole of `bitmap`, a tile at a time, telling `progress` how far it
-// has come.
-async function drawTiles(picture, bitmap, progress) {
-  const context = bitmap.getContext('2d');
-  const { frame, start, pieces, end } = picture;
-  const tiles = tilesOf(picture, bitmap.width, bitmap.height);
-  for (const [done, tile] of tiles.entries()) {
-    const area = tileArea(tile, frame, bitmap.width, bitmap.height);
-    const root = `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${area.x} ${area.y} ${area.w} ${area.h}" width="${tile.w}" height="${tile.h}" preserveAspectRatio="none">`;
-    const text = [root, ...start.slice(1), ...tile.pieces.map((at) => pieces[at].text), ...end];
-    const image = await loadedImage(new Blob(text, { type: 'image/svg+xml' }));
-    context.drawImage(image, tile.x, tile.y, tile.w, tile.h);
-    progress?.((done + 1) / tiles.length);
-    await nextTurn();
+// How often a progress line is shown again while the back end draws, so it stays up (a toast
+// fades) for the seconds a large picture takes there.
+const STILL_MAKING_MS = 2000;
+
+// `work`'s answer, `progress` told `done` again every `STILL_MAKING_MS` until it comes.
+async function whileMaking(work, progress, done) {
+  progress?.(done);
+  const again = progress ? setInterval(() => progress(done, { again: true }), STILL_MAKING_MS) : null;
+  try {
+    return await work;
+  } finally {
+    clearInterval(again);
   }
 }
 
 // The view as a PNG: `png` its data URL, `width` and `height` its pixels, `wanted` the size at
 // `scale` when the picture had to be drawn smaller than that, and `picture` the size of the
-// drawing itself.
-export async function drawPng(scale = 2, options = {}, progress = null) {
+// drawing itself. The page makes the picture's text in parts and the back end draws the bitmap
+// from it, in the page's own fonts: drawn by the browser, in tiles, the bitmap of a large view
+// still held the page for half a second at a time as its script heap filled and was swept.
+// `keep` leaves the PNG in the back end, `png` then a text in pieces a save carries back.
+// `scale` may also be a function of the drawing's size answering the scale.
+export async function drawPng(scale = 2, options = {}, progress = null, { keep = false } = {}) {
   const picture = await pictureInParts(options, (done) => progress?.(0.6 * done));
   const { width, height } = svgPixelSize(picture.start[0]);
+  if (typeof scale === 'function') scale = scale({ width, height });
   const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height), Math.sqrt(PNG_MOST_PIXELS / (width * height)));
-  const bitmap = document.createElement('canvas');
-  bitmap.width = Math.ceil(width * k);
-  bitmap.height = Math.ceil(height * k);
-  await drawTiles(picture, bitmap, (done) => progress?.(0.6 + 0.4 * done));
-  // Encoded away from the page's thread, which `toDataURL` would hold for the whole encoding.
-  const blob = await new Promise((resolve, reject) => {
-    bitmap.toBlob((made) => (made ? resolve(made) : reject(new Error(`the browser could not make a PNG of ${count(bitmap.width)} × ${count(bitmap.height)} pixels`))), 'image/png');
-  });
-  const png = await dataUrlOf(blob);
+  const pixels = { width: Math.ceil(width * k), height: Math.ceil(height * k) };
+  // The back end's drawing of a filter costs the whole bitmap for each shape, minutes for the
+  // shadows of thousands of boxes: the bitmap goes without them, as the PDF does.
+  const svg = bridge.textInPieces(await withoutShadows(svgPieces(picture)));
+  const drawn = invoke('render_png', { svg, ...pixels }, { keepReply: keep });
+  const png = await whileMaking(drawn, progress, 0.6);
   const wanted = k < scale ? { width: Math.ceil(width * scale), height: Math.ceil(height * scale) } : null;
-  return { png, width: bitmap.width, height: bitmap.height, wanted, picture: { width, height } };
+  return { png, ...pixels, wanted, picture: { width, height } };
 }
 
 async function renderPng(scale = 2, options = {}, progress = null) {
@@ -750,7 +638,9 @@ function shareCardLine(view) {
 
 async function renderShareCard() {
   const view = currentView();
-  const { image, width, height } = await viewImage();
+  const area = { x: 32, y: 108, w: CARD_WIDTH - 64, h: CARD_HEIGHT - 108 - 52 };
+  const fitted = ({ width, height }) => Math.min(area.w / width, area.h / height, 2);
+  const { image, width, height } = await viewImage(fitted);
   const card = document.createElement('canvas');
   card.width = CARD_WIDTH;
   card.height = CARD_HEIGHT;
@@ -769,12 +659,11 @@ async function renderShareCard() {
   context.font = `400 17px ${CARD_FONTS}`;
   context.fillText(fitCanvasText(context, redactSecrets(shareCardLine(view)), textWidth), 40, 84);
 
-  const area = { x: 32, y: 108, w: CARD_WIDTH - 64, h: CARD_HEIGHT - 108 - 52 };
   context.fillStyle = styleVariable('--canvas-bg', '#f8fafc');
   context.beginPath();
   context.roundRect(area.x, area.y, area.w, area.h, 12);
   context.fill();
-  const k = Math.min(area.w / width, area.h / height, 2);
+  const k = fitted({ width, height });
   context.drawImage(image, area.x + (area.w - width * k) / 2, area.y + (area.h - height * k) / 2, width * k, height * k);
 
   context.fillStyle = styleVariable('--text-3', '#6b7280');
@@ -787,9 +676,11 @@ async function renderShareCard() {
   return card.toDataURL('image/png');
 }
 
+// `base64`: the PNG's data URL, or a text in pieces (one the back end kept, see `drawPng`).
 async function saveBinary(base64, fileName, note = '') {
   // A PNG of a large view is tens of megabytes of Base64: sent in pieces, as a picture's text is.
-  const path = await call('save_binary', { base64: bridge.textInPieces([base64]), fileName, filterName: 'PNG image', extension: 'png' });
+  const content = typeof base64 === 'string' ? bridge.textInPieces([base64]) : base64;
+  const path = await call('save_binary', { base64: content, fileName, filterName: 'PNG image', extension: 'png' });
   if (path) toast(`Saved ${path}${note}`);
   return path;
 }
@@ -828,7 +719,8 @@ function exportPng() {
   const view = viewToExport();
   if (!view) return undefined;
   return exportPicture(async () => {
-    const { png, width, height, wanted } = await drawPng(2, {}, toastProgress('PNG'));
+    // Left in the back end, which drew it: brought to the page only to go back to be saved.
+    const { png, width, height, wanted } = await drawPng(2, {}, toastProgress('PNG'), { keep: true });
     const note = wanted
       ? `, drawn at ${count(width)} × ${count(height)} pixels: twice the view's size (${count(wanted.width)} × ${count(wanted.height)}) is more than one picture holds`
       : '';
@@ -950,7 +842,7 @@ async function diagramPieces(light, progress = null) {
 }
 
 // A PDF reader draws a filtered shape from a bitmap of it, which blurs when zoomed in; the PDF's
-// boxes go without their faint shadow and stay sharp.
+// boxes go without their faint shadow and stay sharp (and so do a PNG's, see `drawPng`).
 async function withoutShadows(pieces) {
   const plain = [];
   await inParts(eachPiece(pieces, (piece) => plain.push(piece.replace(/ filter="url\(#shadow\)"/g, ''))));

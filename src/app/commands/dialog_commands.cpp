@@ -16,6 +16,8 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
+#include <limits>
 
 namespace quav::app::commands {
 
@@ -97,6 +99,12 @@ struct SavePdf {
     std::string file_name;
 };
 
+struct RenderPng {
+    std::string svg;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
 const json::RecordDesc& json_record(const PickPaths*) {
     static const json::RecordDesc desc =
         json::make_record("PickPaths", {
@@ -147,6 +155,21 @@ const json::RecordDesc& json_record(const SavePdf*) {
                                          json::field<&SavePdf::file_name>("fileName", json::Need::required),
                                      });
     return desc;
+}
+
+const json::RecordDesc& json_record(const RenderPng*) {
+    static const json::RecordDesc desc =
+        json::make_record("RenderPng", {
+                                           json::field<&RenderPng::svg>("svg", json::Need::required),
+                                           json::field<&RenderPng::width>("width", json::Need::required),
+                                           json::field<&RenderPng::height>("height", json::Need::required),
+                                       });
+    return desc;
+}
+
+// A side of a picture as the bitmap takes it; a side no bitmap can have becomes 0, which it refuses.
+std::uint32_t picture_side(std::int64_t pixels) {
+    return pixels > 0 && pixels <= std::numeric_limits<std::uint32_t>::max() ? static_cast<std::uint32_t>(pixels) : 0;
 }
 
 // The open dialog of the pick commands: the pages' filter first, even when empty, then every file.
@@ -327,6 +350,14 @@ CommandResult save_pdf(CommandCall& call) {
     std::vector<std::string> notes;
     const auto pdf = TRY_MAP(platform::svg_to_pdf(request.svg, &notes), core::model::fmt_core_error);
     return save_through_dialog(request.file_name, "PDF", "pdf", pdf, notes);
+}
+
+CommandResult render_png(CommandCall& call) {
+    const auto request = TRY(call.request<RenderPng>());
+    const auto png =
+        TRY_MAP(platform::svg_to_png(request.svg, picture_side(request.width), picture_side(request.height)),
+                core::model::fmt_core_error);
+    return optional_text_reply(fmt::format("data:image/png;base64,{}", base::encode_base64(png)));
 }
 
 } // namespace quav::app::commands

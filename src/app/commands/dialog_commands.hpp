@@ -42,14 +42,15 @@ inline constexpr std::string_view kNotLocalPath = "URL is not a valid path";
 // Replies as `save_through_dialog`, its notes naming the texts set in other fonts than the
 // page's and those drawn as outlines.
 [[nodiscard]] CommandResult save_pdf(CommandCall& call);
+// `svg`, `width`, `height`. Replies the page's drawing as a PNG data URL of `width` × `height`
+// pixels, drawn here rather than by the page (see svg_to_pdf.hpp); saves nothing.
+[[nodiscard]] CommandResult render_png(CommandCall& call);
 
 inline constexpr std::array kDialogCommands{
-    CommandEntry{"pick_paths", Runs::async, pick_paths},
-    CommandEntry{"pick_text_file", Runs::async, pick_text_file},
-    CommandEntry{"pick_folder", Runs::async, pick_folder},
-    CommandEntry{"save_text", Runs::async, save_text},
-    CommandEntry{"save_binary", Runs::async, save_binary},
-    CommandEntry{"save_pdf", Runs::async, save_pdf},
+    CommandEntry{"pick_paths", Runs::async, pick_paths},   CommandEntry{"pick_text_file", Runs::async, pick_text_file},
+    CommandEntry{"pick_folder", Runs::async, pick_folder}, CommandEntry{"save_text", Runs::async, save_text},
+    CommandEntry{"save_binary", Runs::async, save_binary}, CommandEntry{"save_pdf", Runs::async, save_pdf},
+    CommandEntry{"render_png", Runs::async, render_png},
 };
 
 // The name a save dialog may offer: the nine characters < > : " / \ | ? * become "_", white

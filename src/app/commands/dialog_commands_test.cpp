@@ -2,16 +2,18 @@
 
 #include "app/commands/dialog_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "base/base64.hpp"
+#include "base/test_source_dir.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/pdf_test_support.hpp"
 #include "platform/scripted_dialogs.hpp"
-#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -190,6 +192,15 @@ TEST_F(DialogCommands, ContentThatCannotBeConvertedNeverOpensADialog) {
          "invalid args `extension` for command `save_text`: command save_text missing required key extension"},
         {"pick_paths", R"({"title":"t","filterName":"f","extensions":"csv","multiple":true})",
          "invalid args `extensions` for command `pick_paths`: "},
+        {"render_png", R"({"svg":"this is not a drawing","width":10,"height":10})", "could not read the diagram: "},
+        {"render_png",
+         R"({"svg":"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>","width":-4,"height":10})",
+         "could not draw the picture: 0 × 10 pixels is more than one picture holds"},
+        {"render_png",
+         R"({"svg":"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>","width":5000000000,"height":1})",
+         "could not draw the picture: 0 × 1 pixels"},
+        {"render_png", R"({"svg":"<svg/>","width":10})",
+         "invalid args `height` for command `render_png`: command render_png missing required key height"},
     };
     for (const Case& c : cases) {
         const auto reply = call(app_.dispatcher, std::string(c.command), c.args);
@@ -198,6 +209,46 @@ TEST_F(DialogCommands, ContentThatCannotBeConvertedNeverOpensADialog) {
     }
     EXPECT_EQ(log_lines(), std::vector<std::string>{});
     EXPECT_EQ(files(), std::vector<std::string>{});
+}
+
+// The width and height a PNG's header gives.
+std::pair<std::uint32_t, std::uint32_t> png_size(std::string_view png) {
+    auto word = [&](std::size_t at) {
+        return std::uint32_t{static_cast<unsigned char>(png[at])} << 24 |
+               std::uint32_t{static_cast<unsigned char>(png[at + 1])} << 16 |
+               std::uint32_t{static_cast<unsigned char>(png[at + 2])} << 8 |
+               std::uint32_t{static_cast<unsigned char>(png[at + 3])};
+    };
+    return png.size() >= 24 && png.starts_with("\x89PNG") ? std::pair{word(16), word(20)} : std::pair{0u, 0u};
+}
+
+TEST_F(DialogCommands, RenderPngAnswersThePictureAsADataUrlOrKeepsItForTheSave) {
+    const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/diagram.svg");
+    const std::string args = OrderedJson({{"svg", svg}, {"width", 1280}, {"height", 720}}).dump();
+
+    const auto drawn = call(app_.dispatcher, "render_png", args);
+    ASSERT_TRUE(drawn.ok) << drawn.body;
+    const std::string url = OrderedJson::parse(drawn.body).get<std::string>();
+    constexpr std::string_view kHeader = "data:image/png;base64,";
+    ASSERT_TRUE(url.starts_with(kHeader)) << url.substr(0, 40);
+    const auto png = base::decode_base64(std::string_view(url).substr(kHeader.size()));
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png_size(*png), std::pair(1280u, 720u));
+
+    // Kept in the back end, the picture goes to the save by its reference alone: the file is the
+    // PNG it answered.
+    const OrderedJson kept =
+        call_ok(app_.dispatcher, "text_pieces_keep",
+                OrderedJson({{"command", "render_png"}, {"args", OrderedJson::parse(args)}}).dump());
+    ASSERT_TRUE(kept.contains("ruvekPieces")) << kept.dump();
+    const fs::path file = path("view.png");
+    script({chosen({file.string()})});
+    const auto saved =
+        call(app_.dispatcher, "save_binary",
+             OrderedJson({{"base64", kept}, {"fileName", "view"}, {"filterName", "PNG image"}, {"extension", "png"}})
+                 .dump());
+    ASSERT_TRUE(saved.ok) << saved.body;
+    EXPECT_EQ(read_file(file), *png);
 }
 
 TEST_F(DialogCommands, SavePdfStoresTheDiagramAsASearchablePdf) {
