@@ -1,5 +1,6 @@
 #include "platform/svg_to_pdf.hpp"
 
+#include "base/try.hpp"
 #include "platform/application_folder.hpp"
 #include "platform/asset_store.hpp"
 #include "platform/page_fonts.hpp"
@@ -324,9 +325,8 @@ base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::
     const std::lock_guard lock(conversion_mutex());
     FcConfig* config = lend_fonts_to_this_conversion();
     // User units are points on the page.
-    auto drawing = read_drawing(svg, kPointsPerInch);
-    if (!drawing) return std::unexpected(std::move(drawing).error());
-    const PageSize size = drawing->size;
+    const auto drawing = TRY(read_drawing(svg, kPointsPerInch));
+    const PageSize size = drawing.size;
 
     std::string pdf;
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
@@ -336,7 +336,7 @@ base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::
         std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
         const RsvgRectangle viewport{0, 0, size.width, size.height};
         GError* error = nullptr;
-        if (rsvg_handle_render_document(drawing->handle.get(), context.get(), &viewport, &error) == FALSE) {
+        if (rsvg_handle_render_document(drawing.handle.get(), context.get(), &viewport, &error) == FALSE) {
             g_clear_error(&error);
             return std::unexpected(base::CoreError::io("could not write the PDF: UnknownError"));
         }
@@ -360,8 +360,7 @@ base::CoreResult<std::string> svg_to_png(std::string_view svg, std::uint32_t wid
     const std::lock_guard lock(conversion_mutex());
     lend_fonts_to_this_conversion();
     // User units are the page's CSS pixels.
-    auto drawing = read_drawing(svg, kCssPixelsPerInch);
-    if (!drawing) return std::unexpected(std::move(drawing).error());
+    const auto drawing = TRY(read_drawing(svg, kCssPixelsPerInch));
 
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
@@ -372,10 +371,10 @@ base::CoreResult<std::string> svg_to_png(std::string_view svg, std::uint32_t wid
     {
         std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
         // Stretched over the whole bitmap, as a picture drawn into a canvas of this size is.
-        cairo_scale(context.get(), width / drawing->size.width, height / drawing->size.height);
-        const RsvgRectangle viewport{0, 0, drawing->size.width, drawing->size.height};
+        cairo_scale(context.get(), width / drawing.size.width, height / drawing.size.height);
+        const RsvgRectangle viewport{0, 0, drawing.size.width, drawing.size.height};
         GError* error = nullptr;
-        if (rsvg_handle_render_document(drawing->handle.get(), context.get(), &viewport, &error) == FALSE) {
+        if (rsvg_handle_render_document(drawing.handle.get(), context.get(), &viewport, &error) == FALSE) {
             return std::unexpected(
                 base::CoreError::io(fmt::format("could not draw the picture: {}", take_message(error, "unknown"))));
         }

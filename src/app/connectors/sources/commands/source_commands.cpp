@@ -84,15 +84,14 @@ core::model::CoreResult<MergedImport> apply_element_links(AppStates& states, sou
 }
 
 CommandResult finish_source_outcome(AppStates& states, sources::SourceOutcome outcome) {
-    const auto merged = std::visit(
+    const auto merged = TRY_MAP(std::visit(
         [&](auto& result) -> core::model::CoreResult<MergedImport> {
             if constexpr (std::is_same_v<std::decay_t<decltype(result)>, sources::ElementLinks>)
                 return apply_element_links(states, std::move(result), std::move(outcome.messages));
             else return merge_import_locked(states, std::move(result), std::move(outcome.messages));
         },
-        outcome.outcome);
-    if (!merged) return std::unexpected(core::model::fmt_core_error(merged.error()));
-    return reply_text(*merged);
+        outcome.outcome), core::model::fmt_core_error);
+    return reply_text(merged);
 }
 
 CommandResult source_import(CommandCall& call) {
