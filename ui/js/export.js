@@ -558,11 +558,11 @@ function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
   return found ? { width: parseInt(found[1], 10), height: parseInt(found[2], 10) } : { ...fallback };
 }
 
-// The view as a loaded image drawn at `scale` (see `drawPng`), with the drawing's width and
-// height: a bitmap the back end drew, not the picture's text, which the browser draws in one
-// go however long that holds the page.
-async function viewImage(scale, options = {}, progress = null) {
-  const { png, picture } = await drawPng(scale, options, progress);
+// The view as a loaded image drawn at `scale` (see `drawPng`, which also takes `how`), with the
+// drawing's width and height: a bitmap the back end drew, not the picture's text, which the
+// browser draws in one go however long that holds the page.
+async function viewImage(scale, options = {}, progress = null, how = {}) {
+  const { png, picture } = await drawPng(scale, options, progress, how);
   const image = new Image();
   await new Promise((resolve, reject) => {
     image.onload = resolve;
@@ -593,11 +593,11 @@ async function whileMaking(work, progress, done) {
 // from it, in the page's own fonts: drawn by the browser, in tiles, the bitmap of a large view
 // still held the page for half a second at a time as its script heap filled and was swept.
 // `keep` leaves the PNG in the back end, `png` then a text in pieces a save carries back.
-// `scale` may also be a function of the drawing's size answering the scale.
-export async function drawPng(scale = 2, options = {}, progress = null, { keep = false } = {}) {
+// `fit`, when given, answers the scale from the drawing's size in the place of `scale`.
+export async function drawPng(scale = 2, options = {}, progress = null, { keep = false, fit = null } = {}) {
   const picture = await pictureInParts(options, (done) => progress?.(0.6 * done));
   const { width, height } = svgPixelSize(picture.start[0]);
-  if (typeof scale === 'function') scale = scale({ width, height });
+  if (fit) scale = fit({ width, height });
   const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height), Math.sqrt(PNG_MOST_PIXELS / (width * height)));
   const pixels = { width: Math.ceil(width * k), height: Math.ceil(height * k) };
   // The back end's drawing of a filter costs the whole bitmap for each shape, minutes for the
@@ -640,7 +640,7 @@ async function renderShareCard() {
   const view = currentView();
   const area = { x: 32, y: 108, w: CARD_WIDTH - 64, h: CARD_HEIGHT - 108 - 52 };
   const fitted = ({ width, height }) => Math.min(area.w / width, area.h / height, 2);
-  const { image, width, height } = await viewImage(fitted);
+  const { image, width, height } = await viewImage(2, {}, null, { fit: fitted });
   const card = document.createElement('canvas');
   card.width = CARD_WIDTH;
   card.height = CARD_HEIGHT;
