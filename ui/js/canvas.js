@@ -16,7 +16,7 @@ import { paletteSingleClick } from './render.js';
 
 attach('canvas', {
   provides: {
-    canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, isColumnLine,
+    canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, finishDrawing, holdCanvas, isColumnLine,
     redrawChangedRecords, redrawInPlace, releaseCanvas, renderCanvas, sameAttributeNames,
     scheduleRefresh,
   },
@@ -191,16 +191,26 @@ export function isColumnLine(rel, view) {
 // `geometry`: the view's geometry as its caller has just brought it up to date, which spares
 // checking again (a walk of every box) that it still fits the view. `later`: every box is left
 // for `drawLaterBoxes`, which the caller runs in slices of its own.
-export function renderCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null, refresh = false, later = false } = {}) {
+// `inParts`, with `only`: the lines are drawn in parts, a task each, and `inParts` is called once
+// the draw is whole (at once when there was nothing to draw in parts).
+export function renderCanvas(options = {}) {
+  // A draw still in parts is done first, so every draw starts from a whole drawing.
+  finishDrawing();
+  if (!drawCanvas(options)) options.inParts?.();
+}
+
+// Answers true when the draw goes on in parts.
+function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = null, geometry: fresh = null, refresh = false, later = false, inParts = null }) {
+  const began = performance.now();
   // A picture made in parts reads the drawing between the page's turns; what happens meanwhile
   // is drawn once it is done.
   if (state.canvasHeld) {
     state.canvasHeld = 'missed';
-    return;
+    return false;
   }
   const svg = document.getElementById('canvas');
   const layers = canvasLayers();
-  if (!svg || layers.some((layer) => !layer)) return;
+  if (!svg || layers.some((layer) => !layer)) return false;
   const [bounds, edges, nodes, labels, overlay, front] = layers;
   if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
@@ -214,7 +224,7 @@ export function renderCanvas({ only = null, boxesOnly = false, lines = null, lin
     state.geometry = null;
     svg.setAttribute('aria-label', 'Diagram');
     pageFunction('checkLost')();
-    return;
+    return false;
   }
   showHint(view.nodes.length ? '' : emptyHint());
   const geometry = state.dragGeometry || fresh || computeGeometry(view);
@@ -321,12 +331,69 @@ export function renderCanvas({ only = null, boxesOnly = false, lines = null, lin
   }
 
   laterLines.steps = null;
+  let drawing = null;
   if (!boxesOnly) {
-    const drawing = drawLineSteps(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
-    if (later && !partial) Object.assign(laterLines, { steps: drawing, geometry });
-    else while (!drawing.next().done);
+    drawing = drawLineSteps(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
+    if (later && !partial) {
+      Object.assign(laterLines, { steps: drawing, geometry });
+      drawing = null;
+    }
   }
+  const rest = () => drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight });
+  if (inParts && partial && drawing) {
+    drawInParts(drawing, began, () => {
+      rest();
+      inParts();
+    });
+    return true;
+  }
+  while (drawing && !drawing.next().done);
+  rest();
+  return false;
+}
 
+// A partial draw whose lines are drawn in parts, a task each (`renderCanvas` with `inParts`):
+// the routes of a large view's plan come back for hundreds of lines at once, and drawing the
+// ones in sight and placing their labels in one go held the page for some 15 ms, three times
+// that on a busy machine. Anything that draws or reads
+// the lines as a whole finishes it first (`finishDrawing`), so the drawing it finds is the one
+// a draw at once would have left.
+const LINE_PART_MS = 8;
+let linesInParts = null;
+
+function drawInParts(steps, began, done) {
+  const part = { steps, done };
+  linesInParts = part;
+  drawSomeLines(part, began);
+}
+
+function drawSomeLines(part, began) {
+  if (linesInParts !== part) return;
+  const until = began + LINE_PART_MS;
+  for (;;) {
+    const step = part.steps.next();
+    if (step.done) {
+      linesInParts = null;
+      part.done();
+      return;
+    }
+    // The labels are placed in a part of their own, after the last line.
+    if (step.value === 0 || performance.now() >= until) break;
+  }
+  pageFunction('afterThisTask')(() => drawSomeLines(part, performance.now()));
+}
+
+// Draws at once what a draw in parts still has to draw.
+export function finishDrawing() {
+  const part = linesInParts;
+  if (!part) return;
+  linesInParts = null;
+  while (!part.steps.next().done);
+  part.done();
+}
+
+// The boxes of a draw, after its lines.
+function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight }) {
   // The first drawing of a large view puts up at once the boxes nearest the middle of the
   // screen; the others it shows, and those in the margin around it that a pan finds drawn,
   // follow in idle slices.
@@ -730,6 +797,8 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     releasePlaces(spots);
     if (pageFunction('isSelectedRel')(rel.id)) afterLabel(labels, rel.id, pageFunction('drawRouteHandles')(rel, drawn.route));
   }
+  // Drawn in parts, a partial draw places its labels in a part of its own.
+  if (partial) yield 0;
   // Labels keep off the boxes as well as off each other, while the work stays bounded.
   const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary);
   const clearOf = (occupied) => (drawnLabels.length * (boxes.length + occupied.length) <= 200000 ? [...boxes, ...occupied] : occupied);
@@ -985,6 +1054,7 @@ function redrawCanvas(change) {
 // A picture made in parts holds the drawing while it reads it between the page's turns; a draw
 // asked for meanwhile is missed, and made by the picture once it lets go.
 export function holdCanvas() {
+  finishDrawing();
   state.canvasHeld = true;
 }
 

@@ -5,6 +5,7 @@
 
 import { attach, pageFunction } from './registry.js';
 import { defineFeature, relById, state } from './core.js';
+import { finishDrawing } from './canvas.js';
 
 attach('hover-trace', { provides: { clearHoverTrace, hoverTrace } });
 
@@ -47,6 +48,8 @@ function hoverAllowed() {
 }
 
 export function hoverTrace(elementId, relId) {
+  // The lines it lifts to the front are the ones a draw still in parts would replace.
+  finishDrawing();
   clearHoverTrace();
   if (!elementId && !relId) return;
   const svg = document.getElementById('canvas');

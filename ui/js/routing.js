@@ -20,7 +20,8 @@ attach('routing', { provides: { clearRoutes, liveRoutes, routeAroundBoxes, route
 
 const SIDE_DIR = { right: 0, bottom: 1, left: 2, top: 3 };
 const ROUTE_SIDE_ROOM = 30;
-const ROUTE_SLICE_MS = 10;
+// Half a frame: a slice, and the browser's own work after it, stay within the frame.
+const ROUTE_SLICE_MS = 8;
 
 // The view property that turns routing around boxes on for the view's lines.
 export const LINES_ROUTE_KEY = 'lines.route';
@@ -366,24 +367,30 @@ function workerFailed(held) {
   if (advanceJob(job)) drawArrived(job);
 }
 
-// The routes of a plan done in the background are drawn in a task after the plan's last slice,
-// and only the lines whose route changed: a whole draw of a large view, its boxes and every
+// The routes of a plan done in the background are drawn in tasks after the plan's last slice,
+// a few lines each, and only the lines whose route changed: a whole draw of a large view, its boxes and every
 // line in reach laid out again, held the page for some 40 ms. Where the lines are merged paths
 // (far out) no line takes a route, and the draw that next needs them finds them cached. Those
 // waiting for the plan hear of it once its lines are drawn.
 function drawArrived(job) {
   routeArriving = job;
-  pageFunction('afterThisTask')(() => {
+  const drawn = () => {
     if (routeArriving === job) routeArriving = null;
+    settle(job);
+  };
+  pageFunction('afterThisTask')(() => {
     if (!routeJob && state.routesDrawn) {
       const before = state.drawnRoutes || new Map();
       const now = routeCache.routes;
       const changed = new Set();
       for (const [id, route] of now) if (before.get(id) !== route) changed.add(id);
       for (const id of before.keys()) if (!now.has(id)) changed.add(id);
-      if (changed.size) renderCanvas({ only: [], lines: changed });
+      if (changed.size) {
+        renderCanvas({ only: [], lines: changed, inParts: drawn });
+        return;
+      }
     }
-    settle(job);
+    drawn();
   });
 }
 
@@ -430,8 +437,8 @@ function advanceJob(job) {
     }
     // The slice ends early rather than let a step as long as its longest yet carry it past.
     // The next one comes in a task of its own rather than after a timer, which the browser holds
-    // back by at least 4 ms once timers nest: with slices of 10 ms, a third more time waiting than
-    // working. A task waits behind input and drawing all the same.
+    // back by at least 4 ms once timers nest: with slices of 8 ms, half as much time again waiting
+    // as working. A task waits behind input and drawing all the same.
     if (now + longestStep >= until) {
       pageFunction('afterThisTask')(() => {
         if (advanceJob(job)) drawArrived(job);
