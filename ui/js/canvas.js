@@ -377,7 +377,7 @@ function drawSomeLines(part, began) {
       part.done();
       return;
     }
-    // The labels are placed in a part of their own, after the last line.
+    // The labels' placing begins in a part of its own, after the last line.
     if (step.value === 0 || performance.now() >= until) break;
   }
   pageFunction('afterThisTask')(() => drawSomeLines(part, performance.now()));
@@ -797,7 +797,8 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     releasePlaces(spots);
     if (pageFunction('isSelectedRel')(rel.id)) afterLabel(labels, rel.id, pageFunction('drawRouteHandles')(rel, drawn.route));
   }
-  // Drawn in parts, a partial draw places its labels in a part of its own.
+  // Drawn in parts, a partial draw begins placing its labels in a part of their own, and may
+  // spread them over more.
   if (partial) yield 0;
   // Labels keep off the boxes as well as off each other, while the work stays bounded.
   const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary);
@@ -805,7 +806,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) pageFunction('clearLabels')(drawnLabels, clearOf([]));
   if (partial && drawnLabels.length) {
     const others = [...labels.querySelectorAll('.label-grip')].filter((grip) => !drawnLabels.some((label) => label.group === grip));
-    if (drawnLabels.length * others.length <= 200000) pageFunction('clearLabels')(drawnLabels, clearOf(others.map((grip) => pageFunction('labelBox')(grip)).filter(Boolean)));
+    if (drawnLabels.length * others.length <= 200000) yield* pageFunction('clearLabelSteps')(drawnLabels, clearOf(others.map((grip) => pageFunction('labelBox')(grip)).filter(Boolean)));
   }
   // Written over what the layer holds: a merged path put in anew, or another in its place, has
   // the browser raster every tile of the screen it crosses, which far out is all of them; one

@@ -11,7 +11,7 @@ import { fit } from './text.js';
 
 attach('edges', {
   provides: {
-    anchorAt, autoSides, bendIndex, center, clearLabels, drawColumnEdges, drawEdge,
+    anchorAt, autoSides, bendIndex, center, clearLabelSteps, clearLabels, drawColumnEdges, drawEdge,
     drawRouteHandles, edgeStyle, formatPoints, isSelectedRel, labelBox, lineColor, linePorts,
     nearestT, orthPoints, parsePoints, relKindOf, resetEnds, routeCrosses, routeEdge, samePort,
     saveBends, setBends, sidePoint,
@@ -427,9 +427,17 @@ const LABEL_SPOTS = [0.38, 0.62, 0.28, 0.72, 0.2, 0.8, 0.44, 0.56, 0.33, 0.67, 0
 // `occupied` holds what no label may cover, the boxes of the view with them: a label on a box
 // hid the box's text.
 function clearLabels(labels, occupied = []) {
+  const steps = clearLabelSteps(labels, occupied);
+  while (!steps.next().done);
+}
+
+// The same placing a label at a time, each step yielding how many are left, so that a draw in
+// parts can spread it over its tasks: each label keeps off the ones placed before it.
+function* clearLabelSteps(labels, occupied = []) {
   const taken = [...occupied];
   const ordered = [...labels.filter((l) => l.fixed), ...labels.filter((l) => !l.fixed)];
-  for (const label of ordered) {
+  for (const [at, label] of ordered.entries()) {
+    if (at > 0) yield ordered.length - at;
     const box = labelBox(label.group, false);
     if (!box) continue;
     const hits = (candidate) => taken.some((other) => boxesCollide(candidate, other));
