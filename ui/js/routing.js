@@ -125,11 +125,13 @@ function chooseSides(a, b, boxes) {
 // the boxes near a path. The answer keeps the boxes' own order, so scores do not change.
 const bucketKey = (bx, by) => (bx + 32768) * 65536 + (by + 32768);
 
-function boxIndex(boxes) {
+// Made a few hundred boxes at a time, a pause after each, as thousands took a slice's time.
+function* boxIndex(boxes) {
   if (boxes.length <= 64) return () => boxes;
   const size = 400;
   const buckets = new Map();
-  boxes.forEach((box, at) => {
+  for (let at = 0; at < boxes.length; at += 1) {
+    const box = boxes[at];
     for (let by = Math.floor(box.y / size); by <= Math.floor((box.y + box.h) / size); by += 1) {
       for (let bx = Math.floor(box.x / size); bx <= Math.floor((box.x + box.w) / size); bx += 1) {
         const key = bucketKey(bx, by);
@@ -137,7 +139,8 @@ function boxIndex(boxes) {
         buckets.get(key).push(at);
       }
     }
-  });
+    if (at % 256 === 255) yield;
+  }
   return (rect) => {
     const found = new Set();
     for (let by = Math.floor((rect.y - 1) / size); by <= Math.floor((rect.y + rect.h + 1) / size); by += 1) {
@@ -180,10 +183,10 @@ function* planSteps(view, geometry, keep) {
     if (i % 256 === 255) yield;
   }
   if (!lines.length || !boxes.length) return outcome;
-  yield;
+  yield { searchesAhead: true };
   const grid = routeGrid(rects);
   yield;
-  const near = boxIndex(boxes);
+  const near = yield* boxIndex(boxes);
   yield;
   const items = [];
   const ends = new Map();
@@ -353,7 +356,9 @@ function workerAnswered(held, corners) {
   held.job = null;
   if (routeJob !== job) return;
   job.answer = corners;
-  if (advanceJob(job)) drawArrived(job);
+  // Reading the answer of thousands of lines takes its task a few milliseconds; the routes are
+  // made from it in slices of their own.
+  resumeLater(job);
 }
 
 // The job it held searches in the page instead, where it left off: from its beginning.
@@ -435,17 +440,24 @@ function advanceJob(job) {
       if (job.inPage || !sendAway(job, value.away)) job.inner = searchesHere(value.away);
       else return false;
     }
+    // The worker is made once the plan knows it will search, where it loads its script while
+    // the page chooses the sides, in a slice that ends there rather than in the one that sends
+    // it the searches.
+    if (value?.searchesAhead && !job.inPage && !routeWorker && searchWorker()) return resumeLater(job);
     // The slice ends early rather than let a step as long as its longest yet carry it past.
     // The next one comes in a task of its own rather than after a timer, which the browser holds
     // back by at least 4 ms once timers nest: with slices of 8 ms, half as much time again waiting
     // as working. A task waits behind input and drawing all the same.
-    if (now + longestStep >= until) {
-      pageFunction('afterThisTask')(() => {
-        if (advanceJob(job)) drawArrived(job);
-      });
-      return false;
-    }
+    if (now + longestStep >= until) return resumeLater(job);
   }
+}
+
+// Goes on with a plan in a task of its own; answers false, as the plan is not done here.
+function resumeLater(job) {
+  pageFunction('afterThisTask')(() => {
+    if (advanceJob(job)) drawArrived(job);
+  });
+  return false;
 }
 
 function liveRoutes(view = currentView(), geometry = state.geometry) {
