@@ -1,8 +1,8 @@
 // Lines routed around boxes, in headless Chromium through the browser door: the whole planning
 // run on the stress views after the back end's automatic layout, in one go and as the canvas
 // plans it in the background (its searches in the worker, and without one in the page's slices),
-// the lines left unrouted, the longest the page was held while it planned and as the routes came
-// back, and the page's heap.
+// the lines left unrouted, the page's longest task at the plan's start, while the worker searches
+// and as the routes come back, and the page's heap.
 // Beside it, libavoid-js (npm) routes the same boxes between the same two end points per line, in
 // Node, orthogonally, timed from the first shape added to the last route read.
 // The page's tasks are timed by a Chromium trace of each background plan.
