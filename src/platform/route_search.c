@@ -271,10 +271,10 @@ typedef struct {
     uint32_t line;
     int32_t links[4];
     const int32_t* steps;
-    // With 32-bit costs a cell's four best costs and four previous states lie side by side, so a
-    // step into a cell reads and writes one stretch of memory; with 64-bit ones each is an array.
     void* best;
-    int32_t* prev;
+    // The direction the state before each state was entered by, or NO_STATE for the start: that
+    // state's cell is the one behind, so a byte says which state it is.
+    uint8_t* came;
 } SearchTile;
 
 typedef struct {
@@ -358,7 +358,7 @@ static void search_widen(void) {
 static void freshen(SearchTile* tile) {
     if (tile->line == search.line) return;
     tile->line = search.line;
-    __builtin_memset(tile->best, 0x7f, TILE_CELLS * 4 * (search.wide ? sizeof(int64_t) : 2 * sizeof(int32_t)));
+    __builtin_memset(tile->best, 0x7f, TILE_CELLS * 4 * (search.wide ? sizeof(int64_t) : sizeof(int32_t)));
     const GridTile* cells = grid_tile(&grid, tile->key);
     tile->steps = cells && cells->steps ? cells->steps : NO_STEPS;
 }
@@ -377,13 +377,8 @@ static int32_t place_of(int64_t key) {
         if (search.spares) tile = search.spare[--search.spares];
         else {
             tile = take(sizeof(SearchTile));
-            if (search.wide) {
-                tile->best = take(TILE_CELLS * 4 * sizeof(int64_t));
-                tile->prev = take(TILE_CELLS * 4 * sizeof(int32_t));
-            } else {
-                tile->best = take(TILE_CELLS * 4 * 2 * sizeof(int32_t));
-                tile->prev = (int32_t*)tile->best + 4;
-            }
+            tile->best = take(TILE_CELLS * 4 * (search.wide ? sizeof(int64_t) : sizeof(int32_t)));
+            tile->came = take(TILE_CELLS * 4);
         }
         tile->key = key;
         tile->x0 = (int32_t)(key % search.table.across) << TILE_SHIFT;
@@ -422,6 +417,11 @@ static void heap_grow(void) {
 // What a stretch of expanding comes to.
 enum { PAUSED, FOUND, FAILED, TOO_DEAR };
 
+// The steps of the four directions: right, down, left, up.
+static const int32_t DX[4] = {1, 0, -1, 0};
+static const int32_t DY[4] = {0, 1, 0, -1};
+enum { NO_STATE = 4 };
+
 // The line being searched: its start and end, and the cost of a horizontal and a vertical step
 // into the end cell beyond its turn.
 typedef struct {
@@ -438,9 +438,6 @@ static inline int32_t distance(int32_t x, int32_t y, int32_t ex, int32_t ey) {
     return (dx < 0 ? -dx : dx) + (dy < 0 ? -dy : dy);
 }
 
-// Where a state's best cost and previous state are in its tile's arrays, with 32-bit costs.
-#define SPREAD_NARROW(slot) (((slot) << 1) - ((slot) & 3))
-
 // The expanding, once with 32-bit costs and once with 64-bit ones.
 #define COST int32_t
 #define UNREACHED 0x7f7f7f7f
@@ -449,7 +446,6 @@ static inline int32_t distance(int32_t x, int32_t y, int32_t ex, int32_t ey) {
 #define HEAP_BASE search.heap
 #define HEAP_PRIORITY(i) heap[2 * (i)]
 #define HEAP_STATE(i) heap[2 * (i) + 1]
-#define SPREAD SPREAD_NARROW
 #define EXPAND expand_narrow
 #define PUSH push_narrow
 #define POP pop_narrow
@@ -462,7 +458,6 @@ static inline int32_t distance(int32_t x, int32_t y, int32_t ex, int32_t ey) {
 #define HEAP_BASE search.wide_heap
 #define HEAP_PRIORITY(i) heap[i].priority
 #define HEAP_STATE(i) heap[i].state
-#define SPREAD(slot) (slot)
 #define EXPAND expand_wide
 #define PUSH push_wide
 #define POP pop_wide
@@ -543,13 +538,12 @@ static void start_line(void) {
     SearchTile* tile = search.tiles[at];
     int32_t state = (at << 12) | slot;
     int64_t priority = distance(line.sx, line.sy, line.ex, line.ey);
+    tile->came[slot] = NO_STATE;
     if (search.wide) {
         ((int64_t*)tile->best)[slot] = 0;
-        tile->prev[slot] = -1;
         push_wide(priority, state);
     } else {
-        ((int32_t*)tile->best)[SPREAD_NARROW(slot)] = 0;
-        tile->prev[SPREAD_NARROW(slot)] = -1;
+        ((int32_t*)tile->best)[slot] = 0;
         push_narrow(priority, state);
     }
 }
@@ -567,17 +561,23 @@ static void add_corner(double value) {
 // cells where its direction changes.
 static void place_path(void) {
     int32_t length = 0;
-    for (int32_t at = line.found; at != -1;) {
-        const SearchTile* tile = search.tiles[(uint32_t)at >> 12];
-        int32_t slot = at & 4095;
+    const SearchTile* tile = search.tiles[(uint32_t)line.found >> 12];
+    int32_t slot = line.found & 4095;
+    PathStep step = {tile->x0 + ((slot >> 2) & TILE_MASK), tile->y0 + (slot >> (2 + TILE_SHIFT)), slot & 3};
+    for (;;) {
         if (length + 1 >= run.path_capacity) {
             int32_t capacity = run.path_capacity * 2;
             run.path = take_copy(run.path, length * sizeof(PathStep), capacity * sizeof(PathStep));
             run.path_capacity = capacity;
         }
-        run.path[length++] =
-            (PathStep){tile->x0 + ((slot >> 2) & TILE_MASK), tile->y0 + (slot >> (2 + TILE_SHIFT)), slot & 3};
-        at = tile->prev[search.wide ? slot : SPREAD_NARROW(slot)];
+        run.path[length++] = step;
+        int32_t came = tile->came[slot];
+        if (came == NO_STATE) break;
+        step.x -= DX[step.dir];
+        step.y -= DY[step.dir];
+        step.dir = came;
+        tile = search.tiles[table_find(&search.table, key_of(&search.table, step.x, step.y))];
+        slot = (in_tile(step.x, step.y) << 2) | came;
     }
     for (int32_t i = 0, j = length - 1; i < j; i += 1, j -= 1) {
         PathStep swap = run.path[i];
