@@ -48,8 +48,14 @@ static void* take(size_t bytes) {
     uintptr_t end = at + bytes;
     size_t have = __builtin_wasm_memory_size(0) * PAGE;
     if (end > have) {
+        // Growing the memory costs the engine far more than the bytes, so it grows by at least
+        // a quarter of what it holds (and 4 MiB) at a time, not by the block just asked for.
         size_t pages = (end - have + PAGE - 1) / PAGE;
-        if (__builtin_wasm_memory_grow(0, pages) == (size_t)-1) __builtin_trap();
+        size_t least = have / PAGE / 4 > 64 ? have / PAGE / 4 : 64;
+        if (pages < least) pages = least;
+        if (__builtin_wasm_memory_grow(0, pages) == (size_t)-1 &&
+            __builtin_wasm_memory_grow(0, (end - have + PAGE - 1) / PAGE) == (size_t)-1)
+            __builtin_trap();
     }
     arena_top = end;
     return (void*)at;
