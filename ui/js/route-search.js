@@ -4,11 +4,12 @@
 // very same code (js/route-worker.js) while the page stays free; the page runs it itself, in
 // slices, where no worker can start.
 //
-// The searches are compiled to WebAssembly (js/route-search.wasm), some half again as fast as the
-// same search written here: the grid of a large view, its box marks and placed lines, and every
-// search's best costs live in its memory, in tiles made only where something touches them. Each
-// planning run takes an instance of its own, so a run stopped halfway leaves nothing behind for
-// the next, and the memory a large view's run needed goes with it.
+// The searches are compiled to WebAssembly (js/route-search.wasm), which runs them a quarter to a
+// half faster than the same search in JavaScript did: the grid of a large view, its box marks and
+// placed lines, and every search's best costs live in its memory, in tiles made only where
+// something touches them. Each planning run takes an instance of its own, so a run stopped
+// halfway leaves nothing behind for the next, and the memory a large view's run needed goes with
+// it.
 
 import { attach } from './registry.js';
 
