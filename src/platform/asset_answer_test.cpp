@@ -99,7 +99,7 @@ TEST(AssetAnswer, HtmlPolicyPinsEveryScriptAndThePagesOwnInlineScripts) {
     const auto policy = answer_asset(store, "/").content_security_policy;
     ASSERT_TRUE(policy);
     EXPECT_EQ(*policy, fmt::format("default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-                                   "script-src 'self' {} {} {}",
+                                   "script-src 'self' 'wasm-unsafe-eval' {} {} {}",
                                    kCoreHash, kHubHash, kInlineHash));
     // Another page carries the script list but not the index page's inline hash.
     const auto guide = answer_asset(store, "/guide").content_security_policy;
@@ -168,7 +168,7 @@ TEST(PagePolicy, AddsTheScriptRuleOnceAndKeepsTheOtherDirectives) {
     const std::string_view hashes[] = {"'sha256-A='", "'sha256-B='"};
     const Case cases[] = {
         {kContentSecurityPolicy, "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; "
-                                 "script-src 'self' 'sha256-A=' 'sha256-B='"},
+                                 "script-src 'self' 'wasm-unsafe-eval' 'sha256-A=' 'sha256-B='"},
         {"script-src 'self'  https://x.test;default-src 'none'",
          "script-src 'self' https://x.test 'sha256-A=' 'sha256-B='; default-src 'none'"},
         {"default-src 'self';", "default-src 'self'; script-src 'self' 'sha256-A=' 'sha256-B='"},

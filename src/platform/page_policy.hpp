@@ -9,8 +9,10 @@
 
 namespace quav::platform {
 
+// 'wasm-unsafe-eval' lets the pages compile WebAssembly, which the line routing's search is (a
+// file of the program like the scripts); it lets no text run as a script.
 inline constexpr std::string_view kContentSecurityPolicy =
-    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:";
+    "default-src 'self'; style-src 'self' 'unsafe-inline'; img-src 'self' data:; script-src 'self' 'wasm-unsafe-eval'";
 
 // `policy` with 'self' and then `hashes` added to its script-src directive (made when missing);
 // every other directive is kept as it stands. Directives come back joined by "; ".

@@ -212,22 +212,18 @@ test('a drawing far larger than the page could hold cell by cell is routed, the 
 
 // A row of cells each as crowded as its counters allow: the straight way along it costs more
 // than 32 bits hold, and the open set must still order it by its true costs, or costs wrapped
-// round to below zero send the search off the row.
+// round to below zero send the search off the row (and its route gets corners).
 test('a search whose costs pass what 32 bits hold still finds the one best way', async () => {
   const found = await page.evaluate(() => {
     const grid = routeGrid([{ x: 0, y: 0, w: 4000 * 20 - 320, h: 80 }]);
+    const crowded = [];
     for (let y = 0; y < grid.rows; y += 1) {
-      for (let x = 0; x < grid.cols; x += 1) {
-        const at = ((y & 31) << 5) | (x & 31);
-        grid.usedH.made(x, y)[at] = 0xffff;
-        grid.usedV.made(x, y)[at] = 0xfff0 + (x % 7);
-        restep(grid, x, y);
-      }
+      for (let x = 0; x < grid.cols; x += 1) crowded.push(x, y, 0xffff, 0xfff0 + (x % 7));
     }
-    const path = search([0, 5, 0], [grid.cols - 1, 5, 0], grid);
-    return { cols: grid.cols, length: path?.length, offRow: path?.filter((step) => step.y !== 5 || step.dir !== 0).length };
+    const [corners] = runToEnd(routeLines(grid, [], [[0, 5, 0, grid.cols - 1, 5, 0]], crowded));
+    return { cols: grid.cols, corners };
   });
-  assert.deepEqual(found, { cols: 4000, length: 4000, offRow: 0 });
+  assert.deepEqual(found, { cols: 4000, corners: [] });
 });
 
 test('resting on a box lights its lines and ends, and the trace comes off again', async () => {

@@ -8,6 +8,7 @@ import { attach } from './registry.js';
 import { $, call, errorText, h, runCommand, setSnapshot, state, takeCatalog } from './core.js';
 import { PALETTES, THEMES, applyStoredTheme } from './themes.js';
 import { hydrateIcons } from './logos.js';
+import { loadRouteSearch } from './route-search.js';
 import { restoreCanvasLook } from './canvas-tools.js';
 
 attach('main', { provides: { start, storedValue } });
@@ -72,6 +73,9 @@ async function start() {
     // look-up maps and the pane layout while the snapshot does. The snapshot is still asked for
     // only once the catalogue has come.
     const catalog = call('catalog', {});
+    // The compiled route search comes with the rest, so a routed view plans its lines from the
+    // first draw on.
+    const routeSearch = loadRouteSearch('js/route-search.wasm');
     hydrateIcons();
     applySavedLook();
     const catalogReply = await catalog;
@@ -81,6 +85,7 @@ async function start() {
     setSnapshot(await snapshot, { resetView: true });
     runCommand('show-lock-chip');
     setTimeout(() => runCommand('offer-tours'), 800);
+    await routeSearch;
     document.body.dataset.ready = 'true';
   } catch (error) {
     showStartFailure(error);
