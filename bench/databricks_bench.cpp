@@ -339,6 +339,7 @@ RunFigures sync_into(const dbx::DbxClient& client, const Counters& counters, int
     stages.begin("reply");
     {
         const auto snapshot = quav::app::commands::build_snapshot(document);
+        quav::core::release_free_memory();
         quav::core::merge::ImportReply reply;
         reply.summary = *summary;
         reply.snapshot = [&](quav::base::json::Writer& out) {

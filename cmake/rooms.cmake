@@ -54,11 +54,11 @@ set(quav_libraries_of_app/connectors/azure fmt googletest)
 set(quav_rooms_of_app/connectors/azure/commands app app/commands app/connectors/azure base base/json core/connectors)
 set(quav_libraries_of_app/connectors/azure/commands googletest)
 
-set(quav_rooms_of_app/connectors/databricks app base base/json core/assist core/connectors core/databricks core/merge
-    core/model core/scan core/validate platform)
+set(quav_rooms_of_app/connectors/databricks app base base/json core core/assist core/connectors core/databricks
+    core/merge core/model core/scan core/validate platform)
 set(quav_libraries_of_app/connectors/databricks fmt googletest)
 
-set(quav_rooms_of_app/connectors/databricks/commands app app/commands app/connectors/databricks base base/json
+set(quav_rooms_of_app/connectors/databricks/commands app app/commands app/connectors/databricks base base/json core
     core/code core/connectors core/databricks core/merge core/model platform)
 set(quav_libraries_of_app/connectors/databricks/commands fmt googletest)
 

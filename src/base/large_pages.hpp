@@ -19,4 +19,9 @@ void prefer_large_pages(char* data, std::size_t size);
 // hint too: where the system cannot, each page is backed at its first write as usual.
 void back_pages(char* data, std::size_t size);
 
+// Hands the whole pages inside `data`'s `size` bytes back to the system, which backs them again,
+// zeroed, at their next touch: for storage whose contents are no longer needed but which is not
+// freed yet. Only a hint as well.
+void release_pages(char* data, std::size_t size);
+
 } // namespace quav::base

@@ -323,9 +323,29 @@ void Writer::grow(std::size_t most) {
         // system compact memory at each first touch wherever little of it lay free in such
         // pages, as on a machine whose memory is mostly file cache, and writing a 216 MB reply
         // took 0.02 to 0.7 s by the state the machine was in, against 0.1 to 0.3 s in small pages.
-        out_.reserve(next_capacity(out_.capacity(), out_.size() + most));
+        const std::size_t capacity = next_capacity(out_.capacity(), out_.size() + most);
+        if (out_.size() > kLargeText) move_to_larger(capacity);
+        else out_.reserve(capacity);
     }
     adopt_text(most);
+}
+
+// A stretch at a time, each stretch of the old storage given back once it is copied: the one
+// copy of `reserve` held both whole until the old was freed, and the first sync of a workspace
+// with a 222 MB reply peaked 148 MB above the text it ended as, as the text moved out of 148 MB.
+void Writer::move_to_larger(std::size_t capacity) {
+    std::string larger;
+    larger.reserve(capacity);
+    const std::size_t written = out_.size();
+    larger.resize_and_overwrite(written, [this, written](char* to, std::size_t) {
+        for (std::size_t at = 0; at < written; at += kBackedAhead) {
+            const std::size_t stretch = std::min(kBackedAhead, written - at);
+            std::memcpy(to + at, out_.data() + at, stretch);
+            base::release_pages(out_.data() + at, stretch);
+        }
+        return written;
+    });
+    out_ = std::move(larger);
 }
 
 void Writer::adopt_text(std::size_t most) {

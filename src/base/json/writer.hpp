@@ -72,6 +72,8 @@ private:
     // storage geometrically, and returns where to write.
     char* room(std::size_t most);
     void grow(std::size_t most);
+    // Moves a large text into storage of `capacity` bytes.
+    void move_to_larger(std::size_t capacity);
     // Cuts the text to what was written; the next `room` makes space again.
     void settle();
     // Takes up writing after text was appended to the settled string itself, with room for at

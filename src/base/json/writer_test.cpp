@@ -251,8 +251,9 @@ TEST(Layout, LookingAtTheTextMidwayKeepsWriting) {
 }
 
 // Texts of many megabytes take other storage than small ones: reserved ahead from the largest
-// text before, and readied a stretch at a time. Neither may change a byte, whether a value
-// spans many stretches, ends in an escape, or is looked at halfway.
+// text before, readied a stretch at a time, and moved into larger storage a stretch at a time.
+// None of it may change a byte, whether a value spans many stretches, ends in an escape, or is
+// looked at halfway.
 TEST(Layout, TextsOfManyMegabytesComeOutAsSmallOnes) {
     Value value = Value::array();
     for (int i = 0; i < 60'000; ++i) {

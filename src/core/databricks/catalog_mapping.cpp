@@ -241,8 +241,9 @@ void read_table_rows(CatalogMapState& state, const Rows& rows) {
         const auto schema = cells(row, "table_schema");
         const auto table = cells(row, "table_name");
         if (!catalog || !schema || !table) continue;
-        name.clear();
-        fmt::format_to(std::back_inserter(name), "{}.{}.{}", *catalog, *schema, *table);
+        // Appended piece by piece: formatting the three parts went through the format string's
+        // parse for each of a hundred thousand rows.
+        name.assign(*catalog).append(".").append(*schema).append(".").append(*table);
         Element* found = ensure_table(state, name);
         if (found == nullptr) continue;
         Element& element = *found;

@@ -6,6 +6,7 @@
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/allocation.hpp"
 #include "core/databricks/known_tables.hpp"
 #include "core/databricks/queries.hpp"
 
@@ -316,6 +317,9 @@ CoreResult<SyncOutcome> dbx_sync_catalog(const DbxClient& client, const SyncOpti
         stats.health_rows = rows.metric_rows.rows.size();
     }
 
+    // Every reply was read on a thread of its own, whose heap keeps the pages of what it freed;
+    // the mapping builds as much again as the model on top of whatever is resident now.
+    core::release_free_memory();
     progress("Building the architecture model…");
     const core::databricks::MapOptions map_options{.catalogs = scope.catalogs,
                                                    .schemas = scope.schemas,

@@ -11,6 +11,7 @@
 #include "app/connectors/databricks/ml_read.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
+#include "core/allocation.hpp"
 #include "core/code/scan_pipeline.hpp"
 #include "core/connectors/connection_state.hpp"
 #include "core/databricks/known_tables.hpp"
@@ -176,6 +177,9 @@ CommandResult dbx_sync(CommandCall& call) {
 
     progress("Merging into the model and laying out views…");
     auto merged = TRY_MAP(merge_import_locked(call.states, std::move(synced.result), {}), core::model::fmt_core_error);
+    // The sync's rows and the import result are gone, and the heap keeps their pages as long as
+    // the model itself; the reply's text comes on top of whatever is resident now.
+    core::release_free_memory();
     core::merge::ImportReply reply;
     reply.summary = merged.summary;
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
