@@ -560,7 +560,13 @@ private:
         return merged;
     }
 
-    const std::string& id_of_rank(std::uint32_t rank) const { return result_.elements[representatives_[rank]].id; }
+    // One shared text for each rank's id, made when a line first names it: the lines hold
+    // references to it, not copies (a million lines between 200,000 ids in Go's sources).
+    const model::SharedText& id_of_rank(std::uint32_t rank) {
+        model::SharedText& id = rank_ids_[rank];
+        if (id.empty()) id = result_.elements[representatives_[rank]].id;
+        return id;
+    }
 
     void make_relationships() {
         std::ranges::sort(links_);
@@ -569,6 +575,7 @@ private:
         for (std::size_t at = 0; at < links_.size(); ++at)
             if (at == 0 || links_[at] != links_[at - 1]) ++distinct;
         result_.relationships.reserve(distinct + file_calls.size());
+        rank_ids_.resize(representatives_.size());
         for (std::size_t at = 0; at < links_.size();) {
             const Link link = links_[at];
             std::size_t end = at + 1;
@@ -594,6 +601,7 @@ private:
             relationship.properties[std::string(model::kCodeCount)] = std::to_string(calls.count);
             result_.relationships.push_back(std::move(relationship));
         }
+        let_go(rank_ids_);
     }
 
     void make_view() {
@@ -627,6 +635,7 @@ private:
     std::unordered_set<std::string_view> taken_;
     std::vector<std::uint32_t> ranks_;
     std::vector<std::uint32_t> representatives_;
+    std::vector<model::SharedText> rank_ids_;
     std::vector<Link> links_;
     std::unordered_map<const std::vector<DefinitionKey>*, std::vector<DefinitionKey>> free_functions_;
     std::unordered_map<const std::vector<DefinitionKey>*, UnownedVariables> unowned_variables_;
