@@ -6,6 +6,7 @@
 #include "base/json/record.hpp"
 #include "core/code/language.hpp"
 #include "core/merge/import_result.hpp"
+#include "core/model/text_pool.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -66,10 +67,12 @@ struct CallSite {
     friend bool operator==(const CallSite&, const CallSite&) = default;
 };
 
+// Pooled names: a scan keeps a million of these until the model is linked (Go's sources), over
+// a few thousand distinct names, and owned copies of both texts made them nearly 90 bytes each.
 struct VariableUse {
-    std::string name;
+    model::PooledText name;
     // Last segment of the object text of a member access ("self", "config"); none for a bare name.
-    std::optional<std::string> qualifier;
+    std::optional<model::PooledText> qualifier;
     std::uint64_t function_index = 0;
     bool is_write = false;
 

@@ -402,7 +402,7 @@ private:
 
     // A name after a qualifier: a receiver word means the user's own class, a class name that class;
     // anything else is taken for a module alias, and failing that for the one member of that name.
-    std::vector<DefinitionKey> qualified_targets(std::uint64_t f, const std::string& qualifier, const std::string& name,
+    std::vector<DefinitionKey> qualified_targets(std::uint64_t f, std::string_view qualifier, std::string_view name,
                                                  DefinitionCategory category, std::optional<DefinitionKey> own_class,
                                                  const std::vector<DefinitionKey>& candidates,
                                                  const std::function<bool(DefinitionKey)>& is_member) {
