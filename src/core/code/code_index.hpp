@@ -56,11 +56,12 @@ struct Definition {
     friend bool operator==(const Definition&, const Definition&) = default;
 };
 
+// Pooled names, as a variable's use has: Go's sources make 600,000 calls of far fewer names.
 struct CallSite {
     std::optional<std::size_t> caller;
-    std::string name;
+    model::PooledText name;
     // The identifier before ".", "?.", "::", "->" or ":" ("?" when there is none, as after ")").
-    std::optional<std::string> receiver;
+    std::optional<model::PooledText> receiver;
     // A class or type named (object creation, type use), linked as a use and never a call.
     bool is_type_reference = false;
 

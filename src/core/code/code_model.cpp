@@ -598,6 +598,8 @@ private:
             if (at == 0 || links_[at] != links_[at - 1]) ++distinct;
         result_.relationships.reserve(distinct + file_calls.size());
         rank_ids_.resize(representatives_.size());
+        // One text for every import line's label (600,000 of them in Go's sources).
+        const model::SharedText imports("imports");
         for (std::size_t at = 0; at < links_.size();) {
             const Link link = links_[at];
             std::size_t end = at + 1;
@@ -608,7 +610,7 @@ private:
             relationship.source = id_of_rank(link.source);
             relationship.target = id_of_rank(link.target);
             relationship.kind = link.kind;
-            if (link.kind == RelKind::depends_on) relationship.label = "imports";
+            if (link.kind == RelKind::depends_on) relationship.label = imports;
             if (count > 1) relationship.properties[std::string(model::kCodeCount)] = std::to_string(count);
             result_.relationships.push_back(std::move(relationship));
         }

@@ -7,7 +7,6 @@
 #pragma once
 
 #include "base/json/record.hpp"
-#include "core/model/compact_text.hpp"
 #include "core/model/element.hpp"
 #include "core/model/shared_text.hpp"
 #include "core/model/view.hpp"
@@ -21,14 +20,14 @@
 
 namespace quav::core::merge {
 
-// A source delivers its lines by the hundred thousand, between far fewer elements: the ends are
-// shared texts, so a line that names an element already named holds a reference, not a copy, and
-// texts a line mostly leaves empty cost nothing.
+// A source delivers its lines by the hundred thousand, between far fewer elements and with few
+// distinct labels: the texts are shared, so a line that names an element or a label already
+// named holds a reference, not a copy, and a text a line leaves empty costs nothing.
 struct ImportRelationship {
     model::SharedText source;
     model::SharedText target;
-    model::CompactText label;
-    model::CompactText technology;
+    model::SharedText label;
+    model::SharedText technology;
     base::json::TextMap properties;
     vocabulary::RelKind kind = vocabulary::RelKind::uses;
 
