@@ -193,10 +193,7 @@ void move_api(merge::ImportResult& import, std::string_view from, std::string_vi
         moved(element.id);
         if (element.parent) moved(*element.parent);
     }
-    for (auto& relationship : import.relationships) {
-        moved(relationship.source);
-        moved(relationship.target);
-    }
+    merge::rename_line_ends(import.relationships, moved);
     for (auto& view : import.views) {
         moved(view.id);
         for (auto& id : view.element_ids) moved(id);

@@ -355,7 +355,7 @@ merge::ImportResult read_generate_output(const model::Model& model, const GenOut
         relationship.target = mapped(given.target);
         relationship.kind = given.kind;
         relationship.label = given.label;
-        for (const std::string* end : {&relationship.source, &relationship.target})
+        for (const model::SharedText* end : {&relationship.source, &relationship.target})
             if (!listed.contains(*end) && extra.insert(*end).second) view_elements.push_back(*end);
         import.relationships.push_back(std::move(relationship));
     }

@@ -6,6 +6,7 @@
 #include "base/json/record.hpp"
 #include "core/code/language.hpp"
 #include "core/merge/import_result.hpp"
+#include "core/model/text_pool.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -55,21 +56,24 @@ struct Definition {
     friend bool operator==(const Definition&, const Definition&) = default;
 };
 
+// Pooled names, as a variable's use has: Go's sources make 600,000 calls of far fewer names.
 struct CallSite {
     std::optional<std::size_t> caller;
-    std::string name;
+    model::PooledText name;
     // The identifier before ".", "?.", "::", "->" or ":" ("?" when there is none, as after ")").
-    std::optional<std::string> receiver;
+    std::optional<model::PooledText> receiver;
     // A class or type named (object creation, type use), linked as a use and never a call.
     bool is_type_reference = false;
 
     friend bool operator==(const CallSite&, const CallSite&) = default;
 };
 
+// Pooled names: a scan keeps a million of these until the model is linked (Go's sources), over
+// a few thousand distinct names, and owned copies of both texts made them nearly 90 bytes each.
 struct VariableUse {
-    std::string name;
+    model::PooledText name;
     // Last segment of the object text of a member access ("self", "config"); none for a bare name.
-    std::optional<std::string> qualifier;
+    std::optional<model::PooledText> qualifier;
     std::uint64_t function_index = 0;
     bool is_write = false;
 

@@ -151,10 +151,11 @@ public:
 
     merge::ImportResult build() {
         resolve_imports_bases_owners(index_);
-        make_elements();
-        set_parents();
+        make_ids();
         rank_ids();
         link();
+        make_elements();
+        set_parents();
         release_index();
         make_relationships();
         stats_.files = module_elements_.size();
@@ -189,60 +190,27 @@ private:
         return out;
     }
 
-    void make_elements() {
-        model::Element package;
-        package.id = package_id();
-        package.kind = vocabulary::ElementKind::code_package;
-        package.name = name_;
-        package.description = fmt::format("Source code: {} files.", index_.files.size());
-        for (const auto& [language, count] : stats_.languages) {
-            if (!package.technology.empty()) package.technology += ", ";
-            package.technology += language;
-        }
-        result_.elements.push_back(std::move(package));
-
+    // Every element's id in the elements' order (the package, the directories, then each module
+    // before its definitions), ahead of the elements themselves: linking needs only the ids'
+    // ranks, and the elements are made once the files' calls and uses, which linking lets go
+    // of, no longer stand beside them.
+    void make_ids() {
+        ids_.push_back(package_id());
         for (const auto& file : index_.files)
             if (const auto directory = directory_of(file.path); !directory.empty()) directories_.emplace(directory);
-        for (const std::string& directory : directories_) {
-            std::optional<std::string> above;
-            for (auto cut = directory.rfind('/'); cut != std::string::npos && !above;
-                 cut = cut == 0 ? std::string::npos : directory.rfind('/', cut - 1)) {
-                if (directories_.contains(directory.substr(0, cut))) above = directory.substr(0, cut);
-            }
-            model::Element element;
-            element.id = fmt::format("src:{}/{}", slug_, directory);
-            element.kind = vocabulary::ElementKind::code_package;
-            element.name = above ? directory.substr(above->size() + 1) : directory;
-            element.parent = above ? fmt::format("src:{}/{}", slug_, *above) : package_id();
-            element.properties[std::string(model::kCodePath)] = directory;
-            result_.elements.push_back(std::move(element));
-        }
+        for (const std::string& directory : directories_) ids_.push_back(fmt::format("src:{}/{}", slug_, directory));
 
         std::size_t definitions = 0;
         for (const FileIndex& file : index_.files) definitions += file.definitions.size();
         // Exactly what is pushed below, so that the ids stay where they are: taken_ holds views of them.
-        result_.elements.reserve(result_.elements.size() + index_.files.size() + definitions);
+        ids_.reserve(ids_.size() + index_.files.size() + definitions);
         module_elements_.reserve(index_.files.size());
         for (std::uint64_t f = 0; f < index_.files.size(); ++f) {
             const FileIndex& file = index_.files[f];
-            const std::string language = language_display_name(file.language);
-            model::Element module;
-            module.id = fmt::format("src:{}/{}", slug_, file.path);
-            module.kind = vocabulary::ElementKind::code_module;
-            const auto slash = file.path.rfind('/');
-            module.name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
-            const auto directory = directory_of(file.path);
-            module.parent = directory.empty() ? package_id() : fmt::format("src:{}/{}", slug_, directory);
-            module.technology = language;
-            module.properties[std::string(model::kCodePath)] = file.path;
-            module.properties[std::string(model::kCodeLines)] = std::to_string(file.line_count);
-            if (file.package) module.properties[std::string(model::kCodeNamespace)] = *file.package;
-            module_elements_.push_back(static_cast<std::uint32_t>(result_.elements.size()));
-            result_.elements.push_back(std::move(module));
-
+            module_elements_.push_back(static_cast<std::uint32_t>(ids_.size()));
+            ids_.push_back(fmt::format("src:{}/{}", slug_, file.path));
             for (std::uint64_t d = 0; d < file.definitions.size(); ++d) {
-                const Definition& definition = file.definitions[d];
-                std::string id = fmt::format("{}#{}", module_id(f), qualified_name({f, d}));
+                std::string id = fmt::format("{}#{}", ids_[module_element(f)], qualified_name({f, d}));
                 if (taken_.contains(id)) {
                     for (std::uint32_t counter = 2;; ++counter) {
                         std::string next = fmt::format("{}~{}", id, counter);
@@ -252,8 +220,61 @@ private:
                         }
                     }
                 }
+                ids_.push_back(std::move(id));
+                taken_.insert(ids_.back());
+            }
+        }
+        let_go(taken_);
+    }
+
+    void make_elements() {
+        result_.elements.reserve(ids_.size());
+        std::size_t at = 0;
+        model::Element package;
+        package.id = std::move(ids_[at++]);
+        package.kind = vocabulary::ElementKind::code_package;
+        package.name = name_;
+        package.description = fmt::format("Source code: {} files.", index_.files.size());
+        for (const auto& [language, count] : stats_.languages) {
+            if (!package.technology.empty()) package.technology += ", ";
+            package.technology += language;
+        }
+        result_.elements.push_back(std::move(package));
+
+        for (const std::string& directory : directories_) {
+            std::optional<std::string> above;
+            for (auto cut = directory.rfind('/'); cut != std::string::npos && !above;
+                 cut = cut == 0 ? std::string::npos : directory.rfind('/', cut - 1)) {
+                if (directories_.contains(directory.substr(0, cut))) above = directory.substr(0, cut);
+            }
+            model::Element element;
+            element.id = std::move(ids_[at++]);
+            element.kind = vocabulary::ElementKind::code_package;
+            element.name = above ? directory.substr(above->size() + 1) : directory;
+            element.parent = above ? fmt::format("src:{}/{}", slug_, *above) : package_id();
+            element.properties[std::string(model::kCodePath)] = directory;
+            result_.elements.push_back(std::move(element));
+        }
+
+        for (std::uint64_t f = 0; f < index_.files.size(); ++f) {
+            const FileIndex& file = index_.files[f];
+            const std::string language = language_display_name(file.language);
+            model::Element module;
+            module.id = std::move(ids_[at++]);
+            module.kind = vocabulary::ElementKind::code_module;
+            const auto slash = file.path.rfind('/');
+            module.name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+            const auto directory = directory_of(file.path);
+            module.parent = directory.empty() ? package_id() : fmt::format("src:{}/{}", slug_, directory);
+            module.technology = language;
+            module.properties[std::string(model::kCodePath)] = file.path;
+            module.properties[std::string(model::kCodeLines)] = std::to_string(file.line_count);
+            if (file.package) module.properties[std::string(model::kCodeNamespace)] = *file.package;
+            result_.elements.push_back(std::move(module));
+
+            for (const Definition& definition : file.definitions) {
                 model::Element element;
-                element.id = std::move(id);
+                element.id = std::move(ids_[at++]);
                 switch (definition.category) {
                 case DefinitionCategory::class_like:
                     element.kind = vocabulary::ElementKind::code_class;
@@ -277,10 +298,9 @@ private:
                 element.properties[std::string(model::kCodeKind)] = definition.kind;
                 element.properties[std::string(model::kCodeSignature)] = definition.signature;
                 result_.elements.push_back(std::move(element));
-                taken_.insert(result_.elements.back().id);
             }
         }
-        let_go(taken_);
+        let_go(ids_);
     }
 
     void set_parents() {
@@ -302,15 +322,14 @@ private:
     // were keyed by the ids themselves. Ranks also sort as the ids do. Each rank's representative
     // is its first element, whose module the calls between files count for.
     void rank_ids() {
-        const std::size_t first = module_elements_.empty() ? result_.elements.size() : module_elements_.front();
-        std::vector<std::uint32_t> order(result_.elements.size() - first);
+        const std::size_t first = module_elements_.empty() ? ids_.size() : module_elements_.front();
+        std::vector<std::uint32_t> order(ids_.size() - first);
         std::iota(order.begin(), order.end(), static_cast<std::uint32_t>(first));
-        std::ranges::stable_sort(order, {}, [&](std::uint32_t at) -> std::string_view { return result_.elements[at].id; });
-        ranks_.assign(result_.elements.size(), 0);
+        std::ranges::stable_sort(order, {}, [&](std::uint32_t at) -> std::string_view { return ids_[at]; });
+        ranks_.assign(ids_.size(), 0);
         representatives_.clear();
         for (const std::uint32_t at : order) {
-            if (representatives_.empty() || result_.elements[representatives_.back()].id != result_.elements[at].id)
-                representatives_.push_back(at);
+            if (representatives_.empty() || ids_[representatives_.back()] != ids_[at]) representatives_.push_back(at);
             ranks_[at] = static_cast<std::uint32_t>(representatives_.size() - 1);
         }
     }
@@ -383,7 +402,7 @@ private:
 
     // A name after a qualifier: a receiver word means the user's own class, a class name that class;
     // anything else is taken for a module alias, and failing that for the one member of that name.
-    std::vector<DefinitionKey> qualified_targets(std::uint64_t f, const std::string& qualifier, const std::string& name,
+    std::vector<DefinitionKey> qualified_targets(std::uint64_t f, std::string_view qualifier, std::string_view name,
                                                  DefinitionCategory category, std::optional<DefinitionKey> own_class,
                                                  const std::vector<DefinitionKey>& candidates,
                                                  const std::function<bool(DefinitionKey)>& is_member) {
@@ -506,6 +525,9 @@ private:
         let_go(single_members_);
         for (const auto& [derived, bases] : index_.inheritance)
             for (const DefinitionKey& base : bases) record_link(RelKind::extends, element_of(derived), element_of(base));
+        // The calls and uses were the largest part of the files (some 150 MB in Go's sources):
+        // their pages go back before the elements' list, one large block, is asked for.
+        release_free_memory();
     }
 
     // The files, the name maps and what linking worked out are of no use once every link is
@@ -560,7 +582,13 @@ private:
         return merged;
     }
 
-    const std::string& id_of_rank(std::uint32_t rank) const { return result_.elements[representatives_[rank]].id; }
+    // One shared text for each rank's id, made when a line first names it: the lines hold
+    // references to it, not copies (a million lines between 200,000 ids in Go's sources).
+    const model::SharedText& id_of_rank(std::uint32_t rank) {
+        model::SharedText& id = rank_ids_[rank];
+        if (id.empty()) id = result_.elements[representatives_[rank]].id;
+        return id;
+    }
 
     void make_relationships() {
         std::ranges::sort(links_);
@@ -569,6 +597,9 @@ private:
         for (std::size_t at = 0; at < links_.size(); ++at)
             if (at == 0 || links_[at] != links_[at - 1]) ++distinct;
         result_.relationships.reserve(distinct + file_calls.size());
+        rank_ids_.resize(representatives_.size());
+        // One text for every import line's label (600,000 of them in Go's sources).
+        const model::SharedText imports("imports");
         for (std::size_t at = 0; at < links_.size();) {
             const Link link = links_[at];
             std::size_t end = at + 1;
@@ -579,7 +610,7 @@ private:
             relationship.source = id_of_rank(link.source);
             relationship.target = id_of_rank(link.target);
             relationship.kind = link.kind;
-            if (link.kind == RelKind::depends_on) relationship.label = "imports";
+            if (link.kind == RelKind::depends_on) relationship.label = imports;
             if (count > 1) relationship.properties[std::string(model::kCodeCount)] = std::to_string(count);
             result_.relationships.push_back(std::move(relationship));
         }
@@ -594,6 +625,7 @@ private:
             relationship.properties[std::string(model::kCodeCount)] = std::to_string(calls.count);
             result_.relationships.push_back(std::move(relationship));
         }
+        let_go(rank_ids_);
     }
 
     void make_view() {
@@ -625,8 +657,11 @@ private:
     // The definition ids given so far, as views of the elements' ids (which the elements' reserved
     // room keeps in place), while the elements are made.
     std::unordered_set<std::string_view> taken_;
+    // Each element's id until the elements are made.
+    std::vector<std::string> ids_;
     std::vector<std::uint32_t> ranks_;
     std::vector<std::uint32_t> representatives_;
+    std::vector<model::SharedText> rank_ids_;
     std::vector<Link> links_;
     std::unordered_map<const std::vector<DefinitionKey>*, std::vector<DefinitionKey>> free_functions_;
     std::unordered_map<const std::vector<DefinitionKey>*, UnownedVariables> unowned_variables_;

@@ -317,9 +317,9 @@ void find_shared_variable_uses(FileIndex& file, const UseCandidates& candidates,
     for (auto candidate = candidates.rbegin(); candidate != candidates.rend(); ++candidate) {
         const std::string_view name = source.substr(candidate->name_start, candidate->name_size);
         if (!is_shared(*candidate)) continue;
-        std::optional<std::string> qualifier;
+        std::optional<model::PooledText> qualifier;
         if (candidate->has_qualifier) qualifier.emplace(source.substr(candidate->qualifier_start, candidate->qualifier_size));
-        file.variable_uses.push_back({std::string(name), std::move(qualifier), candidate->function_index, candidate->is_write});
+        file.variable_uses.push_back({model::PooledText(name), qualifier, candidate->function_index, candidate->is_write});
     }
 }
 

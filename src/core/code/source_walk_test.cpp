@@ -291,7 +291,7 @@ TEST(SharedVariables, RecordsReadsAndWritesInsideFunctions) {
         find_shared_variable_uses(files[0], candidates, c.source, names);
         std::vector<std::string> uses;
         for (const auto& use : files[0].variable_uses) {
-            uses.push_back(fmt::format("{}{} {} in {}", use.qualifier ? *use.qualifier + "." : "", use.name,
+            uses.push_back(fmt::format("{}{} {} in {}", use.qualifier ? *use.qualifier + "." : "", use.name.view(),
                                        use.is_write ? "w" : "r", files[0].definitions[use.function_index].name));
         }
         std::ranges::sort(uses);

@@ -42,10 +42,7 @@ void move_tree_ids(merge::ImportResult& import, std::string_view from, std::stri
         move_id(element.id, from_package, to_package);
         if (element.parent) move_id(*element.parent, from_package, to_package);
     }
-    for (auto& relationship : import.relationships) {
-        move_id(relationship.source, from_package, to_package);
-        move_id(relationship.target, from_package, to_package);
-    }
+    merge::rename_line_ends(import.relationships, [&](std::string& id) { move_id(id, from_package, to_package); });
     for (auto& id : import.scope_ids) move_id(id, from_package, to_package);
     for (auto& view : import.views) {
         if (view.id == std::string(kViewPrefix) + std::string(from))

@@ -1,6 +1,33 @@
 #include "core/merge/import_result.hpp"
 
+#include <unordered_map>
+
 namespace quav::core::merge {
+
+void rename_line_ends(std::vector<ImportRelationship>& lines, const std::function<void(std::string&)>& rename) {
+    // Keyed by the bytes' address, which a shared text's copies have in common; the old text is
+    // held beside its new one, so that no new text is made where an old one's bytes were.
+    std::unordered_map<const char*, std::pair<model::SharedText, model::SharedText>> renamed;
+    const auto rename_end = [&](model::SharedText& end) {
+        if (end.empty()) {
+            std::string id;
+            rename(id);
+            if (!id.empty()) end = id;
+            return;
+        }
+        auto [at, fresh] = renamed.try_emplace(end.data());
+        if (fresh) {
+            std::string id = end;
+            rename(id);
+            at->second = {end, id == end.view() ? end : model::SharedText(id)};
+        }
+        end = at->second.second;
+    };
+    for (ImportRelationship& line : lines) {
+        rename_end(line.source);
+        rename_end(line.target);
+    }
+}
 
 const base::json::RecordDesc& json_record(const ImportRelationship*) {
     using base::json::Need;

@@ -8,21 +8,26 @@
 
 #include "base/json/record.hpp"
 #include "core/model/element.hpp"
+#include "core/model/shared_text.hpp"
 #include "core/model/view.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace quav::core::merge {
 
+// A source delivers its lines by the hundred thousand, between far fewer elements and with few
+// distinct labels: the texts are shared, so a line that names an element or a label already
+// named holds a reference, not a copy, and a text a line leaves empty costs nothing.
 struct ImportRelationship {
-    std::string source;
-    std::string target;
-    std::string label;
-    std::string technology;
+    model::SharedText source;
+    model::SharedText target;
+    model::SharedText label;
+    model::SharedText technology;
     base::json::TextMap properties;
     vocabulary::RelKind kind = vocabulary::RelKind::uses;
 
@@ -65,6 +70,11 @@ struct ImportResult {
 
     friend bool operator==(const ImportResult&, const ImportResult&) = default;
 };
+
+// Passes each distinct end of the lines to `rename`, which changes the id it is given or leaves
+// it, once per text: lines that shared an end share the renamed one, where renaming end by end
+// would give each line copies of its own.
+void rename_line_ends(std::vector<ImportRelationship>& lines, const std::function<void(std::string&)>& rename);
 
 const base::json::RecordDesc& json_record(const ImportRelationship*);
 const base::json::RecordDesc& json_record(const ImportViewSpec*);

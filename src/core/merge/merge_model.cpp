@@ -47,6 +47,9 @@ constexpr std::string_view kLineageKeys[] = {model::kLineageInputs, model::kLine
 void restitch(const IdMap& stitches, std::string& id) {
     if (auto to = stitches.find(id); to != stitches.end()) id = to->second;
 }
+void restitch(const IdMap& stitches, model::SharedText& id) {
+    if (auto to = stitches.find(id.view()); to != stitches.end()) id = to->second;
+}
 
 // "a , b" comes back as "a,b" even when nothing was stitched: these lists are written by one rule.
 // The list is written into `rewritten` first and copied back only when it changed: a re-sync's
