@@ -2,6 +2,7 @@
 
 #include "core/code/grammar.hpp"
 
+#include <algorithm>
 #include <array>
 #include <initializer_list>
 #include <optional>
@@ -33,6 +34,18 @@ struct KindTags::Symbols {
              method_declaration = 0;
     TSFieldId field = 0;
     std::uint32_t type_capture = 0, reference_type_capture = 0;
+    // JavaScript.
+    TSSymbol comment = 0, method_definition = 0, property_identifier = 0, class_ = 0, class_declaration = 0,
+             function_expression = 0, function_declaration_js = 0, generator_function = 0,
+             generator_function_declaration = 0, lexical_declaration = 0, variable_declaration = 0,
+             variable_declarator = 0, arrow_function = 0, assignment_expression = 0, member_expression = 0, pair = 0,
+             call_expression_js = 0, new_expression = 0, export_statement = 0, program = 0, field_definition = 0,
+             this_ = 0;
+    std::array<TSSymbol, 8> constant_values{};
+    TSFieldId value = 0, right = 0, key = 0, property = 0, arguments = 0, constructor = 0, declaration = 0,
+              object_js = 0, left_js = 0;
+    std::uint32_t doc_capture = 0, method_capture = 0, class_capture_js = 0, function_capture_js = 0,
+                  reference_class_capture = 0, constant_capture_js = 0;
 };
 
 namespace {
@@ -66,16 +79,20 @@ struct Lookup {
 class Emitter {
 public:
     explicit Emitter(TagCollector& collector) : collector_(collector) {}
-    void emit(std::uint32_t pattern, std::initializer_list<std::pair<TSNode, std::uint32_t>> captures) {
-        std::array<TSQueryCapture, 4> list{};
-        std::uint16_t count = 0;
-        for (const auto& [node, capture] : captures) list[count++] = TSQueryCapture{node, capture};
-        const TSQueryMatch match{next_id_++, static_cast<std::uint16_t>(pattern), count, list.data()};
+    // The docs, when given, are the match's first captures.
+    void emit(std::uint32_t pattern, std::initializer_list<std::pair<TSNode, std::uint32_t>> captures,
+              std::span<const TSNode> docs = {}, std::uint32_t doc_capture = 0) {
+        list_.clear();
+        for (const TSNode doc : docs) list_.push_back(TSQueryCapture{doc, doc_capture});
+        for (const auto& [node, capture] : captures) list_.push_back(TSQueryCapture{node, capture});
+        const TSQueryMatch match{next_id_++, static_cast<std::uint16_t>(pattern), static_cast<std::uint16_t>(list_.size()),
+                                 list_.data()};
         collector_.add(match);
     }
 
 private:
     TagCollector& collector_;
+    std::vector<TSQueryCapture> list_;
     std::uint32_t next_id_ = 0;
 };
 
@@ -92,17 +109,33 @@ void each_child(TSTreeCursor& cursor, TSNode node, Visit&& visit) {
     while (ts_tree_cursor_goto_next_sibling(&cursor));
 }
 
+// The comments right before a node among its parent's children, for the patterns whose
+// "(comment)* @doc ." runs before the node: a match of such a pattern takes the run of comment
+// siblings that no other named node breaks, once the sibling right before the node (named or
+// not) is a comment, the longest of the states that skip comments being the one kept. Only the
+// comments on unbroken lines above the definition are left of them later, by the collector.
+struct Siblings {
+    std::vector<TSNode> comments;
+    bool previous_is_comment = false;
+};
+
 // The nodes of the tree in the order the cursor enters them, each with the line of its
-// ancestors (the root first).
+// ancestors (the root first) and what its earlier siblings were.
 template <class Visit>
-void walk_tree(TSNode root, Visit&& visit) {
+void walk_tree(TSNode root, TSSymbol comment, Visit&& visit) {
     std::vector<TSNode> ancestors;
+    std::vector<Siblings> levels(1);
     TSTreeCursor cursor = ts_tree_cursor_new(root);
     for (;;) {
         const TSNode node = ts_tree_cursor_current_node(&cursor);
-        visit(node, std::span<const TSNode>(ancestors));
+        visit(node, std::span<const TSNode>(ancestors), std::as_const(levels.back()));
+        Siblings& here = levels.back();
+        here.previous_is_comment = comment != 0 && ts_node_symbol(node) == comment;
+        if (here.previous_is_comment) here.comments.push_back(node);
+        else if (ts_node_is_named(node)) here.comments.clear();
         if (ts_tree_cursor_goto_first_child(&cursor)) {
             ancestors.push_back(node);
+            levels.emplace_back();
             continue;
         }
         bool more = true;
@@ -112,6 +145,7 @@ void walk_tree(TSNode root, Visit&& visit) {
                 break;
             }
             ancestors.pop_back();
+            levels.pop_back();
         }
         if (!more) break;
     }
@@ -131,7 +165,7 @@ TSNode above(std::span<const TSNode> ancestors, std::size_t steps) {
 //   v1 (class_definition body: (block (expression_statement (assignment left: (identifier) @field))))
 //   v2 ((assignment left: (attribute object: (identifier) @_self attribute: (identifier) @field)) ...)
 void python_matches(const Symbols& s, TSNode root, Emitter& out) {
-    walk_tree(root, [&](TSNode node, std::span<const TSNode> ancestors) {
+    walk_tree(root, 0, [&](TSNode node, std::span<const TSNode> ancestors, const Siblings&) {
         const TSSymbol kind = ts_node_symbol(node);
         if (kind == s.assignment) {
             const TSNode left = child_in(node, s.left);
@@ -191,7 +225,7 @@ bool go_matches(const Symbols& s, TSNode root, Emitter& out) {
         const TSNode member = child_in(selector, s.field);
         if (is(member, s.field_identifier)) out.emit(s.tags + 2, {{call, s.call_capture}, {member, s.name_capture}});
     };
-    walk_tree(root, [&](TSNode node, std::span<const TSNode> ancestors) {
+    walk_tree(root, 0, [&](TSNode node, std::span<const TSNode> ancestors, const Siblings&) {
         const TSSymbol kind = ts_node_symbol(node);
         if (kind == s.type_identifier) {
             out.emit(s.tags + 4, {{node, s.name_capture}, {node, s.reference_type_capture}});
@@ -222,6 +256,116 @@ bool go_matches(const Symbols& s, TSNode root, Emitter& out) {
     return deep_declaration;
 }
 
+
+// JavaScript's tags text, then its variable patterns (the "(comment)* @doc ." of 0 to 4 stands
+// before the node named, and those patterns start nowhere under an ERROR node):
+//   0 doc (method_definition name: (property_identifier) @name) @definition.method, not "constructor"
+//   1 doc [(class name: (_) @name) (class_declaration name: (_) @name)] @definition.class
+//   2 doc [(function_expression | function_declaration | generator_function |
+//          generator_function_declaration name: (identifier) @name)] @definition.function
+//   3, 4 doc (lexical_declaration | variable_declaration (variable_declarator name: (identifier) @name
+//          value: [(arrow_function) (function_expression)]) @definition.function)
+//   5 (assignment_expression left: [(identifier) @name (member_expression property: (property_identifier) @name)]
+//        right: [(arrow_function) (function_expression)]) @definition.function
+//   6 (pair key: (property_identifier) @name value: [(arrow_function) (function_expression)]) @definition.function
+//   7 (call_expression function: (identifier) @name) @reference.call, not "require"
+//   8 (call_expression function: (member_expression property: (property_identifier) @name)
+//        arguments: (_) @reference.call)
+//   9 (new_expression constructor: (_) @name) @reference.class
+//   10 (export_statement value: (assignment_expression left: (identifier) @name right: ([...]))) @definition.constant
+//   v0, v1 (program (lexical_declaration | variable_declaration (variable_declarator name: (identifier) @var)))
+//   v2 (program (export_statement declaration: (lexical_declaration (variable_declarator name: (identifier) @var))))
+//   v3 (field_definition property: (property_identifier) @field)
+//   v4 (assignment_expression left: (member_expression object: (this) property: (property_identifier) @field))
+void javascript_matches(const Symbols& s, TSNode root, Emitter& out) {
+    TSTreeCursor children = ts_tree_cursor_new(root);
+    const auto is_function_value = [&](TSNode value) { return is(value, s.arrow_function) || is(value, s.function_expression); };
+    // A named node that is no ERROR, as "(_)" asks.
+    const auto is_named_node = [](TSNode node) {
+        return !ts_node_is_null(node) && ts_node_is_named(node) && ts_node_symbol(node) != static_cast<TSSymbol>(-1);
+    };
+    std::vector<TSNode> docs;
+    walk_tree(root, s.comment, [&](TSNode node, std::span<const TSNode> ancestors, const Siblings& siblings) {
+        const TSSymbol kind = ts_node_symbol(node);
+        const TSNode parent = above(ancestors, 0);
+        const bool may_have_docs = !ts_node_is_null(parent) && ts_node_symbol(parent) != static_cast<TSSymbol>(-1);
+        docs.clear();
+        if (may_have_docs && siblings.previous_is_comment) docs = siblings.comments;
+        if (kind == s.method_definition) {
+            const TSNode name = child_in(node, s.name);
+            if (may_have_docs && is(name, s.property_identifier))
+                out.emit(s.tags + 0, {{node, s.method_capture}, {name, s.name_capture}}, docs, s.doc_capture);
+        } else if (kind == s.class_ || kind == s.class_declaration) {
+            const TSNode name = child_in(node, s.name);
+            if (may_have_docs && is_named_node(name))
+                out.emit(s.tags + 1, {{name, s.name_capture}, {node, s.class_capture_js}}, docs, s.doc_capture);
+        } else if (kind == s.function_expression || kind == s.function_declaration_js || kind == s.generator_function ||
+                   kind == s.generator_function_declaration) {
+            const TSNode name = child_in(node, s.name);
+            if (may_have_docs && is(name, s.identifier))
+                out.emit(s.tags + 2, {{name, s.name_capture}, {node, s.function_capture_js}}, docs, s.doc_capture);
+        } else if (kind == s.lexical_declaration || kind == s.variable_declaration) {
+            const bool lexical = kind == s.lexical_declaration;
+            const bool at_top = is(parent, s.program);
+            const bool exported = lexical && is(parent, s.export_statement) && is(above(ancestors, 1), s.program) &&
+                                  ts_node_eq(child_in(parent, s.declaration), node);
+            each_child(children, node, [&](TSNode declarator, TSFieldId) {
+                if (!is(declarator, s.variable_declarator)) return;
+                const TSNode name = child_in(declarator, s.name);
+                if (!is(name, s.identifier)) return;
+                if (may_have_docs && is_function_value(child_in(declarator, s.value)))
+                    out.emit(s.tags + (lexical ? 3 : 4), {{declarator, s.function_capture_js}, {name, s.name_capture}},
+                             docs, s.doc_capture);
+                if (at_top) out.emit(s.trailing + (lexical ? 0 : 1), {{name, s.var_capture}});
+                if (exported) out.emit(s.trailing + 2, {{name, s.var_capture}});
+            });
+        } else if (kind == s.assignment_expression) {
+            const TSNode left = child_in(node, s.left_js);
+            if (is_function_value(child_in(node, s.right))) {
+                if (is(left, s.identifier)) {
+                    out.emit(s.tags + 5, {{left, s.name_capture}, {node, s.function_capture_js}});
+                } else if (is(left, s.member_expression)) {
+                    const TSNode property = child_in(left, s.property);
+                    if (is(property, s.property_identifier))
+                        out.emit(s.tags + 5, {{property, s.name_capture}, {node, s.function_capture_js}});
+                }
+            }
+            if (is(left, s.member_expression) && is(child_in(left, s.object_js), s.this_)) {
+                const TSNode property = child_in(left, s.property);
+                if (is(property, s.property_identifier)) out.emit(s.trailing + 4, {{property, s.field_capture}});
+            }
+            if (is(parent, s.export_statement) && ts_node_eq(child_in(parent, s.value), node) && is(left, s.identifier)) {
+                const TSNode right = child_in(node, s.right);
+                if (!ts_node_is_null(right) && std::ranges::find(s.constant_values, ts_node_symbol(right)) != s.constant_values.end())
+                    out.emit(s.tags + 10, {{left, s.name_capture}, {parent, s.constant_capture_js}});
+            }
+        } else if (kind == s.pair) {
+            const TSNode key = child_in(node, s.key);
+            if (is(key, s.property_identifier) && is_function_value(child_in(node, s.value)))
+                out.emit(s.tags + 6, {{key, s.name_capture}, {node, s.function_capture_js}});
+        } else if (kind == s.call_expression_js) {
+            const TSNode function = child_in(node, s.function);
+            if (is(function, s.identifier)) {
+                out.emit(s.tags + 7, {{function, s.name_capture}, {node, s.call_capture}});
+            } else if (is(function, s.member_expression)) {
+                const TSNode property = child_in(function, s.property);
+                const TSNode arguments = child_in(node, s.arguments);
+                if (is(property, s.property_identifier) && is_named_node(arguments))
+                    out.emit(s.tags + 8, {{property, s.name_capture}, {arguments, s.call_capture}});
+            }
+        } else if (kind == s.new_expression) {
+            const TSNode constructor = child_in(node, s.constructor);
+            if (is_named_node(constructor))
+                out.emit(s.tags + 9, {{constructor, s.name_capture}, {node, s.reference_class_capture}});
+        } else if (kind == s.field_definition) {
+            each_child(children, node, [&](TSNode child, TSFieldId field) {
+                if (field == s.property && is(child, s.property_identifier)) out.emit(s.trailing + 3, {{child, s.field_capture}});
+            });
+        }
+    });
+    ts_tree_cursor_delete(&children);
+}
+
 } // namespace
 
 KindTags::~KindTags() {
@@ -229,7 +373,7 @@ KindTags::~KindTags() {
 }
 
 std::unique_ptr<KindTags> KindTags::prepare(Language language, const TagsConfiguration& config) {
-    if (language != Language::python && language != Language::go) return nullptr;
+    if (language != Language::python && language != Language::go && language != Language::javascript) return nullptr;
     const std::uint32_t tags_count = config.trailing_pattern_index() - config.tags_pattern_index();
     const std::uint32_t trailing_count = config.pattern_count() - config.trailing_pattern_index();
     // Neither language has a locals query.
@@ -267,6 +411,49 @@ std::unique_ptr<KindTags> KindTags::prepare(Language language, const TagsConfigu
         s.function_capture = look.capture("definition.function");
         s.self_capture = look.capture("_self");
         s.var_capture = look.capture("var");
+    } else if (language == Language::javascript) {
+        if (tags_count != 11 || trailing_count != 5) return nullptr;
+        s.comment = look.kind("comment");
+        s.method_definition = look.kind("method_definition");
+        s.property_identifier = look.kind("property_identifier");
+        s.class_ = look.kind("class");
+        s.class_declaration = look.kind("class_declaration");
+        s.function_expression = look.kind("function_expression");
+        s.function_declaration_js = look.kind("function_declaration");
+        s.generator_function = look.kind("generator_function");
+        s.generator_function_declaration = look.kind("generator_function_declaration");
+        s.lexical_declaration = look.kind("lexical_declaration");
+        s.variable_declaration = look.kind("variable_declaration");
+        s.variable_declarator = look.kind("variable_declarator");
+        s.arrow_function = look.kind("arrow_function");
+        s.assignment_expression = look.kind("assignment_expression");
+        s.member_expression = look.kind("member_expression");
+        s.pair = look.kind("pair");
+        s.call_expression_js = look.kind("call_expression");
+        s.new_expression = look.kind("new_expression");
+        s.export_statement = look.kind("export_statement");
+        s.program = look.kind("program");
+        s.field_definition = look.kind("field_definition");
+        s.this_ = look.kind("this");
+        const char* values[] = {"number", "string", "identifier", "undefined", "null",
+                                "new_expression", "binary_expression", "call_expression"};
+        for (std::size_t i = 0; i < s.constant_values.size(); ++i) s.constant_values[i] = look.kind(values[i]);
+        s.value = look.field("value");
+        s.right = look.field("right");
+        s.key = look.field("key");
+        s.property = look.field("property");
+        s.arguments = look.field("arguments");
+        s.constructor = look.field("constructor");
+        s.declaration = look.field("declaration");
+        s.object_js = look.field("object");
+        s.left_js = look.field("left");
+        s.doc_capture = look.capture("doc");
+        s.method_capture = look.capture("definition.method");
+        s.class_capture_js = look.capture("definition.class");
+        s.function_capture_js = look.capture("definition.function");
+        s.reference_class_capture = look.capture("reference.class");
+        s.constant_capture_js = look.capture("definition.constant");
+        s.var_capture = look.capture("var");
     } else {
         if (tags_count != 11 || trailing_count != 4) return nullptr;
         s.call_expression = look.kind("call_expression");
@@ -296,6 +483,7 @@ std::vector<Tag> KindTags::generate(TSQueryCursor* cursor, TSNode root, std::str
     Emitter out(collector);
     bool deep = false;
     if (language_ == Language::python) python_matches(*symbols_, root, out);
+    else if (language_ == Language::javascript) javascript_matches(*symbols_, root, out);
     else deep = go_matches(*symbols_, root, out);
     if (top_query_ != nullptr) {
         // The top patterns start at the root's children; held there, the cursor leaves the

@@ -54,6 +54,20 @@ TEST(KindTags, FindWhatTheQueryCursorFinds) {
                        "func f() { (g)(); (a.b)(); x.y.z(); f()(); var q T; _ = q }\n"},
         {Language::go, "package p\n\nfunc a() {\n\tfunc b() {}\n}\n\n// doc\nfunc c( {\n}\ntype T struct { f int\n"},
         {Language::go, "// only a comment\n"},
+        {Language::javascript, "// far\n\n/** Near. */\n// nearer\nfunction f() { return g(1) }\nlet x = 1; // tail\n"
+                               "// next\nconst h = () => 1, k = function named() {}, n = 2;\nvar v = async () => {};\n"
+                               "export const e = 1, ef = () => 0;\nexport let el = 2;\n"},
+        {Language::javascript, "class A extends B {\n  // c\n  constructor() { super(); this.a = 1; this.b = () => 2; }\n"
+                               "  /* m */ m() { this.c.d(); new Foo(); new a.B(); require('x'); }\n  f = 1;\n  #p = 2;\n"
+                               "  static s = 3;\n}\nconst o = { p: () => 1, q: function () {}, r: 2, 's': () => 3 };\n"
+                               "const C = class { get g() {} };\nfunction* gen() {}\n(function* inner() {})();\n"},
+        {Language::javascript, "exports.run = function () {};\nmodule.exports = x;\nexport default class {}\n"
+                               "// doc\nexport function ex() {}\nx = y = () => 1;\nfoo.bar`tpl`;\n"
+                               "export let q; q = 3;\na.b.c = () => {};\n"},
+        {Language::javascript, "// a\nvar m = {}; // b\n// c\nfunction f() {}\n// d\n;\n// e\nfunction g() {}\n"
+                               "// h\n;function k() {}\n/**/ // i\n/* j */ function l() {}\n"},
+        {Language::javascript, "function ok() { g(); }\n// d\nfunction bad( {\n  class K { m() {} }\n"
+                               "// e\nconst z = () => { h(; };\nnew (\n"},
         {Language::go, ""},
     };
     ParseState state;
