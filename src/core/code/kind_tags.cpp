@@ -258,7 +258,8 @@ bool go_matches(const Symbols& s, TSNode root, Emitter& out) {
 
 
 // JavaScript's tags text, then its variable patterns (the "(comment)* @doc ." of 0 to 4 stands
-// before the node named, and those patterns start nowhere under an ERROR node):
+// before the node named; a match that starts at a comment, one of two roots, starts nowhere
+// right under an ERROR node, so there the node comes without its comments):
 //   0 doc (method_definition name: (property_identifier) @name) @definition.method, not "constructor"
 //   1 doc [(class name: (_) @name) (class_declaration name: (_) @name)] @definition.class
 //   2 doc [(function_expression | function_declaration | generator_function |
@@ -291,21 +292,21 @@ void javascript_matches(const Symbols& s, TSNode root, Emitter& out) {
         const bool may_have_docs = !ts_node_is_null(parent) && ts_node_symbol(parent) != static_cast<TSSymbol>(-1);
         docs.clear();
         if (may_have_docs && siblings.previous_is_comment) docs = siblings.comments;
+        const bool lexical = kind == s.lexical_declaration;
         if (kind == s.method_definition) {
             const TSNode name = child_in(node, s.name);
-            if (may_have_docs && is(name, s.property_identifier))
+            if (is(name, s.property_identifier))
                 out.emit(s.tags + 0, {{node, s.method_capture}, {name, s.name_capture}}, docs, s.doc_capture);
         } else if (kind == s.class_ || kind == s.class_declaration) {
             const TSNode name = child_in(node, s.name);
-            if (may_have_docs && is_named_node(name))
+            if (is_named_node(name))
                 out.emit(s.tags + 1, {{name, s.name_capture}, {node, s.class_capture_js}}, docs, s.doc_capture);
         } else if (kind == s.function_expression || kind == s.function_declaration_js || kind == s.generator_function ||
                    kind == s.generator_function_declaration) {
             const TSNode name = child_in(node, s.name);
-            if (may_have_docs && is(name, s.identifier))
+            if (is(name, s.identifier))
                 out.emit(s.tags + 2, {{name, s.name_capture}, {node, s.function_capture_js}}, docs, s.doc_capture);
         } else if (kind == s.lexical_declaration || kind == s.variable_declaration) {
-            const bool lexical = kind == s.lexical_declaration;
             const bool at_top = is(parent, s.program);
             const bool exported = lexical && is(parent, s.export_statement) && is(above(ancestors, 1), s.program) &&
                                   ts_node_eq(child_in(parent, s.declaration), node);
@@ -313,7 +314,7 @@ void javascript_matches(const Symbols& s, TSNode root, Emitter& out) {
                 if (!is(declarator, s.variable_declarator)) return;
                 const TSNode name = child_in(declarator, s.name);
                 if (!is(name, s.identifier)) return;
-                if (may_have_docs && is_function_value(child_in(declarator, s.value)))
+                if (is_function_value(child_in(declarator, s.value)))
                     out.emit(s.tags + (lexical ? 3 : 4), {{declarator, s.function_capture_js}, {name, s.name_capture}},
                              docs, s.doc_capture);
                 if (at_top) out.emit(s.trailing + (lexical ? 0 : 1), {{name, s.var_capture}});

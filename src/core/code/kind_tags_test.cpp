@@ -66,6 +66,8 @@ TEST(KindTags, FindWhatTheQueryCursorFinds) {
                                "export let q; q = 3;\na.b.c = () => {};\n"},
         {Language::javascript, "// a\nvar m = {}; // b\n// c\nfunction f() {}\n// d\n;\n// e\nfunction g() {}\n"
                                "// h\n;function k() {}\n/**/ // i\n/* j */ function l() {}\n"},
+        {Language::javascript, "class E e (s) {}\n}\nmodule.exports = Ext Error {\n  constructor (m) {\n    super(m)\n  }\n\n"
+                               "  // g\n  get name () {\n    return 'E'\n  }\n\n  // s\n  set name (s) {}\n}\n"},
         {Language::javascript, "function ok() { g(); }\n// d\nfunction bad( {\n  class K { m() {} }\n"
                                "// e\nconst z = () => { h(; };\nnew (\n"},
         {Language::go, ""},
