@@ -2,6 +2,8 @@
 // and the code map with its machine-learning marks, as a scan runs them over a downloaded
 // repository's files.
 #include "core/code/code_model.hpp"
+#include "core/code/grammar.hpp"
+#include "core/code/parse_state.hpp"
 #include "core/code/scan_pipeline.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/shared_variables.hpp"
@@ -9,11 +11,45 @@
 #include "core/code/source_walk.hpp"
 #include "fuzz_record.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace {
+
+// The tags and variables a language's walk by kinds finds must be the query cursor's.
+void require_kind_tags_as_cursor(quav::core::code::Language language, std::string_view text) {
+    using namespace quav::core::code;
+    static ParseState state;
+    const PreparedLanguage& prepared = prepare_language(state, language);
+    if (!prepared.tags || !prepared.kind_tags) return;
+    if (!ts_parser_set_language(state.parser, grammar_for(language))) return;
+    TSTree* tree = ts_parser_parse_string(state.parser, nullptr, text.data(), static_cast<std::uint32_t>(text.size()));
+    if (tree == nullptr) return;
+    const TSNode root = ts_tree_root_node(tree);
+    std::vector<TrailingCapture> by_cursor;
+    std::vector<TrailingCapture> by_kind;
+    const auto cursor_tags = prepared.tags->generate(state.cursor, root, text, &by_cursor);
+    const auto kind_tags = prepared.kind_tags->generate(state.cursor, root, text, &by_kind);
+    const auto same_tag = [](const Tag& a, const Tag& b) {
+        return a.start_byte == b.start_byte && a.end_byte == b.end_byte && a.name_start == b.name_start &&
+               a.name_end == b.name_end && a.is_definition == b.is_definition && a.syntax_type == b.syntax_type &&
+               a.docs == b.docs;
+    };
+    quav::fuzz::require(std::ranges::equal(cursor_tags, kind_tags, same_tag), "tags by kinds unlike the cursor's");
+    std::ranges::stable_sort(by_cursor, {}, &TrailingCapture::pattern);
+    std::ranges::stable_sort(by_kind, {}, &TrailingCapture::pattern);
+    const auto same_capture = [](const TrailingCapture& a, const TrailingCapture& b) {
+        return a.pattern == b.pattern && a.capture.index == b.capture.index && ts_node_eq(a.capture.node, b.capture.node);
+    };
+    quav::fuzz::require(std::ranges::equal(by_cursor, by_kind, same_capture), "variables by kinds unlike the cursor's");
+    ts_tree_delete(tree);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace quav::core::code;
@@ -35,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 "a variable's signature that keeps its value");
         }
     }
+    require_kind_tags_as_cursor(language, text);
     UseCandidates candidates;
     auto index = parse_source_file(context, "fuzz", language, text, &candidates);
     if (!index) return 0;

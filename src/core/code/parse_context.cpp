@@ -107,6 +107,7 @@ const PreparedLanguage& prepare_language(ParseState& state, Language language) {
         slot->tags = TagsConfiguration::build(grammar, whole, locals, variables);
         if (slot->tags) {
             slot->variables_in_tags = true;
+            slot->kind_tags = KindTags::prepare(language, *slot->tags);
             return *slot;
         }
     }

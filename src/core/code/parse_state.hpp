@@ -1,6 +1,7 @@
 // What a ParseContext holds; included only by the files of the walk.
 #pragma once
 
+#include "core/code/kind_tags.hpp"
 #include "core/code/language.hpp"
 #include "core/code/tagging.hpp"
 
@@ -24,6 +25,9 @@ struct PreparedLanguage {
     // The variable patterns ride in the tags query as its trailing patterns: the tree is walked
     // by one query cursor instead of two, the second having cost as much as the first.
     bool variables_in_tags = false;
+    // The tags and variables found by the nodes' kinds, for the languages that have such a walk
+    // and only with the variables in the tags; else null.
+    std::unique_ptr<KindTags> kind_tags;
     // Each variable pattern on its own; empty when they are joined.
     std::vector<VariableQuery> variables;
     // The patterns as one query, its pattern i being the language's pattern i: one pass over the

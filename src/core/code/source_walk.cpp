@@ -137,12 +137,14 @@ bool is_statement_container(std::string_view kind) {
     return std::ranges::find(kContainers, kind) != std::end(kContainers);
 }
 
-void add_tag_definitions(const TagsConfiguration& tags, ParseState& state, TSTree* tree, Language language,
+void add_tag_definitions(const PreparedLanguage& prepared, ParseState& state, TSTree* tree, Language language,
                          std::string_view text, FileIndex& index, std::vector<PendingReference>& references,
                          std::vector<TrailingCapture>* variables, std::vector<TSNode>& function_nodes) {
     const TSNode root = ts_tree_root_node(tree);
     const LineFeeds lines(text);
-    for (const Tag& tag : tags.generate(state.cursor, root, text, variables)) {
+    const std::vector<Tag> tags = prepared.kind_tags ? prepared.kind_tags->generate(state.cursor, root, text, variables)
+                                                     : prepared.tags->generate(state.cursor, root, text, variables);
+    for (const Tag& tag : tags) {
         if (tag.name_end <= tag.name_start || tag.name_end > text.size() || !is_character_boundary(text, tag.name_start) ||
             !is_character_boundary(text, tag.name_end))
             continue;
@@ -608,14 +610,14 @@ std::optional<FileIndex> parse_source_file(ParseContext& context, std::string_vi
         // from the patterns run one by one: a cursor keeps each pattern's own matches in the
         // order it would give them alone.
         std::vector<TrailingCapture> variables;
-        add_tag_definitions(*prepared.tags, state, tree, language, text, index, references, &variables, function_nodes);
+        add_tag_definitions(prepared, state, tree, language, text, index, references, &variables, function_nodes);
         std::ranges::stable_sort(variables, {}, &TrailingCapture::pattern);
         for (const auto& each : variables)
             add_variable_definition(prepared.tags->capture_name(each.capture.index), each.capture,
                                     ts_tree_root_node(tree), text, language, index);
     } else {
         if (prepared.tags)
-            add_tag_definitions(*prepared.tags, state, tree, language, text, index, references, nullptr, function_nodes);
+            add_tag_definitions(prepared, state, tree, language, text, index, references, nullptr, function_nodes);
         add_variable_definitions(prepared, tree, text, language, index);
     }
 

@@ -95,19 +95,6 @@ bool holds(const TextPredicate& predicate, std::string_view value, const TSQuery
     return true;
 }
 
-struct LocalScope {
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    bool inherits = true;
-    std::vector<std::string_view> names;
-};
-
-struct QueuedTag {
-    Tag tag;
-    std::uint32_t pattern = 0;
-    bool ignored = false;
-};
-
 } // namespace
 
 std::string_view node_text(TSNode node, std::string_view text) {
@@ -177,6 +164,8 @@ std::unique_ptr<TagsConfiguration> TagsConfiguration::build(const TSLanguage* gr
 
     std::unique_ptr<TagsConfiguration> config(new TagsConfiguration());
     config->query_ = query;
+    config->source_ = std::move(source);
+    config->grammar_ = grammar;
     const std::uint32_t pattern_count = ts_query_pattern_count(query);
     config->tags_pattern_index_ = pattern_count;
     for (std::uint32_t pattern = 0; pattern < pattern_count; ++pattern) {
@@ -243,132 +232,162 @@ std::string_view TagsConfiguration::capture_name(std::uint32_t id) const {
 
 std::vector<Tag> TagsConfiguration::generate(TSQueryCursor* cursor, TSNode root, std::string_view text,
                                              std::vector<TrailingCapture>* trailing) const {
-    std::vector<LocalScope> scopes{{0, static_cast<std::uint32_t>(text.size()), false, {}}};
-    // Kept sorted by the name range (end, then start), which is also the order tags come out.
-    std::vector<QueuedTag> queue;
-
+    TagCollector collector(*this, text, trailing);
     ts_query_cursor_exec(cursor, query_, root);
     TSQueryMatch match;
-    while (ts_query_cursor_next_match(cursor, &match)) {
-        const TagPattern& info = patterns_[match.pattern_index];
-        if (!predicates_hold(info.predicates, match, text)) continue;
-        if (match.pattern_index >= trailing_pattern_index_) {
-            if (trailing == nullptr) continue;
-            for (std::uint16_t i = 0; i < match.capture_count; ++i)
-                trailing->push_back({match.pattern_index - trailing_pattern_index_, match.captures[i]});
-            continue;
-        }
+    while (ts_query_cursor_next_match(cursor, &match)) collector.add(match);
+    return collector.finish();
+}
 
-        std::uint32_t match_start = UINT32_MAX;
+std::optional<std::uint32_t> TagsConfiguration::capture_id(std::string_view name) const {
+    const std::uint32_t count = ts_query_capture_count(query_);
+    for (std::uint32_t id = 0; id < count; ++id)
+        if (capture_name(id) == name) return id;
+    return std::nullopt;
+}
+
+TSQuery* TagsConfiguration::query_of_patterns(std::span<const std::uint32_t> patterns) const {
+    std::uint32_t error_offset = 0;
+    TSQueryError error = TSQueryErrorNone;
+    TSQuery* query = ts_query_new(grammar_, source_.data(), static_cast<std::uint32_t>(source_.size()),
+                                  &error_offset, &error);
+    if (query == nullptr) return nullptr;
+    const std::uint32_t count = ts_query_pattern_count(query);
+    for (std::uint32_t pattern = 0; pattern < count; ++pattern)
+        if (std::ranges::find(patterns, pattern) == patterns.end()) ts_query_disable_pattern(query, pattern);
+    return query;
+}
+
+TagCollector::TagCollector(const TagsConfiguration& config, std::string_view text,
+                           std::vector<TrailingCapture>* trailing)
+    : config_(config), text_(text), trailing_(trailing),
+      scopes_{{0, static_cast<std::uint32_t>(text.size()), false, {}}} {}
+
+void TagCollector::add(const TSQueryMatch& match) {
+    const TagsConfiguration& config = config_;
+    const std::string_view text = text_;
+    auto& scopes = scopes_;
+    auto& queue = queue_;
+    const TagPattern& info = config.patterns_[match.pattern_index];
+    if (!predicates_hold(info.predicates, match, text)) return;
+    if (match.pattern_index >= config.trailing_pattern_index_) {
+        if (trailing_ == nullptr) return;
         for (std::uint16_t i = 0; i < match.capture_count; ++i)
-            match_start = std::min(match_start, ts_node_start_byte(match.captures[i].node));
-        // Scopes that ended before this match can no longer hold anything it names.
-        while (scopes.size() > 1 && scopes.back().end <= match_start) scopes.pop_back();
-
-        if (match.pattern_index < tags_pattern_index_) {
-            for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-                const TSQueryCapture& capture = match.captures[i];
-                const std::uint32_t start = ts_node_start_byte(capture.node);
-                const std::uint32_t end = ts_node_end_byte(capture.node);
-                if (capture.index == local_scope_capture_) {
-                    scopes.push_back({start, end, info.local_scope_inherits, {}});
-                } else if (capture.index == local_definition_capture_) {
-                    for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-                        if (scope->start <= start && scope->end >= end) {
-                            scope->names.push_back(node_text(capture.node, text));
-                            break;
-                        }
-                    }
-                }
-            }
-            continue;
-        }
-
-        std::optional<TSNode> name_node;
-        std::optional<TSNode> tag_node;
-        std::optional<TSNode> adjacent_node;
-        std::vector<TSNode> doc_nodes;
-        const NamedCapture* named = nullptr;
-        bool ignored = false;
-        for (std::uint16_t i = 0; i < match.capture_count; ++i) {
-            const TSQueryCapture& capture = match.captures[i];
-            if (capture.index == info.docs_adjacent_capture) adjacent_node = capture.node;
-            if (capture.index == ignore_capture_) {
-                ignored = true;
-                name_node = capture.node;
-            } else if (capture.index == name_capture_) {
-                name_node = capture.node;
-            } else if (capture.index == doc_capture_) {
-                doc_nodes.push_back(capture.node);
-            }
-            if (capture.index < named_captures_.size() && named_captures_[capture.index]) {
-                tag_node = capture.node;
-                named = &*named_captures_[capture.index];
-            }
-        }
-        if (!name_node) continue;
-        const std::uint32_t name_start = ts_node_start_byte(*name_node);
-        const std::uint32_t name_end = ts_node_end_byte(*name_node);
-
-        QueuedTag queued;
-        queued.pattern = match.pattern_index;
-        queued.tag.name_start = name_start;
-        queued.tag.name_end = name_end;
-        if (tag_node && !ignored) {
-            if (ts_node_has_error(*name_node)) continue;
-            if (info.name_must_be_non_local) {
-                const std::string_view name = node_text(*name_node, text);
-                bool is_local = false;
-                for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
-                    if (scope->start > name_start || scope->end < name_end) continue;
-                    if (std::ranges::find(scope->names, name) != scope->names.end()) {
-                        is_local = true;
-                        break;
-                    }
-                    if (!scope->inherits) break;
-                }
-                if (is_local) continue;
-            }
-            // Only the comments in an unbroken run of lines right above the adjacent node count.
-            std::size_t first_doc = 0;
-            if (adjacent_node && !doc_nodes.empty()) {
-                first_doc = doc_nodes.size();
-                std::uint32_t start_row = ts_node_start_point(*adjacent_node).row;
-                while (first_doc > 0) {
-                    const TSNode& doc = doc_nodes[first_doc - 1];
-                    if (ts_node_end_point(doc).row + 1 < start_row) break;
-                    --first_doc;
-                    start_row = ts_node_start_point(doc).row;
-                }
-            }
-            for (std::size_t i = first_doc; i < doc_nodes.size(); ++i) {
-                const std::string_view content = node_text(doc_nodes[i], text);
-                std::string cleaned = info.doc_strip ? info.doc_strip->remove_all(content) : std::string(content);
-                if (!queued.tag.docs) queued.tag.docs = std::move(cleaned);
-                else *queued.tag.docs += "\n" + cleaned;
-            }
-            queued.tag.start_byte = std::min(ts_node_start_byte(*tag_node), name_start);
-            queued.tag.end_byte = std::max(ts_node_end_byte(*tag_node), name_end);
-            queued.tag.is_definition = named->is_definition;
-            queued.tag.syntax_type = named->syntax_type;
-        } else if (ignored) {
-            queued.ignored = true;
-        } else {
-            continue;
-        }
-
-        const auto key = [](const QueuedTag& q) { return std::pair{q.tag.name_end, q.tag.name_start}; };
-        const auto at = std::ranges::lower_bound(queue, std::pair{name_end, name_start}, {}, key);
-        if (at != queue.end() && key(*at) == std::pair{name_end, name_start}) {
-            if (at->pattern > queued.pattern) *at = std::move(queued);
-            continue;
-        }
-        queue.insert(at, std::move(queued));
+            trailing_->push_back({match.pattern_index - config.trailing_pattern_index_, match.captures[i]});
+        return;
     }
 
+    std::uint32_t match_start = UINT32_MAX;
+    for (std::uint16_t i = 0; i < match.capture_count; ++i)
+        match_start = std::min(match_start, ts_node_start_byte(match.captures[i].node));
+    // Scopes that ended before this match can no longer hold anything it names.
+    while (scopes.size() > 1 && scopes.back().end <= match_start) scopes.pop_back();
+
+    if (match.pattern_index < config.tags_pattern_index_) {
+        for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+            const TSQueryCapture& capture = match.captures[i];
+            const std::uint32_t start = ts_node_start_byte(capture.node);
+            const std::uint32_t end = ts_node_end_byte(capture.node);
+            if (capture.index == config.local_scope_capture_) {
+                scopes.push_back({start, end, info.local_scope_inherits, {}});
+            } else if (capture.index == config.local_definition_capture_) {
+                for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+                    if (scope->start <= start && scope->end >= end) {
+                        scope->names.push_back(node_text(capture.node, text));
+                        break;
+                    }
+                }
+            }
+        }
+        return;
+    }
+
+    std::optional<TSNode> name_node;
+    std::optional<TSNode> tag_node;
+    std::optional<TSNode> adjacent_node;
+    std::vector<TSNode> doc_nodes;
+    const TagsConfiguration::NamedCapture* named = nullptr;
+    bool ignored = false;
+    for (std::uint16_t i = 0; i < match.capture_count; ++i) {
+        const TSQueryCapture& capture = match.captures[i];
+        if (capture.index == info.docs_adjacent_capture) adjacent_node = capture.node;
+        if (capture.index == config.ignore_capture_) {
+            ignored = true;
+            name_node = capture.node;
+        } else if (capture.index == config.name_capture_) {
+            name_node = capture.node;
+        } else if (capture.index == config.doc_capture_) {
+            doc_nodes.push_back(capture.node);
+        }
+        if (capture.index < config.named_captures_.size() && config.named_captures_[capture.index]) {
+            tag_node = capture.node;
+            named = &*config.named_captures_[capture.index];
+        }
+    }
+    if (!name_node) return;
+    const std::uint32_t name_start = ts_node_start_byte(*name_node);
+    const std::uint32_t name_end = ts_node_end_byte(*name_node);
+
+    QueuedTag queued;
+    queued.pattern = match.pattern_index;
+    queued.tag.name_start = name_start;
+    queued.tag.name_end = name_end;
+    if (tag_node && !ignored) {
+        if (ts_node_has_error(*name_node)) return;
+        if (info.name_must_be_non_local) {
+            const std::string_view name = node_text(*name_node, text);
+            bool is_local = false;
+            for (auto scope = scopes.rbegin(); scope != scopes.rend(); ++scope) {
+                if (scope->start > name_start || scope->end < name_end) continue;
+                if (std::ranges::find(scope->names, name) != scope->names.end()) {
+                    is_local = true;
+                    break;
+                }
+                if (!scope->inherits) break;
+            }
+            if (is_local) return;
+        }
+        // Only the comments in an unbroken run of lines right above the adjacent node count.
+        std::size_t first_doc = 0;
+        if (adjacent_node && !doc_nodes.empty()) {
+            first_doc = doc_nodes.size();
+            std::uint32_t start_row = ts_node_start_point(*adjacent_node).row;
+            while (first_doc > 0) {
+                const TSNode& doc = doc_nodes[first_doc - 1];
+                if (ts_node_end_point(doc).row + 1 < start_row) break;
+                --first_doc;
+                start_row = ts_node_start_point(doc).row;
+            }
+        }
+        for (std::size_t i = first_doc; i < doc_nodes.size(); ++i) {
+            const std::string_view content = node_text(doc_nodes[i], text);
+            std::string cleaned = info.doc_strip ? info.doc_strip->remove_all(content) : std::string(content);
+            if (!queued.tag.docs) queued.tag.docs = std::move(cleaned);
+            else *queued.tag.docs += "\n" + cleaned;
+        }
+        queued.tag.start_byte = std::min(ts_node_start_byte(*tag_node), name_start);
+        queued.tag.end_byte = std::max(ts_node_end_byte(*tag_node), name_end);
+        queued.tag.is_definition = named->is_definition;
+        queued.tag.syntax_type = named->syntax_type;
+    } else if (ignored) {
+        queued.ignored = true;
+    } else {
+        return;
+    }
+
+    const auto key = [](const QueuedTag& q) { return std::pair{q.tag.name_end, q.tag.name_start}; };
+    const auto at = std::ranges::lower_bound(queue, std::pair{name_end, name_start}, {}, key);
+    if (at != queue.end() && key(*at) == std::pair{name_end, name_start}) {
+        if (at->pattern > queued.pattern) *at = std::move(queued);
+        return;
+    }
+    queue.insert(at, std::move(queued));
+}
+
+std::vector<Tag> TagCollector::finish() {
     std::vector<Tag> tags;
-    tags.reserve(queue.size());
-    for (auto& queued : queue) {
+    tags.reserve(queue_.size());
+    for (auto& queued : queue_) {
         if (!queued.ignored) tags.push_back(std::move(queued.tag));
     }
     return tags;

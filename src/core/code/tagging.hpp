@@ -78,8 +78,18 @@ public:
 
     [[nodiscard]] bool has_trailing() const { return trailing_pattern_index_ < patterns_.size(); }
     [[nodiscard]] std::string_view capture_name(std::uint32_t id) const;
+    [[nodiscard]] std::optional<std::uint32_t> capture_id(std::string_view name) const;
+    // The index of the tags text's first pattern and of the first trailing pattern.
+    [[nodiscard]] std::uint32_t tags_pattern_index() const { return tags_pattern_index_; }
+    [[nodiscard]] std::uint32_t trailing_pattern_index() const { return trailing_pattern_index_; }
+    [[nodiscard]] std::uint32_t pattern_count() const { return static_cast<std::uint32_t>(patterns_.size()); }
+    // The same query with every pattern but the given ones disabled, so that its matches carry
+    // this configuration's pattern and capture numbers; the caller deletes it. Null when it
+    // does not compile again.
+    [[nodiscard]] TSQuery* query_of_patterns(std::span<const std::uint32_t> patterns) const;
 
 private:
+    friend class TagCollector;
     TagsConfiguration() = default;
 
     struct NamedCapture {
@@ -88,6 +98,8 @@ private:
     };
 
     TSQuery* query_ = nullptr;
+    std::string source_;
+    const TSLanguage* grammar_ = nullptr;
     std::uint32_t tags_pattern_index_ = 0;
     std::uint32_t trailing_pattern_index_ = 0;
     std::vector<TagPattern> patterns_;
@@ -98,6 +110,37 @@ private:
     std::optional<std::uint32_t> ignore_capture_;
     std::optional<std::uint32_t> local_scope_capture_;
     std::optional<std::uint32_t> local_definition_capture_;
+};
+
+// Turns matches of a configuration's patterns into tags, wherever the matches come from: its
+// own query cursor, or a walk that finds a pattern's matches by the nodes' kinds and hands them
+// over with the configuration's pattern and capture numbers.
+class TagCollector {
+public:
+    TagCollector(const TagsConfiguration& config, std::string_view text, std::vector<TrailingCapture>* trailing);
+    void add(const TSQueryMatch& match);
+    // The tags in name order (see TagsConfiguration::generate).
+    [[nodiscard]] std::vector<Tag> finish();
+
+private:
+    struct LocalScope {
+        std::uint32_t start = 0;
+        std::uint32_t end = 0;
+        bool inherits = true;
+        std::vector<std::string_view> names;
+    };
+    struct QueuedTag {
+        Tag tag;
+        std::uint32_t pattern = 0;
+        bool ignored = false;
+    };
+
+    const TagsConfiguration& config_;
+    std::string_view text_;
+    std::vector<TrailingCapture>* trailing_;
+    std::vector<LocalScope> scopes_;
+    // Kept sorted by the name range (end, then start), which is also the order tags come out.
+    std::vector<QueuedTag> queue_;
 };
 
 // Whether every text predicate of the pattern holds for the match.
