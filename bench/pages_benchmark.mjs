@@ -46,13 +46,14 @@ function summary(samples) {
 const STRESS = 'stress:2500:8';
 
 // Notes, inside the page, the moment the start marks the body ready and the moment the first
-// box of the open view is in the drawing.
+// box of the open view is in the drawing: a box of its own, or, for a view fitted so far out that
+// its boxes are drawn together as one shape, that shape.
 function watchFirstPicture() {
   const marks = {};
   window.__firstPicture = marks;
   new MutationObserver((_, observer) => {
     if (!marks.ready && document.body?.dataset.ready) marks.ready = performance.now();
-    if (!marks.drawn && document.querySelector('#layer-nodes [data-id]')) marks.drawn = performance.now();
+    if (!marks.drawn && document.querySelector('#layer-nodes [data-id], #layer-nodes > .node-bulk')) marks.drawn = performance.now();
     if (marks.ready && marks.drawn) observer.disconnect();
   }).observe(document, { subtree: true, childList: true, attributes: true });
 }
