@@ -825,7 +825,7 @@ test('on a generated 2,000-element model a drag still round-trips', async () => 
   await page.mouse.move(grip.x, grip.y);
   await page.mouse.down();
   await page.mouse.move(grip.x - 700, grip.y - 500, { steps: 8 });
-  await page.waitForTimeout(300);
+  await page.waitForFunction(() => state.renderedAt.x === camera().x && state.renderedAt.y === camera().y);
   await page.mouse.up();
   await page.evaluate(() => {
     state.spacePan = false;
@@ -941,8 +941,9 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
     return document.getElementById('canvas').style.transform !== '';
   }, [reach + 10, -reach - 1, -9]);
   assert.equal(slid, true);
-  await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('moving'));
-  await page.waitForTimeout(50);
+  // The refresh, due before the canvas stops moving, finds the camera where the view was drawn
+  // and only puts the canvas back in place.
+  await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('moving') && document.getElementById('canvas').style.transform === '');
   const settled = await placement();
   assert.ok(settled.off < 0.5 && settled.gridOff < 0.5 && !settled.slid, JSON.stringify(settled));
   assert.equal(settled.viewport, settled.camera);
@@ -993,9 +994,13 @@ test('Fit shows the whole of a view too big for the zoom floor, and zooming out 
       return { k: camera().k, drawn: boxes.length, outside: outside.length };
     });
   await page.locator('[data-cmd="fit"]').click();
-  await page.waitForFunction(() => camera().k < 0.05 && document.querySelectorAll('#layer-nodes .node').length === 120);
-  await page.waitForTimeout(400);
+  // The glide's last frame puts the camera on the fit itself.
+  await page.waitForFunction(() => {
+    const [cam, fit] = [camera(), fitTarget()];
+    return !cameraGlide && cam.k === fit.k && cam.x === fit.x && cam.y === fit.y && document.querySelectorAll('#layer-nodes .node').length === 120;
+  });
   const fitted = await wholeInSight();
+  assert.ok(fitted.k < 0.05, `the fit went to ${fitted.k}`);
   assert.deepEqual({ drawn: fitted.drawn, outside: fitted.outside }, { drawn: 120, outside: 0 }, JSON.stringify(fitted));
   const zoomAfter = async (button) => {
     await page.locator(button).click();

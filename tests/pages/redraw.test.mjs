@@ -67,10 +67,22 @@ async function loadFixture() {
   });
 }
 
+// The camera has come to rest and the view is drawn for it: a large view is drawn again a
+// moment after its camera stops, and a glide moves the camera over several frames, so a picture
+// taken before either is done would be compared with a whole redraw at another camera.
+// `fitted`: the camera rests on the fit itself, where a glide's last frame puts it.
+const drawnAtRest = (fitted) => {
+  const cam = camera();
+  const drawn = state.renderedAt;
+  const fit = fitted ? fitTarget() : cam;
+  return !cameraGlide && cam.k === fit.k && cam.x === fit.x && cam.y === fit.y &&
+    drawn?.k === cam.k && drawn.x === cam.x && drawn.y === cam.y && !laterBoxes.ids.size;
+};
+
 // Zoomed in from the whole view to the hole in the middle, where boxes show in full.
 async function zoomToMiddle() {
   while ((await page.evaluate(() => camera().k)) < 0.6) await page.click('#zoom-in-btn');
-  await page.waitForFunction(() => state.renderedAt?.k === camera().k);
+  await page.waitForFunction(drawnAtRest, false);
 }
 
 // What the window shows: the page's markup without the toast and the screen-reader line, and
@@ -655,14 +667,15 @@ const redrawAfresh = () => page.evaluate(drawAfresh);
 // Fitted, where the 2,000 boxes are bare outlines drawn together.
 async function fitFarOut() {
   await page.locator('[data-cmd="fit"]').click();
-  await page.waitForFunction(() => camera().k < 0.22 && state.renderedAt?.k === camera().k && !laterBoxes.ids.size);
+  await page.waitForFunction(drawnAtRest, true);
+  assert.ok(await page.evaluate(() => camera().k < 0.22), 'the fit shows more than outlines drawn together');
 }
 
 // Named outlines, one group each: a few steps in from the fit.
 async function zoomToOutlines() {
   await fitFarOut();
   while ((await page.evaluate(() => camera().k)) < 0.22) await page.click('#zoom-in-btn');
-  await page.waitForFunction(() => state.renderedAt?.k === camera().k && !laterBoxes.ids.size);
+  await page.waitForFunction(drawnAtRest, false);
   assert.ok(await page.evaluate(() => camera().k < 0.55), 'zoomed past the outlines');
 }
 

@@ -314,13 +314,18 @@ test('the pointer resting on a box lights its lines unless the preference is off
     { name: 'B', x: 400, y: 0 },
   ], [[0, 1]]);
   const traced = () => page.evaluate(() => document.getElementById('canvas').classList.contains('hover-trace'));
+  // Nothing is left to light the lines later: a pointer coming over a box that may light them
+  // starts the timer that lights them, and the timer running out lights them.
+  const restsUnlit = async () => {
+    await page.waitForFunction(() => !hover.timer);
+    assert.equal(await traced(), false);
+  };
   const box = await page.locator(`#layer-nodes .node[data-id="${ids[0]}"]`).first().boundingBox();
   const away = { x: box.x + box.width / 2, y: box.y - 200 };
   await page.evaluate(() => setInputPref('hoverTrace', 'off'));
   await page.mouse.move(away.x, away.y);
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForTimeout(400);
-  assert.equal(await traced(), false);
+  await restsUnlit();
   await page.evaluate(() => setInputPref('hoverTrace', 'on'));
   await page.mouse.move(away.x, away.y);
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -329,8 +334,7 @@ test('the pointer resting on a box lights its lines unless the preference is off
   assert.equal(await traced(), false);
   await page.mouse.up();
   await page.waitForFunction((id) => state.selection?.id === id, ids[0]);
-  await page.waitForTimeout(400);
-  assert.equal(await traced(), false);
+  await restsUnlit();
   await page.mouse.move(box.x + box.width / 2 + 3, box.y + box.height / 2);
   await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
 });

@@ -384,8 +384,16 @@ test('arrow-key nudges waiting for the keys to rest reach the back end before a 
       // eslint-disable-next-line no-new-func
       return new Function('otherView', `return (${source})(otherView)`)(otherView);
     }, [run.toString(), other]);
-    await page.waitForTimeout(500);
-    const sent = opened.traffic.slice(from).sort((a, b) => a.seq - b.seq);
+    // What is sent goes out in its own time: the move, and after the undo the undo itself, whose
+    // reply takes the nudge back.
+    const sentSince = () => opened.traffic.slice(from);
+    const moveSent = () => sentSince().some((call) => call.args?.op?.op === 'move_nodes');
+    const undoSent = () => sentSince().some((call) => call.command === 'undo' || call.command === 'undo_delta');
+    while (!moveSent() || (label === 'undo' && !undoSent())) await new Promise((resolve) => setTimeout(resolve, 20));
+    if (label === 'undo') await page.waitForFunction(([v, id, x]) => model().views.find((found) => found.id === v).nodes.find((n) => n.element === id).x === x, [view, ids.db, before.x]);
+    const sent = sentSince().sort((a, b) => a.seq - b.seq);
+    // Nothing of the nudges is left waiting to be sent a second time once the keys rest.
+    assert.ok(await page.evaluate(() => !nudgePending && !nudgeTimer), `${label}: a nudge still waits to be sent`);
     const moveAt = sent.findIndex((call) => call.args?.op?.op === 'move_nodes');
     assert.ok(moveAt >= 0, `${label}: the nudge was sent`);
     assert.deepEqual(sent[moveAt].args.op.moves, [{ element: ids.db, x: before.x + 40, y: before.y }], label);

@@ -234,12 +234,18 @@ function animateCamera(target, ms = 320) {
     const t = Math.min(1, (now - started) / duration);
     const eased = 1 - (1 - t) ** 3;
     const viewCamera = camera();
-    viewCamera.k = Math.exp(Math.log(from.k) + (Math.log(target.k) - Math.log(from.k)) * eased);
-    viewCamera.x = from.x + (target.x - from.x) * eased;
-    viewCamera.y = from.y + (target.y - from.y) * eased;
+    // The last frame lands on the target itself: from + (target - from) × 1 misses it in the
+    // last digit for some pairs, and a drawing made there would differ from one made at the fit.
+    if (t < 1) {
+      viewCamera.k = Math.exp(Math.log(from.k) + (Math.log(target.k) - Math.log(from.k)) * eased);
+      viewCamera.x = from.x + (target.x - from.x) * eased;
+      viewCamera.y = from.y + (target.y - from.y) * eased;
+    } else {
+      Object.assign(viewCamera, { x: target.x, y: target.y, k: target.k });
+    }
     viewCamera.fresh = false;
     applyCamera();
-    if (t < 1) cameraGlide = requestAnimationFrame(step);
+    cameraGlide = t < 1 ? requestAnimationFrame(step) : 0;
   };
   cameraGlide = requestAnimationFrame(step);
 }
