@@ -994,11 +994,16 @@ test('Fit shows the whole of a view too big for the zoom floor, and zooming out 
       return { k: camera().k, drawn: boxes.length, outside: outside.length };
     });
   await page.locator('[data-cmd="fit"]').click();
-  // The glide's last frame puts the camera on the fit itself.
-  await page.waitForFunction(() => {
-    const [cam, fit] = [camera(), fitTarget()];
-    return !cameraGlide && cam.k === fit.k && cam.x === fit.x && cam.y === fit.y && document.querySelectorAll('#layer-nodes .node').length === 120;
-  });
+  // The glide's last frame puts the camera on the fit itself, not within a rounding of it.
+  const landed = async () => {
+    await page.waitForFunction(() => !cameraGlide && document.querySelectorAll('#layer-nodes .node').length === 120);
+    const found = await page.evaluate(() => {
+      const [cam, fit] = [camera(), fitTarget()];
+      return { camera: { x: cam.x, y: cam.y, k: cam.k }, fit: { x: fit.x, y: fit.y, k: fit.k } };
+    });
+    assert.deepEqual(found.camera, found.fit);
+  };
+  await landed();
   const fitted = await wholeInSight();
   assert.ok(fitted.k < 0.05, `the fit went to ${fitted.k}`);
   assert.deepEqual({ drawn: fitted.drawn, outside: fitted.outside }, { drawn: 120, outside: 0 }, JSON.stringify(fitted));
@@ -1009,6 +1014,12 @@ test('Fit shows the whole of a view too big for the zoom floor, and zooming out 
   assert.ok(Math.abs((await zoomAfter('#zoom-out-btn')) - fitted.k) < 1e-9, 'zooming out from the fit keeps it');
   assert.ok((await zoomAfter('#zoom-in-btn')) > fitted.k * 1.1);
   assert.ok(Math.abs((await zoomAfter('#zoom-out-btn')) - fitted.k) < 1e-9, 'zooming in and out again comes back to the fit');
+  // From wherever it starts, a glide to the fit ends on it.
+  for (const steps of [1, 2, 3, 5, 8]) {
+    for (let i = 0; i < steps; i += 1) await page.locator('#zoom-in-btn').click();
+    await page.locator('[data-cmd="fit"]').click();
+    await landed();
+  }
 });
 
 test('no script error or console error happened on the page during these gestures', () => {
