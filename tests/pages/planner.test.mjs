@@ -50,6 +50,14 @@ beforeEach(async () => {
 const ids = () => page.evaluate(() => window.__ids);
 const previews = () => opened.traffic.filter((call) => call.command === 'reference_preview');
 
+// Until the record holds what the page has sent so far: the door's calls go out in order, so once
+// a call made now is recorded, every call the last change set off is too.
+async function recorded() {
+  const mark = opened.traffic.length;
+  await page.evaluate(() => invoke('get_settings', {}));
+  while (!opened.traffic.slice(mark).some((call) => call.command === 'get_settings')) await new Promise((resolve) => setTimeout(resolve, 10));
+}
+
 async function openDialogAndWait() {
   const before = previews().length;
   await page.evaluate(() => runCommand('reference-architecture'));
@@ -100,7 +108,8 @@ test('the dialog offers what the window holds: an open view, a planned view, no 
   assert.deepEqual(radios.selection, { checked: false, disabled: false, hint: '2 selected' });
   const asked = previews().length;
   await page.locator('#dialog input[name="ref-scope"][value="selection"]').check();
-  await page.waitForTimeout(150);
+  await recorded();
+  assert.equal(previews().length, asked + 1);
   const chosen = previews().at(-1).args.options;
   assert.deepEqual(chosen.ids, [orders, load]);
   assert.equal(chosen.from_view, null);
@@ -145,7 +154,7 @@ test('scope, detail and the bands box ask for a new preview; route, lines, place
   for (const [i, c] of cases.entries()) {
     const before = previews().length;
     await c.change();
-    await page.waitForTimeout(200);
+    await recorded();
     assert.equal(previews().length, before + (c.asks ? 1 : 0), `case ${i}`);
   }
   const last = previews().at(-1).args.options;
