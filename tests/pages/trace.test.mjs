@@ -59,6 +59,14 @@ beforeEach(async () => {
 const ids = () => page.evaluate(() => window.__ids);
 const traceCalls = () => opened.traffic.filter((call) => call.command === 'trace');
 
+// Until the record holds what the page has sent so far: the door's calls go out in order, so once
+// a call made now is recorded, every call sent before it is too.
+async function recorded() {
+  const mark = opened.traffic.length;
+  await page.evaluate(() => invoke('get_settings', {}));
+  while (!opened.traffic.slice(mark).some((call) => call.command === 'get_settings')) await new Promise((resolve) => setTimeout(resolve, 10));
+}
+
 async function openOn(id) {
   const before = traceCalls().length;
   await page.evaluate((root) => openTrace(root), id);
@@ -83,7 +91,7 @@ test('pans and plain redraws send no trace; a new snapshot, column or depth send
   await page.evaluate(() => {
     for (let i = 0; i < 20; i += 1) render();
   });
-  await page.waitForTimeout(200);
+  await recorded();
   assert.equal(traceCalls().length, start + 1, 'panning and redrawing asked again');
 
   await page.selectOption('#trace-panel .trace-field:last-of-type select', '5');
@@ -110,20 +118,35 @@ test('a late reply to an older question does not overwrite the newer answer', as
   const { orders } = await ids();
   await openOn(orders);
   let held = 0;
+  let lateAnswered = null;
+  const lateAnswer = new Promise((resolve) => {
+    lateAnswered = resolve;
+  });
+  let newerShown = null;
+  const newerAnswer = new Promise((resolve) => {
+    newerShown = resolve;
+  });
   await page.route('**/invoke/trace', async (route) => {
     const args = JSON.parse(route.request().postData() || '{}');
     const response = await route.fetch();
-    // The answer for one hop arrives well after the answer for all hops.
+    // The answer for one hop arrives after the answer for all hops has been shown.
     if (args.options?.depth === 1) {
       held += 1;
-      await new Promise((resolve) => setTimeout(resolve, 600));
+      await newerAnswer;
+      await route.fulfill({ response });
+      lateAnswered();
+      return;
     }
     await route.fulfill({ response });
   });
   try {
     await page.selectOption('#trace-panel .trace-field:last-of-type select', '1');
     await page.selectOption('#trace-panel .trace-field:last-of-type select', '0');
-    await page.waitForTimeout(1000);
+    await page.waitForFunction(() => state.traceState?.depth === 0 && state.traceState.result && document.querySelector('#trace-panel .trace-tab.active')?.textContent === 'Impact (3)');
+    newerShown();
+    await lateAnswer;
+    // The late answer has reached the page once a call sent after it is answered.
+    await recorded();
     assert.equal(held, 1);
     const shown = await page.evaluate(() => ({
       depth: state.traceState.depth,
