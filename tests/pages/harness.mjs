@@ -164,6 +164,14 @@ export function commandsOf(traffic) {
     .filter((command) => !TIMER_CALLS.has(command));
 }
 
+// Until `traffic` holds every call the page has sent so far: the door's calls go out in order, so
+// once a call made now is recorded, every call sent before it is too.
+export async function recordedSoFar(page, traffic) {
+  const mark = traffic.length;
+  await page.evaluate(() => invoke('get_settings', {}));
+  while (!traffic.slice(mark).some((call) => call.command === 'get_settings')) await new Promise((resolve) => setTimeout(resolve, 10));
+}
+
 // The edits sent, in the order the page made them, without the timers' calls.
 export function opsOf(traffic) {
   return [...traffic]

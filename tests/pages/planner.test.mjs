@@ -3,7 +3,7 @@
 // again, what Create and re-lay send, how the bands are drawn, and the Reference lane field.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady, artifactPath } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, artifactPath, recordedSoFar } from './harness.mjs';
 
 let program;
 let browser;
@@ -50,13 +50,7 @@ beforeEach(async () => {
 const ids = () => page.evaluate(() => window.__ids);
 const previews = () => opened.traffic.filter((call) => call.command === 'reference_preview');
 
-// Until the record holds what the page has sent so far: the door's calls go out in order, so once
-// a call made now is recorded, every call the last change set off is too.
-async function recorded() {
-  const mark = opened.traffic.length;
-  await page.evaluate(() => invoke('get_settings', {}));
-  while (!opened.traffic.slice(mark).some((call) => call.command === 'get_settings')) await new Promise((resolve) => setTimeout(resolve, 10));
-}
+const recorded = () => recordedSoFar(page, opened.traffic);
 
 async function openDialogAndWait() {
   const before = previews().length;

@@ -2,7 +2,7 @@
 // the back end again, what it shows, and the report it copies.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, recordedSoFar } from './harness.mjs';
 
 let program;
 let browser;
@@ -59,13 +59,7 @@ beforeEach(async () => {
 const ids = () => page.evaluate(() => window.__ids);
 const traceCalls = () => opened.traffic.filter((call) => call.command === 'trace');
 
-// Until the record holds what the page has sent so far: the door's calls go out in order, so once
-// a call made now is recorded, every call sent before it is too.
-async function recorded() {
-  const mark = opened.traffic.length;
-  await page.evaluate(() => invoke('get_settings', {}));
-  while (!opened.traffic.slice(mark).some((call) => call.command === 'get_settings')) await new Promise((resolve) => setTimeout(resolve, 10));
-}
+const recorded = () => recordedSoFar(page, opened.traffic);
 
 async function openOn(id) {
   const before = traceCalls().length;
