@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The checks that hold the rooms apart, run on small trees written for each case: the tier
 check of the build (cmake/check_tiers.cmake), and the cycle check, the rooms' lists of what they
-use and the check of where functions are defined (scripts/room-includes). Each case is a tree
-whose includes either pass or fail with the message that names them."""
+use, the check of where functions are defined and the one of functions nothing calls
+(scripts/room-includes). Each case is a tree whose includes either pass or fail with the
+message that names them."""
 
 import pathlib
 import subprocess
@@ -141,7 +142,8 @@ class RoomLists(unittest.TestCase):
                                            "[[nodiscard]] const Table& table();\n}\n"}
         defined_elsewhere = {**declared, "core/assess/table.cpp": '#include "core/edit/table.hpp"\n'
                                                                  "namespace quav::core::edit {\n"
-                                                                 "const Table& table() { static Table t; return t; }\n}\n"}
+                                                                 "const Table& table() { static Table t; return t; }\n"
+                                                                 "int size_of_table() { return table().size(); }\n}\n"}
         cases = [
             ("uses inside the lists pass, system and standard headers with no list",
              {"core/edit/io.cpp": '#include "core/model/model.hpp"\n#include <string>\n#include <sys/socket.h>\n'
@@ -192,6 +194,19 @@ class RoomLists(unittest.TestCase):
                                       "namespace quav::core::edit {\nint table(int size) { return size; }\n"
                                       "TEST(Table, Size) { table(); }\n}\n"},
              {"core/assess": ("core/edit", "")}, (), 0, []),
+            ("a function a header declares and nothing calls is named, its definition no call",
+             {"core/edit/old.hpp": "#pragma once\nnamespace quav::core::edit {\n[[nodiscard]] int unused_width(int a);\n"
+                                   "// unused_width once drew the frame.\nint drawn();\n}\n",
+              "core/edit/old.cpp": '#include "core/edit/old.hpp"\nnamespace quav::core::edit {\n'
+                                   'int unused_width(int a) { return a; }\nint drawn() { return 1; }\n'
+                                   'const char* name = "unused_width";\n}\n',
+              "core/edit/draw.cpp": '#include "core/edit/old.hpp"\nint frame() { return quav::core::edit::drawn(); }\n'},
+             {}, (), 1, ["src/core/edit/old.hpp declares quav::core::edit::unused_width, which nothing calls"]),
+            ("a call from a test is a call",
+             {"core/edit/old.hpp": "#pragma once\nnamespace quav::core::edit {\nint tested();\n}\n",
+              "core/edit/old.cpp": '#include "core/edit/old.hpp"\nnamespace quav::core::edit {\nint tested() { return 1; }\n}\n',
+              "core/edit/old_test.cpp": '#include "core/edit/old.hpp"\nTEST(Old, Tested) { quav::core::edit::tested(); }\n'},
+             {}, (), 0, []),
         ]
         for what, files, lists, elsewhere, status, shown in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as scratch:

@@ -67,8 +67,6 @@ std::shared_ptr<DialogService>& environment_slot() {
 
 } // namespace
 
-std::string_view dialog_kind_name(DialogKind kind) { return kKindNames.at(static_cast<std::size_t>(kind)); }
-
 std::span<const std::string_view> json_variant_names(const DialogKind*) { return kKindNames; }
 
 std::optional<std::filesystem::path> local_path_of(std::string_view entry) {

@@ -27,9 +27,6 @@ enum class DialogKind : unsigned char {
     save_file,     // one path to write, existing or not
 };
 
-// The kind's name as the request log writes it: "open_file", "open_files", "choose_folder",
-// "save_file".
-[[nodiscard]] std::string_view dialog_kind_name(DialogKind kind);
 // The same names in the order of the values, for the JSON layer.
 [[nodiscard]] std::span<const std::string_view> json_variant_names(const DialogKind*);
 

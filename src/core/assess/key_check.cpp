@@ -47,16 +47,4 @@ const base::json::RecordDesc& json_record(const Outcome*) {
     return desc;
 }
 
-base::json::Result<Check> read_key_check(base::json::Source& source) { return base::json::Codec<Check>::read(source); }
-base::json::Result<Outcome> read_key_outcome(base::json::Source& source) {
-    return base::json::Codec<Outcome>::read(source);
-}
-base::json::Result<ProfilePlatform> read_profile_platform(base::json::Source& source) {
-    return base::json::Codec<ProfilePlatform>::read(source);
-}
-
-base::json::Result<std::vector<ProfileResult>> read_profile_results(base::json::Source& source) {
-    return base::json::Codec<std::vector<ProfileResult>>::read(source);
-}
-
 } // namespace quav::core::assess

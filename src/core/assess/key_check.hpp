@@ -49,9 +49,4 @@ std::span<const std::string_view> json_variant_names(const ProfilePlatform*);
 const base::json::RecordDesc& json_record(const Check*);
 const base::json::RecordDesc& json_record(const Outcome*);
 
-[[nodiscard]] base::json::Result<Check> read_key_check(base::json::Source& source);
-[[nodiscard]] base::json::Result<Outcome> read_key_outcome(base::json::Source& source);
-[[nodiscard]] base::json::Result<ProfilePlatform> read_profile_platform(base::json::Source& source);
-[[nodiscard]] base::json::Result<std::vector<ProfileResult>> read_profile_results(base::json::Source& source);
-
 } // namespace quav::core::assess

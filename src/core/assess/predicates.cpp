@@ -66,11 +66,6 @@ bool in_scope_with_ancestors(const IdSet& chosen, const model::Model& model, con
     return false;
 }
 
-std::optional<std::string> parent_in_set(const model::Element& element, const IdSet& set) {
-    if (!element.parent || set.empty() || !set.contains(*element.parent)) return std::nullopt;
-    return *element.parent;
-}
-
 model::CoreResult<std::vector<std::string>> resolve_scope_elements(const model::Model& model, const Scope& scope) {
     std::vector<std::string> ids;
     if (std::holds_alternative<Scope::Model>(scope.variant)) {

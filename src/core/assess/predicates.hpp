@@ -33,8 +33,6 @@ using model::IdSet;
 [[nodiscard]] bool in_scope_with_ancestors(const IdSet& chosen, const model::Model& model,
                                            const model::Element& element);
 
-[[nodiscard]] std::optional<std::string> parent_in_set(const model::Element& element, const IdSet& set);
-
 // The ids of the tables a scope covers, in the order the run snapshots them. A table placed on
 // a view more than once is listed once, at its first node.
 [[nodiscard]] model::CoreResult<std::vector<std::string>> resolve_scope_elements(const model::Model& model,

@@ -128,31 +128,4 @@ void add_node_locals(TSNode node, bool is_own_node, Language language, std::stri
     }
 }
 
-LocalNames collect_local_names(TSNode definition_node, Language language, std::string_view source) {
-    LocalNames names;
-    NodeCursor children(definition_node);
-    // Every node of the definition's subtree in source order, but for the functions and classes
-    // nested in it (below its own children) and what they hold.
-    NodeCursor walk(definition_node);
-    TSTreeCursor& cursor = walk.get();
-    for (std::uint32_t depth = 0;;) {
-        const TSNode node = ts_tree_cursor_current_node(&cursor);
-        const bool enters = depth < 2 || !is_nested_local_scope(ts_node_type(node));
-        if (enters) add_node_locals(node, depth == 0, language, source, children.get(), names);
-        if (enters && ts_tree_cursor_goto_first_child(&cursor)) {
-            ++depth;
-            continue;
-        }
-        for (;;) {
-            if (depth == 0) {
-                names.erase("");
-                return names;
-            }
-            if (ts_tree_cursor_goto_next_sibling(&cursor)) break;
-            ts_tree_cursor_goto_parent(&cursor);
-            --depth;
-        }
-    }
-}
-
 } // namespace quav::core::code

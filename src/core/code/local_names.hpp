@@ -14,9 +14,8 @@ namespace quav::core::code {
 
 using LocalNames = std::set<std::string, std::less<>>;
 
-[[nodiscard]] LocalNames collect_local_names(TSNode definition_node, Language language, std::string_view source);
 // What one node of a function's subtree binds (is_own_node: the function's own node), children
-// being a cursor whose memory is reused. collect_local_names applies it to every node of the
+// being a cursor whose memory is reused. The walk applies it to every node of the
 // subtree but what lies under a nested scope below the function's own children.
 void add_node_locals(TSNode node, bool is_own_node, Language language, std::string_view source,
                      TSTreeCursor& children, LocalNames& names);

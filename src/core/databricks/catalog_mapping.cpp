@@ -1015,10 +1015,6 @@ void add_pending_relationship(CatalogMapState& state, RelKind kind, std::string_
     record.label = std::string(label);
 }
 
-std::string ensure_path_element(CatalogMapState& state, std::string_view path) {
-    return add_path_element(state, path).id;
-}
-
 std::string_view entity_type_label(std::string_view entity_type) {
     if (entity_type == "JOB") return "Job";
     if (entity_type == "PIPELINE") return "Lakeflow pipeline";

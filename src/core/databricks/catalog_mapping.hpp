@@ -160,7 +160,6 @@ std::optional<std::string> ensure_uc_table(CatalogMapState& state, std::string_v
 void add_pending_relationship(CatalogMapState& state, vocabulary::RelKind kind, std::string_view source,
                               std::string_view target, std::string_view label);
 
-std::string ensure_path_element(CatalogMapState& state, std::string_view path);
 [[nodiscard]] std::string_view entity_type_label(std::string_view entity_type);
 std::string entity_element(CatalogMapState& state, std::string_view entity_type, std::string_view entity_id,
                            std::optional<std::string_view> name, bool writes);

@@ -25,20 +25,4 @@ namespace quav::core::edit {
 [[nodiscard]] base::json::Result<model::Relationship> read_relationship(base::json::Source& source);
 [[nodiscard]] base::json::Result<model::Node> read_node(base::json::Source& source);
 
-[[nodiscard]] base::json::Result<std::vector<model::Element>> read_element_list(base::json::Source& source);
-[[nodiscard]] base::json::Result<std::vector<model::Relationship>> read_relationship_list(base::json::Source& source);
-[[nodiscard]] base::json::Result<std::vector<model::Node>> read_node_list(base::json::Source& source);
-[[nodiscard]] base::json::Result<std::vector<model::Column>> read_column_list(base::json::Source& source);
-[[nodiscard]] base::json::Result<std::optional<std::vector<model::Column>>>
-read_optional_column_list(base::json::Source& source);
-
-[[nodiscard]] base::json::Result<vocabulary::ElementKind> read_element_kind(base::json::Source& source);
-[[nodiscard]] base::json::Result<std::optional<vocabulary::ElementKind>>
-read_optional_element_kind(base::json::Source& source);
-[[nodiscard]] base::json::Result<vocabulary::RelKind> read_rel_kind(base::json::Source& source);
-[[nodiscard]] base::json::Result<std::optional<vocabulary::RelKind>> read_optional_rel_kind(base::json::Source& source);
-[[nodiscard]] base::json::Result<vocabulary::Viewpoint> read_viewpoint(base::json::Source& source);
-[[nodiscard]] base::json::Result<std::optional<vocabulary::Viewpoint>>
-read_optional_viewpoint(base::json::Source& source);
-
 } // namespace quav::core::edit

@@ -37,18 +37,6 @@ const base::json::RecordDesc& json_record(const RelationshipPatch*) {
     return desc;
 }
 
-base::json::Result<ElementPatch> read_element_patch(base::json::Source& source) {
-    return base::json::Codec<ElementPatch>::read(source);
-}
-
-base::json::Result<std::optional<ElementPatch>> read_optional_element_patch(base::json::Source& source) {
-    return base::json::Codec<std::optional<ElementPatch>>::read(source);
-}
-
-base::json::Result<RelationshipPatch> read_relationship_patch(base::json::Source& source) {
-    return base::json::Codec<RelationshipPatch>::read(source);
-}
-
 namespace {
 
 std::optional<std::size_t> field_position(const base::json::RecordDesc& desc, std::string_view key) {

@@ -48,11 +48,6 @@ struct RelationshipPatch {
 const base::json::RecordDesc& json_record(const ElementPatch*);
 const base::json::RecordDesc& json_record(const RelationshipPatch*);
 
-[[nodiscard]] base::json::Result<ElementPatch> read_element_patch(base::json::Source& source);
-// Null gives none; anything else is read as a patch.
-[[nodiscard]] base::json::Result<std::optional<ElementPatch>> read_optional_element_patch(base::json::Source& source);
-[[nodiscard]] base::json::Result<RelationshipPatch> read_relationship_patch(base::json::Source& source);
-
 // The position of a patch field named exactly `key`, or none for a key the patch skips.
 [[nodiscard]] std::optional<std::size_t> element_patch_field_from_str(std::string_view key);
 [[nodiscard]] std::optional<std::size_t> relationship_patch_field_from_str(std::string_view key);

@@ -2,7 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/edit/history.hpp"
-#include "core/interchange/routines.hpp"
+#include "core/interchange/diagram_slug.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio.hpp"
 #include "core/merge/kind_guess.hpp"

@@ -1,4 +1,4 @@
-#include "core/interchange/routines.hpp"
+#include "core/interchange/diagram_slug.hpp"
 #include "core/interchange/text_helpers.hpp"
 
 #include <gtest/gtest.h>
@@ -124,31 +124,12 @@ TEST(AppendNumber, WritesTheShortestDecimalWithoutExponent) {
     }
 }
 
-TEST(Routines, SlugsPointsAndNames) {
+TEST(DiagramSlug, LettersAndDigitsJoinedByOneDash) {
     EXPECT_EQ(diagram_slug("Sales & Orders (v2)"), "sales-orders-v2");
     EXPECT_EQ(diagram_slug("   "), "diagram");
     EXPECT_EQ(diagram_slug("Ünïcödé Näme"), "ünïcödé-näme");
     EXPECT_EQ(diagram_slug("--A--B--"), "a-b");
     EXPECT_EQ(diagram_slug("Order flow"), "order-flow");
-    EXPECT_EQ(shift_points("10,20;30.4,40.5", 5, -0.5), "15,20;35,40");
-    EXPECT_EQ(shift_points("1,2;bad;3", 0, 0), "1,2");
-    EXPECT_EQ(shift_points("", 1, 1), "");
-    EXPECT_EQ(trimmed_or_none("   "), std::nullopt);
-    EXPECT_EQ(trimmed_or_none(" Orders "), "Orders");
-    EXPECT_EQ(context_message("word/document.xml", "bad"), "word/document.xml: bad");
-}
-
-TEST(Routines, SearchRankPrefersWholeNames) {
-    auto element = [](std::string name, std::string description = "") {
-        model::Element e = model::new_element("x", ElementKind::service, std::move(name));
-        e.description = std::move(description);
-        return e;
-    };
-    std::vector<std::string> words{"order", "service"};
-    EXPECT_EQ(search_rank(words, element("Order Service")), 0);
-    EXPECT_EQ(search_rank(words, element("Order Service API")), 1);
-    EXPECT_EQ(search_rank(words, element("Billing", "order service")), 2);
-    EXPECT_EQ(search_rank(words, element("Billing", "order")), std::nullopt);
 }
 
 } // namespace

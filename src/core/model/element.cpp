@@ -29,6 +29,4 @@ Element new_element(std::string id, ElementKind kind, std::string name) {
     return element;
 }
 
-Element clone_element(const Element& element) { return element; }
-
 } // namespace quav::core::model

@@ -37,7 +37,4 @@ const base::json::RecordDesc& json_record(const Element*);
 // An element with these three fields; every text empty, no parent, every list and map empty.
 [[nodiscard]] Element new_element(std::string id, ElementKind kind, std::string name);
 
-// A copy to change and put back; the model's own record stays untouched.
-[[nodiscard]] Element clone_element(const Element& element);
-
 } // namespace quav::core::model

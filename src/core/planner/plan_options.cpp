@@ -24,8 +24,4 @@ const base::json::RecordDesc& json_record(const PlanOptions*) {
     return desc;
 }
 
-base::json::Result<PlanOptions> read_plan_options(base::json::Source& source) {
-    return base::json::Codec<PlanOptions>::read(source);
-}
-
 } // namespace quav::core::planner

@@ -40,6 +40,4 @@ struct PlanOptions {
 
 const base::json::RecordDesc& json_record(const PlanOptions*);
 
-[[nodiscard]] base::json::Result<PlanOptions> read_plan_options(base::json::Source& source);
-
 } // namespace quav::core::planner

@@ -279,8 +279,6 @@ private:
 
 } // namespace
 
-std::string pbi_str_field(const Value& object, std::string_view key) { return json_text_or_empty(object, key); }
-
 CoreResult<PbiScan> parse_powerbi_scan_text(std::string_view text) {
     auto parsed = base::json::parse(text);
     if (!parsed) return std::unexpected(CoreError::input(fmt::format("not valid JSON: {}", parsed.error().text())));

@@ -39,7 +39,4 @@ struct PowerBiImport {
 // heap beside it. The warnings are left as they were.
 [[nodiscard]] PowerBiImport map_powerbi_scan(PbiScan&& scan);
 
-// The string member, or "" when missing or not a string; the scan reads "id" and "objectId" so.
-[[nodiscard]] std::string pbi_str_field(const base::json::Value& object, std::string_view key);
-
 } // namespace quav::core::powerbi

@@ -107,12 +107,6 @@ void write_run_health(model::BoxedTextMap& properties, std::vector<OlRun> runs) 
 
 bool is_openlineage_event(const Value& value) { return member_or_null(value, "job").is_object(); }
 
-std::vector<Value> openlineage_event_lines(std::string_view text) {
-    std::vector<Value> events;
-    each_event_line(text, [&](Value event) { events.push_back(std::move(event)); });
-    return events;
-}
-
 void for_each_openlineage_event(std::string_view text, const std::function<void(Value)>& visit) {
     if (auto whole = base::json::parse(text)) {
         const auto each = [&](Value& items) {

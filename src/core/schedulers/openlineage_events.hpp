@@ -27,10 +27,6 @@ namespace quav::core::schedulers {
 // Whether a value is a run event: its member "job" is an object.
 [[nodiscard]] bool is_openlineage_event(const base::json::Value& value);
 
-// The events of a text read one per line: each line trimmed and parsed alone; lines that do not
-// parse, or whose "job" is no object, are skipped.
-[[nodiscard]] std::vector<base::json::Value> openlineage_event_lines(std::string_view text);
-
 // Hands each event of one file's text to `visit`, in order: the whole text as one array, one
 // event or an object with an "events" array, else line by line. Only values whose "job" is an
 // object are events, whatever the shape, so every shape counts the same events. Never fails.
