@@ -15,7 +15,7 @@
 namespace quav::base {
 
 // Replies from this size on are followed by a trim.
-inline constexpr std::size_t kLargeReplyBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t kLargeReplyBytes = 1024 * 1024;
 
 // Frees `text` and, when it was a large reply, the free pages of every arena.
 void drop_reply(std::string& text);
