@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace quav::bench {
@@ -45,6 +46,20 @@ inline HeapBytes string_bytes(const std::string& text) {
     return {.held = text.capacity() > kInline ? usable_block(text.capacity() + 1) : 0,
             .least = text.size() > kInline ? usable_block(text.size() + 1) : 0};
 }
+
+// A shared text's one block (its count and length, then the bytes), counted for the first holder
+// only: the lines of an import name the same few ids and labels over and over.
+class SharedTextBlocks {
+public:
+    HeapBytes operator()(const core::model::SharedText& text) {
+        if (text.empty() || !seen_.insert(text.data()).second) return {};
+        const long long block = usable_block(2 * sizeof(std::uint32_t) + text.size());
+        return {.held = block, .least = block};
+    }
+
+private:
+    std::unordered_set<const char*> seen_;
+};
 
 template <class T>
 HeapBytes vector_block(const std::vector<T>& items) {
@@ -123,10 +138,11 @@ inline ImportAccount account_import(const core::merge::ImportResult& result) {
         }
     }
     account.relationships += vector_block(result.relationships);
+    SharedTextBlocks shared_blocks;
     for (const core::merge::ImportRelationship& relationship : result.relationships) {
-        for (const std::string* text :
+        for (const core::model::SharedText* text :
              {&relationship.source, &relationship.target, &relationship.label, &relationship.technology})
-            account.relationships += string_bytes(*text);
+            account.relationships += shared_blocks(*text);
         account.relationship_properties += text_map_bytes(relationship.properties);
     }
     account.views += vector_block(result.views);

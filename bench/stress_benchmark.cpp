@@ -30,6 +30,7 @@
 #include "core/model/document.hpp"
 #include "core/sample/stress_model.hpp"
 #include "core/validate/validate_model.hpp"
+#include "base/reply_memory.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -320,7 +321,7 @@ void in_turn_on_threads(std::size_t threads, std::size_t count, const std::funct
 
 // Four saves of the document in a row, as the program runs them: each on a worker of the
 // command pool (a save is asynchronous), each writing the document to its file and then the
-// snapshot reply. The process's resident memory after each save, less that before the first,
+// snapshot reply, dropped as the doors drop it once sent. The process's resident memory after each save, less that before the first,
 // and the time of a save (median).
 void BM_StressSaveMemory(benchmark::State& state) {
     constexpr std::size_t kSaves = 4;
@@ -345,7 +346,8 @@ void BM_StressSaveMemory(benchmark::State& state) {
             }
             std::string reply = snapshot_reply(document.model, quav::core::draft::current_issues(document));
             benchmark::DoNotOptimize(reply);
-            reply = {};
+            // As the doors drop a reply once it is written out.
+            quav::base::drop_reply(reply);
             save_ms[i] = quav::bench::milliseconds_since(start);
             added_mb[i] = (static_cast<double>(quav::bench::resident_bytes()) - static_cast<double>(before)) / 1e6;
         });

@@ -2,6 +2,7 @@
 
 #include "platform/guarded_http_server.hpp"
 #include "platform/loopback_port.hpp"
+#include "base/reply_memory.hpp"
 #include "platform/request_guard.hpp"
 
 #include <httplib.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <pthread.h>
@@ -71,10 +73,11 @@ void send(httplib::Response& response, int status, std::optional<std::string> js
         return;
     }
     const std::size_t size = json->size();
+    auto held = std::make_shared<base::SentReply>(std::move(*json));
     response.set_content_provider(size, "application/json",
-                                  [body = std::move(*json)](std::size_t offset, std::size_t length,
-                                                            httplib::DataSink& sink) {
-                                      return sink.write(body.data() + offset, length);
+                                  [held = std::move(held)](std::size_t offset, std::size_t length,
+                                                           httplib::DataSink& sink) {
+                                      return sink.write(held->text.data() + offset, length);
                                   });
 }
 

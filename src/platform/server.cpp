@@ -5,6 +5,7 @@
 #include "platform/dialogs.hpp"
 #include "platform/guarded_http_server.hpp"
 #include "platform/loopback_port.hpp"
+#include "base/reply_memory.hpp"
 #include "platform/request_guard.hpp"
 #include "platform/request_order.hpp"
 #include "platform/server_events.hpp"
@@ -15,6 +16,7 @@
 #include <charconv>
 #include <csignal>
 #include <fmt/format.h>
+#include <memory>
 #include <thread>
 
 namespace quav::platform {
@@ -145,11 +147,12 @@ void send_plain(httplib::Response& response, int status, std::string body, const
         return;
     }
     const std::size_t size = body.size();
+    auto held = std::make_shared<base::SentReply>(std::move(body));
     response.set_content_provider(
         size, content_type,
-        [body = std::move(body), call = std::move(call)](std::size_t offset, std::size_t length,
+        [held = std::move(held), call = std::move(call)](std::size_t offset, std::size_t length,
                                                          httplib::DataSink& sink) {
-            return sink.write(body.data() + offset, length);
+            return sink.write(held->text.data() + offset, length);
         });
 }
 

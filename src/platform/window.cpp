@@ -3,6 +3,7 @@
 #include "platform/application_folder.hpp"
 #include "platform/asset_answer.hpp"
 #include "platform/gtk_dialogs.hpp"
+#include "base/reply_memory.hpp"
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -160,7 +161,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     webkit_script_message_reply_ref(reply);
     const bool is_catalog = command == "catalog";
     state->handler->invoke(std::move(command), std::move(args), [state, context, reply, is_catalog](CommandReply answer) {
-        run_on_main([state, context, reply, is_catalog, answer = std::move(answer)] {
+        run_on_main([state, context, reply, is_catalog, answer = std::move(answer)]() mutable {
             if (state->view != nullptr) {
                 if (answer.ok) {
                     JSCValue* value = jsc_value_new_string(context, answer.body.c_str());
@@ -176,6 +177,7 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
                 state->catalog_answered = true;
                 end_loop(*state, 0);
             }
+            base::drop_reply(answer.body);
         });
     });
     return TRUE;

@@ -13,14 +13,87 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <functional>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace quav::core::code {
 namespace {
 
 constexpr std::size_t kProgressEvery = 200;
+
+// What one file's parse leaves for the scan to gather: nothing for a file in no language this
+// scan reads, no index for one that did not parse.
+struct ParsedFile {
+    Language language = Language::none;
+    std::optional<FileIndex> index;
+    UseCandidates uses;
+};
+
+ParsedFile parse_one(ParseContext& context, const SourceFile& file) {
+    ParsedFile parsed{.language = language_from_extension(file.path), .index = std::nullopt, .uses = {}};
+    if (parsed.language == Language::none) return parsed;
+    auto index = parse_source_file(context, file.path, parsed.language, file.text, &parsed.uses);
+    if (!index) return parsed;
+    // A function's local names only tell the walk's candidates apart from shared variables:
+    // nothing after the walk reads them, so no file keeps its sets until the scan's end.
+    for (Definition& definition : index->definitions) definition.locals = {};
+    // The files wait for the model in their thousands: room a list grew into and never used,
+    // a third of the calls' in Go's sources, is given back.
+    index->definitions.shrink_to_fit();
+    index->calls.shrink_to_fit();
+    parsed.index = std::move(*index);
+    return parsed;
+}
+
+// One thread per core, and none idle: each file is parsed on its own, and a scan of the Python
+// library on one core took ten times universal-ctags' wall time.
+std::size_t scan_workers(std::size_t files, ScanThreads threads) {
+    if (threads == ScanThreads::one) return 1;
+    const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    return std::clamp<std::size_t>(files, 1, cores);
+}
+
+// Runs `work(worker, index)` once for every index below `count`, on `workers` threads taking the
+// next index as each finishes one; `worker` numbers the thread, for state each keeps of its own.
+// The caller's thread waits, and hears `finished(done)` on its own thread each time the count of
+// finished indexes passes a multiple of kProgressEvery, and once at the end.
+void on_every_worker(std::size_t count, std::size_t workers, const std::function<void(std::size_t, std::size_t)>& work,
+                     const std::function<void(std::size_t)>& finished) {
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable moved_on;
+    std::size_t done = 0;
+    {
+        std::vector<std::jthread> threads;
+        threads.reserve(workers);
+        for (std::size_t worker = 0; worker < workers; ++worker)
+            threads.emplace_back([&, worker] {
+                for (std::size_t i = next++; i < count; i = next++) {
+                    work(worker, i);
+                    const std::lock_guard lock(mutex);
+                    if (++done % kProgressEvery == 0 || done == count) moved_on.notify_one();
+                }
+            });
+        std::unique_lock lock(mutex);
+        std::size_t heard = 0;
+        while (heard < count) {
+            moved_on.wait(lock, [&] { return done / kProgressEvery > heard / kProgressEvery || done == count; });
+            heard = done;
+            lock.unlock();
+            finished(heard);
+            lock.lock();
+        }
+    }
+}
 
 // An optional "+" and at least one decimal digit, nothing else, within 64 bits.
 std::optional<std::uint64_t> plain_number(const model::BoxedTextMap& properties, std::string_view key) {
@@ -86,44 +159,55 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
     }
 }
 
-CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> files, const ScanProgress& progress) {
+CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> files, const ScanProgress& progress,
+                            ScanThreads threads) {
     CodeScanResult result;
     CodeScanStats& stats = result.stats;
-    ParseContext context;
+    std::vector<ParsedFile> slots(files.size());
+    const std::size_t workers = scan_workers(files.size(), threads);
+    std::vector<ParseContext> contexts(workers);
+    std::size_t reported = 0;
+    on_every_worker(
+        files.size(), workers,
+        [&](std::size_t worker, std::size_t i) { slots[i] = parse_one(contexts[worker], files[i]); },
+        [&](std::size_t done) {
+            // As a scan on one thread said it, before the file at each two hundredth place.
+            for (std::size_t at = reported + kProgressEvery; at <= done && at < files.size(); at += kProgressEvery) {
+                progress(fmt::format("Parsed {} of {} files\u2026", at, files.size()));
+                reported = at;
+            }
+        });
+    contexts.clear();
+
+    // Gathered in the files' order, so the code map is the same however the files were shared out.
     std::vector<FileIndex> parsed;
     std::vector<std::string_view> texts;
     std::vector<UseCandidates> candidates;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (i != 0 && i % kProgressEvery == 0) progress(fmt::format("Parsed {} of {} files\u2026", i, files.size()));
-        const SourceFile& file = files[i];
-        const Language language = language_from_extension(file.path);
-        if (language == Language::none) continue;
-        UseCandidates uses;
-        auto index = parse_source_file(context, file.path, language, file.text, &uses);
-        if (!index) {
-            stats.warnings.push_back(fmt::format("Could not parse {}.", file.path));
+        ParsedFile& slot = slots[i];
+        if (slot.language == Language::none) continue;
+        if (!slot.index) {
+            stats.warnings.push_back(fmt::format("Could not parse {}.", files[i].path));
             continue;
         }
-        ++stats.languages[language_display_name(language)];
-        // A function's local names only tell the walk's candidates apart from shared variables:
-        // nothing after the walk reads them, so no file keeps its sets until the scan's end.
-        for (Definition& definition : index->definitions) definition.locals = {};
-        // The files wait for the model in their thousands: room a list grew into and never used,
-        // a third of the calls' in Go's sources, is given back.
-        index->definitions.shrink_to_fit();
-        index->calls.shrink_to_fit();
-        parsed.push_back(std::move(*index));
-        texts.push_back(file.text);
-        candidates.push_back(std::move(uses));
+        ++stats.languages[language_display_name(slot.language)];
+        parsed.push_back(std::move(*slot.index));
+        texts.push_back(files[i].text);
+        candidates.push_back(std::move(slot.uses));
+        slot = ParsedFile();
     }
+    slots = {};
 
     progress("Finding where shared variables are read and written\u2026");
     const NameSet shared = collect_shared_variables(parsed);
-    for (std::size_t i = 0; i < parsed.size(); ++i) {
-        find_shared_variable_uses(parsed[i], candidates[i], texts[i], shared);
-        // Assigned a fresh list: `= {}` would empty it and keep its storage.
-        candidates[i] = UseCandidates();
-    }
+    on_every_worker(
+        parsed.size(), scan_workers(parsed.size(), threads),
+        [&](std::size_t, std::size_t i) {
+            find_shared_variable_uses(parsed[i], candidates[i], texts[i], shared);
+            // Assigned a fresh list: `= {}` would empty it and keep its storage.
+            candidates[i] = UseCandidates();
+        },
+        [](std::size_t) {});
 
     progress("Linking calls, imports and inheritance\u2026");
     result.import = build_code_model(name, std::move(parsed), stats);

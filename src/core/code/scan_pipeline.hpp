@@ -1,5 +1,6 @@
-// One code scan from start to end on the caller's thread: every file parsed with its language's
-// grammar, shared-variable reads and writes found, the files linked and turned into the code map,
+// One code scan from start to end, the caller's thread waiting for it: every file parsed with its
+// language's grammar on a thread per core (progress is still told on the caller's thread),
+// shared-variable reads and writes found, the files linked and turned into the code map,
 // and functions that look like machine-learning work marked. It never reads the disk, never
 // reorders or limits its input and never fails as a whole: a file that does not parse becomes a
 // warning.
@@ -7,6 +8,7 @@
 
 #include "core/code/code_index.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -16,8 +18,12 @@ namespace quav::core::code {
 
 using ScanProgress = std::function<void(const std::string&)>;
 
+// Where the files are parsed. The code map is the same either way; one thread is for the tests
+// that hold it so.
+enum class ScanThreads : std::uint8_t { every_core, one };
+
 [[nodiscard]] CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> files,
-                                          const ScanProgress& progress);
+                                          const ScanProgress& progress, ScanThreads threads = ScanThreads::every_core);
 
 // The ML pass on its own: code.path / code.line / code.end_line of each function cut out of the
 // files' texts, then ml.role and ml.models set where the readers find something.

@@ -1,9 +1,16 @@
 #include "core/code/scan_pipeline.hpp"
 
+#include "base/json/record.hpp"
+#include "base/json/writer.hpp"
+#include "core/code/sample_repositories.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace quav::core::code {
 namespace {
@@ -223,6 +230,53 @@ TEST(CodeMap, AHalfMegabyteOneLineModelFileCompletes) {
     while (line.size() < 500 * 1024) line += "model='m' if model= ";
     const auto result = scan({{"gen.py", line}});
     EXPECT_EQ(result.stats.files, 1u);
+}
+
+} // namespace
+} // namespace quav::core::code
+
+namespace quav::core::code {
+namespace {
+
+// The files are shared out among threads as each finishes one, so their order of parsing changes
+// from run to run; the code map, its warnings and its counts must not. Each source, the samples
+// of every language and the installed Python library, is scanned on one thread and on every core.
+TEST(CodeMap, TheSameOnEveryCoreAsOnOneThread) {
+    struct Case {
+        std::string name;
+        std::vector<SourceFile> files;
+    };
+    std::vector<Case> cases;
+    for (const SampleRepository& sample : sample_repositories()) {
+        Case c{std::string(sample.id), {}};
+        for (const SampleFile& file : sample.files) c.files.push_back({std::string(file.path), std::string(file.text)});
+        cases.push_back(std::move(c));
+    }
+    const std::filesystem::path library = "/usr/lib/python3.11";
+    ASSERT_TRUE(std::filesystem::is_directory(library)) << "no " << library;
+    Case python{"python library", {}};
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(library)) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".py" || entry.file_size() > 512 * 1024) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        python.files.push_back({std::filesystem::relative(entry.path(), library).generic_string(),
+                                std::string(std::istreambuf_iterator<char>(in), {})});
+    }
+    std::ranges::sort(python.files, {}, &SourceFile::path);
+    // Every 200 files a progress line: several of them, told in order from the caller's thread.
+    python.files.resize(std::min<std::size_t>(python.files.size(), 601));
+    ASSERT_EQ(python.files.size(), 601u);
+    cases.push_back(std::move(python));
+    for (const Case& c : cases) {
+        std::vector<std::string> progress_one, progress_every;
+        const auto one = scan_sources(c.name, c.files, [&](const std::string& t) { progress_one.push_back(t); },
+                                      ScanThreads::one);
+        const auto every = scan_sources(c.name, c.files, [&](const std::string& t) { progress_every.push_back(t); });
+        EXPECT_EQ(base::json::to_text(every.import, base::json::Layout::compact), base::json::to_text(one.import, base::json::Layout::compact))
+            << c.name;
+        EXPECT_EQ(every.stats.warnings, one.stats.warnings) << c.name;
+        EXPECT_EQ(every.stats.languages, one.stats.languages) << c.name;
+        EXPECT_EQ(progress_every, progress_one) << c.name;
+    }
 }
 
 } // namespace
