@@ -191,6 +191,9 @@ void set_aside_copy(const RecoveryFiles& from, const fs::path& folder) {
         fs::remove(from.pending, ignored);
         return;
     }
+    // The folder may be gone: a clean quit of the program that held it removes it whole, and a
+    // move into a missing folder would leave the copy where no start looks for it.
+    fs::create_directories(folder, ignored);
     const std::vector<int> taken = offered_numbers_in(folder, false);
     move_copy(from, offered_files_in(folder, taken.empty() ? 1 : taken.back() + 1));
 }

@@ -52,8 +52,9 @@ struct RecoveryFiles {
 [[nodiscard]] RecoveryFiles offered_files_in(const std::filesystem::path& folder, int number = 1);
 // The offered copies in the folder whose model file is there, in the order they were set aside.
 [[nodiscard]] std::vector<RecoveryFiles> offered_copies_in(const std::filesystem::path& folder);
-// Moves the copy `from` names into `folder` as an offered copy under a number no copy there
-// has, when its model file is there; a record left without its copy is removed.
+// Moves the copy `from` names into `folder` (made when missing) as an offered copy under a
+// number no copy there has, when its model file is there; a record left without its copy is
+// removed.
 void set_aside_copy(const RecoveryFiles& from, const std::filesystem::path& folder);
 
 // What "autosave.meta.json" says about the copy beside it.

@@ -442,5 +442,32 @@ TEST(RecoveryFolder, TwoRunningProgramsNeverShareOneFolder) {
     ::close(other);
 }
 
+// A second running copy is killed, then the first one quits cleanly and takes its folder with
+// it: the next start claims that folder afresh and still finds the second copy's work.
+TEST(RecoveryFolder, AKilledSecondCopysWorkIsOfferedAfterTheFirstQuitsCleanly) {
+    DataHome home;
+    const fs::path base = home.recovery().parent_path();
+    {
+        App first(core::model::empty_model());
+        EXPECT_EQ(offered_record(call(first.dispatcher, "recovery_info").body), "null");
+        // The second copy holds the next folder, autosaves and is killed: its lock goes with it.
+        const int second = ::open((base / "recovery-2.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(second, 0);
+        ASSERT_EQ(::flock(second, LOCK_EX | LOCK_NB), 0);
+        fs::create_directories(base / "recovery-2");
+        core::model::Model work = core::model::empty_model();
+        work.name = "Second instance";
+        std::ofstream(base / "recovery-2" / "autosave.quav.json") << core::model::model_to_json(work);
+        ::close(second);
+        remove_recovery_folder();
+        ASSERT_FALSE(fs::exists(home.recovery())) << "the clean quit left its folder";
+    }
+    restart();
+    App next(core::model::empty_model());
+    EXPECT_EQ(call_ok(next.dispatcher, "recovery_info")["name"], "Second instance");
+    EXPECT_FALSE(fs::exists(base / "recovery-2" / "autosave.quav.json"));
+    EXPECT_EQ(call_ok(next.dispatcher, "recovery_restore")["model"]["name"], "Second instance");
+}
+
 } // namespace
 } // namespace quav::app::commands
