@@ -246,19 +246,48 @@ std::string modified_at(const fs::path& path) {
     return core::model::timestamp_from_seconds(seconds.count() > 0 ? static_cast<std::uint64_t>(seconds.count()) : 0);
 }
 
+// "offered-2" of "offered-2.quav.json".
+std::string copy_stem(const fs::path& model) {
+    const std::string name = model.filename().string();
+    return name.substr(0, name.find('.'));
+}
+
+// The copy's file and the start of its digest: enough to tell two copies apart that took the
+// same file name one after the other.
+std::string copy_id(const fs::path& model, std::string_view digest) {
+    constexpr std::size_t kShown = 16;
+    const std::string_view hex = digest.starts_with("sha256:") ? digest.substr(7) : digest;
+    return copy_stem(model) + ":" + std::string(hex.substr(0, kShown));
+}
+
 } // namespace
 
 std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files) {
     auto text = read_text(files.model);
     if (!text) return std::nullopt;
-    if (auto info = matching_record(files, digest_of(*text))) return RecoveredCopy{std::move(*info), true};
+    const std::string digest = digest_of(*text);
+    if (auto info = matching_record(files, digest))
+        return RecoveredCopy{std::move(*info), true, copy_id(files.model, digest)};
     // No record is this copy's: its own model names it; one that cannot be read is offered
     // under its file's name, so that it is seen and can be discarded.
     RecoveredCopy copy{
         .info = {.name = files.model.filename().string(), .saved_at = modified_at(files.model), .path = {}},
-        .recorded = false};
+        .recorded = false,
+        .id = copy_id(files.model, digest)};
     if (auto model = core::model::read_model_json(*text)) copy.info.name = model->name;
     return copy;
+}
+
+CoreResult<std::optional<RecoveryFiles>> offered_copy(std::string_view id) {
+    const fs::path dir = TRY(recovery_dir());
+    const std::string_view stem = id.substr(0, id.find(':'));
+    for (const RecoveryFiles& offered : offered_copies_in(dir)) {
+        if (copy_stem(offered.model) != stem) continue;
+        const auto copy = read_recovery_info(offered);
+        if (copy && copy->id == id) return offered;
+        break;
+    }
+    return std::nullopt;
 }
 
 namespace {

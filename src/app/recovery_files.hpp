@@ -77,9 +77,15 @@ const base::json::RecordDesc& json_record(const RecoveryInfo*);
 struct RecoveredCopy {
     RecoveryInfo info;
     bool recorded = false; // false: no record matches it, and its path is not known
+    // Names this copy among the offers, by its file and its content: "offered-2:1f0c9e3a5b7d2c4e".
+    // A tab answers the offer it was shown by it, so an answer from another tab (which removed
+    // or restored it) leaves the next offer, or this session's own copy, alone.
+    std::string id;
 };
 // None when the copy's model file is missing.
 [[nodiscard]] std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files);
+// The offered copy `id` names, while it is still on offer; none once it was answered.
+[[nodiscard]] core::model::CoreResult<std::optional<RecoveryFiles>> offered_copy(std::string_view id);
 
 // A copy to write: the model's text is made on the recovery thread, from models taken under
 // the document's lock.

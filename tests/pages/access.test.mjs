@@ -445,6 +445,26 @@ describe('recovery copy', () => {
     await context.close();
   });
 
+  test('two tabs show one offer: an answer in one takes the card from the other and removes nothing more', async () => {
+    const work = await crashedWithCopy();
+    const server = await program({ work });
+    const { page, context } = await samplePage(server);
+    const second = await context.newPage();
+    await second.goto(server.address);
+    assert.equal(await waitReady(second), 'true');
+    for (const tab of [page, second]) await tab.locator('.recovery-card').waitFor();
+    await makeDirty(page, 'This session');
+    assert.equal(await page.evaluate(() => invoke('autosave', {})), true);
+    const own = join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json');
+
+    await page.locator('.recovery-card').getByRole('button', { name: 'Discard' }).click();
+    await second.locator('.recovery-card').waitFor({ state: 'detached' });
+    assert.equal(await page.locator('.recovery-card').count(), 0);
+    assert.ok(existsSync(own), 'the answer removed this session’s own copy');
+    assert.equal(await second.evaluate(() => invoke('recovery_info', {})), null);
+    await context.close();
+  });
+
   test('asks before the restored work replaces unsaved changes', async () => {
     const work = await crashedWithCopy();
     const server = await program({ work });
