@@ -14,7 +14,7 @@ import {
 import { hydrateIcons } from './logos.js';
 import { viewCenter } from './camera.js';
 import { focusName } from './interaction.js';
-import { field, lazySelect, selectInput, textArea, textInput } from './form-controls.js';
+import { field, keepTypedText, lazySelect, selectInput, textArea, textInput } from './form-controls.js';
 import { laterButton, renderInspector } from './inspector.js';
 
 attach('columns', {
@@ -430,6 +430,23 @@ function redrawChangedColumns(section, e) {
   return Boolean(redraw && redraw(e));
 }
 
+// The row fields a redraw in place took out while they had the focus. The browser fires their
+// change as they go; the text lives on in the field that replaced them (the inspector hands it
+// over), which commits it when the user leaves.
+const replacedRowFields = new WeakSet();
+
+// A row's name or type field commits when it changes, and a text a redraw carried into it when
+// it is left.
+function keepsTypedText(input, built, commit) {
+  keepTypedText(
+    input,
+    () => input.value !== built,
+    () => {
+      if (!replacedRowFields.has(input)) commit();
+    },
+  );
+}
+
 function columnsEditor(e, update) {
   // Every handler below reads `cols` when it runs, so a redraw in place that sets it keeps the
   // rows it did not build again in step with the record.
@@ -477,8 +494,15 @@ function columnsEditor(e, update) {
     );
     return sent;
   };
+  // A committed field's edit goes into `cols` as it is sent: the next field of the same row
+  // (the type typed right after a name and Tab) builds on it, not on the row as the last reply
+  // left it, whose edit would take the name back. The reply, once drawn, finds the row as it is.
+  const sendRow = (list) => {
+    cols = list;
+    return list;
+  };
   const buildRow = (c, i) => {
-    const withPatch = (patch) => cols.map((other, j) => (j === i ? { ...other, ...patch } : other));
+    const withPatch = (patch) => sendRow(cols.map((other, j) => (j === i ? { ...other, ...patch } : other)));
     const target = keyTarget(e.id, c.name, refs);
     // Each field of a row is named by its column, as "Type of discount": a name taken from the
     // value ("BIGINT") or the same for every row ("Key") tells a screen reader nothing.
@@ -487,20 +511,22 @@ function columnsEditor(e, update) {
     let renamed = null;
     const commitName = () => {
       const next = name.value.trim();
-      if (!next || next === c.name) {
-        name.value = c.name;
+      const before = cols[i]?.name ?? c.name;
+      if (!next || next === before) {
+        name.value = before;
         return null;
       }
+      const owner = elementById(e.id) || e;
       renamed = withPatch({ name: next });
-      const lineage = renameInLineage(e, c.name, next);
+      const lineage = renameInLineage(owner, before, next);
       const patch = { columns: renamed };
       if (lineage.own) patch.properties = lineage.own;
       return applyBatch(
-        [{ op: 'update_element', id: e.id, patch }, ...renameInKeys(e.id, c.name, next), ...lineage.downstream],
-        `Rename column ${c.name} to ${next}`,
+        [{ op: 'update_element', id: e.id, patch }, ...renameInKeys(e.id, before, next), ...lineage.downstream],
+        `Rename column ${before} to ${next}`,
       ).catch(() => renderInspector());
     };
-    name.addEventListener('change', commitName);
+    keepsTypedText(name, c.name, commitName);
     name.addEventListener('keydown', (event) => {
       if (event.key !== 'Enter' || event.isComposing) return;
       event.preventDefault();
@@ -518,7 +544,12 @@ function columnsEditor(e, update) {
     });
     const type = h('input', { type: 'text', class: 'col-type', title: c.data_type, list: 'col-types', spellcheck: 'false', placeholder: 'type', 'aria-label': `Type of ${c.name}`, 'data-field': `col-${i}-type` });
     type.value = c.data_type;
-    type.addEventListener('change', () => save(withPatch({ data_type: type.value.trim() })));
+    const commitType = () => {
+      const next = type.value.trim();
+      if (next === (cols[i]?.data_type ?? c.data_type)) return null;
+      return save(withPatch({ data_type: next }));
+    };
+    keepsTypedText(type, c.data_type, commitType);
     type.addEventListener('keydown', (event) => {
       if (event.key === 'Enter' && !event.isComposing) {
         event.preventDefault();
@@ -655,7 +686,9 @@ function columnsEditor(e, update) {
       if (JSON.stringify(before[i]) === JSON.stringify(after[i]) && pointsAt(before[i], refsBefore) === pointsAt(after[i], refs)) continue;
       const row = buildRow(after[i], i);
       hydrateIcons(row);
-      rows.children[i].replaceWith(row);
+      const old = rows.children[i];
+      if (old.contains(document.activeElement)) replacedRowFields.add(document.activeElement);
+      old.replaceWith(row);
     }
     return true;
   });
