@@ -10,6 +10,8 @@
 
 #include <openssl/evp.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -303,21 +305,32 @@ void hold_before_the_record() {
     while (fs::exists(file, ignored)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// A failed write names the recovery copy and its folder: "No space left on device" alone did not
+// tell the user which file of theirs was not written, nor where to make room.
+CoreError copy_not_written(const fs::path& dir, std::error_code error) {
+    CoreError failure =
+        CoreError::io(fmt::format("could not write the recovery copy in {}: {}", dir.string(), error.message()));
+    failure.io_code = error;
+    return failure;
+}
+
 CoreResult<void> write_recovery_copy(std::string_view model_text, const RecoveryInfo& info) {
     const fs::path dir = TRY(recovery_dir());
     std::error_code error;
     fs::create_directories(dir, error);
-    if (error) return std::unexpected(CoreError::io(error));
+    if (error) return std::unexpected(copy_not_written(dir, error));
     const RecoveryFiles files = recovery_files_in(dir);
     const StoredRecord record{info.name, info.saved_at, info.path, digest_of(model_text)};
-    TRY_MAP(base::replace_file(files.pending, base::json::to_text(record, base::json::Layout::pretty)), CoreError::io);
+    if (auto written = base::replace_file(files.pending, base::json::to_text(record, base::json::Layout::pretty));
+        !written)
+        return std::unexpected(copy_not_written(dir, written.error()));
     if (auto written = base::replace_file(files.model, model_text); !written) {
         fs::remove(files.pending, error);
-        return std::unexpected(CoreError::io(written.error()));
+        return std::unexpected(copy_not_written(dir, written.error()));
     }
     hold_before_the_record();
     if (::rename(files.pending.c_str(), files.record.c_str()) != 0)
-        return std::unexpected(CoreError::io(std::error_code(errno, std::generic_category())));
+        return std::unexpected(copy_not_written(dir, std::error_code(errno, std::generic_category())));
     return {};
 }
 

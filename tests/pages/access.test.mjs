@@ -3,7 +3,7 @@
 // real processes: SIGKILL leaves a recovery copy, SIGUSR1 is the browser mode's close button.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
@@ -383,6 +383,34 @@ describe('recovery copy', () => {
     }));
     assert.deepEqual(restored, { dirty: true, canUndo: false, canRedo: false, description: 'Work not saved' });
     assert.equal(await page.locator('.recovery-card').count(), 0);
+    await context.close();
+  });
+
+  test('a copy that cannot be written is said once, with its folder, not every minute', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server, { before: withClock });
+    // The offer's question claims the recovery folder before its copy is blocked.
+    const asked = page.waitForResponse((response) => response.url().includes('/invoke/recovery_info'));
+    await page.clock.runFor(1200);
+    await asked;
+    const folder = join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery');
+    // A folder in the copy's place: the copy cannot be renamed over it, as on a full disk.
+    mkdirSync(join(folder, 'autosave.quav.json', 'inside'), { recursive: true });
+    await makeDirty(page);
+    await page.evaluate(() => {
+      window.toastsShown = [];
+      const box = document.getElementById('toast');
+      new MutationObserver(() => window.toastsShown.push(box.textContent)).observe(box, { childList: true });
+    });
+    for (let minute = 0; minute < 3; minute += 1) {
+      const answered = page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
+      await page.clock.runFor(60000);
+      await answered;
+    }
+    const shown = await page.evaluate(() => window.toastsShown);
+    const failures = shown.filter((text) => text.startsWith('could not write the recovery copy in '));
+    assert.equal(failures.length, 1, JSON.stringify(shown));
+    assert.ok(failures[0].startsWith(`could not write the recovery copy in ${folder}: `), failures[0]);
     await context.close();
   });
 

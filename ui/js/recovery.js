@@ -6,7 +6,7 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { call, h, invoke, setSnapshot, state, toast } from './core.js';
+import { call, errorText, h, invoke, setSnapshot, state, toast } from './core.js';
 import { shellDialog } from './shell-dialog.js';
 
 attach('recovery');
@@ -21,11 +21,26 @@ let copyMayBeLeft = false;
 // A clean document's first tick after such a copy asks once more, and the back end removes it:
 // a download save keeps the copy until then, since the browser writes the file only after the
 // save's reply, and a crash meanwhile must still find the work.
+// What the last failing autosave said. A copy that cannot be written (a full or read-only disk)
+// is said once, with the folder the failure names, and again only when what it says changes: the
+// same toast every minute hid everything else the page had to say.
+let autosaveFailure = null;
+
 function autosaveWhenDirty() {
   const dirty = Boolean(state.snap?.dirty);
   if (!dirty && !copyMayBeLeft) return;
   copyMayBeLeft = dirty;
-  call('autosave', {}).catch(() => {});
+  invoke('autosave', {}).then(
+    () => {
+      autosaveFailure = null;
+    },
+    (error) => {
+      const text = errorText(error);
+      if (text === autosaveFailure) return;
+      autosaveFailure = text;
+      toast(text, 'error');
+    },
+  );
 }
 
 function savedAtText(savedAt) {
