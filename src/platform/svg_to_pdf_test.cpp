@@ -334,8 +334,14 @@ TEST(SvgToPng, RefusesABitmapPastWhatOnePictureHoldsAndADrawingItCannotRead) {
 // threads come and go: every PDF and PNG must come out whole, with its text, however they
 // overlap. Fontconfig and the text layout set up from two threads at once crashed here.
 TEST(SvgConversions, PdfsAndPngsFromEightThreadsAtOnceAllComeOut) {
-    const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/diagram.svg");
+    std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/diagram.svg");
     ASSERT_FALSE(svg.empty());
+    // Families the pages lend and the system's, and characters none of the pages' faces hold: each
+    // sends the text layout looking through the font set for a face that has them.
+    svg.insert(svg.rfind("</svg>"),
+               R"(<text x="10" y="350" font-family="JetBrains Mono">mono 0Oo</text>)"
+               R"(<text x="200" y="350" font-family="DejaVu Serif" font-style="italic">Überschrift ÆØÅ</text>)"
+               R"(<text x="400" y="350">Ωμέγα Кириллица → ★ 漢字</text>)");
     constexpr int kThreads = 8;
     constexpr int kRounds = 25;
     std::atomic<int> made = 0;
