@@ -12,10 +12,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -395,6 +397,7 @@ std::string large_view_svg(int boxes, int columns) {
 TEST(SvgConversionsHeavy, ALargeViewsPngThenPdfTwentyTimesInOneProgram) {
     const std::string svg = large_view_svg(10000, 20);
     for (int round = 0; round < 20; ++round) {
+        const auto started = std::chrono::steady_clock::now();
         std::optional<base::CoreResult<std::string>> png;
         std::optional<base::CoreResult<std::string>> pdf;
         std::thread([&] { png = svg_to_png(svg, 4096, 4096); }).join();
@@ -402,6 +405,10 @@ TEST(SvgConversionsHeavy, ALargeViewsPngThenPdfTwentyTimesInOneProgram) {
         ASSERT_TRUE(*png) << round << ": " << (*png).error().text();
         ASSERT_TRUE(*pdf) << round << ": " << (*pdf).error().text();
         EXPECT_TRUE((*pdf)->starts_with("%PDF-")) << round;
+        // The run is long: each round says how long it took.
+        std::cout << fmt::format("round {}: {:.1f} s\n", round + 1,
+                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count())
+                  << std::flush;
     }
 }
 
