@@ -10,6 +10,8 @@
 
 #include <openssl/evp.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -191,6 +193,9 @@ void set_aside_copy(const RecoveryFiles& from, const fs::path& folder) {
         fs::remove(from.pending, ignored);
         return;
     }
+    // The folder may be gone: a clean quit of the program that held it removes it whole, and a
+    // move into a missing folder would leave the copy where no start looks for it.
+    fs::create_directories(folder, ignored);
     const std::vector<int> taken = offered_numbers_in(folder, false);
     move_copy(from, offered_files_in(folder, taken.empty() ? 1 : taken.back() + 1));
 }
@@ -243,19 +248,48 @@ std::string modified_at(const fs::path& path) {
     return core::model::timestamp_from_seconds(seconds.count() > 0 ? static_cast<std::uint64_t>(seconds.count()) : 0);
 }
 
+// "offered-2" of "offered-2.quav.json".
+std::string copy_stem(const fs::path& model) {
+    const std::string name = model.filename().string();
+    return name.substr(0, name.find('.'));
+}
+
+// The copy's file and the start of its digest: enough to tell two copies apart that took the
+// same file name one after the other.
+std::string copy_id(const fs::path& model, std::string_view digest) {
+    constexpr std::size_t kShown = 16;
+    const std::string_view hex = digest.starts_with("sha256:") ? digest.substr(7) : digest;
+    return copy_stem(model) + ":" + std::string(hex.substr(0, kShown));
+}
+
 } // namespace
 
 std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files) {
     auto text = read_text(files.model);
     if (!text) return std::nullopt;
-    if (auto info = matching_record(files, digest_of(*text))) return RecoveredCopy{std::move(*info), true};
+    const std::string digest = digest_of(*text);
+    if (auto info = matching_record(files, digest))
+        return RecoveredCopy{std::move(*info), true, copy_id(files.model, digest)};
     // No record is this copy's: its own model names it; one that cannot be read is offered
     // under its file's name, so that it is seen and can be discarded.
     RecoveredCopy copy{
         .info = {.name = files.model.filename().string(), .saved_at = modified_at(files.model), .path = {}},
-        .recorded = false};
+        .recorded = false,
+        .id = copy_id(files.model, digest)};
     if (auto model = core::model::read_model_json(*text)) copy.info.name = model->name;
     return copy;
+}
+
+CoreResult<std::optional<RecoveryFiles>> offered_copy(std::string_view id) {
+    const fs::path dir = TRY(recovery_dir());
+    const std::string_view stem = id.substr(0, id.find(':'));
+    for (const RecoveryFiles& offered : offered_copies_in(dir)) {
+        if (copy_stem(offered.model) != stem) continue;
+        const auto copy = read_recovery_info(offered);
+        if (copy && copy->id == id) return offered;
+        break;
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -271,21 +305,32 @@ void hold_before_the_record() {
     while (fs::exists(file, ignored)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
+// A failed write names the recovery copy and its folder: "No space left on device" alone did not
+// tell the user which file of theirs was not written, nor where to make room.
+CoreError copy_not_written(const fs::path& dir, std::error_code error) {
+    CoreError failure =
+        CoreError::io(fmt::format("could not write the recovery copy in {}: {}", dir.string(), error.message()));
+    failure.io_code = error;
+    return failure;
+}
+
 CoreResult<void> write_recovery_copy(std::string_view model_text, const RecoveryInfo& info) {
     const fs::path dir = TRY(recovery_dir());
     std::error_code error;
     fs::create_directories(dir, error);
-    if (error) return std::unexpected(CoreError::io(error));
+    if (error) return std::unexpected(copy_not_written(dir, error));
     const RecoveryFiles files = recovery_files_in(dir);
     const StoredRecord record{info.name, info.saved_at, info.path, digest_of(model_text)};
-    TRY_MAP(base::replace_file(files.pending, base::json::to_text(record, base::json::Layout::pretty)), CoreError::io);
+    if (auto written = base::replace_file(files.pending, base::json::to_text(record, base::json::Layout::pretty));
+        !written)
+        return std::unexpected(copy_not_written(dir, written.error()));
     if (auto written = base::replace_file(files.model, model_text); !written) {
         fs::remove(files.pending, error);
-        return std::unexpected(CoreError::io(written.error()));
+        return std::unexpected(copy_not_written(dir, written.error()));
     }
     hold_before_the_record();
     if (::rename(files.pending.c_str(), files.record.c_str()) != 0)
-        return std::unexpected(CoreError::io(std::error_code(errno, std::generic_category())));
+        return std::unexpected(copy_not_written(dir, std::error_code(errno, std::generic_category())));
     return {};
 }
 

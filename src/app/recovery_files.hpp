@@ -52,8 +52,9 @@ struct RecoveryFiles {
 [[nodiscard]] RecoveryFiles offered_files_in(const std::filesystem::path& folder, int number = 1);
 // The offered copies in the folder whose model file is there, in the order they were set aside.
 [[nodiscard]] std::vector<RecoveryFiles> offered_copies_in(const std::filesystem::path& folder);
-// Moves the copy `from` names into `folder` as an offered copy under a number no copy there
-// has, when its model file is there; a record left without its copy is removed.
+// Moves the copy `from` names into `folder` (made when missing) as an offered copy under a
+// number no copy there has, when its model file is there; a record left without its copy is
+// removed.
 void set_aside_copy(const RecoveryFiles& from, const std::filesystem::path& folder);
 
 // What "autosave.meta.json" says about the copy beside it.
@@ -76,9 +77,15 @@ const base::json::RecordDesc& json_record(const RecoveryInfo*);
 struct RecoveredCopy {
     RecoveryInfo info;
     bool recorded = false; // false: no record matches it, and its path is not known
+    // Names this copy among the offers, by its file and its content: "offered-2:1f0c9e3a5b7d2c4e".
+    // A tab answers the offer it was shown by it, so an answer from another tab (which removed
+    // or restored it) leaves the next offer, or this session's own copy, alone.
+    std::string id;
 };
 // None when the copy's model file is missing.
 [[nodiscard]] std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files);
+// The offered copy `id` names, while it is still on offer; none once it was answered.
+[[nodiscard]] core::model::CoreResult<std::optional<RecoveryFiles>> offered_copy(std::string_view id);
 
 // A copy to write: the model's text is made on the recovery thread, from models taken under
 // the document's lock.

@@ -4,6 +4,8 @@
 #include "base/try.hpp"
 #include "core/model/core_error.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <system_error>
 
@@ -34,11 +36,18 @@ Settings read_settings(const std::filesystem::path& folder) {
 }
 
 core::model::CoreResult<void> write_settings(const std::filesystem::path& folder, const Settings& settings) {
+    const std::filesystem::path path = folder / "settings.json";
+    // The failure names the settings file, so a full or read-only disk is not taken for the
+    // document's.
+    const auto not_written = [&path](std::error_code error) {
+        return std::unexpected(
+            core::model::CoreError::io(fmt::format("could not save the settings to {}: {}", path.string(), error.message())));
+    };
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (error) return std::unexpected(core::model::CoreError::io(error));
+    if (error) return not_written(error);
     const std::string text = base::json::to_text(settings, base::json::Layout::pretty);
-    TRY_MAP(base::replace_file(folder / "settings.json", text), core::model::CoreError::io);
+    if (auto written = base::replace_file(path, text); !written) return not_written(written.error());
     return {};
 }
 

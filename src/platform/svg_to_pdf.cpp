@@ -20,14 +20,22 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include <pthread.h>
 
 namespace quav::platform {
 
@@ -42,12 +50,71 @@ constexpr double kCssPixelsPerInch = 96.0;
 // to what the system has); a family the drawing names, on its root or anywhere below, wins.
 constexpr std::string_view kDefaultStyle = R"(svg:not([font-family]) { font-family: "DM Sans"; })";
 
-// The process's one font set. Font look-ups are not safe to run from several threads at once in
-// every version of the text stack, so conversions take turns.
-std::mutex& conversion_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+// Every use of fontconfig and of the text layout runs on this one thread, in turn. Neither may
+// be set up, nor the font set changed, from several threads at once: the text layout keeps a
+// font map of its own for each thread that draws (and frees it when that thread ends) and sorts
+// fonts on helper threads of its own, so a lock around each conversion still left a worker's
+// font map reading the font set while another worker's conversion lent it the pages' faces (a
+// PDF export right after a PNG crashed in fontconfig, 1 run in 3). With one thread there is one
+// font map, set up once, and a font set is changed only before it is made the current one.
+class FontThread {
+public:
+    using Task = std::move_only_function<void()>;
+
+    static FontThread& instance() {
+        // Never destroyed: a conversion asked for while the program ends must not find its thread
+        // joined, and the process's end stops it.
+        static FontThread* const thread = new FontThread;
+        return *thread;
+    }
+
+    // Runs `work` on the font thread after what was asked for before it, and returns its result.
+    template <class Work>
+    auto run(Work work) -> decltype(work()) {
+        using Result = decltype(work());
+        if (std::this_thread::get_id() == thread_.get_id()) return work();
+        std::packaged_task<Result()> task(std::move(work));
+        std::future<Result> done = task.get_future();
+        {
+            const std::lock_guard lock(mutex_);
+            tasks_.emplace_back([task = std::move(task)]() mutable { task(); });
+        }
+        wake_.notify_one();
+        return done.get();
+    }
+
+    // Queues `work` and returns at once.
+    void post(Task work) {
+        {
+            const std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(work));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    FontThread() : thread_([this](std::stop_token stop) { serve(stop); }) {
+        ::pthread_setname_np(thread_.native_handle(), "ruvek-fonts");
+    }
+
+    void serve(std::stop_token stop) {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(mutex_);
+                if (!wake_.wait(lock, stop, [this] { return !tasks_.empty(); })) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    std::deque<Task> tasks_;
+    std::jthread thread_;
+};
 
 // Where the pages' font files are written for fontconfig, which reads fonts only from files. The
 // cache folder is read each time, not through glib, which keeps its first answer for good.
@@ -66,7 +133,6 @@ struct LentFonts {
     std::string failure;
     std::vector<std::string> families; // the pages' families, each once
     std::unique_ptr<FcCharSet, decltype(&FcCharSetDestroy)> characters{nullptr, FcCharSetDestroy};
-    unsigned generation = 0;
 };
 
 LentFonts& lent_fonts() {
@@ -88,28 +154,31 @@ FcCharSet* lent_characters(FcConfig* config) {
 }
 
 // The pages' own faces are added to the font set each time it is a new one (the first time, and
-// after fontconfig rebuilt it for a change on disk) or the folder for their files is another,
-// and a thread's text layout is told to look again once after each time: it keeps what it found
-// in the set as it was when it first looked. A set that was lent the files of another folder
-// still holds them, so it is replaced by a fresh one first. Without the files (a folder that
-// cannot be written) the PDF is still made, in the system's nearest faces, and its notes say so.
+// after fontconfig rebuilt it) or the folder for their files is another, and the text layout is
+// told to look again: it keeps what it found in the set as it was when it first looked. A set
+// that was lent the files of another folder still holds them, so a fresh one is lent them.
+// Without the files (a folder that cannot be written) the PDF is still made, in the system's
+// nearest faces, and its notes say so. Runs on the font thread only.
 FcConfig* lend_fonts_to_this_conversion() {
     LentFonts& lent = lent_fonts();
-    thread_local unsigned seen = 0;
     FcInit();
     const std::filesystem::path folder = page_font_folder();
     FcConfig* current = FcConfigGetCurrent();
     if (current != lent.config || folder != lent.folder) {
-        if (current == lent.config) {
-            if (FcConfig* fresh = FcInitLoadConfigAndFonts(); fresh != nullptr) {
-                FcConfigSetCurrent(fresh);
-                FcConfigDestroy(fresh);
-                current = FcConfigGetCurrent();
-            }
-        }
+        // The faces go into a set of its own, which becomes the current one only once it holds
+        // them: the text layout's helper threads may still be reading the current set.
+        FcConfig* fresh = FcInitLoadConfigAndFonts();
+        FcConfig* target = fresh != nullptr ? fresh : current;
         const AssetStore store(embedded_assets());
         const std::vector<PageFontFace> faces = stored_font_faces(store);
-        const auto lent_now = lend_page_fonts(store, faces, folder, current);
+        const auto lent_now = lend_page_fonts(store, faces, folder, target);
+        // A rescan would rebuild the set behind the text layout's back, without the faces.
+        FcConfigSetRescanInterval(target, 0);
+        if (fresh != nullptr) {
+            FcConfigSetCurrent(fresh);
+            FcConfigDestroy(fresh);
+        }
+        current = FcConfigGetCurrent();
         lent.failure = lent_now ? std::string() : lent_now.error().text();
         lent.families.clear();
         for (const PageFontFace& face : faces)
@@ -118,10 +187,6 @@ FcConfig* lend_fonts_to_this_conversion() {
         lent.characters.reset(lent_characters(current));
         lent.config = current;
         lent.folder = folder;
-        ++lent.generation;
-    }
-    if (seen != lent.generation) {
-        seen = lent.generation;
         PangoFontMap* font_map = pango_cairo_font_map_get_default();
         if (PANGO_IS_FC_FONT_MAP(font_map)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(font_map));
     }
@@ -319,10 +384,7 @@ base::CoreResult<Drawing> read_drawing(std::string_view svg, double dots_per_inc
     return Drawing{std::move(handle), *size};
 }
 
-} // namespace
-
-base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes) {
-    const std::lock_guard lock(conversion_mutex());
+base::CoreResult<std::string> draw_pdf(std::string_view svg, std::vector<std::string>* notes) {
     FcConfig* config = lend_fonts_to_this_conversion();
     // User units are points on the page.
     const auto drawing = TRY(read_drawing(svg, kPointsPerInch));
@@ -350,14 +412,7 @@ base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::
     return pdf;
 }
 
-base::CoreResult<std::string> svg_to_png(std::string_view svg, std::uint32_t width, std::uint32_t height) {
-    if (width == 0 || height == 0 || width > kPngLongestSide || height > kPngLongestSide ||
-        std::uint64_t{width} * height > kPngMostPixels) {
-        return std::unexpected(base::CoreError::input(fmt::format(
-            "could not draw the picture: {} × {} pixels is more than one picture holds ({} pixels, {} a side)", width,
-            height, kPngMostPixels, kPngLongestSide)));
-    }
-    const std::lock_guard lock(conversion_mutex());
+base::CoreResult<std::string> draw_png(std::string_view svg, std::uint32_t width, std::uint32_t height) {
     lend_fonts_to_this_conversion();
     // User units are the page's CSS pixels.
     const auto drawing = TRY(read_drawing(svg, kCssPixelsPerInch));
@@ -390,6 +445,26 @@ base::CoreResult<std::string> svg_to_png(std::string_view svg, std::uint32_t wid
             base::CoreError::io(fmt::format("could not write the PNG: {}", cairo_status_to_string(status))));
     }
     return png;
+}
+
+} // namespace
+
+void prepare_page_fonts() {
+    FontThread::instance().post([] { lend_fonts_to_this_conversion(); });
+}
+
+base::CoreResult<std::string> svg_to_pdf(std::string_view svg, std::vector<std::string>* notes) {
+    return FontThread::instance().run([svg, notes] { return draw_pdf(svg, notes); });
+}
+
+base::CoreResult<std::string> svg_to_png(std::string_view svg, std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0 || width > kPngLongestSide || height > kPngLongestSide ||
+        std::uint64_t{width} * height > kPngMostPixels) {
+        return std::unexpected(base::CoreError::input(fmt::format(
+            "could not draw the picture: {} × {} pixels is more than one picture holds ({} pixels, {} a side)", width,
+            height, kPngMostPixels, kPngLongestSide)));
+    }
+    return FontThread::instance().run([svg, width, height] { return draw_png(svg, width, height); });
 }
 
 } // namespace quav::platform

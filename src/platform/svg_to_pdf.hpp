@@ -24,6 +24,10 @@ namespace quav::platform {
 // The family used for text that names none: the family the pages draw with.
 inline constexpr std::string_view kDefaultPdfFamily = "DM Sans";
 
+// Sets up fontconfig and the text layout with the pages' faces, once, on the one thread every
+// PDF and PNG is drawn on (the first conversion would otherwise pay for it); returns at once.
+void prepare_page_fonts();
+
 // The PDF's bytes; or "could not read the diagram: {reason}" when the SVG cannot be read, or
 // "could not write the PDF: {kind}" when the conversion fails. Into `notes`, when given, goes
 // in words what the PDF does not keep as the page drew it: texts set in another font than the

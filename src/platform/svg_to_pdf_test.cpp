@@ -11,11 +11,16 @@
 #include <fmt/ranges.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -325,6 +330,86 @@ TEST(SvgToPng, RefusesABitmapPastWhatOnePictureHoldsAndADrawingItCannotRead) {
     // The largest bitmap allowed is drawn.
     auto largest = svg_to_png(kDrawing, kPngLongestSide, 2);
     ASSERT_TRUE(largest) << largest.error().text();
+}
+
+// Exports of several pages run on the workers at once, each on whichever thread is free, and
+// threads come and go: every PDF and PNG must come out whole, with its text, however they
+// overlap. Fontconfig and the text layout set up from two threads at once crashed here.
+TEST(SvgConversions, PdfsAndPngsFromEightThreadsAtOnceAllComeOut) {
+    std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/diagram.svg");
+    ASSERT_FALSE(svg.empty());
+    // Families the pages lend and the system's, and characters none of the pages' faces hold: each
+    // sends the text layout looking through the font set for a face that has them.
+    svg.insert(svg.rfind("</svg>"),
+               R"(<text x="10" y="350" font-family="JetBrains Mono">mono 0Oo</text>)"
+               R"(<text x="200" y="350" font-family="DejaVu Serif" font-style="italic">Überschrift ÆØÅ</text>)"
+               R"(<text x="400" y="350">Ωμέγα Кириллица → ★ 漢字</text>)");
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 25;
+    std::atomic<int> made = 0;
+    std::vector<std::string> failures(kThreads);
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::thread> threads;
+        for (int thread = 0; thread < kThreads; ++thread) {
+            threads.emplace_back([&, thread] {
+                std::vector<std::string> notes;
+                const bool pdf = (round + thread) % 2 == 0;
+                auto bytes = pdf ? svg_to_pdf(svg, &notes) : svg_to_png(svg, 320, 180);
+                if (!bytes) failures[thread] = bytes.error().text();
+                else if (!bytes->starts_with(pdf ? "%PDF-" : "\x89PNG")) failures[thread] = "not a PDF or PNG";
+                else ++made;
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (const std::string& failure : failures) ASSERT_EQ(failure, "") << "round " << round;
+    }
+    EXPECT_EQ(made, kThreads * kRounds);
+}
+
+// The drawing of a large view: `boxes` tables of `columns` columns each, in a grid, with a line
+// from each table to the next, as the pages draw it.
+std::string large_view_svg(int boxes, int columns) {
+    constexpr int kPerRow = 100;
+    constexpr int kWidth = 220;
+    const int height = 40 + 16 * columns;
+    const int rows = (boxes + kPerRow - 1) / kPerRow;
+    std::string svg = fmt::format(R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="{}" height="{}">)svg",
+                                  kPerRow * (kWidth + 40), rows * (height + 40));
+    for (int box = 0; box < boxes; ++box) {
+        const int x = (box % kPerRow) * (kWidth + 40);
+        const int y = (box / kPerRow) * (height + 40);
+        svg += fmt::format(R"svg(<g transform="translate({} {})"><rect width="{}" height="{}" rx="6" fill="#eef3ff" )svg"
+                           R"svg(stroke="#3355aa"/><text x="10" y="22" font-size="14" font-weight="700">table_{}</text>)svg",
+                           x, y, kWidth, height, box);
+        for (int column = 0; column < columns; ++column)
+            svg += fmt::format(R"svg(<text x="10" y="{}" font-size="11">column_{} integer</text>)svg", 44 + 16 * column,
+                               column);
+        svg += "</g>";
+        if (box + 1 < boxes)
+            svg += fmt::format(R"svg(<path d="M{} {}L{} {}" stroke="#667" fill="none"/>)svg", x + kWidth, y + 10,
+                               x + kWidth + 40, y + 10);
+    }
+    return svg + "</svg>";
+}
+
+// The stress model's largest view drawn as a PNG on one worker, then as a PDF on another, twenty
+// times in one program, as a user exporting it again and again does.
+TEST(SvgConversionsHeavy, ALargeViewsPngThenPdfTwentyTimesInOneProgram) {
+    const std::string svg = large_view_svg(10000, 20);
+    for (int round = 0; round < 20; ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        std::optional<base::CoreResult<std::string>> png;
+        std::optional<base::CoreResult<std::string>> pdf;
+        std::thread([&] { png = svg_to_png(svg, 4096, 4096); }).join();
+        std::thread([&] { pdf = svg_to_pdf(svg); }).join();
+        ASSERT_TRUE(*png) << round << ": " << (*png).error().text();
+        ASSERT_TRUE(*pdf) << round << ": " << (*pdf).error().text();
+        EXPECT_TRUE((*pdf)->starts_with("%PDF-")) << round;
+        // The run is long: each round says how long it took.
+        std::cout << fmt::format("round {}: {:.1f} s\n", round + 1,
+                                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count())
+                  << std::flush;
+    }
 }
 
 } // namespace

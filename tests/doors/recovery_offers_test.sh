@@ -160,6 +160,22 @@ start 5 '[]'
 [[ $(offered_names 5) == "First run|Second run|Second instance" ]] || fail "offered in turn: $(offered_names 5)"
 ended 5 KILL
 
+# A second running copy killed, then the first one quit with nothing to offer (its folder goes
+# with it): the next start still offers the second copy's work.
+scenario quit
+start 1 '[]'
+call 1 recovery_info '{}'
+start 2 '[]'
+rename 2 "Killed second"
+call 2 autosave '{}'
+[[ -e $recovery/recovery-2/autosave.quav.json ]] || fail "the second copy did not write into a folder of its own"
+ended 2 KILL
+call 1 quit_app '{"discard":false}'
+wait "$pid_1" 2>/dev/null || true
+start 3 '[]'
+[[ $(offered_names 3) == "Killed second" ]] || fail "after a clean quit: $(offered_names 3)"
+ended 3 KILL
+
 # An ending signal writes a last copy of a dirty document, and leaves a clean one's copies alone.
 scenario signals
 for signal in TERM INT HUP; do

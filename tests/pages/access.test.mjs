@@ -3,7 +3,7 @@
 // real processes: SIGKILL leaves a recovery copy, SIGUSR1 is the browser mode's close button.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
@@ -386,6 +386,34 @@ describe('recovery copy', () => {
     await context.close();
   });
 
+  test('a copy that cannot be written is said once, with its folder, not every minute', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server, { before: withClock });
+    // The offer's question claims the recovery folder before its copy is blocked.
+    const asked = page.waitForResponse((response) => response.url().includes('/invoke/recovery_info'));
+    await page.clock.runFor(1200);
+    await asked;
+    const folder = join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery');
+    // A folder in the copy's place: the copy cannot be renamed over it, as on a full disk.
+    mkdirSync(join(folder, 'autosave.quav.json', 'inside'), { recursive: true });
+    await makeDirty(page);
+    await page.evaluate(() => {
+      window.toastsShown = [];
+      const box = document.getElementById('toast');
+      new MutationObserver(() => window.toastsShown.push(box.textContent)).observe(box, { childList: true });
+    });
+    for (let minute = 0; minute < 3; minute += 1) {
+      const answered = page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
+      await page.clock.runFor(60000);
+      await answered;
+    }
+    const shown = await page.evaluate(() => window.toastsShown);
+    const failures = shown.filter((text) => text.startsWith('could not write the recovery copy in '));
+    assert.equal(failures.length, 1, JSON.stringify(shown));
+    assert.ok(failures[0].startsWith(`could not write the recovery copy in ${folder}: `), failures[0]);
+    await context.close();
+  });
+
   test('a reload or a second tab of the running program is offered nothing of its own work', async () => {
     const server = await program();
     const { page, context } = await samplePage(server);
@@ -442,6 +470,26 @@ describe('recovery copy', () => {
     await page.clock.runFor(60000);
     assert.equal(sent(traffic, 'autosave').length, 1, 'a clean document is asked about once');
     await first.context.close();
+    await context.close();
+  });
+
+  test('two tabs show one offer: an answer in one takes the card from the other and removes nothing more', async () => {
+    const work = await crashedWithCopy();
+    const server = await program({ work });
+    const { page, context } = await samplePage(server);
+    const second = await context.newPage();
+    await second.goto(server.address);
+    assert.equal(await waitReady(second), 'true');
+    for (const tab of [page, second]) await tab.locator('.recovery-card').waitFor();
+    await makeDirty(page, 'This session');
+    assert.equal(await page.evaluate(() => invoke('autosave', {})), true);
+    const own = join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json');
+
+    await page.locator('.recovery-card').getByRole('button', { name: 'Discard' }).click();
+    await second.locator('.recovery-card').waitFor({ state: 'detached' });
+    assert.equal(await page.locator('.recovery-card').count(), 0);
+    assert.ok(existsSync(own), 'the answer removed this session’s own copy');
+    assert.equal(await second.evaluate(() => invoke('recovery_info', {})), null);
     await context.close();
   });
 

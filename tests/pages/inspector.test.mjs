@@ -562,6 +562,39 @@ describe('column editor', () => {
     await context.close();
   });
 
+  test('a name typed, Tab and the type typed right after keep both in every row, however late the replies come', async () => {
+    const rows = 20;
+    const attributes = Array.from({ length: rows }, (_, i) => ({ name: `Attribute ${i + 1}`, data_type: 'text', key: '', nullable: true, description: '' }));
+    const { page, context, ids, settle } = await fixturePage({ elements: [{ kind: 'entity', name: 'Customer', columns: attributes }] });
+    await selectElement(page, ids.Customer);
+    await page.waitForFunction((count) => document.querySelectorAll('#inspector .col-rows .col-name').length === count, rows);
+    await settle();
+    // Replies come back while the next field is being typed in, each a little later than the last.
+    let late = 0;
+    await page.route(/\/invoke\/apply(_delta)?$/, async (route) => {
+      late = (late + 70) % 280;
+      await new Promise((resolve) => setTimeout(resolve, 60 + late));
+      await route.continue();
+    });
+    for (let i = 0; i < rows; i += 1) {
+      await page.locator(`#inspector [data-field="col-${i}-name"]`).click();
+      await page.keyboard.press('Control+a');
+      await page.keyboard.type(`name_${i}`, { delay: 25 });
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Control+a');
+      await page.keyboard.type(i % 2 ? 'integer' : 'date', { delay: 25 });
+      await page.keyboard.press('Tab');
+    }
+    await settle();
+    await page.unroute(/\/invoke\/apply(_delta)?$/);
+    const expected = Array.from({ length: rows }, (_, i) => `name_${i}:${i % 2 ? 'integer' : 'date'}`);
+    const stored = await page.evaluate(async (id) => (await invoke('snapshot', {})).model.elements.find((e) => e.id === id).columns.map((c) => `${c.name}:${c.data_type}`), ids.Customer);
+    assert.deepEqual(stored, expected);
+    const shown = await page.evaluate(() => [...document.querySelectorAll('#inspector .col-rows .col-row')].map((row) => `${row.querySelector('.col-name').value}:${row.querySelector('.col-type').value}`));
+    assert.deepEqual(shown, expected);
+    await context.close();
+  });
+
   test('names for added columns and child tables', async () => {
     const cols = (...names) => names.map((name) => ({ name, data_type: 'INT', key: '', nullable: true, description: '' }));
     const { page, context, ids, settle } = await fixturePage({

@@ -14,7 +14,7 @@ import {
 import { hydrateIcons } from './logos.js';
 import { viewCenter } from './camera.js';
 import { focusName } from './interaction.js';
-import { field, lazySelect, selectInput, textArea, textInput } from './form-controls.js';
+import { field, keepTypedText, lazySelect, selectInput, textArea, textInput } from './form-controls.js';
 import { laterButton, renderInspector } from './inspector.js';
 
 attach('columns', {
@@ -430,10 +430,38 @@ function redrawChangedColumns(section, e) {
   return Boolean(redraw && redraw(e));
 }
 
+// The edits of column rows sent and not answered yet, by element id: a reply to an earlier edit
+// drawn meanwhile shows them over what it holds, and the next edit builds on them.
+const rowEditsOnTheirWay = new Map();
+
+function withRowEdits(list, edits) {
+  if (!edits.length) return list;
+  const edited = [...list];
+  for (const { i, patch } of edits) if (edited[i]) edited[i] = { ...edited[i], ...patch };
+  return edited;
+}
+
+// The row fields a redraw in place took out while they had the focus. The browser fires their
+// change as they go; the text lives on in the field that replaced them (the inspector hands it
+// over), which commits it when the user leaves.
+const replacedRowFields = new WeakSet();
+
+// A row's name or type field commits when it changes, and a text a redraw carried into it when
+// it is left.
+function keepsTypedText(input, built, commit) {
+  keepTypedText(
+    input,
+    () => input.value !== built,
+    () => {
+      if (!replacedRowFields.has(input)) commit();
+    },
+  );
+}
+
 function columnsEditor(e, update) {
   // Every handler below reads `cols` when it runs, so a redraw in place that sets it keeps the
   // rows it did not build again in step with the record.
-  let cols = columnsOf(e);
+  let cols = withRowEdits(columnsOf(e), rowEditsOnTheirWay.get(e.id) || []);
   const save = (list) => update({ columns: list });
   if (state.columnText.has(e.id)) {
     const original = formatColumns(cols);
@@ -477,8 +505,31 @@ function columnsEditor(e, update) {
     );
     return sent;
   };
+  // A committed field's edit goes into `cols` as it is sent, and stays over every reply drawn
+  // until its own has come (`rowEditsOnTheirWay`): the next field of the same row (the type typed
+  // right after a name and Tab) builds on it, not on the row as an earlier reply left it, whose
+  // edit would take the name back.
+  const sendRow = (i, patch) => {
+    const edit = { i, patch };
+    const onTheirWay = rowEditsOnTheirWay.get(e.id) || [];
+    rowEditsOnTheirWay.set(e.id, [...onTheirWay, edit]);
+    cols = withRowEdits(cols, [edit]);
+    const settled = () => {
+      const left = (rowEditsOnTheirWay.get(e.id) || []).filter((other) => other !== edit);
+      if (left.length) rowEditsOnTheirWay.set(e.id, left);
+      else rowEditsOnTheirWay.delete(e.id);
+    };
+    return { list: cols, sent: (promise) => Promise.resolve(promise).finally(settled) };
+  };
+  // The column each row was built from. A field's edit goes into `cols` as it is sent, so a row
+  // is compared with what it shows (its labels name the column), not with `cols`.
+  const shownColumns = [];
   const buildRow = (c, i) => {
-    const withPatch = (patch) => cols.map((other, j) => (j === i ? { ...other, ...patch } : other));
+    shownColumns[i] = c;
+    const saveRow = (patch) => {
+      const { list, sent } = sendRow(i, patch);
+      return sent(save(list));
+    };
     const target = keyTarget(e.id, c.name, refs);
     // Each field of a row is named by its column, as "Type of discount": a name taken from the
     // value ("BIGINT") or the same for every row ("Key") tells a screen reader nothing.
@@ -487,20 +538,25 @@ function columnsEditor(e, update) {
     let renamed = null;
     const commitName = () => {
       const next = name.value.trim();
-      if (!next || next === c.name) {
-        name.value = c.name;
+      const before = cols[i]?.name ?? c.name;
+      if (!next || next === before) {
+        name.value = before;
         return null;
       }
-      renamed = withPatch({ name: next });
-      const lineage = renameInLineage(e, c.name, next);
+      const owner = elementById(e.id) || e;
+      const { list, sent } = sendRow(i, { name: next });
+      renamed = list;
+      const lineage = renameInLineage(owner, before, next);
       const patch = { columns: renamed };
       if (lineage.own) patch.properties = lineage.own;
-      return applyBatch(
-        [{ op: 'update_element', id: e.id, patch }, ...renameInKeys(e.id, c.name, next), ...lineage.downstream],
-        `Rename column ${c.name} to ${next}`,
+      return sent(
+        applyBatch(
+          [{ op: 'update_element', id: e.id, patch }, ...renameInKeys(e.id, before, next), ...lineage.downstream],
+          `Rename column ${before} to ${next}`,
+        ),
       ).catch(() => renderInspector());
     };
-    name.addEventListener('change', commitName);
+    keepsTypedText(name, c.name, commitName);
     name.addEventListener('keydown', (event) => {
       if (event.key !== 'Enter' || event.isComposing) return;
       event.preventDefault();
@@ -518,7 +574,12 @@ function columnsEditor(e, update) {
     });
     const type = h('input', { type: 'text', class: 'col-type', title: c.data_type, list: 'col-types', spellcheck: 'false', placeholder: 'type', 'aria-label': `Type of ${c.name}`, 'data-field': `col-${i}-type` });
     type.value = c.data_type;
-    type.addEventListener('change', () => save(withPatch({ data_type: type.value.trim() })));
+    const commitType = () => {
+      const next = type.value.trim();
+      if (next === (cols[i]?.data_type ?? c.data_type)) return null;
+      return saveRow({ data_type: next });
+    };
+    keepsTypedText(type, c.data_type, commitType);
     type.addEventListener('keydown', (event) => {
       if (event.key === 'Enter' && !event.isComposing) {
         event.preventDefault();
@@ -530,7 +591,7 @@ function columnsEditor(e, update) {
       c.key,
       [h('option', { value: '' }, '—'), h('option', { value: 'pk' }, 'PK'), h('option', { value: 'fk' }, 'FK')],
       async (value) => {
-        await save(withPatch(value === 'pk' ? { key: value, nullable: false } : { key: value }));
+        await saveRow(value === 'pk' ? { key: value, nullable: false } : { key: value });
         if (value !== 'fk' && keyTarget(e.id, c.name)) await setKeyTarget(e.id, c.name, '');
       },
     );
@@ -540,7 +601,7 @@ function columnsEditor(e, update) {
     const nullBox = h('input', { type: 'checkbox', 'data-field': `col-${i}-null`, 'aria-label': `${c.name} allows NULL` });
     nullBox.checked = c.nullable !== false;
     nullBox.disabled = c.key === 'pk';
-    nullBox.addEventListener('change', () => save(withPatch({ nullable: nullBox.checked })));
+    nullBox.addEventListener('change', () => saveRow({ nullable: nullBox.checked }));
     const hasDetails = Boolean(c.details && Object.keys(c.details).length);
     const row = h(
       'div',
@@ -644,9 +705,9 @@ function columnsEditor(e, update) {
   // are built again.
   const pointsAt = (c, keyRefs) => (c.key === 'fk' ? keyTarget(e.id, c.name, keyRefs) : '');
   columnRows.set(rows, (changed) => {
-    const after = columnsOf(changed);
+    const after = withRowEdits(columnsOf(changed), rowEditsOnTheirWay.get(e.id) || []);
     if (after.length !== cols.length) return false;
-    const before = cols;
+    const before = shownColumns;
     const refsBefore = refs;
     cols = after;
     refs = referencesFrom(e.id);
@@ -655,7 +716,9 @@ function columnsEditor(e, update) {
       if (JSON.stringify(before[i]) === JSON.stringify(after[i]) && pointsAt(before[i], refsBefore) === pointsAt(after[i], refs)) continue;
       const row = buildRow(after[i], i);
       hydrateIcons(row);
-      rows.children[i].replaceWith(row);
+      const old = rows.children[i];
+      if (old.contains(document.activeElement)) replacedRowFields.add(document.activeElement);
+      old.replaceWith(row);
     }
     return true;
   });

@@ -69,6 +69,17 @@ function takesTypedText(control, unsettled, settle) {
   });
 }
 
+// A text field built without `textInput` (a row of the column editor) that keeps what was typed
+// in it across a redraw as the ones built here do: `settle()` is what its change does, and
+// `unsettled()` says whether a change is due.
+export function keepTypedText(control, unsettled, settle) {
+  control.addEventListener('input', () => typedFields.add(control));
+  takesTypedText(control, unsettled, () => {
+    typedFields.delete(control);
+    settle();
+  });
+}
+
 // What a text field and a text area share: the text a change is measured against, as the
 // browser measures it (`baseline`: the text when the control took the focus or last committed),
 // and a commit sent with a key whose blur is still to come (`sent`): that blur's change must not

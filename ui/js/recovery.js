@@ -6,7 +6,7 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { call, h, invoke, setSnapshot, state, toast } from './core.js';
+import { call, errorText, h, invoke, setSnapshot, state, toast } from './core.js';
 import { shellDialog } from './shell-dialog.js';
 
 attach('recovery');
@@ -21,11 +21,26 @@ let copyMayBeLeft = false;
 // A clean document's first tick after such a copy asks once more, and the back end removes it:
 // a download save keeps the copy until then, since the browser writes the file only after the
 // save's reply, and a crash meanwhile must still find the work.
+// What the last failing autosave said. A copy that cannot be written (a full or read-only disk)
+// is said once, with the folder the failure names, and again only when what it says changes: the
+// same toast every minute hid everything else the page had to say.
+let autosaveFailure = null;
+
 function autosaveWhenDirty() {
   const dirty = Boolean(state.snap?.dirty);
   if (!dirty && !copyMayBeLeft) return;
   copyMayBeLeft = dirty;
-  call('autosave', {}).catch(() => {});
+  invoke('autosave', {}).then(
+    () => {
+      autosaveFailure = null;
+    },
+    (error) => {
+      const text = errorText(error);
+      if (text === autosaveFailure) return;
+      autosaveFailure = text;
+      toast(text, 'error');
+    },
+  );
 }
 
 function savedAtText(savedAt) {
@@ -34,11 +49,17 @@ function savedAtText(savedAt) {
   return ` (${date.toLocaleString(undefined, { month: 'short', day: 'numeric', hour: '2-digit', minute: '2-digit' })})`;
 }
 
-async function restoreRecovered() {
+// The card's buttons answer the offer it showed, by its id: another tab may have answered it
+// already, and then nothing is restored or removed here.
+async function restoreRecovered(id) {
   let snapshot;
   try {
-    snapshot = await call('recovery_restore', {});
+    snapshot = await call('recovery_restore', { id });
   } catch {
+    return;
+  }
+  if (!snapshot) {
+    offerRecovery();
     return;
   }
   setSnapshot(snapshot, { resetView: true });
@@ -49,7 +70,7 @@ async function restoreRecovered() {
 
 // Restoring replaces the open document, so unsaved work in it is not dropped unasked; a "no"
 // leaves the card for a later answer.
-function askBeforeReplacing(card) {
+function askBeforeReplacing(card, id) {
   const name = state.snap?.model?.name || 'this model';
   const dialog = shellDialog([
     h('h3', {}, 'Replace your unsaved changes?'),
@@ -65,14 +86,14 @@ function askBeforeReplacing(card) {
   dialog.onclose = () => {
     if (dialog.returnValue !== 'ok') return;
     card.remove();
-    restoreRecovered();
+    restoreRecovered(id);
   };
 }
 
 function recoveryCard(recovered) {
   const card = h(
     'div',
-    { class: 'recovery-card', role: 'alertdialog', 'aria-label': 'Unsaved work found' },
+    { class: 'recovery-card', role: 'alertdialog', 'aria-label': 'Unsaved work found', 'data-offer': recovered.id || '' },
     h('b', {}, 'Unsaved work found'),
     h('p', {}, `“${recovered.name}” had changes that were not saved${savedAtText(recovered.saved_at)}.`),
   );
@@ -86,9 +107,9 @@ function recoveryCard(recovered) {
           type: 'button',
           class: 'btn primary',
           onclick: () => {
-            if (state.snap?.dirty) return askBeforeReplacing(card);
+            if (state.snap?.dirty) return askBeforeReplacing(card, recovered.id);
             card.remove();
-            return restoreRecovered();
+            return restoreRecovered(recovered.id);
           },
         },
         'Restore',
@@ -100,7 +121,7 @@ function recoveryCard(recovered) {
           class: 'btn',
           onclick: () => {
             card.remove();
-            call('recovery_clear', {}).then(offerRecovery, () => {});
+            call('recovery_clear', { id: recovered.id }).then(offerRecovery, () => {});
           },
         },
         'Discard',
@@ -117,6 +138,16 @@ async function offerRecovery() {
   document.body.append(recoveryCard(recovered));
 }
 
+// Another tab answered an offer: a card still showing it goes, and the next offer, if any, is shown.
+function offerAnswered(payload) {
+  const answered = typeof payload === 'string' ? JSON.parse(payload) : payload;
+  const card = document.querySelector('.recovery-card');
+  if (!card || card.dataset.offer !== answered?.id) return;
+  card.remove();
+  offerRecovery();
+}
+
+bridge.listen('recovery-answered', offerAnswered);
 bridge.listen('download-handed', () => {
   copyMayBeLeft = true;
 });

@@ -65,6 +65,18 @@ std::string model_file_refusal(std::string_view head, const core::model::CoreErr
     if (const auto what = known_kind(text))
         return fmt::format("this is not a Ruvek model: it is {}; {}", *what, remedy_for(*what));
     const std::string_view detail = error.detail;
+    // A file of a one-byte encoding (Latin-1, Windows-1252) is whole, only not UTF-8: no recovery
+    // copy holds it better. The head may end inside a character, so only a fault before its
+    // last three bytes counts.
+    if (!base::is_valid_utf8(text.substr(0, text.size() > 3 ? text.size() - 3 : 0)) ||
+        detail.find("UTF-8") != std::string_view::npos)
+        return fmt::format("this model file is not in UTF-8 ({}): it looks saved as Latin-1 or another one-byte "
+                           "encoding; save it as UTF-8 and open it again",
+                           detail);
+    // JSON that holds a plain value (null, a number, a text) is JSON, just not a model.
+    if (detail.starts_with("invalid type"))
+        return fmt::format("this is not a Ruvek model: it is JSON without a model's fields ({}); {}", detail,
+                           kOpenInstead);
     if (!text.starts_with('{') && !text.starts_with('['))
         return fmt::format("this is not a Ruvek model: it is not JSON ({}); {}", detail, kOpenInstead);
     if (detail.starts_with("EOF while parsing"))

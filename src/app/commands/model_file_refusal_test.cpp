@@ -33,6 +33,13 @@ TEST(ModelFileRefusal, SaysWhatTheFileIsWhereItBrokeAndWhatToOpen) {
         {R"({"dependencies": {"left-pad": "1.3.0"}})",
          "this is not a Ruvek model: it is JSON without a model's fields (missing field `name` at line 1 column 39); " +
              open},
+        {"null", "this is not a Ruvek model: it is JSON without a model's fields (invalid type: null, expected "
+                 "struct Model at line 1 column 4); " + open},
+        {"42", "this is not a Ruvek model: it is JSON without a model's fields (invalid type: integer `42`, expected "
+               "struct Model at line 1 column 2); " + open},
+        {"{\"format_version\": 1, \"name\": \"Caf\xE9 au lait\", \"elements\": []}",
+         "this model file is not in UTF-8 (invalid unicode code point at line 1 column 36): it looks saved as Latin-1 "
+         "or another one-byte encoding; save it as UTF-8 and open it again"},
     };
     for (const auto& c : cases) {
         const auto read = core::model::read_model_json(c.text);

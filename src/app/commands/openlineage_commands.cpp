@@ -4,6 +4,7 @@
 #include "base/file_read.hpp"
 #include "base/json/full_value.hpp"
 #include "base/json/record.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schedulers/openlineage_events.hpp"
@@ -45,9 +46,11 @@ core::model::CoreResult<ImportRead> read_event_files(const std::vector<std::stri
             return std::unexpected(text.error() == std::errc::file_too_large
                                        ? core::model::CoreError::invalid("larger than 1 GiB")
                                        : core::model::CoreError::io(text.error()));
-        if (!base::is_valid_utf8(*text))
-            return std::unexpected(core::model::CoreError::invalid("stream did not contain valid UTF-8"));
-        core::schedulers::for_each_openlineage_event(*text, [&](base::json::Value event) {
+        const std::string_view readable = TRY(base::utf8_text(*text, path));
+        if (!base::is_valid_utf8(readable))
+            return std::unexpected(core::model::CoreError::invalid(
+                fmt::format("{} is not UTF-8; save it as UTF-8 and try again", path)));
+        core::schedulers::for_each_openlineage_event(readable, [&](base::json::Value event) {
             ++events;
             import.add(event);
         });

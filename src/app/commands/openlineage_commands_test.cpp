@@ -84,7 +84,7 @@ TEST_F(OpenLineageCommand, NothingIsMergedWhenAFileFailsOrHoldsNoEvents) {
         {Json::array(), none},
         {Json::array({jobless, empty}), none},
         {Json::array({good, (folder_ / "missing.json").string()}), "No such file or directory"},
-        {Json::array({good, latin1}), "stream did not contain valid UTF-8"},
+        {Json::array({good, latin1}), latin1 + " is not UTF-8; save it as UTF-8 and try again"},
     };
     for (const auto& [paths, text] : cases) {
         const auto reply = call(app.dispatcher, "openlineage_import", Json{{"paths", paths}}.dump());

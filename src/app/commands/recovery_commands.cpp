@@ -12,6 +12,8 @@
 
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <string>
 
 namespace quav::app::commands {
 
@@ -47,14 +49,64 @@ core::draft::DocumentState models_for_save(const core::draft::DocumentState& doc
 
 // `keep_offer`: a reset of the preferences clears this session's copy but must not answer, on
 // the user's behalf, the offer of a crashed session's work that is still waiting to be seen.
+// `id`: the offer the card showed; the answer of a card whose offer is gone does nothing.
 struct RecoveryClear {
     bool keep_offer = false;
+    std::optional<std::string> id;
 };
 
 const base::json::RecordDesc& json_record(const RecoveryClear*) {
-    static const base::json::RecordDesc desc = base::json::make_record(
-        "RecoveryClear", {base::json::field<&RecoveryClear::keep_offer>("keep_offer", base::json::Need::defaulted)});
+    using base::json::field;
+    using base::json::Need;
+    static const base::json::RecordDesc desc =
+        base::json::make_record("RecoveryClear", {field<&RecoveryClear::keep_offer>("keep_offer", Need::defaulted),
+                                                  field<&RecoveryClear::id>("id", Need::defaulted)});
     return desc;
+}
+
+// `id`: the offer the card showed, restored only while it is still on offer.
+struct RecoveryRestore {
+    std::optional<std::string> id;
+};
+
+const base::json::RecordDesc& json_record(const RecoveryRestore*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "RecoveryRestore", {base::json::field<&RecoveryRestore::id>("id", base::json::Need::defaulted)});
+    return desc;
+}
+
+// What `recovery_info` answers: the copy's record and the id its answer names it by.
+struct RecoveryOffer {
+    std::string name;
+    std::string saved_at;
+    std::optional<std::string> path;
+    std::string id;
+};
+
+const base::json::RecordDesc& json_record(const RecoveryOffer*) {
+    using base::json::field;
+    using base::json::Need;
+    static const base::json::RecordDesc desc =
+        base::json::make_record("RecoveryOffer", {
+                                                     field<&RecoveryOffer::name>("name", Need::required),
+                                                     field<&RecoveryOffer::saved_at>("saved_at", Need::required),
+                                                     field<&RecoveryOffer::path>("path", Need::optional),
+                                                     field<&RecoveryOffer::id>("id", Need::required),
+                                                 });
+    return desc;
+}
+
+// Every page hears that an offer was answered, so a second tab takes its card away rather than
+// answer it again.
+void tell_pages_answered(CommandCall& call, const std::string& id) {
+    call.app.emit(std::string(kRecoveryAnsweredEvent), base::json::to_text(RecoveryRestore{id}, base::json::Layout::compact));
+}
+
+// The offer an answer is for: the one it names while that is still on offer, else (an older
+// caller that names none) the first one.
+CoreResult<std::optional<RecoveryFiles>> answered_offer(const std::optional<std::string>& id) {
+    if (id) return offered_copy(*id);
+    return offered_recovery_paths();
 }
 
 // What autosave_in_turn hands on once the recovery thread has written the copy.
@@ -120,35 +172,49 @@ CommandResult recovery_info(CommandCall&) {
     if (!offered) return std::string(kNullReply);
     auto copy = read_recovery_info(*offered);
     if (!copy) return std::string(kNullReply);
-    return base::json::to_text(copy->info, base::json::Layout::compact);
+    return base::json::to_text(
+        RecoveryOffer{std::move(copy->info.name), std::move(copy->info.saved_at), std::move(copy->info.path),
+                      std::move(copy->id)},
+        base::json::Layout::compact);
 }
 
 CommandResult recovery_restore(CommandCall& call) {
-    const auto offered = TRY_MAP(offered_recovery_paths(), core::model::fmt_core_error);
-    if (!offered) return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory).message());
+    const auto request = TRY(call.request<RecoveryRestore>());
+    const auto offered = TRY_MAP(answered_offer(request.id), core::model::fmt_core_error);
+    if (!offered) {
+        // Answered already (from another tab): the work restored then, and edited since, stays.
+        if (request.id) return std::string(kNullReply);
+        return std::unexpected(std::string(kNothingToRestore));
+    }
+    auto copy = read_recovery_info(*offered);
     auto restored = TRY_MAP(core::draft::open_document(offered->model), core::model::fmt_core_error);
     restored.path.reset();
     // Only the copy's own record knows its path: without one the first save asks where to go.
-    if (auto copy = read_recovery_info(*offered);
-        copy && copy->recorded && copy->info.path && is_model_file_path(*copy->info.path)) {
+    if (copy && copy->recorded && copy->info.path && is_model_file_path(*copy->info.path))
         restored.path = *copy->info.path;
-    }
     restored.dirty = true;
 
     DocumentSnapshot snapshot = replace_document(call.states.document, std::move(restored));
     // The copy now stands for this session's unsaved work, so it is no longer an offer.
     adopt_offered_copy(*offered);
+    if (copy) tell_pages_answered(call, copy->id);
     return document_snapshot_json(snapshot);
 }
 
 CommandResult recovery_clear(CommandCall& call) {
     const auto request = TRY(call.request<RecoveryClear>());
     if (!request.keep_offer) {
-        // The answer to the card: the copy it offered goes, and the next one is offered.
-        if (const auto offered = TRY_MAP(offered_recovery_paths(), core::model::fmt_core_error)) {
+        // The answer to the card: the copy it offered goes, and the next one is offered. A card
+        // whose offer another tab answered already removes nothing: not the next offer, and not
+        // this session's own copy of its unsaved work.
+        const auto offered = TRY_MAP(answered_offer(request.id), core::model::fmt_core_error);
+        if (offered) {
+            const auto copy = read_recovery_info(*offered);
             discard_offered_copy(*offered);
+            if (copy) tell_pages_answered(call, copy->id);
             return std::string(kNullReply);
         }
+        if (request.id) return std::string(kNullReply);
     }
     TRY_MAP(clear_recovery_files(), core::model::fmt_core_error);
     return std::string(kNullReply);

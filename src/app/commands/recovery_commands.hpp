@@ -11,6 +11,7 @@
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quav::app::commands {
 
@@ -30,15 +31,22 @@ void autosave_in_turn(AppState& state, AutosaveDone done);
 // Clean: deletes this session's copy, replies false. The executor moves on to the next call
 // while the files are written.
 [[nodiscard]] CommandResult autosave(CommandCall& call);
-// The record of the earliest copy a session no longer running left, or null. This session's own
-// copy is never offered.
+// The record of the earliest copy a session no longer running left, with the `id` an answer
+// names it by, or null. This session's own copy is never offered.
 [[nodiscard]] CommandResult recovery_info(CommandCall& call);
-// Makes the offered copy the open document: dirty, nothing to undo, its recorded path.
+// Makes the offered copy the open document: dirty, nothing to undo, its recorded path. With an
+// `id`, only that offer, and null (nothing done) once it was answered; without one the first
+// offer, or kNothingToRestore.
 [[nodiscard]] CommandResult recovery_restore(CommandCall& call);
-// The user's "discard": deletes the offered copy, and the next one is offered; with nothing on
-// offer, this session's own copy. Replies null. With `keep_offer` true only this session's own
-// copy goes (a reset of the preferences).
+// The user's "discard": deletes the offered copy, and the next one is offered. With an `id`,
+// only that offer, and nothing once it was answered; without one the first offer, or with
+// nothing on offer this session's own copy. Replies null. With `keep_offer` true only this
+// session's own copy goes (a reset of the preferences).
 [[nodiscard]] CommandResult recovery_clear(CommandCall& call);
+
+// Sent to every page with `{ id }` once an offer was restored or discarded.
+inline constexpr std::string_view kRecoveryAnsweredEvent = "recovery-answered";
+inline constexpr std::string_view kNothingToRestore = "no unsaved work is waiting to be restored";
 
 inline constexpr std::array kRecoveryCommands{
     CommandEntry{"autosave", Runs::sync, autosave},

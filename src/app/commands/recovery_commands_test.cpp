@@ -50,6 +50,12 @@ bool is_timestamp(std::string_view text) {
     return true;
 }
 
+// The record an offer shows, without the id its answer names it by (the offer's last member).
+std::string offered_record(const std::string& body) {
+    const auto id = body.rfind(R"(,"id":")");
+    return id == std::string::npos ? body : body.substr(0, id) + "}";
+}
+
 // The program starting again: this process lets go of its recovery folder, as an ended one does.
 void restart() { release_recovery_claim(); }
 
@@ -86,11 +92,11 @@ TEST(Autosave, WritesTheCopyWhileDirtyAndRestoreBringsItBackDirty) {
     EXPECT_FALSE(fs::exists(home.recovery() / "autosave.pending.meta.json"));
     const std::string saved_at = record.substr(head.size(), 20);
     // A reload of the running program's pages is offered nothing: the copy is its own work.
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), "null");
 
     restart();
     App restarted;
-    EXPECT_EQ(call(restarted.dispatcher, "recovery_info").body,
+    EXPECT_EQ(offered_record(call(restarted.dispatcher, "recovery_info").body),
               fmt::format(R"({{"name":"Shop","saved_at":"{}","path":null}})", saved_at));
     const auto restored = call_ok(restarted.dispatcher, "recovery_restore");
     EXPECT_TRUE(restored["dirty"].get<bool>());
@@ -266,7 +272,7 @@ TEST(RecoveryInfo, OffersTheRecordOrWhatTheCopyTellsOfItself) {
         auto reply = call(app.dispatcher, "recovery_info");
         EXPECT_TRUE(reply.ok) << c.name;
         if (c.expected != "copy") {
-            EXPECT_EQ(reply.body, c.expected) << c.name;
+            EXPECT_EQ(offered_record(reply.body), c.expected) << c.name;
             continue;
         }
         const auto offer = nlohmann::json::parse(reply.body);
@@ -284,7 +290,7 @@ TEST(RecoveryRestore, LeavesTheDocumentAsItWasWhenTheCopyCannotBeRead) {
     };
     const std::string newer = R"({"format_version": 2, "name": "Future", "next_id": 0})";
     const std::vector<Case> cases{
-        {"missing", std::nullopt, "No such file or directory"},
+        {"missing", std::nullopt, std::string(kNothingToRestore)},
         {"newer format", newer, core::model::fmt_core_error(core::model::read_model_json(newer).error())},
     };
     for (const auto& c : cases) {
@@ -295,7 +301,7 @@ TEST(RecoveryRestore, LeavesTheDocumentAsItWasWhenTheCopyCannotBeRead) {
         const auto before = call(app.dispatcher, "snapshot").body;
         auto reply = call(app.dispatcher, "recovery_restore");
         EXPECT_FALSE(reply.ok) << c.name;
-        EXPECT_EQ(reply.body, c.expected) << c.name;
+        EXPECT_EQ(offered_record(reply.body), c.expected) << c.name;
         EXPECT_EQ(call(app.dispatcher, "snapshot").body, before) << c.name;
     }
 }
@@ -309,28 +315,28 @@ TEST(RecoveryOffer, SurvivesAutosaveSaveAndQuitUntilTheUserAnswers) {
     const std::string offer = R"({"name":"Crashed","saved_at":"2026-01-02T03:04:05Z","path":null})";
 
     App app(core::model::empty_model());
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer);
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), offer);
     make_dirty(app);
     EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer) << "autosave overwrote the offer";
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), offer) << "autosave overwrote the offer";
     ASSERT_TRUE(save_model_to(app.states, home.recovery().parent_path() / "new.quav.json").has_value());
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer) << "saving deleted the offer";
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), offer) << "saving deleted the offer";
     EXPECT_TRUE(call(app.dispatcher, "quit_app", R"({"discard":true})").ok);
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer) << "discarding this session deleted the offer";
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), offer) << "discarding this session deleted the offer";
 
     // Restoring makes the offer this session's own copy, which the next autosave replaces.
     App answered;
     EXPECT_EQ(call_ok(answered.dispatcher, "recovery_restore")["model"]["name"], "Shop");
-    EXPECT_EQ(call(answered.dispatcher, "recovery_info").body, "null") << "the restored copy is offered again";
+    EXPECT_EQ(offered_record(call(answered.dispatcher, "recovery_info").body), "null") << "the restored copy is offered again";
     EXPECT_EQ(read_file(home.recovery() / "autosave.quav.json"), earlier);
     make_dirty(answered, "After restore");
     EXPECT_EQ(call_ok(answered.dispatcher, "autosave"), true);
     restart();
     EXPECT_TRUE(is_timestamp(call_ok(answered.dispatcher, "recovery_info")["saved_at"].get<std::string>()));
-    EXPECT_NE(call(answered.dispatcher, "recovery_info").body, offer);
+    EXPECT_NE(offered_record(call(answered.dispatcher, "recovery_info").body), offer);
 
     EXPECT_EQ(call(answered.dispatcher, "recovery_clear").body, "null");
-    EXPECT_EQ(call(answered.dispatcher, "recovery_info").body, "null");
+    EXPECT_EQ(offered_record(call(answered.dispatcher, "recovery_info").body), "null");
     EXPECT_TRUE(fs::is_empty(home.recovery()));
 }
 
@@ -383,9 +389,9 @@ TEST(RecoveryOffer, ClearDiscardsTheOfferWithoutRestoring) {
     leave_earlier_copy(home, core::model::model_to_json(testing::two_table_model()),
                        R"({"name":"Crashed","saved_at":"t"})");
     App app(core::model::empty_model());
-    EXPECT_NE(call(app.dispatcher, "recovery_info").body, "null");
+    EXPECT_NE(offered_record(call(app.dispatcher, "recovery_info").body), "null");
     EXPECT_EQ(call(app.dispatcher, "recovery_clear").body, "null");
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), "null");
     EXPECT_EQ(app.states.document.lock()->model.name, core::model::empty_model().name);
 }
 
@@ -402,10 +408,10 @@ TEST(RecoveryOffer, ClearKeepingTheOfferDeletesOnlyThisSessionsCopy) {
 
     EXPECT_EQ(call(app.dispatcher, "recovery_clear", R"({"keep_offer":true})").body, "null");
     EXPECT_FALSE(fs::exists(home.recovery() / "autosave.quav.json"));
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, offer);
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), offer);
 
     EXPECT_EQ(call(app.dispatcher, "recovery_clear", R"({"keep_offer":false})").body, "null");
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), "null");
 }
 
 // A reload or a second tab of the running program asks again: it is offered only what a
@@ -413,11 +419,11 @@ TEST(RecoveryOffer, ClearKeepingTheOfferDeletesOnlyThisSessionsCopy) {
 TEST(RecoveryOffer, ThePagesOfTheRunningProgramAreNeverOfferedItsOwnCopy) {
     DataHome home;
     App app(core::model::empty_model());
-    EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null");
+    EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), "null");
     for (int autosave = 0; autosave < 2; ++autosave) {
         make_dirty(app, fmt::format("Edit {}", autosave));
         EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
-        EXPECT_EQ(call(app.dispatcher, "recovery_info").body, "null") << autosave;
+        EXPECT_EQ(offered_record(call(app.dispatcher, "recovery_info").body), "null") << autosave;
     }
     EXPECT_FALSE(call(app.dispatcher, "recovery_restore").ok);
     EXPECT_TRUE(fs::exists(home.recovery() / "autosave.quav.json"));
@@ -440,6 +446,87 @@ TEST(RecoveryFolder, TwoRunningProgramsNeverShareOneFolder) {
     EXPECT_EQ(call(app.dispatcher, "recovery_clear").body, "null");
     EXPECT_EQ(read_file(home.recovery() / "autosave.quav.json"), "other program's model");
     ::close(other);
+}
+
+// A second running copy is killed, then the first one quits cleanly and takes its folder with
+// it: the next start claims that folder afresh and still finds the second copy's work.
+TEST(RecoveryFolder, AKilledSecondCopysWorkIsOfferedAfterTheFirstQuitsCleanly) {
+    DataHome home;
+    const fs::path base = home.recovery().parent_path();
+    {
+        App first(core::model::empty_model());
+        EXPECT_EQ(offered_record(call(first.dispatcher, "recovery_info").body), "null");
+        // The second copy holds the next folder, autosaves and is killed: its lock goes with it.
+        const int second = ::open((base / "recovery-2.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(second, 0);
+        ASSERT_EQ(::flock(second, LOCK_EX | LOCK_NB), 0);
+        fs::create_directories(base / "recovery-2");
+        core::model::Model work = core::model::empty_model();
+        work.name = "Second instance";
+        std::ofstream(base / "recovery-2" / "autosave.quav.json") << core::model::model_to_json(work);
+        ::close(second);
+        remove_recovery_folder();
+        ASSERT_FALSE(fs::exists(home.recovery())) << "the clean quit left its folder";
+    }
+    restart();
+    App next(core::model::empty_model());
+    EXPECT_EQ(call_ok(next.dispatcher, "recovery_info")["name"], "Second instance");
+    EXPECT_FALSE(fs::exists(base / "recovery-2" / "autosave.quav.json"));
+    EXPECT_EQ(call_ok(next.dispatcher, "recovery_restore")["model"]["name"], "Second instance");
+}
+
+// Two tabs show the same offer. Each answers the offer it was shown, by its id: the second
+// Discard removes neither the next offer nor this session's own copy, the second Restore leaves
+// the work restored and edited since, and every page hears that the offer was answered.
+TEST(RecoveryOffer, EachTabsAnswerActsOnlyOnTheOfferItWasShown) {
+    DataHome home;
+    core::model::Model first = testing::two_table_model();
+    first.name = "First crash";
+    leave_earlier_copy(home, core::model::model_to_json(first), R"({"name":"First crash","saved_at":"t"})");
+    {
+        App crashed(core::model::empty_model());
+        call_ok(crashed.dispatcher, "apply", R"({"op":{"op":"update_model","name":"Second crash"}})");
+        EXPECT_EQ(call_ok(crashed.dispatcher, "autosave"), true);
+    }
+    restart();
+    App app(core::model::empty_model());
+    app::testing::RecordingDoor door;
+    app.app.attach(door);
+    make_dirty(app, "This session");
+    EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+    const fs::path own = home.recovery() / "autosave.quav.json";
+    ASSERT_TRUE(fs::exists(own));
+
+    const auto shown = call_ok(app.dispatcher, "recovery_info");
+    ASSERT_EQ(shown["name"], "First crash");
+    const std::string first_id = shown["id"].get<std::string>();
+    const std::string answer_first = fmt::format(R"({{"id":"{}"}})", first_id);
+    // The first tab discards; the second tab's Discard of the same card does nothing.
+    EXPECT_EQ(call(app.dispatcher, "recovery_clear", answer_first).body, "null");
+    EXPECT_EQ(call(app.dispatcher, "recovery_clear", answer_first).body, "null");
+    EXPECT_TRUE(fs::exists(own)) << "the second Discard deleted this session's own copy";
+    const auto next = call_ok(app.dispatcher, "recovery_info");
+    ASSERT_EQ(next["name"], "Second crash") << "the second Discard took the next offer";
+    const std::string second_id = next["id"].get<std::string>();
+    EXPECT_NE(second_id, first_id);
+
+    // The first tab restores and edits; the second tab's Restore of the same card does nothing.
+    const std::string answer_second = fmt::format(R"({{"id":"{}"}})", second_id);
+    EXPECT_EQ(call_ok(app.dispatcher, "recovery_restore", answer_second)["model"]["name"], "Second crash");
+    call_ok(app.dispatcher, "apply", R"({"op":{"op":"update_model","name":"Edited after the restore"}})");
+    EXPECT_EQ(call(app.dispatcher, "recovery_restore", answer_second).body, "null");
+    EXPECT_EQ(app.states.document.lock()->model.name, "Edited after the restore");
+    EXPECT_EQ(call(app.dispatcher, "recovery_clear", answer_second).body, "null");
+    EXPECT_TRUE(fs::exists(own)) << "a Discard of the restored offer deleted its work";
+    // Without an id and with nothing on offer, the reply says so in words.
+    EXPECT_EQ(call(app.dispatcher, "recovery_restore").body, kNothingToRestore);
+
+    std::vector<std::string> heard;
+    for (const std::string& line : door.log())
+        if (line.starts_with("event recovery-answered ")) heard.push_back(line);
+    EXPECT_EQ(heard, (std::vector<std::string>{fmt::format("event recovery-answered {}", answer_first),
+                                               fmt::format("event recovery-answered {}", answer_second)}));
+    app.app.detach();
 }
 
 } // namespace

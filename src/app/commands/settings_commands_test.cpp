@@ -199,7 +199,10 @@ TEST(SettingsFile, AFolderThatCannotBeMadeFailsTheWriteAndLeavesNothingBehind) {
     for (const char* command : {"set_settings", "set_text_size"}) {
         auto reply = call(app.dispatcher, command, R"({"settings":{},"size":14})");
         EXPECT_FALSE(reply.ok) << command;
-        EXPECT_EQ(reply.body, "Not a directory") << command;
+        EXPECT_EQ(reply.body, "could not save the settings to " +
+                                  (home.root() / "plain" / "com.zelquor.quavstudio" / "settings.json").string() +
+                                  ": Not a directory")
+            << command;
     }
     EXPECT_EQ(call(app.dispatcher, "get_settings").body, R"({"gpu":"auto","text_size":12})");
 }

@@ -3,6 +3,7 @@
 #include "app/commands/document_snapshot.hpp"
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/draft/document_state.hpp"
@@ -156,8 +157,11 @@ std::expected<std::string, std::string> read_answers_file(const std::string& pat
         if (text.error() == std::errc::file_too_large) return std::unexpected(too_large());
         return std::unexpected(io_failure(text.error()));
     }
-    if (!base::is_valid_utf8(*text)) return std::unexpected(std::string("stream did not contain valid UTF-8"));
-    return std::move(*text);
+    auto readable = base::utf8_text(*text, path_text);
+    if (!readable) return std::unexpected(readable.error().text());
+    if (!base::is_valid_utf8(*readable))
+        return std::unexpected(fmt::format("{} is not UTF-8; save it as UTF-8 and try again", path_text));
+    return std::string(*readable);
 }
 
 void write_texts(json::Writer& writer, const std::vector<std::string>& texts) {

@@ -16,6 +16,7 @@
 #include "core/code/grammar.hpp"
 #include "core/sample/sample_model.hpp"
 #include "platform/server.hpp"
+#include "platform/svg_to_pdf.hpp"
 #include "platform/test_ca.hpp"
 #include "platform/window.hpp"
 
@@ -101,6 +102,8 @@ int run(int argc, char** argv) {
 
     auto context = quav::app::build_context();
     if (!context) return start_failure(context.error().text());
+    // The fonts are set up now, on their own thread, not by the first export that needs them.
+    quav::platform::prepare_page_fonts();
 
     auto on_ready = [](quav::platform::FrontDoor& door) { app.attach(door); };
     int code = 0;

@@ -3,6 +3,7 @@
 #include "base/file_read.hpp"
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
+#include "base/text_encoding.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
 #include "core/model/core_error.hpp"
@@ -216,7 +217,7 @@ std::optional<Rows> rows_from_json(const Value& value) {
 }
 
 model::CoreResult<Rows> read_json_rows(std::string_view bytes) {
-    auto parsed = base::json::parse(skip_byte_order_marks(bytes));
+    auto parsed = base::json::parse(TRY(base::utf8_text(skip_byte_order_marks(bytes), "the exported file")));
     if (!parsed) return std::unexpected(model::CoreError::invalid("not valid JSON (" + parsed.error().text() + ")"));
     const Value& value = *parsed;
     if (value.is_array()) return rows_from_objects(value);
@@ -226,7 +227,7 @@ model::CoreResult<Rows> read_json_rows(std::string_view bytes) {
 }
 
 model::CoreResult<Rows> read_csv_rows(std::string_view bytes) {
-    CsvReader reader(skip_byte_order_marks(bytes));
+    CsvReader reader(TRY(base::utf8_text(skip_byte_order_marks(bytes), "the exported file")));
     Rows rows;
     auto header = reader.next();
     if (!header) return rows;

@@ -586,15 +586,17 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         std::vector<std::string> lines;
         std::string warnings;
         std::vector<std::string> keys;
-        std::vector<std::string_view> written_columns;
+        // Each column by the name the database keeps for it: `id` and `ID` are one column there.
+        std::vector<std::string> written_columns;
         for (const Column& column : table.columns) {
             // A second column of one name would stop the CREATE TABLE and name its key twice.
-            if (std::ranges::find(written_columns, std::string_view(column.name)) != written_columns.end()) {
+            std::string kept_name = database_column_name(dialect, column.name);
+            if (std::ranges::find(written_columns, kept_name) != written_columns.end()) {
                 warnings += fmt::format("-- {}.{}: a second column of this name is left out\n",
                                         comment_text(own_name(table)), comment_text(column.name));
                 continue;
             }
-            written_columns.emplace_back(column.name);
+            written_columns.push_back(std::move(kept_name));
             const std::string_view stored = base::trim_white_space(column.data_type);
             const bool kept = !table.from_entity && dialect_has_type(dialect, base::ascii_lower(stored));
             std::string type = kept ? std::string(stored) : map_logical_type(column.data_type, dialect);
@@ -643,9 +645,12 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             }
             lines.push_back(std::move(line));
         }
+        std::vector<std::string> key_names;
         for (const std::size_t at : model::key_column_order(table.columns)) {
-            std::string key = quote_identifier(dialect, table.columns[at].name);
-            if (std::ranges::find(keys, key) == keys.end()) keys.push_back(std::move(key));
+            std::string kept_name = database_column_name(dialect, table.columns[at].name);
+            if (std::ranges::find(key_names, kept_name) != key_names.end()) continue;
+            key_names.push_back(std::move(kept_name));
+            keys.push_back(quote_identifier(dialect, table.columns[at].name));
         }
         if (!keys.empty())
             lines.push_back(fmt::format("  CONSTRAINT {} PRIMARY KEY ({})",

@@ -311,6 +311,32 @@ TEST(GenerateDdl, AColumnNameGivenTwiceIsWrittenOnceWithAComment) {
         << script;
 }
 
+// Names that differ only in case are one column to the database where it folds or ignores case:
+// in every dialect for plain names, which are written unquoted; for quoted names only where the
+// database ignores case even then (SQL Server's default collation, MySQL, Databricks).
+TEST(GenerateDdl, ColumnsThatDifferOnlyInCaseAreOneWhereTheDatabaseTakesThemSo) {
+    const auto m = model_from(R"({"name": "m", "elements": [{"id": "t", "kind": "table", "name": "orders",
+        "columns": [{"name": "id", "key": "pk", "data_type": "integer"}, {"name": "ID", "key": "pk", "data_type": "integer"},
+                    {"name": "Order Id", "data_type": "integer"}, {"name": "order id", "data_type": "integer"}]}]})");
+    struct Case {
+        SqlDialect dialect;
+        bool quoted_names_fold; // "Order Id" and "order id" are one column too
+    };
+    const Case cases[] = {
+        {SqlDialect::postgres, false}, {SqlDialect::snowflake, false}, {SqlDialect::sql_server, true},
+        {SqlDialect::my_sql, true},    {SqlDialect::databricks, true},
+    };
+    for (const Case& c : cases) {
+        const std::string script = ddl(m, c.dialect);
+        const std::string name(dialect_name(c.dialect));
+        EXPECT_TRUE(holds(script, "-- orders.ID: a second column of this name is left out\n")) << name << script;
+        EXPECT_TRUE(holds(script, "PRIMARY KEY (id)")) << name << script;
+        EXPECT_FALSE(holds(script, "  ID ")) << name << script;
+        EXPECT_EQ(holds(script, "-- orders.order id: a second column of this name is left out\n"), c.quoted_names_fold)
+            << name << script;
+    }
+}
+
 TEST(GenerateDdl, OneExpressionCheck) {
     const std::pair<const char*, bool> cases[] = {
         {"0", true},           {"'new'", true},        {"now()", true},         {"'it''s'", true},

@@ -1,5 +1,6 @@
 #include "core/datamodel/sql_dialect.hpp"
 
+#include "base/unicode_text.hpp"
 #include "core/naming/reserved_words.hpp"
 
 #include <fmt/format.h>
@@ -85,6 +86,24 @@ std::string quote_identifier(SqlDialect dialect, std::string_view name) {
     }
     out.push_back(close);
     return out;
+}
+
+std::string database_column_name(SqlDialect dialect, std::string_view name) {
+    const bool quoted = quote_identifier(dialect, name) != name;
+    switch (dialect) {
+    case SqlDialect::postgres: return quoted ? std::string(name) : base::ascii_lower(name);
+    case SqlDialect::snowflake: {
+        std::string folded(name);
+        if (!quoted)
+            for (char& c : folded)
+                if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        return folded;
+    }
+    case SqlDialect::sql_server:
+    case SqlDialect::databricks:
+    case SqlDialect::my_sql: return base::ascii_lower(name);
+    }
+    return std::string(name);
 }
 
 } // namespace quav::core::datamodel

@@ -33,4 +33,10 @@ inline constexpr std::array kSqlDialects{SqlDialect::postgres, SqlDialect::sql_s
 // sql_server, `...` for databricks and my_sql) with the closing character doubled inside.
 [[nodiscard]] std::string quote_identifier(SqlDialect dialect, std::string_view name);
 
+// The name the database keeps for a column written as `quote_identifier` writes it, so that two
+// columns are one to the database exactly when these are equal: an unquoted name folded to lower
+// case (postgres) or upper case (snowflake); a quoted one as it stands there; any name without
+// regard to case in sql_server (its default collation), my_sql and databricks, quoted or not.
+[[nodiscard]] std::string database_column_name(SqlDialect dialect, std::string_view name);
+
 } // namespace quav::core::datamodel

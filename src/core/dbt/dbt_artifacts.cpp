@@ -5,6 +5,7 @@
 #include "base/json/lenient_read.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/source.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
@@ -31,9 +32,11 @@ using merge::ImportAccumulator;
 using model::ElementKind;
 using vocabulary::RelKind;
 
-// dbt writes manifests of a few hundred megabytes for the largest projects; past this the file
-// is refused from its size before anything is read.
-constexpr std::uint64_t kMaxArtifactBytes = std::uint64_t{1} << 30;
+// Past 100 MB an artifact is refused from its size before anything is read, as the diagram
+// readers refuse theirs: the reader's tree grows with the text, and a manifest of 1 GB read whole
+// took the program from 65 MB to over 1 GB before it was refused.
+constexpr std::uint64_t kMaxArtifactBytes = std::uint64_t{100} << 20;
+constexpr std::string_view kTooLarge = "that file is over 100 MB";
 constexpr std::size_t kDescriptionChars = 600;
 constexpr std::size_t kLineageViewCap = 600;
 
@@ -538,16 +541,27 @@ base::json::Result<Value> read_members(std::string_view text, const Shape& shape
 
 using MemberReader = base::json::Result<Value> (*)(std::string_view);
 
+// An artifact's text read as the dbt file it is: without a UTF-8 mark, its encoding named when it
+// is another, and a failure named with the file (never as a service's "unexpected response").
+model::CoreResult<Value> read_artifact_text(std::string_view text, const std::string& name, MemberReader read) {
+    if (text.size() > kMaxArtifactBytes)
+        return std::unexpected(model::CoreError::unreadable(name, std::string(kTooLarge)));
+    const std::string_view readable = TRY(base::utf8_text(text, name));
+    if (!base::is_valid_utf8(readable))
+        return std::unexpected(model::CoreError::unreadable(name, "the text is not UTF-8; save it as UTF-8 and try again"));
+    auto value = read(readable);
+    if (!value) return std::unexpected(model::CoreError::unreadable(name, value.error().text()));
+    return std::move(*value);
+}
+
 model::CoreResult<Value> read_json_file(const std::filesystem::path& path, MemberReader read) {
     auto text = base::read_whole_file(path, kMaxArtifactBytes);
     if (!text) {
         const std::string reason =
-            text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB") : text.error().message();
+            text.error() == std::errc::file_too_large ? std::string(kTooLarge) : text.error().message();
         return std::unexpected(model::CoreError::unreadable(path.string(), reason));
     }
-    if (!base::is_valid_utf8(*text))
-        return std::unexpected(model::CoreError::unreadable(path.string(), "stream did not contain valid UTF-8"));
-    return TRY_MAP(read(*text), model::CoreError::json);
+    return read_artifact_text(*text, path.string(), read);
 }
 
 } // namespace
@@ -558,7 +572,8 @@ base::json::Result<Value> read_catalog_members(std::string_view text) { return r
 model::CoreResult<DbtArtifacts> load_dbt_artifacts(const DbtOptions& options) {
     if (!options.manifest.empty()) {
         // A manifest read by the page comes alone: no folder to find a catalog.json beside it.
-        auto manifest = TRY_MAP(read_manifest_members(options.manifest), model::CoreError::json);
+        auto manifest = TRY(read_artifact_text(options.manifest, options.path.empty() ? std::string("manifest.json") : options.path,
+                                                 read_manifest_members));
         if (!member(manifest, "nodes").is_object())
             return std::unexpected(model::CoreError::input(fmt::format("{} is not a dbt manifest", options.path)));
         return DbtArtifacts{std::move(manifest), std::nullopt};

@@ -334,7 +334,9 @@ TEST(DbtArtifacts, LocatingAndLoadingFailures) {
     folder.write("catalog.json", "{broken");
     const auto bad_catalog = load_dbt_artifacts(DbtOptions{folder.path().string(), ""});
     ASSERT_FALSE(bad_catalog);
-    EXPECT_EQ(bad_catalog.error().kind, model::CoreError::Kind::Response);
+    // A file of the project is named with what is wrong in it, not as a service's answer.
+    EXPECT_TRUE(text(bad_catalog).starts_with("could not read " + (folder.path() / "catalog.json").string() + ": "))
+        << text(bad_catalog);
 
     fs::remove(folder.path() / "catalog.json");
     const auto own_first = load_dbt_artifacts(DbtOptions{folder.path().string(), ""});
@@ -348,8 +350,8 @@ TEST(DbtArtifacts, LocatingAndLoadingFailures) {
     EXPECT_EQ(named->note, "Read manifest.json and catalog.json (unknown adapter).");
 
     folder.write("bad/manifest.json", "{\"nodes\": {}} trailing");
-    EXPECT_EQ(load_dbt_artifacts(DbtOptions{(folder.path() / "bad").string(), ""}).error().kind,
-              model::CoreError::Kind::Response);
+    EXPECT_TRUE(text(load_dbt_artifacts(DbtOptions{(folder.path() / "bad").string(), ""}))
+                    .starts_with("could not read " + (folder.path() / "bad" / "manifest.json").string() + ": "));
 }
 
 TEST(DbtArtifacts, AManifestTextReadElsewhereNeedsNoFolder) {
@@ -362,8 +364,9 @@ TEST(DbtArtifacts, AManifestTextReadElsewhereNeedsNoFolder) {
     const auto other = load_dbt_artifacts(DbtOptions{.path = "package.json", .host = "", .manifest = R"({"name": "x"})"});
     ASSERT_FALSE(other);
     EXPECT_EQ(model::fmt_core_error(other.error()), "package.json is not a dbt manifest");
-    EXPECT_EQ(load_dbt_artifacts(DbtOptions{.path = "m.json", .host = "", .manifest = "{broken"}).error().kind,
-              model::CoreError::Kind::Response);
+    EXPECT_TRUE(model::fmt_core_error(
+                    load_dbt_artifacts(DbtOptions{.path = "m.json", .host = "", .manifest = "{broken"}).error())
+                    .starts_with("could not read m.json: "));
 }
 
 TEST(DbtArtifacts, CloudProjectIdComesFromTheManifestEnvironment) {

@@ -112,14 +112,18 @@ CoreResult<EditOutcome> update_element(Model& model, Op::UpdateElement op) {
 }
 
 CoreResult<EditOutcome> delete_element(Model& model, Op::DeleteElement op) {
-    const Element* doomed = model::find_element(model, op.id);
-    if (doomed == nullptr) return std::unexpected(CoreError::not_found(fmt::format("element '{}'", op.id)));
+    const auto index = model::element_index(model, op.id);
+    if (!index) return std::unexpected(CoreError::not_found(fmt::format("element '{}'", op.id)));
     // Children move up one level. An element that was its own parent has no level above it:
     // its children become top-level rather than point at the id that is going away.
-    std::optional<std::string> parent = doomed->parent;
+    std::optional<std::string> parent = model.elements[*index]->parent;
     if (parent == op.id) parent.reset();
 
-    std::erase_if(model.elements, [&](const auto& element) { return element->id == op.id; });
+    // An id two elements hold (a file edited by hand, which validation names) deletes the first,
+    // as an update changes the first: the lines, nodes and children that name the id are the
+    // other one's as much, and stay with it.
+    model.elements.erase(model.elements.begin() + static_cast<std::ptrdiff_t>(*index));
+    if (model::find_element(model, op.id) != nullptr) return EditOutcome{};
     for (auto& slot : model.elements) {
         if (slot->parent && *slot->parent == op.id) model::edit(slot, [&](Element& child) { child.parent = parent; });
     }

@@ -4,9 +4,13 @@
 
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/document.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 namespace quav::core::edit {
 namespace {
@@ -182,6 +186,31 @@ TEST(ElementEdits, DeleteElementLiftsChildrenAndTakesLinesNodesAndLineageMention
     ASSERT_TRUE(model::edit_element(model, "b2", [](model::Element& e) { e.parent = "c"; }));
     ASSERT_TRUE(apply_edit(model, op_from(R"({"op":"delete_element","id":"c"})")));
     EXPECT_FALSE(element(model, "b2").parent.has_value());
+}
+
+// An id two elements hold (a file edited by hand): an update and a delete each act on the first
+// of them, and what names the id stays with the other.
+TEST(ElementEdits, AnIdHeldTwiceIsUpdatedAndDeletedOnceInTheFirstElement) {
+    Model model = family_model();
+    add_element(model, "d", ElementKind::database, "Second ledger");
+    ASSERT_TRUE(apply_edit(model, op_from(R"({"op":"update_element","id":"d","patch":{"name":"Renamed"}})")));
+    std::vector<std::string> names;
+    for (const auto& e : model.elements)
+        if (e->id == "d") names.push_back(e->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Renamed", "Second ledger"}));
+
+    ASSERT_TRUE(apply_edit(model, op_from(R"({"op":"delete_element","id":"d"})")));
+    names.clear();
+    for (const auto& e : model.elements)
+        if (e->id == "d") names.push_back(e->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Second ledger"}));
+    EXPECT_EQ(model.relationships.size(), 1u) << "the line to d went with the first of the two";
+    EXPECT_EQ(testing::view(model, "v1").nodes.size(), 3u);
+
+    ASSERT_TRUE(apply_edit(model, op_from(R"({"op":"delete_element","id":"d"})")));
+    EXPECT_EQ(model::find_element(model, "d"), nullptr);
+    EXPECT_TRUE(model.relationships.empty());
+    EXPECT_EQ(testing::view(model, "v1").nodes.size(), 2u);
 }
 
 TEST(ElementEdits, RelationshipsAreAddedUpdatedAndDeleted) {

@@ -1,5 +1,7 @@
 #include "core/interchange/sniff_diagram_format.hpp"
 
+#include "base/text_encoding.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/drawio_reader.hpp"
 #include "core/interchange/plantuml_import.hpp"
@@ -30,7 +32,9 @@ model::CoreResult<DiagramImport> sniff_diagram_format(std::string_view file_name
     if (lower.ends_with(".vsd"))
         return std::unexpected(model::CoreError::invalid(
             "This is an old binary Visio file (.vsd). Open it in Visio and save it as .vsdx first."));
-    std::string text = utf8_lossy(bytes);
+    // The text formats below are read as UTF-8, without the mark an editor may put ahead of it.
+    const std::string_view readable = TRY(base::utf8_text(bytes, file_name.empty() ? "the diagram" : file_name));
+    std::string text = utf8_lossy(readable);
     if (ends_with_any(lower, {".drawio", ".dio"}) || text.find("<mxfile") != std::string::npos ||
         text.find("<mxGraphModel") != std::string::npos)
         return import_drawio(std::move(stem), text);

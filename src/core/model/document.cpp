@@ -1,11 +1,11 @@
 #include "core/model/document.hpp"
 
 #include "base/json/padded_text.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 
 #include <fmt/format.h>
 
-#include <initializer_list>
 #include <optional>
 #include <utility>
 
@@ -46,28 +46,7 @@ base::json::Result<Model> read_model_text(std::string_view text) { return base::
 
 namespace {
 
-// The encoding a text that is not UTF-8 is in, from its first four bytes: a byte order mark,
-// or else the zero bytes that JSON's first character (always below U+0080) brings in UTF-16
-// and UTF-32. UTF-32 is tested first: its little-endian mark begins with UTF-16's.
-std::optional<std::string_view> other_encoding(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0x100U; };
-    const auto starts = [&](std::initializer_list<unsigned> bytes) {
-        std::size_t i = 0;
-        for (const unsigned expected : bytes) {
-            if (byte(i++) != expected) return false;
-        }
-        return true;
-    };
-    if (starts({0xFF, 0xFE, 0x00, 0x00}) || (text.size() >= 4 && byte(0) != 0 && starts({byte(0), 0, 0, 0})))
-        return "UTF-32 (little-endian)";
-    if (starts({0x00, 0x00, 0xFE, 0xFF}) || (text.size() >= 4 && byte(3) != 0 && starts({0, 0, 0, byte(3)})))
-        return "UTF-32 (big-endian)";
-    if (starts({0xFF, 0xFE}) || (text.size() >= 2 && byte(0) != 0 && byte(1) == 0)) return "UTF-16 (little-endian)";
-    if (starts({0xFE, 0xFF}) || (text.size() >= 2 && byte(0) == 0 && byte(1) != 0)) return "UTF-16 (big-endian)";
-    return std::nullopt;
-}
-
-constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf8Mark = base::kUtf8ByteOrderMark;
 
 CoreResult<Model> with_known_format(base::json::Result<Model> read) {
     Model model = TRY_MAP(std::move(read), CoreError::json_error);
@@ -84,7 +63,7 @@ CoreResult<Model> with_known_format(base::json::Result<Model> read) {
 CoreResult<Model> read_model_json(std::string_view text) {
     if (text.starts_with(kUtf8Mark)) {
         text.remove_prefix(kUtf8Mark.size());
-    } else if (const auto encoding = other_encoding(text)) {
+    } else if (const auto encoding = base::other_encoding(text)) {
         return std::unexpected(CoreError::invalid(
             fmt::format("invalid model file: the text is {}, and Ruvek reads model files in UTF-8; save it as UTF-8 "
                         "and open it again",
@@ -97,7 +76,7 @@ CoreResult<Model> read_model_json(const base::json::PaddedText& text) {
     // A mark or another encoding takes the view's way, which strips or refuses it: such files are
     // rare enough that the copy it makes costs nothing that matters.
     const std::string_view view = text.view();
-    if (view.starts_with(kUtf8Mark) || other_encoding(view)) return read_model_json(view);
+    if (view.starts_with(kUtf8Mark) || base::other_encoding(view)) return read_model_json(view);
     return with_known_format(base::json::from_text<Model>(text));
 }
 

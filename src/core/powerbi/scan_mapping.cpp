@@ -2,6 +2,8 @@
 
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
+#include "base/text_encoding.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/model/shared_property_keys.hpp"
@@ -280,7 +282,7 @@ private:
 } // namespace
 
 CoreResult<PbiScan> parse_powerbi_scan_text(std::string_view text) {
-    auto parsed = base::json::parse(text);
+    auto parsed = base::json::parse(TRY(base::utf8_text(text, "the scan result")));
     if (!parsed) return std::unexpected(CoreError::input(fmt::format("not valid JSON: {}", parsed.error().text())));
     Value value = std::move(*parsed);
     if (value.is_array()) {

@@ -3,6 +3,7 @@
 #include "base/file_read.hpp"
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/schedulers_property_keys.hpp"
@@ -42,7 +43,7 @@ model::CoreResult<SchedulerRead> parse_schedule_file(std::string_view text, std:
     const std::optional<std::string_view> zone =
         zone_text.empty() ? std::nullopt : std::optional<std::string_view>(zone_text);
     while (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-    text = base::trim_white_space(text);
+    text = base::trim_white_space(TRY(base::utf8_text(text, name.empty() ? "the schedule file" : name)));
 
     Format format = kJobList;
     std::vector<SchedulerJob> jobs;

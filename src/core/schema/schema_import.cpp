@@ -2,6 +2,7 @@
 
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schema/csv_reader.hpp"
@@ -36,7 +37,7 @@ const DetectionPatterns& detection() {
 }
 
 std::string_view without_bom(std::string_view text) {
-    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    if (text.starts_with(base::kUtf8ByteOrderMark)) text.remove_prefix(base::kUtf8ByteOrderMark.size());
     return text;
 }
 
@@ -120,7 +121,7 @@ bool tidy_reference(std::vector<SchemaTable>& tables, SchemaRef& ref) {
 }
 
 model::CoreResult<SchemaImport> read_schema(std::string_view source, Format format) {
-    const std::string_view text = without_bom(source);
+    const std::string_view text = TRY(base::utf8_text(source, "the schema text"));
     if (format == Format::automatic) format = detect_schema_format(text);
     SchemaImport result;
     switch (format) {
@@ -170,7 +171,7 @@ model::CoreResult<SchemaImport> read_schema(std::string_view source, Format form
 
 model::CoreResult<merge::ImportResult> import_schema_text(std::string_view source, Format format,
                                                           std::string_view name, SchemaTextAside* aside) {
-    const std::string_view text = without_bom(source);
+    const std::string_view text = TRY(base::utf8_text(source, name.empty() ? "the schema text" : name));
     if (format == Format::automatic) format = detect_schema_format(text);
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
         return read_mermaid_flowchart(text, name, aside != nullptr ? &aside->notes : nullptr);

@@ -1,5 +1,7 @@
 #include "core/snowflake/snowflake_paste.hpp"
 
+#include "base/text_encoding.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/shared_routines.hpp"
 #include "core/snowflake/snowflake_account.hpp"
@@ -105,7 +107,7 @@ model::CoreResult<SnowflakeMetadata> parse_snowflake_results_text(std::string_vi
     SnowflakeMetadata metadata;
     metadata.account =
         snowflake_account_host(base::trim_white_space(account).empty() ? std::string_view("snowflake") : account);
-    std::string unified(text);
+    std::string unified(TRY(base::utf8_text(text, "the pasted results")));
     for (std::size_t at = unified.find("\r\n"); at != std::string::npos; at = unified.find("\r\n", at))
         unified.erase(at, 1);
 

@@ -643,27 +643,30 @@ void check_naming(const Model& model, Issues& issues) {
     }
 }
 
-// Whether two columns of the list share a name: pairwise for the usual few, sorted for many.
-bool has_repeated_name(const model::ColumnBlock::List& columns, std::vector<std::string_view>& names) {
+// Whether two columns of the list share a name as a database compares names: without regard
+// to case, since every dialect written takes `id` and `ID` for one column unless quoted (and a
+// plain name is written unquoted). Pairwise for the usual few, sorted for many.
+bool has_repeated_name(const model::ColumnBlock::List& columns, std::vector<std::string>& names) {
     constexpr std::size_t kPairwiseUpTo = 24;
     if (columns.size() <= kPairwiseUpTo) {
         for (std::size_t i = 0; i + 1 < columns.size(); ++i) {
             for (std::size_t j = i + 1; j < columns.size(); ++j) {
-                if (columns[i].name == columns[j].name) return true;
+                if (base::ascii_equal_ignoring_case(columns[i].name, columns[j].name)) return true;
             }
         }
         return false;
     }
     names.clear();
-    for (const auto& column : columns) names.emplace_back(column.name);
+    for (const auto& column : columns) names.push_back(base::ascii_lower(column.name));
     std::sort(names.begin(), names.end());
     return std::adjacent_find(names.begin(), names.end()) != names.end();
 }
 
 // Two columns of one name: the table cannot be created, and a key naming it names it twice. One
-// issue for each name given more than once, in the order of their first columns.
+// issue for each name given more than once, in the order of their first columns; a name that
+// comes back in another case is named in the spelling it comes back in.
 void check_columns(const Model& model, Issues& issues) {
-    std::vector<std::string_view> names;
+    std::vector<std::string> names;
     std::vector<std::string_view> reported;
     for (const auto& element : model.elements) {
         const auto& columns = element->columns.list();
@@ -671,15 +674,24 @@ void check_columns(const Model& model, Issues& issues) {
         reported.clear();
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const std::string_view name = columns[i].name;
-            if (std::find(reported.begin(), reported.end(), name) != reported.end()) continue;
-            const bool repeated = std::any_of(columns.begin() + static_cast<std::ptrdiff_t>(i) + 1, columns.end(),
-                                              [name](const model::Column& later) { return later.name == name; });
-            if (!repeated) continue;
+            const auto same = [name](std::string_view other) { return base::ascii_equal_ignoring_case(other, name); };
+            if (std::any_of(reported.begin(), reported.end(), same)) continue;
+            const auto later = std::find_if(columns.begin() + static_cast<std::ptrdiff_t>(i) + 1, columns.end(),
+                                            [&](const model::Column& column) { return same(column.name); });
+            if (later == columns.end()) continue;
             reported.push_back(name);
+            const bool exact = std::any_of(later, columns.end(), [name](const model::Column& column) {
+                return column.name == name;
+            });
+            const std::string_view other = later->name;
             issues.add(Severity::warning, "unique-column",
                        [&] {
-                           return fmt::format(FMT_COMPILE("'{}' has more than one column called '{}'."), element->name,
-                                              name);
+                           if (exact)
+                               return fmt::format(FMT_COMPILE("'{}' has more than one column called '{}'."),
+                                                  element->name, name);
+                           return fmt::format(FMT_COMPILE("'{}' has more than one column called '{}': '{}' differs "
+                                                          "only in case, which a database does not tell apart."),
+                                              element->name, name, other);
                        },
                        {.element = element->id});
         }

@@ -160,12 +160,25 @@ const std::vector<Case>& cases() {
          R"({"name": "m", "elements": [["t", "table", "T"], ["p", "person", "P", "", "", "", "t"]]})",
          {}},
 
-        {"a column name given twice gets unique-column once, one given thrice once, and names that differ by case none",
+        {"a column name given twice gets unique-column once, one given thrice once, and one again in another case too",
          R"({"name": "m", "elements": [{"id": "t", "kind": "table", "name": "Orders", "columns": [
                {"name": "id"}, {"name": "Id"}, {"name": "total"}, {"name": "id"}, {"name": "total"},
                {"name": "total"}]}]})",
          {warning("unique-column", "'Orders' has more than one column called 'id'.", "t"),
           warning("unique-column", "'Orders' has more than one column called 'total'.", "t"),
+          info("orphan", "'Orders' is not connected to anything.", "t")}},
+
+        {"names that differ only in case are one column to a database",
+         R"({"name": "m", "elements": [{"id": "t", "kind": "table", "name": "Orders", "columns": [
+               {"name": "id", "key": "pk"}, {"name": "ID", "key": "pk"}, {"name": "Total"}, {"name": "total"}]}]})",
+         {warning("unique-column",
+                  "'Orders' has more than one column called 'id': 'ID' differs only in case, which a database does "
+                  "not tell apart.",
+                  "t"),
+          warning("unique-column",
+                  "'Orders' has more than one column called 'Total': 'total' differs only in case, which a database "
+                  "does not tell apart.",
+                  "t"),
           info("orphan", "'Orders' is not connected to anything.", "t")}},
 
         {"two top-level containers Web and web both get unique-name",
@@ -415,7 +428,7 @@ TEST(ValidateModel, HandsOnTheElementEachIdResolvesTo) {
 TEST(ValidateModel, AWideTableWithOneNameGivenTwiceGetsOneUniqueColumn) {
     for (const bool repeated : {false, true}) {
         std::string columns;
-        for (int i = 0; i < 40; ++i) columns += fmt::format(R"({}{{"name": "c{}"}})", i ? ", " : "", i);
+        for (int i = 0; i < 40; ++i) columns += fmt::format(R"({}{{"name": "{}{}"}})", i ? ", " : "", i % 2 ? "c" : "C", i);
         if (repeated) columns += R"(, {"name": "c7"})";
         const auto issues = validate_model(model_from(fmt::format(
             R"({{"name": "m", "elements": [{{"id": "t", "kind": "table", "name": "Wide", "columns": [{}]}}]}})",

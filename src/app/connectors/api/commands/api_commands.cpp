@@ -4,6 +4,7 @@
 #include "app/connectors/api/api_records.hpp"
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/api/api_description.hpp"
@@ -50,9 +51,10 @@ const base::json::Value* graphql_schema(const base::json::Value& value) {
 core::model::CoreResult<core::merge::ImportResult> read_description(const ApiOptions& options) {
     const bool spec_given = !base::trim_white_space(options.spec).empty();
     if (spec_given) {
-        if (auto document = core::api::sniff_api_document(options.spec))
+        const std::string_view spec = TRY(base::utf8_text(options.spec, "the API description"));
+        if (auto document = core::api::sniff_api_document(spec))
             return core::api::import_openapi(*document, options.url, options);
-        const auto value = base::json::parse(options.spec);
+        const auto value = base::json::parse(spec);
         if (!value) return std::unexpected(core::model::CoreError::invalid(std::string(kNotAnApi)));
         const auto* schema = graphql_schema(*value);
         if (schema == nullptr) return std::unexpected(core::model::CoreError::invalid(std::string(kNotAnApi)));

@@ -1,0 +1,28 @@
+// The encoding a text file other tools wrote is in, as far as the readers of this program care:
+// they read UTF-8, with or without the byte order mark some editors put ahead of it. An editor
+// on Windows also saves in UTF-16 (and now and then UTF-32); each reader names that encoding
+// rather than failing on the zero bytes it brings ("no elements found", "expected value at
+// line 1 column 1"), and passes over a UTF-8 mark rather than taking it for the first word.
+#pragma once
+
+#include "base/core_error.hpp"
+
+#include <optional>
+#include <string_view>
+
+namespace quav::base {
+
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// "UTF-16 (little-endian)" and so on when the text is not UTF-8, from its first four bytes: a
+// byte order mark, or else the zero bytes that a first character below U+0080 (as every format
+// read here opens with) brings in UTF-16 and UTF-32. UTF-32 is tested first: its little-endian
+// mark begins with UTF-16's.
+[[nodiscard]] std::optional<std::string_view> other_encoding(std::string_view text);
+
+// The text without a UTF-8 byte order mark; a text in another encoding is refused as Invalid:
+// "{what} is in UTF-16 (little-endian), and Ruvek reads it in UTF-8; save it as UTF-8 and try
+// again".
+[[nodiscard]] CoreResult<std::string_view> utf8_text(std::string_view text, std::string_view what);
+
+} // namespace quav::base
