@@ -41,9 +41,9 @@ void autosave_in_turn(AppState& state, AutosaveDone done);
 [[nodiscard]] CommandResult recovery_clear(CommandCall& call);
 
 inline constexpr std::array kRecoveryCommands{
-    CommandEntry{"autosave", Runs::sync, autosave},
-    CommandEntry{"recovery_info", Runs::sync, recovery_info},
-    CommandEntry{"recovery_restore", Runs::sync, recovery_restore},
+    CommandEntry{"autosave", Runs::sync, autosave, Overtakes::hand_offs},
+    CommandEntry{"recovery_info", Runs::sync, recovery_info, Overtakes::hand_offs},
+    CommandEntry{"recovery_restore", Runs::sync, recovery_restore, Overtakes::refused_meanwhile},
     CommandEntry{"recovery_clear", Runs::sync, recovery_clear},
 };
 
