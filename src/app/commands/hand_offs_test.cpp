@@ -39,11 +39,18 @@ CommandResult gated_export(CommandCall& call) {
     return std::string(kNullReply);
 }
 
-// The program's own table with the two gated commands beside it.
+// Holds the one worker of a dispatcher until the gate opens: whatever runs aside waits behind it.
+CommandResult gated_work(CommandCall&) {
+    gate.wait();
+    return std::string(R"("worked")");
+}
+
+// The program's own table with the gated commands beside it.
 std::vector<CommandEntry> table_with_gates() {
     std::vector<CommandEntry> table(command_table().begin(), command_table().end());
     table.push_back(CommandEntry{"gated_import", Runs::sync, gated_import});
     table.push_back(CommandEntry{"gated_export", Runs::sync, gated_export});
+    table.push_back(CommandEntry{"gated_work", Runs::async, gated_work});
     // In the order find_command searches: by length, then by name.
     std::ranges::sort(table, [](const CommandEntry& a, const CommandEntry& b) {
         return a.name.size() != b.name.size() ? a.name.size() < b.name.size() : a.name < b.name;
@@ -52,10 +59,11 @@ std::vector<CommandEntry> table_with_gates() {
 }
 
 struct GatedApp {
+    explicit GatedApp(std::size_t workers = 2) : dispatcher(states, app, workers, table) {}
     std::vector<CommandEntry> table = table_with_gates();
     AppStates states{testing::two_table_model()};
     AppHandle app;
-    Dispatcher dispatcher{states, app, 2, table};
+    Dispatcher dispatcher;
 
     std::future<platform::CommandReply> send(std::string command, std::string args = "{}") {
         auto promise = std::make_shared<std::promise<platform::CommandReply>>();
@@ -160,6 +168,46 @@ TEST(HandOffs, AnExportRunsAsideAndNothingWaitsForIt) {
     open.set_value();
     ASSERT_TRUE(ready(exported, seconds(60)));
     EXPECT_EQ(exported.get().body, R"("exported")");
+}
+
+// The real exports take their copy of the model in turn and write it aside: with the one worker
+// held, each export waits there while the second client is answered, and then comes out whole.
+TEST(HandOffs, ExportsOfTheModelHoldNeitherTheCommandsNorTheDocument) {
+    app::testing::DataHome data;
+    std::promise<void> open;
+    gate = open.get_future().share();
+    GatedApp app(1);
+    auto held = app.send("gated_work");
+    struct Case {
+        std::string_view args;
+        std::string_view shows;
+    };
+    const Case exports[] = {
+        {R"({"format":"mermaid","view":"view-4"})", "flowchart"},
+        {R"({"format":"markdown"})", "Orders"},
+        {R"({"format":"dbml"})", "Table"},
+    };
+    std::vector<std::future<platform::CommandReply>> exported;
+    for (const auto& c : exports) exported.push_back(app.send("render_export", std::string(c.args)));
+    auto edited = app.send("apply", std::string(kAddAfter));
+    auto snapshot = app.send("snapshot");
+    auto undone = app.send("undo");
+    auto settings = app.send("get_settings");
+    for (auto* reply : {&edited, &snapshot, &undone, &settings}) {
+        ASSERT_TRUE(ready(*reply, seconds(60))) << "waited for an export";
+        EXPECT_TRUE(reply->get().ok);
+    }
+    for (auto& reply : exported) EXPECT_FALSE(ready(reply, seconds(0)));
+    open.set_value();
+    ASSERT_TRUE(ready(held, seconds(60)));
+    for (std::size_t i = 0; i < std::size(exports); ++i) {
+        ASSERT_TRUE(ready(exported[i], seconds(60)));
+        const auto reply = exported[i].get();
+        ASSERT_TRUE(reply.ok) << reply.body;
+        // The model as it was when the export's turn came: before the edit sent after it.
+        EXPECT_NE(reply.body.find(exports[i].shows), std::string::npos) << reply.body.substr(0, 200);
+        EXPECT_EQ(reply.body.find("After"), std::string::npos);
+    }
 }
 
 } // namespace
