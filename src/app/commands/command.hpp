@@ -37,9 +37,11 @@ struct CommandCall {
     // when that part is done. What the body itself returns is then not sent.
     LaterReply reply = nullptr;
     bool replies_later = false;
-    // Runs a task off the executor while the synchronous commands behind this one wait for it,
-    // all but those that may overtake it (`Overtakes`). Set by the dispatcher.
-    std::move_only_function<void(std::move_only_function<void()>)> off_executor = nullptr;
+    // Runs the first task off the executor while the synchronous commands behind this one wait
+    // for it, all but those that may overtake it (`Overtakes`), then the second (the reply) once
+    // they no longer wait. Set by the dispatcher.
+    std::move_only_function<void(std::move_only_function<void()>, std::move_only_function<void()>)> off_executor =
+        nullptr;
 
     // The call's arguments as the command's request record R (arguments.hpp).
     template <base::json::Record R>
@@ -57,6 +59,13 @@ struct CommandCall {
     // (and whatever else may overtake) is answered meanwhile. Every other command sent after
     // this one still waits for it, so the order of changes stays the order the page sent.
     void hand_off(std::move_only_function<CommandResult()> slow);
+
+    // For a synchronous body that has read what it needs of the document and only works on
+    // that copy (an export of a deep model): `slow` runs on the worker pool and gives the later
+    // reply, and the commands behind this one do not wait for it, as it changes nothing.
+    void run_aside(std::move_only_function<CommandResult()> slow);
+    // Runs a task on the worker pool. Set by the dispatcher.
+    std::move_only_function<void(std::move_only_function<void()>)> aside = nullptr;
 };
 
 using CommandBody = CommandResult (*)(CommandCall& call);
@@ -66,13 +75,22 @@ enum class Runs : unsigned char {
     async, // as a task on the worker pool; may overlap anything
 };
 
-// Whether a command waits for the slow part an earlier synchronous command handed off
-// (`CommandCall::hand_off`). Only a command that reads the document under its lock and changes
-// nothing may pass it: it sees the model before that merge or after it, never half-way.
+// What a command does while the slow part an earlier synchronous command handed off
+// (`CommandCall::hand_off`, an import) is running. A command that waits is held back without
+// holding up the ones that may pass, so a queued edit never keeps `snapshot` from answering.
 enum class Overtakes : unsigned char {
+    // Waits, and runs once the import is in, in the order the page sent it.
     no,
+    // Runs meanwhile: it reads the document under its lock (the model before the import or
+    // after it, never half-way) or nothing of it, and changes nothing the import lands in.
     hand_offs,
+    // Is answered at once that an import is running: it would replace or step the document
+    // under the import (undo, a new model), and waiting for an import of minutes is no answer.
+    refused_meanwhile,
 };
+
+// The answer of a command that may not run while an import is running.
+inline constexpr std::string_view kImportRunning = "an import is running: try again when it has finished";
 
 struct CommandEntry {
     std::string_view name;

@@ -2,6 +2,7 @@
 
 #include "app/commands/dispatch_test_support.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -62,10 +63,11 @@ TEST(DiagramCommands, RefusesFilesOverOneHundredMegabytesUnread) {
     std::filesystem::remove_all(folder);
 }
 
-// A large file reads, parses and merges for a while: `snapshot` is answered meanwhile with the
-// model as it was, and an edit sent behind the import still lands after it.
-TEST(DiagramCommands, SnapshotAnswersWhileALargeFileImportsAndEditsWaitForIt) {
-    App app;
+// A large file, or a deeply nested text, reads, parses and merges for a while: a second client
+// is answered meanwhile (`snapshot` with the model as it was, the settings, the refusal of an
+// undo in words), also with an edit queued ahead of it, and that edit still lands after the
+// import.
+TEST(DiagramCommands, ASecondClientIsAnsweredWhileAnImportRunsAndEditsWaitForIt) {
     auto folder = std::filesystem::temp_directory_path() / ("ruvek-diagram-slow-" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     const auto path = folder / "grid.drawio";
@@ -78,28 +80,54 @@ TEST(DiagramCommands, SnapshotAnswersWhileALargeFileImportsAndEditsWaitForIt) {
                 << "\" width=\"120\" height=\"60\" as=\"geometry\"/></mxCell>";
         out << "</root></mxGraphModel>";
     }
-    const auto send = [&](std::string command, std::string args) {
-        auto promise = std::make_shared<std::promise<platform::CommandReply>>();
-        auto future = promise->get_future();
-        app.dispatcher.invoke(std::move(command), std::move(args),
-                              [promise](platform::CommandReply reply) { promise->set_value(std::move(reply)); });
-        return future;
+    std::string deep = "flowchart TB\n";
+    for (int i = 0; i < 60000; ++i) deep += fmt::format("subgraph g{}\n", i);
+    deep += "inner[Inner]\n";
+    for (int i = 0; i < 60000; ++i) deep += "end\n";
+    struct Case {
+        const char* name;
+        std::string command;
+        std::string args;
+        std::string label;
+        std::size_t elements;
     };
-    auto imported = send("import_diagram_file", OrderedJson({{"path", path.string()}}).dump());
-    auto snapshot = send("snapshot", "{}");
-    auto edited = send("apply", R"({"op":{"op":"add_element","kind":"table","name":"After"}})");
-    ASSERT_EQ(snapshot.wait_for(std::chrono::seconds(120)), std::future_status::ready);
-    EXPECT_NE(imported.wait_for(std::chrono::seconds(0)), std::future_status::ready)
-        << "the snapshot waited for the import";
-    const auto before = OrderedJson::parse(snapshot.get().body);
-    EXPECT_EQ(before["model"]["elements"].size(), 2u);
-    const auto import_reply = imported.get();
-    ASSERT_TRUE(import_reply.ok) << import_reply.body;
-    ASSERT_TRUE(edited.get().ok);
-    const OrderedJson after = call_ok(app.dispatcher, "snapshot");
-    // Newest first: the edit sent behind the import landed after it.
-    EXPECT_EQ(after["history"]["undo"], OrderedJson::array({"Add Table After", "Import grid (draw.io)"}));
-    EXPECT_EQ(after["model"]["elements"].size(), 2u + 60000u + 1u);
+    const Case cases[] = {
+        {"a draw.io file of 60,000 boxes", "import_diagram_file", OrderedJson({{"path", path.string()}}).dump(),
+         "Import grid (draw.io)", 60000},
+        {"Mermaid subgraphs 60,000 deep", "import_model_text",
+         OrderedJson({{"text", deep}, {"format", "mermaid"}, {"name", "Deep"}}).dump(), "Import from mermaid", 60001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App app;
+        const auto send = [&](std::string command, std::string args) {
+            auto promise = std::make_shared<std::promise<platform::CommandReply>>();
+            auto future = promise->get_future();
+            app.dispatcher.invoke(std::move(command), std::move(args),
+                                  [promise](platform::CommandReply reply) { promise->set_value(std::move(reply)); });
+            return future;
+        };
+        auto imported = send(c.command, c.args);
+        auto edited = send("apply", R"({"op":{"op":"add_element","kind":"table","name":"After"}})");
+        auto snapshot = send("snapshot", "{}");
+        auto settings = send("get_settings", "{}");
+        auto undone = send("undo", "{}");
+        for (auto* reply : {&snapshot, &settings, &undone})
+            ASSERT_EQ(reply->wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        EXPECT_NE(imported.wait_for(std::chrono::seconds(0)), std::future_status::ready)
+            << "the second client waited for the import";
+        const auto before = OrderedJson::parse(snapshot.get().body);
+        EXPECT_EQ(before["model"]["elements"].size(), 2u);
+        EXPECT_TRUE(settings.get().ok);
+        EXPECT_EQ(undone.get().body, kImportRunning);
+        const auto import_reply = imported.get();
+        ASSERT_TRUE(import_reply.ok) << import_reply.body;
+        ASSERT_TRUE(edited.get().ok);
+        const OrderedJson after = call_ok(app.dispatcher, "snapshot");
+        // Newest first: the edit sent behind the import landed after it.
+        EXPECT_EQ(after["history"]["undo"], OrderedJson::array({"Add Table After", c.label}));
+        EXPECT_EQ(after["model"]["elements"].size(), 2u + c.elements + 1u);
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <memory>
 
 namespace quav::app::commands {
 
@@ -33,9 +34,14 @@ base::json::Result<base::json::Value> parse_payload(const std::string& args_json
 std::string command_not_found(std::string_view command) { return fmt::format("Command {} not found", command); }
 
 Dispatcher::Dispatcher(AppStates& states, AppHandle& app, std::size_t workers, std::span<const CommandEntry> table)
-    : states_(states), app_(app), table_(table), workers_(workers, "ruvek-worker"), executor_(1, "ruvek-commands") {}
+    : states_(states), app_(app), table_(table), hand_offs_([this] { hand_offs_idle(); }),
+      workers_(workers, "ruvek-worker"), executor_(1, "ruvek-commands") {}
 
-Dispatcher::~Dispatcher() = default;
+Dispatcher::~Dispatcher() {
+    // A hand-off that finishes while the queues stop must not post to an executor that is gone.
+    const std::lock_guard lock(closing_mutex_);
+    closing_ = true;
+}
 
 Dispatcher::FinishRecoveryWrites::~FinishRecoveryWrites() { wait_for_recovery_writes(); }
 
@@ -78,14 +84,13 @@ void Dispatcher::keep_reply(const std::string& args_json, platform::ReplyFn repl
 bool Dispatcher::dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply) {
     const CommandEntry* entry = find_command(table_, command);
     if (entry == nullptr) return false;
+    // Kept apart from the task for a command that is refused while an import runs.
+    platform::ReplyFn refuse = entry->overtakes == Overtakes::refused_meanwhile ? reply : platform::ReplyFn();
     TaskQueue::Task task = [this, entry, command = std::move(command), args_json = std::move(args_json),
                             reply = std::move(reply)] { run(*entry, command, args_json, reply); };
-    const bool waits = entry->overtakes == Overtakes::no;
     if (entry->runs == Runs::sync) {
-        executor_.post([this, waits, task = std::move(task)]() mutable {
-            if (waits) hand_offs_.wait_for_all();
-            task();
-        });
+        executor_.post([this, overtakes = entry->overtakes, refuse = std::move(refuse),
+                        task = std::move(task)]() mutable { in_turn(overtakes, std::move(task), refuse); });
         return true;
     }
     // An asynchronous command is handed to the workers by the executor, so it starts only after
@@ -93,11 +98,41 @@ bool Dispatcher::dispatch_command(std::string command, std::string args_json, pl
     // save sent right behind an edit (the page commits the field being typed in, then saves)
     // would otherwise write the model without the edit. The executor only passes it on; the
     // command itself never holds it.
-    executor_.post([this, waits, task = std::move(task)]() mutable {
-        if (waits) hand_offs_.wait_for_all();
-        workers_.post(std::move(task));
-    });
+    TaskQueue::Task hand_over = [this, task = std::move(task)]() mutable { workers_.post(std::move(task)); };
+    executor_.post([this, overtakes = entry->overtakes, refuse = std::move(refuse),
+                    hand_over = std::move(hand_over)]() mutable { in_turn(overtakes, std::move(hand_over), refuse); });
     return true;
+}
+
+void Dispatcher::in_turn(Overtakes overtakes, TaskQueue::Task task, const platform::ReplyFn& refuse) {
+    if (overtakes == Overtakes::hand_offs) return task();
+    const bool importing = hand_offs_.running();
+    if (importing && overtakes == Overtakes::refused_meanwhile && refuse) {
+        refuse(platform::CommandReply{false, std::string(kImportRunning)});
+        return;
+    }
+    // Held back behind the import, and behind what is held back already, so that the order of
+    // changes stays the order the page sent them in; the executor itself goes on to the next
+    // call, which `snapshot` may be.
+    if (importing || !held_.empty()) {
+        held_.push_back(std::move(task));
+        return;
+    }
+    task();
+}
+
+void Dispatcher::run_held() {
+    // A held command may hand off another import: the rest wait for that one in turn.
+    while (!held_.empty() && !hand_offs_.running()) {
+        TaskQueue::Task task = std::move(held_.front());
+        held_.pop_front();
+        task();
+    }
+}
+
+void Dispatcher::hand_offs_idle() {
+    const std::lock_guard lock(closing_mutex_);
+    if (!closing_) executor_.post([this] { run_held(); });
 }
 
 void Dispatcher::run(const CommandEntry& entry, const std::string& command, const std::string& args_json,
@@ -117,7 +152,14 @@ void Dispatcher::run(const CommandEntry& entry, const std::string& command, cons
     } else {
         LaterReply later = [reply](CommandResult given) { answer(reply, std::move(given)); };
         CommandCall call{states_, app_, Arguments(command, *payload), {}, std::move(later)};
-        call.off_executor = [this](TaskQueue::Task slow) { hand_offs_.start(std::move(slow)); };
+        call.off_executor = [this](TaskQueue::Task slow, TaskQueue::Task then) {
+            hand_offs_.start(std::move(slow), std::move(then));
+        };
+        call.aside = [this](TaskQueue::Task slow) {
+            // Refused only while the program ends: the call is still answered, here.
+            auto shared = std::make_shared<TaskQueue::Task>(std::move(slow));
+            if (!workers_.post([shared] { (*shared)(); })) (*shared)();
+        };
         // A body that throws must still answer once; whatever it held under a lock stays as it
         // was left, which the lock discipline allows for.
         try {

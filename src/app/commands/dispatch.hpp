@@ -5,8 +5,11 @@
 // commands never overlap and run in the order the doors handed them over; an asynchronous one
 // as a task on the worker pool, started once the synchronous commands handed over before it
 // have run. A synchronous body may hand its slow part off the executor (a large file's import);
-// the commands behind it then wait for that part as they would for the body, all but `snapshot`,
-// which reads the document under its lock and is answered meanwhile. Either way the call gets
+// the commands behind it that change the document are then held back until that part is done,
+// in their order, while those that only read it (`snapshot`, the settings, the recovery offer)
+// are answered meanwhile and those that would step or replace it (undo, a new model) are told
+// that an import is running. A body may also run its slow part aside on the workers (an export
+// of a copy it took), and nothing waits for that. Either way the call gets
 // exactly one reply, later, from the thread that ran it: the command's JSON or its message text.
 // A name that is not in the table is answered "Command {name} not found". The door's calls that
 // send a large text in pieces (see text_pieces.hpp) are answered at once, beside the commands.
@@ -23,6 +26,8 @@
 #include "platform/bridge.hpp"
 
 #include <cstddef>
+#include <deque>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -53,6 +58,13 @@ private:
     void keep_reply(const std::string& args_json, platform::ReplyFn reply);
     void run(const CommandEntry& entry, const std::string& command, const std::string& args_json,
              const platform::ReplyFn& reply);
+    // On the executor: runs the call's task now, holds it back behind a running import, or
+    // answers `refuse` that an import is running, as the command's entry says.
+    void in_turn(Overtakes overtakes, TaskQueue::Task task, const platform::ReplyFn& refuse);
+    // On the executor: the held-back calls, in order, until one hands off an import again.
+    void run_held();
+    // On the hand-off thread, when the last import has finished.
+    void hand_offs_idle();
 
     // Destroyed after the queues below: once no command is left to hand over another recovery
     // copy, the ones on their way are written before the program ends.
@@ -67,8 +79,14 @@ private:
     AppHandle& app_;
     std::span<const CommandEntry> table_;
     FinishRecoveryWrites recovery_writes_;
+    // Set as the dispatcher goes, before the hand-offs below stop: a last one that finishes
+    // then posts nothing.
+    std::mutex closing_mutex_;
+    bool closing_ = false;
     // Destroyed after the queues: a command they are finishing may still be waiting for it.
     HandOffs hand_offs_;
+    // The calls held back behind a running import; touched on the executor thread only.
+    std::deque<TaskQueue::Task> held_;
     TextPieces text_pieces_;
     // Declared last so they stop first, while the state they reach is still whole.
     TaskQueue workers_;

@@ -44,12 +44,12 @@ inline constexpr std::string_view kModelFileSuffix = ".quav.json";
 
 inline constexpr std::array kDocumentCommands{
     CommandEntry{"snapshot", Runs::sync, snapshot, Overtakes::hand_offs},
-    CommandEntry{"new_model", Runs::sync, new_model},
-    CommandEntry{"load_sample", Runs::sync, load_sample},
+    CommandEntry{"new_model", Runs::sync, new_model, Overtakes::refused_meanwhile},
+    CommandEntry{"load_sample", Runs::sync, load_sample, Overtakes::refused_meanwhile},
     CommandEntry{"diagram_examples", Runs::sync, diagram_examples},
     CommandEntry{"open_model", Runs::async, open_model},
     CommandEntry{"save_model", Runs::async, save_model},
-    CommandEntry{"open_model_text", Runs::sync, open_model_text},
+    CommandEntry{"open_model_text", Runs::sync, open_model_text, Overtakes::refused_meanwhile},
 };
 
 // The model a `load_sample` name stands for, or the failure text of a code sample's merge.

@@ -30,11 +30,11 @@ inline constexpr std::array kEditCommands{
     CommandEntry{"apply", Runs::sync, apply},
     CommandEntry{"apply_quiet", Runs::sync, apply_quiet},
     CommandEntry{"apply_delta", Runs::sync, apply_delta},
-    CommandEntry{"undo", Runs::sync, undo},
-    CommandEntry{"redo", Runs::sync, redo},
-    CommandEntry{"undo_delta", Runs::sync, undo_delta},
-    CommandEntry{"redo_delta", Runs::sync, redo_delta},
-    CommandEntry{"step_history", Runs::sync, step_history},
+    CommandEntry{"undo", Runs::sync, undo, Overtakes::refused_meanwhile},
+    CommandEntry{"redo", Runs::sync, redo, Overtakes::refused_meanwhile},
+    CommandEntry{"undo_delta", Runs::sync, undo_delta, Overtakes::refused_meanwhile},
+    CommandEntry{"redo_delta", Runs::sync, redo_delta, Overtakes::refused_meanwhile},
+    CommandEntry{"step_history", Runs::sync, step_history, Overtakes::refused_meanwhile},
 };
 
 } // namespace quav::app::commands

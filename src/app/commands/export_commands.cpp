@@ -38,11 +38,11 @@ struct SiteRequest {
 };
 
 const json::RecordDesc& json_record(const SiteRequest*) {
-    static const json::RecordDesc desc =
-        json::make_record("SiteRequest", {
-                                             json::field<&SiteRequest::views>("views", json::Need::required),
-                                             json::field<&SiteRequest::publishedAt>("publishedAt", json::Need::required),
-                                         });
+    static const json::RecordDesc desc = json::make_record(
+        "SiteRequest", {
+                           json::field<&SiteRequest::views>("views", json::Need::required),
+                           json::field<&SiteRequest::publishedAt>("publishedAt", json::Need::required),
+                       });
     return desc;
 }
 
@@ -57,41 +57,49 @@ CommandResult core_text(const core::model::CoreResult<std::string>& result) {
     return text_reply(*result);
 }
 
+// A copy of the open model: it shares the model's records, so it costs a pointer per record.
+core::model::Model copy_of_model(AppStates& states) {
+    auto document = states.document.lock();
+    return core::model::clone_model(document->model);
+}
+
 } // namespace
 
 CommandResult render_export(CommandCall& call) {
     const auto request = TRY(call.request<ExportRequest>());
-    const auto& format = request.format;
-    auto document = call.states.document.lock();
-    const auto& model = document->model;
-    if (format == "markdown") return text_reply(core::exports::export_markdown(model));
-    if (format == "mermaid") {
-        if (!request.view) return std::unexpected(std::string("choose a view to export"));
-        return core_text(core::exports::export_mermaid(model, *request.view));
-    }
-    if (format == "dbml") {
-        const std::optional<std::string_view> view =
-            request.view ? std::optional<std::string_view>(*request.view) : std::nullopt;
-        return core_text(core::exports::export_dbml(model, view));
-    }
-    if (format == "dictionary") return text_reply(core::publish::data_dictionary_markdown(model));
-    if (format == "dictionary_csv") return text_reply(core::publish::data_dictionary_csv(model));
-    // The view argument means nothing to the governance report; the dashboard sends none.
-    if (format == "governance") return text_reply(core::governance::governance_report_markdown(model));
-    return std::unexpected(fmt::format("unknown export format '{}'", format));
+    if (request.format == "mermaid" && !request.view) return std::unexpected(std::string("choose a view to export"));
+    // The model as it stands in this call's turn, then written aside: an export of a deep model
+    // ran for minutes on the executor, under the document lock, and every command waited.
+    core::model::Model model = copy_of_model(call.states);
+    call.run_aside([request, model = std::move(model)]() -> CommandResult {
+        const auto& format = request.format;
+        if (format == "markdown") return text_reply(core::exports::export_markdown(model));
+        if (format == "mermaid") return core_text(core::exports::export_mermaid(model, *request.view));
+        if (format == "dbml") {
+            const std::optional<std::string_view> view =
+                request.view ? std::optional<std::string_view>(*request.view) : std::nullopt;
+            return core_text(core::exports::export_dbml(model, view));
+        }
+        if (format == "dictionary") return text_reply(core::publish::data_dictionary_markdown(model));
+        if (format == "dictionary_csv") return text_reply(core::publish::data_dictionary_csv(model));
+        // The view argument means nothing to the governance report; the dashboard sends none.
+        if (format == "governance") return text_reply(core::governance::governance_report_markdown(model));
+        return std::unexpected(fmt::format("unknown export format '{}'", format));
+    });
+    return std::string(kNullReply);
 }
 
 CommandResult render_site(CommandCall& call) {
-    const auto request = TRY(call.request<SiteRequest>());
-    std::string page;
-    {
-        auto document = call.states.document.lock();
-        page = TRY_MAP(core::publish::publish_site(document->model, request.views, request.publishedAt),
-                       core::model::fmt_core_error);
-    }
-    std::string out;
-    json::append_string(out, page);
-    return out;
+    auto request = TRY(call.request<SiteRequest>());
+    core::model::Model model = copy_of_model(call.states);
+    call.run_aside([request = std::move(request), model = std::move(model)]() -> CommandResult {
+        const std::string page = TRY_MAP(core::publish::publish_site(model, request.views, request.publishedAt),
+                                         core::model::fmt_core_error);
+        std::string out;
+        json::append_string(out, page);
+        return out;
+    });
+    return std::string(kNullReply);
 }
 
 } // namespace quav::app::commands

@@ -4,30 +4,84 @@
 #include "base/json/record.hpp"
 #include "base/try.hpp"
 #include "core/connectors/import_stats.hpp"
-#include "core/merge/import_reply.hpp"
 #include "core/draft/import_step.hpp"
+#include "core/edit/history.hpp"
+#include "core/merge/import_reply.hpp"
 #include "core/ml/ml_code_relationships.hpp"
 
 #include <fmt/format.h>
 
+#include <cstdint>
+
 namespace quav::app::commands {
+
+namespace {
+
+// The merge of one import into `state` as one step (or a review draft), with the reply's parts.
+core::model::CoreResult<core::merge::MergeSummary> merge_into(core::draft::DocumentState& state,
+                                                              core::merge::ImportResult import,
+                                                              core::draft::ReviewSyncs review,
+                                                              const BeforeMerge& before_merge) {
+    if (before_merge) before_merge(state.model, import);
+    // Every import may bring code or models the other side of a link was waiting for.
+    const core::merge::MergeSteps steps{.layout = {}, .link_ml_assets = core::ml::ml_code_relationships};
+    return core::draft::import_into_document(state, std::move(import), review, steps);
+}
+
+void finish(MergedImport& merged, const core::draft::DocumentState& document) {
+    // The counts of an import that went into a review draft describe the draft: the reply says
+    // that the model itself is as it was.
+    if (const auto draft = merged.summary.draft; draft && *draft < document.model.drafts.size())
+        merged.warnings.push_back(
+            fmt::format("Went into the review draft \"{}\": the model changes when it is applied.",
+                        document.model.drafts[*draft]->name));
+    merged.snapshot = build_snapshot(document);
+}
+
+} // namespace
 
 core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, core::merge::ImportResult import,
                                                           std::vector<std::string> warnings,
                                                           const BeforeMerge& before_merge) {
     MergedImport merged;
     merged.warnings = std::move(warnings);
+    // The merge and the layout of its views are worked out on a copy of the document, and the
+    // lock is taken again only to put the step in: a deep or large import merged under the lock
+    // kept `snapshot` and the recovery copy waiting for minutes. A copy of the model shares its
+    // records, so it costs a pointer per element.
+    core::draft::DocumentState work;
+    core::model::Model before;
+    std::uint64_t revision = 0;
+    core::draft::ReviewSyncs review = review_switch();
+    {
+        auto document = states.document.lock();
+        before = core::model::clone_model(document->model);
+        work.model = core::model::clone_model(document->model);
+        work.validation = document->validation;
+        revision = document->revision;
+        // An open draft takes every import as it comes, never into a review draft.
+        if (document->stash) review = core::draft::ReviewSyncs::off;
+    }
+    // Kept for the rare document that changed meanwhile (a second import finishing first): the
+    // import is then merged again, under the lock, into what the document holds by then.
+    core::merge::ImportResult spare = import;
+    merged.summary = TRY(merge_into(work, std::move(import), review, before_merge));
+    // The reply's issues of the new model, found now so that the snapshot under the lock finds them.
+    if (work.validation) static_cast<void>(work.validation->validate(work.model));
+
     auto document = states.document.lock();
-    if (before_merge) before_merge(document->model, import);
-    // Every import may bring code or models the other side of a link was waiting for.
-    const core::merge::MergeSteps steps{.layout = {}, .link_ml_assets = core::ml::ml_code_relationships};
-    merged.summary = TRY(core::draft::import_into_document(*document, std::move(import), review_switch(), steps));
-    // The counts of an import that went into a review draft describe the draft: the reply says
-    // that the model itself is as it was.
-    if (const auto draft = merged.summary.draft; draft && *draft < document->model.drafts.size())
-        merged.warnings.push_back(fmt::format("Went into the review draft \"{}\": the model changes when it is applied.",
-                                              document->model.drafts[*draft]->name));
-    merged.snapshot = build_snapshot(*document);
+    if (document->revision == revision && document->model == before) {
+        if (!work.undo.empty()) {
+            core::model::Model replaced = std::move(document->model);
+            document->model = std::move(work.model);
+            static_cast<void>(
+                core::edit::record_change(*document, std::move(replaced), std::move(work.undo.back().label)));
+        }
+    } else {
+        if (document->stash) review = core::draft::ReviewSyncs::off;
+        merged.summary = TRY(merge_into(*document, std::move(spare), review, before_merge));
+    }
+    finish(merged, *document);
     return merged;
 }
 

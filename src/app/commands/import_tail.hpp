@@ -1,6 +1,7 @@
-// The tail every import and scan command ends in: the import merged into the open document under
-// its lock (one undoable step, or a review draft for a re-sync while the user reviews re-syncs),
-// a fresh snapshot taken, and the reply the pages read for every import.
+// The tail every import and scan command ends in: the import merged into the open document (one
+// undoable step, or a review draft for a re-sync while the user reviews re-syncs), a fresh
+// snapshot taken, and the reply the pages read for every import. The merge is worked out on a
+// copy without the document lock, which is taken only to put the result in.
 #pragma once
 
 #include "app/commands/document_snapshot.hpp"
@@ -23,8 +24,9 @@ struct MergedImport {
     std::vector<std::string> warnings;
 };
 
-// Runs under the document lock just before the merge, for a step that must see the model the
-// import lands in (a code tree moving off another tree's ids).
+// Runs just before the merge on the model the import lands in (a copy taken under the document
+// lock, or the document itself when it changed meanwhile), for a step that must see that model
+// (a code tree moving off another tree's ids).
 using BeforeMerge = std::function<void(const core::model::Model&, core::merge::ImportResult&)>;
 
 [[nodiscard]] core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states,

@@ -79,13 +79,16 @@ CommandResult export_pptx(CommandCall& call) {
 
 CommandResult export_diagram(CommandCall& call) {
     const auto request = TRY(call.request<ExportDiagram>());
-    std::string bytes;
+    core::model::Model model;
     {
+        // Only the copy under the lock: the export of a deep model takes long, and holding the
+        // document meanwhile kept every command and the recovery copy waiting.
         auto document = call.states.document.lock();
-        const auto masked = core::interchange::masked_model(document->model, core::exports::mask_secrets);
-        bytes = TRY_MAP(core::interchange::export_diagrams(masked, request.views, request.format),
-                        core::model::fmt_core_error);
+        model = core::model::clone_model(document->model);
     }
+    const auto masked = core::interchange::masked_model(model, core::exports::mask_secrets);
+    const std::string bytes =
+        TRY_MAP(core::interchange::export_diagrams(masked, request.views, request.format), core::model::fmt_core_error);
     const SaveAs target = save_as(request.format);
     return save_through_dialog(request.file_name, target.filter, std::string(target.extension), bytes);
 }

@@ -49,9 +49,9 @@ inline constexpr std::string_view kRecoveryAnsweredEvent = "recovery-answered";
 inline constexpr std::string_view kNothingToRestore = "no unsaved work is waiting to be restored";
 
 inline constexpr std::array kRecoveryCommands{
-    CommandEntry{"autosave", Runs::sync, autosave},
-    CommandEntry{"recovery_info", Runs::sync, recovery_info},
-    CommandEntry{"recovery_restore", Runs::sync, recovery_restore},
+    CommandEntry{"autosave", Runs::sync, autosave, Overtakes::hand_offs},
+    CommandEntry{"recovery_info", Runs::sync, recovery_info, Overtakes::hand_offs},
+    CommandEntry{"recovery_restore", Runs::sync, recovery_restore, Overtakes::refused_meanwhile},
     CommandEntry{"recovery_clear", Runs::sync, recovery_clear},
 };
 

@@ -17,9 +17,9 @@ namespace quav::app::commands {
 [[nodiscard]] CommandResult set_text_size(CommandCall& call);
 
 inline constexpr std::array kSettingsCommands{
-    CommandEntry{"get_settings", Runs::sync, get_settings},
-    CommandEntry{"set_settings", Runs::sync, set_settings},
-    CommandEntry{"set_text_size", Runs::sync, set_text_size},
+    CommandEntry{"get_settings", Runs::sync, get_settings, Overtakes::hand_offs},
+    CommandEntry{"set_settings", Runs::sync, set_settings, Overtakes::hand_offs},
+    CommandEntry{"set_text_size", Runs::sync, set_text_size, Overtakes::hand_offs},
 };
 
 } // namespace quav::app::commands

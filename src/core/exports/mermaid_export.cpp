@@ -15,8 +15,11 @@
 
 #include <array>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace quav::core::exports {
 namespace {
@@ -120,6 +123,11 @@ std::string yaml_double_quoted(std::string_view text) {
     return out;
 }
 
+// Subgraphs nested deeper than this are not drawn: Mermaid's layout of clusters slows with every
+// level, and each level indents its lines further, so a 10,000-level chain wrote 100 MB. What
+// lies deeper is drawn flat inside the deepest subgraph kept, and the text says so.
+constexpr std::size_t kDeepestSubgraph = 32;
+
 class MermaidWriter {
 public:
     MermaidWriter(const model::Model& model, const model::View& view) : names_(model) {
@@ -129,15 +137,15 @@ public:
             if (element == nullptr || !seen.insert(element->id).second) continue;
             placed_.push_back(element);
         }
+        NearestPlaced nearest(names_, seen);
         for (const auto* element : placed_) {
-            for (const auto ancestor : names_.ancestors(element->id)) {
-                if (!seen.contains(ancestor)) continue;
-                nearest_[element->id] = ancestor;
-                containers_.insert(ancestor);
-                children_[ancestor].push_back(element);
-                break;
-            }
+            const auto ancestor = nearest.of(*element);
+            if (!ancestor) continue;
+            nearest_[element->id] = *ancestor;
+            containers_.insert(*ancestor);
+            children_[*ancestor].push_back(element);
         }
+        flatten_below_deepest();
         // Ids that differ only in punctuation ("app-1", "app.1") sanitise alike; the later one
         // gets "_2" (and so on) so two elements never merge into one Mermaid node.
         std::unordered_set<std::string> taken;
@@ -149,6 +157,9 @@ public:
             node_ids_.emplace(element->id, std::move(unique));
         }
     }
+
+    // How many elements were drawn flat in the deepest subgraph kept.
+    [[nodiscard]] std::size_t flattened() const { return flattened_; }
 
     std::string node_id(std::string_view element_id) const {
         if (const auto found = node_ids_.find(element_id); found != node_ids_.end()) return found->second;
@@ -199,7 +210,89 @@ private:
                        shape.open, escape_label(element.name), escape_label(subtitle), shape.close);
     }
 
+    // Every element more than kDeepestSubgraph subgraphs deep becomes a child of its ancestor at
+    // that depth, drawn as a node there, and no longer holds anything itself.
+    void flatten_below_deepest() {
+        std::vector<std::pair<const Element*, std::size_t>> open;
+        for (const auto* element : placed_)
+            if (!nearest_.contains(element->id)) open.emplace_back(element, 1);
+        while (!open.empty()) {
+            const auto [element, depth] = open.back();
+            open.pop_back();
+            const auto children = children_.find(element->id);
+            if (children == children_.end()) continue;
+            if (depth < kDeepestSubgraph) {
+                for (const auto* child : children->second) open.emplace_back(child, depth + 1);
+                continue;
+            }
+            // The whole subtree below, in the order it would have been drawn.
+            std::vector<const Element*> flat;
+            std::unordered_set<std::string_view> taken{element->id};
+            std::vector<const Element*> below(children->second.rbegin(), children->second.rend());
+            while (!below.empty()) {
+                const Element* inner = below.back();
+                below.pop_back();
+                if (!taken.insert(inner->id).second) continue;
+                flat.push_back(inner);
+                if (const auto held = children_.find(inner->id); held != children_.end()) {
+                    below.insert(below.end(), held->second.rbegin(), held->second.rend());
+                    children_.erase(held);
+                    containers_.erase(inner->id);
+                }
+            }
+            for (const auto* inner : flat) nearest_[inner->id] = element->id;
+            flattened_ += flat.size() - children->second.size();
+            children->second = std::move(flat);
+        }
+    }
+
+    // The nearest placed ancestor of each placed element, as the element's ancestor chain gives
+    // it (the chain ends at a repeat, at an id without element, or before the element
+    // itself). An ancestor that is not placed is walked past once: every walk that meets it
+    // again takes its answer, so a chain of n levels costs n steps, not n squared.
+    class NearestPlaced {
+    public:
+        NearestPlaced(const NameLookup& names, const std::unordered_set<std::string_view>& placed)
+            : names_(names), placed_(placed) {}
+
+        std::optional<std::string_view> of(const Element& element) {
+            std::vector<std::string_view> passed;
+            std::unordered_set<std::string_view> walked{element.id};
+            std::optional<std::string_view> found;
+            for (const Element* at = &element; at->parent;) {
+                const std::string_view parent = *at->parent;
+                if (parent == element.id) {
+                    found = parent;
+                    break;
+                }
+                if (placed_.contains(parent)) {
+                    found = parent;
+                    break;
+                }
+                if (const auto known = above_.find(parent); known != above_.end()) {
+                    found = known->second;
+                    break;
+                }
+                if (!walked.insert(parent).second) break;
+                passed.push_back(parent);
+                at = names_.element(parent);
+                if (at == nullptr) break;
+            }
+            for (const auto id : passed) above_.emplace(id, found);
+            // The chain stops before the element itself: met again, it has no placed ancestor.
+            if (found && *found == element.id) return std::nullopt;
+            return found;
+        }
+
+    private:
+        const NameLookup& names_;
+        const std::unordered_set<std::string_view>& placed_;
+        // For each ancestor walked past that is not placed: the first placed id above it.
+        std::unordered_map<std::string_view, std::optional<std::string_view>> above_;
+    };
+
     NameLookup names_;
+    std::size_t flattened_ = 0;
     std::vector<const Element*> placed_;
     std::unordered_map<std::string_view, std::string_view> nearest_;
     std::unordered_set<std::string_view> containers_;
@@ -227,7 +320,13 @@ model::CoreResult<std::string> export_mermaid(const model::Model& model, std::st
 
     const MermaidWriter writer(model, view);
     const bool across = vocabulary::viewpoint_direction(view.viewpoint) == vocabulary::Direction::left_right;
-    std::string out = fmt::format("---\ntitle: {}\n---\nflowchart {}\n", yaml_double_quoted(view.name), across ? "LR" : "TB");
+    std::string out =
+        fmt::format("---\ntitle: {}\n---\nflowchart {}\n", yaml_double_quoted(view.name), across ? "LR" : "TB");
+    if (writer.flattened() > 0)
+        fmt::format_to(std::back_inserter(out),
+                       "%% {} element(s) nested deeper than {} levels are drawn flat inside the subgraph at level {}: "
+                       "Mermaid draws no deeper nesting.\n",
+                       writer.flattened(), kDeepestSubgraph, kDeepestSubgraph);
     writer.write_nodes(out);
     for (const auto* relationship : model::view_relationships(model, view)) {
         const auto style = edge_style(relationship->kind);

@@ -1,8 +1,15 @@
 #include "core/exports/mermaid_export.hpp"
 
 #include "core/exports/export_test_model.hpp"
+#include "core/model/node.hpp"
+
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
 
 namespace quav::core::exports {
 namespace {
@@ -106,6 +113,61 @@ TEST(MermaidExport, UnknownViewIsNotFound) {
     std::string out;
     sanitize_identifier("a-b.ç9", out);
     EXPECT_EQ(out, "a_b__9");
+}
+
+} // namespace
+} // namespace quav::core::exports
+
+namespace quav::core::exports {
+namespace {
+
+std::size_t count_lines_starting(const std::string& text, std::string_view word) {
+    std::size_t count = 0;
+    std::size_t longest_indent = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        const std::string_view line(text.data() + at, (end == std::string::npos ? text.size() : end) - at);
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (indent != std::string_view::npos && line.substr(indent).starts_with(word)) ++count;
+        if (indent != std::string_view::npos) longest_indent = std::max(longest_indent, indent);
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    EXPECT_LE(longest_indent, 4u * 33u) << "a line indented past the deepest subgraph kept";
+    return count;
+}
+
+// A chain of containers each inside the one before, all on the view: subgraphs down to the
+// 32nd level, everything deeper drawn flat inside it as nodes with their classes, and a comment
+// that says how many. The deepest chain would overflow the stack of a writer calling itself.
+TEST(MermaidExport, DrawsDeepNestingFlatBelowTheDeepestSubgraph) {
+    struct Case {
+        std::size_t depth;
+        std::size_t subgraphs;
+        std::size_t flattened;
+    };
+    const Case cases[] = {{3, 2, 0}, {32, 31, 0}, {33, 32, 0}, {34, 32, 1}, {40, 32, 7}, {5000, 32, 4967}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        model::Model model = model::empty_model();
+        model.views.clear();
+        model::View view;
+        view.id = "v";
+        view.name = "Deep";
+        for (std::size_t i = 0; i < c.depth; ++i) {
+            const std::string id = fmt::format("e{}", i);
+            testing::add(model, id, vocabulary::ElementKind::container, fmt::format("Level {}", i),
+                         i == 0 ? std::nullopt : std::optional(fmt::format("e{}", i - 1)));
+            view.nodes.push_back(model::place_node(id, 0, 0));
+        }
+        model.views.push_back(model::share(std::move(view)));
+        const std::string text = export_mermaid(model, "v").value();
+        EXPECT_EQ(count_lines_starting(text, "subgraph "), c.subgraphs);
+        EXPECT_EQ(count_lines_starting(text, "end"), c.subgraphs);
+        // Every element that is no subgraph is a node with its class.
+        EXPECT_EQ(count_lines_starting(text, "class "), c.depth - c.subgraphs);
+        const std::string note = fmt::format("%% {} element(s) nested deeper than 32 levels", c.flattened);
+        EXPECT_EQ(text.find(note) != std::string::npos, c.flattened > 0) << text.substr(0, 300);
+    }
 }
 
 } // namespace

@@ -44,6 +44,11 @@ bool has_tag(const model::Element& element, std::string_view tag) {
 
 using Q = std::string;
 
+// Boundaries nested deeper than this are drawn as plain elements, with everything they hold
+// beside them: every level indents each line inside it further (a 10,000-level chain is a
+// text of the square of that), and the writing calls itself once per level.
+constexpr std::size_t kDeepestBoundary = 32;
+
 struct Block {
     const std::vector<layout::ExportNode>& items;
     std::unordered_map<std::string, std::vector<std::size_t>> children;
@@ -53,6 +58,24 @@ struct Block {
     bool uses_components = false;
     bool uses_deployment = false;
     std::string out;
+    std::size_t flattened = 0;
+
+    // `top` and everything inside it, each as a plain element at `depth`, in drawing order.
+    void write_flat(const layout::ExportNode& top, std::size_t depth) {
+        std::vector<const layout::ExportNode*> open{&top};
+        while (!open.empty()) {
+            layout::ExportNode plain = *open.back();
+            open.pop_back();
+            if (const auto found = plain.is_container ? children.find(plain.element->id) : children.end();
+                found != children.end())
+                for (auto index = found->second.rbegin(); index != found->second.rend(); ++index)
+                    open.push_back(&items[*index]);
+            plain.is_container = false;
+            ++flattened;
+            write(plain, depth);
+        }
+        --flattened; // the boundary at the deepest level itself stays where it was
+    }
 
     std::string alias_of(const model::Element& element) {
         auto found = aliases.find(element.id);
@@ -63,6 +86,7 @@ struct Block {
     }
 
     void write(const layout::ExportNode& item, std::size_t depth) {
+        if (item.is_container && depth >= kDeepestBoundary) return write_flat(item, depth);
         const model::Element& element = *item.element;
         std::string indent(2 * depth, ' ');
         std::string alias = alias_of(element);
@@ -161,6 +185,10 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
         }
         for (auto index : block.top_level) block.write(items[index], 0);
         block.out += '\n';
+        if (block.flattened > 0)
+            block.out += fmt::format("' {} element(s) nested deeper than {} boundaries are drawn as plain elements "
+                                     "inside the deepest boundary kept.\n",
+                                     block.flattened, kDeepestBoundary);
         for (const auto* relationship : model::view_relationships(model, *view)) {
             auto source = block.aliases.find(relationship->source);
             auto target = block.aliases.find(relationship->target);

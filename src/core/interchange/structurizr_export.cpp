@@ -125,6 +125,11 @@ bool has_tag(const model::Element& element, std::string_view tag) {
 using ChildrenMap = std::unordered_map<std::string, std::vector<const model::Element*>>;
 using IdentifierMap = std::unordered_map<std::string, std::string>;
 
+// Groups nested deeper than this are not written: each level indents every line inside it
+// further, so a chain of 10,000 groups wrote 400 MB, and no diagram draws such depth. A group
+// past it is left out and what it holds is written in its place; the file's header says so.
+constexpr std::size_t kDeepestGroup = 32;
+
 class DslWriter {
 public:
     DslWriter(const ChildrenMap& children, const IdentifierMap& identifiers, StatementMap& statements, std::string& out)
@@ -132,11 +137,51 @@ public:
 
     // `parent` is the statement of the nearest enclosing statement that is no group: a group
     // passes its own parent's on, so that a system inside a group inside a system is written
-    // as a container, as the DSL demands.
-    void write(const model::Element& element, std::optional<StatementKind> parent, std::size_t depth) {
-        std::string indent(4 * (depth + 2), ' ');
+    // as a container, as the DSL demands. Written from a list of steps rather than by calling
+    // itself, so that a chain of any depth needs no deeper stack.
+    void write(const model::Element& top, std::optional<StatementKind> parent_statement, std::size_t top_depth) {
+        std::vector<Step> steps{Step{&top, parent_statement, top_depth, false}};
+        while (!steps.empty()) {
+            const Step step = steps.back();
+            steps.pop_back();
+            if (step.close) {
+                out_ += std::string(4 * (step.depth + 2), ' ');
+                out_ += "}\n";
+                continue;
+            }
+            write_one(*step.element, step.parent, step.depth, steps);
+        }
+    }
+
+    // The groups left out for lying deeper than kDeepestGroup.
+    [[nodiscard]] std::size_t dissolved_groups() const { return dissolved_; }
+
+private:
+    struct Step {
+        const model::Element* element;
+        std::optional<StatementKind> parent;
+        std::size_t depth;
+        bool close; // the end of the block opened at `depth`
+    };
+
+    // The children, to be written next in their order: the steps are taken from the back.
+    static void push_children(std::vector<Step>& steps, const std::vector<const model::Element*>& children,
+                              std::optional<StatementKind> parent, std::size_t depth) {
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            steps.push_back(Step{*child, parent, depth, false});
+    }
+
+    void write_one(const model::Element& element, std::optional<StatementKind> parent, std::size_t depth,
+                   std::vector<Step>& steps) {
         StatementKind kind = statement_kind(element.kind, parent);
         statements_.insert_or_assign(element.id, kind);
+        auto found = children_.find(element.id);
+        if (kind == StatementKind::group && depth >= kDeepestGroup) {
+            ++dissolved_;
+            if (found != children_.end()) push_children(steps, found->second, parent, depth);
+            return;
+        }
+        std::string indent(4 * (depth + 2), ' ');
         std::string tags(vocabulary::element_kind_label(element.kind));
         if (has_tag(element, "external")) tags += ",External";
         out_ += indent;
@@ -163,7 +208,6 @@ public:
         // has one): it goes into the element's properties, where the import finds it again.
         bool technology_property =
             (kind == StatementKind::person || kind == StatementKind::software_system) && !element.technology.empty();
-        auto found = children_.find(element.id);
         bool leaf = kind == StatementKind::person || kind == StatementKind::component;
         if (found == children_.end() || leaf) {
             if (technology_property) {
@@ -173,19 +217,16 @@ public:
                 out_ += '}';
             }
             out_ += '\n';
-            if (found != children_.end())
-                for (const auto* child : found->second) write(*child, parent, depth);
+            if (found != children_.end()) push_children(steps, found->second, parent, depth);
             return;
         }
         out_ += " {\n";
         if (technology_property) write_technology(element, indent);
         std::optional<StatementKind> inner = kind == StatementKind::group ? parent : std::optional(kind);
-        for (const auto* child : found->second) write(*child, inner, depth + 1);
-        out_ += indent;
-        out_ += "}\n";
+        steps.push_back(Step{&element, parent, depth, true});
+        push_children(steps, found->second, inner, depth + 1);
     }
 
-private:
     void write_technology(const model::Element& element, const std::string& indent) {
         out_ += fmt::format("{0}    properties {{\n{0}        \"technology\" {1}\n{0}    }}\n", indent,
                             dsl_quote(element.technology));
@@ -195,6 +236,7 @@ private:
     const IdentifierMap& identifiers_;
     StatementMap& statements_;
     std::string& out_;
+    std::size_t dissolved_ = 0;
 };
 
 enum class ViewType : std::uint8_t { landscape, container, component };
@@ -216,34 +258,63 @@ StatementKind statement_of(const StatementMap& statements, const std::string& id
     return found == statements.end() ? StatementKind::group : found->second;
 }
 
-// The element whose block holds the element's statement in the written text: groups are
-// passed through, and the children of a person or component stand beside it.
-std::optional<std::string> statement_parent(const model::ElementIndex& index, const StatementMap& statements,
-                                            std::string_view id) {
-    std::unordered_set<std::string> seen;
-    auto parent = parent_of(index, id);
-    while (parent && seen.insert(*parent).second) {
-        auto found = statements.find(*parent);
-        if (found == statements.end()) return std::nullopt;
-        if (found->second == StatementKind::software_system || found->second == StatementKind::container) return parent;
-        parent = parent_of(index, *parent);
+// The element whose block holds an element's statement in the written text: groups are passed
+// through, and the children of a person or component stand beside it. Each element passed
+// through keeps its answer, so the elements of a deep chain of groups cost one step each.
+class StatementParents {
+public:
+    StatementParents(const model::ElementIndex& index, const StatementMap& statements)
+        : index_(index), statements_(statements) {}
+
+    std::optional<std::string> of(std::string_view id) {
+        const auto parent = parent_of(index_, id);
+        if (!parent) return std::nullopt;
+        return holder(*parent);
     }
-    return std::nullopt;
-}
+
+private:
+    // The statement that holds what lies directly in `id`.
+    std::optional<std::string> holder(const std::string& id) {
+        std::vector<std::string> passed;
+        std::unordered_set<std::string> seen;
+        std::optional<std::string> found;
+        std::optional<std::string> at = id;
+        while (at && seen.insert(*at).second) {
+            if (const auto known = known_.find(*at); known != known_.end()) {
+                found = known->second;
+                break;
+            }
+            auto statement = statements_.find(*at);
+            if (statement == statements_.end()) break;
+            if (statement->second == StatementKind::software_system || statement->second == StatementKind::container) {
+                found = at;
+                break;
+            }
+            passed.push_back(*at);
+            at = parent_of(index_, *at);
+        }
+        known_.emplace(id, found);
+        for (auto& through : passed) known_.emplace(std::move(through), found);
+        return found;
+    }
+
+    const model::ElementIndex& index_;
+    const StatementMap& statements_;
+    std::unordered_map<std::string, std::optional<std::string>> known_;
+};
 
 // What kind of view holds the view's elements: the components of one container make a
 // component view of it, the containers of one system a container view of that system.
-ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& statements,
-                   const model::ElementIndex& index) {
+ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& statements, StatementParents& parents) {
     std::set<std::string> component_parents;
     std::set<std::string> systems;
     for (const auto& id : ids) {
         auto statement = statements.find(id);
         if (statement == statements.end()) continue;
         if (statement->second == StatementKind::component)
-            if (auto parent = statement_parent(index, statements, id)) component_parents.insert(*parent);
+            if (auto parent = parents.of(id)) component_parents.insert(*parent);
         if (statement->second == StatementKind::container)
-            if (auto parent = statement_parent(index, statements, id)) systems.insert(*parent);
+            if (auto parent = parents.of(id)) systems.insert(*parent);
     }
     if (component_parents.size() == 1) return {ViewType::component, *component_parents.begin()};
     if (systems.size() == 1) return {ViewType::container, *systems.begin()};
@@ -251,8 +322,7 @@ ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& stat
 }
 
 // Whether Structurizr accepts the element on a view of that kind.
-bool view_permits(const ViewHead& head, StatementKind kind, const std::string& id, const model::ElementIndex& index,
-                  const StatementMap& statements) {
+bool view_permits(const ViewHead& head, StatementKind kind, const std::string& id, StatementParents& parents) {
     switch (head.type) {
     case ViewType::landscape: return kind == StatementKind::person || kind == StatementKind::software_system;
     case ViewType::container:
@@ -260,23 +330,64 @@ bool view_permits(const ViewHead& head, StatementKind kind, const std::string& i
         return kind == StatementKind::person || kind == StatementKind::container;
     case ViewType::component:
         if (kind == StatementKind::person) return true;
-        if (kind == StatementKind::software_system) return id != statement_parent(index, statements, head.scope);
+        if (kind == StatementKind::software_system) return id != parents.of(head.scope);
         if (kind == StatementKind::container) return id != head.scope;
-        if (kind == StatementKind::component) return statement_parent(index, statements, id) == head.scope;
+        if (kind == StatementKind::component) return parents.of(id) == head.scope;
         return false;
     }
     return false;
 }
 
-bool is_ancestor(const model::ElementIndex& index, const std::string& ancestor, const std::string& of) {
-    std::unordered_set<std::string_view> seen;
-    auto parent = parent_of(index, of);
-    while (parent && seen.insert(*parent).second) {
-        if (*parent == ancestor) return true;
-        parent = parent_of(index, *parent);
+// Whether one written element encloses another, from the order a walk of the written tree
+// meets them: an element encloses exactly those met after it and before it is left. Walking up
+// from every line's end instead cost the lines times the depth.
+class Enclosing {
+public:
+    Enclosing(const model::ElementIndex& index, const ChildrenMap& children,
+              const std::vector<const model::Element*>& top_level)
+        : index_(index) {
+        std::size_t clock = 0;
+        std::vector<std::pair<const model::Element*, std::size_t>> open;
+        for (const auto* top : top_level) {
+            open.emplace_back(top, 0);
+            if (!span_.try_emplace(top->id, Span{clock++, 0}).second) open.pop_back();
+            while (!open.empty()) {
+                auto& [element, next] = open.back();
+                const auto held = children.find(element->id);
+                if (held != children.end() && next < held->second.size()) {
+                    const auto* child = held->second[next++];
+                    if (span_.try_emplace(child->id, Span{clock++, 0}).second) open.emplace_back(child, 0);
+                    continue;
+                }
+                span_[element->id].left = clock++;
+                open.pop_back();
+            }
+        }
     }
-    return false;
-}
+
+    [[nodiscard]] bool encloses(const std::string& ancestor, const std::string& of) const {
+        const auto outer = span_.find(ancestor);
+        const auto inner = span_.find(of);
+        if (outer != span_.end() && inner != span_.end())
+            return outer->second.met < inner->second.met && inner->second.left < outer->second.left;
+        // An element outside the written tree (its parents run in a circle) is walked up.
+        std::unordered_set<std::string_view> seen;
+        auto parent = parent_of(index_, of);
+        while (parent && seen.insert(*parent).second) {
+            if (*parent == ancestor) return true;
+            parent = parent_of(index_, *parent);
+        }
+        return false;
+    }
+
+private:
+    struct Span {
+        std::size_t met;
+        std::size_t left;
+    };
+    const model::ElementIndex& index_;
+    std::unordered_map<std::string_view, Span> span_;
+};
 
 } // namespace
 
@@ -374,10 +485,15 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     DslWriter writer(children, identifiers, statements, out);
     for (const auto* element : top_level) writer.write(*element, std::nullopt, 0);
     out += '\n';
+    if (writer.dissolved_groups() > 0)
+        not_kept.push_back(fmt::format("    # {} group(s) nested deeper than {} levels are left out: what they hold is "
+                                       "written in their place.\n",
+                                       writer.dissolved_groups(), kDeepestGroup));
 
     // Structurizr refuses a relationship between an element and one it encloses, and a second
     // one with the same description between the same ends.
     std::set<std::tuple<std::string_view, std::string_view, std::string>> seen;
+    const Enclosing enclosing_lines(index, children, top_level);
     for (const auto& relationship : model.relationships) {
         auto source = identifiers.find(relationship->source);
         auto target = identifiers.find(relationship->target);
@@ -385,8 +501,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         if (statement_of(statements, relationship->source) == StatementKind::group ||
             statement_of(statements, relationship->target) == StatementKind::group)
             continue;
-        if (is_ancestor(index, relationship->source, relationship->target) ||
-            is_ancestor(index, relationship->target, relationship->source))
+        if (enclosing_lines.encloses(relationship->source, relationship->target) ||
+            enclosing_lines.encloses(relationship->target, relationship->source))
             continue;
         std::string description = relationship->label.empty()
                                       ? std::string(vocabulary::rel_kind_verb(relationship->kind))
@@ -398,6 +514,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     out += "    }\n\n    views {\n";
 
     std::unordered_set<std::string> keys;
+    StatementParents statement_parents(index, statements);
     for (const auto* view : views) {
         std::string slug;
         slug_into(view->name, slug);
@@ -411,21 +528,22 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
 
         std::vector<std::string> ids;
         for (const auto& node : view->nodes) ids.push_back(node.element);
-        ViewHead head = view_head(ids, statements, index);
+        ViewHead head = view_head(ids, statements, statement_parents);
         std::vector<const std::string*> permitted;
         std::unordered_set<std::string_view> permitted_ids;
         for (const auto& id : ids) {
             if (!identifiers.contains(id) || !statements.contains(id)) continue;
-            if (!view_permits(head, statement_of(statements, id), id, index, statements)) continue;
+            if (!view_permits(head, statement_of(statements, id), id, statement_parents)) continue;
             permitted.push_back(&id);
             permitted_ids.insert(id);
         }
         // Structurizr refuses an element beside its own parent on one view ("a parent of ... is
         // already in this view"): the enclosing one gives way to what it holds.
+        // Each ancestor is looked at once: a walk stops where an earlier one has been.
         std::unordered_set<std::string_view> enclosing;
+        std::unordered_set<std::string_view> walked;
         for (const auto* id : permitted) {
-            std::unordered_set<std::string_view> seen;
-            for (const auto* at = index.find(*id); at && at->parent && seen.insert(*at->parent).second;
+            for (const auto* at = index.find(*id); at && at->parent && walked.insert(*at->parent).second;
                  at = index.find(*at->parent))
                 if (permitted_ids.contains(*at->parent)) enclosing.insert(*at->parent);
         }

@@ -6,7 +6,11 @@
 #include "core/model/node.hpp"
 #include "core/model/shared_record.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
 
 namespace quav::core::interchange {
 namespace {
@@ -364,6 +368,91 @@ SHOW_LEGEND()
 )X"),
               std::string::npos)
         << text;
+}
+
+} // namespace
+} // namespace quav::core::interchange
+
+namespace quav::core::interchange {
+namespace {
+
+std::size_t lines_starting(const std::string& text, std::string_view word, std::size_t& longest_indent) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        const std::string_view line(text.data() + at, end - at);
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (indent != std::string_view::npos) {
+            if (line.substr(indent).starts_with(word)) ++count;
+            longest_indent = std::max(longest_indent, indent);
+        }
+        at = end + 1;
+    }
+    return count;
+}
+
+// Chains nested past what a diagram draws: Structurizr keeps 32 levels of groups and writes
+// what deeper groups hold in their place, C4-PlantUML keeps 32 boundaries and draws what lies
+// deeper as plain elements in the deepest; each says so in the file, indents no line further,
+// and a chain of thousands needs no deeper stack.
+TEST(DeepNestingExport, KeepsThirtyTwoLevelsAndSaysWhatItFlattened) {
+    struct Case {
+        std::size_t depth;
+        ElementKind kind;
+        std::size_t kept;
+        std::string note; // empty: none
+    };
+    const Case cases[] = {
+        {10, ElementKind::group, 10, ""},
+        {32, ElementKind::group, 32, ""},
+        {40, ElementKind::group, 32, "# 8 group(s) nested deeper than 32 levels are left out"},
+        {3000, ElementKind::group, 32, "# 2968 group(s) nested deeper than 32 levels are left out"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.depth);
+        ModelBuilder b;
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < c.depth; ++i) {
+            ids.push_back(fmt::format("g{}", i));
+            b.element(ids.back(), c.kind, fmt::format("Group {}", i),
+                      i == 0 ? std::nullopt : std::optional(fmt::format("g{}", i - 1)));
+        }
+        b.element("inner", ElementKind::software_system, "Inner", ids.back());
+        b.element("user", ElementKind::person, "User");
+        b.relate("user", "inner", RelKind::uses);
+        ids.push_back("inner");
+        ids.push_back("user");
+        b.view("Deep", ids);
+        const std::string dsl = export_structurizr_dsl(b.model, b.views());
+        std::size_t indent = 0;
+        EXPECT_EQ(lines_starting(dsl, "group ", indent), c.kept);
+        EXPECT_LE(indent, 4u * (32u + 2u));
+        EXPECT_NE(dsl.find("inner = softwareSystem \"Inner\""), std::string::npos);
+        EXPECT_NE(dsl.find("user -> inner \"uses\""), std::string::npos);
+        EXPECT_EQ(dsl.find("# ") != std::string::npos, !c.note.empty());
+        if (!c.note.empty()) {
+            EXPECT_NE(dsl.find(c.note), std::string::npos) << dsl.substr(0, 400);
+        }
+    }
+
+    for (const std::size_t depth : {10u, 40u, 3000u}) {
+        SCOPED_TRACE(depth);
+        ModelBuilder b;
+        std::vector<std::string> ids;
+        for (std::size_t i = 0; i < depth; ++i) {
+            ids.push_back(fmt::format("s{}", i));
+            b.element(ids.back(), ElementKind::software_system, fmt::format("System {}", i),
+                      i == 0 ? std::nullopt : std::optional(fmt::format("s{}", i - 1)));
+        }
+        b.view("Deep", ids);
+        const std::string puml = export_plantuml_c4(b.model, b.views());
+        std::size_t indent = 0;
+        const std::size_t boundaries = lines_starting(puml, "System_Boundary(", indent);
+        EXPECT_EQ(boundaries, std::min<std::size_t>(depth - 1, 32));
+        EXPECT_LE(indent, 2u * 32u);
+        EXPECT_EQ(lines_starting(puml, "System(", indent) + boundaries, depth);
+        EXPECT_EQ(puml.find("nested deeper than 32 boundaries") != std::string::npos, depth > 33);
+    }
 }
 
 } // namespace

@@ -20,45 +20,82 @@ IdTextSet group_ids(const std::vector<ImportedElement>& elements) {
     return groups;
 }
 
-// The nearest ancestor that is not a group: a group gathers elements, it does not own them, so
-// a container in a group inside a system belongs to the system.
-std::optional<std::string> owner_of(const ParentMap& parents, const IdTextSet& groups, std::string_view id) {
-    auto found = parents.find(std::string(id));
-    // Parents come from block nesting, so a chain ends; the bound only guards a hand-made map.
-    for (std::size_t steps = 0; steps <= parents.size(); ++steps) {
-        if (found == parents.end() || !found->second) return std::nullopt;
-        if (!groups.contains(*found->second)) return found->second;
-        found = parents.find(*found->second);
-    }
-    return std::nullopt;
-}
+// The nearest ancestor that is not a group (a group gathers elements, it does not own them, so
+// a container in a group inside a system belongs to the system), and the top-level element an
+// element lifts to, each worked out once per id: walking up through every group from every
+// element cost the elements times the depth of the groups.
+class Owners {
+public:
+    Owners(const ParentMap& parents, const IdTextSet& groups) : parents_(parents), groups_(groups) {}
 
-std::string lift(const ParentMap& parents, const IdTextSet& groups, std::string_view id) {
-    std::string current(id);
-    for (std::size_t steps = 0; steps <= parents.size(); ++steps) {
-        auto owner = owner_of(parents, groups, current);
-        if (!owner) break;
-        current = std::move(*owner);
+    std::optional<std::string> owner(std::string_view id) {
+        const auto found = parents_.find(std::string(id));
+        if (found == parents_.end() || !found->second) return std::nullopt;
+        return first_owner(*found->second);
     }
-    return current;
-}
 
-// An end inside `beside` rises only as far as the elements directly in it, so a container view
-// shows the container at the other end and a component view the single-page app beside the
-// API, not the whole system.
-std::string lift_beside(const ParentMap& parents, const IdTextSet& groups, std::string_view id,
-                        const std::optional<std::string>& beside) {
-    if (beside) {
+    std::string top(std::string_view id) {
+        std::vector<std::string> path;
         std::string current(id);
-        for (std::size_t steps = 0; steps <= parents.size(); ++steps) {
-            auto owner = owner_of(parents, groups, current);
-            if (!owner) break;
-            if (*owner == *beside) return current;
-            current = std::move(*owner);
+        // Parents come from block nesting, so a chain ends; the bound only guards a hand-made map.
+        for (std::size_t steps = 0; steps <= parents_.size(); ++steps) {
+            if (const auto known = tops_.find(current); known != tops_.end()) {
+                current = known->second;
+                break;
+            }
+            auto above = owner(current);
+            if (!above) break;
+            path.push_back(std::move(current));
+            current = std::move(*above);
         }
+        for (auto& passed : path) tops_.emplace(std::move(passed), current);
+        return current;
     }
-    return lift(parents, groups, id);
-}
+
+    // An end inside `beside` rises only as far as the elements directly in it, so a container
+    // view shows the container at the other end and a component view the single-page app beside
+    // the API, not the whole system.
+    std::string beside(std::string_view id, const std::optional<std::string>& beside) {
+        if (beside) {
+            std::string current(id);
+            for (std::size_t steps = 0; steps <= parents_.size(); ++steps) {
+                auto above = owner(current);
+                if (!above) break;
+                if (*above == *beside) return current;
+                current = std::move(*above);
+            }
+        }
+        return top(id);
+    }
+
+private:
+    // `id` itself when it is no group, else the first element above it that is none.
+    std::optional<std::string> first_owner(const std::string& id) {
+        std::vector<std::string> path;
+        std::optional<std::string> found;
+        std::optional<std::string> at = id;
+        for (std::size_t steps = 0; at && steps <= parents_.size(); ++steps) {
+            if (!groups_.contains(*at)) {
+                found = at;
+                break;
+            }
+            if (const auto known = owners_.find(*at); known != owners_.end()) {
+                found = known->second;
+                break;
+            }
+            path.push_back(*at);
+            const auto parent = parents_.find(*at);
+            at = parent == parents_.end() ? std::nullopt : parent->second;
+        }
+        for (auto& passed : path) owners_.emplace(std::move(passed), found);
+        return found;
+    }
+
+    const ParentMap& parents_;
+    const IdTextSet& groups_;
+    std::unordered_map<std::string, std::optional<std::string>> owners_; // of groups walked past
+    std::unordered_map<std::string, std::string> tops_;
+};
 
 bool includes_wildcard(const DslView& view) {
     for (const auto& token : view.includes)
@@ -93,24 +130,27 @@ std::optional<std::string> resolve_dsl_reference(const std::unordered_map<std::s
 
 std::string lift_to_top_level(const ParentMap& parents, const std::vector<ImportedElement>& elements,
                               std::string_view id) {
-    return lift(parents, group_ids(elements), id);
+    const IdTextSet groups = group_ids(elements);
+    return Owners(parents, groups).top(id);
 }
 
 void scope_family_ids(IdTextSet& out, const std::vector<ImportedElement>& elements, const ParentMap& parents,
                       std::string_view scope) {
-    auto groups = group_ids(elements);
+    const IdTextSet groups = group_ids(elements);
+    Owners owners(parents, groups);
     for (const auto& element : elements)
-        if (lift(parents, groups, element.source_id) == scope) out.insert(element.source_id);
+        if (owners.top(element.source_id) == scope) out.insert(element.source_id);
 }
 
 void context_neighbour_ids(IdTextSet& out, const std::vector<ImportedRelationship>& relationships,
                            const ParentMap& parents, const std::vector<ImportedElement>& elements,
                            const IdTextSet& family) {
     if (family.empty()) return;
-    auto groups = group_ids(elements);
+    const IdTextSet groups = group_ids(elements);
+    Owners owners(parents, groups);
     for (const auto& relationship : relationships) {
-        std::string source = lift(parents, groups, relationship.source);
-        std::string target = lift(parents, groups, relationship.target);
+        std::string source = owners.top(relationship.source);
+        std::string target = owners.top(relationship.target);
         if (family.contains(relationship.source) || family.contains(source)) out.insert(target);
         if (family.contains(relationship.target) || family.contains(target)) out.insert(source);
     }
@@ -164,6 +204,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
     ParentMap parents;
     for (const auto& element : elements) parents.insert_or_assign(element.source_id, element.parent);
     auto groups = group_ids(elements);
+    Owners owners(parents, groups);
     // Each group with the ids of the elements directly inside it, groups in element order.
     std::vector<std::pair<const std::string*, std::vector<const std::string*>>> group_members;
     std::unordered_map<std::string_view, std::size_t> group_at;
@@ -208,17 +249,17 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         if (view.scope) scope = resolve_dsl_reference(workspace.identifiers, *view.scope, {});
         std::optional<std::string> beside;
         if (view.kind == "container") beside = scope;
-        if (view.kind == "component" && scope) beside = owner_of(parents, groups, *scope);
+        if (view.kind == "component" && scope) beside = owners.owner(*scope);
         // How the view shows an element at the far end of a relationship.
         auto shown_as = [&](const std::string& id) {
-            if (scope && owner_of(parents, groups, id) == scope) return id;
-            return lift_beside(parents, groups, id, beside);
+            if (scope && owners.owner(id) == scope) return id;
+            return owners.beside(id, beside);
         };
         IdTextSet shown;
         if (includes_wildcard(view)) {
             if (view.kind == "systemlandscape") {
                 for (const auto& element : elements)
-                    if (!owner_of(parents, groups, element.source_id)) shown.insert(element.source_id);
+                    if (!owners.owner(element.source_id)) shown.insert(element.source_id);
             } else if (view.kind == "systemcontext" && scope) {
                 IdTextSet family{*scope};
                 scope_family_ids(family, elements, parents, *scope);
@@ -227,7 +268,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
             } else if ((view.kind == "container" || view.kind == "component") && scope) {
                 IdTextSet children;
                 for (const auto& element : elements)
-                    if (!groups.contains(element.source_id) && owner_of(parents, groups, element.source_id) == scope)
+                    if (!groups.contains(element.source_id) && owners.owner(element.source_id) == scope)
                         children.insert(element.source_id);
                 shown.insert(*scope);
                 shown.insert(children.begin(), children.end());
@@ -237,7 +278,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
                         bool target_in = children.contains(relationship.target);
                         if (source_in == target_in) continue;
                         const std::string& other = source_in ? relationship.target : relationship.source;
-                        shown.insert(lift_beside(parents, groups, other, beside));
+                        shown.insert(owners.beside(other, beside));
                     }
                 }
             }
@@ -285,7 +326,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         // own views do.
         if (scope && view.kind != "systemcontext")
             for (const auto& id : IdTextSet(shown))
-                if (owner_of(parents, groups, id) == scope) shown.insert(*scope);
+                if (owners.owner(id) == scope) shown.insert(*scope);
         for (const auto& [group, members] : group_members) {
             for (const auto* member : members)
                 if (shown.contains(*member)) {

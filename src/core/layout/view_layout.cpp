@@ -279,82 +279,75 @@ void separate_frames(std::vector<Point>& positions, std::span<const Size> sizes,
     const auto slot = [&](const std::optional<std::size_t>& frame) { return frame ? *frame : root; };
     std::vector<std::vector<std::size_t>> boxes_in(frame_count + 1);
     std::vector<std::vector<std::size_t>> frames_in(frame_count + 1);
-    for (std::size_t i = 0; i < positions.size() && i < frames.box_frame.size(); ++i)
-        boxes_in[slot(frames.box_frame[i])].push_back(i);
-    // A parent chain that runs in a circle is cut where it closes: such a frame lies at the top.
+    const std::size_t box_count = std::min(positions.size(), frames.box_frame.size());
+    for (std::size_t i = 0; i < box_count; ++i) boxes_in[slot(frames.box_frame[i])].push_back(i);
+
+    // Each frame walked up once, parents before children: `order` lists every frame after the
+    // frame it lies in. A parent chain that runs in a circle is cut where it closes, at the frame
+    // whose parent the walk has already passed: that frame lies at the top.
     std::vector<std::optional<std::size_t>> parent = frames.frame_parent;
-    std::vector<std::size_t> depth(frame_count, 0);
-    for (std::size_t f = 0; f < frame_count; ++f) {
-        std::size_t steps = 0;
-        for (auto at = parent[f]; at; at = parent[*at])
-            if (++steps > frame_count) {
-                parent[f].reset();
-                steps = 0;
+    for (auto& above : parent)
+        if (above && *above >= frame_count) above.reset();
+    enum class Walk : std::uint8_t { fresh, open, done };
+    std::vector<Walk> walk(frame_count, Walk::fresh);
+    std::vector<std::size_t> order;
+    order.reserve(frame_count);
+    std::vector<std::size_t> path;
+    for (std::size_t start = 0; start < frame_count; ++start) {
+        if (walk[start] != Walk::fresh) continue;
+        path.assign(1, start);
+        walk[start] = Walk::open;
+        while (const auto above = parent[path.back()]) {
+            if (walk[*above] == Walk::done) break;
+            if (walk[*above] == Walk::open) {
+                parent[path.back()].reset();
                 break;
             }
-        depth[f] = steps;
+            walk[*above] = Walk::open;
+            path.push_back(*above);
+        }
+        for (auto at = path.rbegin(); at != path.rend(); ++at) {
+            walk[*at] = Walk::done;
+            order.push_back(*at);
+        }
     }
     for (std::size_t f = 0; f < frame_count; ++f) frames_in[slot(parent[f])].push_back(f);
 
-    // Every box inside a frame at any depth, for moving the frame whole.
-    std::vector<std::vector<std::size_t>> held(frame_count);
-    std::vector<std::size_t> order(frame_count);
-    for (std::size_t f = 0; f < frame_count; ++f) order[f] = f;
-    std::ranges::sort(order, [&](std::size_t a, std::size_t b) { return depth[a] > depth[b]; });
-    for (std::size_t f : order) {
-        held[f] = boxes_in[f];
-        for (std::size_t inner : frames_in[f]) held[f].insert(held[f].end(), held[inner].begin(), held[inner].end());
-    }
+    // A frame is settled inside before its own level is: it is measured once, in the frame's
+    // own place, and moving it later moves only its offset. Everything inside takes the offsets
+    // of the frames around it at the end. Measuring the whole tree for every push, and moving
+    // every box a frame held, cost the square of the nesting (100,000 levels: minutes).
+    std::vector<Point> offset(frame_count);
+    std::vector<std::optional<Rect>> drawn(frame_count); // in the place the frame was measured
     const auto box_rect = [&](std::size_t i) {
         return Rect{positions[i].x, positions[i].y, positions[i].x + sizes[i].width, positions[i].y + sizes[i].height};
     };
-    // The drawn frame: its members' extent, each nested frame padded inside it.
-    std::vector<std::optional<Rect>> drawn(frame_count);
-    const auto measure = [&] {
-        for (std::size_t f : order) {
-            std::optional<Rect> rect;
-            const auto take = [&](const Rect& part) {
-                rect = rect ? Rect{std::min(rect->x0, part.x0), std::min(rect->y0, part.y0),
-                                   std::max(rect->x1, part.x1), std::max(rect->y1, part.y1)}
-                            : part;
-            };
-            for (std::size_t i : boxes_in[f]) take(box_rect(i));
-            for (std::size_t inner : frames_in[f])
-                if (drawn[inner]) take(*drawn[inner]);
-            if (rect)
-                rect = Rect{rect->x0 - kFrameSide, rect->y0 - kFrameTop, rect->x1 + kFrameSide, rect->y1 + kFrameSide};
-            drawn[f] = rect;
-        }
+    const auto frame_rect = [&](std::size_t f) -> std::optional<Rect> {
+        if (!drawn[f]) return std::nullopt;
+        return Rect{drawn[f]->x0 + offset[f].x, drawn[f]->y0 + offset[f].y, drawn[f]->x1 + offset[f].x,
+                    drawn[f]->y1 + offset[f].y};
     };
     struct Item {
         bool frame;
         std::size_t index;
     };
     const auto move = [&](const Item& item, double dx, double dy) {
-        if (!item.frame) {
-            positions[item.index].x += dx;
-            positions[item.index].y += dy;
-            return;
-        }
-        for (std::size_t i : held[item.index]) {
-            positions[i].x += dx;
-            positions[i].y += dy;
-        }
+        Point& at = item.frame ? offset[item.index] : positions[item.index];
+        at.x += dx;
+        at.y += dy;
     };
-    std::vector<std::size_t> parents(order);
-    parents.push_back(root);
-    for (std::size_t level : parents) {
-        std::vector<Item> items;
+    std::vector<Item> items;
+    std::vector<std::optional<Rect>> rects;
+    const auto separate = [&](std::size_t level) {
+        items.clear();
         for (std::size_t i : boxes_in[level]) items.push_back({false, i});
         for (std::size_t f : frames_in[level]) items.push_back({true, f});
-        if (frames_in[level].empty()) continue;
+        if (frames_in[level].empty()) return;
         // Each push moves something right or down; the bound only guards against a cycle of them.
         for (std::size_t pass = 0; pass < 4 * items.size() + 4; ++pass) {
-            measure();
-            std::vector<std::optional<Rect>> rects;
-            rects.reserve(items.size());
+            rects.clear();
             for (const auto& item : items)
-                rects.push_back(item.frame ? drawn[item.index] : std::optional(box_rect(item.index)));
+                rects.push_back(item.frame ? frame_rect(item.index) : std::optional(box_rect(item.index)));
             bool moved = false;
             // Boxes were kept apart already: only pairs with a frame in them are looked at.
             for (std::size_t a = 0; a < items.size() && !moved; ++a) {
@@ -378,7 +371,39 @@ void separate_frames(std::vector<Point>& positions, std::span<const Size> sizes,
             }
             if (!moved) break;
         }
+    };
+    // The drawn frame: its members' extent, each nested frame padded inside it.
+    const auto measure = [&](std::size_t f) {
+        std::optional<Rect> rect;
+        const auto take = [&](const Rect& part) {
+            rect = rect ? Rect{std::min(rect->x0, part.x0), std::min(rect->y0, part.y0), std::max(rect->x1, part.x1),
+                               std::max(rect->y1, part.y1)}
+                        : part;
+        };
+        for (std::size_t i : boxes_in[f]) take(box_rect(i));
+        for (std::size_t inner : frames_in[f])
+            if (const auto inner_rect = frame_rect(inner)) take(*inner_rect);
+        if (rect)
+            rect = Rect{rect->x0 - kFrameSide, rect->y0 - kFrameTop, rect->x1 + kFrameSide, rect->y1 + kFrameSide};
+        drawn[f] = rect;
+    };
+    for (auto f = order.rbegin(); f != order.rend(); ++f) {
+        separate(*f);
+        measure(*f);
     }
+    separate(root);
+
+    // Every frame's offset carried down to what it holds, outermost first.
+    for (std::size_t f : order)
+        if (parent[f]) {
+            offset[f].x += offset[*parent[f]].x;
+            offset[f].y += offset[*parent[f]].y;
+        }
+    for (std::size_t i = 0; i < box_count; ++i)
+        if (const auto& frame = frames.box_frame[i]; frame && *frame < frame_count) {
+            positions[i].x += offset[*frame].x;
+            positions[i].y += offset[*frame].y;
+        }
 }
 
 void shift_into_margin(std::vector<Point>& positions) {

@@ -175,3 +175,48 @@ TEST(ViewLayout, SettingsGivenByTheCallerReplaceTheViewsOwn) {
 
 } // namespace
 } // namespace quav::core::layout
+
+namespace quav::core::layout {
+namespace {
+
+// Frames pushed apart level by level: each frame is measured once its inside is settled, and
+// moved whole with everything in it. A circle of frames is cut where the walk closes it: the
+// frame whose parent it already passed (2) lies at the top, holding 1, which holds 0.
+TEST(SeparateFrames, MovesWholeFramesApartInsideOut) {
+    struct Case {
+        const char* name;
+        std::vector<Point> positions;
+        std::vector<std::optional<std::size_t>> box_frame;
+        std::vector<std::optional<std::size_t>> frame_parent;
+        std::vector<Point> expected;
+    };
+    const std::optional<std::size_t> top;
+    const Case cases[] = {
+        {"two sibling frames drawn over each other",
+         {{0, 0}, {250, 0}, {100, 0}, {350, 0}},
+         {0, 0, 1, 1},
+         {top, top},
+         {{0, 0}, {250, 0}, {100, 190}, {350, 190}}},
+        {"a chain of frames, a box at every level, all at one place",
+         {{0, 0}, {0, 0}, {0, 0}, {0, 0}},
+         {0, 1, 2, 3},
+         {top, 0, 1, 2},
+         {{0, 334}, {294, 0}, {0, 156}, {0, 0}}},
+        {"a loose box under a frame", {{0, 0}, {30, 30}}, {0, top}, {top}, {{0, 0}, {30, 156}}},
+        {"frames whose parents run in a circle",
+         {{0, 0}, {10, 10}, {20, 20}},
+         {0, 1, 2},
+         {1, 2, 0},
+         {{0, 0}, {10, 156}, {294, 20}}},
+        {"an empty frame inside a frame beside a box", {{0, 0}, {5, 5}}, {0, 1}, {top, 0, 0}, {{0, 161}, {5, 5}}},
+    };
+    for (const auto& c : cases) {
+        std::vector<Point> positions = c.positions;
+        const std::vector<Size> sizes(positions.size(), Size{200, 84});
+        separate_frames(positions, sizes, FrameTree{c.box_frame, c.frame_parent}, 50);
+        EXPECT_EQ(positions, c.expected) << c.name;
+    }
+}
+
+} // namespace
+} // namespace quav::core::layout

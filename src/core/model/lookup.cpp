@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace quav::core::model {
 
@@ -73,13 +74,21 @@ std::vector<std::string_view> ElementIndex::ancestors(std::string_view id) const
     std::vector<std::string_view> chain;
     const Element* current = find(id);
     if (current == nullptr) return chain;
+    // Real chains are a few levels deep and a scan of them is quickest; a long one is kept in a
+    // set as well, as scanning it at every step cost the square of its depth.
+    constexpr std::size_t kShortChain = 32;
+    std::unordered_set<std::string_view> long_chain;
     auto seen = [&](std::string_view candidate) {
-        return candidate == id || std::find(chain.begin(), chain.end(), candidate) != chain.end();
+        if (candidate == id) return true;
+        if (chain.size() <= kShortChain) return std::find(chain.begin(), chain.end(), candidate) != chain.end();
+        if (long_chain.empty()) long_chain.insert(chain.begin(), chain.end());
+        return long_chain.contains(candidate);
     };
     while (current->parent) {
         const std::string_view parent = *current->parent;
         if (seen(parent)) break;
         chain.push_back(parent);
+        if (!long_chain.empty()) long_chain.insert(parent);
         current = find(parent);
         if (current == nullptr) break;
     }

@@ -90,7 +90,17 @@ public:
 
     [[nodiscard]] std::size_t size() const { return ids_.size(); }
 
+    // Without a cycle, from the order one walk of the nesting meets the ids: an ancestor is met
+    // before the id and left after it. Keeping a whole chain for every line's ends cost the
+    // lines times the depth of a deep nesting.
     bool is_ancestor(std::string_view candidate, std::string_view of) {
+        if (!cyclic_) {
+            const auto outer = find(candidate);
+            const auto inner = find(of);
+            if (!outer || !inner) return false;
+            if (met_.empty()) walk_once();
+            return met_[*outer] < met_[*inner] && left_[*inner] < left_[*outer];
+        }
         const auto& chain = ancestors(of);
         return std::find(chain.begin(), chain.end(), candidate) != chain.end();
     }
@@ -116,6 +126,39 @@ private:
         }
         mark_.assign(ids_.size(), 0);
         cyclic_ = has_cycle();
+    }
+
+    // The walk of the nesting from its tops, each id met and left once; only without a cycle.
+    void walk_once() {
+        const auto count = static_cast<std::uint32_t>(ids_.size());
+        std::vector<std::uint32_t> first_child(count + 1, 0);
+        for (std::uint32_t at = 0; at < count; ++at)
+            if (parent_[at] != kNone) ++first_child[parent_[at] + 1];
+        for (std::uint32_t at = 0; at < count; ++at) first_child[at + 1] += first_child[at];
+        std::vector<std::uint32_t> children(first_child.back());
+        std::vector<std::uint32_t> filled(first_child.begin(), first_child.end() - 1);
+        for (std::uint32_t at = 0; at < count; ++at)
+            if (parent_[at] != kNone) children[filled[parent_[at]]++] = at;
+        met_.assign(count, 0);
+        left_.assign(count, 0);
+        std::uint64_t clock = 0;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> open; // the id, its next child
+        for (std::uint32_t top = 0; top < count; ++top) {
+            if (parent_[top] != kNone) continue;
+            met_[top] = clock++;
+            open.emplace_back(top, first_child[top]);
+            while (!open.empty()) {
+                auto& [at, next] = open.back();
+                if (next < first_child[at + 1]) {
+                    const std::uint32_t child = children[next++];
+                    met_[child] = clock++;
+                    open.emplace_back(child, first_child[child]);
+                    continue;
+                }
+                left_[at] = clock++;
+                open.pop_back();
+            }
+        }
     }
 
     static std::optional<std::uint32_t> answer(std::uint32_t found) {
@@ -166,6 +209,8 @@ private:
     std::vector<std::string_view> ids_;
     std::vector<std::uint32_t> parent_;
     std::vector<std::pair<bool, std::vector<std::string_view>>> chains_;
+    std::vector<std::uint64_t> met_;
+    std::vector<std::uint64_t> left_;
     std::vector<std::uint32_t> nearest_;
     std::vector<std::uint32_t> walked_;
     std::vector<std::uint64_t> mark_;

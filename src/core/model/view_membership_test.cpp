@@ -173,6 +173,31 @@ TEST(ViewRelationships, DrawOnlyTheLinesThatBelongOnTheView) {
     }
 }
 
+// Whether one end encloses the other, in a chain 2,000 deep and through a nesting that runs in
+// a circle (answered by walking it): a line to an ancestor at any depth is not drawn, one to a
+// branch beside the chain is.
+TEST(ViewRelationships, LeaveOutLinesToAnAncestorAtAnyDepth) {
+    std::vector<Nested> chain{{"n0"}};
+    std::vector<std::string> placed{"n0"};
+    for (int i = 1; i < 2000; ++i) {
+        chain.push_back({fmt::format("n{}", i), fmt::format("n{}", i - 1)});
+        placed.push_back(chain.back().id);
+    }
+    chain.push_back({"side", "n10"});
+    placed.push_back("side");
+    const std::vector<Line> lines{{"up", "n1999", "n0"}, {"down", "n5", "n1500"}, {"beside", "n1999", "side"}};
+    EXPECT_EQ(drawn_ids(model_of(chain, lines), view_of(placed)), (std::vector<std::string>{"beside"}));
+
+    std::vector<Nested> circle = chain;
+    circle.push_back({"a", "b"});
+    circle.push_back({"b", "a"});
+    placed.push_back("a");
+    placed.push_back("b");
+    std::vector<Line> circle_lines = lines;
+    circle_lines.push_back({"round", "a", "b"});
+    EXPECT_EQ(drawn_ids(model_of(circle, circle_lines), view_of(placed)), (std::vector<std::string>{"beside"}));
+}
+
 TEST(ViewRelationships, PointIntoTheModelsOwnRecords) {
     Model m = model_of(kSystems, {{"r1", "S", "X"}});
     auto drawn = view_relationships(m, view_of({"S", "X"}));

@@ -118,7 +118,8 @@ Node node_of_metadata(std::string_view id, std::string_view inner) {
             node.label = node_label(value);
         } else if (key == "shape") {
             const std::string shape = base::to_lower(value);
-            if (shape == "cyl" || shape == "cylinder" || shape == "db" || shape == "database") node.shape = Shape::cylinder;
+            if (shape == "cyl" || shape == "cylinder" || shape == "db" || shape == "database")
+                node.shape = Shape::cylinder;
             else if (shape == "circle" || shape == "circ") node.shape = Shape::circle;
         }
     });
@@ -184,7 +185,8 @@ void read_chain(Flowchart& chart, std::string_view rest) {
         LineStyle style = LineStyle::plain;
         if (arrow.starts_with('~')) {
             style = LineStyle::invisible;
-        } else if (arrow.find("-.") != std::string_view::npos || link->group(2) == std::optional<std::string_view>("-.")) {
+        } else if (arrow.find("-.") != std::string_view::npos ||
+                   link->group(2) == std::optional<std::string_view>("-.")) {
             style = LineStyle::dotted;
         } else if (arrow.find("==") != std::string_view::npos) {
             style = LineStyle::thick;
@@ -195,7 +197,8 @@ void read_chain(Flowchart& chart, std::string_view rest) {
 }
 
 void read_subgraph(Flowchart& chart, const base::RegexMatch& match) {
-    std::string id = match.group(1) ? std::string(*match.group(1)) : "group" + std::to_string(chart.subgraphs.size() + 1);
+    std::string id =
+        match.group(1) ? std::string(*match.group(1)) : "group" + std::to_string(chart.subgraphs.size() + 1);
     std::string title;
     if (auto bracketed = match.group(2)) title = node_label(*bracketed);
     else if (auto quoted = match.group(3)) title = std::string(*quoted);
@@ -249,12 +252,11 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
         read_chain(chart, line);
     }
     if (chart.nodes.empty()) return std::unexpected(model::CoreError::invalid("no Mermaid nodes found"));
-    auto is_subgraph = [&](std::string_view id) {
-        for (const auto& subgraph : chart.subgraphs) {
-            if (subgraph.id == id) return true;
-        }
-        return false;
-    };
+    // Asked for every node and line end: a scan of the subgraphs each time made a chart of n
+    // nested subgraphs with a node in each cost n squared.
+    std::set<std::string_view, std::less<>> subgraph_ids;
+    for (const auto& subgraph : chart.subgraphs) subgraph_ids.insert(subgraph.id);
+    auto is_subgraph = [&](std::string_view id) { return subgraph_ids.contains(id); };
     merge::ImportResult result;
     result.source = "mermaid";
     std::set<std::string, std::less<>> groups;
@@ -270,7 +272,8 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
     for (const auto& [id, node] : chart.nodes) {
         if (is_subgraph(id)) continue;
         auto element = model::new_element("mermaid:" + id, node_kind(node), node.label);
-        if (auto parent = chart.parents.find(id); parent != chart.parents.end()) element.parent = "mermaid:g:" + parent->second;
+        if (auto parent = chart.parents.find(id); parent != chart.parents.end())
+            element.parent = "mermaid:g:" + parent->second;
         result.elements.push_back(std::move(element));
     }
     auto end_id = [&](const std::string& id) { return (is_subgraph(id) ? "mermaid:g:" : "mermaid:") + id; };
@@ -293,8 +296,8 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
         result.relationships.push_back(std::move(relationship));
     }
     if (invisible > 0 && notes != nullptr)
-        notes->push_back(fmt::format("Left out {} invisible link(s) (~~~): they only place nodes in the drawing.",
-                                     invisible));
+        notes->push_back(
+            fmt::format("Left out {} invisible link(s) (~~~): they only place nodes in the drawing.", invisible));
     merge::ImportViewSpec view;
     view.id = "mermaid:";
     code::slug_into(base::to_lower(name), view.id);
