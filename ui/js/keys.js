@@ -300,9 +300,30 @@ function onKeyUp(event) {
   event.preventDefault();
 }
 
+// A narrow toolbar leaves the find box too short for its example ("Find e"): it shows the
+// short one then, measured in the box's own font whenever the box changes size.
+let placeholderPen = null;
+function fitPlaceholder(input, short) {
+  const long = input.placeholder;
+  if (typeof ResizeObserver !== 'function') return;
+  new ResizeObserver(() => {
+    placeholderPen ||= document.createElement('canvas').getContext('2d');
+    if (!placeholderPen) return;
+    placeholderPen.font = getComputedStyle(input).font;
+    input.placeholder = input.clientWidth > 0 && placeholderPen.measureText(long).width > input.clientWidth ? short : long;
+  }).observe(input);
+}
+
 function wireSearchBox() {
   const search = document.getElementById('search');
   if (!search) return;
+  fitPlaceholder(search, 'Find…');
+  for (const id of ['palette-search', 'logo-search', 'template-search']) {
+    const field = document.getElementById(id);
+    if (field) fitPlaceholder(field, 'Search…');
+  }
+  const filter = document.getElementById('model-search');
+  if (filter) fitPlaceholder(filter, 'Filter…');
   const results = document.getElementById('search-results');
   const hideLater = () =>
     setTimeout(() => {
