@@ -4,13 +4,17 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { startProgram, launchBrowser, openPage, waitReady, clickBox } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
 
 const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 
-// A click on the first box of the open view, so the keys that act on one element have it.
+// The first box of the open view selected from the keyboard, so the keys that act on one
+// element have it: a click could land on the canvas's tools at a large text size.
 async function selectFirstBox(page) {
-  await clickBox(page, await page.evaluate(() => currentView().nodes[0].element));
+  await page.locator('#skip-to-diagram').focus();
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => state.selection?.type === 'element');
 }
 
 // An element picker, opened by its key on a selected box.
