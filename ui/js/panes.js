@@ -80,15 +80,15 @@ function issuesMaximum() {
   return (panel ? panel.getBoundingClientRect().height : 0) - ISSUES_ROOM;
 }
 
-// In a narrow window or at a large text size the side panes give way to the canvas: together
-// they take at most this share of the page's width, each narrowed alike down to its floor. The
-// stored widths wait for a wider window.
-const PANES_SHARE = 0.55;
+// In a narrow window or at a large text size the side panes give way to the canvas: when they
+// would leave it less than this many of the page's pixels they are narrowed alike, each down to
+// its floor. The stored widths wait for a wider window.
+const CANVAS_LEAST = 400;
 const PANE_FLOORS = Object.freeze({ left: 120, right: 160 });
 
 function shownWidths() {
   const open = (paneLayout.leftCollapsed ? 0 : paneLayout.left) + (paneLayout.rightCollapsed ? 0 : paneLayout.right);
-  const room = (window.innerWidth / pageZoom()) * PANES_SHARE;
+  const room = Math.max(0, window.innerWidth / pageZoom() - CANVAS_LEAST);
   if (open <= room) return { left: paneLayout.left, right: paneLayout.right };
   const share = room / open;
   return {
