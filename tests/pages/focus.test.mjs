@@ -326,6 +326,7 @@ describe('a view tab\'s own menu', () => {
       assert.equal(await page.evaluate(() => document.activeElement.dataset.id), other.id, `${key}: Esc gives the focus back to the tab`);
     }
     await page.keyboard.press('Shift+F10');
+    await page.waitForFunction(() => Boolean(document.activeElement?.closest('.ctx-menu')));
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Rename view…');
     await page.keyboard.press('Enter');

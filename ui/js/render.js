@@ -165,7 +165,9 @@ function showActiveTab(strip) {
 function openViewMenu(tab, { focus }) {
   const rect = tab.getBoundingClientRect();
   runCommand('view-menu', rect.left, rect.bottom + 2, tab.dataset.id);
-  if (focus) requestAnimationFrame(() => document.querySelector('.ctx-menu [role="menuitem"]')?.focus());
+  // The menu is there as the command returns: focused at once, so a key pressed right after
+  // the menu key moves through its rows.
+  if (focus) document.querySelector('.ctx-menu [role="menuitem"]')?.focus();
 }
 
 function onTabMenu(event) {
