@@ -29,5 +29,36 @@ await page.goto(`${pathToFileURL(join(folder, 'site.html')).href}#tab=catalog`);
 await page.waitForFunction(() => document.querySelectorAll('#asset-list button').length > 0);
 const listMs = performance.now() - start;
 const listed = await page.evaluate(() => document.querySelectorAll('#asset-list button').length);
+
+// A search keystroke in the catalog of ten thousand tables: from the key's press to the frame
+// after the list and the detail have been drawn again, for each letter of a table's name as it
+// is typed, and for a query that matches nothing.
+const large = await browser.newPage();
+await large.goto(`${pathToFileURL(join(folder, 'site-10000.html')).href}#tab=catalog`);
+await large.waitForFunction(() => document.querySelectorAll('#asset-list button').length > 0);
+await large.evaluate(() => {
+  window.keyTimes = [];
+  document.addEventListener('keydown', () => {
+    const from = performance.now();
+    requestAnimationFrame(() => setTimeout(() => window.keyTimes.push(performance.now() - from), 0));
+  }, true);
+});
+const tableName = await large.evaluate(() => document.querySelector('#asset-list button').firstChild.textContent);
+await large.click('#q');
+for (const query of [tableName, 'zzzz-nothing']) {
+  for (const letter of query) {
+    await large.keyboard.type(letter);
+    await large.waitForFunction((count) => window.keyTimes.length >= count, (await large.evaluate(() => window.keyTimes.length)) + 1);
+  }
+  await large.fill('#q', '');
+}
+const keyTimes = (await large.evaluate(() => window.keyTimes)).sort((a, b) => a - b);
 await browser.close();
-console.log(JSON.stringify({ markdownTableMs, rows: rows.length, siteListMs: listMs, listed }));
+console.log(JSON.stringify({
+  markdownTableMs,
+  rows: rows.length,
+  siteListMs: listMs,
+  listed,
+  searchKeyMedianMs: keyTimes[Math.floor(keyTimes.length / 2)],
+  searchKeyWorstMs: keyTimes.at(-1),
+}));

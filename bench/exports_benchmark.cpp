@@ -1,7 +1,8 @@
 // The text exports and the published site at the stress size (stress:2500:8): the site beside
 // nlohmann's dump of the same data, the Markdown report and the data dictionary. With
 // QUAV_EXPORT_BENCH_DIR set, the site and the report's table rows are written there, where
-// bench/run exports times markdown-table on the same rows and Chromium listing the site's assets.
+// bench/run exports times markdown-table on the same rows, Chromium listing the site's assets and
+// a search keystroke in the catalog of a site of stress:10000:20.
 #include "core/exports/dbml_export.hpp"
 #include "core/exports/markdown_report.hpp"
 #include "core/exports/mask_secrets.hpp"
@@ -57,6 +58,10 @@ const std::vector<publish::PublishedView>& published_views() {
                 rows.push_back({element->name, std::string(quav::core::vocabulary::element_kind_label(element->kind)),
                                 element->technology, element->parent.value_or(""), element->description});
             std::ofstream(fmt::format("{}/rows.json", folder), std::ios::binary) << rows.dump();
+            // The catalog alone at ten thousand tables of twenty columns, where a search
+            // keystroke is timed.
+            std::ofstream(fmt::format("{}/site-10000.html", folder), std::ios::binary)
+                << publish::publish_site(quav::core::sample::stress_model(10000, 20), {}, "bench").value();
         }
         return out;
     }();

@@ -341,12 +341,14 @@ int run_window(CommandHandler& handler, const WindowOptions& options, std::funct
         zoom = zoom_for_text_size(options.text_size);
         webkit_web_view_set_zoom_level(view, zoom);
     }
-    const WindowSize minimum = minimum_window_size(zoom, work_area_of(window));
+    const WindowSize area = work_area_of(window);
+    const WindowSize minimum = minimum_window_size(zoom, area);
     GdkGeometry hints{};
     hints.min_width = minimum.width;
     hints.min_height = minimum.height;
     gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-    gtk_window_set_default_size(GTK_WINDOW(window), std::max(1440, minimum.width), std::max(900, minimum.height));
+    const WindowSize first = first_window_size(minimum, area);
+    gtk_window_set_default_size(GTK_WINDOW(window), first.width, first.height);
     gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
     g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), state.get());
 

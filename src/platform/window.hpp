@@ -41,6 +41,11 @@ struct WindowSize {
 };
 [[nodiscard]] WindowSize minimum_window_size(double zoom, WindowSize work_area);
 
+// The size the window opens at: 1440 x 900, or the minimum when that is larger, fitted into the
+// screen's work area (a 1366 x 768 laptop keeps Settings and the inspector's edge on screen); a
+// side the screen did not report (zero) limits nothing.
+[[nodiscard]] WindowSize first_window_size(WindowSize minimum, WindowSize work_area);
+
 // True when a graphical display can be reached (DISPLAY or WAYLAND_DISPLAY set).
 [[nodiscard]] bool display_available();
 

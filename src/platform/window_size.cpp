@@ -25,4 +25,9 @@ WindowSize minimum_window_size(double zoom, WindowSize work_area) {
     return {within(std::lround(1000 * factor), work_area.width), within(std::lround(620 * factor), work_area.height)};
 }
 
+WindowSize first_window_size(WindowSize minimum, WindowSize work_area) {
+    const auto within = [](int wanted, int limit) { return limit > 0 ? std::min(wanted, limit) : wanted; };
+    return {within(std::max(1440, minimum.width), work_area.width), within(std::max(900, minimum.height), work_area.height)};
+}
+
 } // namespace quav::platform

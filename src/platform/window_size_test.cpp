@@ -33,5 +33,22 @@ TEST(WindowZoom, MinimumSizeGrowsWithTheZoomUpToTheWorkArea) {
         EXPECT_EQ(minimum_window_size(c.zoom, c.area), c.expected) << c.zoom << " " << c.area.width;
 }
 
+TEST(WindowZoom, FirstSizeFitsTheWorkArea) {
+    struct Case {
+        WindowSize minimum;
+        WindowSize area;
+        WindowSize expected;
+    };
+    const Case cases[] = {
+        {{1000, 620}, {2560, 1400}, {1440, 900}},  // room to spare: the usual size
+        {{1000, 620}, {1366, 740}, {1366, 740}},   // a small laptop: the whole work area
+        {{2000, 1240}, {2560, 1400}, {2000, 1240}}, // a large text size grows it
+        {{1904, 1000}, {1904, 1000}, {1904, 1000}},
+        {{1000, 620}, {0, 0}, {1440, 900}},        // no monitor reported
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(first_window_size(c.minimum, c.area), c.expected) << c.area.width << " x " << c.area.height;
+}
+
 } // namespace
 } // namespace quav::platform

@@ -235,7 +235,7 @@ describe('command palette', () => {
 });
 
 describe('canvas keyboard', () => {
-  test('Tab on a view without boxes says so and keeps the focus', async () => {
+  test('an arrow on a view without boxes says so and keeps the focus', async () => {
     const server = await program();
     const { page, context } = await samplePage(server);
     await page.evaluate(async () => {
@@ -243,7 +243,7 @@ describe('canvas keyboard', () => {
       switchView(model().views[model().views.length - 1].id);
     });
     await page.locator('#canvas').focus();
-    await page.keyboard.press('Tab');
+    await page.keyboard.press('ArrowRight');
     await page.waitForFunction(() => document.getElementById('live').textContent === 'This view has no boxes yet');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
     await context.close();
@@ -268,7 +268,7 @@ describe('canvas keyboard', () => {
     });
     assert.deepEqual(order, [1, 0, 2]);
     await page.locator('#canvas').focus();
-    await page.keyboard.press('Tab');
+    await page.keyboard.press('ArrowRight');
     const first = await page.evaluate(() => ({ selected: state.selection?.id, first: boxesInReadingOrder()[0].id }));
     assert.equal(first.selected, first.first);
     await page.waitForFunction(() => document.getElementById('live').textContent.length > 0);

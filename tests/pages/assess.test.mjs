@@ -248,3 +248,27 @@ test('folding marked copies is one step, and a view without any says how to mark
   });
   await page.waitForFunction(() => document.getElementById('toast')?.textContent.includes('No marked copies with data flowing in and out on this view. Mark them in a data assessment (depth 2).'));
 });
+
+// The dialog as the Model menu opens it: the focus on the scope that is chosen, not the first
+// radio button, and each choice's words apart from its hint ("Tables on this view0 on …").
+test('the run dialog puts the focus on the chosen scope and keeps each choice apart from its hint', async () => {
+  await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
+  await page.click('#model-btn');
+  await page.click('.fd-item[data-cmd="assessment"]');
+  await page.waitForSelector('#dialog[open] .assess-scope');
+  const focused = await page.evaluate(() => ({ radio: document.activeElement?.type === 'radio', checked: document.activeElement?.checked, name: document.activeElement?.name }));
+  assert.deepEqual(focused, { radio: true, checked: true, name: 'assess-scope' });
+  const crowded = await page.evaluate(() =>
+    [...document.querySelectorAll('#dialog-form .assess-scope .choice-row, #dialog-form .assess-depth .choice-row')]
+      .map((row) => {
+        const [words, hint] = row.querySelectorAll(':scope > span');
+        const a = words.getBoundingClientRect();
+        const b = hint.getBoundingClientRect();
+        // Apart when the hint starts a little after the words, or on a line of its own.
+        return b.left >= a.right + 4 || b.top >= a.bottom - 1 ? null : row.textContent;
+      })
+      .filter(Boolean),
+  );
+  assert.deepEqual(crowded, []);
+  await page.keyboard.press('Escape');
+});

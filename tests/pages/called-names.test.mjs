@@ -42,6 +42,7 @@ const CALLED = [
   ['open-element', 'js/graph.js'],
   ['context-menu', 'js/context-menus.js'],
   ['hide-context-menu', 'js/context-menus.js'],
+  ['view-menu', 'js/context-menus.js'],
   ['select-column', 'js/columns.js'],
   ['place-component', 'js/components.js'],
   ['close-ai', 'js/ai.js'],

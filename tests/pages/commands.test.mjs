@@ -310,7 +310,7 @@ describe('menus', () => {
       rows: document.querySelectorAll('.kb-pop .kb-row').length,
       popovers: document.querySelectorAll('.popover').length,
     }));
-    assert.deepEqual(list, { groups: ['Canvas', 'Selecting', 'Keyboard', 'Editing', 'Explore', 'App'], rows: 37, popovers: 1 });
+    assert.deepEqual(list, { groups: ['Canvas', 'Selecting', 'Keyboard', 'Editing', 'Explore', 'App'], rows: 38, popovers: 1 });
     await page.mouse.click(700, 500);
     assert.equal(await page.locator('.popover').count(), 0);
     await context.close();

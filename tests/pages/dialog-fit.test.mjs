@@ -77,6 +77,36 @@ test('at 16 pt in a 1000 × 620 window the toolbar keeps to one row', async () =
   await context.close();
 });
 
+// The side panes keep their widths in the page's own pixels, which grow with the text: at 24 pt
+// in 1000 × 620 they took all but a strip of the canvas. They narrow instead, and take back the
+// stored widths at 12 pt.
+test('at every text size in a 1000 × 620 window the canvas keeps two fifths of the width and the find box its example', async () => {
+  const { page, context } = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1000, height: 620 } });
+  const widths = async () => ({
+    canvas: (await page.locator('#canvas-wrapper').boundingBox()).width,
+    sidebar: (await page.locator('#sidebar').boundingBox()).width,
+  });
+  const plain = await widths();
+  for (const size of [16, 20, 24]) {
+    await stepTextSize(page, size);
+    await page.waitForFunction(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true))));
+    const shown = await widths();
+    assert.ok(shown.canvas >= 400, `${size} pt: the canvas is ${Math.round(shown.canvas)} px wide`);
+    // The find box's example is never cut short ("Find e"): a shorter one stands in.
+    const example = await page.evaluate(() => {
+      const input = document.getElementById('search');
+      const pen = document.createElement('canvas').getContext('2d');
+      pen.font = getComputedStyle(input).font;
+      return { text: input.placeholder, fits: pen.measureText(input.placeholder).width <= input.clientWidth };
+    });
+    assert.ok(example.fits, `${size} pt: "${example.text}" is cut short`);
+  }
+  await stepTextSize(page, 12);
+  await page.waitForFunction(() => new Promise((resolve) => requestAnimationFrame(() => resolve(true))));
+  assert.deepEqual(await widths(), plain, 'back at 12 pt the panes have their own widths again');
+  await context.close();
+});
+
 test('the open view\'s tab is scrolled into the strip when another view opens', async () => {
   const { page, context } = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1000, height: 620 } });
   await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));

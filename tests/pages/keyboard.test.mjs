@@ -192,18 +192,15 @@ const focusIn = (page, selector) => page.evaluate((wanted) => Boolean(document.a
 const focusedId = (page) => page.evaluate(() => document.activeElement?.id || document.activeElement?.tagName);
 
 describe('Tab and the focus through the window', () => {
-  test('the first Tab offers a skip link to the diagram, and Esc then Tab goes on past it to the inspector', async () => {
+  test('the first Tab offers a skip link to the diagram, and Tab goes on past it to the inspector', async () => {
     const { page, context } = await openSamplePage(running.browser, running.server.address);
     await page.keyboard.press('Tab');
     assert.equal(await focusedId(page), 'skip-to-diagram');
     await page.keyboard.press('Enter');
     assert.equal(await focusedId(page), 'canvas');
-    await page.keyboard.press('Tab');
-    assert.ok(await page.evaluate(() => state.selection?.type === 'element'), 'Tab steps onto a box');
+    await page.keyboard.press('ArrowRight');
+    assert.ok(await page.evaluate(() => state.selection?.type === 'element'), 'an arrow steps onto a box');
     assert.equal(await focusedId(page), 'canvas');
-    await page.keyboard.press('Escape');
-    await page.keyboard.press('Escape');
-    await page.waitForFunction(() => document.getElementById('live').textContent.startsWith('Tab leaves the diagram'));
     await page.keyboard.press('Tab');
     assert.ok(await page.evaluate(() => Boolean(document.getElementById('canvas').compareDocumentPosition(document.activeElement) & Node.DOCUMENT_POSITION_FOLLOWING)), 'the focus went on forwards');
     let presses = 0;

@@ -768,8 +768,9 @@ test('far out, a click on a box drawn with the others selects it and a Ctrl+clic
   const gap = await boxPoint(one, 1.1, 0.5);
   await page.mouse.click(gap.x, gap.y);
   await page.waitForFunction(() => !state.selection);
-  // Tab steps to a box far out too: it is drawn on its own with its ring, and its name is read out.
-  await page.keyboard.press('Tab');
+  // An arrow steps to a box far out too: it is drawn on its own with its ring, and its name is
+  // read out.
+  await page.keyboard.press('ArrowRight');
   await page.waitForFunction(() => state.selection?.type === 'element');
   const tabbed = await page.evaluate(() => state.selection.id);
   assert.deepEqual(await ownBoxes(), [tabbed]);

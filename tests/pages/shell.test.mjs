@@ -807,20 +807,33 @@ describe('themes', () => {
     await context.close();
   });
 
-  test('every theme with every colour style keeps secondary text readable on its surfaces', async () => {
+  // Each pair is a colour the style sheets write words in and a surface they put them on: the
+  // three texts on the three surfaces, the quieter two on every tint, the sidebar's
+  // words, and per colour token its words on the surfaces and its tint, its strong words on the
+  // tint and white words on its fill (a primary button, a count badge).
+  test('every theme with every colour style gives every pair of text and surface 4.5:1', async () => {
     const { page, context } = await samplePage();
     const failures = await page.evaluate(() => {
+      const pairs = [];
+      for (const surface of ['--panel-bg', '--canvas-bg', '--bg']) for (const words of ['--text', '--text-2', '--text-3']) pairs.push([words, surface]);
+      for (const token of TOKENS) for (const words of ['--text-2', '--text-3']) pairs.push([words, `--${token}-bg`]);
+      for (const words of ['--sidebar-text', '--sidebar-heading', '--sidebar-muted', '--sidebar-faint']) pairs.push([words, '--sidebar-bg']);
+      for (const token of TOKENS) {
+        pairs.push(['#ffffff', `--${token}-fill`]);
+        for (const surface of ['--panel-bg', '--canvas-bg', `--${token}-bg`]) pairs.push([`--${token}-text`, surface]);
+        pairs.push([`--${token}-dark`, `--${token}-bg`]);
+      }
       const bad = [];
       for (const theme of THEMES) {
         for (const palette of PALETTES) {
           applyTheme(theme, palette.id);
-          const value = (name) => cssHex(getComputedStyle(document.body).getPropertyValue(name).trim());
-          const surfaces = ['--panel-bg', '--canvas-bg', '--bg'].map(value);
-          for (const name of ['--text-2', '--text-3']) {
-            const ratio = Math.min(...surfaces.map((surface) => contrastRatio(value(name), surface)));
-            // Twenty-four steps toward the main text colour is as far as the pass goes.
-            const reachable = Math.min(...surfaces.map((surface) => contrastRatio(value('--text'), surface)));
-            if (ratio < 4.5 && reachable >= 4.6) bad.push(`${theme.id}/${palette.id} ${name} ${ratio.toFixed(2)}`);
+          const style = getComputedStyle(document.body);
+          const value = (name) => (name.startsWith('#') ? name : cssHex(style.getPropertyValue(name).trim()));
+          for (const [words, surface] of pairs) {
+            // The style sheet gives indigo no strong shade of its own.
+            if (!style.getPropertyValue(words).trim() && !words.startsWith('#')) continue;
+            const ratio = contrastRatio(value(words), value(surface));
+            if (ratio < 4.5) bad.push(`${theme.id}/${palette.id} ${words} on ${surface} ${ratio.toFixed(2)}`);
           }
         }
       }

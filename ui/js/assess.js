@@ -270,6 +270,9 @@ function assessmentDialog(preset = null) {
   });
   openDialog(content, { wide: true });
   refresh();
+  // The dialog would put the focus on the first radio button, chosen or not: it goes to the
+  // chosen scope, where the arrows change it.
+  scopes.querySelector('input:checked')?.focus();
 }
 
 // The Databricks SQL warehouses of the connected workspace, as its connect reply listed them;

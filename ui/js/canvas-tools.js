@@ -121,6 +121,7 @@ export function backgroundMenu(anchor) {
         max: '200',
         value: String(state.gridSize),
         title: 'Custom size',
+        'aria-label': 'Custom grid size',
         onchange: (event) => {
           setGridSize(event.target.value);
           refresh();

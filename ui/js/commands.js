@@ -15,8 +15,8 @@
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
 import {
-  apply, call, currentView, defineFeature, h, historyStep, model, pageZoom, pickTextFile, runCommand,
-  saveText, selectedElementIds, setSnapshot, state, toast,
+  apply, call, currentView, defineFeature, giveFocusBack, h, historyStep, model, pageZoom, pickTextFile,
+  runCommand, saveText, selectedElementIds, setSnapshot, state, toast,
 } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { renderToolbar } from './render.js';
@@ -344,11 +344,16 @@ function runEntry(entry) {
   return pageFunction(entry.calls)(...(entry.args || []));
 }
 
+// A list that held the focus gives it back to its button as it closes; left on a hidden row it
+// would fall to the page's body.
 export function closeMenus(except = null) {
   for (const list of document.querySelectorAll('.file-drop.show')) {
     if (except && except.contains(list)) continue;
+    const held = list.contains(document.activeElement);
     list.classList.remove('show');
-    list.parentElement.querySelector(':scope > button[aria-haspopup]:not([data-cmd])')?.setAttribute('aria-expanded', 'false');
+    const button = list.parentElement.querySelector(':scope > button[aria-haspopup]:not([data-cmd])');
+    button?.setAttribute('aria-expanded', 'false');
+    if (held) giveFocusBack(button);
   }
 }
 
@@ -452,7 +457,7 @@ function onDocumentClick(event) {
   if (source && !source.disabled && !source.classList.contains('disabled')) {
     // A row's list closes as it runs, and the focus it held would fall to the page's body: it
     // goes back to the menu's button first, so a dialog the row opens gives it back there.
-    if (source.closest('.file-drop')) menuButtonOf(source.closest('.file-menu')?.querySelector(':scope > button'))?.focus({ preventScroll: true });
+    if (source.closest('.file-drop')) giveFocusBack(source.closest('.file-menu')?.querySelector(':scope > button[aria-haspopup]:not([data-cmd])'));
     runCommand(source.dataset.cmd);
   }
   const block = event.target.closest?.('.file-menu');

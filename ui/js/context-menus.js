@@ -7,12 +7,13 @@
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import {
-  apply, currentView, defineFeature, elementById, gridStep, h, model, placeFloating, relById, render,
-  runCommand, select, selectedElementIds, snap, state,
+  apply, currentView, defineFeature, elementById, giveFocusBack, gridStep, h, model, openerOf, placeFloating,
+  relById, render, runCommand, select, selectedElementIds, snap, state,
 } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { fieldMode, idList } from './geometry.js';
 import { sizeToFit } from './text.js';
+import { switchView } from './render.js';
 import { canvasHit } from './canvas.js';
 import { bendIndex, edgeStyle, resetEnds, saveBends } from './edges.js';
 import { fitView, toWorld } from './camera.js';
@@ -28,8 +29,14 @@ attach('context-menus', { provides: { toggleColumnLineage } });
 
 const FIELD_KINDS = new Set(['table', 'dataset', 'api', 'entity', 'pipeline']);
 
+// A menu the keyboard is in gives the focus back to what opened it (the canvas, a view's tab)
+// as it closes, whether by Esc or by a row; a row's dialog then returns it there too.
 function hideContextMenu() {
-  for (const open of document.querySelectorAll('.ctx-menu')) open.remove();
+  for (const open of document.querySelectorAll('.ctx-menu')) {
+    const held = open.contains(document.activeElement);
+    open.remove();
+    if (held) giveFocusBack(open.opener);
+  }
 }
 
 // A function another script brings, or one that does nothing while that script is absent.
@@ -61,9 +68,11 @@ function menuItem(icon, label, action, { key = '', danger = false } = {}) {
 const menuSeparator = () => h('div', { class: 'ctx-sep' });
 const menuHead = (text) => h('div', { class: 'ctx-head' }, text);
 
-function openMenu(x, y, rows) {
+function openMenu(x, y, rows, label = '') {
+  const opener = openerOf();
   hideContextMenu();
-  const menu = h('div', { class: 'ctx-menu', role: 'menu' }, rows.filter(Boolean));
+  const menu = h('div', { class: 'ctx-menu', role: 'menu', 'aria-label': label || null }, rows.filter(Boolean));
+  menu.opener = opener;
   document.body.append(menu);
   hydrateIcons(menu);
   placeFloating(menu, { x, y });
@@ -293,6 +302,30 @@ function showCanvasMenu(x, y) {
   ]);
 }
 
+// A view's own menu, from its tab: what the tab offers by pointer and keys, and nothing of the
+// canvas's selection. Renaming opens the view and puts the focus on its name in the inspector.
+function showViewMenu(x, y, viewId) {
+  const view = model()?.views.find((candidate) => candidate.id === viewId);
+  if (!view) return null;
+  const open = () => switchView(view.id);
+  return openMenu(
+    x,
+    y,
+    [
+      menuHead(view.name),
+      view.id === state.viewId ? null : menuItem('ui-zoom-in', 'Open view', open, { key: 'Enter' }),
+      menuItem('ui-naming', 'Rename view…', () => {
+        if (view.id !== state.viewId) open();
+        select(null);
+        requestAnimationFrame(() => focusField('view-name'));
+      }),
+      menuSeparator(),
+      menuItem('ui-trash', 'Delete view', () => runCommand('delete-view', view.id), { key: 'Del', danger: true }),
+    ],
+    `View ${view.name}`,
+  );
+}
+
 function openContextMenu(ev) {
   const x = ev.clientX;
   const y = ev.clientY;
@@ -348,5 +381,6 @@ defineFeature('context-menus', {
   commands: {
     'context-menu': (x, y) => openContextMenu({ clientX: x, clientY: y }),
     'hide-context-menu': hideContextMenu,
+    'view-menu': showViewMenu,
   },
 });

@@ -315,6 +315,26 @@ export function pageZoom() {
   return Number(document.documentElement.style.zoom) || 1;
 }
 
+// The control a menu, popover or mode opening now should give the focus back to when it closes:
+// a row of a toolbar list stands for the list's button, and a control inside a menu or popover
+// for what opened that one, so a popover replacing another hands on the first one's opener.
+export function openerOf(node = document.activeElement) {
+  if (!node || node === document.body) return null;
+  const list = node.closest?.('.file-drop');
+  if (list) return list.parentElement.querySelector(':scope > button[aria-haspopup]:not([data-cmd])');
+  const floating = node.closest?.('.popover, .ctx-menu');
+  if (floating) return floating.opener || null;
+  return node;
+}
+
+// Gives the focus back to `opener`, or to the canvas when that control is gone or hidden (a
+// draft bar that closed, a tab of a view deleted meanwhile), never to the page's body.
+export function giveFocusBack(opener) {
+  const shown = opener?.isConnected && opener.getClientRects().length > 0 && !opener.closest('[hidden], [inert]');
+  const target = shown ? opener : document.getElementById('canvas');
+  target?.focus({ preventScroll: true });
+}
+
 export function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start' } = {}) {
   box.style.maxHeight = '';
   let rect = box.getBoundingClientRect();

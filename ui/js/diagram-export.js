@@ -6,7 +6,9 @@
 
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
-import { canvasBox, currentView, h, invoke, model, putBackCameras, render, state, toast } from './core.js';
+import {
+  canvasBox, currentView, giveFocusBack, h, invoke, model, openerOf, putBackCameras, render, state, toast,
+} from './core.js';
 import { switchView } from './render.js';
 import { camera, cameraGlide, fitView } from './camera.js';
 import { modelName } from './commands.js';
@@ -163,6 +165,9 @@ function presentMode(start = state.viewId) {
   }
   let at = Math.max(0, views.findIndex((view) => view.id === start));
   const savedView = state.viewId;
+  // The control Present was started from gets the focus back when it ends: the panels it hides
+  // drop the focus meanwhile.
+  const opener = openerOf();
   // Copies of the cameras: fitting a view while presenting moves its camera object in place.
   const savedCameras = new Map([...(state.cameras || [])].map(([id, viewCamera]) => [id, { ...viewCamera }]));
   const caption = h('div', { class: 'present-caption' });
@@ -250,6 +255,7 @@ function presentMode(start = state.viewId) {
     putBackCameras(savedCameras);
     canvasBox = null;
     switchView(savedView);
+    giveFocusBack(opener);
   }
 
   document.addEventListener('keydown', onKey, true);

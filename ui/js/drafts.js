@@ -13,7 +13,7 @@
 // Draft names, notes and conflicts are user and import text: text nodes only.
 
 import { attach, pageFunction, provided } from './registry.js';
-import { call, defineFeature, h, model, setSnapshot, state, toast } from './core.js';
+import { call, defineFeature, giveFocusBack, h, model, setSnapshot, state, toast } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { openDialog } from './dialogs.js';
 
@@ -374,7 +374,11 @@ function renderDraftBar() {
   const draft = openDraft();
   wrapper.classList.toggle('in-draft', Boolean(draft));
   if (!draft) {
+    // The bar's own "Back to model" or "Apply" ends the draft: the focus they held goes to the
+    // canvas, which now shows the model, rather than to the page's body.
+    const held = !bar.hidden && bar.contains(document.activeElement);
     bar.hidden = true;
+    if (held) giveFocusBack(null);
     return;
   }
   const index = state.snap.draft;

@@ -4,7 +4,7 @@
 // button: where to start, and every key and mouse gesture.
 
 import { attach } from './registry.js';
-import { h, placeFloating, runCommand } from './core.js';
+import { giveFocusBack, h, openerOf, placeFloating, runCommand } from './core.js';
 import { hydrateIcons } from './logos.js';
 
 attach('help', { provides: { closePopovers, helpPopover, popover, shortcutsPopover } });
@@ -13,15 +13,21 @@ const POPOVER_FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled])
 
 // A small box under a button; opening one closes any other, and a press outside both closes it.
 // It is a dialog that takes the focus as it opens (its first control, or itself), so the keys
-// reach what it offers, and Esc closes it and gives the focus back to its button.
+// reach what it offers, and Esc closes it and gives the focus back to the control that opened
+// it: its button, or the menu button of the row that asked for it.
 export function popover(anchor, build, cls = '') {
+  const opener = openerOf() || anchor;
   for (const open of document.querySelectorAll('.popover')) open.remove();
   const box = h('div', { class: `popover${cls ? ` ${cls}` : ''}`, role: 'dialog', tabindex: '-1' });
+  box.opener = opener;
   const takeFocus = () => (box.querySelector(POPOVER_FOCUSABLE) || box).focus({ preventScroll: true });
   const refresh = () => {
     const focused = box.contains(document.activeElement);
     box.replaceChildren(...build(refresh).filter(Boolean));
     hydrateIcons(box);
+    // A list with nothing to focus in it (the keys and gestures) scrolls by the keys only when
+    // the box itself is a stop of the Tab order.
+    box.tabIndex = box.querySelector(POPOVER_FOCUSABLE) ? -1 : 0;
     const head = box.querySelector('.pop-head');
     if (head) box.setAttribute('aria-label', head.textContent.trim());
     if (box.isConnected && anchor) placeFloating(box, { anchor: anchor.getBoundingClientRect(), align: 'end' });
@@ -44,14 +50,20 @@ export function popover(anchor, build, cls = '') {
     event.stopPropagation();
     box.remove();
     document.removeEventListener('pointerdown', outside, true);
-    anchor?.focus({ preventScroll: true });
+    giveFocusBack(opener);
   });
   takeFocus();
   return box;
 }
 
+// A popover holding the focus gives it back as it closes, so what a row of it opens next (a
+// dialog) returns the focus there too, not to the page's body.
 export function closePopovers() {
-  for (const open of document.querySelectorAll('.popover')) open.remove();
+  for (const open of document.querySelectorAll('.popover')) {
+    const held = open.contains(document.activeElement);
+    open.remove();
+    if (held) giveFocusBack(open.opener);
+  }
 }
 
 function popoverRow(text, onclick) {
@@ -97,14 +109,15 @@ const SHORTCUT_GROUPS = Object.freeze([
       ['Ctrl + drag', 'Add a box of items'],
       ['Ctrl + A / Ctrl + Shift + A', 'Select all / none'],
       ['Ctrl + I', 'Invert the selection'],
-      ['Esc', 'Clear the selection'],
+      ['Esc', 'Close a menu, then clear the selection'],
     ],
   ],
   [
     'Keyboard',
     [
       ['Ctrl + K', 'Command palette: any command, view or element'],
-      ['Tab (on the canvas)', 'Next box (Shift: previous)'],
+      ['Arrows (on the canvas)', 'Next box that way'],
+      ['F2', 'Into the selection’s inspector and back'],
       ['C', 'Connect the selected box to…'],
       ['Menu key or Shift + F10', 'Options for the selection'],
       ['Ctrl + = / Ctrl + -', 'Bigger / smaller text'],
@@ -117,7 +130,7 @@ const SHORTCUT_GROUPS = Object.freeze([
       ['Ctrl + Z / Ctrl + Y', 'Undo / redo'],
       ['Ctrl + H', 'History'],
       ['Ctrl + C / V / D', 'Copy, paste, duplicate'],
-      ['Arrows (Shift)', 'Nudge 1 (5) grid steps'],
+      ['Alt + arrows (Shift)', 'Nudge 1 (5) grid steps (plain arrows after a click)'],
       ['G', 'Snap while dragging on / off'],
       ['Ctrl + G', 'Snap selection to grid'],
       ['Alt + drag', 'Place freely'],

@@ -1,8 +1,9 @@
 'use strict';
 
-// The canvas keyboard cursor and what it tells screen readers: Tab steps from box to box in
-// reading order while the canvas has the focus, the menu key opens the options of the box it is
-// on, and each step is spoken through the page's live region, as text only.
+// The canvas keyboard cursor and what it tells screen readers: the arrows step from box to box
+// while the canvas has the focus, F2 goes to the selection's inspector and back, the menu key
+// opens the options of the box it is on, and each step is spoken through the page's live
+// region, as text only.
 
 import { attach } from './registry.js';
 import {
@@ -60,17 +61,31 @@ function boxOnScreen(rect) {
   };
 }
 
-function cycleBox(back = false) {
+// The box an arrow key steps to from `at` (an index into `boxes`, or -1 with none selected): ←
+// and → go back and on in reading order, ↑ and ↓ to the row above or below, to the box whose
+// middle is nearest across; every way wraps around at the ends.
+function boxToward(boxes, at, key) {
+  const forward = key === 'ArrowRight' || key === 'ArrowDown';
+  if (at < 0) return forward ? 0 : boxes.length - 1;
+  if (key === 'ArrowLeft' || key === 'ArrowRight') return (at + (forward ? 1 : -1) + boxes.length) % boxes.length;
+  const rows = [...new Set(boxes.map((box) => box.row))];
+  const row = rows[(rows.indexOf(boxes[at].row) + (forward ? 1 : -1) + rows.length) % rows.length];
+  const middle = (box) => box.rect.x + box.rect.w / 2;
+  let best = -1;
+  boxes.forEach((box, index) => {
+    if (box.row !== row) return;
+    if (best < 0 || Math.abs(middle(box) - middle(boxes[at])) < Math.abs(middle(boxes[best]) - middle(boxes[at]))) best = index;
+  });
+  return best;
+}
+
+function stepToBox(key) {
   const boxes = boxesInReadingOrder();
   if (!boxes.length) {
     announce('This view has no boxes yet');
     return;
   }
-  const at = boxes.findIndex((box) => box.id === selectedId());
-  let next;
-  if (at < 0) next = back ? boxes.length - 1 : 0;
-  else next = (at + (back ? -1 : 1) + boxes.length) % boxes.length;
-  const box = boxes[next];
+  const box = boxes[boxToward(boxes, boxes.findIndex((candidate) => candidate.id === selectedId()), key)];
   select({ type: 'element', id: box.id });
   const screen = boxOnScreen(box.rect);
   const area = canvasRect();
@@ -101,39 +116,83 @@ function keyboardMenu() {
   requestAnimationFrame(focusFirstMenuItem);
 }
 
-// Tab steps from box to box while the canvas has the focus, so it takes a word to leave it: Esc
-// with nothing selected stops the stepping, and the next Tab goes on past the canvas, as
-// Shift+Tab then goes back before it.
+const ARROW_KEYS = new Set(['ArrowLeft', 'ArrowRight', 'ArrowUp', 'ArrowDown']);
+
+// Whether the last thing the user did was a key rather than a pointer press: the canvas reached
+// by the keys steps between boxes with the arrows, while a box picked with the pointer keeps the
+// arrows for moving it.
+let keysLast = false;
+
+function selectionName() {
+  const selection = state.selection;
+  if (selection?.type === 'element') return elementById(selection.id)?.name || '';
+  if (selection?.type === 'relationship') return 'the line';
+  return '';
+}
+
+// Where the inspector key lands: the selection's name (a line's label), else its first field,
+// else its first button.
+const INSPECTOR_FIRST = ['[data-field="name"]', '[data-field="label"]', ':is(input:not([type="hidden"]), textarea, select):not([disabled])', 'button:not([disabled])'];
+
+// The selection's inspector and back, on one key: from the canvas (or anywhere outside a field
+// and a dialog) to the inspector's first field, and from anywhere in the inspector back to the
+// canvas, where the arrows go on from the same box.
+function inspectorKey(event) {
+  if (event.key !== 'F2' || event.ctrlKey || event.metaKey || event.altKey || event.shiftKey) return;
+  if (document.getElementById('dialog')?.open) return;
+  const panel = document.getElementById('panel');
+  if (panel?.contains(document.activeElement)) {
+    event.preventDefault();
+    state.canvasTabbing = true;
+    canvas.focus({ preventScroll: true });
+    const element = elementById(selectedId());
+    announce(element ? `Back on the diagram, ${describeElement(element)}` : 'Back on the diagram');
+    return;
+  }
+  if (!state.selection) return;
+  const field = INSPECTOR_FIRST.map((selector) => document.querySelector(`#inspector ${selector}`)).find(Boolean);
+  if (!field) return;
+  event.preventDefault();
+  field.focus();
+  const name = selectionName();
+  announce(`Inspector${name ? ` of ${name}` : ''}. F2 goes back to the diagram.`);
+}
+
+// The canvas is one stop of the Tab order whatever is selected: Tab and Shift+Tab go on past
+// it, as they do past the view tabs, and the arrows step between its boxes.
 function setUpCanvasKeys() {
   if (!canvas) return;
   canvas.setAttribute('tabindex', '0');
+  canvas.setAttribute('aria-keyshortcuts', 'ArrowLeft ArrowRight ArrowUp ArrowDown F2');
+  window.addEventListener('keydown', () => (keysLast = true), true);
+  window.addEventListener('pointerdown', () => (keysLast = false), true);
+  canvas.addEventListener('pointerdown', () => (state.canvasTabbing = false));
   canvas.addEventListener('focus', () => {
-    state.canvasLeaving = false;
+    if (keysLast) state.canvasTabbing = true;
     const view = currentView();
     if (!view) return;
     announce(
-      `Diagram ${view.name}. Tab moves between boxes, arrows move the selected box, Enter opens it, C connects it, the menu key shows its options. Escape with nothing selected, then Tab, leaves the diagram.`,
+      `Diagram ${view.name}. Arrow keys move between boxes, Alt with an arrow moves the selected box, Enter opens it, F2 goes to its inspector and back, C connects it, the menu key shows its options.`,
     );
   });
   canvas.addEventListener('blur', () => {
     state.canvasTabbing = false;
-    state.canvasLeaving = false;
   });
   canvas.addEventListener('keydown', (event) => {
-    if (event.key === 'Tab' && !event.ctrlKey && !event.altKey && state.viewId) {
-      if (state.canvasLeaving && !state.selection) return;
-      if (event.shiftKey && !state.selection && !state.canvasTabbing) return;
+    if (!ARROW_KEYS.has(event.key) || event.ctrlKey || event.metaKey || !state.viewId) return;
+    if (event.altKey) {
+      // Alt with an arrow is the browser's back and forward: here it moves the box (the key
+      // handler's nudge), never the page.
       event.preventDefault();
-      state.canvasTabbing = true;
-      cycleBox(event.shiftKey);
       return;
     }
-    if (event.key === 'Escape' && !state.selection && !state.canvasLeaving) {
-      state.canvasTabbing = false;
-      state.canvasLeaving = true;
-      announce('Tab leaves the diagram, Shift+Tab goes back before it.');
-    }
+    if (!state.canvasTabbing && state.selection) return;
+    event.preventDefault();
+    event.stopPropagation();
+    state.canvasTabbing = true;
+    stepToBox(event.key);
   });
+  document.addEventListener('keydown', inspectorKey);
   document.getElementById('skip-to-diagram')?.addEventListener('click', (event) => {
     event.preventDefault();
     canvas.focus();
@@ -144,9 +203,8 @@ setUpCanvasKeys();
 
 defineFeature('keyboard-cursor', {
   keys: {
+    // True while the arrows on the canvas step between boxes rather than move the selected one.
     canvasTabbing: false,
-    // Set by Esc with nothing selected: the next Tab leaves the canvas instead of stepping.
-    canvasLeaving: false,
   },
   commands: { announce },
 });

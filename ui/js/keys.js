@@ -8,8 +8,8 @@
 
 import { attach, pageFunction } from './registry.js';
 import {
-  apply, applyBatch, currentView, defineFeature, gridStep, hideHighlight, render, runCommand, select,
-  selectedElementIds, state,
+  apply, applyBatch, currentView, defineFeature, giveFocusBack, gridStep, hideHighlight, openerOf, render,
+  runCommand, select, selectedElementIds, state,
 } from './core.js';
 import { invertSelection, selectionOfIds } from './render.js';
 import { applyCamera } from './camera.js';
@@ -104,17 +104,30 @@ function closeTracePanel() {
   return undefined;
 }
 
-// Open menus and popovers close, as a click elsewhere would close them; then the first that
-// applies: a playing flow stops, the trace panel closes, the highlight clears, the selection
-// empties.
+// Open menus and popovers close, as a click elsewhere would close them, and that is all the
+// key does then: the selection they were about stays for the next press. Otherwise the first
+// that applies: a playing flow stops, the trace panel closes, the highlight clears, the
+// selection empties.
 function escapeStep() {
+  const open = document.querySelector('.ctx-menu, .file-drop.show, .popover');
   runCommand('hide-context-menu');
   closeMenus();
   closePopovers();
+  if (open) return undefined;
   if (state.flowPlay && pageFunction('stopFlow')) return pageFunction('stopFlow')();
   if (tracePanelOpen()) return closeTracePanel();
   if (state.highlight) return clearHighlightNow();
   return select(null);
+}
+
+// What Ctrl+F found the search from; Esc there goes back to it (the canvas when the search was
+// clicked into, or that control has gone).
+let searchOpener = null;
+
+function leaveSearch() {
+  const back = searchOpener;
+  searchOpener = null;
+  giveFocusBack(back);
 }
 
 function startSpacePan() {
@@ -166,6 +179,7 @@ const KEY_ROWS = Object.freeze([
       // Nothing outside a modal dialog can take the focus, so finding closes it first.
       if (keys.dialog) document.getElementById('dialog').close();
       const search = document.getElementById('search');
+      if (search && document.activeElement !== search) searchOpener = openerOf();
       search?.focus();
       search?.select();
     },
@@ -180,7 +194,7 @@ const KEY_ROWS = Object.freeze([
     row: 9,
     when: (event, keys) => keys.dialog || (keys.typing && !(keys.ctrl && (keys.key === 'z' || keys.key === 'y') && !hasOwnUndo(event.target))),
     act: (event) => {
-      if (event.key === 'Escape' && event.target?.id === 'search') event.target.blur();
+      if (event.key === 'Escape' && event.target?.id === 'search') leaveSearch();
     },
   },
   { row: 10, when: (event, keys) => keys.ctrl && keys.key === 'z', act: (event) => runCommand(event.shiftKey ? 'redo' : 'undo') },
@@ -286,9 +300,30 @@ function onKeyUp(event) {
   event.preventDefault();
 }
 
+// A narrow toolbar leaves the find box too short for its example ("Find e"): it shows the
+// short one then, measured in the box's own font whenever the box changes size.
+let placeholderPen = null;
+function fitPlaceholder(input, short) {
+  const long = input.placeholder;
+  if (typeof ResizeObserver !== 'function') return;
+  new ResizeObserver(() => {
+    placeholderPen ||= document.createElement('canvas').getContext('2d');
+    if (!placeholderPen) return;
+    placeholderPen.font = getComputedStyle(input).font;
+    input.placeholder = input.clientWidth > 0 && placeholderPen.measureText(long).width > input.clientWidth ? short : long;
+  }).observe(input);
+}
+
 function wireSearchBox() {
   const search = document.getElementById('search');
   if (!search) return;
+  fitPlaceholder(search, 'Find…');
+  for (const id of ['palette-search', 'logo-search', 'template-search']) {
+    const field = document.getElementById(id);
+    if (field) fitPlaceholder(field, 'Search…');
+  }
+  const filter = document.getElementById('model-search');
+  if (filter) fitPlaceholder(filter, 'Filter…');
   const results = document.getElementById('search-results');
   const hideLater = () =>
     setTimeout(() => {
@@ -298,7 +333,10 @@ function wireSearchBox() {
   // Tab may take the keyboard on into a long list of results to scroll it; the list hides once
   // the focus has left both.
   search.addEventListener('blur', (event) => {
-    if (!results?.contains(event.relatedTarget)) hideLater();
+    if (!results?.contains(event.relatedTarget)) {
+      searchOpener = null;
+      hideLater();
+    }
   });
   results?.addEventListener('focusout', (event) => {
     if (event.relatedTarget !== search && !results.contains(event.relatedTarget)) hideLater();

@@ -5,7 +5,7 @@
 // one record kept in local storage on this computer, so the window opens as it was left.
 
 import { attach } from './registry.js';
-import { currentView, defineFeature, h, model } from './core.js';
+import { currentView, defineFeature, h, model, pageZoom } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { renderPalette } from './render.js';
 import { applyCamera, camera, checkLost } from './camera.js';
@@ -80,12 +80,30 @@ function issuesMaximum() {
   return (panel ? panel.getBoundingClientRect().height : 0) - ISSUES_ROOM;
 }
 
+// In a narrow window or at a large text size the side panes give way to the canvas: when they
+// would leave it less than this many of the page's pixels they are narrowed alike, each down to
+// its floor. The stored widths wait for a wider window.
+const CANVAS_LEAST = 400;
+const PANE_FLOORS = Object.freeze({ left: 120, right: 160 });
+
+function shownWidths() {
+  const open = (paneLayout.leftCollapsed ? 0 : paneLayout.left) + (paneLayout.rightCollapsed ? 0 : paneLayout.right);
+  const room = Math.max(0, window.innerWidth / pageZoom() - CANVAS_LEAST);
+  if (open <= room) return { left: paneLayout.left, right: paneLayout.right };
+  const share = room / open;
+  return {
+    left: Math.max(PANE_FLOORS.left, Math.round(paneLayout.left * share)),
+    right: Math.max(PANE_FLOORS.right, Math.round(paneLayout.right * share)),
+  };
+}
+
 function applyLayout() {
   const before = canvasLeftEdge();
   const sidebar = document.getElementById('sidebar');
   const panel = document.getElementById('panel');
-  if (sidebar) sidebar.style.width = `${paneLayout.left}px`;
-  if (panel) panel.style.width = `${paneLayout.right}px`;
+  const shown = shownWidths();
+  if (sidebar) sidebar.style.width = `${shown.left}px`;
+  if (panel) panel.style.width = `${shown.right}px`;
   document.body.classList.toggle('left-collapsed', Boolean(paneLayout.leftCollapsed));
   document.body.classList.toggle('right-collapsed', Boolean(paneLayout.rightCollapsed));
   const issues = document.getElementById('issues');
@@ -184,7 +202,10 @@ function initPanes() {
     applyLayout();
     saveLayout();
   });
-  window.addEventListener('resize', () => checkLost());
+  window.addEventListener('resize', () => {
+    applyLayout();
+    checkLost();
+  });
 }
 
 // The label a section is remembered by: its heading's first text. The group of kinds suited to

@@ -132,7 +132,7 @@ function renderTabs() {
   });
   // No tab is the stop while no view is open: the first one is.
   if (tabs.length && !tabs.some((tab) => tab.tabIndex === 0)) tabs[0].tabIndex = 0;
-  const list = h('div', { class: 'view-tablist', role: 'tablist', 'aria-label': 'Views', onkeydown: onTabKey }, tabs);
+  const list = h('div', { class: 'view-tablist', role: 'tablist', 'aria-label': 'Views', onkeydown: onTabKey, oncontextmenu: onTabMenu }, tabs);
   const add = h(
     'button',
     { class: 'tab-add', type: 'button', onclick: () => runCommand('new-view') },
@@ -160,9 +160,33 @@ function showActiveTab(strip) {
   else if (right > strip.scrollLeft + strip.clientWidth) strip.scrollLeft = right - strip.clientWidth + 8;
 }
 
+// The view's own menu under its tab, from the menu key, Shift+F10 or a right click; opened by
+// the keys it takes the focus, and Esc gives it back to the tab.
+function openViewMenu(tab, { focus }) {
+  const rect = tab.getBoundingClientRect();
+  runCommand('view-menu', rect.left, rect.bottom + 2, tab.dataset.id);
+  // The menu is there as the command returns: focused at once, so a key pressed right after
+  // the menu key moves through its rows.
+  if (focus) document.querySelector('.ctx-menu [role="menuitem"]')?.focus();
+}
+
+function onTabMenu(event) {
+  const tab = event.target.closest?.('.diagram-tab');
+  if (!tab) return;
+  event.preventDefault();
+  openViewMenu(tab, { focus: false });
+}
+
 function onTabKey(event) {
   const tab = event.target.closest?.('.diagram-tab');
-  if (!tab || event.ctrlKey || event.metaKey || event.altKey) return;
+  if (!tab || event.ctrlKey || event.metaKey) return;
+  if (event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10')) {
+    event.preventDefault();
+    event.stopPropagation();
+    openViewMenu(tab, { focus: true });
+    return;
+  }
+  if (event.altKey) return;
   const tabs = [...event.currentTarget.querySelectorAll('.diagram-tab')];
   const at = tabs.indexOf(tab);
   let next = null;

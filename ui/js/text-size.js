@@ -5,7 +5,7 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { call, defineFeature, h, render, state, toast } from './core.js';
+import { call, defineFeature, h, render, runCommand, state, toast } from './core.js';
 import { checkLost } from './camera.js';
 import { announce } from './keyboard-cursor.js';
 
@@ -33,6 +33,8 @@ async function setTextSize(size) {
   announce(`Text size ${stored} points`);
   toast(sizeText(stored));
   requestAnimationFrame(() => {
+    // The side panes narrow or widen to the new size's room before the canvas is measured.
+    runCommand('apply-pane-layout');
     checkLost();
     render();
   });
@@ -118,6 +120,8 @@ async function readTextSize() {
   if (before === textSizeSettings) {
     state.textSize = size;
     zoomForTextSize(size);
+    // A stored large size narrows the side panes as a change to it does.
+    if (size !== DEFAULT_TEXT_SIZE) runCommand('apply-pane-layout');
   }
 }
 

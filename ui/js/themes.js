@@ -232,7 +232,7 @@ function applyColors(theme, paletteId) {
 // otherwise force a style pass over the whole page on the next read, dozens per theme change.
 function applyReadability() {
   const names = ['--panel-bg', '--canvas-bg', '--bg', '--sidebar-bg', '--text', '--sidebar-heading', '--text-2', '--text-3', '--sidebar-text'];
-  for (const token of TOKENS) names.push(`--${token}`, `--${token}-bg`);
+  for (const token of TOKENS) names.push(`--${token}`, `--${token}-bg`, `--${token}-dark`);
   const read = new Map(names.map((name) => [name, bodyValue(name)]));
   const value = (name) => read.get(name);
   const panel = value('--panel-bg');
@@ -242,12 +242,15 @@ function applyReadability() {
   const text = value('--text');
   const heading = value('--sidebar-heading');
 
+  const tints = TOKENS.map((token) => value(`--${token}-bg`));
   const pill = mix(sidebar, '#ffffff', 0.12);
   const blue = value('--blue');
   const tab = mix(sidebar, blue, 0.2);
   const writes = [
-    ['--text-2', readable(value('--text-2'), [panel, canvasColor, page], text)],
-    ['--text-3', readable(value('--text-3'), [panel, canvasColor, page], text)],
+    // The quieter texts read on the tints too: a chosen row, a selected column's card and a
+    // finding's band put them on one.
+    ['--text-2', readable(value('--text-2'), [panel, canvasColor, page, ...tints], text)],
+    ['--text-3', readable(value('--text-3'), [panel, canvasColor, page, ...tints], text)],
     ['--sidebar-text', readable(value('--sidebar-text'), [sidebar, pill], heading)],
     ['--sidebar-muted', readable(mix(heading, sidebar, 0.5), [sidebar, pill], heading)],
     ['--sidebar-faint', readable(mix(heading, sidebar, 0.6), [sidebar, pill], heading)],
@@ -255,6 +258,15 @@ function applyReadability() {
   ];
   for (const token of TOKENS) {
     writes.push([`--${token}-text`, readable(value(`--${token}`), [panel, canvasColor, value(`--${token}-bg`)], text)]);
+    // A fill under white words (a primary button, a count badge): the colour darkened until
+    // the words read on it.
+    writes.push([`--${token}-fill`, readable(value(`--${token}`), ['#ffffff'], '#000000')]);
+    // The strong words on the token's tint (a badge, a chip): a light colour style's tint and
+    // a dark theme's text can meet too near.
+    const dark = value(`--${token}-dark`);
+    // The style sheet gives indigo no strong shade; only one a colour style set is made readable.
+    if (token === 'indigo' && dark === '#000000') continue;
+    writes.push([`--${token}-dark`, readable(dark, [value(`--${token}-bg`)], text)]);
   }
   for (const [name, color] of writes) setBodyVar(name, color);
 }

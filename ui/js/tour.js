@@ -12,8 +12,8 @@
 
 import { attach, pageFunction } from './registry.js';
 import {
-  apply, call, currentView, defineFeature, elementById, h, model, pageZoom, runCommand, select, setSnapshot,
-  state, toast,
+  apply, call, currentView, defineFeature, elementById, giveFocusBack, h, model, openerOf, pageZoom,
+  runCommand, select, setSnapshot, state, toast,
 } from './core.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
@@ -34,7 +34,7 @@ const TOUR_TASK_OPEN = 'Your turn: do it on screen, or use Show me.';
 const SAMPLE_USE = { 'hr-vault': 'Opens the HR data vault example', code: 'Opens the code example' };
 const SAMPLE_NAMES = { 'hr-vault': 'The HR data vault example', code: 'The code example' };
 
-const tourRun = { tutorial: null, step: 0, timer: null, memo: null, ring: null, tip: null, done: false, generation: 0 };
+const tourRun = { tutorial: null, step: 0, timer: null, memo: null, ring: null, tip: null, done: false, generation: 0, opener: null };
 // Examples the back end refused to load in this session: their tutorials are disabled.
 const missingSamples = new Map();
 
@@ -578,7 +578,10 @@ function removeTourParts() {
 function endTutorial(finished) {
   const tutorial = tourRun.tutorial;
   stopTourTimer();
+  // The tip held the focus: it goes back to where the tutorial was started from.
+  const held = Boolean(tourRun.tip?.contains(document.activeElement)) || document.activeElement === document.body;
   removeTourParts();
+  if (held) giveFocusBack(tourRun.opener);
   tidyScreen();
   tourRun.tutorial = null;
   tourRun.generation += 1;
@@ -619,6 +622,7 @@ async function startTutorial(id) {
     if (first) switchView(first.id);
   }
   tourRun.tutorial = tutorial;
+  tourRun.opener = openerOf();
   tourRun.memo = { views: (model()?.views || []).map((view) => view.id) };
   tourRun.generation += 1;
   showStep(0);
@@ -674,7 +678,20 @@ async function showStep(at) {
       : null;
   const tip = h(
     'div',
-    { class: 'tour-tip', role: 'dialog', 'aria-labelledby': titleId },
+    {
+      class: 'tour-tip',
+      role: 'dialog',
+      'aria-labelledby': titleId,
+      tabindex: '-1',
+      // Esc in the tip ends the tutorial, and goes no further: it must not also drop the
+      // selection a step has just made.
+      onkeydown: (event) => {
+        if (event.key !== 'Escape') return;
+        event.preventDefault();
+        event.stopPropagation();
+        endTutorial(false);
+      },
+    },
     h('div', { class: 'tour-count' }, `${tutorial.title} · ${at + 1} of ${tutorial.steps.length}`),
     h('b', { id: titleId }, step.title),
     h('p', {}, step.text),
@@ -691,8 +708,14 @@ async function showStep(at) {
   );
   tip.parts = { task, next, showMe, done: taskDone };
   tourRun.ring = h('div', { class: 'tour-ring', 'aria-hidden': 'true' });
+  // The focus goes to the tip's next button (the tip itself is a dialog named by its step) at
+  // the first step, and at a later one when it fell with the last tip; a user busy with the
+  // step's task elsewhere keeps it there.
+  const takeFocus = at === 0 || !document.activeElement || document.activeElement === document.body;
   tourRun.tip = tip;
   placeTour(step);
+  if (takeFocus) next.focus({ preventScroll: true });
+  tourRunPage('announce', `${tutorial.title}, step ${at + 1} of ${tutorial.steps.length}: ${step.title}. ${step.text}`);
   tourRun.timer = setInterval(() => checkStep(generation), TOUR_CHECK_MS);
 }
 

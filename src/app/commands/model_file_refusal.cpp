@@ -15,9 +15,13 @@ constexpr std::string_view kOpenInstead = "open a model saved by Ruvek (a .quav.
 // What a browser puts for each byte that is no UTF-8 when it reads a file as text.
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// Where a file that is not a model goes in instead.
+enum class Remedy { open, diagram, data_model, mermaid };
+
 struct Signature {
     std::string_view starts;
     std::string_view what;
+    Remedy remedy = Remedy::open;
 };
 
 // Files people pick by mistake, by their first bytes. An image's first byte 0x89 or 0xFF reads
@@ -31,29 +35,81 @@ constexpr std::array kSignatures{
     Signature{"RIFF", "a WebP image"},
     Signature{"%PDF-", "a PDF document"},
     Signature{"PK\x03\x04", "a zip package (a Word, Excel, PowerPoint or Visio file, say)"},
-    Signature{"<mxfile", "a draw.io diagram"},
+    Signature{"<mxfile", "a draw.io diagram", Remedy::diagram},
     Signature{"<svg", "an SVG image"},
     Signature{"<!DOCTYPE html", "a web page"},
     Signature{"<!doctype html", "a web page"},
     Signature{"<html", "a web page"},
     Signature{"<?xml", "an XML file"},
-    Signature{"@startuml", "a PlantUML diagram"},
-    Signature{"workspace", "a Structurizr workspace"},
+    Signature{"@startuml", "a PlantUML diagram", Remedy::diagram},
+    Signature{"workspace", "a Structurizr workspace", Remedy::diagram},
 };
 
-std::optional<std::string_view> known_kind(std::string_view text) {
+// Text files the imports read, by their first word in any case: each goes in through its
+// import rather than Open.
+constexpr std::array kTextSignatures{
+    Signature{"---", "a YAML file", Remedy::data_model},
+    Signature{"version:", "a YAML file", Remedy::data_model},
+    Signature{"models:", "a YAML file", Remedy::data_model},
+    Signature{"sources:", "a YAML file", Remedy::data_model},
+    Signature{"create ", "an SQL script", Remedy::data_model},
+    Signature{"alter ", "an SQL script", Remedy::data_model},
+    Signature{"insert ", "an SQL script", Remedy::data_model},
+    Signature{"drop ", "an SQL script", Remedy::data_model},
+    Signature{"set ", "an SQL script", Remedy::data_model},
+    Signature{"use ", "an SQL script", Remedy::data_model},
+    Signature{"--", "an SQL script", Remedy::data_model},
+    Signature{"/*", "an SQL script", Remedy::data_model},
+    Signature{"table ", "a DBML schema", Remedy::data_model},
+    Signature{"project ", "a DBML schema", Remedy::data_model},
+    Signature{"enum ", "a DBML schema", Remedy::data_model},
+    Signature{"ref:", "a DBML schema", Remedy::data_model},
+    Signature{"import ", "a Python file", Remedy::data_model},
+    Signature{"from ", "a Python file", Remedy::data_model},
+    Signature{"class ", "a Python file", Remedy::data_model},
+    Signature{"erdiagram", "a Mermaid diagram", Remedy::mermaid},
+    Signature{"flowchart", "a Mermaid diagram", Remedy::mermaid},
+    Signature{"graph ", "a Mermaid diagram", Remedy::mermaid},
+    Signature{"classdiagram", "a Mermaid diagram", Remedy::mermaid},
+    Signature{"%%", "a Mermaid diagram", Remedy::mermaid},
+};
+
+bool starts_without_case(std::string_view text, std::string_view start) {
+    if (text.size() < start.size()) return false;
+    for (std::size_t i = 0; i < start.size(); ++i) {
+        const char c = text[i];
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != start[i]) return false;
+    }
+    return true;
+}
+
+std::optional<Signature> known_kind(std::string_view text) {
     for (const Signature& signature : kSignatures)
-        if (text.starts_with(signature.starts)) return signature.what;
+        if (text.starts_with(signature.starts)) return signature;
     if (text.find('\0') != std::string_view::npos || text.find(kReplacement) != std::string_view::npos)
-        return "a binary file, not text";
+        return Signature{"", "a binary file, not text"};
+    if (text.starts_with('{') || text.starts_with('[')) return std::nullopt;
+    for (const Signature& signature : kTextSignatures)
+        if (starts_without_case(text, signature.starts)) return signature;
+    // A first line of fields between commas is a table's header.
+    const std::string_view first_line = text.substr(0, text.find('\n'));
+    if (first_line.find(',') != std::string_view::npos) return Signature{"", "a CSV table", Remedy::data_model};
     return std::nullopt;
 }
 
-// Another tool's diagram goes in through the diagram import rather than Open.
-std::string_view remedy_for(std::string_view what) {
-    if (what.ends_with("diagram") || what.ends_with("workspace"))
-        return "bring it in with File \u25B8 Import \u25B8 Diagram, or open a model saved by Ruvek (a .quav.json file)";
-    return kOpenInstead;
+std::string remedy_for(Remedy remedy) {
+    switch (remedy) {
+    case Remedy::diagram:
+        return fmt::format("bring it in with File \u25B8 Import \u25B8 Diagram, or {}", kOpenInstead);
+    case Remedy::data_model:
+        return fmt::format("bring it in with File \u25B8 Import \u25B8 Data model, or {}", kOpenInstead);
+    case Remedy::mermaid:
+        return fmt::format("bring it in with File \u25B8 Import \u25B8 Mermaid diagram, or {}", kOpenInstead);
+    case Remedy::open:
+        break;
+    }
+    return std::string(kOpenInstead);
 }
 
 } // namespace
@@ -62,8 +118,8 @@ std::string model_file_refusal(std::string_view head, const core::model::CoreErr
     if (error.kind != core::model::CoreError::Kind::Json) return core::model::fmt_core_error(error);
     const std::string_view text = base::trim_white_space(head);
     if (text.empty()) return fmt::format("this file is empty: there is no model in it; {}", kOpenInstead);
-    if (const auto what = known_kind(text))
-        return fmt::format("this is not a Ruvek model: it is {}; {}", *what, remedy_for(*what));
+    if (const auto kind = known_kind(text))
+        return fmt::format("this is not a Ruvek model: it is {}; {}", kind->what, remedy_for(kind->remedy));
     const std::string_view detail = error.detail;
     // A file of a one-byte encoding (Latin-1, Windows-1252) is whole, only not UTF-8: no recovery
     // copy holds it better. The head may end inside a character, so only a fault before its

@@ -17,6 +17,7 @@ TEST(ModelFileRefusal, SaysWhatTheFileIsWhereItBrokeAndWhatToOpen) {
         std::string message;
     };
     const std::string open = "open a model saved by Ruvek (a .quav.json file)";
+    const std::string data_model = "bring it in with File \u25B8 Import \u25B8 Data model, or " + open;
     const Case cases[] = {
         {"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "this is not a Ruvek model: it is a PNG image; " + open},
         // The same image as a browser reads a file into text.
@@ -26,7 +27,18 @@ TEST(ModelFileRefusal, SaysWhatTheFileIsWhereItBrokeAndWhatToOpen) {
          "this is not a Ruvek model: it is a draw.io diagram; bring it in with File \u25B8 Import \u25B8 Diagram, or "
          "open a model saved by Ruvek (a .quav.json file)"},
         {"  \n", "this file is empty: there is no model in it; " + open},
-        {"name,kind\nx,table\n", "this is not a Ruvek model: it is not JSON (expected ident at line 1 column 2); " + open},
+        {"nothing to see here\n", "this is not a Ruvek model: it is not JSON (expected ident at line 1 column 2); " + open},
+        // What the imports read goes in through them, whatever the case of its first word.
+        {"name,kind\nx,table\n", "this is not a Ruvek model: it is a CSV table; " + data_model},
+        {"CREATE TABLE orders (id int);\n", "this is not a Ruvek model: it is an SQL script; " + data_model},
+        {"create table orders (id int);\n", "this is not a Ruvek model: it is an SQL script; " + data_model},
+        {"-- orders\nCREATE TABLE orders (id int);", "this is not a Ruvek model: it is an SQL script; " + data_model},
+        {"Table orders {\n  id int [pk]\n}", "this is not a Ruvek model: it is a DBML schema; " + data_model},
+        {"version: 2\nmodels:\n  - name: orders\n", "this is not a Ruvek model: it is a YAML file; " + data_model},
+        {"from django.db import models\n", "this is not a Ruvek model: it is a Python file; " + data_model},
+        {"erDiagram\n  ORDER ||--o{ LINE : has\n",
+         "this is not a Ruvek model: it is a Mermaid diagram; bring it in with File \u25B8 Import \u25B8 Mermaid diagram, "
+         "or " + open},
         {R"({"format_version": 1, "name": "Cut", "elements": [{"id": "a")",
          "this model file is cut short (EOF while parsing an object at line 1 column 60): it was not written to the "
          "end; open the recovery copy or an earlier save"},

@@ -171,22 +171,48 @@
     }
   }
 
+  // Each asset's searched texts lower-cased once, and its list button made once: a keystroke
+  // then reads one text per asset and shows or hides the buttons that changed, where it used to
+  // lower-case every column's texts and build the whole list again.
+  let assetIndex = null;
+  const assetButtons = new Map();
+  let detailShown;
+
+  function assetButton(asset) {
+    const failed = (asset.facts || {})['health.status'] === 'failed';
+    const button = el('button', { 'aria-current': 'false', onclick: () => { state.asset = asset.id; render(); } },
+      failed ? el('span', { class: 'dot' }) : null, asset.name,
+      el('small', { text: [asset.kind, asset.path].filter(Boolean).join(' · ') }));
+    assetButtons.set(asset, button);
+    return button;
+  }
+
   function renderCatalog() {
-    const shown = DICT.assets.filter((asset) => matches(assetTexts(asset)));
+    // One text per asset, its parts apart by a character no search box holds, so a query never
+    // matches across two of them.
+    if (!assetIndex) assetIndex = new Map(DICT.assets.map((asset) => [asset, assetTexts(asset).map((text) => String(text || '').toLowerCase()).join('\n')]));
+    const q = needle();
+    const shown = q ? DICT.assets.filter((asset) => assetIndex.get(asset).includes(q)) : DICT.assets;
     if (shown.length && !shown.some((asset) => asset.id === state.asset)) state.asset = shown[0].id;
     const list = $('asset-list');
-    list.replaceChildren();
-    for (const asset of shown) {
-      const failed = (asset.facts || {})['health.status'] === 'failed';
-      list.append(el('button', { 'aria-current': String(asset.id === state.asset), onclick: () => { state.asset = asset.id; render(); } },
-        failed ? el('span', { class: 'dot' }) : null, asset.name,
-        el('small', { text: [asset.kind, asset.path].filter(Boolean).join(' · ') })));
+    if (!assetButtons.size) list.replaceChildren(...DICT.assets.map(assetButton));
+    const visible = new Set(shown);
+    for (const [asset, button] of assetButtons) {
+      const hide = !visible.has(asset);
+      if (button.hidden !== hide) button.hidden = hide;
+      const current = String(asset.id === state.asset);
+      if (button.getAttribute('aria-current') !== current) button.setAttribute('aria-current', current);
     }
-    if (!shown.length) {
+    // The detail is drawn again only when it shows something else: a letter that keeps the
+    // same asset chosen leaves it, and the long list beside it, as laid out.
+    const detail = shown.length ? shown.find((asset) => asset.id === state.asset) : null;
+    if (detail === detailShown && $('asset').childElementCount) return;
+    detailShown = detail;
+    if (!detail) {
       $('asset').replaceChildren(el('p', { class: 'muted', text: 'Nothing matches your search.' }));
       return;
     }
-    assetDetail(shown.find((asset) => asset.id === state.asset));
+    assetDetail(detail);
   }
 
   function renderGlossary() {

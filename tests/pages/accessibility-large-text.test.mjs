@@ -1,0 +1,23 @@
+// axe-core's WCAG 2 A and AA rules over every part of the window of the light theme's check, at
+// the largest text size in a small window (1000 × 620), reached with the text size keys.
+import { testEveryRow } from './accessibility-rows.mjs';
+
+testEveryRow({
+  name: 'at 24 pt in 1000 × 620',
+  viewport: { width: 1000, height: 620 },
+  prepare: async (page) => {
+    for (let guard = 0; guard < 12; guard += 1) {
+      const size = await page.evaluate(() => state.textSize);
+      if (size >= 24) {
+        // The diagram fitted again to the smaller canvas, so a box can be clicked.
+        await page.locator('#canvas').focus();
+        await page.keyboard.press('f');
+        await page.waitForTimeout(600);
+        return;
+      }
+      await page.keyboard.press('Control+Equal');
+      await page.waitForFunction((before) => state.textSize !== before, size);
+    }
+    throw new Error('the text size never reached 24 pt');
+  },
+});
