@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace quav::core::interchange {
@@ -195,7 +196,8 @@ private:
         return name;
     }
 
-    static std::vector<std::string> arguments(std::string_view text) {
+    // `tags` receives the value of a named $tags argument, the macros' own way to tag.
+    static std::vector<std::string> arguments(std::string_view text, std::string* tags = nullptr) {
         std::vector<std::string> raw;
         std::string current;
         bool quoted = false;
@@ -219,7 +221,11 @@ private:
         for (std::size_t i = 0; i < raw.size(); ++i) {
             std::string argument(trim(raw[i]));
             if (i + 1 == raw.size() && argument.empty()) break;
-            if (argument.starts_with('$')) continue;
+            if (argument.starts_with('$')) {
+                if (tags && argument.starts_with("$tags="))
+                    *tags = std::string(trim(std::string_view(argument).substr(6)));
+                continue;
+            }
             replace_all(argument, "\\n", " ");
             result.push_back(std::move(argument));
         }
@@ -269,6 +275,8 @@ private:
         bool brace = closed && statement.substr(close + 1).find('{') != std::string_view::npos;
         if (name->starts_with("Rel") || *name == "BiRel" || name->starts_with("BiRel_")) {
             auto args = arguments(argument_text);
+            // Mermaid's dynamic diagrams number each step first.
+            if (*name == "RelIndex" && !args.empty()) args.erase(args.begin());
             if (args.size() < 2) return true;
             std::string source = endpoint(args[0]);
             std::string target = endpoint(args[1]);
@@ -287,7 +295,8 @@ private:
         replace_all(base, "_Ext", "");
         auto kind = element_macro(base);
         if (!kind) return false;
-        auto args = arguments(argument_text);
+        std::string tags;
+        auto args = arguments(argument_text, &tags);
         std::string alias = args.empty() ? std::string() : args[0];
         std::string label = args.size() > 1 ? args[1] : alias;
         std::optional<std::string> technology;
@@ -304,14 +313,32 @@ private:
         }
         // Where a kind has no macro of its own, our export writes its label as the type of a
         // Container or a Boundary: read back, it is the kind again and no technology.
+        // The label comes first and the technology after a colon when the element has both.
         ElementKind made = kind->kind;
-        if ((base == "Container" || base == "Boundary") && technology)
-            if (auto named = element_kind_from_label(*technology)) {
+        bool typed = base.starts_with("Container") || base.starts_with("Component") || base == "Boundary" ||
+                     base.starts_with("Deployment_Node");
+        if (typed && technology) {
+            std::string_view type = *technology;
+            std::size_t colon = type.find(": ");
+            if (auto named = element_kind_from_label(type)) {
                 made = *named;
                 technology = std::string();
+            } else if (colon != std::string_view::npos) {
+                if (auto prefixed = element_kind_from_label(type.substr(0, colon))) {
+                    made = *prefixed;
+                    technology = std::string(type.substr(colon + 2));
+                }
             }
+        }
         std::string id = add_element(alias, label, made, external, kind->container);
         ImportedElement& element = elements[first_index_.at(id)];
+        for (std::size_t at = 0; at < tags.size();) {
+            std::size_t plus = std::min(tags.find('+', at), tags.size());
+            std::string tag(trim(std::string_view(tags).substr(at, plus - at)));
+            if (!tag.empty() && std::ranges::find(element.tags, tag) == element.tags.end())
+                element.tags.push_back(std::move(tag));
+            at = plus + 1;
+        }
         if (technology) element.technology = std::move(*technology);
         if (description) element.description = std::move(*description);
         if (brace) open_.push_back(std::move(id));

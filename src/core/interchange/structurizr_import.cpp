@@ -5,6 +5,9 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+#include <set>
+
 namespace quav::core::interchange {
 
 namespace {
@@ -64,6 +67,54 @@ bool includes_wildcard(const DslView& view) {
     for (const auto& token : view.includes)
         if (token == "*") return true;
     return false;
+}
+
+// The element and its owners, nearest first; groups are passed, as they own nothing.
+std::vector<std::string> owner_chain(const ParentMap& parents, const IdTextSet& groups, const std::string& id) {
+    std::vector<std::string> chain{id};
+    for (std::size_t steps = 0; steps <= parents.size(); ++steps) {
+        auto owner = owner_of(parents, groups, chain.back());
+        if (!owner || std::ranges::find(chain, *owner) != chain.end()) break;
+        chain.push_back(std::move(*owner));
+    }
+    return chain;
+}
+
+// Structurizr's default strategy: a relationship implies one between every pair of the ends'
+// owners (an end itself included) that are not nested in one another, unless the pair is
+// related already in that direction. Without them a context view drawn from
+// `customer -> bank.webApp` shows Customer and the bank with no line between them.
+std::vector<ImportedRelationship> implied_relationships(const std::vector<ImportedRelationship>& declared,
+                                                        const ParentMap& parents, const IdTextSet& groups) {
+    std::set<std::pair<std::string, std::string>> related;
+    for (const auto& relationship : declared) related.emplace(relationship.source, relationship.target);
+    std::vector<ImportedRelationship> implied;
+    for (const auto& relationship : declared) {
+        if (relationship.source == relationship.target) continue;
+        auto sources = owner_chain(parents, groups, relationship.source);
+        auto targets = owner_chain(parents, groups, relationship.target);
+        for (const auto& source : sources) {
+            // An owner of both ends holds the relationship inside itself.
+            if (std::ranges::find(targets, source) != targets.end()) break;
+            for (const auto& target : targets) {
+                if (std::ranges::find(sources, target) != sources.end()) break;
+                if (!related.emplace(source, target).second) continue;
+                ImportedRelationship line = relationship;
+                line.source = source;
+                line.target = target;
+                line.implied = true;
+                implied.push_back(std::move(line));
+            }
+        }
+    }
+    return implied;
+}
+
+// The view's keyword as the DSL spells it.
+std::string view_type_name(std::string_view kind) {
+    if (kind == "systemlandscape") return "systemLandscape";
+    if (kind == "systemcontext") return "systemContext";
+    return std::string(kind);
 }
 
 Viewpoint view_viewpoint(std::string_view kind) {
@@ -164,6 +215,12 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
     ParentMap parents;
     for (const auto& element : elements) parents.insert_or_assign(element.source_id, element.parent);
     auto groups = group_ids(elements);
+    // The views see the implied lines as Structurizr's do: a container view shows the system a
+    // component of one of its containers talks to.
+    auto implied = workspace.implied_relationships ? implied_relationships(relationships, parents, groups)
+                                                   : std::vector<ImportedRelationship>{};
+    relationships.insert(relationships.end(), std::make_move_iterator(implied.begin()),
+                         std::make_move_iterator(implied.end()));
     // Each group with the ids of the elements directly inside it, groups in element order.
     std::vector<std::pair<const std::string*, std::vector<const std::string*>>> group_members;
     std::unordered_map<std::string_view, std::size_t> group_at;
@@ -286,14 +343,25 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         if (scope && view.kind != "systemcontext")
             for (const auto& id : IdTextSet(shown))
                 if (owner_of(parents, groups, id) == scope) shown.insert(*scope);
-        for (const auto& [group, members] : group_members) {
-            for (const auto* member : members)
-                if (shown.contains(*member)) {
-                    shown.insert(*group);
-                    break;
-                }
+        // A group is drawn when it holds a shown element or a group that is drawn, so that the
+        // groups around a shown element are there at every depth.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (const auto& [group, members] : group_members) {
+                if (shown.contains(*group)) continue;
+                for (const auto* member : members)
+                    if (shown.contains(*member)) {
+                        shown.insert(*group);
+                        grew = true;
+                        break;
+                    }
+            }
         }
         assemble(view.name, shown, view_viewpoint(view.kind));
+        auto& diagram = result.diagrams.back();
+        diagram.description = view.description;
+        diagram.view_type = view_type_name(view.kind);
+        if (scope) diagram.scope = *scope;
     }
     if (workspace.views.empty()) {
         IdTextSet all = element_ids;
