@@ -237,6 +237,34 @@ TEST(C4RoundTrip, AContextViewDrawsTheImpliedLineOnce) {
     EXPECT_NE(exported->find("customer -> spa \"Uses\""), std::string::npos) << *exported;
 }
 
+// A left-to-right C4-PlantUML diagram came in as a tall column on a Custom view: the layout
+// lines keep their direction, and the view takes the C4 level its macros name.
+TEST(C4RoundTrip, APlantUmlDiagramKeepsItsDirectionAndC4Level) {
+    struct Case {
+        std::string_view text;
+        std::string_view direction;
+        vocabulary::Viewpoint viewpoint;
+    };
+    const Case cases[] = {
+        {"@startuml\nLAYOUT_LEFT_RIGHT()\nPerson(u, \"U\")\nSystem_Boundary(s, \"S\") {\nContainer(a, \"A\", "
+         "\"Go\")\n}\nRel(u, a, \"Uses\")\n@enduml\n",
+         "lr", vocabulary::Viewpoint::container},
+        {"@startuml\nLAYOUT_TOP_DOWN()\nPerson(u, \"U\")\nSystem(s, \"S\")\n@enduml\n", "tb",
+         vocabulary::Viewpoint::system_context},
+        {"@startuml\nLAYOUT_LANDSCAPE()\nContainer_Boundary(a, \"A\") {\nComponent(c, \"C\", \"Go\")\n}\n@enduml\n",
+         "lr", vocabulary::Viewpoint::component},
+        {"@startuml\nDeployment_Node(n, \"N\") {\nContainer(a, \"A\", \"Go\")\n}\n@enduml\n", "",
+         vocabulary::Viewpoint::deployment},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const model::Model read = imported("diagram.puml", c.text);
+        ASSERT_EQ(read.views.size(), 1u);
+        EXPECT_EQ(property_of(read.views[0]->properties, model::kLayoutDirection), c.direction);
+        EXPECT_EQ(read.views[0]->viewpoint, c.viewpoint);
+    }
+}
+
 // A Mermaid C4 diagram is read with the C4 macros it shares with C4-PlantUML; read as a
 // flowchart it came in as boxes named after the macros' arguments and no line.
 TEST(MermaidC4, ReadsItsElementsAndRelationships) {

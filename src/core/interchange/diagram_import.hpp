@@ -87,6 +87,8 @@ struct ImportedDiagram {
     // "systemContext"), and the `source_id` of the element it is about; empty when none.
     std::string view_type;
     std::string scope;
+    // The direction the file lays the page out in, "lr" or "tb"; empty when it says none.
+    std::string direction;
 
     friend bool operator==(const ImportedDiagram&, const ImportedDiagram&) = default;
 };

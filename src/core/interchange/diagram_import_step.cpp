@@ -5,6 +5,7 @@
 #include "core/interchange/routines.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio.hpp"
+#include "core/layout/layout.hpp"
 #include "core/merge/kind_guess.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/model/lookup.hpp"
@@ -104,6 +105,10 @@ void keep_view_settings(model::Model& model, const PageSettings& settings) {
     auto index = model::view_index(model, settings.view_id);
     if (!index) return;
     model::edit(model.views[*index], [&](model::View& view) {
+        // A left-to-right container diagram drawn top-down is a tall column at a fraction of its size.
+        if (!settings.direction.empty())
+            view.properties.insert_or_assign(std::string(model::kLayoutDirection), settings.direction);
+        if (settings.type.empty()) return;
         view.properties.insert_or_assign(std::string(model::kViewType), settings.type);
         if (settings.scope.empty()) {
             view.properties.erase(std::string(model::kViewScope));
@@ -377,9 +382,10 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
             keep_messages_apart(page, shape_ids, std::span(plan.import.relationships).subspan(first_line), plan.notes);
         }
         view.viewpoint = page.viewpoint ? *page.viewpoint : inferred_viewpoint(made_kinds);
-        if (!page.view_type.empty()) {
+        if (!page.view_type.empty() || !page.direction.empty()) {
             auto scope = shape_ids.find(page.scope);
-            plan.settings.push_back({view.id, page.view_type, scope == shape_ids.end() ? "" : scope->second});
+            plan.settings.push_back(
+                {view.id, page.view_type, scope == shape_ids.end() ? "" : scope->second, page.direction});
         }
         plan.import.views.push_back(std::move(view));
         plan.geometries.push_back(std::move(geometry));
@@ -411,7 +417,13 @@ model::CoreResult<PreparedDiagramImport> prepare_diagram_import(const model::Mod
     prepared.after = model::clone_model(model);
     auto summary = TRY(merge::merge_model(prepared.after, std::move(plan.import), steps));
     for (const auto& geometry : plan.geometries) place_geometry(prepared.after, geometry);
-    for (const auto& settings : plan.settings) keep_view_settings(prepared.after, settings);
+    for (const auto& settings : plan.settings) {
+        keep_view_settings(prepared.after, settings);
+        // The merge laid the view out before it knew the file's direction.
+        if (!settings.direction.empty())
+            TRY(steps.layout ? steps.layout(prepared.after, settings.view_id)
+                             : layout::lay_out_view(prepared.after, settings.view_id));
+    }
 
     prepared.outcome.summary = std::move(summary);
     prepared.outcome.summary.changes = summary::describe_changes(prepared.before, prepared.after);

@@ -35,6 +35,7 @@ struct PageSettings {
     std::string type;
     // The model id of the element the view is about.
     std::string scope;
+    std::string direction;
 };
 
 struct DiagramImportPlan {

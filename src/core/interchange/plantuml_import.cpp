@@ -102,6 +102,10 @@ public:
     std::vector<ImportedElement> elements;
     std::vector<ImportedRelationship> relationships;
     std::optional<std::string> title;
+    std::string direction;
+    // The C4 level its element macros name: the deepest of person or system, container,
+    // component; a deployment node makes a deployment diagram.
+    std::optional<vocabulary::Viewpoint> c4_viewpoint;
 
 private:
     // The block's lines, trimmed, comments and layout lines dropped, joined while a macro
@@ -134,6 +138,7 @@ private:
             }
             if (dropped(line)) {
                 if (line.starts_with("skinparam")) ++skipped_.styles;
+                if (auto direction = direction_of(line)) this->direction = *direction;
                 continue;
             }
             if (!result.empty() && open_parentheses(result.back())) {
@@ -147,6 +152,15 @@ private:
         // The export writes "%chr(37)" for a "%" that would call a function on rendering.
         for (auto& statement : result) replace_all(statement, "%chr(37)", "%");
         return result;
+    }
+
+    // The direction a layout line asks for: "lr" or "tb", as the view's layout reads it.
+    static std::optional<std::string> direction_of(std::string_view line) {
+        if (line.starts_with("LAYOUT_LEFT_RIGHT") || line.starts_with("LAYOUT_LANDSCAPE") ||
+            line.starts_with("left to right"))
+            return "lr";
+        if (line.starts_with("LAYOUT_TOP_DOWN") || line.starts_with("top to bottom")) return "tb";
+        return std::nullopt;
     }
 
     static bool dropped(std::string_view line) {
@@ -330,6 +344,7 @@ private:
                 }
             }
         }
+        note_c4_level(base);
         std::string id = add_element(alias, label, made, external, kind->container);
         ImportedElement& element = elements[first_index_.at(id)];
         for (std::size_t at = 0; at < tags.size();) {
@@ -343,6 +358,28 @@ private:
         if (description) element.description = std::move(*description);
         if (brace) open_.push_back(std::move(id));
         return true;
+    }
+
+    void note_c4_level(std::string_view base) {
+        using vocabulary::Viewpoint;
+        const auto rank = [](std::optional<Viewpoint> viewpoint) {
+            if (!viewpoint) return 0;
+            if (*viewpoint == Viewpoint::system_context) return 1;
+            if (*viewpoint == Viewpoint::container) return 2;
+            if (*viewpoint == Viewpoint::component) return 3;
+            return 4;
+        };
+        Viewpoint level = Viewpoint::system_context;
+        if (base.starts_with("Deployment_Node") || base.starts_with("Node")) {
+            level = Viewpoint::deployment;
+        } else if (base.starts_with("Component")) {
+            level = Viewpoint::component;
+        } else if (base.starts_with("Container")) {
+            level = Viewpoint::container;
+        } else if (base == "Boundary" || base == "Enterprise_Boundary") {
+            return;
+        }
+        if (rank(level) > rank(c4_viewpoint)) c4_viewpoint = level;
     }
 
     bool read_declaration(std::string_view statement) {
@@ -511,6 +548,8 @@ model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_v
         }
         diagram.elements = std::move(reader.elements);
         diagram.relationships = std::move(reader.relationships);
+        diagram.viewpoint = reader.c4_viewpoint;
+        diagram.direction = std::move(reader.direction);
         result.diagrams.push_back(std::move(diagram));
     }
     if (result.diagrams.empty())

@@ -1,5 +1,6 @@
 #include "core/interchange/structurizr_import.hpp"
 
+#include "base/unicode_text.hpp"
 #include "core/interchange/text_helpers.hpp"
 
 #include <fmt/format.h>
@@ -108,6 +109,48 @@ std::vector<ImportedRelationship> implied_relationships(const std::vector<Import
         }
     }
     return implied;
+}
+
+// The values of an "element.type==" or "element.tag==" expression, comma-separated.
+std::vector<std::string_view> expression_values(std::string_view text) {
+    std::vector<std::string_view> values;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t comma = std::min(text.find(',', at), text.size());
+        auto value = base::trim_white_space(text.substr(at, comma - at));
+        if (!value.empty()) values.push_back(value);
+        at = comma + 1;
+    }
+    return values;
+}
+
+// The elements an include expression names by their type (the statement's keyword, an
+// archetype's being the kind it extends) or by a tag as written; none when the token is no such
+// expression.
+std::optional<IdTextSet> expression_matches(std::string_view token, const std::vector<ImportedElement>& elements) {
+    if (token.starts_with('"')) token.remove_prefix(1);
+    constexpr std::string_view kType = "element.type==";
+    constexpr std::string_view kTag = "element.tag==";
+    const bool by_type = token.starts_with(kType);
+    if (!by_type && !token.starts_with(kTag)) return std::nullopt;
+    const auto values = expression_values(token.substr(by_type ? kType.size() : kTag.size()));
+    IdTextSet matched;
+    for (const auto& element : elements) {
+        if (element.kind == ElementKind::group) continue;
+        std::string_view hint = element.hint;
+        std::size_t blank = std::min(hint.find(' '), hint.size());
+        std::string_view keyword = hint.substr(0, blank);
+        std::string_view tags = blank < hint.size() ? hint.substr(blank + 1) : std::string_view();
+        for (auto value : values) {
+            bool hit = by_type ? base::ascii_equal_ignoring_case(keyword, value)
+                               : std::ranges::any_of(expression_values(tags),
+                                                     [&](std::string_view tag) {
+                                                         return base::ascii_equal_ignoring_case(tag, value);
+                                                     }) ||
+                                     std::ranges::find(element.tags, value) != element.tags.end();
+            if (hit) matched.insert(element.source_id);
+        }
+    }
+    return matched;
 }
 
 // The view's keyword as the DSL spells it.
@@ -327,7 +370,9 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
                 }
                 continue;
             }
-            if (auto id = resolve_dsl_reference(workspace.identifiers, token, {})) {
+            if (auto matched = expression_matches(token, elements)) {
+                shown.insert(matched->begin(), matched->end());
+            } else if (auto id = resolve_dsl_reference(workspace.identifiers, token, {})) {
                 named(*id, shown);
             } else if (token.find("->") != std::string::npos || token.find("==") != std::string::npos ||
                        token.find("!=") != std::string::npos) {

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -172,6 +173,58 @@ TEST(ImportStructurizr, ImpliesRelationshipsBetweenTheOwnersOfRelatedElements) {
     EXPECT_EQ(implied, (Ids{"customer -> bank Uses HTTPS", "api -> mainframe Calls", "bank -> facade Calls",
                             "bank -> mainframe Calls"}));
     EXPECT_EQ(result.diagrams[0].node_ids, (Ids{"customer", "bank", "mainframe"}));
+}
+
+// Include expressions by type and by tag were passed over with a note, so the view lacked what
+// they named; an arrow expression names an element with what it uses and what uses it.
+TEST(ImportStructurizr, ReadsIncludeExpressionsByTypeTagAndArrow) {
+    auto result = imported(R"(workspace {
+    model {
+        archetypes {
+            app = container {
+                tag "App"
+            }
+        }
+        p = person "P"
+        s = softwareSystem "S" {
+            web = app "Web"
+            db = container "DB" "" "" "Database,Hot"
+            q = container "Q" {
+                tags "Hot"
+            }
+        }
+        p -> web
+        web -> db
+    }
+    views {
+        container s "types" {
+            include "element.type==container"
+        }
+        container s "tags" {
+            include element.tag==Hot,App
+        }
+        container s "arrow" {
+            include ->web->
+        }
+        systemLandscape "people" {
+            include element.type==Person
+        }
+    }
+})");
+    ASSERT_EQ(result.diagrams.size(), 4u);
+    const std::vector<std::pair<std::string, Ids>> expected{
+        {"types", {"s", "web", "db", "q"}},
+        {"tags", {"s", "web", "db", "q"}},
+        {"arrow", {"p", "s", "web", "db"}},
+        {"people", {"p"}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(result.diagrams[i].name, expected[i].first);
+        EXPECT_EQ(result.diagrams[i].node_ids, expected[i].second) << expected[i].first;
+    }
+    EXPECT_TRUE(std::ranges::none_of(result.warnings, [](const std::string& warning) {
+        return warning.find("expressions are not read") != std::string::npos;
+    }));
 }
 
 TEST(ImportStructurizr, LiftsEndsToTheTopOrToTheirGroup) {
