@@ -374,7 +374,9 @@ private:
             level = Viewpoint::deployment;
         } else if (base.starts_with("Component")) {
             level = Viewpoint::component;
-        } else if (base.starts_with("Container")) {
+        } else if (base.starts_with("Container") || base == "SystemDb" || base == "SystemQueue") {
+            // A system's database or queue is read as a data store, which a context view does
+            // not take: the diagram is one level down.
             level = Viewpoint::container;
         } else if (base == "Boundary" || base == "Enterprise_Boundary") {
             return;
