@@ -187,7 +187,7 @@ set(quav_rooms_of_core/iac base base/json core/merge core/model core/vocabulary)
 set(quav_libraries_of_core/iac fmt googletest)
 
 set(quav_rooms_of_core/interchange base base/json core/draft core/edit core/exports core/layout core/merge core/model
-    core/sample core/summary core/vocabulary)
+    core/sample core/summary core/validate core/vocabulary)
 set(quav_libraries_of_core/interchange fmt googletest pugixml zlib)
 
 set(quav_rooms_of_core/layout base base/json core/edit core/lineage core/model core/vocabulary)

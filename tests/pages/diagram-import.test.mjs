@@ -117,7 +117,7 @@ test('a chosen file is imported by path; an old Visio file and text that is no d
   await page.click('#dialog [data-action="import"]');
   assert.equal(
     await statusOf(page, 'err'),
-    'Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl) or PlantUML (.puml).',
+    'Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl), PlantUML (.puml) or a Mermaid C4 diagram (.mmd).',
   );
   assert.equal(await page.evaluate(() => JSON.stringify(model())), modelBefore);
 

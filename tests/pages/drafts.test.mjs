@@ -291,6 +291,98 @@ describe('reviewing and applying', () => {
   });
 });
 
+describe('layout in a review', () => {
+  // The view of a new model with Writer and Reader on it; the draft's steps run inside a draft,
+  // the model's after it: { move: 'Writer', x, y } moves a box, { add: 'API', x } adds one.
+  async function layoutDraft(page, draftSteps, modelSteps) {
+    await page.evaluate(
+      async ({ inDraft, inModel }) => {
+        await invoke('new_model', {});
+        const view = (await invoke('snapshot', {})).model.views[0].id;
+        const add = async (name, x) =>
+          (await invoke('apply', { op: { op: 'add_element', kind: 'service', name, view, x, y: 100, parent: null } })).created;
+        const ids = { Writer: await add('Writer', 100), Reader: await add('Reader', 400) };
+        const run = async (steps) => {
+          for (const step of steps) {
+            if (step.add) await add(step.add, step.x);
+            else await invoke('apply', { op: { op: 'move_nodes', view, moves: [{ element: ids[step.move], x: step.x, y: step.y }] } });
+          }
+        };
+        await invoke('draft_new', { name: 'Layout', note: '' });
+        await run(inDraft);
+        await invoke('draft_close', {});
+        await run(inModel);
+        setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      },
+      { inDraft: draftSteps, inModel: modelSteps },
+    );
+  }
+
+  async function openReview(page) {
+    await page.click('#model-btn');
+    await page.click('.fd-item[data-cmd="drafts"]');
+    await page.waitForSelector('#dialog .draft-list');
+    await page.click('#dialog .draft-row button:has-text("Review")');
+    await page.waitForSelector('#dialog h3:has-text("Draft: Layout")');
+  }
+
+  const layoutRows = (page) =>
+    page.evaluate(() =>
+      [...document.querySelectorAll('#dialog .change-group')]
+        .filter((group) => group.querySelector('summary').textContent.startsWith('Layout'))
+        .flatMap((group) => [...group.querySelectorAll('.change-row')].map((row) => row.textContent)),
+    );
+
+  test('a draft that only moves a box lists the move, and applying carries it', async () => {
+    const { page, context } = await samplePage();
+    await layoutDraft(page, [{ move: 'Reader', x: 460, y: 220 }], []);
+    await openReview(page);
+    assert.equal(await page.textContent('#dialog p.hint >> nth=1'), '1 view rearranged');
+    const viewName = await page.evaluate(() => currentView().name);
+    assert.deepEqual(await layoutRows(page), [`${viewName}: moved Reader`]);
+    await page.click('#dialog button:has-text("Apply to the model")');
+    assert.match(await toastText(page), /^Applied “Layout”/);
+    const reader = await page.evaluate(() => {
+      const view = currentView();
+      const id = model().elements.find((element) => element.name === 'Reader').id;
+      const node = view.nodes.find((candidate) => candidate.element === id);
+      return [node.x, node.y];
+    });
+    assert.deepEqual(reader, [460, 220]);
+    await context.close();
+  });
+
+  test('a box the draft adds and one the model moves are no conflict, and applying keeps both', async () => {
+    const { page, context } = await samplePage();
+    await layoutDraft(page, [{ add: 'API', x: 700 }], [{ move: 'Writer', x: 100, y: 320 }]);
+    await openReview(page);
+    assert.equal(await page.locator('#dialog .breaking').count(), 0);
+    await page.click('#dialog button:has-text("Apply to the model")');
+    assert.match(await toastText(page), /^Applied “Layout”/);
+    const boxes = await page.evaluate(() => {
+      const view = currentView();
+      const name = (id) => model().elements.find((element) => element.id === id)?.name;
+      return view.nodes.map((node) => `${name(node.element)} ${node.x},${node.y}`).sort();
+    });
+    assert.ok(boxes.includes('Writer 100,320'), boxes.join('; '));
+    assert.ok(boxes.some((box) => box.startsWith('API ')), boxes.join('; '));
+    await context.close();
+  });
+
+  test('one box moved on both sides is the one conflict, and the copied report says which side won', async () => {
+    const { page, context } = await samplePage();
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    await layoutDraft(page, [{ move: 'Writer', x: 100, y: 500 }], [{ move: 'Writer', x: 100, y: 320 }]);
+    await openReview(page);
+    assert.match(await page.textContent('#dialog .breaking b'), /^Changed in both \(1\)$/);
+    await page.click('#dialog button:has-text("Copy report")');
+    await toastText(page);
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    assert.match(copied, /Changed in both \(1\), keeping the draft’s version:\n- .+ \(view\): /);
+    await context.close();
+  });
+});
+
 describe('the review switch', () => {
   const cases = [
     { stored: '0', on: false },

@@ -53,8 +53,14 @@ function changeCount(diff) {
     changeList(diff.columns).length +
     linksAdded(diff) +
     linksGone(diff) +
-    linksChanged(diff).length
+    linksChanged(diff).length +
+    changeList(diff.views).length
   );
+}
+
+// A view's layout changes as one line: “Containers: moved Writer, added API”.
+function viewChangeText(entry) {
+  return `${entry.name}: ${changeList(entry.changes).join(', ')}`;
 }
 
 // A line as a report names it: its ends and its label, as its own side had them.
@@ -79,6 +85,8 @@ function changeHeadline(diff) {
   if (goneLinks) parts.push(`${changePlural(goneLinks, 'link')} gone`);
   const relabelled = linksChanged(diff).length;
   if (relabelled) parts.push(`${changePlural(relabelled, 'link')} changed`);
+  const views = changeList(diff.views).length;
+  if (views) parts.push(`${changePlural(views, 'view')} rearranged`);
   const breaking = changeList(diff.breaking).length;
   return parts.join(', ') + (breaking ? ` · ${breaking} breaking` : '');
 }
@@ -242,6 +250,10 @@ function changeGroups(diff) {
     );
     groups.push(changeGroup('Links', rows));
   }
+  const views = changeList(diff.views);
+  if (views.length) {
+    groups.push(changeGroup('Layout', views.map((entry) => () => h('div', { class: 'change-row' }, viewChangeText(entry)))));
+  }
   const tables = columnsByTable(diff);
   if (tables.size) {
     const rows = [...tables].map(([table, { name, entries }]) => () =>
@@ -258,16 +270,18 @@ function showsSomethingHere(diff) {
   return changeList(diff.relationship_ids_added).some((id) => relById(id));
 }
 
-async function copyChangeReport(diff) {
+async function copyChangeReport(diff, copyExtra = null) {
+  const extra = copyExtra ? copyExtra() : '';
   try {
-    await navigator.clipboard.writeText(changeText(diff));
+    await navigator.clipboard.writeText(extra ? `${changeText(diff)}\n\n${extra}` : changeText(diff));
   } catch {
     return;
   }
   toast('Change report copied');
 }
 
-function changeReport(diff, title = 'What changed', { intro = null, actions = null, emptyText = null } = {}) {
+// `copyExtra` gives text the caller's own part of the dialog adds to the copied report.
+function changeReport(diff, title = 'What changed', { intro = null, actions = null, emptyText = null, copyExtra = null } = {}) {
   const summary = diff || {};
   const count = changeCount(summary);
   const breaking = changeList(summary.breaking);
@@ -299,7 +313,7 @@ function changeReport(diff, title = 'What changed', { intro = null, actions = nu
       h(
         'div',
         { class: 'dialog-actions' },
-        h('button', { type: 'button', class: 'btn', onclick: () => copyChangeReport(summary) }, 'Copy report'),
+        h('button', { type: 'button', class: 'btn', onclick: () => copyChangeReport(summary, copyExtra) }, 'Copy report'),
         showButton,
         h('span', { class: 'grow' }),
         close,
@@ -384,6 +398,7 @@ function changeText(diff) {
     const named = (entry) => `${linkName(entry)}${entry.detail ? ` (${entry.detail})` : ''}`;
     if (links.length) lines.push(`${word}: ${links.map(named).join(', ')}`);
   }
+  for (const entry of changeList(summary.views)) lines.push(`Layout of ${viewChangeText(entry)}`);
   for (const entry of changeList(summary.columns)) {
     const word = COLUMN_CHANGES[entry.change] || entry.change;
     lines.push(`- ${entry.table_name}.${entry.column}: ${word}${entry.change === 'type_changed' ? ` ${entry.from} → ${entry.to}` : ''}`);

@@ -19,7 +19,7 @@ import { importStatusText } from './schema-import.js';
 
 attach('diagram-import', { provides: { diagramFormatLabel, importDiagramDialog } });
 
-const DIAGRAM_EXTENSIONS = ['drawio', 'dio', 'xml', 'vsdx', 'vsdm', 'vsd', 'dsl', 'puml', 'plantuml', 'pu'];
+const DIAGRAM_EXTENSIONS = ['drawio', 'dio', 'xml', 'vsdx', 'vsdm', 'vsd', 'dsl', 'puml', 'plantuml', 'pu', 'mmd', 'mermaid'];
 
 // The reader of each format, its label as the back end words it, and the extension that steers
 // the back end to it when pasted text is sent under a name.
@@ -28,7 +28,11 @@ const DIAGRAM_FORMATS = {
   drawio: { label: 'draw.io', extension: 'drawio' },
   structurizr: { label: 'Structurizr DSL', extension: 'dsl' },
   plantuml: { label: 'PlantUML', extension: 'puml' },
+  mermaid: { label: 'Mermaid C4', extension: 'mmd' },
 };
+
+// A Mermaid C4 diagram's first line, past blank lines and "%%" comments, names its type.
+const MERMAID_C4 = /^(?:[ \t]*(?:%%[^\n]*)?\r?\n)*[ \t]*C4(?:Context|Container|Component|Dynamic|Deployment)[ \t]*\r?(?:\n|$)/;
 
 // A format's label, for core's wording of where an element came from.
 function diagramFormatLabel(format) {
@@ -52,6 +56,7 @@ function sniffDiagramFormat(name, text) {
   if (/\.(drawio|dio)$/.test(lower) || content.includes('<mxfile') || content.includes('<mxGraphModel')) return 'drawio';
   if (lower.endsWith('.dsl') || content.replace(LEADING_WHITE_SPACE, '').startsWith('workspace')) return 'structurizr';
   if (/\.(puml|plantuml|pu)$/.test(lower) || content.includes('@startuml')) return 'plantuml';
+  if (/\.(mmd|mermaid)$/.test(lower) || MERMAID_C4.test(content)) return 'mermaid';
   return null;
 }
 
@@ -67,7 +72,7 @@ function importDiagramDialog() {
     class: 'paste-area',
     spellcheck: 'false',
     rows: '12',
-    placeholder: 'Paste draw.io XML, a Structurizr DSL workspace or @startuml … @enduml here, or choose a file.',
+    placeholder: 'Paste draw.io XML, a Structurizr DSL workspace, @startuml … @enduml or a Mermaid C4 diagram here, or choose a file.',
   });
   const detected = h('p', { class: 'hint', 'data-field': 'diagram-format', 'aria-live': 'polite' });
   const status = statusLine();
@@ -84,7 +89,7 @@ function importDiagramDialog() {
     const format = sniffDiagramFormat('', text.value);
     if (!text.value.trim()) detected.textContent = '';
     else if (format) detected.textContent = `Reads as ${DIAGRAM_FORMATS[format].label}.`;
-    else detected.textContent = 'Not recognised yet: draw.io XML holds <mxfile>, Structurizr starts with workspace, PlantUML with @startuml.';
+    else detected.textContent = 'Not recognised yet: draw.io XML holds <mxfile>, Structurizr starts with workspace, PlantUML with @startuml, Mermaid C4 with C4Context.';
   };
   text.addEventListener('input', showFormat);
 
@@ -170,7 +175,7 @@ function importDiagramDialog() {
       h(
         'p',
         { class: 'hint' },
-        'draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl) or PlantUML (.puml): each page becomes a view, shapes become elements and connectors become relationships. One undo takes the whole import back.',
+        'draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl), PlantUML (.puml) or a Mermaid C4 diagram (.mmd): each page becomes a view, shapes become elements and connectors become relationships. One undo takes the whole import back.',
       ),
       field('Diagram name', name),
       field('Diagram text', text),

@@ -142,6 +142,13 @@ function conflictFields(conflict) {
   );
 }
 
+// The conflicts as the copied report states them, with the side the choice keeps.
+function conflictsText(conflicts, preferDraft) {
+  const lines = [`Changed in both (${conflicts.length}), keeping ${preferDraft ? 'the draft’s' : 'the model’s'} version:`];
+  for (const conflict of conflicts) lines.push(`- ${conflict.name} (${conflict.kind}): ${conflictDropped(conflict, preferDraft)}`);
+  return lines.join('\n');
+}
+
 function conflictsBlock(conflicts, choice) {
   const listed = conflicts.slice(0, CONFLICTS_LISTED);
   const dropped = listed.map(() => h('p', { class: 'conflict-dropped' }));
@@ -214,7 +221,8 @@ async function reviewDraft(index, painted = null) {
     ),
   ];
   const title = `${resync ? 'Review' : 'Draft'}: ${draft?.name ?? ''}`;
-  return pageFunction('changeReport')(reply.diff, title, { intro, actions, emptyText: 'The draft changes nothing in the model.' });
+  const copyExtra = conflicts.length ? () => conflictsText(conflicts, choice.value !== 'model') : null;
+  return pageFunction('changeReport')(reply.diff, title, { intro, actions, emptyText: 'The draft changes nothing in the model.', copyExtra });
 }
 
 function reviewSwitch() {

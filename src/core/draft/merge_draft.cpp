@@ -7,6 +7,7 @@
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,21 +50,77 @@ std::string conflict_name(const model::Relationship& rel) {
 
 // Every other item changed on both sides is a conflict one side wins.
 template <class T>
-bool only_boxes_added(const T&, const T&, const T&) {
-    return false;
+std::optional<T> merged_per_box(const T&, const T&, const T&) {
+    return std::nullopt;
 }
 
-// A view to which each side only added boxes, leaving the rest as it was, merges without a
-// conflict: the merge keeps the other side's new boxes whichever side the view goes to
-// (keep_boxes_of_both_sides), so neither choice loses anything.
-bool only_boxes_added(const model::View& base, const model::View& current, const model::View& draft) {
-    const model::IdSet had = model::node_element_ids(base.nodes);
-    const auto as_before = [&](const model::View& side) {
-        model::View kept = side;
-        std::erase_if(kept.nodes, [&](const model::Node& node) { return !had.contains(node.element); });
-        return kept == base;
+// A view's settings apart from its boxes.
+model::View settings_of(const model::View& view) {
+    model::View settings = view;
+    settings.nodes.clear();
+    return settings;
+}
+
+// A view both sides changed merges box by box: each side's moves, additions and removals are
+// kept where they touch different boxes, so a box the draft added and one the model moved both
+// stay as their side left them. Only one box changed on both sides (moved twice, moved on one
+// side and removed on the other), or settings changed on both, is a conflict; then the view goes
+// whole to one side.
+std::optional<model::View> merged_per_box(const model::View& base, const model::View& current,
+                                          const model::View& draft) {
+    const model::View base_settings = settings_of(base);
+    const model::View current_settings = settings_of(current);
+    const model::View draft_settings = settings_of(draft);
+    model::View merged = current;
+    if (current_settings == base_settings) {
+        merged = draft_settings;
+    } else if (!(draft_settings == base_settings) && !(draft_settings == current_settings)) {
+        return std::nullopt;
+    }
+    merged.nodes.clear();
+    const auto first_of = [](const model::View& view) {
+        std::unordered_map<std::string_view, const model::Node*> index;
+        for (const auto& node : view.nodes) index.try_emplace(node.element, &node);
+        return index;
     };
-    return as_before(current) && as_before(draft);
+    const auto in_base = first_of(base);
+    const auto in_current = first_of(current);
+    const auto in_draft = first_of(draft);
+    // A box shown twice on one view is beyond a merge by element.
+    if (in_base.size() != base.nodes.size() || in_current.size() != current.nodes.size() ||
+        in_draft.size() != draft.nodes.size())
+        return std::nullopt;
+    const auto find = [](const auto& index, std::string_view element) -> const model::Node* {
+        auto found = index.find(element);
+        return found == index.end() ? nullptr : found->second;
+    };
+    const auto same = [](const model::Node* a, const model::Node* b) { return a == b || (a && b && *a == *b); };
+    for (const auto& node : current.nodes) {
+        const model::Node* b = find(in_base, node.element);
+        const model::Node* d = find(in_draft, node.element);
+        if (!b) { // added in the model, and perhaps in the draft too
+            if (d && !(*d == node)) return std::nullopt;
+            merged.nodes.push_back(node);
+            continue;
+        }
+        if (same(d, b) || same(d, &node)) {
+            merged.nodes.push_back(node);
+        } else if (*b == node) {
+            if (d) merged.nodes.push_back(*d); // else the draft removed it
+        } else {
+            return std::nullopt;
+        }
+    }
+    for (const auto& node : draft.nodes) {
+        if (find(in_current, node.element)) continue;
+        const model::Node* b = find(in_base, node.element);
+        if (!b) {
+            merged.nodes.push_back(node); // added in the draft
+        } else if (!(*b == node)) {
+            return std::nullopt; // moved in the draft, removed in the model
+        }
+    }
+    return merged;
 }
 
 // Position of each id; a repeated id keeps its later item.
@@ -114,9 +171,10 @@ private:
         if (b && d) {
             if (same_record(*d, *b) || same_record(*d, c)) return out.push_back(c);
             if (same_record(c, *b)) return take(*d, out);
-            if (only_boxes_added(**b, *c, **d)) {
+            if (auto merged = merged_per_box(**b, *c, **d)) {
                 count_taken();
-                return out.push_back(c);
+                if (*merged == *c) return out.push_back(c);
+                return out.push_back(model::share(std::move(*merged)));
             }
             return conflict(c, *d, out);
         }

@@ -319,7 +319,11 @@ TEST(MergeDraft, AViewThatWentToOneSideKeepsTheOtherSidesNewBoxes) {
     Model draft = base;
     add_element(draft, "x", "X");
     add_relationship(draft, "r", "a", "x");
-    model::edit(draft.views[0], [](model::View& view) { view.nodes.push_back(model::place_node("x", 400, 0)); });
+    // Both sides move A: the one box changed twice makes the view a conflict.
+    model::edit(draft.views[0], [](model::View& view) {
+        view.nodes[0].y = 50;
+        view.nodes.push_back(model::place_node("x", 400, 0));
+    });
     Model current = base;
     add_element(current, "y", "Y");
     model::edit(current.views[0], [](model::View& view) {
@@ -333,7 +337,7 @@ TEST(MergeDraft, AViewThatWentToOneSideKeepsTheOtherSidesNewBoxes) {
         // The draft's X goes right of A where the model moved it; the model's Y stays where it was.
         {Prefer::model, {{"a", 100, 200}, {"y", 900, 900}, {"x", 360, 200}}},
         // The draft's view as drawn; the model's Y, with nothing to stand beside, keeps its place.
-        {Prefer::draft, {{"a", 100, 0}, {"x", 400, 0}, {"y", 900, 900}}},
+        {Prefer::draft, {{"a", 100, 50}, {"x", 400, 0}, {"y", 900, 900}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.prefer == Prefer::draft ? "draft" : "model");
@@ -365,6 +369,99 @@ TEST(MergeDraft, BoxesAddedOnBothSidesOfAViewAreNoConflict) {
         for (const auto& node : merged.views[0]->nodes) shown.push_back(node.element);
         std::ranges::sort(shown);
         EXPECT_EQ(shown, (std::vector<std::string>{"a", "x", "y"}));
+    }
+}
+
+// A view both sides changed merges box by box: moves, additions and removals of different boxes
+// all stay, whichever side is preferred; only a box changed on both sides is a conflict. The
+// review once named a box added in the draft and another moved in the model as "Changed in
+// both", and applying put the moved box back.
+TEST(MergeDraft, AViewMergesBoxByBox) {
+    using Edit = void (*)(model::View&);
+    using Boxes = std::vector<std::tuple<std::string, double, double>>;
+    struct Case {
+        const char* what;
+        Edit draft;
+        Edit current;
+        std::size_t conflicts;
+        Boxes draft_kept;
+        Boxes model_kept;
+        std::string name;
+    };
+    const auto nothing = [](model::View&) {};
+    const Case cases[] = {
+        {"the draft adds a box, the model moves another",
+         [](model::View& v) { v.nodes.push_back(model::place_node("x", 400, 0)); },
+         [](model::View& v) { v.nodes[0].y = 300; },
+         0,
+         {{"a", 100, 300}, {"b", 200, 0}, {"x", 400, 0}},
+         {{"a", 100, 300}, {"b", 200, 0}, {"x", 400, 0}},
+         "V"},
+        {"each side moves its own box",
+         [](model::View& v) { v.nodes[1].x = 250; },
+         [](model::View& v) { v.nodes[0].y = 300; },
+         0,
+         {{"a", 100, 300}, {"b", 250, 0}},
+         {{"a", 100, 300}, {"b", 250, 0}},
+         "V"},
+        {"the draft takes a box off, the model moves another",
+         [](model::View& v) { v.nodes.erase(v.nodes.begin() + 1); },
+         [](model::View& v) { v.nodes[0].y = 300; },
+         0,
+         {{"a", 100, 300}},
+         {{"a", 100, 300}},
+         "V"},
+        {"the draft renames the view, the model moves a box",
+         [](model::View& v) { v.name = "Renamed"; },
+         [](model::View& v) { v.nodes[0].y = 300; },
+         0,
+         {{"a", 100, 300}, {"b", 200, 0}},
+         {{"a", 100, 300}, {"b", 200, 0}},
+         "Renamed"},
+        {"both sides move one box",
+         [](model::View& v) { v.nodes[0].y = 50; },
+         [](model::View& v) { v.nodes[0].y = 300; },
+         1,
+         {{"a", 100, 50}, {"b", 200, 0}},
+         {{"a", 100, 300}, {"b", 200, 0}},
+         "V"},
+        {"the draft moves a box the model took off",
+         [](model::View& v) { v.nodes[1].x = 250; },
+         [](model::View& v) { v.nodes.erase(v.nodes.begin() + 1); },
+         1,
+         {{"a", 100, 0}, {"b", 250, 0}},
+         {{"a", 100, 0}},
+         "V"},
+        {"only the draft moves a box",
+         [](model::View& v) { v.nodes[1].x = 250; },
+         nothing,
+         0,
+         {{"a", 100, 0}, {"b", 250, 0}},
+         {{"a", 100, 0}, {"b", 250, 0}},
+         "V"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Model base = bare_model();
+        add_element(base, "a", "A");
+        add_element(base, "b", "B");
+        add_view(base, "v", "V", {"a", "b"});
+        Model draft = base;
+        add_element(draft, "x", "X");
+        model::edit(draft.views[0], c.draft);
+        Model current = base;
+        model::edit(current.views[0], c.current);
+        for (Prefer prefer : {Prefer::draft, Prefer::model}) {
+            auto [merged, report] = merge_draft(base, draft, current, prefer);
+            EXPECT_EQ(report.conflicts.size(), c.conflicts);
+            Boxes boxes;
+            for (const auto& node : merged.views[0]->nodes) boxes.emplace_back(node.element, node.x, node.y);
+            EXPECT_EQ(boxes, prefer == Prefer::draft ? c.draft_kept : c.model_kept)
+                << (prefer == Prefer::draft ? "draft" : "model");
+            if (c.conflicts == 0) {
+                EXPECT_EQ(merged.views[0]->name, c.name);
+            }
+        }
     }
 }
 

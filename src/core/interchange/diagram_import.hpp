@@ -16,6 +16,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quav::core::interchange {
@@ -47,9 +48,15 @@ struct ImportedElement {
     bool external = false;
     bool container = false;
     std::optional<vocabulary::ElementKind> kind;
+    // The file's own tags for the element, kept as the model's tags; not those that only say
+    // its kind or that it is external, which `kind` and `external` hold.
+    std::vector<std::string> tags;
 
     friend bool operator==(const ImportedElement&, const ImportedElement&) = default;
 };
+
+// The `inferred` property of a line the import made from an implied relationship.
+inline constexpr std::string_view kImpliedLine = "implied";
 
 // One connector; its ends are `source_id`s of the same page.
 struct ImportedRelationship {
@@ -58,6 +65,10 @@ struct ImportedRelationship {
     std::string label;
     std::string technology;
     std::optional<vocabulary::RelKind> kind;
+    // Not written in the file: implied by a relationship between elements nested in its ends, as
+    // Structurizr implies one for each pair of ancestors, so that a context view draws the line
+    // its containers' relationships mean. An export leaves it out; the import implies it again.
+    bool implied = false;
 
     friend bool operator==(const ImportedRelationship&, const ImportedRelationship&) = default;
 };
@@ -70,6 +81,14 @@ struct ImportedDiagram {
     // None: every element of the page is shown.
     std::optional<std::vector<std::string>> node_ids;
     std::optional<vocabulary::Viewpoint> viewpoint;
+    // What the file says of the view; empty when it says nothing.
+    std::string description;
+    // The view's type in a file that has several for one viewpoint ("systemLandscape" and
+    // "systemContext"), and the `source_id` of the element it is about; empty when none.
+    std::string view_type;
+    std::string scope;
+    // The direction the file lays the page out in, "lr" or "tb"; empty when it says none.
+    std::string direction;
 
     friend bool operator==(const ImportedDiagram&, const ImportedDiagram&) = default;
 };

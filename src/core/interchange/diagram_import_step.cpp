@@ -5,11 +5,13 @@
 #include "core/interchange/diagram_slug.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio.hpp"
+#include "core/layout/layout.hpp"
 #include "core/merge/kind_guess.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/summary/describe_changes.hpp"
+#include "core/validate/expected_target.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <fmt/format.h>
@@ -97,6 +99,31 @@ void place_geometry(model::Model& model, const PageGeometry& geometry) {
                                      std::round(std::max(box.h * scale, kMinimumHeight)));
         }
     });
+}
+
+void keep_view_settings(model::Model& model, const PageSettings& settings) {
+    auto index = model::view_index(model, settings.view_id);
+    if (!index) return;
+    model::edit(model.views[*index], [&](model::View& view) {
+        // A left-to-right container diagram drawn top-down is a tall column at a fraction of its size.
+        if (!settings.direction.empty())
+            view.properties.insert_or_assign(std::string(model::kLayoutDirection), settings.direction);
+        if (settings.type.empty()) return;
+        view.properties.insert_or_assign(std::string(model::kViewType), settings.type);
+        if (settings.scope.empty()) {
+            view.properties.erase(std::string(model::kViewScope));
+        } else {
+            view.properties.insert_or_assign(std::string(model::kViewScope), settings.scope);
+        }
+    });
+}
+
+// A line's kind read from its words ("Reads posts from") where its target takes that kind; a
+// kind whose target the model would then warn about ("'Reads' should point at a data store")
+// was the import's guess, not the file's word, and the line uses its target instead.
+vocabulary::RelKind kind_its_target_takes(vocabulary::RelKind kind, std::optional<ElementKind> target) {
+    if (!target || !validate::expected_target(kind, *target)) return kind;
+    return vocabulary::RelKind::uses;
 }
 
 // The columns a shape shows, with what it cannot show taken from the element's own columns of
@@ -252,6 +279,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
     const std::string slug = diagram_slug(diagram.name);
     std::map<std::pair<std::string, ElementKind>, std::string> by_name_and_kind;
     std::unordered_set<std::string> made;
+    std::unordered_map<std::string, ElementKind> made_kinds_by_id;
     const bool several_pages = diagram.diagrams.size() >= 2;
 
     for (std::size_t page_index = 0; page_index < diagram.diagrams.size(); ++page_index) {
@@ -282,6 +310,13 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
             shape_ids.insert_or_assign(shape.source_id, std::move(id));
         }
 
+        // The kind each element of this import was made with, for the lines' targets.
+        const auto made_kind_of = [&](std::string_view id) -> std::optional<ElementKind> {
+            auto found = made_kinds_by_id.find(std::string(id));
+            if (found == made_kinds_by_id.end()) return std::nullopt;
+            return found->second;
+        };
+
         PageGeometry geometry;
         geometry.view_id = fmt::format("{}-view:{}/{}", diagram.source, slug, page_index);
         merge::ImportViewSpec view;
@@ -290,7 +325,8 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
         bool page_named =
             !base::trim_white_space(page_name).empty() && (several_pages || !page_name.starts_with("Page-"));
         view.name = page_named ? page.name : diagram.name;
-        view.description = fmt::format("Imported from {}", source_tool_label(diagram.source));
+        view.description = page.description.empty() ? fmt::format("Imported from {}", source_tool_label(diagram.source))
+                                                    : page.description;
 
         std::unordered_set<std::string_view> shown;
         if (page.node_ids)
@@ -307,6 +343,8 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
             element.description = shape.description;
             element.technology = shape.technology;
             if (shape.external) element.tags.emplace_back("external");
+            for (const auto& tag : shape.tags)
+                if (std::ranges::find(element.tags, tag) == element.tags.end()) element.tags.push_back(tag);
             element.columns = shape.columns;
             if (shape.parent)
                 if (auto parent = shape_ids.find(*shape.parent); parent != shape_ids.end())
@@ -315,6 +353,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
             element.properties.emplace(kSourceShape,
                                        std::string(first_chars(base::trim_white_space(shape.hint), kShapeStyleChars)));
             made_kinds.push_back(kind);
+            made_kinds_by_id.insert_or_assign(id, kind);
             plan.import.elements.push_back(std::move(element));
         }
 
@@ -331,11 +370,23 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                 line.label = connection.label;
                 line.technology = connection.technology;
                 line.kind = connection.kind ? *connection.kind : infer_relationship_kind(connection.label, Dashed::no);
+                line.kind = kind_its_target_takes(line.kind, made_kind_of(line.target));
+                if (connection.implied) {
+                    // Derived: a view that draws the boundary with what it holds shows the
+                    // declared line and not this one.
+                    line.properties.insert_or_assign(std::string(model::kDerived), "true");
+                    line.properties.insert_or_assign(std::string(model::kInferred), std::string(kImpliedLine));
+                }
                 plan.import.relationships.push_back(std::move(line));
             }
             keep_messages_apart(page, shape_ids, std::span(plan.import.relationships).subspan(first_line), plan.notes);
         }
         view.viewpoint = page.viewpoint ? *page.viewpoint : inferred_viewpoint(made_kinds);
+        if (!page.view_type.empty() || !page.direction.empty()) {
+            auto scope = shape_ids.find(page.scope);
+            plan.settings.push_back(
+                {view.id, page.view_type, scope == shape_ids.end() ? "" : scope->second, page.direction});
+        }
         plan.import.views.push_back(std::move(view));
         plan.geometries.push_back(std::move(geometry));
     }
@@ -366,6 +417,13 @@ model::CoreResult<PreparedDiagramImport> prepare_diagram_import(const model::Mod
     prepared.after = model::clone_model(model);
     auto summary = TRY(merge::merge_model(prepared.after, std::move(plan.import), steps));
     for (const auto& geometry : plan.geometries) place_geometry(prepared.after, geometry);
+    for (const auto& settings : plan.settings) {
+        keep_view_settings(prepared.after, settings);
+        // The merge laid the view out before it knew the file's direction.
+        if (!settings.direction.empty())
+            TRY(steps.layout ? steps.layout(prepared.after, settings.view_id)
+                             : layout::lay_out_view(prepared.after, settings.view_id));
+    }
 
     prepared.outcome.summary = std::move(summary);
     prepared.outcome.summary.changes = summary::describe_changes(prepared.before, prepared.after);

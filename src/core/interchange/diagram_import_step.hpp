@@ -29,9 +29,19 @@ struct PageGeometry {
     std::map<std::string, Bounds> rectangles;
 };
 
+// What a page says of its view that the merge does not carry: its type and scope.
+struct PageSettings {
+    std::string view_id;
+    std::string type;
+    // The model id of the element the view is about.
+    std::string scope;
+    std::string direction;
+};
+
 struct DiagramImportPlan {
     merge::ImportResult import;
     std::vector<PageGeometry> geometries;
+    std::vector<PageSettings> settings;
     // What the plan folds that the drawing kept apart.
     std::vector<std::string> notes;
 };

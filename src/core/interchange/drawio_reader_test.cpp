@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quav::core::interchange {
 namespace {
 
@@ -199,9 +198,14 @@ TEST(SniffDiagramFormat, PicksTheReaderByNameAndContent) {
         {"a.drawio", "\xFF" + drawio, "drawio"},
         {"a.txt", "  \n workspace {\nmodel {\na = person \"A\"\n}\n}", "structurizr"},
         {"a.txt", "x @startuml\nPerson(a, \"A\")", "plantuml"},
+        // Mermaid's C4 diagrams are C4-PlantUML's macros under a type line, comments before it.
+        {"a.txt", "%% the bank\n\nC4Context\n  Person(a, \"A\")", "mermaid"},
+        {"c.mmd", "C4Deployment\nDeployment_Node(n, \"N\")", "mermaid"},
+        {"f.mmd", "flowchart LR\n  a --> b", "Only Mermaid's C4 diagrams are read here"},
+        {"a.txt", "title C4Context\nhello", "Not a diagram"},
         {"a.txt", "hello",
-         "Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl) "
-         "or PlantUML (.puml)."},
+         "Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl), "
+         "PlantUML (.puml) or a Mermaid C4 diagram (.mmd)."},
     };
     for (const auto& c : cases) {
         auto result = sniff_diagram_format(c.name, c.bytes);

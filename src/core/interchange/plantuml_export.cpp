@@ -2,6 +2,7 @@
 
 #include "core/interchange/structurizr_export.hpp"
 #include "core/interchange/structurizr_reader.hpp"
+#include "core/interchange/text_helpers.hpp"
 #include "core/layout/export_nodes.hpp"
 #include "core/model/view_membership.hpp"
 
@@ -9,6 +10,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace quav::core::interchange {
 
@@ -40,6 +42,27 @@ bool has_tag(const model::Element& element, std::string_view tag) {
     for (const auto& candidate : element.tags)
         if (candidate == tag) return true;
     return false;
+}
+
+// A kind the macro does not say, as the import reads it back: the kind's label, and the
+// technology after a colon.
+std::string typed(const model::Element& element) {
+    std::string_view label = vocabulary::element_kind_label(element.kind);
+    if (element.technology.empty()) return std::string(label);
+    return fmt::format("{}: {}", label, element.technology);
+}
+
+// The element's own tags as C4-PlantUML's tags argument, "+" between them; a tag that holds a
+// "+" cannot be told apart there and is left out.
+std::string tags_argument(const model::Element& element) {
+    std::string tags;
+    for (const auto& tag : element.tags) {
+        if (tag == "external" || tag.find('+') != std::string::npos) continue;
+        if (!tags.empty()) tags += '+';
+        tags += tag;
+    }
+    if (tags.empty()) return {};
+    return fmt::format(", $tags={}", plantuml_quote(tags));
 }
 
 using Q = std::string;
@@ -101,22 +124,27 @@ struct Block {
             case ElementKind::virtual_machine:
             case ElementKind::cluster:
                 uses_deployment = true;
-                out += fmt::format("Deployment_Node({}, {}, {})", alias, plantuml_quote(element.name),
-                                   plantuml_quote(element.technology));
+                out += fmt::format(
+                    "Deployment_Node({}, {}, {}{})", alias, plantuml_quote(element.name),
+                    plantuml_quote(element.kind == ElementKind::server ? element.technology : typed(element)),
+                    tags_argument(element));
                 break;
             case ElementKind::software_system:
-                out += fmt::format("System_Boundary({}, {})", alias, plantuml_quote(element.name));
-                break;
             case ElementKind::container:
-                out += fmt::format("Container_Boundary({}, {})", alias, plantuml_quote(element.name));
-                break;
+                if (element.technology.empty()) {
+                    out +=
+                        fmt::format("{}({}, {}{})",
+                                    element.kind == ElementKind::container ? "Container_Boundary" : "System_Boundary",
+                                    alias, plantuml_quote(element.name), tags_argument(element));
+                    break;
+                }
+                [[fallthrough]];
             default:
-                // The type shows the boundary's technology, else its kind, which the import
-                // reads back as the kind and not as a technology.
-                out +=
-                    fmt::format("Boundary({}, {}, {})", alias, plantuml_quote(element.name),
-                                plantuml_quote(element.technology.empty() ? vocabulary::element_kind_label(element.kind)
-                                                                          : std::string_view(element.technology)));
+                // The type shows the boundary's kind, and its technology after a colon, which
+                // the import reads back as the kind and the technology: a boundary read as a
+                // plain Boundary is a group.
+                out += fmt::format("Boundary({}, {}, {}{})", alias, plantuml_quote(element.name),
+                                   plantuml_quote(typed(element)), tags_argument(element));
             }
             out += " {\n";
             if (auto found = children.find(element.id); found != children.end())
@@ -129,33 +157,37 @@ struct Block {
         std::string description = plantuml_quote(element.description);
         std::string technology = plantuml_quote(element.technology);
         switch (element.kind) {
-        case ElementKind::person: out += fmt::format("Person{}({}, {}, {})", ext, alias, name, description); break;
+        case ElementKind::person: out += fmt::format("Person{}({}, {}, {}", ext, alias, name, description); break;
         case ElementKind::software_system:
-            out += fmt::format("System{}({}, {}, {})", ext, alias, name, description);
+            out += fmt::format("System{}({}, {}, {}", ext, alias, name, description);
             break;
         case ElementKind::database:
         case ElementKind::data_warehouse:
         case ElementKind::data_lake:
         case ElementKind::table:
         case ElementKind::storage:
-            out += fmt::format("ContainerDb{}({}, {}, {}, {})", ext, alias, name, technology, description);
+            if (element.kind != ElementKind::database) technology = plantuml_quote(typed(element));
+            out += fmt::format("ContainerDb{}({}, {}, {}, {}", ext, alias, name, technology, description);
             break;
         case ElementKind::queue:
         case ElementKind::event_stream:
-            out += fmt::format("ContainerQueue{}({}, {}, {}, {})", ext, alias, name, technology, description);
+            if (element.kind != ElementKind::queue) technology = plantuml_quote(typed(element));
+            out += fmt::format("ContainerQueue{}({}, {}, {}, {}", ext, alias, name, technology, description);
             break;
         case ElementKind::component:
         case ElementKind::code_module:
         case ElementKind::code_class:
         case ElementKind::code_function:
             uses_components = true;
-            out += fmt::format("Component{}({}, {}, {}, {})", ext, alias, name, technology, description);
+            if (element.kind != ElementKind::component) technology = plantuml_quote(typed(element));
+            out += fmt::format("Component{}({}, {}, {}, {}", ext, alias, name, technology, description);
             break;
         default:
-            if (element.technology.empty()) technology = plantuml_quote(vocabulary::element_kind_label(element.kind));
-            out += fmt::format("Container{}({}, {}, {}, {})", ext, alias, name, technology, description);
+            if (element.kind != ElementKind::container) technology = plantuml_quote(typed(element));
+            out += fmt::format("Container{}({}, {}, {}, {}", ext, alias, name, technology, description);
         }
-        out += '\n';
+        out += tags_argument(element);
+        out += ")\n";
     }
 };
 
@@ -173,6 +205,40 @@ std::string plantuml_quote(std::string_view text) {
 
 std::string export_plantuml_c4(const model::Model& model, std::span<const model::View* const> views) {
     std::string out;
+    // C4-PlantUML draws views, not a model: what no chosen view shows, and a technology its
+    // macro has no place for, are named before the first diagram.
+    std::unordered_set<std::string_view> shown;
+    for (const auto* view : views)
+        for (const auto& node : view->nodes) shown.insert(node.element);
+    std::vector<std::string_view> unshown;
+    std::vector<std::string> untyped;
+    for (const auto& element : model.elements) {
+        if (element->kind == ElementKind::note || element->kind == ElementKind::text_label) continue;
+        if (!shown.contains(element->id)) {
+            unshown.push_back(element->name);
+        } else if ((element->kind == ElementKind::person || element->kind == ElementKind::software_system) &&
+                   !element->technology.empty()) {
+            untyped.push_back(fmt::format("{} ({})", element->name, element->technology));
+        }
+    }
+    std::string_view written_on = views.size() == model.views.size() ? "no view" : "none of the exported views";
+    if (!unshown.empty()) {
+        out += fmt::format("' Not written, as they are on {}: ", written_on);
+        for (std::size_t i = 0; i < unshown.size(); ++i) {
+            if (i > 0) out += ", ";
+            append_plantuml_text(out, unshown[i]);
+        }
+        out += ".\n";
+    }
+    if (!untyped.empty()) {
+        out += "' Not written, as a person's or system's macro has no technology: ";
+        for (std::size_t i = 0; i < untyped.size(); ++i) {
+            if (i > 0) out += ", ";
+            append_plantuml_text(out, untyped[i]);
+        }
+        out += ".\n";
+    }
+    if (!out.empty()) out += '\n';
     for (const auto* view : views) {
         auto items = layout::layout_export_nodes(model, *view);
         Block block{items, {}, {}, {}, {}, false, false, {}};
@@ -193,8 +259,10 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
             auto source = block.aliases.find(relationship->source);
             auto target = block.aliases.find(relationship->target);
             if (source == block.aliases.end() || target == block.aliases.end()) continue;
-            std::string_view label = relationship->label.empty() ? vocabulary::rel_kind_verb(relationship->kind)
-                                                                 : std::string_view(relationship->label);
+            // An empty label reads back as a line that uses; any other kind is said by its verb.
+            std::string_view label = relationship->label;
+            if (label.empty() && infer_relationship_kind("", Dashed::no) != relationship->kind)
+                label = vocabulary::rel_kind_verb(relationship->kind);
             std::string_view macro = relationship->kind == vocabulary::RelKind::references ? "Rel_Neighbor" : "Rel";
             block.out += fmt::format("{}({}, {}, {}", macro, source->second, target->second, plantuml_quote(label));
             if (!relationship->technology.empty())

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace quav::core::interchange {
@@ -101,6 +102,10 @@ public:
     std::vector<ImportedElement> elements;
     std::vector<ImportedRelationship> relationships;
     std::optional<std::string> title;
+    std::string direction;
+    // The C4 level its element macros name: the deepest of person or system, container,
+    // component; a deployment node makes a deployment diagram.
+    std::optional<vocabulary::Viewpoint> c4_viewpoint;
 
 private:
     // The block's lines, trimmed, comments and layout lines dropped, joined while a macro
@@ -133,6 +138,7 @@ private:
             }
             if (dropped(line)) {
                 if (line.starts_with("skinparam")) ++skipped_.styles;
+                if (auto direction = direction_of(line)) this->direction = *direction;
                 continue;
             }
             if (!result.empty() && open_parentheses(result.back())) {
@@ -146,6 +152,15 @@ private:
         // The export writes "%chr(37)" for a "%" that would call a function on rendering.
         for (auto& statement : result) replace_all(statement, "%chr(37)", "%");
         return result;
+    }
+
+    // The direction a layout line asks for: "lr" or "tb", as the view's layout reads it.
+    static std::optional<std::string> direction_of(std::string_view line) {
+        if (line.starts_with("LAYOUT_LEFT_RIGHT") || line.starts_with("LAYOUT_LANDSCAPE") ||
+            line.starts_with("left to right"))
+            return "lr";
+        if (line.starts_with("LAYOUT_TOP_DOWN") || line.starts_with("top to bottom")) return "tb";
+        return std::nullopt;
     }
 
     static bool dropped(std::string_view line) {
@@ -195,7 +210,8 @@ private:
         return name;
     }
 
-    static std::vector<std::string> arguments(std::string_view text) {
+    // `tags` receives the value of a named $tags argument, the macros' own way to tag.
+    static std::vector<std::string> arguments(std::string_view text, std::string* tags = nullptr) {
         std::vector<std::string> raw;
         std::string current;
         bool quoted = false;
@@ -219,7 +235,11 @@ private:
         for (std::size_t i = 0; i < raw.size(); ++i) {
             std::string argument(trim(raw[i]));
             if (i + 1 == raw.size() && argument.empty()) break;
-            if (argument.starts_with('$')) continue;
+            if (argument.starts_with('$')) {
+                if (tags && argument.starts_with("$tags="))
+                    *tags = std::string(trim(std::string_view(argument).substr(6)));
+                continue;
+            }
             replace_all(argument, "\\n", " ");
             result.push_back(std::move(argument));
         }
@@ -269,6 +289,8 @@ private:
         bool brace = closed && statement.substr(close + 1).find('{') != std::string_view::npos;
         if (name->starts_with("Rel") || *name == "BiRel" || name->starts_with("BiRel_")) {
             auto args = arguments(argument_text);
+            // Mermaid's dynamic diagrams number each step first.
+            if (*name == "RelIndex" && !args.empty()) args.erase(args.begin());
             if (args.size() < 2) return true;
             std::string source = endpoint(args[0]);
             std::string target = endpoint(args[1]);
@@ -287,7 +309,8 @@ private:
         replace_all(base, "_Ext", "");
         auto kind = element_macro(base);
         if (!kind) return false;
-        auto args = arguments(argument_text);
+        std::string tags;
+        auto args = arguments(argument_text, &tags);
         std::string alias = args.empty() ? std::string() : args[0];
         std::string label = args.size() > 1 ? args[1] : alias;
         std::optional<std::string> technology;
@@ -304,18 +327,61 @@ private:
         }
         // Where a kind has no macro of its own, our export writes its label as the type of a
         // Container or a Boundary: read back, it is the kind again and no technology.
+        // The label comes first and the technology after a colon when the element has both.
         ElementKind made = kind->kind;
-        if ((base == "Container" || base == "Boundary") && technology)
-            if (auto named = element_kind_from_label(*technology)) {
+        bool typed = base.starts_with("Container") || base.starts_with("Component") || base == "Boundary" ||
+                     base.starts_with("Deployment_Node");
+        if (typed && technology) {
+            std::string_view type = *technology;
+            std::size_t colon = type.find(": ");
+            if (auto named = element_kind_from_label(type)) {
                 made = *named;
                 technology = std::string();
+            } else if (colon != std::string_view::npos) {
+                if (auto prefixed = element_kind_from_label(type.substr(0, colon))) {
+                    made = *prefixed;
+                    technology = std::string(type.substr(colon + 2));
+                }
             }
+        }
+        note_c4_level(base);
         std::string id = add_element(alias, label, made, external, kind->container);
         ImportedElement& element = elements[first_index_.at(id)];
+        for (std::size_t at = 0; at < tags.size();) {
+            std::size_t plus = std::min(tags.find('+', at), tags.size());
+            std::string tag(trim(std::string_view(tags).substr(at, plus - at)));
+            if (!tag.empty() && std::ranges::find(element.tags, tag) == element.tags.end())
+                element.tags.push_back(std::move(tag));
+            at = plus + 1;
+        }
         if (technology) element.technology = std::move(*technology);
         if (description) element.description = std::move(*description);
         if (brace) open_.push_back(std::move(id));
         return true;
+    }
+
+    void note_c4_level(std::string_view base) {
+        using vocabulary::Viewpoint;
+        const auto rank = [](std::optional<Viewpoint> viewpoint) {
+            if (!viewpoint) return 0;
+            if (*viewpoint == Viewpoint::system_context) return 1;
+            if (*viewpoint == Viewpoint::container) return 2;
+            if (*viewpoint == Viewpoint::component) return 3;
+            return 4;
+        };
+        Viewpoint level = Viewpoint::system_context;
+        if (base.starts_with("Deployment_Node") || base.starts_with("Node")) {
+            level = Viewpoint::deployment;
+        } else if (base.starts_with("Component")) {
+            level = Viewpoint::component;
+        } else if (base.starts_with("Container") || base == "SystemDb" || base == "SystemQueue") {
+            // A system's database or queue is read as a data store, which a context view does
+            // not take: the diagram is one level down.
+            level = Viewpoint::container;
+        } else if (base == "Boundary" || base == "Enterprise_Boundary") {
+            return;
+        }
+        if (rank(level) > rank(c4_viewpoint)) c4_viewpoint = level;
     }
 
     bool read_declaration(std::string_view statement) {
@@ -484,6 +550,8 @@ model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_v
         }
         diagram.elements = std::move(reader.elements);
         diagram.relationships = std::move(reader.relationships);
+        diagram.viewpoint = reader.c4_viewpoint;
+        diagram.direction = std::move(reader.direction);
         result.diagrams.push_back(std::move(diagram));
     }
     if (result.diagrams.empty())

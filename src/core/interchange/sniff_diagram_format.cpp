@@ -9,6 +9,8 @@
 #include "core/interchange/text_helpers.hpp"
 #include "core/interchange/visio.hpp"
 
+#include <algorithm>
+
 namespace quav::core::interchange {
 
 namespace {
@@ -18,6 +20,23 @@ constexpr std::string_view kZipSignature = "PK\x03\x04";
 bool ends_with_any(std::string_view text, std::initializer_list<std::string_view> endings) {
     for (auto ending : endings)
         if (text.ends_with(ending)) return true;
+    return false;
+}
+
+// Mermaid's C4 diagrams open with their type; their element and relationship macros are
+// C4-PlantUML's, so the PlantUML reader reads them. Comments ("%%") and blank lines may come first.
+bool is_mermaid_c4(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find('\n', at), text.size());
+        std::string_view line = base::trim_white_space(text.substr(at, end - at));
+        at = end + 1;
+        if (line.empty() || line.starts_with("%%")) continue;
+        for (std::string_view type : {"C4Context", "C4Container", "C4Component", "C4Dynamic", "C4Deployment"})
+            if (line.starts_with(type) &&
+                (line.size() == type.size() || base::trim_white_space(line.substr(type.size())).empty()))
+                return true;
+        return false;
+    }
     return false;
 }
 
@@ -39,13 +58,20 @@ model::CoreResult<DiagramImport> sniff_diagram_format(std::string_view file_name
         text.find("<mxGraphModel") != std::string::npos)
         return import_drawio(std::move(stem), text);
     std::string_view leading = base::trim_white_space(text);
-    if (lower.ends_with(".dsl") || leading.starts_with("workspace"))
-        return import_structurizr(std::move(stem), text);
+    if (lower.ends_with(".dsl") || leading.starts_with("workspace")) return import_structurizr(std::move(stem), text);
     if (ends_with_any(lower, {".puml", ".plantuml", ".pu"}) || text.find("@startuml") != std::string::npos)
         return import_plantuml(std::move(stem), text);
+    if (ends_with_any(lower, {".mmd", ".mermaid"}) || is_mermaid_c4(text)) {
+        if (!is_mermaid_c4(text))
+            return std::unexpected(model::CoreError::invalid(
+                "Only Mermaid's C4 diagrams are read here; import a Mermaid flowchart or ER diagram as a schema."));
+        auto read = TRY(import_plantuml(std::move(stem), text));
+        read.source = "mermaid";
+        return read;
+    }
     return std::unexpected(
         model::CoreError::invalid("Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), "
-                                  "Structurizr DSL (.dsl) or PlantUML (.puml)."));
+                                  "Structurizr DSL (.dsl), PlantUML (.puml) or a Mermaid C4 diagram (.mmd)."));
 }
 
 } // namespace quav::core::interchange

@@ -2,11 +2,14 @@
 
 #include "base/unicode_text.hpp"
 #include "core/interchange/structurizr_reader.hpp"
+#include "core/interchange/text_helpers.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <set>
@@ -122,6 +125,18 @@ bool has_tag(const model::Element& element, std::string_view tag) {
     return false;
 }
 
+bool is_implied(const model::Relationship& relationship) {
+    auto found = relationship.properties.find(model::kInferred);
+    return found != relationship.properties.end() && found->second == kImpliedLine;
+}
+
+// The label, else the kind's verb where the import would not read the kind from an empty one.
+std::string relationship_description(const model::Relationship& relationship) {
+    if (!relationship.label.empty()) return relationship.label;
+    if (infer_relationship_kind("", Dashed::no) == relationship.kind) return {};
+    return std::string(vocabulary::rel_kind_verb(relationship.kind));
+}
+
 using ChildrenMap = std::unordered_map<std::string, std::vector<const model::Element*>>;
 using IdentifierMap = std::unordered_map<std::string, std::string>;
 
@@ -140,7 +155,7 @@ public:
     // as a container, as the DSL demands. Written from a list of steps rather than by calling
     // itself, so that a chain of any depth needs no deeper stack.
     void write(const model::Element& top, std::optional<StatementKind> parent_statement, std::size_t top_depth) {
-        std::vector<Step> steps{Step{&top, parent_statement, top_depth, false}};
+        std::vector<Step> steps{Step{&top, parent_statement, top_depth, nullptr, false}};
         while (!steps.empty()) {
             const Step step = steps.back();
             steps.pop_back();
@@ -149,7 +164,7 @@ public:
                 out_ += "}\n";
                 continue;
             }
-            write_one(*step.element, step.parent, step.depth, steps);
+            write_one(*step.element, step.parent, step.depth, step.leaf_owner, steps);
         }
     }
 
@@ -161,18 +176,20 @@ private:
         const model::Element* element;
         std::optional<StatementKind> parent;
         std::size_t depth;
-        bool close; // the end of the block opened at `depth`
+        const model::Element* leaf_owner; // the person or component a child stands beside
+        bool close;                       // the end of the block opened at `depth`
     };
 
     // The children, to be written next in their order: the steps are taken from the back.
     static void push_children(std::vector<Step>& steps, const std::vector<const model::Element*>& children,
-                              std::optional<StatementKind> parent, std::size_t depth) {
+                              std::optional<StatementKind> parent, std::size_t depth,
+                              const model::Element* leaf_owner = nullptr) {
         for (auto child = children.rbegin(); child != children.rend(); ++child)
-            steps.push_back(Step{*child, parent, depth, false});
+            steps.push_back(Step{*child, parent, depth, leaf_owner, false});
     }
 
     void write_one(const model::Element& element, std::optional<StatementKind> parent, std::size_t depth,
-                   std::vector<Step>& steps) {
+                   const model::Element* leaf_owner, std::vector<Step>& steps) {
         StatementKind kind = statement_kind(element.kind, parent);
         statements_.insert_or_assign(element.id, kind);
         auto found = children_.find(element.id);
@@ -182,8 +199,7 @@ private:
             return;
         }
         std::string indent(4 * (depth + 2), ' ');
-        std::string tags(vocabulary::element_kind_label(element.kind));
-        if (has_tag(element, "external")) tags += ",External";
+        std::string tags = tags_text(element);
         out_ += indent;
         if (kind == StatementKind::group) {
             out_ += "group ";
@@ -204,32 +220,74 @@ private:
             out_ += ' ';
             out_ += dsl_quote(tags);
         }
-        // The DSL gives people and systems no technology (a deployment node written as a system
-        // has one): it goes into the element's properties, where the import finds it again.
-        bool technology_property =
-            (kind == StatementKind::person || kind == StatementKind::software_system) && !element.technology.empty();
+        auto properties = kind == StatementKind::group ? std::vector<std::pair<std::string_view, std::string>>{}
+                                                       : kept_properties(element, kind, tags, leaf_owner);
         bool leaf = kind == StatementKind::person || kind == StatementKind::component;
         if (found == children_.end() || leaf) {
-            if (technology_property) {
+            if (!properties.empty()) {
                 out_ += " {\n";
-                write_technology(element, indent);
+                write_properties(properties, indent);
                 out_ += indent;
                 out_ += '}';
             }
             out_ += '\n';
-            if (found != children_.end()) push_children(steps, found->second, parent, depth);
+            // The DSL nests nothing in a person or component: its children stand beside it and
+            // name it in their properties.
+            if (found != children_.end()) push_children(steps, found->second, parent, depth, &element);
             return;
         }
         out_ += " {\n";
-        if (technology_property) write_technology(element, indent);
+        write_properties(properties, indent);
         std::optional<StatementKind> inner = kind == StatementKind::group ? parent : std::optional(kind);
-        steps.push_back(Step{&element, parent, depth, true});
+        steps.push_back(Step{&element, parent, depth, nullptr, true});
         push_children(steps, found->second, inner, depth + 1);
     }
 
-    void write_technology(const model::Element& element, const std::string& indent) {
-        out_ += fmt::format("{0}    properties {{\n{0}        \"technology\" {1}\n{0}    }}\n", indent,
-                            dsl_quote(element.technology));
+    // The kind's label first (the styles below are keyed by it), "External", then the
+    // element's own tags.
+    static std::string tags_text(const model::Element& element) {
+        std::string tags(vocabulary::element_kind_label(element.kind));
+        if (has_tag(element, "external")) tags += ",External";
+        for (const auto& tag : element.tags) {
+            // Read back, any "External" is the external flag; a comma would split the tag.
+            if (base::ascii_equal_ignoring_case(tag, "external") || tag.find(',') != std::string::npos) continue;
+            tags += ',';
+            tags += tag;
+        }
+        return tags;
+    }
+
+    // What the statement cannot say, as properties the import reads back: a person's or
+    // system's technology, a kind the keyword and tags do not give, the person or component a
+    // child belongs to.
+    std::vector<std::pair<std::string_view, std::string>> kept_properties(const model::Element& element,
+                                                                          StatementKind kind, std::string_view tags,
+                                                                          const model::Element* leaf_owner) const {
+        std::vector<std::pair<std::string_view, std::string>> properties;
+        if ((kind == StatementKind::person || kind == StatementKind::software_system) && !element.technology.empty())
+            properties.emplace_back("technology", element.technology);
+        ElementKind read_back = ElementKind::person;
+        if (kind != StatementKind::person) {
+            ElementKind keyword_kind = kind == StatementKind::software_system ? ElementKind::software_system
+                                       : kind == StatementKind::container     ? ElementKind::container
+                                                                              : ElementKind::component;
+            read_back =
+                dsl_refined_kind(keyword_kind, tags, kind == StatementKind::software_system ? "" : element.technology);
+        }
+        if (read_back != element.kind) properties.emplace_back(kDslKindProperty, vocabulary::name(element.kind));
+        if (leaf_owner)
+            if (auto owner = identifiers_.find(leaf_owner->id); owner != identifiers_.end())
+                properties.emplace_back(kDslParentProperty, owner->second);
+        return properties;
+    }
+
+    void write_properties(const std::vector<std::pair<std::string_view, std::string>>& properties,
+                          const std::string& indent) {
+        if (properties.empty()) return;
+        out_ += fmt::format("{}    properties {{\n", indent);
+        for (const auto& [key, value] : properties)
+            out_ += fmt::format("{}        {} {}\n", indent, dsl_quote(key), dsl_quote(value));
+        out_ += fmt::format("{}    }}\n", indent);
     }
 
     const ChildrenMap& children_;
@@ -239,7 +297,7 @@ private:
     std::size_t dissolved_ = 0;
 };
 
-enum class ViewType : std::uint8_t { landscape, container, component };
+enum class ViewType : std::uint8_t { landscape, context, container, component };
 
 struct ViewHead {
     ViewType type = ViewType::landscape;
@@ -324,7 +382,8 @@ ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& stat
 // Whether Structurizr accepts the element on a view of that kind.
 bool view_permits(const ViewHead& head, StatementKind kind, const std::string& id, StatementParents& parents) {
     switch (head.type) {
-    case ViewType::landscape: return kind == StatementKind::person || kind == StatementKind::software_system;
+    case ViewType::landscape:
+    case ViewType::context: return kind == StatementKind::person || kind == StatementKind::software_system;
     case ViewType::container:
         if (kind == StatementKind::software_system) return id != head.scope;
         return kind == StatementKind::person || kind == StatementKind::container;
@@ -336,6 +395,25 @@ bool view_permits(const ViewHead& head, StatementKind kind, const std::string& i
         return false;
     }
     return false;
+}
+
+// The type and scope the view was read with, where its scope was written as the statement that
+// type is about: a system context of one system is no landscape, though it shows the same kinds.
+std::optional<ViewHead> kept_head(const model::View& view, const StatementMap& statements) {
+    auto type = view.properties.find(model::kViewType);
+    if (type == view.properties.end()) return std::nullopt;
+    if (type->second == "systemLandscape") return ViewHead{};
+    auto scope = view.properties.find(model::kViewScope);
+    if (scope == view.properties.end()) return std::nullopt;
+    auto statement = statements.find(scope->second);
+    if (statement == statements.end()) return std::nullopt;
+    if (type->second == "systemContext" && statement->second == StatementKind::software_system)
+        return ViewHead{ViewType::context, scope->second};
+    if (type->second == "container" && statement->second == StatementKind::software_system)
+        return ViewHead{ViewType::container, scope->second};
+    if (type->second == "component" && statement->second == StatementKind::container)
+        return ViewHead{ViewType::component, scope->second};
+    return std::nullopt;
 }
 
 // Whether one written element encloses another, from the order a walk of the written tree
@@ -445,13 +523,10 @@ void container_view_systems(std::span<const std::string> ids, const StatementMap
 
 std::string export_structurizr_dsl(const model::Model& model, std::span<const model::View* const> views) {
     model::ElementIndex index(model);
+    // The workspace is the whole model: an element that no chosen view shows is still one the
+    // model holds, with its relationships, and Structurizr keeps elements apart from views.
     std::unordered_set<std::string> included;
-    for (const auto* view : views)
-        for (const auto& node : view->nodes) {
-            const auto* element = index.find(node.element);
-            while (element && included.insert(element->id).second && element->parent)
-                element = index.find(*element->parent);
-        }
+    for (const auto& element : model.elements) included.insert(element->id);
 
     std::vector<const model::Element*> written;
     for (const auto& element : model.elements)
@@ -481,6 +556,10 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     // system on a landscape), named at the top of the file.
     std::vector<std::string> not_kept;
     out += "\n    model {\n";
+    // A model that holds no implied line means only the lines it has: read back with the DSL's
+    // default, a line of nested elements would imply more between their owners.
+    if (std::ranges::none_of(model.relationships, [](const auto& line) { return is_implied(*line); }))
+        out += "        !impliedRelationships false\n";
     StatementMap statements;
     DslWriter writer(children, identifiers, statements, out);
     for (const auto* element : top_level) writer.write(*element, std::nullopt, 0);
@@ -498,16 +577,29 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         auto source = identifiers.find(relationship->source);
         auto target = identifiers.find(relationship->target);
         if (source == identifiers.end() || target == identifiers.end()) continue;
-        if (statement_of(statements, relationship->source) == StatementKind::group ||
-            statement_of(statements, relationship->target) == StatementKind::group)
+        // Structurizr implies it again from the line it came of; written, it would stand twice.
+        if (is_implied(*relationship)) continue;
+        const bool to_group = statement_of(statements, relationship->source) == StatementKind::group ||
+                              statement_of(statements, relationship->target) == StatementKind::group;
+        const bool nested = enclosing_lines.encloses(relationship->source, relationship->target) ||
+                            enclosing_lines.encloses(relationship->target, relationship->source);
+        if (to_group || nested) {
+            const auto* from = index.find(relationship->source);
+            const auto* to = index.find(relationship->target);
+            not_kept.push_back(fmt::format("    # Not written: the relationship {} -> {}, as Structurizr relates {}.\n",
+                                           from ? from->name : relationship->source,
+                                           to ? to->name : relationship->target,
+                                           to_group ? "no group" : "no element to what encloses it"));
             continue;
-        if (enclosing_lines.encloses(relationship->source, relationship->target) ||
-            enclosing_lines.encloses(relationship->target, relationship->source))
+        }
+        std::string description = relationship_description(*relationship);
+        if (!seen.emplace(source->second, target->second, description).second) {
+            not_kept.push_back(fmt::format("    # Not written: a second relationship {} -> {} {}, as Structurizr "
+                                           "relates one pair once per description.\n",
+                                           index.find(relationship->source)->name,
+                                           index.find(relationship->target)->name, dsl_quote(description)));
             continue;
-        std::string description = relationship->label.empty()
-                                      ? std::string(vocabulary::rel_kind_verb(relationship->kind))
-                                      : relationship->label;
-        if (!seen.emplace(source->second, target->second, description).second) continue;
+        }
         out += fmt::format("        {} -> {} {} {}\n", source->second, target->second, dsl_quote(description),
                            dsl_quote(relationship->technology));
     }
@@ -529,6 +621,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         std::vector<std::string> ids;
         for (const auto& node : view->nodes) ids.push_back(node.element);
         ViewHead head = view_head(ids, statements, statement_parents);
+        if (auto kept = kept_head(*view, statements)) head = std::move(*kept);
         std::vector<const std::string*> permitted;
         std::unordered_set<std::string_view> permitted_ids;
         for (const auto& id : ids) {
@@ -557,6 +650,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
             not_kept.push_back(fmt::format("    # Not on the view {}, which Structurizr draws as a {} view: {}.\n",
                                            dsl_quote(view->name),
                                            head.type == ViewType::landscape   ? "system landscape"
+                                           : head.type == ViewType::context   ? "system context"
                                            : head.type == ViewType::container ? "container"
                                                                               : "component",
                                            fmt::join(left_out, ", ")));
@@ -567,7 +661,9 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         if (head.type == ViewType::landscape) {
             out += "systemLandscape ";
         } else {
-            out += head.type == ViewType::container ? "container " : "component ";
+            out += head.type == ViewType::context     ? "systemContext "
+                   : head.type == ViewType::container ? "container "
+                                                      : "component ";
             auto scope = identifiers.find(head.scope);
             if (scope != identifiers.end()) out += scope->second;
             out += ' ';

@@ -78,6 +78,8 @@ std::string first_style_only(std::string text) {
     return text.substr(0, second) + "        }\n    }\n}\n";
 }
 
+// A line without a label that uses is written without one, as it reads back; a model of no
+// implied lines says so, so that the DSL's default does not imply some on the way back.
 TEST(ExportStructurizrDsl, WritesTheShopWorkspace) {
     auto shop = shop_model();
     shop.relate("customer", "shop", RelKind::uses).relate("web", "db", RelKind::reads, "", "SQL");
@@ -86,13 +88,14 @@ TEST(ExportStructurizrDsl, WritesTheShopWorkspace) {
               R"(workspace "Shop" "Exported from Ruvek" {
 
     model {
+        !impliedRelationships false
         customer = person "Customer" "" "Person"
         shop = softwareSystem "Shop" "" "Software system" {
             web_app = container "Web App" "" "React" "Container"
             orders_db = container "Orders DB" "" "PostgreSQL" "Database"
         }
 
-        customer -> shop "uses" ""
+        customer -> shop "" ""
         web_app -> orders_db "reads from" "SQL"
     }
 
@@ -143,7 +146,7 @@ TEST(ExportStructurizrDsl, MakesIdentifiersKeysAndStatements) {
     b.view("&&", {});
     std::string text = export_structurizr_dsl(b.model, b.views());
     for (std::string_view line : {
-             "        api_gateway = softwareSystem \"API Gateway\" \"\" \"API gateway\"\n",
+             "        api_gateway = softwareSystem \"API Gateway\" \"\" \"API gateway\" {\n",
              "        api_gateway_2 = softwareSystem \"API Gateway\"",
              "        e_3d_viewer = softwareSystem",
              "        e_ = softwareSystem \"!!!\"",
@@ -187,24 +190,47 @@ TEST(ExportStructurizrDsl, NestsByParentWithTheStatementsTheDslAllows) {
         .relate("person", "cont", RelKind::calls, "", "HTTP");
     b.view("Deep", {"person", "sub", "leaf-child", "in-grp", "inner-region", "in-sys-person"});
     std::string text = export_structurizr_dsl(b.model, b.views());
+    // What the DSL has no words for (a kind its keyword and tags do not give, the component a
+    // child of a component belongs to) is in each element's properties, where the import finds it.
     EXPECT_NE(text.find(R"(        group "Region" {
             staff = person "Staff" "" "Person"
             sys = softwareSystem "Sys" "" "Software system" {
-                zone = container "Zone" "" "" "Cloud region"
-                operator = container "Operator" "" "" "Person"
+                zone = container "Zone" "" "" "Cloud region" {
+                    properties {
+                        "ruvek.kind" "cloud_region"
+                    }
+                }
+                operator = container "Operator" "" "" "Person" {
+                    properties {
+                        "ruvek.kind" "person"
+                    }
+                }
                 cont = container "Cont" "" "" "Container" {
                     comp = component "Comp" "" "" "Component"
-                    leaf_child = component "Leaf child" "" "" "Service"
-                    sub = component "Sub" "" "" "Software system"
+                    leaf_child = component "Leaf child" "" "" "Service" {
+                        properties {
+                            "ruvek.kind" "service"
+                            "ruvek.parent" "comp"
+                        }
+                    }
+                    sub = component "Sub" "" "" "Software system" {
+                        properties {
+                            "ruvek.kind" "software_system"
+                        }
+                    }
                 }
                 group "Team" {
-                    in_group = container "In group" "" "" "Software system"
+                    in_group = container "In group" "" "" "Software system" {
+                        properties {
+                            "ruvek.kind" "software_system"
+                        }
+                    }
                 }
             }
         }
 
-        staff -> sys "uses" ""
-        staff -> cont "uses" ""
+        staff -> sys "" ""
+        staff -> cont "" ""
         staff -> cont "calls" "HTTP"
     }
 
@@ -291,7 +317,8 @@ TEST(ExportDiagrams, RoutesTheStructurizrAndPlantUmlFormats) {
     EXPECT_TRUE(dsl->starts_with("workspace \"Shop\""));
     auto puml = export_diagrams(shop.model, {}, "plantuml");
     ASSERT_TRUE(puml.has_value());
-    EXPECT_TRUE(puml->starts_with("@startuml\n"));
+    // The customer and the shop are on no view, which C4-PlantUML has no way to hold.
+    EXPECT_TRUE(puml->starts_with("' Not written, as they are on no view: Customer, Shop.\n\n@startuml\n")) << *puml;
     EXPECT_EQ(export_diagrams(shop.model, {}, "PlantUML").error().text(), "unknown export format PlantUML");
 }
 
@@ -309,7 +336,7 @@ System_Boundary(shop, "Shop") {
   ContainerDb(orders_db, "Orders DB", "PostgreSQL", "")
 }
 
-Rel(customer, web_app, "uses")
+Rel(customer, web_app, "")
 Rel(web_app, orders_db, "reads from", "SQL")
 
 SHOW_LEGEND()
@@ -344,9 +371,9 @@ Deployment_Node(host, "Host", "Linux") {
 }
 Container(lone, "Lone", "Server", "")
 Boundary(crew, "Crew", "Team") {
-  Person(ann__a__b, "Ann 'A' B", "")
+  Person(ann__a__b, "Ann 'A' B", "", $tags="External")
 }
-ContainerQueue_Ext(x, "x", "Kafka", "")
+ContainerQueue_Ext(x, "x", "Event stream: Kafka", "")
 ContainerQueue(x_2, "x", "", "")
 System(e_50___date____chr_1, "50% %chr(37)date() %chr(37)chr(1)", "")
 

@@ -1,9 +1,15 @@
 #include "core/interchange/structurizr_import.hpp"
 
+#include "base/unicode_text.hpp"
 #include "core/interchange/text_helpers.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+
+#include <algorithm>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quav::core::interchange {
 
@@ -101,6 +107,100 @@ bool includes_wildcard(const DslView& view) {
     for (const auto& token : view.includes)
         if (token == "*") return true;
     return false;
+}
+
+// The element and its owners, nearest first; groups are passed, as they own nothing.
+std::vector<std::string> owner_chain(Owners& owners, const std::string& id) {
+    std::vector<std::string> chain{id};
+    std::unordered_set<std::string> met{id};
+    while (true) {
+        auto owner = owners.owner(chain.back());
+        if (!owner || !met.insert(*owner).second) break;
+        chain.push_back(std::move(*owner));
+    }
+    return chain;
+}
+
+// Structurizr's default strategy: a relationship implies one between every pair of the ends'
+// owners (an end itself included) that are not nested in one another, unless the pair is
+// related already in that direction. Without them a context view drawn from
+// `customer -> bank.webApp` shows Customer and the bank with no line between them.
+std::vector<ImportedRelationship> implied_relationships(const std::vector<ImportedRelationship>& declared,
+                                                        Owners& owners) {
+    std::set<std::pair<std::string, std::string>> related;
+    for (const auto& relationship : declared) related.emplace(relationship.source, relationship.target);
+    std::vector<ImportedRelationship> implied;
+    for (const auto& relationship : declared) {
+        if (relationship.source == relationship.target) continue;
+        auto sources = owner_chain(owners, relationship.source);
+        auto targets = owner_chain(owners, relationship.target);
+        // Looked up, not searched: a chain is as long as the nesting is deep.
+        const std::unordered_set<std::string_view> in_sources(sources.begin(), sources.end());
+        const std::unordered_set<std::string_view> in_targets(targets.begin(), targets.end());
+        for (const auto& source : sources) {
+            // An owner of both ends holds the relationship inside itself.
+            if (in_targets.contains(source)) break;
+            for (const auto& target : targets) {
+                if (in_sources.contains(target)) break;
+                if (!related.emplace(source, target).second) continue;
+                ImportedRelationship line = relationship;
+                line.source = source;
+                line.target = target;
+                line.implied = true;
+                implied.push_back(std::move(line));
+            }
+        }
+    }
+    return implied;
+}
+
+// The values of an "element.type==" or "element.tag==" expression, comma-separated.
+std::vector<std::string_view> expression_values(std::string_view text) {
+    std::vector<std::string_view> values;
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t comma = std::min(text.find(',', at), text.size());
+        auto value = base::trim_white_space(text.substr(at, comma - at));
+        if (!value.empty()) values.push_back(value);
+        at = comma + 1;
+    }
+    return values;
+}
+
+// The elements an include expression names by their type (the statement's keyword, an
+// archetype's being the kind it extends) or by a tag as written; none when the token is no such
+// expression.
+std::optional<IdTextSet> expression_matches(std::string_view token, const std::vector<ImportedElement>& elements) {
+    if (token.starts_with('"')) token.remove_prefix(1);
+    constexpr std::string_view kType = "element.type==";
+    constexpr std::string_view kTag = "element.tag==";
+    const bool by_type = token.starts_with(kType);
+    if (!by_type && !token.starts_with(kTag)) return std::nullopt;
+    const auto values = expression_values(token.substr(by_type ? kType.size() : kTag.size()));
+    IdTextSet matched;
+    for (const auto& element : elements) {
+        if (element.kind == ElementKind::group) continue;
+        std::string_view hint = element.hint;
+        std::size_t blank = std::min(hint.find(' '), hint.size());
+        std::string_view keyword = hint.substr(0, blank);
+        std::string_view tags = blank < hint.size() ? hint.substr(blank + 1) : std::string_view();
+        for (auto value : values) {
+            bool hit = by_type ? base::ascii_equal_ignoring_case(keyword, value)
+                               : std::ranges::any_of(expression_values(tags),
+                                                     [&](std::string_view tag) {
+                                                         return base::ascii_equal_ignoring_case(tag, value);
+                                                     }) ||
+                                     std::ranges::find(element.tags, value) != element.tags.end();
+            if (hit) matched.insert(element.source_id);
+        }
+    }
+    return matched;
+}
+
+// The view's keyword as the DSL spells it.
+std::string view_type_name(std::string_view kind) {
+    if (kind == "systemlandscape") return "systemLandscape";
+    if (kind == "systemcontext") return "systemContext";
+    return std::string(kind);
 }
 
 Viewpoint view_viewpoint(std::string_view kind) {
@@ -205,6 +305,12 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
     for (const auto& element : elements) parents.insert_or_assign(element.source_id, element.parent);
     auto groups = group_ids(elements);
     Owners owners(parents, groups);
+    // The views see the implied lines as Structurizr's do: a container view shows the system a
+    // component of one of its containers talks to.
+    auto implied = workspace.implied_relationships ? implied_relationships(relationships, owners)
+                                                   : std::vector<ImportedRelationship>{};
+    relationships.insert(relationships.end(), std::make_move_iterator(implied.begin()),
+                         std::make_move_iterator(implied.end()));
     // Each group with the ids of the elements directly inside it, groups in element order.
     std::vector<std::pair<const std::string*, std::vector<const std::string*>>> group_members;
     std::unordered_map<std::string_view, std::size_t> group_at;
@@ -215,6 +321,10 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         if (element.parent)
             if (auto found = group_at.find(*element.parent); found != group_at.end())
                 group_members[found->second].second.push_back(&element.source_id);
+    // The group directly holding each element or group.
+    std::unordered_map<std::string_view, const std::string*> group_holding;
+    for (const auto& [group, members] : group_members)
+        for (const auto* member : members) group_holding.try_emplace(*member, group);
 
     auto assemble = [&](std::string name, const IdTextSet& shown, std::optional<Viewpoint> viewpoint) {
         ImportedDiagram diagram;
@@ -311,7 +421,9 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
                 }
                 continue;
             }
-            if (auto id = resolve_dsl_reference(workspace.identifiers, token, {})) {
+            if (auto matched = expression_matches(token, elements)) {
+                shown.insert(matched->begin(), matched->end());
+            } else if (auto id = resolve_dsl_reference(workspace.identifiers, token, {})) {
                 named(*id, shown);
             } else if (token.find("->") != std::string::npos || token.find("==") != std::string::npos ||
                        token.find("!=") != std::string::npos) {
@@ -327,14 +439,21 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         if (scope && view.kind != "systemcontext")
             for (const auto& id : IdTextSet(shown))
                 if (owners.owner(id) == scope) shown.insert(*scope);
-        for (const auto& [group, members] : group_members) {
-            for (const auto* member : members)
-                if (shown.contains(*member)) {
-                    shown.insert(*group);
-                    break;
-                }
-        }
+        // A group is drawn when it holds a shown element or a group that is drawn, so that the
+        // groups around a shown element are there at every depth. Each shown element walks up
+        // its groups until one already drawn: the walk costs the nesting once.
+        std::unordered_set<const std::string*> walked;
+        for (const auto& id : IdTextSet(shown))
+            for (auto holder = group_holding.find(id); holder != group_holding.end();
+                 holder = group_holding.find(*holder->second)) {
+                shown.insert(*holder->second);
+                if (!walked.insert(holder->second).second) break;
+            }
         assemble(view.name, shown, view_viewpoint(view.kind));
+        auto& diagram = result.diagrams.back();
+        diagram.description = view.description;
+        diagram.view_type = view_type_name(view.kind);
+        if (scope) diagram.scope = *scope;
     }
     if (workspace.views.empty()) {
         IdTextSet all = element_ids;

@@ -2,8 +2,10 @@
 #include "core/interchange/sniff_diagram_format.hpp"
 #include "core/interchange/structurizr_import.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -110,7 +112,8 @@ TEST(ImportStructurizr, ShowsWhatEachKindOfViewIncludes) {
     const Case cases[] = {
         {"landscape", {"p", "x", "group-3", "partner", "s"}, Viewpoint::system_context},
         {"context", {"p", "x", "group-3", "partner", "s"}, Viewpoint::system_context},
-        {"containers", {"p", "x", "s", "web", "api", "spa"}, Viewpoint::container},
+        // C2's line to the partner's API implies one from the API to the partner, which shows.
+        {"containers", {"p", "x", "group-3", "partner", "s", "web", "api", "spa"}, Viewpoint::container},
         // The SPA beside the API shows as itself, not as the system both live in; the partner's
         // container shows as the partner system.
         {"components", {"x", "group-3", "partner", "api", "c1", "c2", "spa"}, Viewpoint::component},
@@ -123,8 +126,105 @@ TEST(ImportStructurizr, ShowsWhatEachKindOfViewIncludes) {
         EXPECT_EQ(diagram.node_ids, cases[i].shown) << cases[i].name;
         EXPECT_EQ(diagram.viewpoint, cases[i].viewpoint);
         EXPECT_EQ(diagram.elements.size(), 11u);
-        EXPECT_EQ(diagram.relationships.size(), 7u);
+        // The seven written, and nine implied between their ends' owners.
+        EXPECT_EQ(diagram.relationships.size(), 16u);
     }
+}
+
+// Structurizr implies a relationship between the owners of two related elements, one per pair
+// not related already; the context view of the bank drew three boxes and no line without them.
+TEST(ImportStructurizr, ImpliesRelationshipsBetweenTheOwnersOfRelatedElements) {
+    auto result = imported(R"(workspace {
+    !identifiers hierarchical
+    model {
+        customer = person "Customer"
+        bank = softwareSystem "Internet Banking" {
+            web = container "Web App" {
+                ui = component "UI"
+            }
+            api = container "API"
+        }
+        mainframe = softwareSystem "Mainframe" {
+            facade = container "Facade"
+        }
+        customer -> bank.web.ui "Uses" "HTTPS"
+        bank.api -> mainframe.facade "Calls"
+        bank.web -> bank.api "Reads"
+        customer -> mainframe "Phones"
+        customer -> bank.web "Opens"
+    }
+    views {
+        systemContext bank "context" {
+            include *
+        }
+    }
+})");
+    ASSERT_EQ(result.diagrams.size(), 1u);
+    std::vector<std::string> implied;
+    std::vector<std::string> declared;
+    for (const auto& line : result.diagrams[0].relationships)
+        (line.implied ? implied : declared)
+            .push_back(fmt::format("{} -> {} {}{}{}", line.source, line.target, line.label,
+                                   line.technology.empty() ? "" : " ", line.technology));
+    EXPECT_EQ(declared, (Ids{"customer -> ui Uses HTTPS", "api -> facade Calls", "web -> api Reads",
+                             "customer -> mainframe Phones", "customer -> web Opens"}));
+    // customer -> web is declared, so the UI's line implies only the system; nothing is implied
+    // inside one system, and the mainframe pair is declared already.
+    EXPECT_EQ(implied, (Ids{"customer -> bank Uses HTTPS", "api -> mainframe Calls", "bank -> facade Calls",
+                            "bank -> mainframe Calls"}));
+    EXPECT_EQ(result.diagrams[0].node_ids, (Ids{"customer", "bank", "mainframe"}));
+}
+
+// Include expressions by type and by tag were passed over with a note, so the view lacked what
+// they named; an arrow expression names an element with what it uses and what uses it.
+TEST(ImportStructurizr, ReadsIncludeExpressionsByTypeTagAndArrow) {
+    auto result = imported(R"(workspace {
+    model {
+        archetypes {
+            app = container {
+                tag "App"
+            }
+        }
+        p = person "P"
+        s = softwareSystem "S" {
+            web = app "Web"
+            db = container "DB" "" "" "Database,Hot"
+            q = container "Q" {
+                tags "Hot"
+            }
+        }
+        p -> web
+        web -> db
+    }
+    views {
+        container s "types" {
+            include "element.type==container"
+        }
+        container s "tags" {
+            include element.tag==Hot,App
+        }
+        container s "arrow" {
+            include ->web->
+        }
+        systemLandscape "people" {
+            include element.type==Person
+        }
+    }
+})");
+    ASSERT_EQ(result.diagrams.size(), 4u);
+    const std::vector<std::pair<std::string, Ids>> expected{
+        {"types", {"s", "web", "db", "q"}},
+        {"tags", {"s", "web", "db", "q"}},
+        {"arrow", {"p", "s", "web", "db"}},
+        {"people", {"p"}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(result.diagrams[i].name, expected[i].first);
+        EXPECT_EQ(result.diagrams[i].node_ids, expected[i].second) << expected[i].first;
+    }
+    EXPECT_TRUE(std::ranges::none_of(result.warnings, [](const std::string& warning) {
+        return warning.find("expressions are not read") != std::string::npos;
+    }));
 }
 
 TEST(ImportStructurizr, LiftsEndsToTheTopOrToTheirGroup) {
@@ -314,9 +414,10 @@ TEST(ImportStructurizr, KeepsArchetypesIdentifiedGroupsAndReferencedElements) {
         Ids warnings;
     };
     const Case cases[] = {
+        // Seven written, two implied between the systems.
         {"microservices-excerpt.dsl",
          10,
-         7,
+         9,
          {{"Containers_All",
            {"user", "softwareSystemB", "softwareSystemA", "spa", "group-5", "service1Api", "el-7", "group-8",
             "service5Api", "el-10"}},
@@ -365,8 +466,10 @@ TEST(ImportStructurizr, KeepsArchetypesIdentifiedGroupsAndReferencedElements) {
     EXPECT_TRUE(element("softwareSystemB").external);
     EXPECT_EQ(element("group-5").kind, vocabulary::ElementKind::group);
     EXPECT_EQ(element("group-5").name, "Service 1");
-    // The archetype's tag API is the label of a kind.
-    EXPECT_EQ(element("service1Api").kind, vocabulary::ElementKind::api);
+    // The archetype's tag API is a tag of the author's, not a kind: the element is the container
+    // the archetype extends, as a container view wants it, and keeps the tag.
+    EXPECT_EQ(element("service1Api").kind, vocabulary::ElementKind::container);
+    EXPECT_EQ(element("service1Api").tags, (Ids{"API"}));
     EXPECT_EQ(element("service1Api").technology, "Java and Spring Boot");
     EXPECT_EQ(element("service1Api").parent, "group-5");
     EXPECT_EQ(element("el-7").technology, "MySQL");
@@ -387,7 +490,8 @@ TEST(ImportStructurizr, ReadsThePublicExamplesWhole) {
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(result->diagrams.size(), 9u);
     EXPECT_EQ(result->diagrams[0].elements.size(), 30u);
-    EXPECT_EQ(result->diagrams[0].relationships.size(), 26u);
+    // 26 written, 3 implied.
+    EXPECT_EQ(result->diagrams[0].relationships.size(), 29u);
     EXPECT_EQ(result->diagrams[0].node_ids->size(), 30u);
     EXPECT_EQ(result->warnings, (Ids{"Skipped 8 element styles: elements and relationships take the app's own look."}));
 }

@@ -245,15 +245,9 @@ bool has_db_word(std::string_view text) {
 }
 
 ElementKind refined_kind(ElementKind kind, std::string_view tags, std::string_view technology) {
-    // A tag that is a kind's label names the kind outright: our own export writes each element's
-    // kind so, since the DSL has words for only four of them (a server, a database inside a
-    // container, a person inside a system would come back as something else).
-    for (std::size_t at = 0; at <= tags.size();) {
-        std::size_t comma = std::min(tags.find(',', at), tags.size());
-        if (auto named = element_kind_from_label(tags.substr(at, comma - at)); named && *named != ElementKind::group)
-            return *named;
-        at = comma + 1;
-    }
+    // A tag that merely shares a kind's label says nothing of the kind: an archetype tagged
+    // "API" or "Application" is still the container it extends, and a C4 view wants one. Our
+    // own export names a kind the DSL has no word for in the element's properties.
     std::string text = base::to_lower(fmt::format("{} {}", tags, technology));
     if (contains(text, "database")) return ElementKind::database;
     if (contains(text, "db") && has_db_word(text)) return ElementKind::database;
@@ -264,6 +258,34 @@ ElementKind refined_kind(ElementKind kind, std::string_view tags, std::string_vi
 }
 
 bool tags_external(std::string_view tags) { return contains(base::to_lower(tags), "external"); }
+
+// The tags of a tags text, in order, each once.
+void add_tags(std::vector<std::string>& tags, std::string_view text) {
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t comma = std::min(text.find(',', at), text.size());
+        std::string tag(base::trim_white_space(text.substr(at, comma - at)));
+        if (!tag.empty() && std::ranges::find(tags, tag) == tags.end()) tags.push_back(std::move(tag));
+        at = comma + 1;
+    }
+}
+
+// The tags that only say what `kind` and `external` hold: the kind's own label (our export's
+// first tag, and the tag Structurizr gives every element of its type) and "External".
+void drop_kind_tags(ImportedElement& element) {
+    std::string kind_label = element.kind ? base::to_lower(vocabulary::element_kind_label(*element.kind)) : "";
+    std::erase_if(element.tags, [&](const std::string& tag) {
+        std::string lower = base::to_lower(tag);
+        return lower == kind_label || lower == "external" || lower == "element";
+    });
+}
+
+// A refined keyword's kind changes with a later tag (a `tag "Database"` in the element's block);
+// a person and a group stay what they are.
+void refine_with_tags(ImportedElement& element, std::string_view tags) {
+    if (!element.kind || *element.kind == ElementKind::person || *element.kind == ElementKind::group) return;
+    for (auto base : {ElementKind::software_system, ElementKind::container, ElementKind::component})
+        if (*element.kind == base) element.kind = refined_kind(base, tags, "");
+}
 
 // The texts of the quoted tokens from `from` on, bare words passed over.
 std::vector<std::string_view> quoted_texts(const DslLine& line, std::size_t from) {
@@ -284,6 +306,7 @@ public:
     ParsedWorkspace run() {
         while (at_ < lines_.size()) read_line();
         note_skipped();
+        for (auto& element : result_.elements) drop_kind_tags(element);
         return std::move(result_);
     }
 
@@ -390,6 +413,8 @@ private:
         const std::string& first = line.front();
         if (base::ascii_equal_ignoring_case(first, "!ref") || base::ascii_equal_ignoring_case(first, "!element"))
             return read_reference(line);
+        if (base::ascii_equal_ignoring_case(first, "!impliedrelationships") && line.size() > 1)
+            result_.implied_relationships = !base::ascii_equal_ignoring_case(text_of(line[1]), "false");
         if (one_of(first, kWarnedDirectives)) {
             // What the directive names is said, so that a paste that is all includes explains
             // itself instead of coming back empty.
@@ -417,12 +442,22 @@ private:
             const DslLine& line = lines_[j];
             if (is_brace_line(line, "{") || is_brace_line(line, "}")) continue;
             auto found = first_index_.find(context);
-            if (line.size() >= 2 && text_of(line[0]) == "technology" && found != first_index_.end()) {
-                ImportedElement& element = result_.elements[found->second];
-                if (element.technology.empty()) element.technology = text_of(line[1]);
+            if (line.size() < 2 || found == first_index_.end()) {
+                others = true;
                 continue;
             }
-            others = true;
+            ImportedElement& element = result_.elements[found->second];
+            std::string_view key = text_of(line[0]);
+            std::string_view value = text_of(line[1]);
+            if (key == "technology") {
+                if (element.technology.empty()) element.technology = value;
+            } else if (key == kDslKindProperty && vocabulary::find_element_kind(value)) {
+                element.kind = vocabulary::find_element_kind(value);
+            } else if (key == kDslParentProperty && result_.identifiers.contains(std::string(value))) {
+                element.parent = result_.identifiers.at(std::string(value));
+            } else {
+                others = true;
+            }
         }
         if (others) note_unread(lines_[at_].front());
         at_ = end;
@@ -442,6 +477,8 @@ private:
             element.hint += ' ';
             element.hint += text;
             if (tags_external(text)) element.external = true;
+            add_tags(element.tags, text);
+            refine_with_tags(element, text);
         }
     }
 
@@ -687,6 +724,7 @@ private:
         element.hint = fmt::format("{} {}", keyword, tags);
         element.parent = context;
         element.external = tags_external(tags);
+        add_tags(element.tags, tags);
         append_element(std::move(element));
 
         if (identifier) remember_identifier(*identifier, id);
@@ -712,13 +750,18 @@ private:
         }
         std::optional<std::string> title;
         if (texts.size() > 1) title = std::string(texts[1]);
+        std::optional<std::string> described;
+        bool titled = false;
         if (opens_block(at_)) {
             std::size_t end = after_block(at_);
             for (std::size_t j = at_ + 2; j < end; ++j) {
                 const DslLine& inner = lines_[j];
                 if (inner.front() == "include") {
                     view.includes.insert(view.includes.end(), inner.begin() + 1, inner.end());
+                } else if (inner.front() == "description") {
+                    if (inner.size() > 1 && is_quoted(inner[1])) described = std::string(text_of(inner[1]));
                 } else if (inner.front() == "title") {
+                    titled = true;
                     if (inner.size() > 1 && is_quoted(inner[1])) {
                         title = std::string(text_of(inner[1]));
                     } else {
@@ -730,6 +773,13 @@ private:
         } else {
             view.includes.emplace_back("*");
             ++at_;
+        }
+        // The quoted text after the key is the view's description; it names the view only when no
+        // title does, and then is not said twice.
+        if (described) {
+            view.description = std::move(*described);
+        } else if (titled && texts.size() > 1) {
+            view.description = texts[1];
         }
         view.name = title ? std::move(*title) : std::move(key);
         result_.views.push_back(std::move(view));
@@ -891,6 +941,10 @@ private:
 };
 
 } // namespace
+
+ElementKind dsl_refined_kind(ElementKind keyword_kind, std::string_view tags, std::string_view technology) {
+    return refined_kind(keyword_kind, tags, technology);
+}
 
 std::vector<DslLine> tokenize_dsl(std::string_view text) { return Tokenizer(text).run(); }
 

@@ -38,6 +38,7 @@ struct DslView {
     std::vector<DslToken> includes;
     std::optional<std::string> scope;
     std::string name;
+    std::string description;
 
     friend bool operator==(const DslView&, const DslView&) = default;
 };
@@ -56,6 +57,9 @@ struct ParsedWorkspace {
     // The directives that name other files (an !include and what it names), so that a workspace
     // that is all includes says why it comes back empty.
     std::vector<std::string> unfollowed;
+    // False after "!impliedRelationships false": the workspace says which relationships it
+    // means, and none is implied from those of nested elements.
+    bool implied_relationships = true;
 };
 
 [[nodiscard]] std::vector<DslLine> tokenize_dsl(std::string_view text);
@@ -70,5 +74,17 @@ struct ParsedWorkspace {
 
 // Appends the text with every line break as one blank.
 void append_single_line(std::string& out, std::string_view text);
+
+// The kind a refined element keyword (softwareSystem, element, container, component) gives
+// with the statement's tags text and technology: a database, a queue or a user interface where
+// they say so, else the keyword's own kind.
+[[nodiscard]] vocabulary::ElementKind dsl_refined_kind(vocabulary::ElementKind keyword_kind, std::string_view tags,
+                                                       std::string_view technology);
+
+// The keys of an element's properties block under which our own export writes what the DSL has
+// no words for: the kind, when the statement's keyword and tags do not give it, and the element
+// a person's or component's child belongs to, since the DSL nests nothing in them.
+inline constexpr std::string_view kDslKindProperty = "ruvek.kind";
+inline constexpr std::string_view kDslParentProperty = "ruvek.parent";
 
 } // namespace quav::core::interchange

@@ -51,6 +51,10 @@ inline constexpr std::string_view kLayoutFlat = "layout.flat";
 inline constexpr std::string_view kFoldKinds = "fold.kinds"; // the kinds a folded view leaves out
 inline constexpr std::string_view kCollapsed = "collapsed";  // the groups shown closed
 inline constexpr std::string_view kLinesKinds = "lines.kinds";
+// A view read from a file that tells types apart a viewpoint does not (a system context of one
+// system and a landscape): the type as the file names it, and the id of the element it is about.
+inline constexpr std::string_view kViewType = "view.type";
+inline constexpr std::string_view kViewScope = "view.scope";
 
 // Lineage and data modelling.
 inline constexpr std::string_view kLineageInputs = "lineage.inputs";

@@ -24,7 +24,10 @@ constexpr std::array<std::string_view, 8> kWireNames{"auto", "sql", "dbml", "jso
 constexpr std::array<std::string_view, 8> kDisplayNames{"Auto", "Sql", "Dbml", "Json", "Yaml", "Csv", "Python", "Mermaid"};
 
 struct DetectionPatterns {
-    base::Regex mermaid = compile_fixed(R"((?m)^\s*(erDiagram|flowchart\s|graph\s+(TD|TB|LR|RL|BT)))");
+    base::Regex mermaid = compile_fixed(
+        R"((?m)^\s*(erDiagram|flowchart\s|graph\s+(TD|TB|LR|RL|BT)|C4(Context|Container|Component|Dynamic|Deployment)\s*$))");
+    // A C4 diagram holds no tables and no flowchart: read as one, its macro calls became boxes.
+    base::Regex mermaid_c4 = compile_fixed(R"((?m)^\s*C4(Context|Container|Component|Dynamic|Deployment)\s*$)");
     base::Regex sql = compile_fixed(kCreateTablePattern);
     // The DBML reader's own header test, so that what is detected as DBML is what it reads.
     base::Regex dbml = compile_fixed(R"((?mi)^[ \t]*Table\s+(?:"[^"\n]+"|`[^`\n]+`|[\w.])+[^{\n]*\{)");
@@ -173,6 +176,10 @@ model::CoreResult<merge::ImportResult> import_schema_text(std::string_view sourc
                                                           std::string_view name, SchemaTextAside* aside) {
     const std::string_view text = TRY(base::utf8_text(source, name.empty() ? "the schema text" : name));
     if (format == Format::automatic) format = detect_schema_format(text);
+    if (format == Format::mermaid && detection().mermaid_c4.matches_somewhere(text))
+        return std::unexpected(model::CoreError::invalid(
+            "Mermaid C4 diagrams are not read as a schema: bring them in with Import a diagram, which reads their "
+            "people, systems, containers, components, boundaries and relationships."));
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
         return read_mermaid_flowchart(text, name, aside != nullptr ? &aside->notes : nullptr);
     }

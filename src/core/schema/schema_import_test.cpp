@@ -28,6 +28,9 @@ TEST(SchemaImport, DetectionTriesItsTestsInOrder) {
         {"graph TD\n", Format::mermaid},
         {"graph  LR\n", Format::mermaid},
         {"graph XY\n", Format::yaml},
+        // A Mermaid C4 diagram is Mermaid, so that its refusal says what it is.
+        {"C4Context\n  Person(a, \"A\", \"x, y\")\n", Format::mermaid},
+        {"%% bank\nC4Deployment\n", Format::mermaid},
         {"[1, 2]", Format::json},
         {"  {\"a\": 1}", Format::json},
         {"{\"sql\": \"CREATE TABLE t (id int)\"}", Format::sql},
@@ -70,6 +73,8 @@ TEST(SchemaImport, Messages) {
         {"flowchart TD\n", Format::mermaid, "no Mermaid nodes found"},
         {"%% only a comment\n(not a node)", Format::mermaid, "no Mermaid nodes found"},
         {"erDiagram\n", Format::automatic, "no tables found (read as Mermaid)"},
+        {"C4Context\n  Person(a, \"A\", \"x, y\")\n", Format::automatic, "Mermaid C4 diagrams are not read as a schema"},
+        {"C4Container\n", Format::mermaid, "Mermaid C4 diagrams are not read as a schema"},
     };
     for (const auto& c : cases) {
         auto result = import_schema_text(c.text, c.format, "x");

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace quav::core::summary {
@@ -267,6 +268,44 @@ ChangedElement describe_element(const Element& element, std::string detail) {
                           std::move(detail)};
 }
 
+// Each view both sides hold, box by box: moved, resized, and added or removed where the element
+// itself stays (a new or deleted element is named among the elements), each named after the
+// element on the side that has it.
+void compare_views(const Model& before, const Model& after, const ElementsById& old_elements,
+                   const ElementsById& new_elements, Diff& diff) {
+    std::unordered_map<std::string_view, const model::View*> old_views;
+    for (const auto& view : before.views) old_views.try_emplace(view->id, view.get());
+    const auto name_in = [](const ElementsById& side, std::string_view id) {
+        auto found = side.find(id);
+        return found == side.end() ? std::string(id) : found->second->name;
+    };
+    for (const auto& view : after.views) {
+        auto found = old_views.find(view->id);
+        if (found == old_views.end() || found->second == view.get() || found->second->nodes == view->nodes) continue;
+        std::unordered_map<std::string_view, const model::Node*> had;
+        for (const auto& node : found->second->nodes) had.try_emplace(node.element, &node);
+        std::unordered_set<std::string_view> has;
+        ChangedView changed{view->id, view->name, {}};
+        for (const auto& node : view->nodes) {
+            if (!has.insert(node.element).second) continue;
+            auto old = had.find(node.element);
+            const std::string name = name_in(new_elements, node.element);
+            if (old == had.end()) {
+                // A new element's box is named with the element, among what was added.
+                if (old_elements.contains(node.element)) changed.changes.push_back(fmt::format("added {}", name));
+            } else if (old->second->x != node.x || old->second->y != node.y) {
+                changed.changes.push_back(fmt::format("moved {}", name));
+            } else if (old->second->w != node.w || old->second->h != node.h) {
+                changed.changes.push_back(fmt::format("resized {}", name));
+            }
+        }
+        for (const auto& node : found->second->nodes)
+            if (!has.contains(node.element) && has.insert(node.element).second && new_elements.contains(node.element))
+                changed.changes.push_back(fmt::format("removed {}", name_in(old_elements, node.element)));
+        if (!changed.changes.empty()) diff.views.push_back(std::move(changed));
+    }
+}
+
 Diff describe_changes(const Model& before, const Model& after, const LineageTracer& trace) {
     Diff diff;
     // A re-sync that found nothing new leaves a model sharing every record with the one before,
@@ -304,6 +343,7 @@ Diff describe_changes(const Model& before, const Model& after, const LineageTrac
     for (const Element* element : removed) diff.removed.push_back(describe_element(*element, {}));
 
     compare_relationships(before, after, old_elements, new_elements, diff);
+    compare_views(before, after, old_elements, new_elements, diff);
     find_breaking(before, removed, diff, trace);
     return diff;
 }
@@ -325,6 +365,7 @@ std::string count_changes(const Diff& diff) {
     part(std::max(diff.relationships_added, named("added")), "new links");
     part(std::max(diff.relationships_removed, named("removed")), "links gone");
     part(named("changed"), "links changed");
+    part(diff.views.size(), diff.views.size() == 1 ? "view rearranged" : "views rearranged");
     if (parts.empty()) return "No changes";
     std::string line = fmt::format("{}", fmt::join(parts, ", "));
     if (!diff.breaking.empty()) line += fmt::format(" ({} breaking)", diff.breaking.size());

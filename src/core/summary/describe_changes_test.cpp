@@ -188,6 +188,35 @@ TEST(DescribeChanges, CountsLinksByTheirEnds) {
     EXPECT_EQ(diff.relationship_ids_added, (std::vector<std::string>{"r4", "r5", "r6"}));
 }
 
+// A draft that only moved a box was reviewed as changing nothing, though applying it moved the
+// box: each view both sides hold lists its boxes moved, resized, shown or taken off, by name; a
+// new or deleted element is named among the elements, not again as a box.
+TEST(DescribeChanges, NamesTheBoxesEachViewMovedShowedOrTookOff) {
+    Model before = holding({table("w", "Writer"), table("a", "API"), table("c", "Cache"), table("g", "Gone")});
+    model::View view;
+    view.id = "v";
+    view.name = "Containers";
+    view.nodes = {model::place_node("w", 0, 0), model::place_node("a", 200, 0, 160, 80),
+                  model::place_node("c", 400, 0), model::place_node("g", 600, 0)};
+    before.views = {model::share(view)};
+    Model after = holding({table("w", "Writer"), table("a", "API"), table("c", "Cache"), table("n", "New")});
+    view.nodes = {model::place_node("w", 40, 0), model::place_node("a", 200, 0, 200, 80),
+                  model::place_node("n", 0, 300)};
+    model::View other = view;
+    other.id = "o";
+    after.views = {model::share(view), model::share(other)};
+    Diff diff = describe_changes(before, after);
+    ASSERT_EQ(diff.views.size(), 1u);
+    EXPECT_EQ(diff.views[0].name, "Containers");
+    EXPECT_EQ(diff.views[0].changes, (std::vector<std::string>{"moved Writer", "resized API", "removed Cache"}));
+    EXPECT_EQ(count_changes(diff), "1 added, 1 removed, 1 view rearranged");
+
+    Model moved = before;
+    model::edit(moved.views[0], [](model::View& v) { v.nodes[2].y = 90; });
+    EXPECT_EQ(count_changes(describe_changes(before, moved)), "1 view rearranged");
+    EXPECT_EQ(describe_changes(before, moved).views[0].changes, (std::vector<std::string>{"moved Cache"}));
+}
+
 // A relabelled line once went unseen ("changes nothing"), and a removed one was only counted:
 // every added, changed and removed line is named by its ends and label, each from its own side.
 TEST(DescribeChanges, NamesEveryAddedChangedAndRemovedLink) {

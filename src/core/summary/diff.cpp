@@ -82,6 +82,16 @@ const base::json::RecordDesc& json_record(const ChangedRelationship*) {
     return desc;
 }
 
+const base::json::RecordDesc& json_record(const ChangedView*) {
+    static const base::json::RecordDesc desc =
+        base::json::make_record("ChangedView", {
+                                                   field<&ChangedView::id>("id", Need::required),
+                                                   field<&ChangedView::name>("name", Need::required),
+                                                   field<&ChangedView::changes>("changes", Need::required),
+                                               });
+    return desc;
+}
+
 const base::json::RecordDesc& json_record(const Diff*) {
     static const base::json::RecordDesc desc = base::json::make_record(
         "Diff", {
@@ -94,6 +104,7 @@ const base::json::RecordDesc& json_record(const Diff*) {
                     field<&Diff::relationship_ids_added>("relationship_ids_added", Need::required),
                     field<&Diff::breaking>("breaking", Need::required),
                     field<&Diff::relationships>("relationships", Need::defaulted, Omit::when_empty),
+                    field<&Diff::views>("views", Need::defaulted, Omit::when_empty),
                 });
     return desc;
 }

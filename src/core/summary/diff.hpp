@@ -86,6 +86,16 @@ struct ChangedRelationship {
     friend bool operator==(const ChangedRelationship&, const ChangedRelationship&) = default;
 };
 
+// How one view's layout moved, box by box ("moved Writer", "added API", "removed Cache"), for
+// a view both sides hold: a draft that only moves boxes still changes something.
+struct ChangedView {
+    std::string id;
+    std::string name;
+    std::vector<std::string> changes;
+
+    friend bool operator==(const ChangedView&, const ChangedView&) = default;
+};
+
 struct Diff {
     std::vector<ChangedElement> added;
     std::vector<ChangedElement> removed;
@@ -96,6 +106,7 @@ struct Diff {
     std::vector<std::string> relationship_ids_added;
     std::vector<BreakingChange> breaking;
     std::vector<ChangedRelationship> relationships;
+    std::vector<ChangedView> views;
 
     friend bool operator==(const Diff&, const Diff&) = default;
 };
@@ -105,6 +116,7 @@ const base::json::RecordDesc& json_record(const ChangedElement*);
 const base::json::RecordDesc& json_record(const ColumnChange*);
 const base::json::RecordDesc& json_record(const BreakingChange*);
 const base::json::RecordDesc& json_record(const ChangedRelationship*);
+const base::json::RecordDesc& json_record(const ChangedView*);
 const base::json::RecordDesc& json_record(const Diff*);
 
 // The compact JSON text, keys in record order.

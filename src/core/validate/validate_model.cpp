@@ -15,8 +15,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -70,8 +70,8 @@ struct NameKeyHash {
 
 // Lines are compared by the elements their ends resolve to: two ends name the same element
 // exactly when their texts are equal.
-// Two keys between the same two tables differ by their column pairs, and are not one line
-// modelled twice.
+// Two keys between the same two tables differ by their column pairs, and a diagram's messages
+// between one pair (a sequence's steps) by their texts: neither is one line modelled twice.
 struct LineKey {
     std::uint32_t source;
     std::uint32_t target;
@@ -289,7 +289,7 @@ void gather(const Model& model, Resolved& resolved) {
     for (const auto& r : model.relationships) {
         line_id.push_back(append(r->id));
         resolved.line_kind.push_back(r->kind);
-        resolved.line_pairs.push_back(model::column_pairs_of(r->properties));
+        resolved.line_pairs.push_back(model::line_distinction_of(r->properties));
         resolved.line_may_loop.push_back(model::may_point_at_itself(r->kind, r->properties));
     }
     view_id.reserve(model.views.size());
@@ -772,7 +772,7 @@ bool refresh(Held& held, const Model& model) {
         if (model.relationships[i] == held.relationships[i]) continue;
         const Relationship& r = *model.relationships[i];
         resolved.line_kind[i] = r.kind;
-        resolved.line_pairs[i] = model::column_pairs_of(r.properties);
+        resolved.line_pairs[i] = model::line_distinction_of(r.properties);
         resolved.line_may_loop[i] = model::may_point_at_itself(r.kind, r.properties);
         resolved.source[i] = resolved.element(r.source);
         resolved.target[i] = resolved.element(r.target);

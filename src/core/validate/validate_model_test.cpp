@@ -3,9 +3,9 @@
 #include "core/validate/validate_model.hpp"
 
 #include "base/json/record.hpp"
+#include "base/test_source_dir.hpp"
 #include "core/model/document.hpp"
 #include "core/validate/resolved_ids.hpp"
-#include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +249,16 @@ const std::vector<Case>& cases() {
                                {"id": "r3", "kind": "references", "source": "f", "target": "l",
                                 "properties": {"columns": "original_language_id>id"}}]})",
          {}},
+
+        {"a diagram's messages between one pair, each with its own text, are no duplicates; a repeated one is",
+         R"({"name": "m", "elements": [["p", "service", "P"], ["t", "table", "T"]],
+             "relationships": [{"id": "r1", "kind": "writes", "source": "p", "target": "t",
+                                "properties": {"message": "Write"}},
+                               {"id": "r2", "kind": "writes", "source": "p", "target": "t",
+                                "properties": {"message": "Update"}},
+                               {"id": "r3", "kind": "writes", "source": "p", "target": "t",
+                                "properties": {"message": "Update"}}]})",
+         {warning("duplicate-relationship", "'P' writes to 'T' is modelled twice.", none, "r3")}},
 
         {"a reads and a writes line between the same two elements are no duplicates",
          R"({"name": "m", "elements": [["p", "service", "P"], ["t", "table", "T"]],
