@@ -31,25 +31,7 @@ using model::Column;
 using model::ElementKind;
 using model::Model;
 
-std::string comment_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            out.push_back(' ');
-        } else if (text.substr(i, 2) == "\xC2\x85") {
-            out.push_back(' ');
-            i += 1;
-        } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
-            out.push_back(' ');
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
+std::string comment_text(std::string_view text) { return line_text(text); }
 
 namespace {
 
@@ -65,8 +47,7 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
     // Snowflake's) quote across lines, and the walk below could not tell where those end.
     if (text.find(';') != std::string_view::npos || text.find("--") != std::string_view::npos ||
         text.find("/*") != std::string_view::npos || text.find('\\') != std::string_view::npos ||
-        text.find('$') != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos ||
-        text.find("\xE2\x80\xA9") != std::string_view::npos)
+        text.find('$') != std::string_view::npos || breaks_a_line(text))
         return false;
     // The quotes are the dialect's own: a back-quote quotes only in MySQL and Databricks and a
     // square bracket only in SQL Server, so elsewhere a quote inside them is a real quote.
@@ -76,8 +57,6 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
     char close = 0; // the closing character of the quote we are in; 0 outside quotes
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
-        if (c == 0x7F) return false;
         if (close) {
             if (c != close) continue;
             if (i + 1 < text.size() && text[i + 1] == close) ++i; // doubled: still inside
@@ -151,7 +130,8 @@ std::string quoted_path(SqlDialect dialect, std::span<const std::string> path) {
 // escapes the backslashes are doubled too, so a description ending in "\" cannot swallow its
 // closing quote. Databricks reads 'a''b' as two literals joined ("ab"), so there a quote is
 // escaped with a backslash instead.
-std::string literal(std::string_view text, SqlDialect dialect) {
+std::string literal(std::string_view given, SqlDialect dialect) {
+    const std::string text = line_text(given);
     const bool backslashes = reads_backslash_escapes(dialect);
     std::string out;
     out.reserve(text.size());
@@ -539,6 +519,14 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     if (tables.empty())
         return std::unexpected(model::CoreError::invalid("no tables or entities with columns to generate DDL for"));
 
+    // A name or description no line of SQL can hold as it is: written with blanks, and said so.
+    const bool blanked = std::ranges::any_of(tables, [](const DdlTable& table) {
+        return std::ranges::any_of(table.path, breaks_a_line) || breaks_a_line(table.description) ||
+               std::ranges::any_of(table.columns, [](const Column& column) {
+                   return breaks_a_line(column.name) || breaks_a_line(column.description);
+               });
+    });
+
     std::unordered_map<std::string_view, std::size_t> table_at;
     for (std::size_t i = 0; i < tables.size(); ++i) table_at.try_emplace(tables[i].id, i);
     // Self-references are foreign keys too (an employee's manager).
@@ -739,6 +727,8 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                               comment_text(fmt::format("{}", fmt::join(expected_types, ", "))));
     if (!views.empty())
         header += fmt::format("-- Views left out, as a view is no table: {}.\n", fmt::join(views, ", "));
+    if (blanked)
+        header += "-- Control characters and line breaks in names and descriptions are written as blanks.\n";
     if (!left_out.empty())
         header += fmt::format("-- Left out, as {} has no form for them here:\n{}", dialect_label(dialect), left_out);
     out.insert(0, header + "\n");

@@ -298,6 +298,89 @@ TEST(GenerateDdl, ALineBreakInANameCannotEndTheCommentedOutKey) {
     }
 }
 
+// Every character a client may cut a line at or stop reading at (NUL and the other C0 controls
+// but tab, DEL, NEL, U+2028, U+2029), in every place a name or literal is written from, in
+// every dialect: no line of the script holds one, and every quote a line opens closes on that
+// line, so a reader that cuts there cannot shift the quotes and run the next description.
+std::vector<std::string> line_breakers() {
+    std::vector<std::string> all;
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\t') all.emplace_back(1, static_cast<char>(c));
+    for (const char* other : {"\x7F", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) all.emplace_back(other);
+    return all;
+}
+
+// Each line read as the dialect's tokens: a quote opened on a line closes on it.
+bool quotes_close_on_each_line(std::string_view script, SqlDialect dialect) {
+    const bool backslashes = dialect == SqlDialect::my_sql || dialect == SqlDialect::databricks ||
+                             dialect == SqlDialect::snowflake;
+    const bool back_quotes = dialect == SqlDialect::my_sql || dialect == SqlDialect::databricks;
+    char close = 0;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const char c = script[i];
+        if (c == '\n') {
+            if (close) return false;
+            continue;
+        }
+        if (close) {
+            if (backslashes && close == '\'' && c == '\\') ++i;
+            else if (c == close && i + 1 < script.size() && script[i + 1] == close) ++i;
+            else if (c == close) close = 0;
+            continue;
+        }
+        if (c == '-' && script.substr(i, 2) == "--") i = script.find('\n', i) - 1;
+        else if (c == '\'' || c == '"' || (c == '`' && back_quotes)) close = c;
+        else if (c == '[' && dialect == SqlDialect::sql_server) close = ']';
+    }
+    return close == 0;
+}
+
+TEST(GenerateDdl, NoControlCharacterOrLineBreakReachesANameOrLiteral) {
+    for (const std::string& breaker : line_breakers()) {
+        const auto with = [&](std::string_view text) { return fmt::format("{}{}{}", text, breaker, " placed'"); };
+        model::Model m;
+        m.name = with("model");
+        model::Element schema = model::new_element("s", model::ElementKind::schema, with("sales"));
+        model::Element alpha = model::new_element("a", model::ElementKind::table, with("Alpha"));
+        alpha.parent = "s";
+        alpha.description = with("Alpha");
+        alpha.columns = {{.name = with("id"), .data_type = "integer", .key = model::ColumnKey::primary,
+                          .description = with("key")}};
+        model::Element beta = model::new_element("b", model::ElementKind::table, "Beta");
+        beta.description = "x;DROP TABLE canary;--";
+        beta.columns = {{.name = "alpha_id", .data_type = "integer", .description = "x');DROP TABLE canary;--"}};
+        model::Element entity = model::new_element("e", model::ElementKind::entity, with("Gamma"));
+        entity.description = with("entity");
+        entity.columns = {{.name = with("code"), .description = with("code")}};
+        model::Relationship key;
+        key.id = "r";
+        key.kind = model::RelKind::references;
+        key.source = "b";
+        key.target = "a";
+        key.properties.emplace("columns", fmt::format("alpha_id>{}", with("id")));
+        m.elements = {model::share(schema), model::share(alpha), model::share(beta), model::share(entity)};
+        m.relationships = {model::share(key)};
+        for (SqlDialect dialect : kSqlDialects) {
+            const std::string script = ddl(m, dialect);
+            const auto shown = [&] {
+                std::string escaped;
+                for (const unsigned char c : breaker) escaped += fmt::format("\\x{:02X}", c);
+                return fmt::format("{} with {}\n{}", dialect_name(dialect), escaped, script);
+            };
+            for (const std::string& other : line_breakers()) {
+                if (other == "\n") continue;
+                EXPECT_EQ(script.find(other), std::string::npos) << shown();
+            }
+            EXPECT_TRUE(quotes_close_on_each_line(script, dialect)) << shown();
+            EXPECT_TRUE(holds(script, "-- Control characters and line breaks in names and descriptions are written as "
+                                      "blanks.\n"))
+                << shown();
+            // The key still names the column as its table writes it.
+            EXPECT_TRUE(holds(script, "FOREIGN KEY (alpha_id) REFERENCES ")) << shown();
+        }
+    }
+}
+
 // A column name given twice would stop the script and write its key as PRIMARY KEY (id, id): the
 // first column of the name is written, and the reader is told of the one left out.
 TEST(GenerateDdl, AColumnNameGivenTwiceIsWrittenOnceWithAComment) {
