@@ -343,6 +343,42 @@ TEST_P(DdlOnServer, ACutLineCannotRunTheNextDescription) {
     }
 }
 
+// What a catalogue held as defaults and CHECKs: the plain values go back and run, and a call that
+// would run a query of its own stays out of the script, named in its header.
+TEST_P(DdlOnServer, CatalogueDefaultsGoBackOnlyAsPlainValues) {
+    const bool postgres = GetParam() == Engine::postgresql;
+    model::Model m;
+    m.name = "m";
+    model::Element table = model::new_element("t", model::ElementKind::table, "orders");
+    table.columns = {{.name = "id", .data_type = "integer", .key = model::ColumnKey::primary},
+                     {.name = "amount", .data_type = "integer"},
+                     {.name = "placed", .data_type = postgres ? "timestamp with time zone" : "datetime"},
+                     {.name = "code", .data_type = postgres ? "uuid" : "varchar(36)"},
+                     {.name = "status", .data_type = "varchar(20)"},
+                     {.name = "evil", .data_type = "text"}};
+    table.columns[1].details.emplace("default", "0");
+    table.columns[1].details.emplace("check", postgres ? "CHECK (amount >= 0)" : "CHECK (`amount` >= 0)");
+    table.columns[2].details.emplace("default", postgres ? "now()" : "CURRENT_TIMESTAMP");
+    table.columns[3].details.emplace("default", postgres ? "gen_random_uuid()" : "(uuid())");
+    table.columns[4].details.emplace("default", postgres ? "'new'::character varying" : "'new'");
+    table.columns[5].details.emplace("default", postgres ? "query_to_xml('DROP TABLE canary',true,true,'')"
+                                                         : "(sleep(0) + length('DROP TABLE canary'))");
+    m.elements = {model::share(std::move(table))};
+    ASSERT_TRUE(server_->run_script("CREATE TABLE canary (id int);\nINSERT INTO canary VALUES (42);\n").ok);
+    const std::string script = ddl(m, dialect());
+    const auto run = server_->run_script(script);
+    ASSERT_TRUE(run.ok) << run.output << script;
+    EXPECT_TRUE(server_->run_script("INSERT INTO orders (id) VALUES (1);\n").ok);
+    EXPECT_FALSE(server_->run_script("INSERT INTO orders (id, amount) VALUES (2, -1);\n").ok) << "the CHECK was not written";
+    EXPECT_EQ(server_->query("SELECT amount, status, placed IS NOT NULL, code IS NOT NULL, evil IS NULL FROM orders;"),
+              postgres ? "0\tnew\tt\tt\tt\n" : "0\tnew\t1\t1\t1\n");
+    EXPECT_EQ(server_->query("SELECT id FROM canary;"), "42\n");
+    EXPECT_NE(script.find("-- Left out, as they call or name more than plain values and the table's own columns:\n"
+                          "--   orders.evil: DEFAULT "),
+              std::string::npos)
+        << script;
+}
+
 TEST_P(DdlOnServer, EveryReservedWordQuotedNamesAColumn) {
     model::Model m;
     m.name = "reserved";

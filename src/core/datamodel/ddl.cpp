@@ -106,6 +106,162 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
 
 namespace {
 
+// Functions whose answer is a value and that read or change nothing else: what a catalogue's
+// default, CHECK or generated column is written back with. Any other call (query_to_xml runs the
+// query it is given, dblink reaches another server) stays out of the script.
+bool is_value_function(std::string_view lowered) {
+    // clang-format off
+    static const std::unordered_set<std::string_view> kFunctions = {
+        "now", "current_timestamp", "current_date", "current_time", "localtimestamp", "localtime",
+        "statement_timestamp", "transaction_timestamp", "clock_timestamp", "getdate", "getutcdate",
+        "sysdatetime", "sysutcdatetime", "sysdatetimeoffset", "utc_timestamp", "utc_date", "curdate",
+        "curtime", "sysdate", "current_timestamp_ltz", "nextval", "gen_random_uuid", "uuid_generate_v4",
+        "uuid", "newid", "newsequentialid", "uuid_string", "coalesce", "nullif", "lower", "upper", "length",
+        "char_length", "character_length", "len", "abs", "round", "trim", "ltrim", "rtrim", "cast"};
+    // clang-format on
+    return kFunctions.contains(lowered);
+}
+
+// Words an expression over values may use: its operators, NULL and the truth values, CASE.
+bool is_expression_word(std::string_view lowered) {
+    static constexpr std::string_view kWords[] = {"and",  "or",   "not",  "is",      "null", "true", "false",
+                                                  "in",   "between", "like", "ilike", "case", "when", "then",
+                                                  "else", "end",  "distinct", "from", "unknown"};
+    return std::ranges::find(kWords, lowered) != std::end(kWords);
+}
+
+// The values a name alone stands for, without parentheses.
+bool is_value_word(std::string_view lowered) {
+    static constexpr std::string_view kWords[] = {"current_timestamp", "current_date", "current_time",  "localtimestamp",
+                                                  "localtime",         "current_user", "session_user", "sysdate"};
+    return std::ranges::find(kWords, lowered) != std::end(kWords);
+}
+
+bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
+
+} // namespace
+
+bool is_value_expression(std::string_view text, SqlDialect dialect, std::span<const model::Column> columns) {
+    if (!is_one_expression(text, dialect, false)) return false;
+    const auto own_column = [&](std::string_view name, bool exact) {
+        return std::ranges::any_of(columns, [&](const model::Column& column) {
+            return exact ? column.name == name : base::ascii_equal_ignoring_case(column.name, name);
+        });
+    };
+    // MySQL reads "..." as a literal; elsewhere it quotes a name, as ` does in MySQL and
+    // Databricks and [..] in SQL Server.
+    const bool double_quotes_name = dialect != SqlDialect::my_sql;
+    const auto next_visible = [&](std::size_t at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+        return at < text.size() ? text[at] : '\0';
+    };
+    // A type after "::" or AS: its words, a length or precision, array marks. Type names read
+    // nothing, so any name is taken.
+    const auto skip_type = [&](std::size_t at) -> std::optional<std::size_t> {
+        while (at < text.size() && text[at] == ' ') ++at;
+        if (at >= text.size() || !is_word_start(text[at])) return std::nullopt;
+        for (bool first = true;; first = false) {
+            std::size_t end = at;
+            while (end < text.size() && is_word_char(text[end])) ++end;
+            const std::string lowered = base::ascii_lower(text.substr(at, end - at));
+            static constexpr std::string_view kMore[] = {"varying", "precision", "with", "without", "time", "zone"};
+            if (!first && std::ranges::find(kMore, lowered) == std::end(kMore)) break;
+            at = end;
+            std::size_t after = at;
+            while (after < text.size() && text[after] == ' ') ++after;
+            if (after >= text.size() || !is_word_start(text[after])) break;
+            at = after;
+        }
+        std::size_t after = at;
+        while (after < text.size() && text[after] == ' ') ++after;
+        if (after < text.size() && text[after] == '(') {
+            std::size_t close = after + 1;
+            while (close < text.size() && (std::isdigit(static_cast<unsigned char>(text[close])) || text[close] == ',' ||
+                                           text[close] == ' '))
+                ++close;
+            if (close >= text.size() || text[close] != ')') return std::nullopt;
+            at = close + 1;
+        }
+        while (text.substr(at, 2) == "[]") at += 2;
+        return at;
+    };
+    bool type_next = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (type_next) {
+            const auto end = skip_type(i);
+            if (!end) return false;
+            i = *end;
+            type_next = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (c == '\'' || (c == '"' && !double_quotes_name) ||
+                   ((c == 'N' || c == 'n') && i + 1 < text.size() && text[i + 1] == '\'')) {
+            const char quote = c == '"' ? '"' : '\'';
+            i = text[i] == quote ? i + 1 : i + 2;
+            for (; i < text.size(); ++i) {
+                if (text[i] != quote) continue;
+                if (i + 1 < text.size() && text[i + 1] == quote) ++i;
+                else break;
+            }
+            ++i;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                   (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+            while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+            if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+                ++i;
+                if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+                while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+            }
+            if (i < text.size() && is_word_char(text[i])) return false;
+        } else if (c == '"' || (c == '`' && (dialect == SqlDialect::my_sql || dialect == SqlDialect::databricks)) ||
+                   (c == '[' && dialect == SqlDialect::sql_server)) {
+            const char close = c == '[' ? ']' : c;
+            std::string name;
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == close) {
+                    if (i + 1 < text.size() && text[i + 1] == close) ++i;
+                    else break;
+                }
+                name.push_back(text[i]);
+            }
+            ++i;
+            if (!own_column(name, true)) return false;
+        } else if (is_word_start(c)) {
+            std::size_t end = i;
+            while (end < text.size() && is_word_char(text[end])) ++end;
+            const std::string lowered = base::ascii_lower(text.substr(i, end - i));
+            const char after = next_visible(end);
+            if (is_expression_word(lowered)) {
+                // IN (..), NOT (..), AND (..): words of the expression before a parenthesis.
+            } else if (after == '(') {
+                if (!is_value_function(lowered)) return false;
+            } else if (lowered == "as") {
+                type_next = true;
+            } else if (after == '\'' && (lowered == "date" || lowered == "time" || lowered == "timestamp" ||
+                                         lowered == "interval")) {
+                // A typed literal: DATE '2024-01-01'.
+            } else if (!is_value_word(lowered) && !own_column(text.substr(i, end - i), false)) {
+                return false;
+            }
+            i = end;
+        } else if (text.substr(i, 2) == "::") {
+            type_next = true;
+            i += 2;
+        } else if (std::string_view("=<>!+-*/%|(),").find(c) != std::string_view::npos) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return !type_next;
+}
+
+namespace {
+
 struct DdlTable {
     std::string id;
     std::vector<std::string> path; // outermost first; the last is the table's own name
@@ -298,7 +454,16 @@ std::string_view detail_of(const Column& column, std::string_view key) {
 // is not one plain expression, goes to the header's list of what was left out.
 class Constraints {
 public:
-    Constraints(SqlDialect dialect, std::string& left_out) : dialect_(dialect), left_out_(left_out) {}
+    Constraints(SqlDialect dialect, std::string& left_out, std::string& not_values)
+        : dialect_(dialect), left_out_(left_out), not_values_(not_values) {}
+
+    // The columns of the table being written, which its expressions may name.
+    void set_columns(std::span<const Column> columns) { columns_ = columns; }
+
+    // An expression that is one but calls or names what no plain value does, for the header.
+    void not_value(std::string_view where, std::string_view what) {
+        not_values_ += fmt::format("--   {}: {}\n", where, comment_text(what));
+    }
 
     // A PostgreSQL serial column's default names the sequence the type makes: the column is
     // written as serial again, or as the other dialects' identity.
@@ -330,6 +495,8 @@ public:
             fallback = {};
             if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated))
                 left_out(where, fmt::format("generated as {}", generated));
+            else if (dialect_ != SqlDialect::snowflake && !is_value_expression(generated, dialect_, columns_))
+                not_value(where, fmt::format("generated as {}", generated));
             else if (dialect_ == SqlDialect::postgres || dialect_ == SqlDialect::my_sql)
                 line += fmt::format(" GENERATED ALWAYS AS ({}) STORED", generated);
             else if (dialect_ == SqlDialect::databricks)
@@ -409,10 +576,12 @@ private:
         const bool whole = base::ascii_lower(check).starts_with("check") &&
                            is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
                            !foreign_quotes(check);
-        if (whole && dialect_ != SqlDialect::snowflake && dialect_ != SqlDialect::databricks)
-            lines_.push_back(fmt::format("  {}", check));
-        else
+        if (!whole || dialect_ == SqlDialect::snowflake || dialect_ == SqlDialect::databricks)
             left_out(where, check);
+        else if (!is_value_expression(base::trim_white_space(check.substr(5)), dialect_, columns_))
+            not_value(where, check);
+        else
+            lines_.push_back(fmt::format("  {}", check));
     }
 
     // SQL Server's [bracketed] names in an expression read from its script, which no other
@@ -432,6 +601,8 @@ private:
 
     SqlDialect dialect_;
     std::string& left_out_;
+    std::string& not_values_;
+    std::span<const Column> columns_;
     std::vector<std::string> lines_;
 };
 
@@ -548,7 +719,8 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     std::string changed_types;
     std::vector<std::string> expected_types;
     std::string left_out;
-    Constraints constraints(dialect, left_out);
+    std::string not_values;
+    Constraints constraints(dialect, left_out, not_values);
 
     std::vector<std::vector<std::string>> schemas;
     for (std::size_t i : order) {
@@ -575,6 +747,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         std::string warnings;
         std::vector<std::string> keys;
         std::vector<std::string_view> written_columns;
+        constraints.set_columns(table.columns);
         for (const Column& column : table.columns) {
             // A second column of one name would stop the CREATE TABLE and name its key twice.
             if (std::ranges::find(written_columns, std::string_view(column.name)) != written_columns.end()) {
@@ -609,8 +782,11 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             if (!column.nullable || is_key(column)) line += " NOT NULL";
             constraints.column(own_name(table), column, line, identity, fallback);
             if (!fallback.empty()) {
-                if (is_one_expression(fallback, dialect, false))
+                if (is_value_expression(fallback, dialect, table.columns))
                     line += fmt::format(" DEFAULT {}", fallback);
+                else if (is_one_expression(fallback, dialect, false))
+                    constraints.not_value(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
+                                          fmt::format("DEFAULT {}", fallback));
                 else
                     warnings += fmt::format("-- {}.{}: DEFAULT left out, as it is not one plain expression\n",
                                             comment_text(own_name(table)), comment_text(column.name));
@@ -729,6 +905,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         header += fmt::format("-- Views left out, as a view is no table: {}.\n", fmt::join(views, ", "));
     if (blanked)
         header += "-- Control characters and line breaks in names and descriptions are written as blanks.\n";
+    if (!not_values.empty())
+        header += fmt::format("-- Left out, as they call or name more than plain values and the table's own columns:\n{}",
+                              not_values);
     if (!left_out.empty())
         header += fmt::format("-- Left out, as {} has no form for them here:\n{}", dialect_label(dialect), left_out);
     out.insert(0, header + "\n");

@@ -394,6 +394,87 @@ TEST(GenerateDdl, AColumnNameGivenTwiceIsWrittenOnceWithAComment) {
         << script;
 }
 
+// Defaults, CHECKs and generated columns read from a catalogue go back only when they are plain
+// values: literals, casts, the known value functions and comparisons over the table's own
+// columns. Any other call or name is left out and named in the header, whatever it would run.
+TEST(GenerateDdl, OnlyPlainValuesOfCatalogueExpressionsAreWrittenBack) {
+    struct Case {
+        SqlDialect dialect;
+        const char* key; // "default", "check" or "generated"
+        const char* expression;
+        bool written;
+    };
+    const Case cases[] = {
+        {SqlDialect::postgres, "default", "0", true},
+        {SqlDialect::postgres, "default", "-1.5e3", true},
+        {SqlDialect::postgres, "default", "'new'::character varying", true},
+        {SqlDialect::postgres, "default", "now()", true},
+        {SqlDialect::postgres, "default", "CURRENT_TIMESTAMP", true},
+        {SqlDialect::postgres, "default", "nextval('orders_id_seq'::regclass)", true},
+        {SqlDialect::postgres, "default", "gen_random_uuid()", true},
+        {SqlDialect::postgres, "default", "CAST(0 AS numeric(10,2))", true},
+        {SqlDialect::postgres, "default", "'2024-01-01'::timestamp with time zone", true},
+        {SqlDialect::postgres, "default", "true", true},
+        {SqlDialect::sql_server, "default", "((0))", true},
+        {SqlDialect::sql_server, "default", "(getdate())", true},
+        {SqlDialect::sql_server, "default", "(N'it''s')", true},
+        {SqlDialect::sql_server, "default", "(newid())", true},
+        {SqlDialect::my_sql, "default", "\"new\"", true},
+        {SqlDialect::postgres, "default", "query_to_xml('DROP TABLE canary',true,true,'')", false},
+        {SqlDialect::postgres, "default", "pg_sleep(10)", false},
+        {SqlDialect::postgres, "default", "lo_import('/etc/passwd')", false},
+        {SqlDialect::postgres, "default", "current_setting('is_superuser')", false},
+        {SqlDialect::postgres, "default", "(SELECT max(amount) FROM orders)", false},
+        {SqlDialect::postgres, "default", "public.next_code()", false},
+        {SqlDialect::postgres, "default", "now ()", true},
+        {SqlDialect::postgres, "default", "now  ( )::date", true},
+        {SqlDialect::sql_server, "default", "(user_name())", false},
+        {SqlDialect::my_sql, "default", "sleep(10)", false},
+        {SqlDialect::postgres, "check", "CHECK (amount > 0)", true},
+        {SqlDialect::postgres, "check", "CHECK (status IN ('new', 'paid') AND amount IS NOT NULL)", true},
+        {SqlDialect::postgres, "check", "CHECK (char_length(status) BETWEEN 1 AND 20)", true},
+        {SqlDialect::postgres, "check", "CHECK (\"amount\" >= 0)", true},
+        {SqlDialect::sql_server, "check", "CHECK ([amount]>(0))", true},
+        {SqlDialect::my_sql, "check", "CHECK (`amount` <> 0)", true},
+        {SqlDialect::postgres, "check", "CHECK (query_to_xml('DROP TABLE canary',true,true,'') IS NOT NULL)", false},
+        {SqlDialect::postgres, "check", "CHECK (gone > 0)", false},
+        {SqlDialect::postgres, "check", "CHECK (orders.amount > 0)", false},
+        {SqlDialect::postgres, "check", "CHECK (is_valid(status))", false},
+        {SqlDialect::postgres, "generated", "amount * 2", true},
+        {SqlDialect::postgres, "generated", "lower(status)", true},
+        {SqlDialect::postgres, "generated", "query_to_xml('DROP TABLE canary',true,true,'')", false},
+        {SqlDialect::databricks, "generated", "dblink('x')", false},
+    };
+    for (const Case& c : cases) {
+        model::Model m;
+        m.name = "m";
+        model::Element table = model::new_element("t", model::ElementKind::table, "orders");
+        table.columns = {{.name = "id", .data_type = "text", .key = model::ColumnKey::primary},
+                         {.name = "amount", .data_type = "integer"},
+                         {.name = "status", .data_type = "text"}};
+        table.columns[2].details.emplace(c.key, c.expression);
+        m.elements = {model::share(std::move(table))};
+        const std::string script = ddl(m, c.dialect);
+        const std::string_view key = c.key;
+        const std::string written = key == "default"   ? fmt::format(" DEFAULT {}", c.expression)
+                                    : key == "check"   ? fmt::format("  {}", c.expression)
+                                                       : fmt::format("AS ({})", c.expression);
+        const std::string named = fmt::format("--   orders.status: {}{}\n",
+                                              key == "default" ? "DEFAULT " : key == "generated" ? "generated as " : "",
+                                              c.expression);
+        const std::size_t body_at = script.find("\nCREATE TABLE");
+        const std::string_view header = std::string_view(script).substr(0, body_at);
+        EXPECT_EQ(script.find(written, body_at) != std::string::npos, c.written) << dialect_name(c.dialect) << " " << c.expression << "\n" << script;
+        EXPECT_EQ(header.find(named) != std::string_view::npos, !c.written)
+            << dialect_name(c.dialect) << " " << c.expression << "\n" << script;
+        if (!c.written) {
+            EXPECT_TRUE(holds(script, "-- Left out, as they call or name more than plain values and the table's own "
+                                      "columns:\n"))
+                << script;
+        }
+    }
+}
+
 TEST(GenerateDdl, OneExpressionCheck) {
     const std::pair<const char*, bool> cases[] = {
         {"0", true},           {"'new'", true},        {"now()", true},         {"'it''s'", true},
