@@ -160,18 +160,41 @@ bool is_value_expression(std::string_view text, SqlDialect dialect, std::span<co
     // nothing, so any name is taken.
     const auto skip_type = [&](std::size_t at) -> std::optional<std::size_t> {
         while (at < text.size() && text[at] == ' ') ++at;
-        if (at >= text.size() || !is_word_start(text[at])) return std::nullopt;
-        for (bool first = true;; first = false) {
-            std::size_t end = at;
+        // The name, in quotes or in its schema too: 'ok'::rk."Mood".
+        bool ends_in_word = false;
+        for (;;) {
+            if (at >= text.size()) return std::nullopt;
+            const char open = text[at];
+            if (open == '"' || (open == '`' && dialect != SqlDialect::postgres) ||
+                (open == '[' && dialect == SqlDialect::sql_server)) {
+                const char close = open == '[' ? ']' : open;
+                for (++at; at < text.size(); ++at) {
+                    if (text[at] != close) continue;
+                    if (at + 1 < text.size() && text[at + 1] == close) ++at;
+                    else break;
+                }
+                if (at >= text.size()) return std::nullopt;
+                ++at;
+                ends_in_word = false;
+            } else if (is_word_start(open)) {
+                while (at < text.size() && is_word_char(text[at])) ++at;
+                ends_in_word = true;
+            } else {
+                return std::nullopt;
+            }
+            if (at >= text.size() || text[at] != '.') break;
+            ++at;
+        }
+        // The words of a built-in type's name: character varying, timestamp with time zone.
+        static constexpr std::string_view kMore[] = {"varying", "precision", "with", "without", "time", "zone"};
+        while (ends_in_word) {
+            std::size_t from = at;
+            while (from < text.size() && text[from] == ' ') ++from;
+            std::size_t end = from;
             while (end < text.size() && is_word_char(text[end])) ++end;
-            const std::string lowered = base::ascii_lower(text.substr(at, end - at));
-            static constexpr std::string_view kMore[] = {"varying", "precision", "with", "without", "time", "zone"};
-            if (!first && std::ranges::find(kMore, lowered) == std::end(kMore)) break;
+            if (end == from || std::ranges::find(kMore, base::ascii_lower(text.substr(from, end - from))) == std::end(kMore))
+                break;
             at = end;
-            std::size_t after = at;
-            while (after < text.size() && text[after] == ' ') ++after;
-            if (after >= text.size() || !is_word_start(text[after])) break;
-            at = after;
         }
         std::size_t after = at;
         while (after < text.size() && text[after] == ' ') ++after;
