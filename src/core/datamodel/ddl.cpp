@@ -596,7 +596,8 @@ public:
 
 private:
     void check(std::string_view where, std::string_view check) {
-        const bool whole = base::ascii_lower(check).starts_with("check") &&
+        // The whole line is written as it stands, so a break after the keyword counts too.
+        const bool whole = base::ascii_lower(check).starts_with("check") && !breaks_a_line(check) &&
                            is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
                            !foreign_quotes(check);
         if (!whole || dialect_ == SqlDialect::snowflake || dialect_ == SqlDialect::databricks)

@@ -2,6 +2,7 @@
 // constraint names, self-references, and the text it refuses to pass through.
 #include "core/datamodel/ddl.hpp"
 
+#include "core/model/column_constraints.hpp"
 #include "core/model/document.hpp"
 #include "core/model/model.hpp"
 
@@ -346,6 +347,8 @@ TEST(GenerateDdl, NoControlCharacterOrLineBreakReachesANameOrLiteral) {
         alpha.description = with("Alpha");
         alpha.columns = {{.name = with("id"), .data_type = "integer", .key = model::ColumnKey::primary,
                           .description = with("key")}};
+        alpha.columns[0].details.emplace(model::kDetailCheck, fmt::format("CHECK{}(1 > 0)", breaker));
+        alpha.properties.emplace(model::kSqlCheck, fmt::format("CHECK {}(2 > 0)", breaker));
         model::Element beta = model::new_element("b", model::ElementKind::table, "Beta");
         beta.description = "x;DROP TABLE canary;--";
         beta.columns = {{.name = "alpha_id", .data_type = "integer", .description = "x');DROP TABLE canary;--"}};
