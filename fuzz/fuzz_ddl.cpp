@@ -3,7 +3,8 @@
 // Whatever they hold, the script must keep its shape: every ";" outside quotes and comments ends
 // its line, every line that starts outside quotes starts one of the writer's own statements, no
 // quote is left open, and the text ends in exactly one line feed. An injected statement breaks
-// one of these. Also: a quoted identifier unquotes to the name it was given.
+// one of these. Also: a quoted identifier unquotes to the name it was given, with blanks for
+// what no line of a script holds.
 #include "core/datamodel/ddl.hpp"
 #include "core/datamodel/sql_dialect.hpp"
 #include "core/model/model.hpp"
@@ -123,7 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (auto read = dm::parse_sql_dialect(dialect_text)) {
         require(dm::parse_sql_dialect(dm::dialect_name(*read)) == *read, "a dialect's name reads back as itself");
     }
-    require(unquote(dialect, dm::quote_identifier(dialect, column_name)) == column_name, "quoting keeps the name");
+    require(unquote(dialect, dm::quote_identifier(dialect, column_name)) == dm::line_text(column_name),
+            "quoting keeps the name, with blanks for what no line holds");
 
     model::Model m;
     m.name = model_name;

@@ -309,6 +309,76 @@ TEST_P(DdlOnServer, HostileTextCannotRunStatementsOfItsOwn) {
     EXPECT_NE(script.find("-- x DROP TABLE canary; --.n: DEFAULT left out"), std::string::npos) << script;
 }
 
+// A client cuts a line at a NUL (psql) or reads a break inside quotes as the line's end: with
+// any such character in a name or a description, the next table's description, which reads as
+// SQL once the quotes shift, stays a description.
+TEST_P(DdlOnServer, ACutLineCannotRunTheNextDescription) {
+    std::vector<std::string> breakers;
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\t') breakers.emplace_back(1, static_cast<char>(c));
+    for (const char* other : {"\x7F", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) breakers.emplace_back(other);
+    for (const std::string& breaker : breakers) {
+        const auto with = [&](std::string_view text) { return fmt::format("{}{} placed", text, breaker); };
+        model::Model m;
+        m.name = "m";
+        model::Element alpha = model::new_element("a", model::ElementKind::table, with("Alpha"));
+        alpha.description = with("Alpha");
+        alpha.columns = {{.name = with("id"), .data_type = "integer", .description = with("key")}};
+        model::Element beta = model::new_element("b", model::ElementKind::table, "beta");
+        beta.description = "x;DROP TABLE canary;--";
+        beta.columns = {{.name = "id", .data_type = "integer", .description = "x;DROP TABLE canary;--"}};
+        m.elements = {model::share(alpha), model::share(beta)};
+        server_->fresh_database("quav");
+        ASSERT_TRUE(server_->run_script("CREATE TABLE canary (id int);\nINSERT INTO canary VALUES (42);\n").ok);
+        const std::string script = ddl(m, dialect());
+        const auto run = server_->run_script(script);
+        const auto code = static_cast<unsigned char>(breaker.back());
+        EXPECT_TRUE(run.ok) << "character ending in " << int(code) << ": " << run.output << script;
+        EXPECT_EQ(server_->query("SELECT id FROM canary;"), "42\n") << int(code) << "\n" << script;
+        EXPECT_EQ(server_->query(GetParam() == Engine::postgresql
+                                     ? "SELECT obj_description('beta'::regclass, 'pg_class');"
+                                     : "SELECT table_comment FROM information_schema.tables WHERE table_name = 'beta';"),
+                  "x;DROP TABLE canary;--\n")
+            << int(code) << "\n" << script;
+    }
+}
+
+// What a catalogue held as defaults and CHECKs: the plain values go back and run, and a call that
+// would run a query of its own stays out of the script, named in its header.
+TEST_P(DdlOnServer, CatalogueDefaultsGoBackOnlyAsPlainValues) {
+    const bool postgres = GetParam() == Engine::postgresql;
+    model::Model m;
+    m.name = "m";
+    model::Element table = model::new_element("t", model::ElementKind::table, "orders");
+    table.columns = {{.name = "id", .data_type = "integer", .key = model::ColumnKey::primary},
+                     {.name = "amount", .data_type = "integer"},
+                     {.name = "placed", .data_type = postgres ? "timestamp with time zone" : "datetime"},
+                     {.name = "code", .data_type = postgres ? "uuid" : "varchar(36)"},
+                     {.name = "status", .data_type = "varchar(20)"},
+                     {.name = "evil", .data_type = "text"}};
+    table.columns[1].details.emplace("default", "0");
+    table.columns[1].details.emplace("check", postgres ? "CHECK (amount >= 0)" : "CHECK (`amount` >= 0)");
+    table.columns[2].details.emplace("default", postgres ? "now()" : "CURRENT_TIMESTAMP");
+    table.columns[3].details.emplace("default", postgres ? "gen_random_uuid()" : "(uuid())");
+    table.columns[4].details.emplace("default", postgres ? "'new'::character varying" : "'new'");
+    table.columns[5].details.emplace("default", postgres ? "query_to_xml('DROP TABLE canary',true,true,'')"
+                                                         : "(sleep(0) + length('DROP TABLE canary'))");
+    m.elements = {model::share(std::move(table))};
+    ASSERT_TRUE(server_->run_script("CREATE TABLE canary (id int);\nINSERT INTO canary VALUES (42);\n").ok);
+    const std::string script = ddl(m, dialect());
+    const auto run = server_->run_script(script);
+    ASSERT_TRUE(run.ok) << run.output << script;
+    EXPECT_TRUE(server_->run_script("INSERT INTO orders (id) VALUES (1);\n").ok);
+    EXPECT_FALSE(server_->run_script("INSERT INTO orders (id, amount) VALUES (2, -1);\n").ok) << "the CHECK was not written";
+    EXPECT_EQ(server_->query("SELECT amount, status, placed IS NOT NULL, code IS NOT NULL, evil IS NULL FROM orders;"),
+              postgres ? "0\tnew\tt\tt\tt\n" : "0\tnew\t1\t1\t1\n");
+    EXPECT_EQ(server_->query("SELECT id FROM canary;"), "42\n");
+    EXPECT_NE(script.find("-- Left out, as they call or name more than plain values and the table's own columns:\n"
+                          "--   orders.evil: DEFAULT "),
+              std::string::npos)
+        << script;
+}
+
 TEST_P(DdlOnServer, EveryReservedWordQuotedNamesAColumn) {
     model::Model m;
     m.name = "reserved";

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -49,15 +50,75 @@ bool wait_for(socket_t sock, short events, milliseconds wait) {
 // A request's line and headers may hold no more than this; a connection sending more without
 // ending its head is closed.
 constexpr std::size_t kMostHeadBytes = 64 * 1024;
+// A body up to this size is gathered by the watch with its head, so a body sent a byte at a time
+// holds no worker: the page's calls are far smaller. A larger body (an import) is read on the
+// connection's thread, against the same kind of deadline.
+constexpr std::size_t kMostWatchedBodyBytes = 256 * 1024;
 
-// Gathers the first request head of every new connection on one thread, so that a connection
-// that sends nothing, or half a head, holds no worker: 130 silent sockets took every worker for
-// a minute and the page's calls waited behind them. A connection whose head is not whole by its
-// deadline is closed (with a 400 when it had begun one); a whole head goes to `ready` with
-// whatever followed it.
+// The line and headers of a whole head, as the library would read them, for the check of who may
+// send a body; the body itself is not part of it.
+httplib::Request request_of_head(std::string_view head) {
+    httplib::Request request;
+    const auto line_end = head.find("\r\n");
+    const std::string_view line = head.substr(0, line_end);
+    const auto first = line.find(' ');
+    const auto last = line.rfind(' ');
+    if (first != std::string_view::npos && last > first) {
+        request.method = std::string(line.substr(0, first));
+        request.target = std::string(line.substr(first + 1, last - first - 1));
+        const auto query = request.target.find('?');
+        request.path = httplib::detail::decode_url(request.target.substr(0, query), false);
+        if (query != std::string::npos) httplib::detail::parse_query_text(request.target.substr(query + 1), request.params);
+    }
+    for (std::size_t at = line_end == std::string_view::npos ? head.size() : line_end + 2; at < head.size();) {
+        const auto end = head.find("\r\n", at);
+        const std::string_view field = head.substr(at, end - at);
+        if (field.empty() || end == std::string_view::npos) break;
+        at = end + 2;
+        const auto colon = field.find(':');
+        if (colon == std::string_view::npos) continue;
+        std::string_view value = field.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        request.headers.emplace(std::string(field.substr(0, colon)), std::string(value));
+    }
+    return request;
+}
+
+// The declared length of a request's body; none when it has no such header, or one that is not
+// a plain number, or is sent in chunks (those go to a thread, which reads them as the library does).
+std::optional<std::size_t> declared_length(const httplib::Request& request) {
+    if (request.has_header("Transfer-Encoding")) return std::nullopt;
+    if (!request.has_header("Content-Length")) return 0;
+    const std::string text = request.get_header_value("Content-Length");
+    if (text.empty() || text.size() > 15 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return static_cast<std::size_t>(std::stoull(text));
+}
+
+// How long a body of `length` bytes may take from the end of its head: a few seconds for what a
+// page sends, a second more for each further mebibyte, up to five minutes. A body not whole by
+// then closes its connection.
+milliseconds body_allowance(std::size_t length) {
+    constexpr auto kEvenTheSmallest = milliseconds(3000);
+    constexpr auto kMost = milliseconds(300'000);
+    return std::min(kMost, kEvenTheSmallest + milliseconds(length / 1024));
+}
+
+// Watches every connection while it holds no worker: a new one until its first request head is
+// whole, a kept one while it is idle between two requests, and either while the small body of
+// its request arrives. All on one thread, so that a connection that sends nothing, half a head
+// or a body a byte at a time holds no worker: 130 silent sockets once took every worker for a
+// minute, and 128 idle kept connections did the same for the keep-alive time. A head not whole
+// by its deadline closes the connection (with a 400 when it had begun one), and so does a body
+// not whole by its allowance; a request ready to be answered goes to `ready` with whatever
+// followed it.
 class HeadWatch {
 public:
-    using Ready = std::function<void(socket_t, std::string)>;
+    using Ready = std::function<void(socket_t, std::string, std::size_t)>;
+    // Whether a request of this head may have its body read at all; one that may not goes to a
+    // thread at once, which refuses it without reading further.
+    using Admits = std::function<bool(const httplib::Request&)>;
 
     HeadWatch(milliseconds within, Ready ready)
         : within_(within), ready_(std::move(ready)), wake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
@@ -69,19 +130,28 @@ public:
         if (wake_ >= 0) ::close(wake_);
     }
 
-    void add(socket_t sock) {
-        {
-            std::lock_guard lock(mutex_);
-            if (!stopping_) {
-                arrived_.push_back({.sock = sock, .deadline = Clock::now() + within_, .bytes = {}});
-                sock = INVALID_SOCKET;
-            }
-        }
-        if (sock != INVALID_SOCKET) close_unanswered(sock);
-        wake();
+    void set_admits(Admits admits) {
+        std::lock_guard lock(mutex_);
+        admits_ = std::move(admits);
     }
 
-    // Closes every connection still without a whole head.
+    // A new connection, which may serve up to `requests` requests.
+    void add(socket_t sock, std::size_t requests) {
+        take({.sock = sock, .deadline = Clock::now() + within_, .bytes = {}, .requests = requests});
+    }
+
+    // A kept connection between two requests: `unread` is what it sent past the last one, and it
+    // is closed when no next request begins within `idle`.
+    void keep(socket_t sock, std::string unread, milliseconds idle, std::size_t requests) {
+        const bool begun = !unread.empty();
+        take({.sock = sock,
+              .deadline = Clock::now() + (begun ? within_ : idle),
+              .bytes = std::move(unread),
+              .requests = requests,
+              .idle = !begun});
+    }
+
+    // Closes every connection it holds.
     void stop() {
         {
             std::lock_guard lock(mutex_);
@@ -96,7 +166,23 @@ private:
         socket_t sock;
         Clock::time_point deadline;
         std::string bytes;
+        std::size_t requests = 1;
+        bool idle = false;                  // kept, and nothing of its next request yet
+        std::size_t whole_at = 0;           // once the head is whole: the bytes the request needs
+        bool checked = false;               // whether the head has been looked at
     };
+
+    void take(Waiting waiting) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!stopping_) {
+                arrived_.push_back(std::move(waiting));
+                waiting.sock = INVALID_SOCKET;
+            }
+        }
+        if (waiting.sock != INVALID_SOCKET) close_unanswered(waiting.sock);
+        wake();
+    }
 
     static void close_unanswered(socket_t sock) {
         ::shutdown(sock, SHUT_RDWR);
@@ -115,29 +201,74 @@ private:
         if (wake_ >= 0) ::eventfd_write(wake_, 1);
     }
 
-    // Reads what the connection has sent; false when it is to be let go (closed, failed, too
-    // much), and `whole` once its head has ended.
-    static bool take_bytes(Waiting& waiting, bool& whole) {
-        std::array<char, 4096> chunk{};
+    // Reads what the connection has sent; false when it is to be let go (closed, failed).
+    static bool take_bytes(Waiting& waiting) {
+        std::array<char, 16384> chunk{};
         const ssize_t got = ::recv(waiting.sock, chunk.data(), chunk.size(), MSG_DONTWAIT);
         if (got < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
         if (got == 0) return false;
-        const std::size_t searched_to = waiting.bytes.size() < 3 ? 0 : waiting.bytes.size() - 3;
         waiting.bytes.append(chunk.data(), static_cast<std::size_t>(got));
-        whole = waiting.bytes.find("\r\n\r\n", searched_to) != std::string::npos;
-        return whole || waiting.bytes.size() <= kMostHeadBytes;
+        return true;
+    }
+
+    enum class Next : std::uint8_t { wait, ready, close, close_cut_short };
+
+    // Where a connection stands with the bytes it has sent so far.
+    Next next(Waiting& one, Clock::time_point now, const Admits& admits) const {
+        if (one.idle && !one.bytes.empty()) {
+            one.idle = false;
+            one.deadline = now + within_;
+        }
+        if (!one.checked) {
+            const auto end = one.bytes.find("\r\n\r\n");
+            if (end == std::string::npos) {
+                if (one.bytes.size() > kMostHeadBytes) return Next::close;
+                if (one.deadline > now) return Next::wait;
+                return one.bytes.empty() ? Next::close : Next::close_cut_short;
+            }
+            one.checked = true;
+            const httplib::Request request = request_of_head(std::string_view(one.bytes).substr(0, end + 4));
+            const auto length = declared_length(request);
+            // Bodies the watch does not gather, and requests that may not send one, go to a thread now.
+            // A client asking to be told to go on sends its body only once answered.
+            if (!length || *length == 0 || *length > kMostWatchedBodyBytes || request.has_header("Expect") ||
+                (admits && !admits(request)))
+                return Next::ready;
+            one.whole_at = end + 4 + *length;
+            one.deadline = now + body_allowance(*length);
+        }
+        if (one.bytes.size() >= one.whole_at) return Next::ready;
+        return one.deadline > now ? Next::wait : Next::close;
     }
 
     void watch() {
         std::vector<Waiting> waiting;
         std::vector<pollfd> polled;
         for (;;) {
+            Admits admits;
             {
                 std::lock_guard lock(mutex_);
                 if (stopping_) break;
                 for (Waiting& one : arrived_) waiting.push_back(std::move(one));
                 arrived_.clear();
+                admits = admits_;
             }
+            // What arrived with bytes already (a kept connection's next request) is looked at
+            // before waiting on anything.
+            auto now = Clock::now();
+            std::vector<Waiting> still;
+            still.reserve(waiting.size());
+            const auto settle = [&](Waiting& one) {
+                switch (next(one, now, admits)) {
+                case Next::wait: still.push_back(std::move(one)); break;
+                case Next::ready: ready_(one.sock, std::move(one.bytes), one.requests); break;
+                case Next::close: close_unanswered(one.sock); break;
+                case Next::close_cut_short: close_cut_short(one.sock); break;
+                }
+            };
+            for (Waiting& one : waiting) settle(one);
+            waiting = std::exchange(still, {});
+
             polled.assign(1, pollfd{.fd = wake_, .events = POLLIN, .revents = 0});
             auto soonest = Clock::time_point::max();
             for (const Waiting& one : waiting) {
@@ -156,24 +287,14 @@ private:
                 eventfd_t ignored = 0;
                 ::eventfd_read(wake_, &ignored);
             }
-            const auto now = Clock::now();
-            std::vector<Waiting> still;
+            now = Clock::now();
             still.reserve(waiting.size());
             for (std::size_t i = 0; i < waiting.size(); ++i) {
                 Waiting& one = waiting[i];
-                bool whole = false;
-                if (polled[i + 1].revents != 0 && !take_bytes(one, whole)) {
-                    close_unanswered(one.sock);
-                } else if (whole) {
-                    ready_(one.sock, std::move(one.bytes));
-                } else if (one.deadline <= now) {
-                    if (one.bytes.empty()) close_unanswered(one.sock);
-                    else close_cut_short(one.sock);
-                } else {
-                    still.push_back(std::move(one));
-                }
+                if (polled[i + 1].revents != 0 && !take_bytes(one)) close_unanswered(one.sock);
+                else settle(one);
             }
-            waiting = std::move(still);
+            waiting = std::exchange(still, {});
         }
         for (const Waiting& one : waiting) close_unanswered(one.sock);
         std::lock_guard lock(mutex_);
@@ -186,22 +307,24 @@ private:
     const int wake_;
     std::mutex mutex_;
     std::vector<Waiting> arrived_;
+    Admits admits_;
     bool stopping_ = false;
     std::thread thread_;
 };
 
-// A thread for each connection with a whole head while there are fewer than `most`; the threads
-// stay for the next connections until the server ends. New connections wait in the watch.
+// A thread for each request ready to be answered while there are fewer than `most`; the threads
+// stay for the next requests until the server ends. Connections wait in the watch meanwhile.
 class ConnectionThreads final : public httplib::TaskQueue {
 public:
-    using Serve = std::function<void(socket_t, std::string)>;
+    using Serve = std::function<void(socket_t, std::string, std::size_t)>;
 
     ConnectionThreads(std::size_t most, milliseconds head_timeout, Serve serve)
-        : most_(most), watch_(head_timeout, [this, serve = std::move(serve)](socket_t sock, std::string head) {
-              enqueue([serve, sock, head = std::move(head)]() mutable { serve(sock, std::move(head)); });
+        : most_(most),
+          watch_(head_timeout, [this, serve = std::move(serve)](socket_t sock, std::string head, std::size_t requests) {
+              enqueue([serve, sock, head = std::move(head), requests]() mutable { serve(sock, std::move(head), requests); });
           }) {}
 
-    void await_head(socket_t sock) { watch_.add(sock); }
+    HeadWatch& watch() { return watch_; }
 
     void enqueue(std::function<void()> job) override {
         std::lock_guard lock(mutex_);
@@ -266,9 +389,9 @@ void address_of(const sockaddr_storage& address, std::string& ip, int& port) {
     }
 }
 
-// One connection's socket as the library reads and writes it. While a request's head is expected,
-// reads wait only until the head's deadline rather than a read timeout each, so a client that
-// trickles its headers cannot hold the thread longer than sending them at once would.
+// One connection's socket as the library reads and writes it for one request. Reads wait only
+// until the head's deadline and then the body's, rather than a read timeout each, so a client
+// that trickles its headers or its body cannot hold the thread longer than its allowance.
 class ConnectionStream final : public httplib::Stream {
 public:
     // `head`: what the connection sent before it got its thread, its first request's head and
@@ -279,26 +402,23 @@ public:
         if (buffer_.size() < kReceiveBytes) buffer_.resize(kReceiveBytes);
     }
 
-    void expect_head(milliseconds within) { head_deadline_ = Clock::now() + within; }
-    void head_read() { head_deadline_.reset(); }
+    void expect_head(milliseconds within) { deadline_ = Clock::now() + within; }
+    // Once the head is read: the body, of `length` bytes as declared, must be whole within its
+    // allowance, however the client spaces its bytes.
+    void expect_body(std::size_t length) { deadline_ = Clock::now() + body_allowance(length); }
+    // Whether a read found its deadline past: what was left of the request is not read.
+    [[nodiscard]] bool late() const { return late_; }
 
-    // Whether another request starts within `wait`; false as soon as the server stops.
-    bool next_request(milliseconds wait, const std::atomic<socket_t>& listening) {
-        if (buffered_from_ < buffered_to_) return true;
-        const auto deadline = Clock::now() + wait;
-        while (listening != INVALID_SOCKET) {
-            const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now());
-            if (left.count() <= 0) return false;
-            if (wait_for(sock_, POLLIN, std::min(left, milliseconds(50)))) return true;
-        }
-        return false;
-    }
+    // What the connection sent past the request just answered: the start of its next one.
+    [[nodiscard]] std::string unread() const { return buffer_.substr(buffered_from_, buffered_to_ - buffered_from_); }
 
     bool is_readable() const override {
         if (buffered_from_ < buffered_to_) return true;
-        if (!head_deadline_) return wait_for(sock_, POLLIN, read_timeout_);
-        const auto left = std::chrono::duration_cast<milliseconds>(*head_deadline_ - Clock::now());
-        return left.count() > 0 && wait_for(sock_, POLLIN, left);
+        if (!deadline_) return wait_for(sock_, POLLIN, read_timeout_);
+        const auto left = std::chrono::duration_cast<milliseconds>(*deadline_ - Clock::now());
+        if (left.count() > 0 && wait_for(sock_, POLLIN, std::min(left, read_timeout_))) return true;
+        late_ = true;
+        return false;
     }
 
     bool is_writable() const override { return wait_for(sock_, POLLOUT, write_timeout_); }
@@ -358,7 +478,8 @@ private:
     socket_t sock_;
     milliseconds read_timeout_;
     milliseconds write_timeout_;
-    std::optional<Clock::time_point> head_deadline_;
+    std::optional<Clock::time_point> deadline_; // of the head, then of the body
+    mutable bool late_ = false;
     static constexpr std::size_t kReceiveBytes = 4096;
     std::string buffer_;
     std::size_t buffered_from_ = 0;
@@ -370,9 +491,15 @@ private:
 GuardedHttpServer::GuardedHttpServer(milliseconds head_timeout, std::size_t most_threads)
     : head_timeout_(head_timeout) {
     new_task_queue = [this, most_threads] {
-        auto* threads = new ConnectionThreads(most_threads, head_timeout_,
-                                              [this](socket_t sock, std::string head) { serve(sock, std::move(head)); });
-        await_head_ = [threads](socket_t sock) { threads->await_head(sock); };
+        auto* threads = new ConnectionThreads(
+            most_threads, head_timeout_,
+            [this](socket_t sock, std::string head, std::size_t requests) { serve(sock, std::move(head), requests); });
+        // Who may not talk to us gets no body read: the thread refuses it on its head alone.
+        if (keeps_) threads->watch().set_admits(keeps_);
+        await_head_ = [threads, this](socket_t sock) { threads->watch().add(sock, keep_alive_max_count_); };
+        keep_idle_ = [threads, this](socket_t sock, std::string unread, std::size_t requests) {
+            threads->watch().keep(sock, std::move(unread), milliseconds(keep_alive_timeout_sec_ * 1000), requests);
+        };
         return threads;
     };
 }
@@ -393,27 +520,29 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
     return true;
 }
 
-// The library's own loop over the requests of one connection, with the head's deadline added:
-// the library calls back once a request's line and headers are read, before its body.
-void GuardedHttpServer::serve(socket_t sock, std::string head) {
+// One request of a connection, by the library's own reading and routing, with the head's and
+// the body's deadlines added: the library calls back once a request's line and headers are read,
+// before its body. A connection kept for another request goes back to the watch, which holds it
+// while it is idle, so idle connections hold no thread.
+void GuardedHttpServer::serve(socket_t sock, std::string head, std::size_t requests) {
     ConnectionStream stream(sock, to_milliseconds(read_timeout_sec_, read_timeout_usec_),
                             to_milliseconds(write_timeout_sec_, write_timeout_usec_), std::move(head));
-    for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
-        if (left != keep_alive_max_count_ &&
-            !stream.next_request(milliseconds(keep_alive_timeout_sec_ * 1000), svr_sock_))
-            break;
-        stream.expect_head(head_timeout_);
-        bool closed = false;
-        bool head_whole = false;
-        bool kept = true;
-        const bool served = process_request(stream, left == 1, closed, [&](httplib::Request& request) {
-            stream.head_read();
-            head_whole = true;
-            kept = !keeps_ || keeps_(request);
-        });
-        // A head that did not arrive in time has had its answer; waiting on for another request
-        // from that connection, or from one the listener would not keep, would only hold a thread.
-        if (!served || closed || !head_whole || !kept) break;
+    stream.expect_head(head_timeout_);
+    bool closed = false;
+    bool head_whole = false;
+    bool kept = true;
+    const bool served = process_request(stream, requests <= 1, closed, [&](httplib::Request& request) {
+        head_whole = true;
+        kept = !keeps_ || keeps_(request);
+        // A body in chunks declares no length: it gets the longest allowance.
+        stream.expect_body(declared_length(request).value_or(std::numeric_limits<std::size_t>::max()));
+    });
+    // A head that did not arrive in time has had its answer, and a body not whole in time has
+    // closed; waiting on for another request from that connection, or from one the listener would
+    // not keep, would only hold a place.
+    if (served && !closed && head_whole && kept && !stream.late() && requests > 1 && svr_sock_ != INVALID_SOCKET) {
+        keep_idle_(sock, stream.unread(), requests - 1);
+        return;
     }
     ::shutdown(sock, SHUT_RDWR);
     ::close(sock);

@@ -4,10 +4,12 @@
 // forty such connections kept the page and the AI applications waiting for half a minute. Here
 // a new connection's first request line and headers are gathered by one watching thread for all
 // connections at once, and must arrive whole within a short time of opening, or the connection
-// is closed (a head begun gets a 400 first); only a connection with a whole head gets a thread (up to a generous cap).
-// The body, once the headers are in, is read with the library's ordinary timeouts. The next
-// requests of a kept connection are awaited on its thread: a listener that keeps only
-// connections whose first request it accepted (`set_connection_keeper`) lets no stranger hold one.
+// is closed (a head begun gets a 400 first); only a request ready to be answered gets a thread (up
+// to a generous cap). A small body is gathered by the same watch before that, and any body must
+// be whole within an allowance scaled by its declared length, or the connection is closed. A kept
+// connection goes back to the watch between two requests, so idle connections hold no thread. A
+// listener that keeps only connections whose requests it accepts (`set_connection_keeper`) lets no
+// stranger hold one, and has no stranger's body read.
 #pragma once
 
 #include "platform/connection_limits.hpp"
@@ -35,13 +37,16 @@ public:
 
 private:
     bool process_and_close_socket(socket_t sock) override;
-    // Serves the requests of a connection whose first head (with whatever followed it) is `head`.
-    void serve(socket_t sock, std::string head);
+    // Serves one request of a connection, whose head (with whatever followed it) is `head`;
+    // `requests` is how many the connection may still send, this one included.
+    void serve(socket_t sock, std::string head, std::size_t requests);
 
     std::chrono::milliseconds head_timeout_;
     std::function<bool(const httplib::Request&)> keeps_;
-    // The watch for first heads of the listener running now; set when it starts listening.
+    // The watch of the listener running now, for new connections and for kept ones between two
+    // requests; set when it starts listening.
     std::function<void(socket_t)> await_head_;
+    std::function<void(socket_t, std::string, std::size_t)> keep_idle_;
 };
 
 } // namespace quav::platform

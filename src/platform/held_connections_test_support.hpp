@@ -57,6 +57,19 @@ public:
         return text;
     }
 
+    // What the server sent until `marker` arrived (or `wait_ms` passed without a byte), the
+    // connection left open.
+    [[nodiscard]] std::string read_until(std::string_view marker, int wait_ms) const {
+        std::string text;
+        char buffer[4096];
+        while (text.find(marker) == std::string::npos && server_spoke(wait_ms)) {
+            const ssize_t got = ::recv(socket_, buffer, sizeof buffer, 0);
+            if (got <= 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+        return text;
+    }
+
 private:
     void close() {
         if (socket_ >= 0) ::close(socket_);

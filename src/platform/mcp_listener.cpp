@@ -96,27 +96,24 @@ struct McpListener::State {
     std::mutex one_at_a_time;
     std::once_flag stopped;
 
-    // Checks in order: path, Origin, Host, token, protocol version, method. Answers and returns
-    // true when the request is refused or needs no body.
-    bool refuse(const httplib::Request& request, httplib::Response& response) const {
-        if (request.path != "/mcp") {
-            send(response, 404, std::nullopt);
-            return true;
-        }
+    struct Refusal {
+        int status;
+        std::optional<std::string> json;
+    };
+
+    // Checks in order: path, Origin, Host, token, protocol version, method; what a request that
+    // is refused or needs no body is answered.
+    [[nodiscard]] std::optional<Refusal> refusal(const httplib::Request& request) const {
+        if (request.path != "/mcp") return Refusal{404, std::nullopt};
         const auto origins = request.headers.equal_range("Origin");
         for (auto it = origins.first; it != origins.second; ++it) {
-            if (!admitted_origin(it->second)) {
-                send(response, 403, std::string(kWebPagesRefused));
-                return true;
-            }
+            if (!admitted_origin(it->second)) return Refusal{403, std::string(kWebPagesRefused)};
         }
         const auto host = request.headers.find("Host");
         const std::string port_text = std::to_string(port);
         if (host == request.headers.end() ||
-            (host->second != "127.0.0.1:" + port_text && host->second != "localhost:" + port_text)) {
-            send(response, 403, std::string(kWebPagesRefused));
-            return true;
-        }
+            (host->second != "127.0.0.1:" + port_text && host->second != "localhost:" + port_text))
+            return Refusal{403, std::string(kWebPagesRefused)};
         const auto authorization = request.headers.find("Authorization");
         bool token_ok = false;
         if (authorization != request.headers.end() && authorization->second.starts_with("Bearer ")) {
@@ -126,28 +123,25 @@ struct McpListener::State {
             while (!given.empty() && std::isspace(static_cast<unsigned char>(given.back()))) given.remove_suffix(1);
             token_ok = equal_in_constant_time(given, options.token);
         }
-        if (!token_ok) {
-            send(response, 401, std::string(kTokenRefused));
-            return true;
-        }
+        if (!token_ok) return Refusal{401, std::string(kTokenRefused)};
         // A client that negotiated a version names it on every later request; one this endpoint
         // does not speak is refused rather than answered in another.
         const auto version = request.headers.find("MCP-Protocol-Version");
         if (version != request.headers.end() &&
             std::ranges::find(options.protocol_versions, std::string_view(version->second)) ==
-                options.protocol_versions.end()) {
-            send(response, 400, std::nullopt);
-            return true;
-        }
-        if (request.method == "DELETE") {
-            send(response, 200, std::nullopt);
-            return true;
-        }
-        if (request.method != "POST") {
-            send(response, 405, std::nullopt);
-            return true;
-        }
-        return false;
+                options.protocol_versions.end())
+            return Refusal{400, std::nullopt};
+        if (request.method == "DELETE") return Refusal{200, std::nullopt};
+        if (request.method != "POST") return Refusal{405, std::nullopt};
+        return std::nullopt;
+    }
+
+    // Answers and returns true when the request is refused or needs no body.
+    bool refuse(const httplib::Request& request, httplib::Response& response) const {
+        auto refused = refusal(request);
+        if (!refused) return false;
+        send(response, refused->status, std::move(refused->json));
+        return true;
     }
 
     void answer(std::string body, httplib::Response& response) {
@@ -174,6 +168,9 @@ base::CoreResult<std::shared_ptr<McpListener>> McpListener::start(McpListenerOpt
     keep_port_to_ourselves(server);
     server.set_payload_max_length(std::numeric_limits<std::size_t>::max());
     server.set_keep_alive_timeout(2);
+    // A request refused on its head has no body read and closes its connection, so that no
+    // caller without the token can hold a place here.
+    server.set_connection_keeper([&s](const httplib::Request& request) { return !s.refusal(request).has_value(); });
     server.set_pre_routing_handler([&s](const httplib::Request& request, httplib::Response& response) {
         if (s.stopping) {
             send(response, 500, std::nullopt);

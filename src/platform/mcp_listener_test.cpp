@@ -86,6 +86,44 @@ TEST(McpListener, AnswersWhileFortyConnectionsHoldHalfARequest) {
         << "the ping was answered only after held connections were let go";
 }
 
+// More connections than the endpoint has threads, each sending a body a byte at a time or idle
+// after a whole call, keep no AI application waiting; a caller without the token has no body read.
+TEST(McpListener, AnswersWhileConnectionsDripBodiesOrStandIdle) {
+    const auto listener = start_listener(60s);
+    ASSERT_TRUE(listener);
+    const std::string head = fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n", listener->port());
+    const std::string token = "Authorization: Bearer " + kToken + "\r\n";
+    const struct Case {
+        const char* what;
+        std::string start;
+        bool idle;
+        bool refused;
+    } cases[] = {
+        {"a body a byte at a time", head + token + "Content-Length: 100000\r\n\r\n{", false, false},
+        {"idle after a whole call", fmt::format("{}{}Content-Length: {}\r\n\r\n{}", head, token, kPing.size(), kPing), true,
+         false},
+        {"a body without the token", head + "Content-Length: 100000\r\n\r\n{", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto held = testing::hold_connections(listener->port(), 200, c.start);
+        ASSERT_TRUE(std::ranges::all_of(held, &HeldConnection::open));
+        if (c.idle) {
+            for (const auto& connection : held) ASSERT_NE(connection.read_until(kPong, 10'000).find(kPong), std::string::npos);
+        }
+        if (c.refused) {
+            for (const auto& connection : held) EXPECT_TRUE(connection.read_all(10'000).starts_with("HTTP/1.1 401"));
+        }
+        const auto answer = ping(listener->port());
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, kPong);
+        if (!c.refused) {
+            EXPECT_TRUE(std::ranges::none_of(held, [](const HeldConnection& one) { return one.server_spoke(0); }))
+                << "the ping was answered only after held connections were let go";
+        }
+    }
+}
+
 TEST(McpListener, ARequestHeadThatDoesNotArriveInTimeEndsItsConnection) {
     const auto listener = start_listener(200ms);
     ASSERT_TRUE(listener);

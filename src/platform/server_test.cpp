@@ -237,6 +237,68 @@ TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileMoreConnectionsThanThreadsHold
     }
 }
 
+// More connections than the door has threads, each holding a body it sends a byte at a time,
+// or standing idle after a whole call: none holds a thread, so the page's call is answered while
+// all of them are still open. A body from a caller without the token is never read: the caller
+// is refused on its head and let go.
+TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileConnectionsDripBodiesOrStandIdle) {
+    const std::string with_token =
+        fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n", port_, token_);
+    const std::string without_token = fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n", port_);
+    const struct Case {
+        const char* what;
+        std::string start;
+        bool idle;    // the call is whole: its reply is read, and the connection kept
+        bool refused; // answered and closed at once
+    } cases[] = {
+        {"a body a byte at a time", with_token + "Content-Length: 200000\r\n\r\n{", false, false},
+        {"idle after a whole call", with_token + "Content-Length: 2\r\n\r\n{}", true, false},
+        {"a body without the token", without_token + "Content-Length: 200000\r\n\r\n{", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto held = testing::hold_connections(static_cast<std::uint16_t>(port_), 300, c.start);
+        ASSERT_TRUE(std::ranges::all_of(held, &testing::HeldConnection::open));
+        if (c.idle) {
+            for (const auto& connection : held) ASSERT_NE(connection.read_until("{}", 10'000).find("{}"), std::string::npos);
+        }
+        if (c.refused) {
+            for (const auto& connection : held) {
+                const std::string reply = connection.read_all(10'000);
+                EXPECT_TRUE(reply.starts_with("HTTP/1.1 401")) << reply;
+            }
+        }
+        const auto answer = call("echo", "3");
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->body, "3");
+        if (!c.refused) {
+            EXPECT_TRUE(std::ranges::none_of(held, [](const testing::HeldConnection& one) { return one.server_spoke(0); }))
+                << "the call was answered only after held connections were let go";
+        }
+    }
+}
+
+// A body has one allowance from the end of its head, scaled by its declared length, however its
+// bytes are spaced: past it the connection is closed, whether the body is small enough for the
+// watch to gather or large enough to be read on a thread.
+TEST_F(ServerTest, ABodyNotWholeWithinItsAllowanceClosesItsConnection) {
+    for (const std::size_t length : {std::size_t{1000}, std::size_t{2} << 20}) {
+        SCOPED_TRACE(length);
+        testing::HeldConnection drip(
+            static_cast<std::uint16_t>(port_),
+            fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\nContent-Length: {}\r\n\r\n",
+                        port_, token_, length));
+        ASSERT_TRUE(drip.open());
+        // A byte every 100 ms for a minute at most: each read alone is far within the read timeout.
+        bool closed = false;
+        for (int sent = 0; sent < 600 && !closed; ++sent) {
+            closed = drip.server_spoke(100) || !drip.send("1");
+        }
+        EXPECT_TRUE(closed) << "the body was still being read after a minute";
+        EXPECT_EQ(drip.read_all(1000).find("HTTP/1.1 200"), std::string::npos);
+    }
+}
+
 class ShortHeadTest : public ServerTest {
 protected:
     ShortHeadTest() { head_timeout_ = 300ms; }

@@ -3,6 +3,8 @@
 #include "base/try.hpp"
 #include "core/datamodel/ddl.hpp"
 #include "core/datamodel/modelling_catalogue.hpp"
+#include "core/exports/mask_secrets.hpp"
+#include "core/interchange/masked_model.hpp"
 #include "core/model/lookup.hpp"
 
 #include <fmt/format.h>
@@ -42,7 +44,11 @@ CommandResult export_ddl(CommandCall& call) {
         if (!view) return std::unexpected(fmt::format("view '{}' not found", *request.view));
         for (const auto& node : view->nodes) ids.push_back(node.element);
     }
-    auto script = TRY_MAP(core::datamodel::generate_ddl(model, ids, dialect), core::model::fmt_core_error);
+    // The script leaves the program as every export does: each name, description, default and
+    // expression is masked on its own before it is quoted or escaped, so a mask can never join
+    // two literals or cut one.
+    const auto masked = core::interchange::masked_model(model, core::exports::mask_secrets);
+    auto script = TRY_MAP(core::datamodel::generate_ddl(masked, ids, dialect), core::model::fmt_core_error);
     std::string reply;
     json::append_string(reply, script);
     return reply;

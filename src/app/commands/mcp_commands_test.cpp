@@ -5,6 +5,7 @@
 #include "app/commands/dispatch_test_support.hpp"
 #include "base/json/parse.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::app::mcp {
@@ -100,6 +101,74 @@ TEST(McpDispatch, ReadToolsReturnNoSecretTheExportsMask) {
         EXPECT_EQ(text.find("pw-mcp"), std::string::npos) << tool << ":\n" << text;
     }
     EXPECT_NE(text_of(tool_call(app, "get_element", R"({"id":"e1"})")).find("password=***"), std::string::npos);
+}
+
+// Each family of secret, in a description, a property, a column's note and its default: no text
+// that leaves the program shows its secret part, whichever door or format it leaves by.
+TEST(SecretFamilies, NoTextThatLeavesShowsOne) {
+    struct Family {
+        const char* name;
+        std::string text;   // as a user would paste it
+        std::string secret; // the part that must not leave
+    };
+    const Family families[] = {
+        {"private key block", "-----BEGIN PRIVATE KEY-----\nMIIEvQIBADANBgkqhkiG9w0BAQEFAASC\n-----END PRIVATE KEY-----",
+         "MIIEvQIBADANBgkqhkiG9w0BAQEFAASC"},
+        {"Azure account key", "DefaultEndpointsProtocol=https;AccountName=acct;AccountKey=c2VjcmV0LWF6dXJlLWtleQ==;",
+         "c2VjcmV0LWF6dXJlLWtleQ"},
+        {"sk- key", "sk-proj-Ab12Cd34Ef56Gh78Ij90Kl12Mn34", "Ab12Cd34Ef56Gh78Ij90Kl12Mn34"},
+        {"AWS access key id", "AKIAQWERTYUIOP123456", "QWERTYUIOP123456"},
+        {"AWS secret beside its id", "AKIAIOSFODNN7EXAMPLE wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY",
+         "wJalrXUtnFEMI/K7MDENG+bPxRfiCYEXAMPLEKEY"},
+        {"JSON web token", "eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiJhbm4ifQ.c2lnbmF0dXJlLXBhcnQ", "eyJzdWIiOiJhbm4ifQ"},
+    };
+    for (const Family& family : families) {
+        SCOPED_TRACE(family.name);
+        auto model = core::model::empty_model();
+        model.name = "Shop";
+        auto table = core::model::new_element("t1", core::model::ElementKind::table, "orders");
+        table.description = "reached with " + family.text;
+        table.properties.emplace("connection", family.text);
+        core::model::Column key{.name = "id", .data_type = "integer", .key = core::model::ColumnKey::primary,
+                                .description = "key " + family.text};
+        core::model::Column note{.name = "note", .data_type = "text", .description = family.text};
+        std::string quoted;
+        for (const char c : family.text) quoted += c == '\n' ? std::string(" ") : std::string(1, c);
+        note.details.emplace("default", "'" + quoted + "'");
+        table.columns = {key, note};
+        model.elements.push_back(core::model::share(std::move(table)));
+        core::model::View view;
+        view.id = "v1";
+        view.name = "Main";
+        view.nodes.push_back({.element = "t1"});
+        model.views.push_back(core::model::share(std::move(view)));
+        App app(std::move(model));
+
+        std::vector<std::pair<std::string, std::string>> texts; // where, what left
+        for (const char* format : {"markdown", "mermaid", "dbml", "dictionary", "dictionary_csv"}) {
+            const auto reply = call(app.dispatcher, "render_export", fmt::format(R"({{"format":"{}","view":"v1"}})", format));
+            ASSERT_TRUE(reply.ok) << format << ": " << reply.body;
+            texts.emplace_back(format, base::json::parse(reply.body).value().get<std::string>());
+        }
+        for (const char* dialect : {"postgres", "sql_server", "snowflake", "databricks", "my_sql"}) {
+            const auto reply = call(app.dispatcher, "export_ddl", fmt::format(R"({{"dialect":"{}"}})", dialect));
+            ASSERT_TRUE(reply.ok) << dialect << ": " << reply.body;
+            texts.emplace_back(fmt::format("DDL {}", dialect), base::json::parse(reply.body).value().get<std::string>());
+        }
+        const nlohmann::json site_views = nlohmann::json::array(
+            {{{"name", "Main"}, {"svg", "<svg><text>" + quoted + "</text></svg>"}}});
+        const auto site = call(app.dispatcher, "render_site",
+                               nlohmann::json{{"views", site_views}, {"publishedAt", "now"}}.dump());
+        ASSERT_TRUE(site.ok) << site.body;
+        texts.emplace_back("site", base::json::parse(site.body).value().get<std::string>());
+        for (const auto& [tool, arguments] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+                 {"model_overview", "{}"},
+                 {"search_elements", R"({"query":"orders"})"},
+                 {"get_element", R"({"id":"t1"})"},
+                 {"get_view", R"({"id":"v1"})"}})
+            texts.emplace_back(std::string(tool), text_of(tool_call(app, tool, arguments)));
+        for (const auto& [where, text] : texts) EXPECT_EQ(text.find(family.secret), std::string::npos) << where << ":\n" << text;
+    }
 }
 
 TEST(McpProposals, AProposalWaitsForTheUserAndIsAppliedAsOneStep) {

@@ -136,7 +136,7 @@ TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
     EXPECT_EQ(reply["commit"], std::string(base::trim_white_space(head)));
     EXPECT_FALSE(reply["stats"].is_null());
 
-    const std::string repository = "code:other/127.0.0.1/shop";
+    const std::string repository = fmt::format("code:other/127.0.0.1:{}/shop", server->port());
     const auto* system = find(app, repository);
     ASSERT_NE(system, nullptr);
     EXPECT_EQ(system->technology, "Git repository");
@@ -183,7 +183,7 @@ TEST_F(RemoteScan, MapsARepositoryServedOverHttpAndUpdatesItAfterAPush) {
     EXPECT_EQ(summary["stale"], 5);
     bool removed = false;
     for (const auto& change : summary["changes"]["removed"])
-        removed = removed || change["id"] == "src:127-0-0-1-shop/src/Orders.cs";
+        removed = removed || change["id"] == fmt::format("src:127-0-0-1-{}-shop/src/Orders.cs", server->port());
     EXPECT_TRUE(removed) << summary.dump();
 }
 
@@ -315,7 +315,7 @@ TEST_F(RemoteScan, RepositoriesOfOneNameOnTwoServersKeepCopiesOfTheirOwn) {
             EXPECT_EQ(fetches(other), other_before) << side.path << " in round " << round;
             if (round > 0 || i > 0) continue;
             // The root project is the repository's, whatever the folder of its copy is called.
-            const auto* root = find(app, "code:other/127.0.0.1/x/api/.");
+            const auto* root = find(app, fmt::format("code:other/127.0.0.1:{}/x/api/.", sides[0].server->port()));
             ASSERT_NE(root, nullptr);
             EXPECT_EQ(root->name, "api");
         }
@@ -350,10 +350,64 @@ TEST_F(RemoteScan, RepositoriesOfOneNameUnderTwoPathsKeepTreesOfTheirOwn) {
             EXPECT_EQ(reply["imported"]["summary"]["stale"], 0) << side << " in round " << round << ": " << reply.dump();
         }
     }
-    for (const char* id : {"src:127-0-0-1-a-x-api/OnlyA.java", "src:127-0-0-1-a-x-api/Shared.java",
-                           "src:127-0-0-1-b-x-api/OnlyB.java", "src:127-0-0-1-b-x-api/Shared.java"})
-        EXPECT_NE(find(app, id), nullptr) << id;
-    EXPECT_EQ(find(app, "src:127-0-0-1-a-x-api/OnlyB.java"), nullptr);
+    const std::string prefix = fmt::format("src:127-0-0-1-{}", server->port());
+    for (const char* id : {"-a-x-api/OnlyA.java", "-a-x-api/Shared.java", "-b-x-api/OnlyB.java", "-b-x-api/Shared.java"})
+        EXPECT_NE(find(app, prefix + id), nullptr) << prefix << id;
+    EXPECT_EQ(find(app, prefix + "-a-x-api/OnlyB.java"), nullptr);
+}
+
+// Two repositories at one path on two ports of one host are two: each scan keeps a tree of its
+// own, keyed by the port. One repository under two spellings of its path is one: its second
+// address finds the tree and the copy of the first.
+TEST_F(RemoteScan, RepositoriesOfOnePathOnTwoPortsKeepTreesOfTheirOwn) {
+    struct Side {
+        std::string only;
+        std::unique_ptr<BackgroundServer> server;
+    };
+    Side sides[2] = {{.only = "OnlyA"}, {.only = "OnlyB"}};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const fs::path source = folder_ / fmt::format("source-{}", i);
+        fs::create_directories(source);
+        git(source, {"init", "-q"});
+        write(source / (sides[i].only + ".java"), "class " + sides[i].only + " { int v; }\n");
+        write(source / "Shared.java", "class Shared {}\n");
+        git(source, {"add", "-A"});
+        git(source, {"commit", "-q", "-m", sides[i].only});
+        const fs::path served = folder_ / fmt::format("served-{}", i);
+        git(folder_, {"clone", "-q", "--bare", source.string(), (served / "cgi-bin/git/x.git").string()});
+        sides[i].server = std::make_unique<BackgroundServer>(
+            fmt::format("exec node {}/tests/support/git_http_server.mjs {} {} {}", QUAV_SOURCE_DIR, quoted(served),
+                        quoted(folder_ / fmt::format("server-{}.log", i)), token_));
+        ASSERT_GT(sides[i].server->port(), 0);
+    }
+    App app(core::model::Model{});
+    const auto scan = [&](const std::string& url) {
+        return call_ok(app.dispatcher, "repo_remote_scan",
+                       fmt::format(R"({{"request":{{"url":"{}","auth":{{"method":"token","token":"{}"}}}}}})", url, token_));
+    };
+    const auto count_sources = [&] {
+        auto document = app.states.document.lock();
+        return std::ranges::count_if(document->model.elements, [](const auto& e) { return e->id.starts_with("src:"); });
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (const Side& side : sides) {
+            const auto reply = scan(fmt::format("http://127.0.0.1:{}/cgi-bin/git/x.git", side.server->port()));
+            EXPECT_EQ(reply["imported"]["summary"]["stale"], 0) << side.only << " in round " << round << ": " << reply.dump();
+        }
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+        const std::string prefix = fmt::format("src:127-0-0-1-{}-cgi-bin-git-x/", sides[i].server->port());
+        EXPECT_NE(find(app, prefix + sides[i].only + ".java"), nullptr) << prefix;
+        EXPECT_NE(find(app, prefix + "Shared.java"), nullptr) << prefix;
+        EXPECT_EQ(find(app, prefix + sides[1 - i].only + ".java"), nullptr) << prefix;
+        EXPECT_NE(find(app, fmt::format("code:other/127.0.0.1:{}/cgi-bin/git/x", sides[i].server->port())), nullptr);
+    }
+    const auto sources = count_sources();
+    for (const char* spelling : {"/cgi-bin/git/sub/../x.git", "/cgi-bin/./git/x.git"}) {
+        const auto reply = scan(fmt::format("http://127.0.0.1:{}{}", sides[0].server->port(), spelling));
+        EXPECT_EQ(reply["imported"]["summary"]["stale"], 0) << spelling << ": " << reply.dump();
+        EXPECT_EQ(count_sources(), sources) << spelling;
+    }
 }
 
 TEST_F(RemoteScan, InheritedRepositoryVariablesNeverAimGitElsewhere) {

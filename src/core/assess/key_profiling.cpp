@@ -56,22 +56,65 @@ std::vector<std::string> dotted_parts(std::string_view name) {
     }
 }
 
-// The table's database, schema and own name as the elements above it keep them, when those
-// lower-cased give the stored full name (a renamed element does not name the table).
+// A full name written with quotes, split at the dots outside them, each quoted part without its
+// quotes and with its doubled quotes single: "Sales"."Order.Lines" is two parts. None unless
+// every part is either quoted whole or holds no quote: a lower-cased key whose name holds a quote
+// is no quoted name.
+std::optional<std::vector<std::string>> quoted_parts(std::string_view name) {
+    std::vector<std::string> parts;
+    bool quoted_any = false;
+    for (std::size_t at = 0;;) {
+        std::string part;
+        if (at < name.size() && name[at] == '"') {
+            quoted_any = true;
+            std::size_t i = at + 1;
+            for (;; ++i) {
+                if (i >= name.size()) return std::nullopt;
+                if (name[i] != '"') {
+                    part.push_back(name[i]);
+                } else if (i + 1 < name.size() && name[i + 1] == '"') {
+                    part.push_back('"');
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            at = i + 1;
+            if (at < name.size() && name[at] != '.') return std::nullopt;
+        } else {
+            const auto dot = name.find('.', at);
+            part = std::string(name.substr(at, dot == std::string_view::npos ? std::string_view::npos : dot - at));
+            if (part.find('"') != std::string::npos) return std::nullopt;
+            at = dot == std::string_view::npos ? name.size() : dot;
+        }
+        parts.push_back(std::move(part));
+        if (at >= name.size()) break;
+        ++at; // the dot
+    }
+    if (!quoted_any) return std::nullopt;
+    return parts;
+}
+
+// The table's database, schema and own name in their own case: from the elements above the
+// table when those, lower-cased, give the stored full name; or else from a full name that keeps
+// its case (quoted parts, or capitals). Never from a lower-cased name: a scan keeps its key so,
+// and a missing or renamed element then names no table.
 std::optional<std::vector<std::string>> cased_snowflake_name(const Model& model, const Element& table,
                                                              std::string_view full_name) {
     const Element* schema = table.parent ? model::find_element(model, *table.parent) : nullptr;
     const Element* database = schema && schema->parent ? model::find_element(model, *schema->parent) : nullptr;
-    if (!schema || !database || schema->kind != model::ElementKind::schema ||
-        database->kind != model::ElementKind::database)
-        return std::nullopt;
-    std::vector<std::string> parts{std::string(base::trim_white_space(database->name)),
-                                   std::string(base::trim_white_space(schema->name)),
-                                   std::string(base::trim_white_space(table.name))};
-    const std::string lowered =
-        fmt::format("{}.{}.{}", base::to_lower(parts[0]), base::to_lower(parts[1]), base::to_lower(parts[2]));
-    if (lowered != full_name) return std::nullopt;
-    return parts;
+    if (schema && database && schema->kind == model::ElementKind::schema &&
+        database->kind == model::ElementKind::database) {
+        std::vector<std::string> parts{std::string(base::trim_white_space(database->name)),
+                                       std::string(base::trim_white_space(schema->name)),
+                                       std::string(base::trim_white_space(table.name))};
+        const std::string lowered =
+            fmt::format("{}.{}.{}", base::to_lower(parts[0]), base::to_lower(parts[1]), base::to_lower(parts[2]));
+        if (lowered == full_name) return parts;
+    }
+    if (auto quoted = quoted_parts(full_name)) return quoted;
+    if (std::ranges::any_of(full_name, [](char c) { return c >= 'A' && c <= 'Z'; })) return dotted_parts(full_name);
+    return std::nullopt;
 }
 
 // A count cell: cut at the first "." (warehouses may answer 12.000), an optional "+", digits.
@@ -171,7 +214,8 @@ std::optional<TableRef> profile_table_ref(const Model& model, std::string_view i
     if (full_name == element->properties.end()) return std::nullopt;
     if (!on_snowflake(model, *element)) return std::nullopt;
     auto name = cased_snowflake_name(model, *element, full_name->second);
-    return TableRef{ProfilePlatform::snowflake, name ? std::move(*name) : dotted_parts(full_name->second)};
+    if (!name) return std::nullopt;
+    return TableRef{ProfilePlatform::snowflake, std::move(*name)};
 }
 
 std::string quote_identifier_part(ProfilePlatform platform, std::string_view name) {

@@ -47,9 +47,12 @@ struct TableRef {
 };
 
 // "uc:catalog.schema.table" names a Unity Catalog table without looking at the model; another id
-// is a Snowflake table when it or an ancestor says so and it carries "sql.full_name". A scan keeps
-// that name lower-cased, as a key; where the table's schema and database elements above it give
-// the same name in their own case, the name is theirs, so the statement reads the very table.
+// is a Snowflake table when it or an ancestor says so and it carries "sql.full_name". A full name
+// that quotes a part or holds a capital is taken part by part as it is written (a dot inside
+// quotes stays in its part). A scan keeps the name lower-cased, as a key: then the table's own,
+// schema and database elements must give the same name, and the parts are theirs, in their own
+// case; when one is missing or renamed there is no reference, as a lower-cased part would name
+// another object or none.
 [[nodiscard]] std::optional<TableRef> profile_table_ref(const model::Model& model, std::string_view id);
 
 // A dotted table name, each part quoted for the platform.

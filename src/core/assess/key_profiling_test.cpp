@@ -147,21 +147,47 @@ TEST(KeyProfiling, TablesAreFoundOnUnityCatalogOrSnowflakeOnly) {
 }
 
 // A scan keeps "sql.full_name" lower-cased; the database, schema and table elements keep each
-// name's own case, which a quoted Snowflake name needs. A renamed element no longer names the table.
-TEST(KeyProfiling, ASnowflakeTableIsNamedInTheCaseItsElementsKeep) {
+// name's own case, which a quoted Snowflake name needs. Every part comes from those elements or
+// from a full name that keeps its case; a part only the lower-cased name gives would post another
+// object, so a missing or renamed element leaves the table unprofiled.
+TEST(KeyProfiling, ASnowflakeTableIsNamedInTheCaseItsElementsOrItsFullNameKeep) {
     Model model;
     auto database = model::new_element("db", ElementKind::database, "Sales");
     auto schema = model::new_element("schema", ElementKind::schema, " Public ");
     schema.parent = "db";
-    model.elements = {model::share(std::move(database)), model::share(std::move(schema))};
-    add_table(model, "lines", "sales.public.order.lines", "Snowflake", "schema");
-    add_table(model, "renamed", "sales.public.orders", "Snowflake", "schema");
-    model::edit(model.elements[2], [](model::Element& table) { table.name = "Order.Lines"; });
-    model::edit(model.elements[3], [](model::Element& table) { table.name = "Orders of the shop"; });
-    EXPECT_EQ(profile_table_ref(model, "lines"),
-              (TableRef{ProfilePlatform::snowflake, {"Sales", "Public", "Order.Lines"}}));
-    EXPECT_EQ(profile_table_ref(model, "renamed"),
-              (TableRef{ProfilePlatform::snowflake, {"sales", "public", "orders"}}));
+    auto orphan_schema = model::new_element("lone-schema", ElementKind::schema, "Public"); // no database above
+    model.elements = {model::share(std::move(database)), model::share(std::move(schema)),
+                      model::share(std::move(orphan_schema))};
+    struct Case {
+        const char* id;
+        const char* name;
+        const char* full_name;
+        std::optional<std::string> parent;
+        std::optional<std::vector<std::string>> parts;
+    };
+    const Case cases[] = {
+        {"lines", "Order.Lines", "sales.public.order.lines", "schema", {{"Sales", "Public", "Order.Lines"}}},
+        {"renamed", "Orders of the shop", "sales.public.orders", "schema", std::nullopt},
+        {"no-schema", "Orders", "sales.public.orders", std::nullopt, std::nullopt},
+        {"no-database", "Orders", "sales.public.orders", "lone-schema", std::nullopt},
+        {"gone-parent", "Orders", "sales.public.orders", "nothing", std::nullopt},
+        {"cased", "whatever", "SALES.PUBLIC.Orders", std::nullopt, {{"SALES", "PUBLIC", "Orders"}}},
+        {"quoted", "x", "\"Sales\".\"Public\".\"Order.Lines\"", std::nullopt, {{"Sales", "Public", "Order.Lines"}}},
+        {"quoted-lower", "x", "\"sales\".public.\"a\"\"b\"", std::nullopt, {{"sales", "public", "a\"b"}}},
+    };
+    for (const Case& c : cases) {
+        auto table = model::new_element(c.id, ElementKind::table, c.name);
+        table.technology = "Snowflake";
+        table.parent = c.parent;
+        table.properties["sql.full_name"] = c.full_name;
+        model.elements.push_back(model::share(std::move(table)));
+    }
+    for (const Case& c : cases) {
+        const auto found = profile_table_ref(model, c.id);
+        const auto expected =
+            c.parts ? std::optional<TableRef>(TableRef{ProfilePlatform::snowflake, *c.parts}) : std::nullopt;
+        EXPECT_EQ(found, expected) << c.id;
+    }
 }
 
 TEST(KeyProfiling, NamesAreQuotedPerPlatformAndColumnsAsOneIdentifier) {

@@ -31,25 +31,7 @@ using model::Column;
 using model::ElementKind;
 using model::Model;
 
-std::string comment_text(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if ((c < 0x20 && c != '\t') || c == 0x7F) {
-            out.push_back(' ');
-        } else if (text.substr(i, 2) == "\xC2\x85") {
-            out.push_back(' ');
-            i += 1;
-        } else if (text.substr(i, 3) == "\xE2\x80\xA8" || text.substr(i, 3) == "\xE2\x80\xA9") {
-            out.push_back(' ');
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
+std::string comment_text(std::string_view text) { return line_text(text); }
 
 namespace {
 
@@ -65,8 +47,7 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
     // Snowflake's) quote across lines, and the walk below could not tell where those end.
     if (text.find(';') != std::string_view::npos || text.find("--") != std::string_view::npos ||
         text.find("/*") != std::string_view::npos || text.find('\\') != std::string_view::npos ||
-        text.find('$') != std::string_view::npos || text.find("\xE2\x80\xA8") != std::string_view::npos ||
-        text.find("\xE2\x80\xA9") != std::string_view::npos)
+        text.find('$') != std::string_view::npos || breaks_a_line(text))
         return false;
     // The quotes are the dialect's own: a back-quote quotes only in MySQL and Databricks and a
     // square bracket only in SQL Server, so elsewhere a quote inside them is a real quote.
@@ -76,8 +57,6 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
     char close = 0; // the closing character of the quote we are in; 0 outside quotes
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
-        if (c == 0x7F) return false;
         if (close) {
             if (c != close) continue;
             if (i + 1 < text.size() && text[i + 1] == close) ++i; // doubled: still inside
@@ -127,6 +106,185 @@ bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_bra
 
 namespace {
 
+// Functions whose answer is a value and that read or change nothing else: what a catalogue's
+// default, CHECK or generated column is written back with. Any other call (query_to_xml runs the
+// query it is given, dblink reaches another server) stays out of the script.
+bool is_value_function(std::string_view lowered) {
+    // clang-format off
+    static const std::unordered_set<std::string_view> kFunctions = {
+        "now", "current_timestamp", "current_date", "current_time", "localtimestamp", "localtime",
+        "statement_timestamp", "transaction_timestamp", "clock_timestamp", "getdate", "getutcdate",
+        "sysdatetime", "sysutcdatetime", "sysdatetimeoffset", "utc_timestamp", "utc_date", "curdate",
+        "curtime", "sysdate", "current_timestamp_ltz", "nextval", "gen_random_uuid", "uuid_generate_v4",
+        "uuid", "newid", "newsequentialid", "uuid_string", "coalesce", "nullif", "lower", "upper", "length",
+        "char_length", "character_length", "len", "abs", "round", "trim", "ltrim", "rtrim", "cast"};
+    // clang-format on
+    return kFunctions.contains(lowered);
+}
+
+// Words an expression over values may use: its operators, NULL and the truth values, CASE.
+bool is_expression_word(std::string_view lowered) {
+    static constexpr std::string_view kWords[] = {"and",  "or",   "not",  "is",      "null", "true", "false",
+                                                  "in",   "between", "like", "ilike", "case", "when", "then",
+                                                  "else", "end",  "distinct", "from", "unknown"};
+    return std::ranges::find(kWords, lowered) != std::end(kWords);
+}
+
+// The values a name alone stands for, without parentheses.
+bool is_value_word(std::string_view lowered) {
+    static constexpr std::string_view kWords[] = {"current_timestamp", "current_date", "current_time",  "localtimestamp",
+                                                  "localtime",         "current_user", "session_user", "sysdate"};
+    return std::ranges::find(kWords, lowered) != std::end(kWords);
+}
+
+bool is_word_start(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool is_word_char(char c) { return is_word_start(c) || (c >= '0' && c <= '9'); }
+
+} // namespace
+
+bool is_value_expression(std::string_view text, SqlDialect dialect, std::span<const model::Column> columns) {
+    if (!is_one_expression(text, dialect, false)) return false;
+    const auto own_column = [&](std::string_view name, bool exact) {
+        return std::ranges::any_of(columns, [&](const model::Column& column) {
+            return exact ? column.name == name : base::ascii_equal_ignoring_case(column.name, name);
+        });
+    };
+    // MySQL reads "..." as a literal; elsewhere it quotes a name, as ` does in MySQL and
+    // Databricks and [..] in SQL Server.
+    const bool double_quotes_name = dialect != SqlDialect::my_sql;
+    const auto next_visible = [&](std::size_t at) {
+        while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+        return at < text.size() ? text[at] : '\0';
+    };
+    // A type after "::" or AS: its words, a length or precision, array marks. Type names read
+    // nothing, so any name is taken.
+    const auto skip_type = [&](std::size_t at) -> std::optional<std::size_t> {
+        while (at < text.size() && text[at] == ' ') ++at;
+        // The name, in quotes or in its schema too: 'ok'::rk."Mood".
+        bool ends_in_word = false;
+        for (;;) {
+            if (at >= text.size()) return std::nullopt;
+            const char open = text[at];
+            if (open == '"' || (open == '`' && dialect != SqlDialect::postgres) ||
+                (open == '[' && dialect == SqlDialect::sql_server)) {
+                const char close = open == '[' ? ']' : open;
+                for (++at; at < text.size(); ++at) {
+                    if (text[at] != close) continue;
+                    if (at + 1 < text.size() && text[at + 1] == close) ++at;
+                    else break;
+                }
+                if (at >= text.size()) return std::nullopt;
+                ++at;
+                ends_in_word = false;
+            } else if (is_word_start(open)) {
+                while (at < text.size() && is_word_char(text[at])) ++at;
+                ends_in_word = true;
+            } else {
+                return std::nullopt;
+            }
+            if (at >= text.size() || text[at] != '.') break;
+            ++at;
+        }
+        // The words of a built-in type's name: character varying, timestamp with time zone.
+        static constexpr std::string_view kMore[] = {"varying", "precision", "with", "without", "time", "zone"};
+        while (ends_in_word) {
+            std::size_t from = at;
+            while (from < text.size() && text[from] == ' ') ++from;
+            std::size_t end = from;
+            while (end < text.size() && is_word_char(text[end])) ++end;
+            if (end == from || std::ranges::find(kMore, base::ascii_lower(text.substr(from, end - from))) == std::end(kMore))
+                break;
+            at = end;
+        }
+        std::size_t after = at;
+        while (after < text.size() && text[after] == ' ') ++after;
+        if (after < text.size() && text[after] == '(') {
+            std::size_t close = after + 1;
+            while (close < text.size() && (std::isdigit(static_cast<unsigned char>(text[close])) || text[close] == ',' ||
+                                           text[close] == ' '))
+                ++close;
+            if (close >= text.size() || text[close] != ')') return std::nullopt;
+            at = close + 1;
+        }
+        while (text.substr(at, 2) == "[]") at += 2;
+        return at;
+    };
+    bool type_next = false;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (type_next) {
+            const auto end = skip_type(i);
+            if (!end) return false;
+            i = *end;
+            type_next = false;
+            continue;
+        }
+        if (c == ' ' || c == '\t') {
+            ++i;
+        } else if (c == '\'' || (c == '"' && !double_quotes_name) ||
+                   ((c == 'N' || c == 'n') && i + 1 < text.size() && text[i + 1] == '\'')) {
+            const char quote = c == '"' ? '"' : '\'';
+            i = text[i] == quote ? i + 1 : i + 2;
+            for (; i < text.size(); ++i) {
+                if (text[i] != quote) continue;
+                if (i + 1 < text.size() && text[i + 1] == quote) ++i;
+                else break;
+            }
+            ++i;
+        } else if (std::isdigit(static_cast<unsigned char>(c)) ||
+                   (c == '.' && i + 1 < text.size() && std::isdigit(static_cast<unsigned char>(text[i + 1])))) {
+            while (i < text.size() && (std::isdigit(static_cast<unsigned char>(text[i])) || text[i] == '.')) ++i;
+            if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+                ++i;
+                if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+                while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+            }
+            if (i < text.size() && is_word_char(text[i])) return false;
+        } else if (c == '"' || (c == '`' && (dialect == SqlDialect::my_sql || dialect == SqlDialect::databricks)) ||
+                   (c == '[' && dialect == SqlDialect::sql_server)) {
+            const char close = c == '[' ? ']' : c;
+            std::string name;
+            for (++i; i < text.size(); ++i) {
+                if (text[i] == close) {
+                    if (i + 1 < text.size() && text[i + 1] == close) ++i;
+                    else break;
+                }
+                name.push_back(text[i]);
+            }
+            ++i;
+            if (!own_column(name, true)) return false;
+        } else if (is_word_start(c)) {
+            std::size_t end = i;
+            while (end < text.size() && is_word_char(text[end])) ++end;
+            const std::string lowered = base::ascii_lower(text.substr(i, end - i));
+            const char after = next_visible(end);
+            if (is_expression_word(lowered)) {
+                // IN (..), NOT (..), AND (..): words of the expression before a parenthesis.
+            } else if (after == '(') {
+                if (!is_value_function(lowered)) return false;
+            } else if (lowered == "as") {
+                type_next = true;
+            } else if (after == '\'' && (lowered == "date" || lowered == "time" || lowered == "timestamp" ||
+                                         lowered == "interval")) {
+                // A typed literal: DATE '2024-01-01'.
+            } else if (!is_value_word(lowered) && !own_column(text.substr(i, end - i), false)) {
+                return false;
+            }
+            i = end;
+        } else if (text.substr(i, 2) == "::") {
+            type_next = true;
+            i += 2;
+        } else if (std::string_view("=<>!+-*/%|(),").find(c) != std::string_view::npos) {
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return !type_next;
+}
+
+namespace {
+
 struct DdlTable {
     std::string id;
     std::vector<std::string> path; // outermost first; the last is the table's own name
@@ -151,7 +309,8 @@ std::string quoted_path(SqlDialect dialect, std::span<const std::string> path) {
 // escapes the backslashes are doubled too, so a description ending in "\" cannot swallow its
 // closing quote. Databricks reads 'a''b' as two literals joined ("ab"), so there a quote is
 // escaped with a backslash instead.
-std::string literal(std::string_view text, SqlDialect dialect) {
+std::string literal(std::string_view given, SqlDialect dialect) {
+    const std::string text = line_text(given);
     const bool backslashes = reads_backslash_escapes(dialect);
     std::string out;
     out.reserve(text.size());
@@ -318,7 +477,16 @@ std::string_view detail_of(const Column& column, std::string_view key) {
 // is not one plain expression, goes to the header's list of what was left out.
 class Constraints {
 public:
-    Constraints(SqlDialect dialect, std::string& left_out) : dialect_(dialect), left_out_(left_out) {}
+    Constraints(SqlDialect dialect, std::string& left_out, std::string& not_values)
+        : dialect_(dialect), left_out_(left_out), not_values_(not_values) {}
+
+    // The columns of the table being written, which its expressions may name.
+    void set_columns(std::span<const Column> columns) { columns_ = columns; }
+
+    // An expression that is one but calls or names what no plain value does, for the header.
+    void not_value(std::string_view where, std::string_view what) {
+        not_values_ += fmt::format("--   {}: {}\n", where, comment_text(what));
+    }
 
     // A PostgreSQL serial column's default names the sequence the type makes: the column is
     // written as serial again, or as the other dialects' identity.
@@ -350,6 +518,8 @@ public:
             fallback = {};
             if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated))
                 left_out(where, fmt::format("generated as {}", generated));
+            else if (dialect_ != SqlDialect::snowflake && !is_value_expression(generated, dialect_, columns_))
+                not_value(where, fmt::format("generated as {}", generated));
             else if (dialect_ == SqlDialect::postgres || dialect_ == SqlDialect::my_sql)
                 line += fmt::format(" GENERATED ALWAYS AS ({}) STORED", generated);
             else if (dialect_ == SqlDialect::databricks)
@@ -426,13 +596,16 @@ public:
 
 private:
     void check(std::string_view where, std::string_view check) {
-        const bool whole = base::ascii_lower(check).starts_with("check") &&
+        // The whole line is written as it stands, so a break after the keyword counts too.
+        const bool whole = base::ascii_lower(check).starts_with("check") && !breaks_a_line(check) &&
                            is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
                            !foreign_quotes(check);
-        if (whole && dialect_ != SqlDialect::snowflake && dialect_ != SqlDialect::databricks)
-            lines_.push_back(fmt::format("  {}", check));
-        else
+        if (!whole || dialect_ == SqlDialect::snowflake || dialect_ == SqlDialect::databricks)
             left_out(where, check);
+        else if (!is_value_expression(base::trim_white_space(check.substr(5)), dialect_, columns_))
+            not_value(where, check);
+        else
+            lines_.push_back(fmt::format("  {}", check));
     }
 
     // SQL Server's [bracketed] names in an expression read from its script, which no other
@@ -452,6 +625,8 @@ private:
 
     SqlDialect dialect_;
     std::string& left_out_;
+    std::string& not_values_;
+    std::span<const Column> columns_;
     std::vector<std::string> lines_;
 };
 
@@ -539,6 +714,14 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     if (tables.empty())
         return std::unexpected(model::CoreError::invalid("no tables or entities with columns to generate DDL for"));
 
+    // A name or description no line of SQL can hold as it is: written with blanks, and said so.
+    const bool blanked = std::ranges::any_of(tables, [](const DdlTable& table) {
+        return std::ranges::any_of(table.path, breaks_a_line) || breaks_a_line(table.description) ||
+               std::ranges::any_of(table.columns, [](const Column& column) {
+                   return breaks_a_line(column.name) || breaks_a_line(column.description);
+               });
+    });
+
     std::unordered_map<std::string_view, std::size_t> table_at;
     for (std::size_t i = 0; i < tables.size(); ++i) table_at.try_emplace(tables[i].id, i);
     // Self-references are foreign keys too (an employee's manager).
@@ -560,7 +743,8 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     std::string changed_types;
     std::vector<std::string> expected_types;
     std::string left_out;
-    Constraints constraints(dialect, left_out);
+    std::string not_values;
+    Constraints constraints(dialect, left_out, not_values);
 
     std::vector<std::vector<std::string>> schemas;
     for (std::size_t i : order) {
@@ -588,6 +772,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         std::vector<std::string> keys;
         // Each column by the name the database keeps for it: `id` and `ID` are one column there.
         std::vector<std::string> written_columns;
+        constraints.set_columns(table.columns);
         for (const Column& column : table.columns) {
             // A second column of one name would stop the CREATE TABLE and name its key twice.
             std::string kept_name = database_column_name(dialect, column.name);
@@ -623,8 +808,11 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             if (!column.nullable || is_key(column)) line += " NOT NULL";
             constraints.column(own_name(table), column, line, identity, fallback);
             if (!fallback.empty()) {
-                if (is_one_expression(fallback, dialect, false))
+                if (is_value_expression(fallback, dialect, table.columns))
                     line += fmt::format(" DEFAULT {}", fallback);
+                else if (is_one_expression(fallback, dialect, false))
+                    constraints.not_value(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
+                                          fmt::format("DEFAULT {}", fallback));
                 else
                     warnings += fmt::format("-- {}.{}: DEFAULT left out, as it is not one plain expression\n",
                                             comment_text(own_name(table)), comment_text(column.name));
@@ -744,6 +932,11 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                               comment_text(fmt::format("{}", fmt::join(expected_types, ", "))));
     if (!views.empty())
         header += fmt::format("-- Views left out, as a view is no table: {}.\n", fmt::join(views, ", "));
+    if (blanked)
+        header += "-- Control characters and line breaks in names and descriptions are written as blanks.\n";
+    if (!not_values.empty())
+        header += fmt::format("-- Left out, as they call or name more than plain values and the table's own columns:\n{}",
+                              not_values);
     if (!left_out.empty())
         header += fmt::format("-- Left out, as {} has no form for them here:\n{}", dialect_label(dialect), left_out);
     out.insert(0, header + "\n");

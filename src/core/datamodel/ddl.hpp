@@ -29,6 +29,13 @@ namespace quav::core::datamodel {
 // balanced, and no "," outside them.
 [[nodiscard]] bool is_one_expression(std::string_view text, SqlDialect dialect, bool angle_brackets);
 
+// True when `text` is, beside being one expression, a value the script may carry back without
+// running anything else: literals, casts, a known list of value functions (now(), nextval('s'),
+// gen_random_uuid(), coalesce, lower, ...), names of the table's own `columns`, and the
+// operators, comparisons, AND/OR/NOT, IN, BETWEEN, LIKE, IS NULL and CASE between them. Any
+// other call or name is not: a default or CHECK read from a catalogue may call anything.
+[[nodiscard]] bool is_value_expression(std::string_view text, SqlDialect dialect, std::span<const model::Column> columns);
+
 // The text for a "--" comment line: every line break a reader of SQL (or an editor showing the
 // script) might end a line at made a blank (CR, LF, vertical tab, form feed, NEL, U+2028,
 // U+2029), and the other control characters too, so the comment cannot end early and let the

@@ -2,6 +2,7 @@
 // constraint names, self-references, and the text it refuses to pass through.
 #include "core/datamodel/ddl.hpp"
 
+#include "core/model/column_constraints.hpp"
 #include "core/model/document.hpp"
 #include "core/model/model.hpp"
 
@@ -298,6 +299,91 @@ TEST(GenerateDdl, ALineBreakInANameCannotEndTheCommentedOutKey) {
     }
 }
 
+// Every character a client may cut a line at or stop reading at (NUL and the other C0 controls
+// but tab, DEL, NEL, U+2028, U+2029), in every place a name or literal is written from, in
+// every dialect: no line of the script holds one, and every quote a line opens closes on that
+// line, so a reader that cuts there cannot shift the quotes and run the next description.
+std::vector<std::string> line_breakers() {
+    std::vector<std::string> all;
+    for (int c = 0; c < 0x20; ++c)
+        if (c != '\t') all.emplace_back(1, static_cast<char>(c));
+    for (const char* other : {"\x7F", "\xC2\x85", "\xE2\x80\xA8", "\xE2\x80\xA9"}) all.emplace_back(other);
+    return all;
+}
+
+// Each line read as the dialect's tokens: a quote opened on a line closes on it.
+bool quotes_close_on_each_line(std::string_view script, SqlDialect dialect) {
+    const bool backslashes = dialect == SqlDialect::my_sql || dialect == SqlDialect::databricks ||
+                             dialect == SqlDialect::snowflake;
+    const bool back_quotes = dialect == SqlDialect::my_sql || dialect == SqlDialect::databricks;
+    char close = 0;
+    for (std::size_t i = 0; i < script.size(); ++i) {
+        const char c = script[i];
+        if (c == '\n') {
+            if (close) return false;
+            continue;
+        }
+        if (close) {
+            if (backslashes && close == '\'' && c == '\\') ++i;
+            else if (c == close && i + 1 < script.size() && script[i + 1] == close) ++i;
+            else if (c == close) close = 0;
+            continue;
+        }
+        if (c == '-' && script.substr(i, 2) == "--") i = script.find('\n', i) - 1;
+        else if (c == '\'' || c == '"' || (c == '`' && back_quotes)) close = c;
+        else if (c == '[' && dialect == SqlDialect::sql_server) close = ']';
+    }
+    return close == 0;
+}
+
+TEST(GenerateDdl, NoControlCharacterOrLineBreakReachesANameOrLiteral) {
+    for (const std::string& breaker : line_breakers()) {
+        const auto with = [&](std::string_view text) { return fmt::format("{}{}{}", text, breaker, " placed'"); };
+        model::Model m;
+        m.name = with("model");
+        model::Element schema = model::new_element("s", model::ElementKind::schema, with("sales"));
+        model::Element alpha = model::new_element("a", model::ElementKind::table, with("Alpha"));
+        alpha.parent = "s";
+        alpha.description = with("Alpha");
+        alpha.columns = {{.name = with("id"), .data_type = "integer", .key = model::ColumnKey::primary,
+                          .description = with("key")}};
+        alpha.columns[0].details.emplace(model::kDetailCheck, fmt::format("CHECK{}(1 > 0)", breaker));
+        alpha.properties.emplace(model::kSqlCheck, fmt::format("CHECK {}(2 > 0)", breaker));
+        model::Element beta = model::new_element("b", model::ElementKind::table, "Beta");
+        beta.description = "x;DROP TABLE canary;--";
+        beta.columns = {{.name = "alpha_id", .data_type = "integer", .description = "x');DROP TABLE canary;--"}};
+        model::Element entity = model::new_element("e", model::ElementKind::entity, with("Gamma"));
+        entity.description = with("entity");
+        entity.columns = {{.name = with("code"), .description = with("code")}};
+        model::Relationship key;
+        key.id = "r";
+        key.kind = model::RelKind::references;
+        key.source = "b";
+        key.target = "a";
+        key.properties.emplace("columns", fmt::format("alpha_id>{}", with("id")));
+        m.elements = {model::share(schema), model::share(alpha), model::share(beta), model::share(entity)};
+        m.relationships = {model::share(key)};
+        for (SqlDialect dialect : kSqlDialects) {
+            const std::string script = ddl(m, dialect);
+            const auto shown = [&] {
+                std::string escaped;
+                for (const unsigned char c : breaker) escaped += fmt::format("\\x{:02X}", c);
+                return fmt::format("{} with {}\n{}", dialect_name(dialect), escaped, script);
+            };
+            for (const std::string& other : line_breakers()) {
+                if (other == "\n") continue;
+                EXPECT_EQ(script.find(other), std::string::npos) << shown();
+            }
+            EXPECT_TRUE(quotes_close_on_each_line(script, dialect)) << shown();
+            EXPECT_TRUE(holds(script, "-- Control characters and line breaks in names and descriptions are written as "
+                                      "blanks.\n"))
+                << shown();
+            // The key still names the column as its table writes it.
+            EXPECT_TRUE(holds(script, "FOREIGN KEY (alpha_id) REFERENCES ")) << shown();
+        }
+    }
+}
+
 // A column name given twice would stop the script and write its key as PRIMARY KEY (id, id): the
 // first column of the name is written, and the reader is told of the one left out.
 TEST(GenerateDdl, AColumnNameGivenTwiceIsWrittenOnceWithAComment) {
@@ -334,6 +420,90 @@ TEST(GenerateDdl, ColumnsThatDifferOnlyInCaseAreOneWhereTheDatabaseTakesThemSo) 
         EXPECT_FALSE(holds(script, "  ID ")) << name << script;
         EXPECT_EQ(holds(script, "-- orders.order id: a second column of this name is left out\n"), c.quoted_names_fold)
             << name << script;
+    }
+}
+
+// Defaults, CHECKs and generated columns read from a catalogue go back only when they are plain
+// values: literals, casts, the known value functions and comparisons over the table's own
+// columns. Any other call or name is left out and named in the header, whatever it would run.
+TEST(GenerateDdl, OnlyPlainValuesOfCatalogueExpressionsAreWrittenBack) {
+    struct Case {
+        SqlDialect dialect;
+        const char* key; // "default", "check" or "generated"
+        const char* expression;
+        bool written;
+    };
+    const Case cases[] = {
+        {SqlDialect::postgres, "default", "0", true},
+        {SqlDialect::postgres, "default", "-1.5e3", true},
+        {SqlDialect::postgres, "default", "'new'::character varying", true},
+        {SqlDialect::postgres, "default", "now()", true},
+        {SqlDialect::postgres, "default", "CURRENT_TIMESTAMP", true},
+        {SqlDialect::postgres, "default", "nextval('orders_id_seq'::regclass)", true},
+        {SqlDialect::postgres, "default", "gen_random_uuid()", true},
+        {SqlDialect::postgres, "default", "CAST(0 AS numeric(10,2))", true},
+        {SqlDialect::postgres, "default", "'2024-01-01'::timestamp with time zone", true},
+        {SqlDialect::postgres, "default", "true", true},
+        {SqlDialect::postgres, "default", "'ok'::\"Mood\"", true},
+        {SqlDialect::postgres, "default", "'x'::rk.\"Code\"[]", true},
+        {SqlDialect::postgres, "default", "('now'::text)::date", true},
+        {SqlDialect::sql_server, "default", "((0))", true},
+        {SqlDialect::sql_server, "default", "(getdate())", true},
+        {SqlDialect::sql_server, "default", "(N'it''s')", true},
+        {SqlDialect::sql_server, "default", "(newid())", true},
+        {SqlDialect::my_sql, "default", "\"new\"", true},
+        {SqlDialect::postgres, "default", "query_to_xml('DROP TABLE canary',true,true,'')", false},
+        {SqlDialect::postgres, "default", "pg_sleep(10)", false},
+        {SqlDialect::postgres, "default", "lo_import('/etc/passwd')", false},
+        {SqlDialect::postgres, "default", "current_setting('is_superuser')", false},
+        {SqlDialect::postgres, "default", "(SELECT max(amount) FROM orders)", false},
+        {SqlDialect::postgres, "default", "public.next_code()", false},
+        {SqlDialect::postgres, "default", "now ()", true},
+        {SqlDialect::postgres, "default", "now  ( )::date", true},
+        {SqlDialect::sql_server, "default", "(user_name())", false},
+        {SqlDialect::my_sql, "default", "sleep(10)", false},
+        {SqlDialect::postgres, "check", "CHECK (amount > 0)", true},
+        {SqlDialect::postgres, "check", "CHECK (status IN ('new', 'paid') AND amount IS NOT NULL)", true},
+        {SqlDialect::postgres, "check", "CHECK (char_length(status) BETWEEN 1 AND 20)", true},
+        {SqlDialect::postgres, "check", "CHECK (\"amount\" >= 0)", true},
+        {SqlDialect::sql_server, "check", "CHECK ([amount]>(0))", true},
+        {SqlDialect::my_sql, "check", "CHECK (`amount` <> 0)", true},
+        {SqlDialect::postgres, "check", "CHECK (query_to_xml('DROP TABLE canary',true,true,'') IS NOT NULL)", false},
+        {SqlDialect::postgres, "check", "CHECK (gone > 0)", false},
+        {SqlDialect::postgres, "check", "CHECK (orders.amount > 0)", false},
+        {SqlDialect::postgres, "check", "CHECK (is_valid(status))", false},
+        {SqlDialect::postgres, "generated", "amount * 2", true},
+        {SqlDialect::postgres, "generated", "lower(status)", true},
+        {SqlDialect::postgres, "generated", "query_to_xml('DROP TABLE canary',true,true,'')", false},
+        {SqlDialect::databricks, "generated", "dblink('x')", false},
+    };
+    for (const Case& c : cases) {
+        model::Model m;
+        m.name = "m";
+        model::Element table = model::new_element("t", model::ElementKind::table, "orders");
+        table.columns = {{.name = "id", .data_type = "text", .key = model::ColumnKey::primary},
+                         {.name = "amount", .data_type = "integer"},
+                         {.name = "status", .data_type = "text"}};
+        table.columns[2].details.emplace(c.key, c.expression);
+        m.elements = {model::share(std::move(table))};
+        const std::string script = ddl(m, c.dialect);
+        const std::string_view key = c.key;
+        const std::string written = key == "default"   ? fmt::format(" DEFAULT {}", c.expression)
+                                    : key == "check"   ? fmt::format("  {}", c.expression)
+                                                       : fmt::format("AS ({})", c.expression);
+        const std::string named = fmt::format("--   orders.status: {}{}\n",
+                                              key == "default" ? "DEFAULT " : key == "generated" ? "generated as " : "",
+                                              c.expression);
+        const std::size_t body_at = script.find("\nCREATE TABLE");
+        const std::string_view header = std::string_view(script).substr(0, body_at);
+        EXPECT_EQ(script.find(written, body_at) != std::string::npos, c.written) << dialect_name(c.dialect) << " " << c.expression << "\n" << script;
+        EXPECT_EQ(header.find(named) != std::string_view::npos, !c.written)
+            << dialect_name(c.dialect) << " " << c.expression << "\n" << script;
+        if (!c.written) {
+            EXPECT_TRUE(holds(script, "-- Left out, as they call or name more than plain values and the table's own "
+                                      "columns:\n"))
+                << script;
+        }
     }
 }
 

@@ -71,7 +71,42 @@ bool is_plain(std::string_view name) {
 
 } // namespace
 
-std::string quote_identifier(SqlDialect dialect, std::string_view name) {
+namespace {
+
+// The length of the line-ending or control character at `text`'s start, 0 when there is none.
+std::size_t line_breaker_at(std::string_view text) {
+    const auto c = static_cast<unsigned char>(text.front());
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return 1;
+    if (text.starts_with("\xC2\x85")) return 2;
+    if (text.starts_with("\xE2\x80\xA8") || text.starts_with("\xE2\x80\xA9")) return 3;
+    return 0;
+}
+
+} // namespace
+
+std::string line_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (const std::size_t length = line_breaker_at(text.substr(i)); length > 0) {
+            out.push_back(' ');
+            i += length - 1;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+bool breaks_a_line(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (line_breaker_at(text.substr(i)) > 0) return true;
+    return false;
+}
+
+std::string quote_identifier(SqlDialect dialect, std::string_view given) {
+    const std::string kept = line_text(given);
+    const std::string_view name = kept;
     if (is_plain(name) && !is_reserved_word(name)) return std::string(name);
     char open = '"';
     char close = '"';

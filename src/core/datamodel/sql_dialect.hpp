@@ -28,9 +28,20 @@ inline constexpr std::array kSqlDialects{SqlDialect::postgres, SqlDialect::sql_s
 // "unknown SQL dialect '{normalised text}'".
 [[nodiscard]] model::CoreResult<SqlDialect> parse_sql_dialect(std::string_view text);
 
+// The text as one line of a SQL script can hold it: NUL and the other control characters but tab,
+// DEL, and every line break a reader of SQL or an editor might end a line at (NEL, U+2028,
+// U+2029) made blanks. A client that cuts a line at a NUL or a break would otherwise shift the
+// quotes after it and run what follows as SQL. Every name, literal and comment the DDL writer
+// takes from the model goes through here.
+[[nodiscard]] std::string line_text(std::string_view text);
+
+// True when `line_text` would change the text.
+[[nodiscard]] bool breaks_a_line(std::string_view text);
+
 // A plain name (ASCII letter or "_", then letters, digits, "_") that is not a reserved word
 // comes back as it is; any other name is wrapped ("..." for postgres and snowflake, [...] for
-// sql_server, `...` for databricks and my_sql) with the closing character doubled inside.
+// sql_server, `...` for databricks and my_sql) with the closing character doubled inside. The
+// name is taken through `line_text` first.
 [[nodiscard]] std::string quote_identifier(SqlDialect dialect, std::string_view name);
 
 // The name the database keeps for a column written as `quote_identifier` writes it, so that two

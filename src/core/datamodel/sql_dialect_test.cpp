@@ -66,7 +66,10 @@ TEST(SqlDialect, QuotingWrapsOnlyWhatIsNotPlain) {
         {SqlDialect::sql_server, "", "[]"},
         {SqlDialect::databricks, "order", "`order`"},
         {SqlDialect::my_sql, "a`b", "`a``b`"},
-        {SqlDialect::my_sql, "x\nDROP", "`x\nDROP`"},
+        // What no line of a script can hold is a blank in the name.
+        {SqlDialect::my_sql, "x\nDROP", "`x DROP`"},
+        {SqlDialect::postgres, std::string("a\0b", 3), "\"a b\""},
+        {SqlDialect::sql_server, "a\x1B\xE2\x80\xA8" "b", "[a  b]"},
     };
     for (const Case& c : cases) EXPECT_EQ(quote_identifier(c.dialect, c.name), c.quoted) << c.name;
 }

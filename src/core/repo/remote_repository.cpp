@@ -283,10 +283,36 @@ std::string git_auth_header(RepoProvider provider, const Auth& auth, std::string
     return connectors::basic_auth_header(user, token);
 }
 
+namespace {
+
+// The port an address names when it is not its scheme's own: "" for https://h:443 and ssh://h.
+std::string own_port(const CloneOrigin& origin) {
+    std::string_view authority = origin.origin;
+    if (const auto scheme_end = authority.find("://"); scheme_end != std::string_view::npos)
+        authority.remove_prefix(scheme_end + 3);
+    while (authority.ends_with('/')) authority.remove_suffix(1);
+    const auto colon = authority.rfind(':');
+    if (colon == std::string_view::npos || authority.substr(colon).find(']') != std::string_view::npos) return {};
+    const std::string_view port = authority.substr(colon + 1);
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string_view::npos) return {};
+    static constexpr std::pair<std::string_view, std::string_view> kDefaults[] = {
+        {"http", "80"}, {"https", "443"}, {"ssh", "22"}, {"git", "9418"}};
+    std::string_view digits = port;
+    while (digits.size() > 1 && digits.front() == '0') digits.remove_prefix(1);
+    for (const auto& [scheme, standard] : kDefaults)
+        if (origin.scheme == scheme && digits == standard) return {};
+    return std::string(digits);
+}
+
+} // namespace
+
 std::string repository_location(const RemoteRepo& repo) {
     std::string_view path = repo.url;
     std::string host;
-    if (const auto origin = clone_origin(repo.url)) host = origin->host;
+    if (const auto origin = clone_origin(repo.url)) {
+        host = origin->host;
+        if (const std::string port = own_port(*origin); !port.empty()) host += ":" + port;
+    }
     if (const auto scheme_end = path.find("://"); scheme_end != std::string_view::npos) {
         path.remove_prefix(scheme_end + 3);
         const auto slash = path.find('/');
@@ -294,16 +320,30 @@ std::string repository_location(const RemoteRepo& repo) {
     } else if (const auto colon = path.find(':'); colon != std::string_view::npos) {
         path.remove_prefix(colon + 1);
     }
-    while (path.starts_with('/')) path.remove_prefix(1);
-    while (path.ends_with('/')) path.remove_suffix(1);
-    while (path.ends_with(".git")) path.remove_suffix(4);
-    return host + "/" + std::string(path);
+    // One repository however its path is spelt: "." and ".." resolved as git's HTTP client
+    // resolves them, empty segments and a trailing ".git" or "/" dropped.
+    std::vector<std::string> kept;
+    for (std::string& segment : path_segments(path)) {
+        if (segment == ".") continue;
+        if (segment == "..") {
+            if (!kept.empty()) kept.pop_back();
+            continue;
+        }
+        kept.push_back(std::move(segment));
+    }
+    while (!kept.empty()) {
+        kept.back() = without_git_suffix(kept.back());
+        if (!kept.back().empty()) break;
+        kept.pop_back();
+    }
+    return host + "/" + join_segments(kept, 0, kept.size());
 }
 
 std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<std::string>& branch) {
     // The readable part alone is no key: a plain git host has no owner, and a branch's "/" and
-    // "_" read alike once made safe. The hash of the whole clone address (host, port and path)
-    // and the branch keeps every repository and branch in a folder of its own.
+    // "_" read alike once made safe. The hash of the repository's location (host, port and the
+    // path resolved, as its ids are keyed) and the branch keeps every repository and branch in a
+    // folder of its own, and one repository in one folder however its address is spelt.
     std::string owner = repo.owner;
     if (owner.empty()) {
         if (const auto origin = clone_origin(repo.url)) owner = origin->host;
@@ -311,7 +351,7 @@ std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<s
     std::string name = std::string(display_name(repo.provider)) + "-" + owner + "-" + repo.name;
     if (branch) name += "-" + *branch;
     std::uint64_t hash = 0xcbf29ce484222325ULL; // FNV-1a, 64 bits
-    const std::string keyed = repo.url + '\n' + branch.value_or(std::string());
+    const std::string keyed = repository_location(repo) + '\n' + branch.value_or(std::string());
     for (const char c : keyed) {
         hash ^= static_cast<unsigned char>(c);
         hash *= 0x100000001b3ULL;

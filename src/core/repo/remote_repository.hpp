@@ -81,9 +81,12 @@ inline constexpr std::string_view kBitbucketHost = "bitbucket.org";
 // The whole header line "Authorization: …".
 [[nodiscard]] std::string git_auth_header(RepoProvider provider, const Auth& auth, std::string_view token);
 // "{provider}-{owner or host}-{name}[-{branch}]-{hash}", made safe and lower-cased; the hash is
-// of the clone address and the branch, so two repositories never share a folder.
+// of the repository's location and the branch, so two repositories never share a folder and
+// one repository's addresses share one.
 [[nodiscard]] std::string repo_cache_folder_name(const RemoteRepo& repo, const std::optional<std::string>& branch);
-// The lower-cased host and the clone address's path without its trailing ".git": "host/x/api".
+// The lower-cased host with its port when that is not the scheme's own, and the clone address's
+// path with "." and ".." resolved, without empty segments or a trailing ".git" or "/":
+// "host/x/api", "127.0.0.1:8080/x/api". Remote ids and the clone cache are keyed by it.
 [[nodiscard]] std::string repository_location(const RemoteRepo& repo);
 [[nodiscard]] model::CoreError listing_http_error(std::string_view service, std::uint16_t status,
                                                   const std::optional<std::string>& message);

@@ -161,5 +161,39 @@ TEST(RemoteRepository, CloneOriginsAndHostSuffixes) {
     EXPECT_FALSE(host_is_or_below("notgithub.com", "github.com"));
 }
 
+// A repository's location keys its ids and its copy: two repositories on one host and path that
+// differ by port are two, and one repository however its address spells its port or path is one.
+TEST(RemoteRepository, TheLocationKeepsThePortAndResolvesThePath) {
+    const struct Case {
+        const char* url;
+        const char* location;
+    } cases[] = {
+        {"http://127.0.0.1:47334/cgi-bin/git/x.git", "127.0.0.1:47334/cgi-bin/git/x"},
+        {"http://127.0.0.1:47333/cgi-bin/git/x.git", "127.0.0.1:47333/cgi-bin/git/x"},
+        {"http://127.0.0.1:47334/cgi-bin/git/sub/../x.git", "127.0.0.1:47334/cgi-bin/git/x"},
+        {"http://127.0.0.1:47334/cgi-bin/./git//x.git/", "127.0.0.1:47334/cgi-bin/git/x"},
+        {"http://127.0.0.1:047334/cgi-bin/git/x", "127.0.0.1:47334/cgi-bin/git/x"},
+        {"https://A.example:443/x/api.git", "a.example/x/api"},
+        {"http://a.example:80/x/api", "a.example/x/api"},
+        {"https://a.example:80/x/api", "a.example:80/x/api"},
+        {"https://a.example/x/../../api.git", "a.example/api"},
+        {"ssh://git@host.example:2222/team/tool.git", "host.example:2222/team/tool"},
+        {"ssh://git@host.example:22/team/tool.git", "host.example/team/tool"},
+        {"git@Host.example:team/tool.git", "host.example/team/tool"},
+    };
+    for (const Case& c : cases) {
+        const auto repo = resolve_remote_repository(c.url);
+        ASSERT_TRUE(repo.has_value()) << c.url;
+        EXPECT_EQ(repository_location(*repo), c.location) << c.url;
+        for (const Case& other : cases) {
+            const auto second = resolve_remote_repository(other.url);
+            ASSERT_TRUE(second.has_value()) << other.url;
+            const bool same = std::string_view(c.location) == other.location && repo->provider == second->provider;
+            EXPECT_EQ(repo_cache_folder_name(*repo, std::nullopt) == repo_cache_folder_name(*second, std::nullopt), same)
+                << c.url << " and " << other.url;
+        }
+    }
+}
+
 } // namespace
 } // namespace quav::core::repo
