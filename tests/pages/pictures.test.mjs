@@ -259,15 +259,7 @@ describe('fonts of the pictures', () => {
 
   test('a PDF of a view with a lit trace names the dimmed texts it keeps only as outlines', async () => {
     const { page, context } = await samplePage();
-    const busiest = await page.evaluate(() => {
-      const links = (node) => model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
-      return [...currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
-    });
-    await clickBox(page, busiest);
-    await page.keyboard.press('t');
-    await page.waitForSelector('#trace-panel .trace-summary');
-    await page.getByRole('button', { name: 'Highlight' }).click();
-    await page.waitForSelector('#hl-chip:not([hidden])');
+    await lightTrace(page);
     // The PDF writer draws a dimmed box as a picture of its own, its texts as outlines.
     const texts = (selector) => page.evaluate((chosen) => [...document.querySelectorAll(chosen)].map((text) => text.textContent.trim()).filter(Boolean), selector);
     const dimmed = await texts('#layer-nodes .node:not(.hl) .c4-name');
@@ -400,41 +392,58 @@ async function differingPixels(page, one, other, tolerance) {
   return { differing, pixels: a.width * a.height };
 }
 
-describe('pictures with their styles as classes', () => {
-  test('every view of the sample exports as SVG drawing, in librsvg and in the browser, what its styles written on each element draw', async () => {
+// Lights the trace of the open view's busiest box, as a person does: its box clicked, "t", then
+// Highlight; the other boxes are dimmed through the classes of the drawing's groups.
+async function lightTrace(page) {
+  const busiest = await page.evaluate(() => {
+    const links = (node) => model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
+    return [...currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
+  });
+  await clickBox(page, busiest);
+  await page.keyboard.press('t');
+  await page.waitForSelector('#trace-panel .trace-summary');
+  await page.getByRole('button', { name: 'Highlight' }).click();
+  await page.waitForSelector('#hl-chip:not([hidden])');
+  await page.mouse.move(1, 1);
+}
+
+describe('pictures with their styles as shared classes', () => {
+  test('every view of the sample, and one with a lit trace, exports as SVG drawing, in librsvg and in the browser, what its styles written on and read for each element draw', async () => {
     const { page, context, errors } = await openSamplePage(browser, server.address, { viewport: { width: 1440, height: 1000 } });
     const tabs = await page.locator('#view-tabs .diagram-tab .name').allTextContents();
     assert.ok(tabs.length >= 3, `views: ${tabs.length}`);
+    const cases = [...tabs.map((tab) => ({ tab, label: tab, before: null })), { tab: tabs[0], label: `${tabs[0]} with a lit trace`, before: lightTrace }];
     const viewer = await context.newPage();
     let previous = null;
-    for (const tab of tabs) {
+    for (const [at, { tab, label, before }] of cases.entries()) {
       await openView(page, null, tab);
+      await before?.(page);
       await fileMenu(page, 'export-svg');
       const saved = await savedPathAfter(page, previous);
       previous = saved;
       const svg = readFileSync(saved, 'utf8');
-      assert.match(svg, /<style>\.q/, `${tab}: the styles are one block of classes`);
-      // The same picture with each style written on its element, as the pictures were made before,
-      // in the same faces.
-      const inline = await page.evaluate(async () => withPageFonts((await svgPiecesInParts({ inlineStyles: true })).join('')));
-      assert.ok(!inline.includes('<style>.q'), tab);
-      const written = join(server.work, `inline-${tabs.indexOf(tab)}.svg`);
+      assert.match(svg, /<style>\.q/, `${label}: the styles are one block of classes`);
+      // The same picture with each style written on its element and read for that element alone,
+      // as the pictures were made before, in the same faces.
+      const inline = await page.evaluate(async () => withPageFonts((await svgPiecesInParts({ inlineStyles: true, eachRead: true })).join('')));
+      assert.ok(!inline.includes('<style>.q'), label);
+      const written = join(server.work, `inline-${at}.svg`);
       writeFileSync(written, inline);
       const drawnBy = (file) => {
         execFileSync('rsvg-convert', ['-o', `${file}.png`, file]);
         return readFileSync(`${file}.png`);
       };
       const librsvg = await differingPixels(page, drawnBy(saved), drawnBy(written), 8);
-      assert.ok(librsvg, `${tab}: both pictures are drawn at one size`);
-      assert.ok(librsvg.differing <= librsvg.pixels / 2000, `${tab}, librsvg: ${librsvg.differing} of ${librsvg.pixels} pixels differ`);
+      assert.ok(librsvg, `${label}: both pictures are drawn at one size`);
+      assert.ok(librsvg.differing <= librsvg.pixels / 2000, `${label}, librsvg: ${librsvg.differing} of ${librsvg.pixels} pixels differ`);
       // The browser draws each as a page of its own, without the program's style sheets.
       const shot = async (text) => {
         await viewer.setContent(`<!doctype html><body style="margin:0">${text}</body>`);
         return viewer.locator('svg').first().screenshot();
       };
       const chromium = await differingPixels(page, await shot(svg), await shot(inline), 8);
-      assert.ok(chromium, `${tab}: both pictures are shown at one size`);
-      assert.ok(chromium.differing <= chromium.pixels / 2000, `${tab}, browser: ${chromium.differing} of ${chromium.pixels} pixels differ`);
+      assert.ok(chromium, `${label}: both pictures are shown at one size`);
+      assert.ok(chromium.differing <= chromium.pixels / 2000, `${label}, browser: ${chromium.differing} of ${chromium.pixels} pixels differ`);
     }
     assert.deepEqual(errors, []);
     await context.close();

@@ -86,7 +86,7 @@ function xmlEscape(text) {
 // becomes outlines, and the PDF loses it from its selectable text. A text with an outline keeps
 // its opacity, as the outline would show through a fainter fill.
 function bakedValues(element, computed, textOpacity) {
-  const values = Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)]));
+  const values = { ...computed };
   const opacity = parseFloat(values.opacity);
   if (element.localName === 'text' && opacity < 1 && values.stroke === 'none') {
     textOpacity.set(element, opacity);
@@ -95,6 +95,45 @@ function bakedValues(element, computed, textOpacity) {
   const faint = textOpacity.get(element.closest('text'));
   if (faint !== undefined) values['fill-opacity'] = String(Math.round(parseFloat(values['fill-opacity']) * faint * 1000) / 1000);
   return values;
+}
+
+// The attributes a style rule of the page can look at on a drawn shape, and those that give it a
+// style of its own; the rest (where it stands, its size, its name, its element) leave it as it is.
+const STYLING_ATTRIBUTES = new Set(['id', 'class', 'style', 'hidden', 'font', 'display', 'visibility', ...BAKED]);
+
+// The computed values of `BAKED` for each element of a drawing, read once for all the elements
+// that style alike: an element takes its values from its parent's and from the rules that match
+// it, and the page's rules for the drawing look at an element's and its ancestors' tags, classes
+// and ids, never at its siblings or its place among them. So elements of one tag and the same
+// styling attributes under parents that style alike have the same values; the few under the
+// pointer or with the focus (rules for a hovered box) are read for themselves. Reading each
+// element's twelve values was a fifth of a large picture's making; a drawing of thousands of
+// boxes has a few hundred kinds of element. `eachRead` reads every element for itself.
+function sharedStyles({ eachRead = false } = {}) {
+  const kindOfElement = new Map();
+  const kinds = new Map();
+  const own = new Set(document.querySelectorAll(':hover, :focus, :focus-within'));
+  const read = (element) => {
+    const computed = getComputedStyle(element);
+    return Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)]));
+  };
+  return (element) => {
+    if (eachRead || own.has(element)) {
+      kindOfElement.set(element, -1 - kindOfElement.size);
+      return read(element);
+    }
+    let key = `${kindOfElement.get(element.parentNode) ?? 'root'}\u0001${element.localName}`;
+    for (const attribute of element.attributes) {
+      if (STYLING_ATTRIBUTES.has(attribute.name)) key += `\u0001${attribute.name}=${attribute.value}`;
+    }
+    let kind = kinds.get(key);
+    if (!kind) {
+      kind = { id: kinds.size, values: read(element) };
+      kinds.set(key, kind);
+    }
+    kindOfElement.set(element, kind.id);
+    return kind.values;
+  };
 }
 
 const writtenStyle = (values, names = BAKED) => names.map((name) => `${name}:${values[name]}`).join(';');
@@ -147,15 +186,16 @@ const isText = (element) => element.localName === 'text' || element.localName ==
 // written on the element would outweigh the class.
 // The two trees are walked side by side rather than listed first: the lists of a drawing of
 // thousands of boxes took a quarter of a second in one step.
-function* bakeParts(source, clone, from, to, styles = null) {
+function* bakeParts(source, clone, from, to, styles = null, reading = {}) {
   const total = source.getElementsByTagName('*').length + 1;
   const sources = document.createTreeWalker(source, NodeFilter.SHOW_ELEMENT);
   const clones = document.createTreeWalker(clone, NodeFilter.SHOW_ELEMENT);
   const textOpacity = new Map();
+  const computedOf = sharedStyles(reading);
   for (let i = 0, element = source, copy = clone; element && copy; i += 1, element = sources.nextNode(), copy = clones.nextNode()) {
     // A drawing replaced while its picture is made in parts has no style left to read.
     if (!element.isConnected) throw new Error(VIEW_DRAWN_AGAIN);
-    const values = bakedValues(element, getComputedStyle(element), textOpacity);
+    const values = bakedValues(element, computedOf(element), textOpacity);
     if (!styles) {
       copy.setAttribute('style', writtenStyle(values));
     } else {
@@ -289,13 +329,14 @@ function* serializedParts(serializer, element, depth, out, nested = false) {
 // the `start` before the drawing (the root's tag, the definitions, the background), the drawing's
 // `pieces`, each a `text`, and the `end` after it. Its styles are classes of one `<style>` block
 // (see `pictureStyles`), an opacity below 1 written on its element, unless `inlineStyles` asks
-// for each style written on its element, for a reader that keeps no style sheet.
-function* pictureParts({ aspect = null, inlineStyles = false } = {}) {
+// for each style written on its element, for a reader that keeps no style sheet; `eachRead` reads
+// each element's style for itself (see `sharedStyles`).
+function* pictureParts({ aspect = null, inlineStyles = false, eachRead = false } = {}) {
   const viewport = document.getElementById('viewport');
   const box = viewport.getBBox();
   const clone = yield* cloneParts(viewport, 0, 0.15);
   const styles = inlineStyles ? null : pictureStyles();
-  yield* bakeParts(viewport, clone, 0.15, 0.65, styles);
+  yield* bakeParts(viewport, clone, 0.15, 0.65, styles, { eachRead });
   yield* keepTextWidths(viewport, clone, 0.65, 0.8);
   clone.removeAttribute('transform');
   yield* withoutWorkingShapes(clone, 0.8);
