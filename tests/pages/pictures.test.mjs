@@ -334,6 +334,7 @@ describe('SVG', () => {
     assert.ok(svg.includes('password=***;'), 'the label is masked');
     assert.ok(!svg.includes('hunter2'));
     assert.ok(svg.includes('ShiftOut'), 'the control character is dropped, neither kept nor written as a reference');
+    assert.match(svg, /filter="url\(#shadow\)"/, 'the boxes of a view the canvas draws whole keep their shadows');
     assert.equal(await page.evaluate(() => model().elements.some((element) => element.name === 'password=hunter2;')), true, 'the model keeps the text');
     // The page's own styles are baked in, once each: a box's fill is a rule of the picture's
     // style block, which its elements name by class, and no element carries a style of its own.

@@ -914,10 +914,14 @@ function exportHtml() {
   return exportSvgText('web page', `${view.name}.html`, 'Web page', 'html', (svg) => htmlPage(view, svg));
 }
 
+// A large view's SVG goes without the faint shadow of each box: a viewer that draws a filter
+// from a bitmap of its own (librsvg, and the tools built on it) took four times as long over
+// the shadows of thousands of boxes as over all the rest of the picture.
 function exportSvg() {
   const view = viewToExport();
   if (!view) return undefined;
-  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', withPageFontsInParts);
+  const large = (state.geometry?.rects.size ?? 0) > LARGE_VIEW;
+  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', async (pieces) => withPageFontsInParts(large ? await withoutShadows(pieces) : pieces));
 }
 
 // The open view's picture, in light colours when asked and a dark theme is on; the theme comes
