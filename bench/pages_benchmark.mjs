@@ -24,6 +24,8 @@
 // that both see the same load of the machine.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
@@ -807,10 +809,28 @@ const PICTURE_EXPORTS = Object.freeze([
   }],
 ]);
 
+// What the back end's own writer takes for the stress model's site (`publish_site`, the native
+// benchmark of the program's build beside it), in milliseconds; null when that build has no
+// benchmarks.
+function backEndSiteWriter() {
+  const program = process.env.RUVEK_PROGRAM;
+  const benchmarks = join(dirname(program), '..', '..', 'bench', 'quav_benchmarks');
+  if (!existsSync(benchmarks)) return null;
+  const report = JSON.parse(execFileSync(benchmarks, ['--benchmark_filter=^BM_PublishSiteStress$', '--benchmark_format=json', '--benchmark_min_time=0.5'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+  const run = report.benchmarks.find((entry) => entry.name === 'BM_PublishSiteStress');
+  return run ? run.real_time : null;
+}
+
 // The stress model's SVG as an export makes it, in parts, under a long-task observer: the whole
 // time and the longest the page went without a turn (a frame, a key press); then each export of
-// it from its menu to its saved file, with the longest time between two frames of the page.
+// it from its menu to its saved file, with the longest time between two frames of the page, each
+// beside the back end's own writer of the site.
 async function pictureBenchmark() {
+  const writer = backEndSiteWriter();
+  console.log(writer === null
+    ? 'the back end\'s site writer: not built beside the program (no bench/quav_benchmarks)'
+    : `the back end's site writer (publish_site) for ${STRESS}: ${writer.toFixed(1)} ms`);
+  const beside = (ms) => (writer ? `, ${(ms / writer).toFixed(1)}× the back end's writer` : '');
   const server = await startProgram({ env: savesInto(PICTURE_EXPORTS.length * 2) });
   const browser = await launchBrowser();
   try {
@@ -825,14 +845,14 @@ async function pictureBenchmark() {
         }));
       }
     });
-    console.log(`SVG of ${STRESS} made in parts: ${summary(times)}; the page meanwhile: ${longTaskSummary(tasks)}`);
+    console.log(`SVG of ${STRESS} made in parts: ${summary(times)}${beside(times.sort((a, b) => a - b)[times.length >> 1])}; the page meanwhile: ${longTaskSummary(tasks)}`);
     let saved = '';
     for (const [what, start] of PICTURE_EXPORTS) {
       const { total, longest } = await longestFrameGap(page, async () => {
         await start(page);
         saved = await nextSavedLine(page, saved);
       });
-      console.log(`${what} of ${STRESS} from its menu to the saved file: ${total} ms; longest between two frames ${longest.toFixed(1)} ms`);
+      console.log(`${what} of ${STRESS} from its menu to the saved file: ${total} ms${beside(total)}; longest between two frames ${longest.toFixed(1)} ms`);
     }
     await context.close();
   } finally {

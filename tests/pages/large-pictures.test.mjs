@@ -84,8 +84,9 @@ describe('a view of 300 tables of 8 fields', () => {
     const svg = readFileSync(saved, 'utf8');
     const tables = await page.evaluate(() => currentView().nodes.length);
     assert.equal((svg.match(/class="node[ "]/g) || []).length, tables, 'every box is in the picture');
+    assert.ok(!svg.includes('filter="url(#shadow)"'), 'a view of more boxes than the canvas draws whole goes without their shadows');
     assert.equal(svg, traffic.find((entry) => entry.command === 'save_text').args.content, 'the file is the picture the page made');
-    assert.ok(svg.length > 2 << 20, `a picture of ${svg.length} characters needs several calls`);
+    assert.ok(svg.length > 1 << 20, `a picture of ${svg.length} characters needs several calls`);
     assert.ok(Math.max(...sent) < 1 << 20, `the largest call carried ${Math.max(...sent)} bytes`);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
     execFileSync('xmllint', ['--noout', '--huge', saved]);

@@ -70,10 +70,9 @@ async function boxesInSight(page) {
   });
 }
 
-// The most common colour inside each region of a PNG (the middle of a box: its fill, whatever
-// its text), read by the page's own image decoder.
-async function commonColours(page, png, regions) {
-  return page.evaluate(async ({ base64, regions: wanted }) => {
+// The pixels of a PNG as the page's own image decoder reads them: its width, height and RGBA bytes.
+async function pixelsOf(page, png) {
+  const { width, height, rgba } = await page.evaluate(async (base64) => {
     const image = new Image();
     image.src = `data:image/png;base64,${base64}`;
     await image.decode();
@@ -82,11 +81,28 @@ async function commonColours(page, png, regions) {
     bitmap.height = image.naturalHeight;
     const context = bitmap.getContext('2d');
     context.drawImage(image, 0, 0);
-    return wanted.map(({ x, y, w, h }) => {
-      const data = context.getImageData(Math.round(x + w / 5), Math.round(y + h / 5), Math.max(1, Math.round((3 * w) / 5)), Math.max(1, Math.round((3 * h) / 5))).data;
-      const counts = new Map();
-      let best = null;
-      for (let i = 0; i < data.length; i += 4) {
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let binary = '';
+    for (let at = 0; at < data.length; at += 0x8000) binary += String.fromCharCode(...data.subarray(at, at + 0x8000));
+    return { width: bitmap.width, height: bitmap.height, rgba: btoa(binary) };
+  }, png.toString('base64'));
+  return { width, height, data: Buffer.from(rgba, 'base64') };
+}
+
+// The most common colour inside each region of a PNG (the middle of a box: its fill, whatever
+// its text).
+async function commonColours(page, png, regions) {
+  const { width, height, data } = await pixelsOf(page, png);
+  return regions.map(({ x, y, w, h }) => {
+    const left = Math.round(x + w / 5);
+    const top = Math.round(y + h / 5);
+    const across = Math.max(1, Math.round((3 * w) / 5));
+    const down = Math.max(1, Math.round((3 * h) / 5));
+    const counts = new Map();
+    let best = null;
+    for (let row = Math.max(0, top); row < Math.min(height, top + down); row += 1) {
+      for (let column = Math.max(0, left); column < Math.min(width, left + across); column += 1) {
+        const i = 4 * (row * width + column);
         const key = ((data[i] >> 3) << 10) | ((data[i + 1] >> 3) << 5) | (data[i + 2] >> 3);
         const entry = counts.get(key) || { n: 0, r: 0, g: 0, b: 0 };
         entry.n += 1;
@@ -96,9 +112,9 @@ async function commonColours(page, png, regions) {
         counts.set(key, entry);
         if (!best || entry.n > best.n) best = entry;
       }
-      return [best.r / best.n, best.g / best.n, best.b / best.n].map(Math.round);
-    });
-  }, { base64: png.toString('base64'), regions });
+    }
+    return [best.r / best.n, best.g / best.n, best.b / best.n].map(Math.round);
+  });
 }
 
 // Runs a File menu row as a person would: open the menu, click the row.
@@ -243,15 +259,7 @@ describe('fonts of the pictures', () => {
 
   test('a PDF of a view with a lit trace names the dimmed texts it keeps only as outlines', async () => {
     const { page, context } = await samplePage();
-    const busiest = await page.evaluate(() => {
-      const links = (node) => model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
-      return [...currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
-    });
-    await clickBox(page, busiest);
-    await page.keyboard.press('t');
-    await page.waitForSelector('#trace-panel .trace-summary');
-    await page.getByRole('button', { name: 'Highlight' }).click();
-    await page.waitForSelector('#hl-chip:not([hidden])');
+    await lightTrace(page);
     // The PDF writer draws a dimmed box as a picture of its own, its texts as outlines.
     const texts = (selector) => page.evaluate((chosen) => [...document.querySelectorAll(chosen)].map((text) => text.textContent.trim()).filter(Boolean), selector);
     const dimmed = await texts('#layer-nodes .node:not(.hl) .c4-name');
@@ -326,9 +334,12 @@ describe('SVG', () => {
     assert.ok(svg.includes('password=***;'), 'the label is masked');
     assert.ok(!svg.includes('hunter2'));
     assert.ok(svg.includes('ShiftOut'), 'the control character is dropped, neither kept nor written as a reference');
+    assert.match(svg, /filter="url\(#shadow\)"/, 'the boxes of a view the canvas draws whole keep their shadows');
     assert.equal(await page.evaluate(() => model().elements.some((element) => element.name === 'password=hunter2;')), true, 'the model keeps the text');
-    // The page's own styles are baked in: a box's fill is written on it.
-    assert.match(svg, /style="fill:[^"]+;fill-opacity:/);
+    // The page's own styles are baked in, once each: a box's fill is a rule of the picture's
+    // style block, which its elements name by class, and no element carries a style of its own.
+    assert.match(svg, /<style>(\.q[0-9a-z]+-[st]\d+\{fill:[^}]+;fill-opacity:[^}]+\})+<\/style>/);
+    assert.ok(!/<(?!svg)[a-z]+ [^>]*\sstyle="/.test(svg.replace(/<defs>[\s\S]*?<\/defs>/g, '')), 'no element of the drawing keeps a style attribute');
     const png = join(server.work, 'svg-check.png');
     execFileSync('rsvg-convert', ['-o', png, saved]);
     assert.ok(readFileSync(png).subarray(1, 4).toString() === 'PNG');
@@ -366,6 +377,76 @@ describe('SVG', () => {
         assert.equal(got.exported, got.before, `${count}: exported as drawn`);
       }
     }
+    await context.close();
+  });
+});
+
+// How many pixels of two PNGs of one size differ by more than `tolerance` in a channel; null
+// when their sizes differ.
+async function differingPixels(page, one, other, tolerance) {
+  const [a, b] = [await pixelsOf(page, one), await pixelsOf(page, other)];
+  if (a.width !== b.width || a.height !== b.height) return null;
+  let differing = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    if ([0, 1, 2, 3].some((channel) => Math.abs(a.data[i + channel] - b.data[i + channel]) > tolerance)) differing += 1;
+  }
+  return { differing, pixels: a.width * a.height };
+}
+
+// Lights the trace of the open view's busiest box, as a person does: its box clicked, "t", then
+// Highlight; the other boxes are dimmed through the classes of the drawing's groups.
+async function lightTrace(page) {
+  const busiest = await page.evaluate(() => {
+    const links = (node) => model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
+    return [...currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
+  });
+  await clickBox(page, busiest);
+  await page.keyboard.press('t');
+  await page.waitForSelector('#trace-panel .trace-summary');
+  await page.getByRole('button', { name: 'Highlight' }).click();
+  await page.waitForSelector('#hl-chip:not([hidden])');
+  await page.mouse.move(1, 1);
+}
+
+describe('pictures with their styles as shared classes', () => {
+  test('every view of the sample, and one with a lit trace, exports as SVG drawing, in librsvg and in the browser, what its styles written on and read for each element draw', async () => {
+    const { page, context, errors } = await openSamplePage(browser, server.address, { viewport: { width: 1440, height: 1000 } });
+    const tabs = await page.locator('#view-tabs .diagram-tab .name').allTextContents();
+    assert.ok(tabs.length >= 3, `views: ${tabs.length}`);
+    const cases = [...tabs.map((tab) => ({ tab, label: tab, before: null })), { tab: tabs[0], label: `${tabs[0]} with a lit trace`, before: lightTrace }];
+    const viewer = await context.newPage();
+    let previous = null;
+    for (const [at, { tab, label, before }] of cases.entries()) {
+      await openView(page, null, tab);
+      await before?.(page);
+      await fileMenu(page, 'export-svg');
+      const saved = await savedPathAfter(page, previous);
+      previous = saved;
+      const svg = readFileSync(saved, 'utf8');
+      assert.match(svg, /<style>\.q/, `${label}: the styles are one block of classes`);
+      // The same picture with each style written on its element and read for that element alone,
+      // as the pictures were made before, in the same faces.
+      const inline = await page.evaluate(async () => withPageFonts((await svgPiecesInParts({ inlineStyles: true, eachRead: true })).join('')));
+      assert.ok(!inline.includes('<style>.q'), label);
+      const written = join(server.work, `inline-${at}.svg`);
+      writeFileSync(written, inline);
+      const drawnBy = (file) => {
+        execFileSync('rsvg-convert', ['-o', `${file}.png`, file]);
+        return readFileSync(`${file}.png`);
+      };
+      const librsvg = await differingPixels(page, drawnBy(saved), drawnBy(written), 8);
+      assert.ok(librsvg, `${label}: both pictures are drawn at one size`);
+      assert.ok(librsvg.differing <= librsvg.pixels / 2000, `${label}, librsvg: ${librsvg.differing} of ${librsvg.pixels} pixels differ`);
+      // The browser draws each as a page of its own, without the program's style sheets.
+      const shot = async (text) => {
+        await viewer.setContent(`<!doctype html><body style="margin:0">${text}</body>`);
+        return viewer.locator('svg').first().screenshot();
+      };
+      const chromium = await differingPixels(page, await shot(svg), await shot(inline), 8);
+      assert.ok(chromium, `${label}: both pictures are shown at one size`);
+      assert.ok(chromium.differing <= chromium.pixels / 2000, `${label}, browser: ${chromium.differing} of ${chromium.pixels} pixels differ`);
+    }
+    assert.deepEqual(errors, []);
     await context.close();
   });
 });

@@ -472,7 +472,10 @@ test('a border set to Dashed in the inspector is drawn on the canvas and in the 
       const bg = document.querySelector(`#layer-nodes .node[data-id="${id}"] :is(.c4-bg, .card-bg)`);
       const exported = new DOMParser().parseFromString(buildSvg(), 'image/svg+xml');
       const copy = exported.querySelector(`.node[data-id="${id}"] :is(.c4-bg, .card-bg)`);
-      return { canvas: getComputedStyle(bg).strokeDasharray, picture: /stroke-dasharray:([^;]+)/.exec(copy.getAttribute('style'))?.[1] };
+      // The picture's styles are rules of its style block, named by the copy's classes.
+      const sheet = [...exported.querySelectorAll('style')].map((block) => block.textContent).join('');
+      const rule = [...copy.classList].map((name) => sheet.split(`.${name}{`)[1]?.split('}')[0]).find(Boolean) || '';
+      return { canvas: getComputedStyle(bg).strokeDasharray, picture: /stroke-dasharray:([^;]+)/.exec(rule)?.[1] };
     }, c.id);
     assert.deepEqual(drawn, { canvas: '7px, 4px', picture: '7px, 4px' }, c.what);
   }

@@ -85,8 +85,8 @@ function xmlEscape(text) {
 // instead: a PDF writer draws an element with opacity as a group of its own, where the text
 // becomes outlines, and the PDF loses it from its selectable text. A text with an outline keeps
 // its opacity, as the outline would show through a fainter fill.
-function bakedStyle(element, computed, textOpacity) {
-  const values = Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)]));
+function bakedValues(element, computed, textOpacity) {
+  const values = { ...computed };
   const opacity = parseFloat(values.opacity);
   if (element.localName === 'text' && opacity < 1 && values.stroke === 'none') {
     textOpacity.set(element, opacity);
@@ -94,8 +94,53 @@ function bakedStyle(element, computed, textOpacity) {
   }
   const faint = textOpacity.get(element.closest('text'));
   if (faint !== undefined) values['fill-opacity'] = String(Math.round(parseFloat(values['fill-opacity']) * faint * 1000) / 1000);
-  return BAKED.map((name) => `${name}:${values[name]}`).join(';');
+  return values;
 }
+
+// The attributes a style rule of the page can look at on a drawn shape, and those that give it a
+// style of its own; the rest (where it stands, its size, its name, its element) leave it as it is.
+const STYLING_ATTRIBUTES = new Set(['id', 'class', 'style', 'hidden', 'font', 'display', 'visibility', ...BAKED]);
+
+// The computed values of `BAKED` for each element of a drawing, read once for all the elements
+// that style alike: an element takes its values from its parent's and from the rules that match
+// it, and the page's rules for the drawing look at an element's and its ancestors' tags, classes
+// and ids, never at its siblings or its place among them. So elements of one tag and the same
+// styling attributes under parents that style alike have the same values; the few under the
+// pointer or with the focus (rules for a hovered box) are read for themselves. Reading each
+// element's twelve values was a fifth of a large picture's making; a drawing of thousands of
+// boxes has a few hundred kinds of element. `eachRead` reads every element for itself.
+function sharedStyles({ eachRead = false } = {}) {
+  const kindOfElement = new Map();
+  const kinds = new Map();
+  const own = new Set(document.querySelectorAll(':hover, :focus, :focus-within'));
+  const read = (element) => {
+    const computed = getComputedStyle(element);
+    return Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)]));
+  };
+  return (element) => {
+    if (eachRead || own.has(element)) {
+      kindOfElement.set(element, -1 - kindOfElement.size);
+      return read(element);
+    }
+    let key = `${kindOfElement.get(element.parentNode) ?? 'root'}\u0001${element.localName}`;
+    for (const attribute of element.attributes) {
+      if (STYLING_ATTRIBUTES.has(attribute.name)) key += `\u0001${attribute.name}=${attribute.value}`;
+    }
+    let kind = kinds.get(key);
+    if (!kind) {
+      kind = { id: kinds.size, values: read(element) };
+      kinds.set(key, kind);
+    }
+    kindOfElement.set(element, kind.id);
+    return kind.values;
+  };
+}
+
+const writtenStyle = (values, names = BAKED) => names.map((name) => `${name}:${values[name]}`).join(';');
+
+// The baked properties a picture's classes hold: all but the opacity, which stays on each element
+// that has one, where the PDF maker looks for the texts it can only draw as outlines.
+const CLASSED = Object.freeze(BAKED.filter((name) => name !== 'opacity'));
 
 const VIEW_DRAWN_AGAIN = 'The view was drawn again while its picture was being made: export it again';
 
@@ -103,19 +148,64 @@ function bake(source, clone) {
   atOnce(bakeParts(source, clone, 0, 1));
 }
 
+let pictureSerial = 0;
+
+// The baked styles of one picture, each written once, as a class of the picture's `<style>`
+// block: a drawing of thousands of boxes uses a few dozen styles, and written on each element
+// they were three quarters of its text, which every reader (the PDF and PNG makers among them)
+// parsed again for each element. The class names carry the picture's own serial, so pictures
+// side by side in one page keep their own; a text's style has a class of its own ("t"), which
+// tells `facesInSvg` the faces the texts use.
+function pictureStyles() {
+  pictureSerial += 1;
+  const prefix = `q${pictureSerial.toString(36)}-`;
+  const names = new Map();
+  return {
+    nameOf(style, text) {
+      const key = `${text ? 't' : 's'}${style}`;
+      let name = names.get(key);
+      if (name === undefined) {
+        name = `${prefix}${key[0]}${names.size}`;
+        names.set(key, name);
+      }
+      return name;
+    },
+    sheet() {
+      if (!names.size) return '';
+      const rules = [...names].map(([key, name]) => `.${name}{${key.slice(1)}}`);
+      return `<style>${rules.join('').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')}</style>`;
+    },
+  };
+}
+
+const isText = (element) => element.localName === 'text' || element.localName === 'tspan';
+
 // `bake` a step at a time; each step yields how far the whole picture has come, from `from` to
-// `to` over this part of its making.
+// `to` over this part of its making. With `styles` (see `pictureStyles`) each copy is given its
+// style's class instead of the style itself; either way its own inline style goes, as a style
+// written on the element would outweigh the class.
 // The two trees are walked side by side rather than listed first: the lists of a drawing of
 // thousands of boxes took a quarter of a second in one step.
-function* bakeParts(source, clone, from, to) {
+function* bakeParts(source, clone, from, to, styles = null, reading = {}) {
   const total = source.getElementsByTagName('*').length + 1;
   const sources = document.createTreeWalker(source, NodeFilter.SHOW_ELEMENT);
   const clones = document.createTreeWalker(clone, NodeFilter.SHOW_ELEMENT);
   const textOpacity = new Map();
+  const computedOf = sharedStyles(reading);
   for (let i = 0, element = source, copy = clone; element && copy; i += 1, element = sources.nextNode(), copy = clones.nextNode()) {
     // A drawing replaced while its picture is made in parts has no style left to read.
     if (!element.isConnected) throw new Error(VIEW_DRAWN_AGAIN);
-    copy.setAttribute('style', bakedStyle(element, getComputedStyle(element), textOpacity));
+    const values = bakedValues(element, computedOf(element), textOpacity);
+    if (!styles) {
+      copy.setAttribute('style', writtenStyle(values));
+    } else {
+      if (copy.hasAttribute('style')) copy.removeAttribute('style');
+      const name = styles.nameOf(writtenStyle(values, CLASSED), isText(element));
+      const own = copy.getAttribute('class');
+      copy.setAttribute('class', own ? `${own} ${name}` : name);
+      if (values.opacity !== '1') copy.setAttribute('opacity', values.opacity);
+      else if (copy.hasAttribute('opacity')) copy.removeAttribute('opacity');
+    }
     yield from + ((to - from) * i) / total;
   }
 }
@@ -237,12 +327,16 @@ function* serializedParts(serializer, element, depth, out, nested = false) {
 // picture around the drawing to that shape, so it fills a frame of that shape with the drawing
 // fitted in its middle. The picture comes in pieces (see `svgText`): its `frame` (the viewBox),
 // the `start` before the drawing (the root's tag, the definitions, the background), the drawing's
-// `pieces`, each a `text`, and the `end` after it.
-function* pictureParts({ aspect = null } = {}) {
+// `pieces`, each a `text`, and the `end` after it. Its styles are classes of one `<style>` block
+// (see `pictureStyles`), an opacity below 1 written on its element, unless `inlineStyles` asks
+// for each style written on its element, for a reader that keeps no style sheet; `eachRead` reads
+// each element's style for itself (see `sharedStyles`).
+function* pictureParts({ aspect = null, inlineStyles = false, eachRead = false } = {}) {
   const viewport = document.getElementById('viewport');
   const box = viewport.getBBox();
   const clone = yield* cloneParts(viewport, 0, 0.15);
-  yield* bakeParts(viewport, clone, 0.15, 0.65);
+  const styles = inlineStyles ? null : pictureStyles();
+  yield* bakeParts(viewport, clone, 0.15, 0.65, styles, { eachRead });
   yield* keepTextWidths(viewport, clone, 0.65, 0.8);
   clone.removeAttribute('transform');
   yield* withoutWorkingShapes(clone, 0.8);
@@ -278,6 +372,7 @@ function* pictureParts({ aspect = null } = {}) {
     start: [
       `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${x} ${y} ${w} ${h}" width="${Math.ceil(w)}" height="${Math.ceil(h)}">`,
       xmlText(defs ? serializer.serializeToString(defs) : ''),
+      xmlText(styles ? styles.sheet() : ''),
       `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
     ],
     pieces: drawing,
@@ -359,11 +454,16 @@ function faceForWeight(faces, weight) {
   return (weight < 400 ? [...lighter, ...heavier] : [...heavier, ...lighter])[0];
 }
 
+// The styles of the texts of `svg`: written on each text, or as the text classes of its style
+// block (see `pictureStyles`).
+const TEXT_STYLES = /<(?:text|tspan)\b[^>]*\sstyle="([^"]*)"|\.q[0-9a-z]+-t\d+\{([^}]*)\}/g;
+
 // The page's faces the texts of `svg` are drawn in: the family each text names first, at its
 // weight.
 function facesInSvg(svg, faces) {
   const used = new Set();
-  for (const [, style] of svg.matchAll(/<(?:text|tspan)\b[^>]*\sstyle="([^"]*)"/g)) {
+  for (const [, written, sheet] of svg.matchAll(TEXT_STYLES)) {
+    const style = written ?? sheet;
     const family = /font-family:\s*(?:&quot;|")?([^;,&"]+)/.exec(style)?.[1]?.trim();
     const weight = parseInt(/font-weight:\s*(\d+)/.exec(style)?.[1] || '400', 10);
     const own = faces.filter((face) => face.family === family && face.style === 'normal');
@@ -814,10 +914,14 @@ function exportHtml() {
   return exportSvgText('web page', `${view.name}.html`, 'Web page', 'html', (svg) => htmlPage(view, svg));
 }
 
+// A large view's SVG goes without the faint shadow of each box: a viewer that draws a filter
+// from a bitmap of its own (librsvg, and the tools built on it) took four times as long over
+// the shadows of thousands of boxes as over all the rest of the picture.
 function exportSvg() {
   const view = viewToExport();
   if (!view) return undefined;
-  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', withPageFontsInParts);
+  const large = (state.geometry?.rects.size ?? 0) > LARGE_VIEW;
+  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', async (pieces) => withPageFontsInParts(large ? await withoutShadows(pieces) : pieces));
 }
 
 // The open view's picture, in light colours when asked and a dark theme is on; the theme comes

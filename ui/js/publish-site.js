@@ -29,7 +29,9 @@ function publishDialog() {
       for (const [at, view] of chosen.entries()) {
         bare.show(view.id);
         renderCanvas();
-        const svg = await pageFunction('svgPiecesInParts')({}, (done) => progress((at + done) / chosen.length));
+        // The site's cleaning of a picture keeps no style sheet, so each style is written on
+        // its element.
+        const svg = await pageFunction('svgPiecesInParts')({ inlineStyles: true }, (done) => progress((at + done) / chosen.length));
         published.push({ name: view.name, description: pageFunction('presentedDescription')(view), svg: bridge.textInPieces(svg) });
       }
     } catch (error) {
