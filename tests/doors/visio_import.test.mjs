@@ -68,8 +68,10 @@ test('a Visio drawing in Base64 becomes a view with its shapes and line, and one
   assert.ok(outcome.views.includes('Plant floor'), outcome.views.join(', '));
   assert.deepEqual(outcome.elements.find(([id]) => id === 'visio:plant/1'), ['visio:plant/1', 'Sensor gateway', 'service', 'MQTT']);
   assert.ok(outcome.elements.some(([id, name]) => id === 'visio:plant/2' && name === 'Historian'));
+  // "writes readings" reads as a write, but the Historian is drawn as no data store, so the line
+  // stays a plain use rather than raise a warning of the import's own making.
   assert.ok(outcome.relationships.some(([source, target, kind]) =>
-    source === 'visio:plant/1' && target === 'visio:plant/2' && kind === 'writes'));
+    source === 'visio:plant/1' && target === 'visio:plant/2' && kind === 'uses'));
   assert.equal(outcome.warnings[0], 'Read 1 page(s) from Visio.');
   assert.equal(outcome.history, 'Import Plant (Visio)');
   assert.deepEqual(outcome.after, outcome.before);

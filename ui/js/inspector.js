@@ -157,8 +157,12 @@ export function renderInspector({ keepColumns = false } = {}) {
   const host = document.getElementById('inspector');
   const title = document.getElementById('inspector-title');
   if (!host || !state.snap) return;
-  const focused = document.activeElement && host.contains(document.activeElement) ? document.activeElement.dataset?.field || null : null;
+  const active = document.activeElement && host.contains(document.activeElement) ? document.activeElement : null;
+  const focused = active?.dataset?.field || null;
   const typed = typedText(host);
+  // A field not typed in yet keeps what the user selected in it: Ctrl+A, then a reply that put
+  // the row in anew, then the first key added the new name to the old one instead of replacing it.
+  const selected = active && !typed ? selectionIn(active) : null;
   const selection = state.selection;
   let heading;
   let parts;
@@ -202,8 +206,21 @@ export function renderInspector({ keepColumns = false } = {}) {
   }
   for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE && !standing.has(node)) hydrateIcons(node);
   pageFunction('showColumnRows')();
-  if (focused) host.querySelector(`[data-field="${CSS.escape(focused)}"]`)?.focus();
+  if (focused) {
+    const fresh = host.querySelector(`[data-field="${CSS.escape(focused)}"]`);
+    fresh?.focus();
+    if (fresh && fresh !== active && selected && fresh.value === selected.value && selectionIn(fresh))
+      fresh.setSelectionRange(selected.start, selected.end, selected.direction);
+  }
   if (typed && !carryTyped(host, typed)) held?.();
+}
+
+// The text and selection of a text field or area; none for other controls, which have no
+// selection to keep.
+function selectionIn(control) {
+  if (typeof control.selectionStart !== 'number') return null;
+  const { value, selectionStart: start, selectionEnd: end, selectionDirection: direction } = control;
+  return { value, start, end, direction };
 }
 
 // The record the inspector shows, as last drawn: a text typed in one of its fields goes only into

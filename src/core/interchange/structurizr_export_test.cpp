@@ -455,7 +455,8 @@ TEST(DeepNestingExport, KeepsThirtyTwoLevelsAndSaysWhatItFlattened) {
         EXPECT_EQ(lines_starting(dsl, "group ", indent), c.kept);
         EXPECT_LE(indent, 4u * (32u + 2u));
         EXPECT_NE(dsl.find("inner = softwareSystem \"Inner\""), std::string::npos);
-        EXPECT_NE(dsl.find("user -> inner \"uses\""), std::string::npos);
+        // A line of the default kind without a label is written with an empty description.
+        EXPECT_NE(dsl.find("user -> inner \"\""), std::string::npos) << dsl.substr(0, 400);
         EXPECT_EQ(dsl.find("# ") != std::string::npos, !c.note.empty());
         if (!c.note.empty()) {
             EXPECT_NE(dsl.find(c.note), std::string::npos) << dsl.substr(0, 400);
