@@ -137,6 +137,33 @@ TEST(DrawioShapes, FramesNestWhatTheyEncloseOrAreLeftOut) {
     EXPECT_EQ(result.warnings[1], "page: 3 connector(s) not attached to a shape at both ends were left out.");
 }
 
+// An HTML label's block elements break its lines as <br> does: the first line names the shape,
+// the rest describe it.
+TEST(DrawioShapes, HtmlBlocksBreakLabelLines) {
+    struct Case {
+        const char* value; // as the file writes it, escaped once
+        const char* name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"A&lt;br&gt;B", "A", "B"},
+        {"A&lt;div&gt;B&lt;/div&gt;", "A", "B"},
+        {"A&lt;p&gt;B&lt;/p&gt;", "A", "B"},
+        {"&lt;div&gt;A&lt;/div&gt;&lt;div&gt;B&lt;/div&gt;", "A", "B"},
+        {"MGMT&lt;div&gt;Elastic IP&lt;/div&gt;&lt;div&gt;a.b.c.d&lt;/div&gt;", "MGMT", "Elastic IP a.b.c.d"},
+        {"A&lt;DIV style=&quot;color: red&quot;&gt;B&lt;/DIV&gt;", "A", "B"},
+        {"A&lt;ul&gt;&lt;li&gt;B&lt;/li&gt;&lt;/ul&gt;", "A", "B"},
+        {"A&lt;span&gt;B&lt;/span&gt;", "AB", ""},
+    };
+    for (const auto& c : cases) {
+        const DiagramImport result = read(vertex("s", c.value, "rounded=1;html=1;", 0, 0, 120, 60));
+        const auto* shape = element(result, "s");
+        ASSERT_TRUE(shape) << c.value;
+        EXPECT_EQ(shape->name, c.name) << c.value;
+        EXPECT_EQ(shape->description, c.description) << c.value;
+    }
+}
+
 // Every unnamed rectangle may be a frame: asked of every pair, 50,000 of them stalled an import.
 // Here they are 12,500 frames in a grid, each around three smaller rectangles stacked two deep.
 TEST(DrawioShapes, ManyUnnamedRectanglesNestWithoutComparingEveryPair) {
