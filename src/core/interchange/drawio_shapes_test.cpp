@@ -164,6 +164,46 @@ TEST(DrawioShapes, HtmlBlocksBreakLabelLines) {
     }
 }
 
+// The file's parent decides nesting: a frame drawn flush with its parent's edge, or a pixel or
+// two inside it, stays that parent's child however deep the chain, and the innermost shape of
+// the chain with it. Only a frame the file nests nowhere is left out for lying across others.
+TEST(DrawioShapes, FramesTightInsideTheirParentStayItsChildren) {
+    struct Case {
+        const char* what;
+        double inset;
+        const char* inner_style;
+    };
+    const Case cases[] = {
+        {"flush", 0, "container=1;"},         {"half a pixel", 0.5, "container=1;"},
+        {"one pixel", 1, "container=1;"},      {"two pixels", 2, "container=1;"},
+        {"five pixels", 5, "container=1;"},    {"flush, unnamed dashed", 0, "dashed=1;"},
+        {"flush, a swimlane", 0, "swimlane;"}, {"one pixel, a group", 1, "group;"},
+    };
+    for (const auto& c : cases) {
+        const double w = 400;
+        const double h = 300;
+        // Outer > Middle > Inner, each inset by the same amount, and a shape flush inside Inner.
+        const std::string cells =
+            vertex("outer", "Outer", "container=1;", 0, 0, w, h) +
+            vertex("middle", "Middle", c.inner_style, c.inset, c.inset, w - 2 * c.inset, h - 2 * c.inset, "outer") +
+            vertex("inner", "Inner", c.inner_style, c.inset, c.inset, w - 4 * c.inset, h - 4 * c.inset, "middle") +
+            vertex("leaf", "Leaf", "shape=ellipse;", c.inset, c.inset, w - 6 * c.inset, h - 6 * c.inset, "inner");
+        const DiagramImport result = read(cells);
+        for (const char* id : {"outer", "middle", "inner", "leaf"}) ASSERT_TRUE(element(result, id)) << c.what << ": " << id;
+        EXPECT_EQ(element(result, "middle")->parent, "outer") << c.what;
+        EXPECT_EQ(element(result, "inner")->parent, "middle") << c.what;
+        EXPECT_EQ(element(result, "leaf")->parent, "inner") << c.what;
+        EXPECT_TRUE(result.warnings.empty()) << c.what << ": " << result.warnings.front();
+        // The innermost frame of a chain, with nothing in it, is kept too.
+        const DiagramImport bare = read(
+            vertex("outer", "Outer", "container=1;", 0, 0, w, h) +
+            vertex("inner", "Inner", c.inner_style, c.inset, c.inset, w - 2 * c.inset, h - 2 * c.inset, "outer"));
+        ASSERT_TRUE(element(bare, "inner")) << c.what;
+        EXPECT_EQ(element(bare, "inner")->parent, "outer") << c.what;
+        EXPECT_TRUE(bare.warnings.empty()) << c.what;
+    }
+}
+
 // Every unnamed rectangle may be a frame: asked of every pair, 50,000 of them stalled an import.
 // Here they are 12,500 frames in a grid, each around three smaller rectangles stacked two deep.
 TEST(DrawioShapes, ManyUnnamedRectanglesNestWithoutComparingEveryPair) {
