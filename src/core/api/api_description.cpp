@@ -108,6 +108,18 @@ std::optional<Value> sniff_api_document(std::string_view text) {
     return std::nullopt;
 }
 
+std::string api_document_refusal(std::string_view text, std::string_view refusal) {
+    const std::string_view trimmed = base::trim_white_space(text);
+    const bool looks_json = !trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '[');
+    auto yaml = schema::parse_yaml_value(text);
+    if (yaml) return std::string(refusal);
+    if (looks_json) {
+        if (auto json = base::json::parse(text); !json) return fmt::format("{}: not valid JSON: {}", refusal, json.error().text());
+        return std::string(refusal);
+    }
+    return fmt::format("{}: not valid YAML: {}", refusal, yaml.error().text());
+}
+
 std::string api_host(std::string_view address) {
     const auto scheme = address.find("://");
     std::string_view rest = scheme == std::string_view::npos ? address : address.substr(scheme + 3);

@@ -23,6 +23,11 @@ namespace quav::core::api {
 // "swagger" or "paths" member.
 [[nodiscard]] std::optional<base::json::Value> sniff_api_document(std::string_view text);
 
+// Why a text that is no description was refused: `refusal` alone when it reads as JSON or YAML
+// (just not as a description), else with what stopped the reading ("not valid YAML: the document
+// expands past its node budget (aliases repeat too much)").
+[[nodiscard]] std::string api_document_refusal(std::string_view text, std::string_view refusal);
+
 // The lower-cased host of an address: after "://", before any "#", "/" or "?", without a user
 // part ("u:pw@") and without the port.
 [[nodiscard]] std::string api_host(std::string_view address);

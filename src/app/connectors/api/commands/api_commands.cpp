@@ -53,7 +53,8 @@ core::model::CoreResult<core::merge::ImportResult> read_description(const ApiOpt
         if (auto document = core::api::sniff_api_document(options.spec))
             return core::api::import_openapi(*document, options.url, options);
         const auto value = base::json::parse(options.spec);
-        if (!value) return std::unexpected(core::model::CoreError::invalid(std::string(kNotAnApi)));
+        if (!value)
+            return std::unexpected(core::model::CoreError::invalid(core::api::api_document_refusal(options.spec, kNotAnApi)));
         const auto* schema = graphql_schema(*value);
         if (schema == nullptr) return std::unexpected(core::model::CoreError::invalid(std::string(kNotAnApi)));
         return core::api::import_graphql(*schema, options.url, options);
