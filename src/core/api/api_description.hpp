@@ -65,8 +65,10 @@ void move_api(merge::ImportResult& import, std::string_view from, std::string_vi
 // chosen owner) and returns its id.
 std::string api_element(merge::ImportAccumulator& accumulator, const ApiOptions& options, const ApiElementInput& input);
 
+// `notes`, when given, receives what the description holds that the import does not read: its
+// webhooks, $refs into other files, and $ref cycles among its schemas' compositions.
 [[nodiscard]] merge::ImportResult import_openapi(const base::json::Value& document, std::string_view spec_address,
-                                                 const ApiOptions& options);
+                                                 const ApiOptions& options, std::vector<std::string>* notes = nullptr);
 
 struct GraphqlTypeRef {
     std::string text; // "[Name]" when a list wrapper was met, else "Name"
