@@ -109,7 +109,7 @@ struct Skipped {
                                            "than that were not read.",
                                            names(too_deep), kProcedureDepth));
         if (expansion_capped)
-            warnings.push_back("Stopped expanding !procedure calls after 200,000 calls or 4 MB of text: the calls "
+            warnings.push_back("Stopped expanding !procedure calls after 10,000 calls or 1 MB of text: the calls "
                                "after that were not read.");
     }
 
@@ -158,8 +158,8 @@ private:
         std::vector<std::string> body;
     };
 
-    static constexpr std::size_t kMostBytes = 4 * 1024 * 1024;
-    static constexpr std::size_t kMostCalls = 200'000;
+    static constexpr std::size_t kMostBytes = 1024 * 1024;
+    static constexpr std::size_t kMostCalls = 10'000;
 
     // The name and the parameter list of "!procedure $name(...)" or "!unquoted procedure ...".
     static std::optional<std::pair<std::string_view, std::string_view>> definition(std::string_view line,
@@ -309,6 +309,7 @@ private:
     // call's parentheses are open.
     std::vector<std::string> statements() {
         std::vector<std::string> result;
+        std::ptrdiff_t open_balance = 0;
         bool in_comment = false;
         std::size_t at = 0;
         while (at <= block_.size()) {
@@ -337,11 +338,15 @@ private:
                 if (line.starts_with("skinparam")) ++skipped_.styles;
                 continue;
             }
-            if (!result.empty() && open_parentheses(result.back())) {
+            // The balance of the statement being joined is kept as it grows: counting it again
+            // for every line joined cost the square of a long unclosed call.
+            if (!result.empty() && open_balance > 0) {
                 result.back() += ' ';
                 result.back() += line;
+                open_balance += parenthesis_balance(line);
             } else {
                 result.emplace_back(line);
+                open_balance = parenthesis_balance(line);
             }
             if (at > block_.size()) break;
         }
@@ -357,14 +362,14 @@ private:
         return false;
     }
 
-    static bool open_parentheses(std::string_view statement) {
-        std::size_t open = 0;
-        std::size_t close = 0;
-        for (char c : statement) {
-            if (c == '(') ++open;
-            if (c == ')') ++close;
+    // Opening parentheses less closing ones.
+    static std::ptrdiff_t parenthesis_balance(std::string_view text) {
+        std::ptrdiff_t balance = 0;
+        for (char c : text) {
+            if (c == '(') ++balance;
+            if (c == ')') --balance;
         }
-        return close < open;
+        return balance;
     }
 
     void read(const std::string& statement) {

@@ -288,7 +288,7 @@ TEST(ImportPlantUml, ProceduresExpandAndFunctionsAreNamed) {
     auto fan = import_plantuml("file", "@startuml\n!procedure $f()\n" + std::string("$f()\n") + "$f()\n$f()\n$f()\n"
                                        "$f()\n$f()\n$f()\n$f()\n$f()\n$f()\n!endprocedure\n$f()\nPerson(p, \"P\")\n@enduml\n");
     ASSERT_TRUE(fan.has_value());
-    EXPECT_EQ(fan->warnings.back(), "Stopped expanding !procedure calls after 200,000 calls or 4 MB of text: the calls "
+    EXPECT_EQ(fan->warnings.back(), "Stopped expanding !procedure calls after 10,000 calls or 1 MB of text: the calls "
                                     "after that were not read.");
     for (const auto& c : cases) {
         auto result = import_plantuml("file", std::string("@startuml\n") + std::string(c.text) + "@enduml\n");
