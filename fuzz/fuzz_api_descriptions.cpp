@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 using quav::fuzz::check_import;
 namespace api = quav::core::api;
@@ -22,8 +24,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (data[0] & 4) options.attach_to = "owner";
     options.attach_can_contain = (data[0] & 16) != 0;
     if (data[0] % 2 == 0) {
-        if (auto document = api::sniff_api_document(text))
-            check_import(api::import_openapi(*document, (data[0] & 8) ? "https://u:p@h.example/spec?k=1" : "", options));
+        if (auto document = api::sniff_api_document(text)) {
+            std::vector<std::string> notes;
+            check_import(api::import_openapi(*document, (data[0] & 8) ? "https://u:p@h.example/spec?k=1" : "", options,
+                                             &notes));
+        } else {
+            (void)api::api_document_refusal(text, "refused");
+        }
         return 0;
     }
     auto value = quav::base::json::parse(text);

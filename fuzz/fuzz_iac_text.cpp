@@ -21,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto body = iac::block_body(text, bicep ? iac::BlockSyntax::bicep : iac::BlockSyntax::terraform);
     require(body.data() == text.data() && body.size() <= text.size(), "a body outside the text");
     const auto records = bicep ? iac::scan_bicep_text(text, "main.bicep") : iac::scan_tf_text({{"main.tf", text}});
+    if (!bicep) (void)iac::tf_module_blocks({{"main.tf", text}});
     std::set<std::string, std::less<>> addresses;
     for (const auto& record : records) addresses.insert(record.address);
     for (const auto& record : records)

@@ -5,6 +5,8 @@
 // example of @readme/oas-examples, and Mermaid 11's own parser (in headless Chromium) over the
 // flowchart examples of @mermaid-js/examples. The node scripts sit in tests/support/.
 #include "base/json/parse.hpp"
+#include "core/merge/merge_model.hpp"
+#include "core/model/model.hpp"
 #include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_import.hpp"
 #include "support/schema_checks.hpp"
@@ -19,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -308,6 +311,49 @@ TEST(SchemaImportNpm, MermaidSyntaxReadsAsMermaidDrawsIt) {
             EXPECT_EQ(read_entities, entities) << what;
             EXPECT_EQ(read_relationships, relationships) << what;
         }
+    }
+}
+
+// What mermaid 11 draws, counted from its SVG, against what the import leaves in a model: every
+// node shape (the slanted ones, the double circle, named shapes, markdown strings) one element
+// of the drawn text, and every drawn line one relationship, parallel lines of different labels
+// (flowchart and ER) included. Lines that repeat another's ends and label fold into one, and the
+// import's notes count them.
+TEST(SchemaImportNpm, MermaidImportKeepsWhatMermaidDraws) {
+    const fs::path modules = source_dir() / "node_modules";
+    ASSERT_TRUE(fs::exists(modules / "mermaid11") && fs::exists("/usr/bin/chromium"))
+        << "mermaid 11 or Chromium is missing (scripts/setup installs them)";
+    const fs::path charts = source_dir() / "tests/fixtures/schema/mermaid_drawn/charts.json";
+    auto oracle = node_json("mermaid_drawn_oracle.mjs", {charts});
+    ASSERT_TRUE(oracle) << "mermaid 11 could not draw " << charts;
+    const auto listed = base::json::parse(read_file(charts));
+    ASSERT_TRUE(listed);
+    std::map<std::string, std::string> code;
+    for (const auto& chart : *listed) code[chart["title"].get<std::string>()] = chart["code"].get<std::string>();
+    ASSERT_EQ(oracle->size(), code.size());
+    const std::regex folded(R"(^(\d+) lines .* are one relationship)");
+    for (const auto& chart : *oracle) {
+        const std::string title = chart["title"].get<std::string>();
+        std::multiset<std::string> drawn_nodes, read_nodes;
+        Set drawn_labels, read_labels;
+        for (const auto& node : chart["nodes"]) drawn_nodes.insert(node.get<std::string>());
+        for (const auto& label : chart["labels"]) drawn_labels.insert(label.get<std::string>());
+        SchemaTextAside aside;
+        auto import = import_schema_text(code.at(title), Format::mermaid, title, &aside);
+        ASSERT_TRUE(import) << title << ": " << import.error().text();
+        model::Model model;
+        ASSERT_TRUE(merge::merge_model(model, std::move(*import), {})) << title;
+        for (const auto& element : model.elements)
+            if (element->kind != vocabulary::ElementKind::group) read_nodes.insert(std::string(element->name));
+        std::size_t lines = model.relationships.size();
+        for (const auto& relationship : model.relationships) read_labels.insert(std::string(relationship->label));
+        for (const auto& note : aside.notes) {
+            std::smatch match;
+            if (std::regex_search(note, match, folded)) lines += std::stoul(match[1].str()) - 1;
+        }
+        EXPECT_EQ(read_nodes, drawn_nodes) << title;
+        EXPECT_EQ(lines, chart["lines"].get<std::size_t>()) << title;
+        EXPECT_EQ(read_labels, drawn_labels) << title;
     }
 }
 

@@ -28,6 +28,25 @@ std::error_code not_a_regular_file() {
     return {1, category};
 }
 
+std::string_view irregular_file_kind(const std::filesystem::path& path) {
+    struct stat metadata{};
+    if (::stat(path.c_str(), &metadata) != 0 || S_ISREG(metadata.st_mode)) return {};
+    if (S_ISDIR(metadata.st_mode)) return "a folder";
+    if (S_ISFIFO(metadata.st_mode)) return "a named pipe";
+    if (S_ISCHR(metadata.st_mode) || S_ISBLK(metadata.st_mode)) return "a device";
+    if (S_ISSOCK(metadata.st_mode)) return "a socket";
+    return "no regular file";
+}
+
+std::string file_read_refusal(const std::filesystem::path& path, std::error_code error) {
+    const std::string name = path.string();
+    const std::string_view kind = irregular_file_kind(path);
+    if (kind == "a named pipe") return name + " is a named pipe, not a file: it was not read, as a pipe waits for a writer";
+    if (!kind.empty()) return name + " is " + std::string(kind) + ", not a file: it was not read";
+    if (error == std::errc::file_too_large) return name + " is larger than this import reads";
+    return name + ": " + error.message();
+}
+
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes,
                                                             std::size_t room_after) {
     const std::error_code too_large = std::make_error_code(std::errc::file_too_large);

@@ -8,6 +8,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace quav::base {
@@ -24,5 +25,14 @@ read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes, std:
 
 // "not a regular file".
 [[nodiscard]] std::error_code not_a_regular_file();
+
+// What a path is when it is no regular file, in words ("a folder", "a named pipe", "a device",
+// "a socket"); empty for a regular file and for a path that is not there. Not followed into.
+[[nodiscard]] std::string_view irregular_file_kind(const std::filesystem::path& path);
+
+// A failed read of `path` in words that name the file and what was met: "orders.json is a
+// folder, not a file: it was not read", "events is a named pipe, not a file: it was not read, as
+// a pipe waits for a writer", "x.json: No such file or directory".
+[[nodiscard]] std::string file_read_refusal(const std::filesystem::path& path, std::error_code error);
 
 } // namespace quav::base

@@ -289,3 +289,34 @@ test('rows name a table with its schema, so two tables of one name in two schema
     [...document.querySelectorAll('#trace-panel .trace-row strong')].map((strong) => strong.textContent));
   assert.ok(rows.includes('pe.e') && rows.includes('hr.e'), rows.join(', '));
 });
+
+test('a column step reads source first, downstream and upstream, with no space before the column', async () => {
+  const { orders } = await ids();
+  const copy = await page.evaluate(async (from) => {
+    const created = (await invoke('apply', {
+      op: {
+        op: 'add_element',
+        kind: 'table',
+        name: 'Customer orders',
+        patch: { columns: [{ name: 'ref', data_type: 'INT' }], properties: { [`lineage.columns.${from}`]: 'order_id>ref' } },
+      },
+    })).created;
+    setSnapshot(await invoke('snapshot', {}), {});
+    return created;
+  }, orders);
+  const rowsOf = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll('#trace-panel .trace-row')].map((row) => [
+        row.querySelector('.trace-row-text > div').textContent,
+        row.querySelector('.trace-row-sub').textContent,
+      ]));
+  await page.evaluate((root) => openTrace(root, 'order_id'), orders);
+  await page.waitForSelector('#trace-panel .trace-row');
+  await page.click('#trace-panel .trace-tab[data-tab="downstream"]');
+  assert.deepEqual(await rowsOf(), [['Customer orders.ref', 'Table · Orders.order_id feeds Customer orders.ref']]);
+  await page.evaluate((root) => openTrace(root, 'ref'), copy);
+  await page.waitForFunction(() => state.traceState?.column === 'ref' && state.traceState.result);
+  await page.click('#trace-panel .trace-tab[data-tab="upstream"]');
+  await page.waitForSelector('#trace-panel .trace-row');
+  assert.deepEqual(await rowsOf(), [['Orders.order_id', 'Table · Orders.order_id feeds Customer orders.ref']]);
+});

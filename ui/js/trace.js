@@ -217,6 +217,15 @@ function traceReportName(id) {
   return traceElementName(id);
 }
 
+// A column step reads source first, whichever way the trace runs: downstream the element it
+// came from feeds this one, upstream this one feeds it. Null for a step that is no column's.
+function traceColumnStep(trace, hit) {
+  if (!hit.from_column || !hit.columns || !hit.columns.length) return null;
+  const here = `${traceElementName(hit.element)}.${hit.columns.join(', ')}`;
+  const there = `${traceElementName(hit.from)}.${hit.from_column}`;
+  return trace.tab === 'upstream' || hit.reason.startsWith('feeds') ? `${here} feeds ${there}` : `${there} feeds ${here}`;
+}
+
 function traceReport() {
   const trace = state.traceState;
   if (!trace || !trace.result) return '';
@@ -233,7 +242,8 @@ function traceReport() {
       const element = elementById(hit.element);
       const columns = hit.columns && hit.columns.length ? ` (${hit.columns.join(', ')})` : '';
       const kind = element ? traceKindLabel(element.kind) : '';
-      lines.push(`- ${hit.depth} · **${traceReportName(hit.element)}**${columns} — ${kind}, ${hit.reason} ${traceReportName(hit.from)}`);
+      const step = traceColumnStep({ ...trace, tab: tab.id }, hit);
+      lines.push(`- ${hit.depth} · **${traceReportName(hit.element)}**${columns} — ${kind}, ${step ?? `${hit.reason} ${traceReportName(hit.from)}`}`);
     }
     lines.push('');
   }
@@ -364,7 +374,7 @@ function traceTabs(trace) {
 function traceRow(trace, hit) {
   const element = elementById(hit.element);
   const onView = currentView()?.nodes.some((node) => node.element === hit.element);
-  const columns = hit.columns && hit.columns.length ? ` .${hit.columns.join(', .')}` : '';
+  const columns = hit.columns && hit.columns.length ? `.${hit.columns.join(', .')}` : '';
   const fromIsLabel = hit.from === trace.root || !elementById(hit.from);
   const verb = trace.tab === 'upstream' ? 'feeds' : hit.reason;
   const row = h(
@@ -380,7 +390,7 @@ function traceRow(trace, hit) {
       'div',
       { class: 'trace-row-text' },
       h('div', {}, h('strong', {}, traceName(element)), columns),
-      h('div', { class: 'trace-row-sub' }, `${traceKindLabel(element.kind)} · ${verb} ${fromIsLabel ? traceLabel() : traceElementName(hit.from)}`),
+      h('div', { class: 'trace-row-sub' }, `${traceKindLabel(element.kind)} · ${traceColumnStep(trace, hit) ?? `${verb} ${fromIsLabel ? traceLabel() : traceElementName(hit.from)}`}`),
     ),
   );
   if (Array.isArray(element.columns) && element.columns.length) {

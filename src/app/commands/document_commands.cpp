@@ -5,6 +5,7 @@
 #include "app/commands/document_snapshot.hpp"
 #include "app/commands/model_file_refusal.hpp"
 #include "app/recovery_files.hpp"
+#include "base/file_read.hpp"
 #include "base/try.hpp"
 #include "core/code/sample_repositories.hpp"
 #include "core/draft/open_document.hpp"
@@ -146,6 +147,9 @@ std::string file_head(const std::filesystem::path& path) {
 }
 
 CommandResult open_model_at(AppStates& states, const std::filesystem::path& path) {
+    // A named pipe or a folder is no model, and reading a pipe's head would wait for a writer.
+    if (!base::irregular_file_kind(path).empty())
+        return std::unexpected(base::file_read_refusal(path, base::not_a_regular_file()));
     auto opened = core::draft::open_document(path);
     if (!opened) return std::unexpected(model_file_refusal(file_head(path), opened.error()));
     return document_snapshot_json(replace_document(states.document, std::move(*opened)));

@@ -40,24 +40,37 @@ const json::RecordDesc& json_record(const OpenLineageImportRequest*) {
 core::model::CoreResult<ImportRead> read_event_files(const std::vector<std::string>& paths) {
     core::schedulers::OpenLineageImport import;
     std::size_t events = 0;
+    std::size_t passed_over = 0;
     for (const std::string& path : paths) {
         auto text = base::read_whole_file(path, kMaxEventFileBytes);
         if (!text)
             return std::unexpected(text.error() == std::errc::file_too_large
-                                       ? core::model::CoreError::invalid("larger than 1 GiB")
-                                       : core::model::CoreError::io(text.error()));
+                                       ? core::model::CoreError::invalid(path + " is larger than 1 GiB")
+                                       : core::model::CoreError::invalid(base::file_read_refusal(path, text.error())));
         const std::string_view readable = TRY(base::utf8_text(*text, path));
         if (!base::is_valid_utf8(readable))
             return std::unexpected(core::model::CoreError::invalid(
                 fmt::format("{} is not UTF-8; save it as UTF-8 and try again", path)));
-        core::schedulers::for_each_openlineage_event(readable, [&](base::json::Value event) {
-            ++events;
-            import.add(event);
-        });
+        core::schedulers::for_each_openlineage_event(
+            readable,
+            [&](base::json::Value event) {
+                ++events;
+                import.add(event);
+            },
+            &passed_over);
     }
     if (events == 0)
-        return std::unexpected(core::model::CoreError::invalid("no OpenLineage run events found in those files"));
-    return ImportRead{std::move(import).finish(), {fmt::format("Read {} OpenLineage event(s).", events)}};
+        return std::unexpected(core::model::CoreError::invalid(
+            passed_over == 0 ? std::string("no OpenLineage run events found in those files")
+                             : fmt::format("no OpenLineage run events found in those files ({} item(s) that are no "
+                                           "run event passed over)",
+                                           passed_over)));
+    std::vector<std::string> notes{fmt::format("Read {} OpenLineage event(s).", events)};
+    if (passed_over > 0)
+        notes.push_back(fmt::format("Passed over {} item(s) that are no run event (a dataset or job event without a "
+                                    "job, or a line that is not JSON).",
+                                    passed_over));
+    return ImportRead{std::move(import).finish(), std::move(notes)};
 }
 
 } // namespace

@@ -54,7 +54,10 @@ TEST_F(OpenLineageCommand, EventsOfEveryFileAreCountedAndMergedOnce) {
     const auto reply = call(app.dispatcher, "openlineage_import", Json{{"paths", {array, lines}}}.dump());
     ASSERT_TRUE(reply.ok) << reply.body;
     const auto body = Json::parse(reply.body);
-    EXPECT_EQ(body["stats"]["warnings"], Json::array({"Read 5 OpenLineage event(s)."}));
+    EXPECT_EQ(body["stats"]["warnings"],
+              Json::array({"Read 5 OpenLineage event(s).",
+                           "Passed over 2 item(s) that are no run event (a dataset or job event without a job, or a "
+                           "line that is not JSON)."}));
     EXPECT_EQ(body["summary"]["elements_added"], 6);
 
     {
@@ -80,10 +83,11 @@ TEST_F(OpenLineageCommand, NothingIsMergedWhenAFileFailsOrHoldsNoEvents) {
     App app(core::model::Model{});
     const std::size_t before = app.states.document.lock()->model.elements.size();
     const std::string none = "no OpenLineage run events found in those files";
+    const std::string missing = (folder_ / "missing.json").string();
     const std::vector<std::pair<Json, std::string>> cases = {
         {Json::array(), none},
-        {Json::array({jobless, empty}), none},
-        {Json::array({good, (folder_ / "missing.json").string()}), "No such file or directory"},
+        {Json::array({jobless, empty}), none + " (1 item(s) that are no run event passed over)"},
+        {Json::array({good, missing}), missing + ": No such file or directory"},
         {Json::array({good, latin1}), latin1 + " is not UTF-8; save it as UTF-8 and try again"},
     };
     for (const auto& [paths, text] : cases) {

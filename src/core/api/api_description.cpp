@@ -7,11 +7,14 @@
 #include "core/merge/import_builders.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/model/api_property_keys.hpp"
+#include "core/schema/schema_composition.hpp"
 #include "core/schema/yaml_value.hpp"
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <vector>
 
 namespace quav::core::api {
@@ -106,6 +109,18 @@ std::optional<Value> sniff_api_document(std::string_view text) {
     for (const char* key : {"openapi", "swagger", "paths"})
         if (read->contains(key)) return read;
     return std::nullopt;
+}
+
+std::string api_document_refusal(std::string_view text, std::string_view refusal) {
+    const std::string_view trimmed = base::trim_white_space(text);
+    const bool looks_json = !trimmed.empty() && (trimmed.front() == '{' || trimmed.front() == '[');
+    auto yaml = schema::parse_yaml_value(text);
+    if (yaml) return std::string(refusal);
+    if (looks_json) {
+        if (auto json = base::json::parse(text); !json) return fmt::format("{}: not valid JSON: {}", refusal, json.error().text());
+        return std::string(refusal);
+    }
+    return fmt::format("{}: not valid YAML: {}", refusal, yaml.error().text());
 }
 
 std::string api_host(std::string_view address) {
@@ -209,7 +224,8 @@ std::set<std::string, std::less<>> required_property_names(const Value& required
     return names;
 }
 
-merge::ImportResult import_openapi(const Value& document, std::string_view spec_address, const ApiOptions& options) {
+merge::ImportResult import_openapi(const Value& document, std::string_view spec_address, const ApiOptions& options,
+                                   std::vector<std::string>* notes) {
     merge::ImportAccumulator accumulator("HTTP");
     const Value& info = member_or_null(document, "info");
     const Value& title_value = member_or_null(info, "title");
@@ -251,6 +267,7 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
     const auto names_schema = [&](const std::string& name) { return schemas.contains(name); };
 
     std::set<std::string> model_ids;
+    schema::CompositionNotes composition;
     for (auto entry = schemas.begin(); entry != schemas.end(); ++entry) {
         const Value& schema = entry.value();
         const std::string model_id = api_model_id(api_id, entry.key());
@@ -258,25 +275,40 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
         element.technology = "API model";
         element.description = text_or_empty(member_or_null(schema, "description"));
         element.tags.emplace_back("api-model");
-        const auto required = required_property_names(member_or_null(schema, "required"));
-        const Value& properties = member_or_null(schema, "properties");
-        if (properties.is_object()) {
-            for (auto property = properties.begin(); property != properties.end(); ++property) {
-                const auto reference = property_reference(property.value());
-                model::Column column;
-                column.name = property.key();
-                column.data_type = property_type(property.value(), reference);
-                column.nullable = !required.contains(property.key());
-                column.key = property.key() == "id" ? model::ColumnKey::primary
-                             : reference            ? model::ColumnKey::foreign
-                                                    : model::ColumnKey::none;
-                column.description = text_or_empty(member_or_null(property.value(), "description"));
-                element.columns.push_back(std::move(column));
-                if (reference && names_schema(*reference))
-                    merge::add_foreign_key(accumulator, model_id, api_model_id(api_id, *reference), property.key(), "id");
-            }
+        // An allOf composition has the columns of its parts.
+        const auto composed = schema::composed_properties(entry.key(), schema, schemas, composition);
+        for (const auto& [property_name, held] : composed.properties) {
+            const Value& property = *held;
+            const auto reference = property_reference(property);
+            model::Column column;
+            column.name = property_name;
+            column.data_type = property_type(property, reference);
+            column.nullable = !composed.required.contains(property_name);
+            column.key = property_name == "id" ? model::ColumnKey::primary
+                         : reference           ? model::ColumnKey::foreign
+                                               : model::ColumnKey::none;
+            column.description = text_or_empty(member_or_null(property, "description"));
+            element.columns.push_back(std::move(column));
+            if (reference && names_schema(*reference))
+                merge::add_foreign_key(accumulator, model_id, api_model_id(api_id, *reference), property_name, "id");
         }
         model_ids.insert(merge::add_element(accumulator, std::move(element)));
+    }
+    if (notes != nullptr) {
+        std::set<std::string, std::less<>> external;
+        const std::size_t external_count = schema::external_refs(document, external, 5);
+        composition.external = std::move(external);
+        std::ranges::move(schema::composition_notes(composition, external_count), std::back_inserter(*notes));
+        // OpenAPI 3.1's webhooks are requests the API sends, not operations it serves.
+        if (const Value& webhooks = member_or_null(document, "webhooks"); webhooks.is_object() && !webhooks.empty()) {
+            std::string named;
+            std::size_t shown = 0;
+            for (auto hook = webhooks.begin(); hook != webhooks.end() && shown < 5; ++hook, ++shown)
+                named += (shown == 0 ? "" : ", ") + hook.key();
+            notes->push_back(fmt::format("{} webhook(s) ({}{}) were not read as operations: they are requests the "
+                                         "API sends to its subscribers, not operations it serves.",
+                                         webhooks.size(), named, webhooks.size() > shown ? ", …" : ""));
+        }
     }
 
     static constexpr std::array kMethods{"delete", "get", "head", "options", "patch", "post", "put"};

@@ -23,6 +23,11 @@ namespace quav::core::api {
 // "swagger" or "paths" member.
 [[nodiscard]] std::optional<base::json::Value> sniff_api_document(std::string_view text);
 
+// Why a text that is no description was refused: `refusal` alone when it reads as JSON or YAML
+// (just not as a description), else with what stopped the reading ("not valid YAML: the document
+// expands past its node budget (aliases repeat too much)").
+[[nodiscard]] std::string api_document_refusal(std::string_view text, std::string_view refusal);
+
 // The lower-cased host of an address: after "://", before any "#", "/" or "?", without a user
 // part ("u:pw@") and without the port.
 [[nodiscard]] std::string api_host(std::string_view address);
@@ -60,8 +65,10 @@ void move_api(merge::ImportResult& import, std::string_view from, std::string_vi
 // chosen owner) and returns its id.
 std::string api_element(merge::ImportAccumulator& accumulator, const ApiOptions& options, const ApiElementInput& input);
 
+// `notes`, when given, receives what the description holds that the import does not read: its
+// webhooks, $refs into other files, and $ref cycles among its schemas' compositions.
 [[nodiscard]] merge::ImportResult import_openapi(const base::json::Value& document, std::string_view spec_address,
-                                                 const ApiOptions& options);
+                                                 const ApiOptions& options, std::vector<std::string>* notes = nullptr);
 
 struct GraphqlTypeRef {
     std::string text; // "[Name]" when a list wrapper was met, else "Name"

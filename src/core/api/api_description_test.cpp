@@ -1,11 +1,13 @@
 #include "base/json/full_value.hpp"
 #include "core/api/api_description.hpp"
+#include "core/schema/json_reader.hpp"
 
 #include "core/sources/mapping_test_support.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -368,6 +370,75 @@ TEST(RequiredPropertyNames, KeepsTextItemsOnce) {
     EXPECT_EQ(required_property_names(Value::parse(R"(["b", "a", "b", 3, null])")),
               (std::set<std::string, std::less<>>{"a", "b"}));
     EXPECT_TRUE(required_property_names(Value::parse(R"({"a": 1})")).empty());
+}
+
+// An allOf composition, and a schema that is only a $ref, have the columns of what they compose,
+// in the API import and the schema import alike; what neither follows (a $ref cycle, a $ref into
+// another file, 3.1's webhooks) is named in the notes.
+TEST(ImportOpenapi, CompositionsHaveTheirPartsColumnsAndWhatIsNotFollowedIsNamed) {
+    struct Case {
+        const char* what;
+        const char* schemas; // the members of components/schemas
+        const char* extra;   // further members of the document
+        const char* model;   // the schema whose columns are checked
+        const char* columns;
+        std::vector<std::string> notes;
+    };
+    const std::string pet = R"("Pet": {"properties": {"id": {"type": "integer"}, "name": {"type": "string"}}, "required": ["id"]})";
+    const std::vector<Case> cases{
+        {"allOf of a $ref and an inline part",
+         R"("Dog": {"allOf": [{"$ref": "#/components/schemas/Pet"}, {"properties": {"bark": {"type": "boolean"}}, "required": ["bark"]}]})",
+         "", "Dog", "id! name bark!", {}},
+        {"a schema that is only a $ref", R"("Cat": {"$ref": "#/components/schemas/Pet"})", "", "Cat", "id! name", {}},
+        {"own properties first, then the parts", R"("Puppy": {"properties": {"name": {"type": "integer"}}, "allOf": [{"$ref": "#/components/schemas/Pet"}]})",
+         "", "Puppy", "name id!", {}},
+        {"a cycle of two", R"("A": {"allOf": [{"$ref": "#/components/schemas/B"}, {"properties": {"a": {"type": "string"}}}]},)"
+                           R"( "B": {"allOf": [{"$ref": "#/components/schemas/A"}, {"properties": {"b": {"type": "string"}}}]})",
+         "", "A", "b a",
+         {"2 $ref cycle(s) lead back to a definition already being read (A → B → A; B → A → B): each definition's "
+          "properties were read once and the cycle not followed further."}},
+        {"a schema that names itself", R"("Self": {"allOf": [{"$ref": "#/components/schemas/Self"}], "properties": {"s": {"type": "string"}}})",
+         "", "Self", "s",
+         {"1 $ref cycle(s) lead back to a definition already being read (Self → Self): each definition's properties "
+          "were read once and the cycle not followed further."}},
+        {"a $ref into another file", R"("Order": {"properties": {"buyer": {"$ref": "common.yaml#/Customer"}}})", "", "Order",
+         "buyer",
+         {"1 $ref(s) point into other files (common.yaml#/Customer): those files are not read, so the columns they "
+          "type keep their names without the referenced type's columns."}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::string(R"({"openapi": "3.1.0", "info": {"title": "Shop"}, "paths": {},)") +
+                                 R"( "components": {"schemas": {)" + pet + ", " + c.schemas + "}}" + c.extra + "}";
+        const auto document = sniff_api_document(text);
+        ASSERT_TRUE(document) << c.what;
+        std::vector<std::string> notes;
+        const auto result = import_openapi(*document, "", {}, &notes);
+        const auto* model = find(result, api_model_id("api:shop", c.model));
+        ASSERT_NE(model, nullptr) << c.what;
+        std::string columns;
+        for (const auto& entry : model->columns)
+            columns += (columns.empty() ? "" : " ") + std::string(entry.name) + (entry.nullable ? "" : "!");
+        EXPECT_EQ(columns, c.columns) << c.what;
+        EXPECT_EQ(notes, c.notes) << c.what;
+
+        const auto tables = schema::read_json_schema(*document);
+        const auto table = std::ranges::find(tables.tables, std::string(c.model), &schema::SchemaTable::name);
+        ASSERT_NE(table, tables.tables.end()) << c.what;
+        std::string table_columns;
+        for (const auto& entry : table->columns)
+            table_columns += (table_columns.empty() ? "" : " ") + std::string(entry.name) + (entry.nullable ? "" : "!");
+        EXPECT_EQ(table_columns, c.columns) << c.what;
+        EXPECT_EQ(tables.notes, c.notes) << c.what;
+    }
+    // Webhooks are requests the API sends: named, and no operations of its own.
+    const auto hooks = sniff_api_document(R"({"openapi": "3.1.0", "info": {"title": "Shop"},)"
+                                          R"( "webhooks": {"newPet": {"post": {}}, "petSold": {"post": {}}}})");
+    ASSERT_TRUE(hooks);
+    std::vector<std::string> notes;
+    const auto result = import_openapi(*hooks, "", {}, &notes);
+    EXPECT_EQ(find(result, "api:shop")->columns.size(), 0u);
+    EXPECT_EQ(notes, std::vector<std::string>({"2 webhook(s) (newPet, petSold) were not read as operations: they are "
+                                               "requests the API sends to its subscribers, not operations it serves."}));
 }
 
 } // namespace

@@ -295,7 +295,7 @@ model::CoreResult<ExportedFiles> read_exported_files(const std::vector<std::file
     ExportedFiles exported;
     for (const std::filesystem::path& path : paths) {
         auto bytes = base::read_whole_file(path, std::numeric_limits<std::uint64_t>::max());
-        if (!bytes) return std::unexpected(model::CoreError::io(bytes.error()));
+        if (!bytes) return std::unexpected(model::CoreError::invalid(base::file_read_refusal(path, bytes.error())));
         std::string name = file_name_text(path);
         // A file the user chose is named in the message; no service answered anything here.
         auto rows = is_json_path(path) ? read_json_rows(*bytes) : read_csv_rows(*bytes);

@@ -426,6 +426,12 @@ model::CoreResult<DbtArtifactPaths> locate_dbt_artifacts(std::string_view path) 
         found.manifest = given / "manifest.json";
     } else if (!trimmed.empty() && std::filesystem::is_regular_file(given / "target" / "manifest.json", error)) {
         found.manifest = given / "target" / "manifest.json";
+    } else if (const std::string_view kind = trimmed.empty() ? std::string_view() : base::irregular_file_kind(given);
+               !kind.empty() && kind != "a folder") {
+        // A named pipe or a device is no manifest, and reading one could wait for ever.
+        return std::unexpected(model::CoreError::input(
+            fmt::format("{} is {}, not a file: it was not read; give the manifest.json or the project folder",
+                        trimmed, kind)));
     } else {
         return std::unexpected(model::CoreError::input(fmt::format(
             "no manifest.json in {} or its target folder; run `dbt compile` or `dbt docs generate` first", trimmed)));

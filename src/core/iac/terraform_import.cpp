@@ -30,6 +30,14 @@ const base::Regex& resource_block_pattern() {
         base::Regex::compile(R"re((?m)^\s*resource\s+"([^"]+)"\s+"([^"]+)"\s*\{)re").value();
     return pattern;
 }
+const base::Regex& module_block_pattern() {
+    static const base::Regex pattern = base::Regex::compile(R"re((?m)^\s*module\s+"([^"]+)"\s*\{)re").value();
+    return pattern;
+}
+const base::Regex& source_line_pattern() {
+    static const base::Regex pattern = base::Regex::compile(R"re((?m)^\s*source\s*=\s*"([^"]*)")re").value();
+    return pattern;
+}
 const base::Regex& name_line_pattern() {
     static const base::Regex pattern =
         base::Regex::compile(
@@ -206,7 +214,34 @@ std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, s
     return records;
 }
 
+std::vector<std::string> tf_module_blocks(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<std::string> modules;
+    for (const auto& [path, text] : files) {
+        const std::string_view whole = text;
+        module_block_pattern().for_each_match(whole, [&](const base::RegexMatch& match) {
+            const std::size_t body_start = match.start + match.groups[0]->size();
+            const std::string_view body = block_body(whole.substr(body_start), BlockSyntax::terraform);
+            const auto source = source_line_pattern().first_match(body);
+            const std::string name(match.group(1).value_or(""));
+            modules.push_back(source ? fmt::format("{} ({})", name, source->group(1).value_or("")) : name);
+        });
+    }
+    return modules;
+}
+
 namespace {
+
+// What the sources' module blocks bring that a scan of the sources does not see, in words.
+std::optional<std::string> module_note(const std::vector<std::string>& modules) {
+    if (modules.empty()) return std::nullopt;
+    constexpr std::size_t kNamed = 10;
+    std::string named;
+    for (std::size_t i = 0; i < modules.size() && i < kNamed; ++i) named += (i == 0 ? "" : ", ") + modules[i];
+    if (modules.size() > kNamed) named += ", …";
+    return fmt::format("{} module block(s) were not followed: {}. The resources they create are not in this import; "
+                       "`terraform show -json` of a plan or the state lists them.",
+                       modules.size(), named);
+}
 
 // The import of file texts already read, each with its lower-case path or name, which tells a .tf
 // source from a JSON state or plan.
@@ -235,11 +270,17 @@ model::CoreResult<IacImport> import_terraform_texts(std::vector<std::pair<std::s
         from_state_or_plan = from_state_or_plan || !read.empty();
         std::ranges::move(read, std::back_inserter(records));
     }
-    if (records.empty()) records = scan_tf_text(tf_files);
+    std::optional<std::string> modules;
+    if (records.empty()) {
+        records = scan_tf_text(tf_files);
+        modules = module_note(tf_module_blocks(tf_files));
+    }
     if (records.empty())
         return std::unexpected(model::CoreError::input(
             "no Terraform resources found: choose a .tfstate file, `terraform show -json` output, or a folder of .tf "
-            "files"));
+            "files" +
+            (modules ? ". " + *modules : std::string())));
+    if (modules) notes.push_back(std::move(*modules));
 
     const std::size_t mapped = count_mapped(records);
     notes.insert(notes.begin(),

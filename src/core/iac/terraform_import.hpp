@@ -47,6 +47,10 @@ void collect_tf_references(const base::json::Value& value, AddressSet& reference
 // The resource blocks of .tf texts (each a path and its text), with the references between them.
 [[nodiscard]] std::vector<IacResource> scan_tf_text(const std::vector<std::pair<std::string, std::string>>& files);
 
+// The module blocks of .tf sources, each as its name and, when it has one, its source in
+// parentheses ("net (./modules/net)"), in file order. A scan of the sources does not follow them.
+[[nodiscard]] std::vector<std::string> tf_module_blocks(const std::vector<std::pair<std::string, std::string>>& files);
+
 // The whole import of a file or folder: the result and its summary note.
 [[nodiscard]] model::CoreResult<IacImport> import_terraform(std::string_view path);
 

@@ -218,6 +218,44 @@ TEST(ImportTerraform, SourcesOnlyAndTheWaysAnImportFails) {
     }
 }
 
+// A scan of .tf sources does not follow module blocks: each is named with its source, beside
+// what was read, and in the refusal when the sources hold nothing but modules.
+TEST(ImportTerraform, ModuleBlocksOfSourcesAreNamed) {
+    struct Case {
+        const char* what;
+        const char* text;
+        bool read;
+        std::string note;
+    };
+    const std::string only_modules = "no Terraform resources found: choose a .tfstate file, `terraform show -json` "
+                                     "output, or a folder of .tf files. ";
+    const Case cases[] = {
+        {"a module beside a resource",
+         "module \"net\" {\n  source = \"./modules/net\"\n  cidr = \"10.0.0.0/16\"\n}\nresource \"aws_vpc\" \"main\" {}\n",
+         true,
+         "1 module block(s) were not followed: net (./modules/net). The resources they create are not in this import; "
+         "`terraform show -json` of a plan or the state lists them."},
+        {"modules only, one from the registry and one without a source",
+         "module \"eks\" {\n  source  = \"terraform-aws-modules/eks/aws\"\n  version = \"~> 20.0\"\n}\nmodule \"bare\" {\n}\n",
+         false,
+         only_modules + "2 module block(s) were not followed: eks (terraform-aws-modules/eks/aws), bare. The resources "
+                        "they create are not in this import; `terraform show -json` of a plan or the state lists them."},
+        {"no module", "resource \"aws_vpc\" \"main\" {}\n", true, ""},
+    };
+    for (const auto& c : cases) {
+        const auto read = import_terraform_text("main.tf", c.text);
+        ASSERT_EQ(read.has_value(), c.read) << c.what;
+        if (!c.read) {
+            EXPECT_EQ(model::fmt_core_error(read.error()), c.note) << c.what;
+            continue;
+        }
+        const std::vector<std::string> expected =
+            c.note.empty() ? std::vector<std::string>{read->notes.front()}
+                           : std::vector<std::string>{read->notes.front(), c.note};
+        EXPECT_EQ(read->notes, expected) << c.what;
+    }
+}
+
 TEST(ImportTerraform, AFileTextReadElsewhereIsReadByItsName) {
     const auto state = import_terraform_text("Terraform.TFSTATE", fixture_text("terraform/terraform.tfstate"));
     ASSERT_TRUE(state) << model::fmt_core_error(state.error());

@@ -7,6 +7,7 @@
 #include "core/interchange/visio.hpp"
 #include "core/layout/layout.hpp"
 #include "core/merge/kind_guess.hpp"
+#include "core/merge/parallel_lines.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
@@ -209,36 +210,19 @@ void keep_what_shapes_leave_out(const model::Model& model, std::string_view sour
     });
 }
 
-// The merge folds lines of one source, target and kind. A diagram that draws several messages
-// between one pair means each of them (a sequence's steps): where their labels differ, each
-// line carries its label as its message and stays a line of its own. Lines that repeat one
-// another's label still fold, and the notes say which, once however many pages show them.
+// Lines of one pair apart by their labels, named by the page's shapes in the notes.
 void keep_messages_apart(const ImportedDiagram& page, const std::unordered_map<std::string, std::string>& shape_ids,
                          std::span<merge::ImportRelationship> lines, std::vector<std::string>& notes) {
-    using Pair = std::tuple<std::string_view, std::string_view, vocabulary::RelKind>;
-    std::map<Pair, std::vector<merge::ImportRelationship*>> by_pair;
-    for (auto& line : lines) by_pair[Pair{line.source, line.target, line.kind}].push_back(&line);
     std::unordered_map<std::string_view, std::string_view> names;
     for (const auto& shape : page.elements)
         if (auto id = shape_ids.find(shape.source_id); id != shape_ids.end()) names.emplace(id->second, shape.name);
-    const auto name_of = [&](std::string_view id) {
-        auto found = names.find(id);
-        return found == names.end() ? id : found->second;
-    };
-    for (auto& [pair, group] : by_pair) {
-        if (group.size() < 2) continue;
-        std::map<std::string_view, std::size_t> labels;
-        for (const auto* line : group) ++labels[line->label];
-        if (labels.size() > 1)
-            for (auto* line : group) line->properties.insert_or_assign(std::string(model::kMessage), line->label);
-        for (const auto& [label, count] : labels) {
-            if (count < 2) continue;
-            std::string note = fmt::format("{} lines {} → {} “{}” are one relationship: lines of the same label "
-                                           "between the same pair are one line of the model.",
-                                           count, name_of(std::get<0>(pair)), name_of(std::get<1>(pair)), label);
-            if (std::ranges::find(notes, note) == notes.end()) notes.push_back(std::move(note));
-        }
-    }
+    merge::keep_parallel_lines_apart(
+        lines,
+        [&](std::string_view id) {
+            auto found = names.find(id);
+            return found == names.end() ? id : found->second;
+        },
+        notes);
 }
 
 // A file imported again may have dropped a line or a shape it brought before. The merge keeps
@@ -249,7 +233,7 @@ void note_what_the_file_dropped(const model::Model& before, const merge::ImportR
                                 std::vector<std::string>& notes) {
     std::unordered_set<std::string> drawn;
     for (const auto& element : import.elements) drawn.insert(std::string(element.id));
-    using Key = std::tuple<std::string_view, std::string_view, vocabulary::RelKind, std::string_view>;
+    using Key = std::tuple<std::string_view, std::string_view, vocabulary::RelKind, model::LineDistinction>;
     std::set<Key> delivered;
     for (const auto& line : import.relationships)
         delivered.emplace(line.source, line.target, line.kind, model::line_distinction_of(line.properties));

@@ -377,17 +377,69 @@ std::vector<Frame> find_frames(const std::vector<ImportedElement>& elements, con
     return frames;
 }
 
+// Where each element lies in the file's own nesting, numbered in one walk down from the top:
+// an element is another's ancestor when its span holds the other's. Elements of a parent loop
+// are reached from no top and have no span.
+class FileNesting {
+public:
+    explicit FileNesting(const std::vector<ImportedElement>& elements)
+        : enter_(elements.size(), kNone), exit_(elements.size(), kNone) {
+        std::unordered_map<std::string_view, Index> by_id;
+        for (Index i = 0; i < elements.size(); ++i) by_id.emplace(elements[i].source_id, i);
+        std::vector<std::vector<Index>> children(elements.size());
+        std::vector<Index> tops;
+        for (Index i = 0; i < elements.size(); ++i) {
+            const auto parent = elements[i].parent ? by_id.find(*elements[i].parent) : by_id.end();
+            if (parent == by_id.end()) tops.push_back(i);
+            else children[parent->second].push_back(i);
+        }
+        std::size_t clock = 0;
+        std::vector<std::pair<Index, std::size_t>> pending;
+        for (Index top : tops) {
+            pending.emplace_back(top, 0);
+            enter_[top] = clock++;
+            while (!pending.empty()) {
+                auto& [at, next] = pending.back();
+                if (next < children[at].size()) {
+                    const Index child = children[at][next++];
+                    enter_[child] = clock++;
+                    pending.emplace_back(child, 0);
+                    continue;
+                }
+                exit_[at] = clock++;
+                pending.pop_back();
+            }
+        }
+    }
+
+    [[nodiscard]] bool is_ancestor(Index above, Index below) const {
+        return enter_[above] != kNone && enter_[below] != kNone && enter_[above] < enter_[below] &&
+               exit_[below] < exit_[above];
+    }
+
+private:
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> enter_;
+    std::vector<std::size_t> exit_;
+};
+
 // Frames nobody is nested in that still enclose another shape: drawn across other groups
-// (an availability zone across subnets), they cannot be anyone's parent.
+// (an availability zone across subnets), they cannot be anyone's parent. A frame drawn flush
+// with the frames the file nests it in "encloses" them within the reader's unit of slack;
+// those are where the file puts it, and do not count.
 std::unordered_set<std::string> drawio_unnested_frames(const std::vector<Frame>& frames,
                                                        const std::vector<ImportedElement>& elements,
                                                        const std::unordered_set<std::string>& used,
                                                        const BoxIndex& shapes) {
     std::unordered_set<std::string> unnested;
+    std::optional<FileNesting> nesting;
     for (const auto& frame : frames) {
         const auto& id = elements[frame.element].source_id;
         if (used.contains(id)) continue;
-        if (shapes.encloses_at_least(frame.bounds, 1, std::nullopt, [&](Index j) { return j != frame.element; }))
+        if (!nesting) nesting.emplace(elements);
+        if (shapes.encloses_at_least(frame.bounds, 1, std::nullopt, [&](Index j) {
+                return j != frame.element && !nesting->is_ancestor(j, frame.element);
+            }))
             unnested.insert(id);
     }
     return unnested;

@@ -137,6 +137,73 @@ TEST(DrawioShapes, FramesNestWhatTheyEncloseOrAreLeftOut) {
     EXPECT_EQ(result.warnings[1], "page: 3 connector(s) not attached to a shape at both ends were left out.");
 }
 
+// An HTML label's block elements break its lines as <br> does: the first line names the shape,
+// the rest describe it.
+TEST(DrawioShapes, HtmlBlocksBreakLabelLines) {
+    struct Case {
+        const char* value; // as the file writes it, escaped once
+        const char* name;
+        const char* description;
+    };
+    const Case cases[] = {
+        {"A&lt;br&gt;B", "A", "B"},
+        {"A&lt;div&gt;B&lt;/div&gt;", "A", "B"},
+        {"A&lt;p&gt;B&lt;/p&gt;", "A", "B"},
+        {"&lt;div&gt;A&lt;/div&gt;&lt;div&gt;B&lt;/div&gt;", "A", "B"},
+        {"MGMT&lt;div&gt;Elastic IP&lt;/div&gt;&lt;div&gt;a.b.c.d&lt;/div&gt;", "MGMT", "Elastic IP a.b.c.d"},
+        {"A&lt;DIV style=&quot;color: red&quot;&gt;B&lt;/DIV&gt;", "A", "B"},
+        {"A&lt;ul&gt;&lt;li&gt;B&lt;/li&gt;&lt;/ul&gt;", "A", "B"},
+        {"A&lt;span&gt;B&lt;/span&gt;", "AB", ""},
+    };
+    for (const auto& c : cases) {
+        const DiagramImport result = read(vertex("s", c.value, "rounded=1;html=1;", 0, 0, 120, 60));
+        const auto* shape = element(result, "s");
+        ASSERT_TRUE(shape) << c.value;
+        EXPECT_EQ(shape->name, c.name) << c.value;
+        EXPECT_EQ(shape->description, c.description) << c.value;
+    }
+}
+
+// The file's parent decides nesting: a frame drawn flush with its parent's edge, or a pixel or
+// two inside it, stays that parent's child however deep the chain, and the innermost shape of
+// the chain with it. Only a frame the file nests nowhere is left out for lying across others.
+TEST(DrawioShapes, FramesTightInsideTheirParentStayItsChildren) {
+    struct Case {
+        const char* what;
+        double inset;
+        const char* inner_style;
+    };
+    const Case cases[] = {
+        {"flush", 0, "container=1;"},         {"half a pixel", 0.5, "container=1;"},
+        {"one pixel", 1, "container=1;"},      {"two pixels", 2, "container=1;"},
+        {"five pixels", 5, "container=1;"},    {"flush, unnamed dashed", 0, "dashed=1;"},
+        {"flush, a swimlane", 0, "swimlane;"}, {"one pixel, a group", 1, "group;"},
+    };
+    for (const auto& c : cases) {
+        const double w = 400;
+        const double h = 300;
+        // Outer > Middle > Inner, each inset by the same amount, and a shape flush inside Inner.
+        const std::string cells =
+            vertex("outer", "Outer", "container=1;", 0, 0, w, h) +
+            vertex("middle", "Middle", c.inner_style, c.inset, c.inset, w - 2 * c.inset, h - 2 * c.inset, "outer") +
+            vertex("inner", "Inner", c.inner_style, c.inset, c.inset, w - 4 * c.inset, h - 4 * c.inset, "middle") +
+            vertex("leaf", "Leaf", "shape=ellipse;", c.inset, c.inset, w - 6 * c.inset, h - 6 * c.inset, "inner");
+        const DiagramImport result = read(cells);
+        for (const char* id : {"outer", "middle", "inner", "leaf"}) ASSERT_TRUE(element(result, id)) << c.what << ": " << id;
+        EXPECT_EQ(element(result, "middle")->parent, "outer") << c.what;
+        EXPECT_EQ(element(result, "inner")->parent, "middle") << c.what;
+        EXPECT_EQ(element(result, "leaf")->parent, "inner") << c.what;
+        EXPECT_TRUE(result.warnings.empty()) << c.what << ": " << result.warnings.front();
+        // The innermost frame of a chain, with nothing in it, is kept too.
+        const DiagramImport bare = read(
+            vertex("outer", "Outer", "container=1;", 0, 0, w, h) +
+            vertex("inner", "Inner", c.inner_style, c.inset, c.inset, w - 2 * c.inset, h - 2 * c.inset, "outer"));
+        ASSERT_TRUE(element(bare, "inner")) << c.what;
+        EXPECT_EQ(element(bare, "inner")->parent, "outer") << c.what;
+        EXPECT_TRUE(bare.warnings.empty()) << c.what;
+    }
+}
+
 // Every unnamed rectangle may be a frame: asked of every pair, 50,000 of them stalled an import.
 // Here they are 12,500 frames in a grid, each around three smaller rectangles stacked two deep.
 TEST(DrawioShapes, ManyUnnamedRectanglesNestWithoutComparingEveryPair) {

@@ -8,6 +8,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
 #include <unordered_map>
 
 namespace quav::core::interchange {
@@ -58,6 +61,11 @@ struct Skipped {
     std::size_t properties = 0;
     std::size_t notes = 0;
     std::size_t layout_hints = 0;
+    // Preprocessor functions, which return values inside other lines, are not evaluated; the
+    // procedures that called themselves past the depth cap; whether expansion hit its size cap.
+    std::set<std::string, std::less<>> functions;
+    std::set<std::string, std::less<>> too_deep;
+    bool expansion_capped = false;
 
     void tally(std::string_view statement) {
         auto paren = statement.find('(');
@@ -88,12 +96,206 @@ struct Skipped {
         if (layout_hints > 0)
             warnings.push_back(fmt::format("Skipped {} (Lay_ macros): the app lays out each view itself.",
                                            counted(layout_hints, "layout hint", "layout hints")));
+        const auto names = [](const std::set<std::string, std::less<>>& set) {
+            std::string joined;
+            for (const auto& name : set) joined += (joined.empty() ? "" : ", ") + name;
+            return joined;
+        };
+        if (!functions.empty())
+            warnings.push_back(fmt::format("Skipped the !function definition(s) {}: they are not evaluated, and the "
+                                           "lines that call them were read as written.",
+                                           names(functions)));
+        if (!too_deep.empty())
+            warnings.push_back(fmt::format("Stopped expanding !procedure {} after {} nested calls: the calls deeper "
+                                           "than that were not read.",
+                                           names(too_deep), kProcedureDepth));
+        if (expansion_capped)
+            warnings.push_back("Stopped expanding !procedure calls after 10,000 calls or 1 MB of text: the calls "
+                               "after that were not read.");
     }
+
+    static constexpr std::size_t kProcedureDepth = 16;
+};
+
+// The preprocessor's procedures: "!procedure $svc($alias, $label)" ... "!endprocedure" defines
+// one, and a line "$svc(ord, "Order Service")" after it stands for its body with the arguments
+// put in for the parameters (quotes taken off, as the preprocessor holds the text). A procedure
+// may call procedures, itself too, down to a cap; functions are named, not evaluated.
+class ProcedureExpander {
+public:
+    explicit ProcedureExpander(Skipped& skipped) : skipped_(skipped) {}
+
+    std::string expand(std::string_view block) {
+        std::vector<std::string_view> lines;
+        for (std::size_t at = 0; at <= block.size();) {
+            auto end = block.find('\n', at);
+            if (end == std::string_view::npos) end = block.size();
+            lines.push_back(block.substr(at, end - at));
+            at = end + 1;
+        }
+        std::string out;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view line = trim(lines[i]);
+            if (auto header = definition(line, "procedure")) {
+                Procedure procedure{.parameters = parameters_of(header->second), .body = {}};
+                for (++i; i < lines.size() && !trim(lines[i]).starts_with("!endprocedure"); ++i)
+                    procedure.body.emplace_back(lines[i]);
+                procedures_.insert_or_assign(std::string(header->first), std::move(procedure));
+                continue;
+            }
+            if (auto header = definition(line, "function")) {
+                skipped_.functions.insert(std::string(header->first));
+                while (i < lines.size() && !trim(lines[i]).starts_with("!endfunction")) ++i;
+                continue;
+            }
+            emit(lines[i], 0, out);
+        }
+        return out;
+    }
+
+private:
+    struct Procedure {
+        std::vector<std::string> parameters; // "$name" or "$name=default"
+        std::vector<std::string> body;
+    };
+
+    static constexpr std::size_t kMostBytes = 1024 * 1024;
+    static constexpr std::size_t kMostCalls = 10'000;
+
+    // The name and the parameter list of "!procedure $name(...)" or "!unquoted procedure ...".
+    static std::optional<std::pair<std::string_view, std::string_view>> definition(std::string_view line,
+                                                                                    std::string_view word) {
+        if (!line.starts_with('!')) return std::nullopt;
+        line.remove_prefix(1);
+        if (line.starts_with("unquoted ")) line = trim(line.substr(9));
+        if (!line.starts_with(word)) return std::nullopt;
+        line = trim(line.substr(word.size()));
+        const auto open = line.find('(');
+        if (!line.starts_with('$') || open == std::string_view::npos) return std::nullopt;
+        const auto close = line.rfind(')');
+        return std::pair{trim(line.substr(0, open)),
+                         close == std::string_view::npos || close < open ? line.substr(open + 1)
+                                                                          : line.substr(open + 1, close - open - 1)};
+    }
+
+    // The text split at the commas outside quotes and parentheses, each part trimmed.
+    static std::vector<std::string> split_list(std::string_view text) {
+        std::vector<std::string> parts;
+        std::string current;
+        bool quoted = false;
+        int depth = 0;
+        for (char c : text) {
+            if (c == '"') quoted = !quoted;
+            if (!quoted && c == '(') ++depth;
+            if (!quoted && c == ')') --depth;
+            if (!quoted && depth == 0 && c == ',') {
+                parts.emplace_back(trim(current));
+                current.clear();
+                continue;
+            }
+            current += c;
+        }
+        if (!trim(current).empty() || !parts.empty()) parts.emplace_back(trim(current));
+        return parts;
+    }
+
+    static std::vector<std::string> parameters_of(std::string_view list) { return split_list(list); }
+
+    static std::string unquoted(std::string_view value) {
+        value = trim(value);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        return std::string(value);
+    }
+
+    static std::string_view variable_at(std::string_view text, std::size_t at) {
+        std::size_t end = at + 1;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '_'))
+            ++end;
+        return text.substr(at, end - at);
+    }
+
+    void emit(std::string_view raw, std::size_t depth, std::string& out) {
+        if (out.size() > kMostBytes) {
+            skipped_.expansion_capped = true;
+            return;
+        }
+        const std::string_view line = trim(raw);
+        const auto open = line.find('(');
+        if (line.starts_with('$') && open != std::string_view::npos) {
+            const std::string_view name = trim(line.substr(0, open));
+            if (auto found = procedures_.find(name); found != procedures_.end()) {
+                if (++calls_ > kMostCalls) {
+                    skipped_.expansion_capped = true;
+                    return;
+                }
+                if (depth >= Skipped::kProcedureDepth) {
+                    skipped_.too_deep.insert(std::string(name));
+                    return;
+                }
+                const auto close = line.rfind(')');
+                const std::string_view list =
+                    close == std::string_view::npos || close < open ? line.substr(open + 1) : line.substr(open + 1, close - open - 1);
+                const Procedure& procedure = found->second;
+                const auto values = bind(procedure.parameters, split_list(list));
+                for (const auto& body_line : procedure.body) emit(substitute(body_line, values), depth + 1, out);
+                return;
+            }
+        }
+        out.append(raw);
+        out.push_back('\n');
+    }
+
+    // Each parameter's value: the argument in its place or named ("$label=..."), else its default.
+    static std::unordered_map<std::string, std::string> bind(const std::vector<std::string>& parameters,
+                                                             const std::vector<std::string>& arguments) {
+        std::unordered_map<std::string, std::string> values;
+        std::vector<std::string> names;
+        for (const auto& parameter : parameters) {
+            const auto equals = parameter.find('=');
+            const std::string name(trim(std::string_view(parameter).substr(0, equals)));
+            names.push_back(name);
+            values[name] = equals == std::string::npos ? std::string() : unquoted(std::string_view(parameter).substr(equals + 1));
+        }
+        for (std::size_t i = 0; i < arguments.size(); ++i) {
+            const std::string_view argument = arguments[i];
+            if (argument.starts_with('$')) {
+                const auto equals = argument.find('=');
+                if (equals != std::string_view::npos) {
+                    values[std::string(trim(argument.substr(0, equals)))] = unquoted(argument.substr(equals + 1));
+                    continue;
+                }
+            }
+            if (i < names.size()) values[names[i]] = unquoted(argument);
+        }
+        return values;
+    }
+
+    static std::string substitute(std::string_view line, const std::unordered_map<std::string, std::string>& values) {
+        std::string out;
+        for (std::size_t at = 0; at < line.size();) {
+            if (line[at] == '$') {
+                const std::string_view name = variable_at(line, at);
+                if (auto found = values.find(std::string(name)); found != values.end()) {
+                    out += found->second;
+                    at += name.size();
+                    continue;
+                }
+            }
+            out.push_back(line[at]);
+            ++at;
+        }
+        return out;
+    }
+
+    Skipped& skipped_;
+    std::map<std::string, Procedure, std::less<>> procedures_;
+    std::size_t calls_ = 0;
 };
 
 class BlockReader {
 public:
-    BlockReader(std::string_view block, Skipped& skipped) : block_(block), skipped_(skipped) {}
+    BlockReader(std::string_view block, Skipped& skipped)
+        : expanded_(ProcedureExpander(skipped).expand(block)), block_(expanded_), skipped_(skipped) {}
 
     void run() {
         for (const auto& statement : statements()) read(statement);
@@ -112,6 +314,7 @@ private:
     // call's parentheses are open.
     std::vector<std::string> statements() {
         std::vector<std::string> result;
+        std::ptrdiff_t open_balance = 0;
         bool in_comment = false;
         std::size_t at = 0;
         while (at <= block_.size()) {
@@ -141,11 +344,15 @@ private:
                 if (auto direction = direction_of(line)) this->direction = *direction;
                 continue;
             }
-            if (!result.empty() && open_parentheses(result.back())) {
+            // The balance of the statement being joined is kept as it grows: counting it again
+            // for every line joined cost the square of a long unclosed call.
+            if (!result.empty() && open_balance > 0) {
                 result.back() += ' ';
                 result.back() += line;
+                open_balance += parenthesis_balance(line);
             } else {
                 result.emplace_back(line);
+                open_balance = parenthesis_balance(line);
             }
             if (at > block_.size()) break;
         }
@@ -170,14 +377,14 @@ private:
         return false;
     }
 
-    static bool open_parentheses(std::string_view statement) {
-        std::size_t open = 0;
-        std::size_t close = 0;
-        for (char c : statement) {
-            if (c == '(') ++open;
-            if (c == ')') ++close;
+    // Opening parentheses less closing ones.
+    static std::ptrdiff_t parenthesis_balance(std::string_view text) {
+        std::ptrdiff_t balance = 0;
+        for (char c : text) {
+            if (c == '(') ++balance;
+            if (c == ')') --balance;
         }
-        return close < open;
+        return balance;
     }
 
     void read(const std::string& statement) {
@@ -471,6 +678,7 @@ private:
         return add_element(key, key, kind, false, false);
     }
 
+    std::string expanded_;
     std::string_view block_;
     Skipped& skipped_;
     std::uint32_t counter_ = 0;

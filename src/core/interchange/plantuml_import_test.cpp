@@ -257,6 +257,50 @@ TEST(ImportPlantUml, LongStatementsAreReadThrough) {
 
 // The shape of the C4-PlantUML deployment sample: node properties, tag styles, a skin parameter,
 // notes and layout hints besides the nodes, containers and relationships it reads.
+// The preprocessor's procedures are expanded where they are called, arguments in place of
+// parameters (by position, by name, or the default), calls inside procedures too, down to a
+// cap; functions are named as not evaluated.
+TEST(ImportPlantUml, ProceduresExpandAndFunctionsAreNamed) {
+    struct Case {
+        std::string_view what;
+        std::string_view text;
+        std::string names; // "alias=name" of every element, in order
+        std::vector<std::string> warnings;
+    };
+    const Case cases[] = {
+        {"a procedure called twice",
+         "!procedure $svc($alias, $label, $tech=\"Java\")\n  Container($alias, \"$label\", \"$tech\")\n!endprocedure\n"
+         "$svc(ord, \"Order Service\")\n$svc(bill, \"Billing Service\", $tech=\"Go\")\nRel(ord, bill, \"bills\")\n",
+         "ord=Order Service/Java bill=Billing Service/Go", {}},
+        {"a procedure calling another",
+         "!unquoted procedure $db($alias)\nContainerDb($alias, \"Store\")\n!endprocedure\n"
+         "!procedure $pair($a, $b)\nContainer($a, \"App\")\n$db($b)\n!endprocedure\n$pair(shop, shop_db)\n",
+         "shop=App/ shop_db=Store/", {}},
+        {"a procedure calling itself",
+         "!procedure $loop($x)\n$loop($x)\n!endprocedure\n$loop(p)\nPerson(p, \"P\")\n", "p=P/",
+         {"Stopped expanding !procedure $loop after 16 nested calls: the calls deeper than that were not read."}},
+        {"a function",
+         "!function $name($x)\n!return \"N \" + $x\n!endfunction\nPerson(p, $name(\"a\"))\n", "p=p/",
+         {"Skipped the !function definition(s) $name: they are not evaluated, and the lines that call them were read "
+          "as written."}},
+    };
+    // Ten calls of itself on every level: the cap on calls ends it at once.
+    auto fan = import_plantuml("file", "@startuml\n!procedure $f()\n" + std::string("$f()\n") + "$f()\n$f()\n$f()\n"
+                                       "$f()\n$f()\n$f()\n$f()\n$f()\n$f()\n!endprocedure\n$f()\nPerson(p, \"P\")\n@enduml\n");
+    ASSERT_TRUE(fan.has_value());
+    EXPECT_EQ(fan->warnings.back(), "Stopped expanding !procedure calls after 10,000 calls or 1 MB of text: the calls "
+                                    "after that were not read.");
+    for (const auto& c : cases) {
+        auto result = import_plantuml("file", std::string("@startuml\n") + std::string(c.text) + "@enduml\n");
+        ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error().text();
+        std::string names;
+        for (const auto& element : result->diagrams.at(0).elements)
+            names += (names.empty() ? "" : " ") + element.source_id + "=" + element.name + "/" + element.technology;
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(result->warnings, c.warnings) << c.what;
+    }
+}
+
 TEST(ImportPlantUml, SaysWhatItSkipped) {
     struct Case {
         std::string_view name;

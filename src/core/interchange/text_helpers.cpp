@@ -5,7 +5,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 
@@ -23,6 +25,28 @@ bool opens_tag(std::string_view text, std::size_t at) {
     return (next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/' || next == '!' || next == '?';
 }
 
+// What a tag puts between the texts on either side of it, as a browser draws them: a line
+// break starts a new line, and so does every block element, opening or closing, unless a line
+// has just begun ("A<div>B</div>" is two lines, as "A<br>B" is; "<div>A</div><div>B</div>" no
+// more); a table cell gives a space; any other tag nothing.
+enum class TagBreak : std::uint8_t { none, space, block, line };
+
+TagBreak tag_break(std::string_view tag) {
+    std::size_t at = 1;
+    if (at < tag.size() && tag[at] == '/') ++at;
+    std::size_t end = at;
+    while (end < tag.size() && std::isalnum(static_cast<unsigned char>(tag[end])) != 0) ++end;
+    const std::string name = base::ascii_lower(tag.substr(at, end - at));
+    static constexpr std::array<std::string_view, 26> kBlocks{
+        "div", "p",  "li", "tr", "ul",      "ol",      "table",  "h1",     "h2",      "h3",     "h4",        "h5", "h6",
+        "hr",  "pre", "dl", "dt", "dd",     "section", "article", "header", "footer", "address", "figure", "figcaption",
+        "blockquote"};
+    if (name == "br") return TagBreak::line;
+    if (std::ranges::find(kBlocks, name) != kBlocks.end()) return TagBreak::block;
+    if ((name == "td" || name == "th") && tag[1] != '/') return TagBreak::space;
+    return TagBreak::none;
+}
+
 std::string strip_tags(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -32,6 +56,11 @@ std::string strip_tags(std::string_view text) {
         if (c == '<' && opens_tag(text, at)) {
             auto close = text.find('>', at);
             if (close == std::string_view::npos) break; // an unclosed tag drops the rest
+            const TagBreak gap = tag_break(text.substr(at, close - at));
+            if (gap == TagBreak::line || (gap == TagBreak::block && !out.empty() && out.back() != '\n'))
+                out.push_back('\n');
+            else if (gap == TagBreak::space && !out.empty() && out.back() != ' ' && out.back() != '\n')
+                out.push_back(' ');
             at = close + 1;
             continue;
         }
@@ -112,11 +141,7 @@ std::string decode_entities(std::string_view text) {
 std::string clean_label(std::string_view label, Markup markup) {
     std::string text(label);
     replace_all(text, "\r\n", "\n");
-    if (markup == Markup::html && text.find('<') != std::string::npos) {
-        for (std::string_view brk : {"<br>", "<br/>", "<br />", "<BR>", "</div>", "</p>", "</li>", "</tr>"})
-            replace_all(text, brk, "\n");
-        text = strip_tags(text);
-    }
+    if (markup == Markup::html && text.find('<') != std::string::npos) text = strip_tags(text);
     return decode_entities(text);
 }
 

@@ -18,7 +18,8 @@ namespace quav::core::interchange {
 // stands.
 enum class Markup : std::uint8_t { plain, html };
 
-// Line breaks of HTML become line feeds, tags are dropped and entities decoded (once). Tags are
+// Line breaks of HTML become line feeds, as do the edges of block elements (a <div>, <p>, <li>
+// or <tr>, opening or closing), tags are dropped and entities decoded (once). Tags are
 // cut only from HTML labels, and there only where "<" opens one (a letter, "/", "!" or "?"
 // follows), so "a < b" keeps its text. Not trimmed.
 [[nodiscard]] std::string clean_label(std::string_view label, Markup markup = Markup::html);

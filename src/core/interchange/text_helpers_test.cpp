@@ -27,6 +27,17 @@ TEST(CleanLabel, TurnsHtmlIntoTextAndLeavesPlainTextAlone) {
         {"a<b", Markup::plain, "a<b"},    // plain labels keep every character
         {"x\r\ny", Markup::plain, "x\ny"},
         {"<div>one</div><div>two</div>", Markup::html, "one\ntwo\n"},
+        // Block elements break lines as <br> does, opening or closing, in any case and with
+        // attributes; a table's cells are kept apart by a space.
+        {"A<div>B</div>", Markup::html, "A\nB\n"},
+        {"A<p>B</p>", Markup::html, "A\nB\n"},
+        {"MGMT<div style=\"x\">Elastic IP</div><DIV>a.b.c.d</DIV>", Markup::html, "MGMT\nElastic IP\na.b.c.d\n"},
+        {"A<ul><li>B</li><li>C</li></ul>", Markup::html, "A\nB\nC\n"},
+        {"A<h3>B</h3>C<hr>D", Markup::html, "A\nB\nC\nD"},
+        {"A<Br>B<br style=\"\"/>C<BR/>D", Markup::html, "A\nB\nC\nD"},
+        {"A<br><br>B", Markup::html, "A\n\nB"},
+        {"<table><tr><td>id</td><td>int</td></tr></table>", Markup::html, "id int\n"},
+        {"A<span>B</span><b>C</b>", Markup::html, "ABC"},
         {"&nbsp;&quot;&#39;&apos;&#xa;&#10;", Markup::plain, " \"''\n\n"},
     };
     for (const auto& c : cases) EXPECT_EQ(clean_label(c.label, c.markup), c.want) << c.label;

@@ -104,9 +104,11 @@ public:
                          .depth = item.depth + 1,
                          .from = std::string(item.element),
                          .relationship = std::nullopt,
-                         .reason = direction_ == Direction::downstream ? fmt::format("column {} feeds", item.column)
-                                                                       : fmt::format("feeds column {}", item.column),
-                         .columns = {}};
+                         .reason = direction_ == Direction::downstream
+                                       ? fmt::format("is fed by column {} of", item.column)
+                                       : fmt::format("feeds column {} of", item.column),
+                         .columns = {},
+                         .from_column = std::string(item.column)};
         }
         hit->second.columns.emplace_back(column);
         queue_.push_back({element, column, item.depth + 1});

@@ -13,6 +13,8 @@ const json::RecordDesc& json_record(const TraceHit*) {
                         json::field<&TraceHit::relationship>("relationship", json::Need::optional),
                         json::field<&TraceHit::reason>("reason", json::Need::required),
                         json::field<&TraceHit::columns>("columns", json::Need::defaulted, json::Omit::when_empty),
+                        json::field<&TraceHit::from_column>("from_column", json::Need::defaulted,
+                                                            json::Omit::when_empty),
                     });
     return desc;
 }

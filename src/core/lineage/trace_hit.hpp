@@ -19,11 +19,14 @@ struct TraceHit {
     std::optional<std::string> relationship;
     std::string reason;
     std::vector<std::string> columns; // empty in table-level traces
+    // In a column trace, the column of `from` this step was reached through, so that a step reads
+    // source first ("customer.email feeds customer_orders.email"); empty otherwise.
+    std::string from_column;
     friend bool operator==(const TraceHit&, const TraceHit&) = default;
 };
 
-// Keys element, depth, from, relationship (null when none), reason, columns (left out when
-// empty).
+// Keys element, depth, from, relationship (null when none), reason, columns and from_column
+// (each left out when empty).
 const base::json::RecordDesc& json_record(const TraceHit*);
 
 } // namespace quav::core::lineage

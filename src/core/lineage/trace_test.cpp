@@ -200,16 +200,16 @@ TEST(TraceLineage, ColumnLevelEdgeCases) {
          "c",
          50,
          {},
-         {"E@1<T column c feeds [d]"},
-         {"E@1<T column c feeds [d]"},
+         {"E@1<T is fed by column c of [d]"},
+         {"E@1<T is fed by column c of [d]"},
          {{"Table", 1}}},
         {"one mapping list feeding two columns gives one hit",
          model_of({el("T", "table"), el("E", "table", R"(,"properties":{"lineage.columns.T":"c>x,c>y"})")}),
          "c",
          50,
          {},
-         {"E@1<T column c feeds [x,y]"},
-         {"E@1<T column c feeds [x,y]"},
+         {"E@1<T is fed by column c of [x,y]"},
+         {"E@1<T is fed by column c of [x,y]"},
          {{"Table", 1}}},
         {"columns compare exactly, case included",
          model_of({el("T", "table"), el("E", "table", R"(,"properties":{"lineage.columns.T":"C>x"})")}),
@@ -224,16 +224,16 @@ TEST(TraceLineage, ColumnLevelEdgeCases) {
                    el("B", "table", R"(,"properties":{"lineage.columns.T":"c>y"})")}),
          "c",
          50,
-         {"B@1<T feeds column c [y]"},
-         {"B@1<T column c feeds [y]"},
-         {"B@1<T column c feeds [y]"},
+         {"B@1<T feeds column c of [y]"},
+         {"B@1<T is fed by column c of [y]"},
+         {"B@1<T is fed by column c of [y]"},
          {{"Table", 1}}},
         {"an upstream id that names no element is left out",
          model_of({el("T", "table", R"(,"properties":{"lineage.columns.gone":"a>c","lineage.columns.U":"b>c"})"),
                    el("U", "table")}),
          "c",
          50,
-         {"U@1<T feeds column c [b]"},
+         {"U@1<T feeds column c of [b]"},
          {},
          {},
          {}},
@@ -244,8 +244,8 @@ TEST(TraceLineage, ColumnLevelEdgeCases) {
          "c",
          1,
          {},
-         {"E@1<T column c feeds [d]"},
-         {"E@1<T column c feeds [d]", "R@2<E uses the table (no column lineage recorded)"},
+         {"E@1<T is fed by column c of [d]"},
+         {"E@1<T is fed by column c of [d]", "R@2<E uses the table (no column lineage recorded)"},
          {{"Report", 1}, {"Table", 1}}},
         {"a data line to a table whose mappings skip the column reaches nothing; one without mappings is used",
          model_of({el("T", "table"), el("M", "table", R"(,"properties":{"lineage.columns.T":"other>o"})"),
@@ -301,8 +301,8 @@ TEST(TraceLineage, ReportIsWrittenWithItsKeysInOrder) {
     EXPECT_EQ(
         trace_report_json(trace_lineage(column, "T", {"c", 3})),
         R"({"root":"T","column":"c","upstream":[],)"
-        R"("downstream":[{"element":"E","depth":1,"from":"T","relationship":null,"reason":"column c feeds","columns":["d"]}],)"
-        R"("impact":[{"element":"E","depth":1,"from":"T","relationship":null,"reason":"column c feeds","columns":["d"]}],)"
+        R"("downstream":[{"element":"E","depth":1,"from":"T","relationship":null,"reason":"is fed by column c of","columns":["d"],"from_column":"c"}],)"
+        R"("impact":[{"element":"E","depth":1,"from":"T","relationship":null,"reason":"is fed by column c of","columns":["d"],"from_column":"c"}],)"
         R"("summary":{"Table":1},"critical":[]})");
 }
 

@@ -147,20 +147,22 @@ struct Triple {
     std::string_view source;
     std::string_view target;
     vocabulary::RelKind kind = vocabulary::RelKind::uses;
-    std::string_view pairs;
+    model::LineDistinction distinction;
     std::size_t hash = 0;
 
     Triple() = default;
-    Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind, std::string_view pairs)
-        : source(source), target(target), kind(kind), pairs(pairs) {
+    Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind,
+           model::LineDistinction distinction)
+        : source(source), target(target), kind(kind), distinction(distinction) {
         const std::hash<std::string_view> text_hash;
         hash = (text_hash(source) * 31 + text_hash(target)) * 31 + static_cast<std::size_t>(kind);
-        if (!pairs.empty()) hash = hash * 31 + text_hash(pairs);
+        if (!distinction.pairs.empty()) hash = hash * 31 + text_hash(distinction.pairs);
+        if (!distinction.message.empty()) hash = hash * 31 + text_hash(distinction.message);
     }
 
     friend bool operator==(const Triple& a, const Triple& b) {
         return a.hash == b.hash && a.kind == b.kind && a.source == b.source && a.target == b.target &&
-               a.pairs == b.pairs;
+               a.distinction == b.distinction;
     }
 };
 

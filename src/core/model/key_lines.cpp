@@ -13,17 +13,15 @@ std::string_view pairs_in(const Map& properties) {
 }
 
 template <class Map>
-std::string_view distinction_in(const Map& properties) {
-    std::string_view pairs = pairs_in(properties);
-    if (!pairs.empty()) return pairs;
+LineDistinction distinction_in(const Map& properties) {
     const auto found = properties.find(kMessage);
-    return found == properties.end() ? std::string_view() : std::string_view(found->second);
+    return {pairs_in(properties), found == properties.end() ? std::string_view() : std::string_view(found->second)};
 }
 
 } // namespace
 
-std::string_view line_distinction_of(const base::json::TextMap& properties) { return distinction_in(properties); }
-std::string_view line_distinction_of(const BoxedTextMap& properties) { return distinction_in(properties); }
+LineDistinction line_distinction_of(const base::json::TextMap& properties) { return distinction_in(properties); }
+LineDistinction line_distinction_of(const BoxedTextMap& properties) { return distinction_in(properties); }
 
 std::string_view column_pairs_of(const base::json::TextMap& properties) { return pairs_in(properties); }
 std::string_view column_pairs_of(const BoxedTextMap& properties) { return pairs_in(properties); }

@@ -19,9 +19,19 @@ namespace quav::core::model {
 [[nodiscard]] std::string_view column_pairs_of(const base::json::TextMap& properties);
 [[nodiscard]] std::string_view column_pairs_of(const BoxedTextMap& properties);
 
-// What keeps a line apart from others of the same ends and kind: its column pairs, else the
-// message it carries; empty for a line that folds with the rest.
-[[nodiscard]] std::string_view line_distinction_of(const base::json::TextMap& properties);
-[[nodiscard]] std::string_view line_distinction_of(const BoxedTextMap& properties);
+// What keeps a line apart from others of the same ends and kind: its column pairs and the
+// message it carries, both empty for a line that folds with the rest. Two keys of one column
+// pair that an entity diagram names apart ("places", "ships to") stay two lines. The texts
+// view into the properties.
+struct LineDistinction {
+    std::string_view pairs;
+    std::string_view message;
+
+    [[nodiscard]] bool empty() const { return pairs.empty() && message.empty(); }
+    friend auto operator<=>(const LineDistinction&, const LineDistinction&) = default;
+};
+
+[[nodiscard]] LineDistinction line_distinction_of(const base::json::TextMap& properties);
+[[nodiscard]] LineDistinction line_distinction_of(const BoxedTextMap& properties);
 
 } // namespace quav::core::model

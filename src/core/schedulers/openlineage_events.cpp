@@ -58,7 +58,7 @@ void add_pair(std::string& pairs, const std::string& pair) {
 }
 
 // Each line trimmed and parsed alone; each event handed over as soon as its line is read.
-void each_event_line(std::string_view text, const std::function<void(Value)>& visit) {
+void each_event_line(std::string_view text, const std::function<void(Value)>& visit, std::size_t* passed_over) {
     while (!text.empty()) {
         const std::size_t end = text.find('\n');
         const std::string_view line = base::trim_white_space(text.substr(0, end));
@@ -66,6 +66,7 @@ void each_event_line(std::string_view text, const std::function<void(Value)>& vi
         if (line.empty()) continue;
         auto value = base::json::parse(line);
         if (value && is_openlineage_event(*value)) visit(std::move(*value));
+        else if (passed_over != nullptr) ++*passed_over;
     }
 }
 
@@ -107,11 +108,14 @@ void write_run_health(model::BoxedTextMap& properties, std::vector<OlRun> runs) 
 
 bool is_openlineage_event(const Value& value) { return member_or_null(value, "job").is_object(); }
 
-void for_each_openlineage_event(std::string_view text, const std::function<void(Value)>& visit) {
+void for_each_openlineage_event(std::string_view text, const std::function<void(Value)>& visit,
+                                std::size_t* passed_over) {
     if (auto whole = base::json::parse(text)) {
         const auto each = [&](Value& items) {
-            for (Value& item : items)
+            for (Value& item : items) {
                 if (is_openlineage_event(item)) visit(std::move(item));
+                else if (passed_over != nullptr) ++*passed_over;
+            }
         };
         if (whole->is_array()) return each(*whole);
         if (is_openlineage_event(*whole)) return visit(std::move(*whole));
@@ -119,7 +123,7 @@ void for_each_openlineage_event(std::string_view text, const std::function<void(
             if (const auto found = whole->find("events"); found != whole->end() && found->is_array())
                 return each(*found);
     }
-    each_event_line(text, visit);
+    each_event_line(text, visit, passed_over);
 }
 
 std::vector<Value> parse_openlineage_file(std::string_view text) {

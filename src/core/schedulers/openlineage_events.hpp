@@ -30,7 +30,10 @@ namespace quav::core::schedulers {
 // Hands each event of one file's text to `visit`, in order: the whole text as one array, one
 // event or an object with an "events" array, else line by line. Only values whose "job" is an
 // object are events, whatever the shape, so every shape counts the same events. Never fails.
-void for_each_openlineage_event(std::string_view text, const std::function<void(base::json::Value)>& visit);
+// `passed_over`, when given, counts the items and lines that are no such event (a dataset event,
+// a line that is not JSON).
+void for_each_openlineage_event(std::string_view text, const std::function<void(base::json::Value)>& visit,
+                                std::size_t* passed_over = nullptr);
 
 // The events of one file's text, in order (`for_each_openlineage_event` collected).
 [[nodiscard]] std::vector<base::json::Value> parse_openlineage_file(std::string_view text);

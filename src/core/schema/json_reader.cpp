@@ -3,8 +3,11 @@
 #include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/schema/fixed_regex.hpp"
+#include "core/schema/schema_composition.hpp"
 #include "core/schema/schema_text.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace quav::core::schema {
@@ -119,20 +122,17 @@ std::string ref_target(const Value& property) {
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
-void read_definition_table(std::string_view name, const Value& schema, SchemaImport& result) {
-    const Value* properties = member(schema, "properties");
-    if (properties == nullptr || !properties->is_object()) return;
-    std::set<std::string, std::less<>> required;
-    if (const Value* list = member(schema, "required"); list != nullptr && list->is_array()) {
-        for (const auto& item : *list) {
-            if (item.is_string()) required.insert(item.get<std::string>());
-        }
-    }
+void read_definition_table(std::string_view name, const Value& schema, const Value& definitions,
+                           CompositionNotes& notes, SchemaImport& result) {
+    const auto composed = composed_properties(name, schema, definitions, notes);
+    if (composed.properties.empty()) return;
+    const auto& required = composed.required;
     SchemaTable table;
     std::tie(table.schema, table.name) = split_qualified_name(name);
     table.description = text_member(schema, "description").value_or("");
     const std::string key = table_key(table);
-    for (const auto& [property_name, property] : properties->items()) {
+    for (const auto& [property_name, held] : composed.properties) {
+        const Value& property = *held;
         const std::string target = ref_target(property);
         std::string type_text;
         const Value* type = member(property, "type");
@@ -272,14 +272,21 @@ SchemaImport read_json_schema(const Value& root) {
     if (definitions == nullptr) {
         if (const Value* components = member(root, "components")) definitions = member(*components, "schemas");
     }
-    if (definitions != nullptr && definitions->is_object()) {
-        for (const auto& [name, schema] : definitions->items()) read_definition_table(name, schema, result);
-    }
-    if (member(root, "properties") != nullptr) {
+    static const Value no_definitions = Value::object();
+    const Value& named = definitions != nullptr && definitions->is_object() ? *definitions : no_definitions;
+    CompositionNotes composition;
+    for (const auto& [name, schema] : named.items()) read_definition_table(name, schema, named, composition, result);
+    if (member(root, "properties") != nullptr || member(root, "allOf") != nullptr) {
         const Value* type = member(root, "type");
         if (type == nullptr || (type->is_string() && type->get<std::string>() == "object")) {
-            read_definition_table(text_member(root, "title").value_or("root"), root, result);
+            read_definition_table(text_member(root, "title").value_or("root"), root, named, composition, result);
         }
+    }
+    if (definitions != nullptr || member(root, "properties") != nullptr) {
+        std::set<std::string, std::less<>> external;
+        const std::size_t external_count = external_refs(root, external, 5);
+        composition.external = std::move(external);
+        std::ranges::move(composition_notes(composition, external_count), std::back_inserter(result.notes));
     }
     const Value* list = member(root, "tables");
     if (list == nullptr) list = &root;

@@ -1,6 +1,7 @@
 #include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/code_text.hpp"
+#include "core/merge/parallel_lines.hpp"
 #include "core/model/element.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/schema/fixed_regex.hpp"
@@ -10,6 +11,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -21,10 +25,12 @@ using base::replace_all;
 using vocabulary::ElementKind;
 
 // A node id stops before a link: "A-->B" is the node A, a link and the node B, while "my-node"
-// keeps its hyphen. "M@{ shape: cyl, label: ... }" gives a node its shape and label by name.
+// keeps its hyphen. "M@{ shape: cyl, label: ... }" gives a node its shape and label by name; the
+// other openers are mermaid's drawn shapes, the trapezoids and parallelograms ("[/", "[\\")
+// ending in either slant.
 struct FlowPatterns {
     base::Regex node = compile_fixed(
-        R"(^([A-Za-z0-9_]+(?:-(?![-.>=])[A-Za-z0-9_]*)*)\s*(@\{|\[\(|\(\(|\[\[|\[/|\(\[|\{\{|\[|\(|\{|>)?)");
+        R"(^([A-Za-z0-9_]+(?:-(?![-.>=])[A-Za-z0-9_]*)*)\s*(@\{|\(\(\(|\(-|\[\(|\(\(|\[\[|\[/|\[\\|\(\[|\{\{|\[|\(|\{|>)?)");
     // A link may carry an id ("A e1@--> B"); "~~~" links invisibly, to place nodes only.
     base::Regex edge = compile_fixed(
         R"(^\s*(?:([A-Za-z0-9_]+)@)?(?:(--|==|-\.)\s*([^-=.>|][^>|]*?)\s*)?(<-->|<==>|<-\.+->|-{2,}>|={2,}>|-\.+->|-{3,}|={3,}|-\.+-|--o|--x|->|~{3,})\s*(?:\|([^|]*)\|)?\s*)");
@@ -47,7 +53,7 @@ const FlowPatterns& patterns() {
     return compiled;
 }
 
-enum class Shape { none, cylinder, circle };
+enum class Shape { none, cylinder, circle, person };
 
 struct Node {
     std::string label;
@@ -82,19 +88,86 @@ struct Flowchart {
     std::vector<std::string> stack;
     std::unordered_map<std::string, std::string> parents;
     std::vector<Edge> edges;
+    // Nodes whose shape never closes on its line, by id, in the order met.
+    std::vector<std::string> unclosed;
 };
 
-std::string_view closer_of(std::string_view opener) {
-    if (opener == "[(") return ")]";
-    if (opener == "((") return "))";
-    if (opener == "[[") return "]]";
-    if (opener == "[/") return "/]";
-    if (opener == "([") return "])";
-    if (opener == "{{") return "}}";
-    if (opener == "[") return "]";
-    if (opener == "(") return ")";
-    if (opener == "{" || opener == "@{") return "}";
-    return "]";
+// What ends each opener's text; the slanted shapes end in either slant.
+struct Opener {
+    std::string_view opener;
+    std::array<std::string_view, 2> closers;
+    Shape shape = Shape::none;
+};
+
+constexpr std::array kOpeners{
+    Opener{"[(", {")]", ""}, Shape::cylinder}, Opener{"(((", {")))", ""}, Shape::circle},
+    Opener{"((", {"))", ""}, Shape::circle},   Opener{"(-", {"-)", ""}},
+    Opener{"[[", {"]]", ""}},                  Opener{"[/", {"/]", "\\]"}},
+    Opener{"[\\", {"\\]", "/]"}},            Opener{"([", {"])", ""}},
+    Opener{"{{", {"}}", ""}},                  Opener{"[", {"]", ""}},
+    Opener{"(", {")", ""}},                    Opener{"{", {"}", ""}},
+    Opener{">", {"]", ""}},                    Opener{"@{", {"}", ""}},
+};
+
+const Opener& opener_of(std::string_view text) {
+    for (const auto& row : kOpeners)
+        if (row.opener == text) return row;
+    return kOpeners.back();
+}
+
+bool is_bracket(char c) { return c == '[' || c == ']' || c == '(' || c == ')' || c == '{' || c == '}'; }
+
+// Where a node's text ends and where its shape's closer does. Mermaid's text holds no bracket
+// outside double quotes, so the first bracket ends it, and the slant or hyphen before that
+// bracket belongs to the closer when the closer says so. An opener that meets another shape's
+// closer ("[/Trapezoid\\]" read as a parallelogram) still ends at its own first bracket, never
+// at a later node's.
+struct ShapeEnd {
+    std::size_t text_end = 0;
+    std::size_t end = 0;
+};
+
+std::optional<ShapeEnd> shape_end(std::string_view rest, std::size_t from, const Opener& opener) {
+    const bool properties = opener.opener == "@{";
+    std::size_t at = from;
+    char quote = 0;
+    for (; at < rest.size(); ++at) {
+        const char c = rest[at];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || (properties && c == '\'')) {
+            quote = c;
+        } else if (properties ? c == '}' : is_bracket(c)) {
+            break;
+        }
+    }
+    if (at >= rest.size()) return std::nullopt;
+    for (std::string_view closer : opener.closers) {
+        if (closer.empty()) continue;
+        const std::size_t lead = is_bracket(closer.front()) ? 0 : 1;
+        if (at - from < lead) continue;
+        if (rest.substr(at - lead).starts_with(closer)) return ShapeEnd{at - lead, at - lead + closer.size()};
+    }
+    std::size_t end = at;
+    while (end < rest.size() && (rest[end] == ')' || rest[end] == ']' || rest[end] == '}')) ++end;
+    std::size_t text_end = at;
+    while (text_end > from && (rest[text_end - 1] == '/' || rest[text_end - 1] == '\\')) --text_end;
+    return ShapeEnd{text_end, end};
+}
+
+// A markdown string's text as drawn: "**Bold** service" is drawn "Bold service". Emphasis
+// marks go; an underscore inside a word ("order_id") stays.
+std::string markdown_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '*') continue;
+        if (c == '_' && !(at > 0 && at + 1 < text.size() && word(text[at - 1]) && word(text[at + 1]))) continue;
+        out.push_back(c);
+    }
+    return out;
 }
 
 std::string node_label(std::string_view inner) {
@@ -102,9 +175,26 @@ std::string node_label(std::string_view inner) {
     while (!label.empty() && label.front() == '"') label.remove_prefix(1);
     while (!label.empty() && label.back() == '"') label.remove_suffix(1);
     std::string text(label);
+    if (label.size() >= 2 && label.front() == '`' && label.back() == '`') {
+        text = markdown_text(trim(label.substr(1, label.size() - 2)));
+        replace_all(text, "\n", " ");
+    }
     replace_all(text, "<br>", " ");
     replace_all(text, "<br/>", " ");
     return text;
+}
+
+// Mermaid's named shapes that decide a kind: the cylinders store, the circles may be people.
+Shape named_shape(std::string_view name) {
+    static constexpr std::array<std::string_view, 10> cylinders{
+        "cyl", "cylinder", "db", "database", "h-cyl", "das", "horizontal-cylinder", "lin-cyl", "disk", "lined-cylinder"};
+    static constexpr std::array<std::string_view, 12> circles{
+        "circle",  "circ",          "dbl-circ", "double-circle", "sm-circ",    "small-circle",
+        "fr-circ", "framed-circle", "f-circ",   "filled-circle", "cross-circ", "crossed-circle"};
+    if (std::ranges::find(cylinders, name) != cylinders.end()) return Shape::cylinder;
+    if (std::ranges::find(circles, name) != circles.end()) return Shape::circle;
+    if (name == "person") return Shape::person;
+    return Shape::none;
 }
 
 // A node's "@{ shape: cyl, label: "Orders" }": its label (the id without one) and shape.
@@ -118,9 +208,7 @@ Node node_of_metadata(std::string_view id, std::string_view inner) {
             node.label = node_label(value);
         } else if (key == "shape") {
             const std::string shape = base::to_lower(value);
-            if (shape == "cyl" || shape == "cylinder" || shape == "db" || shape == "database")
-                node.shape = Shape::cylinder;
-            else if (shape == "circle" || shape == "circ") node.shape = Shape::circle;
+            node.shape = named_shape(shape);
         }
     });
     return node;
@@ -132,18 +220,19 @@ std::optional<std::string> read_node(Flowchart& chart, std::string_view& rest) {
     if (!match) return std::nullopt;
     std::string id(*match->group(1));
     std::size_t position = match->groups[0]->size();
-    if (auto opener = match->group(2)) {
-        const std::string_view closer = closer_of(*opener);
-        const auto found = rest.find(closer, position);
-        if (found != std::string_view::npos) {
-            const std::string_view inner = rest.substr(position, found - position);
-            if (*opener == "@{" && chart.edge_ids.contains(id)) {
-                rest.remove_prefix(found + closer.size());
+    if (auto written = match->group(2)) {
+        const Opener& opener = opener_of(*written);
+        if (const auto found = shape_end(rest, position, opener)) {
+            const std::string_view inner = rest.substr(position, found->text_end - position);
+            if (opener.opener == "@{" && chart.edge_ids.contains(id)) {
+                rest.remove_prefix(found->end);
                 return std::nullopt;
             }
-            Shape shape = *opener == "[(" ? Shape::cylinder : *opener == "((" ? Shape::circle : Shape::none;
-            chart.nodes[id] = *opener == "@{" ? node_of_metadata(id, inner) : Node{node_label(inner), shape};
-            position = found + closer.size();
+            chart.nodes[id] =
+                opener.opener == "@{" ? node_of_metadata(id, inner) : Node{node_label(inner), opener.shape};
+            position = found->end;
+        } else if (std::ranges::find(chart.unclosed, id) == chart.unclosed.end()) {
+            chart.unclosed.push_back(id);
         }
     }
     if (auto shorthand = patterns().class_shorthand.first_match(rest.substr(position)))
@@ -220,9 +309,23 @@ bool skipped_line(std::string_view line) {
     return false;
 }
 
+// Mermaid refuses a chart whose subgraph or shape never closes; the import reads on and says
+// what it read that way.
+void note_what_never_closes(const Flowchart& chart, std::vector<std::string>& notes) {
+    for (const auto& id : chart.stack)
+        notes.push_back(fmt::format("Subgraph “{}” never ends (no “end” closes it): every node after it was read "
+                                    "as its member.",
+                                    id));
+    for (const auto& id : chart.unclosed)
+        notes.push_back(fmt::format("Node “{}”: its shape never closes on its line; the node was named by its id "
+                                    "and the rest of the line was not read.",
+                                    id));
+}
+
 ElementKind node_kind(const Node& node) {
     const std::string lower = base::to_lower(node.label);
     if (node.shape == Shape::cylinder) return ElementKind::database;
+    if (node.shape == Shape::person) return ElementKind::person;
     if (node.shape == Shape::circle &&
         (lower.find("user") != std::string::npos || lower.find("customer") != std::string::npos)) {
         return ElementKind::person;
@@ -252,6 +355,7 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
         read_chain(chart, line);
     }
     if (chart.nodes.empty()) return std::unexpected(model::CoreError::invalid("no Mermaid nodes found"));
+    if (notes != nullptr) note_what_never_closes(chart, *notes);
     // Asked for every node and line end: a scan of the subgraphs each time made a chart of n
     // nested subgraphs with a node in each cost n squared.
     std::set<std::string_view, std::less<>> subgraph_ids;
@@ -295,6 +399,8 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
         if (edge.style == LineStyle::thick) relationship.properties[std::string(model::kStyleWidth)] = "3";
         result.relationships.push_back(std::move(relationship));
     }
+    std::vector<std::string> unread;
+    merge::keep_parallel_lines_apart(result, notes != nullptr ? *notes : unread);
     if (invisible > 0 && notes != nullptr)
         notes->push_back(
             fmt::format("Left out {} invisible link(s) (~~~): they only place nodes in the drawing.", invisible));

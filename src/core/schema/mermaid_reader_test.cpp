@@ -170,6 +170,70 @@ TEST(MermaidFlowchartReader, Links) {
     }
 }
 
+// Every shape mermaid draws ends at its own closer, the slanted ones at either slant; an opener
+// that meets another shape's closer still ends there, never at a later node's. What never
+// closes (a shape, a subgraph) is named in the notes.
+TEST(MermaidFlowchartReader, ShapesEndAtTheirOwnCloser) {
+    struct Case {
+        const char* lines;
+        const char* names;
+        List notes;
+    };
+    const Case cases[] = {
+        {"C[/Trapezoid\\] --> D[\\Trapezoid alt/]", "C=Trapezoid D=Trapezoid alt", {}},
+        {"A[/Parallelogram/] --> B[\\Parallelogram alt\\]", "A=Parallelogram B=Parallelogram alt", {}},
+        {"E(((Double circle))) --> F((Customer))", "E=Double circle F=Customer", {}},
+        {"F[\"`**Bold** service`\"] --> G[\"`order_id _lookup_`\"]", "F=Bold service G=order_id lookup", {}},
+        {"H>Flag] --> I{{Hexagon}} --> J([Stadium]) --> K[[Sub]] --> L[(Orders DB)] --> M{Q?}",
+         "H=Flag I=Hexagon J=Stadium K=Sub L=Orders DB M=Q?", {}},
+        {"N[\"a ] b\"] --> O(round)", "N=a ] b O=round", {}},
+        // A closer of another shape ends the node where its bracket is.
+        {"P[(odd]] --> Q", "P=odd Q=Q", {}},
+        {"R@{ shape: h-cyl, label: \"a}b\" } --> S@{ shape: person, label: 'Clerk' }", "R=a}b S=Clerk", {}},
+        {"T[never closes --> U", "T=T",
+         {"Node “T”: its shape never closes on its line; the node was named by its id and the rest of the line "
+          "was not read."}},
+        {"subgraph outer\n  subgraph inner\n    V --> W\n  end",
+         "V=V W=W",
+         {"Subgraph “outer” never ends (no “end” closes it): every node after it was read as its member."}},
+    };
+    for (const auto& c : cases) {
+        List notes;
+        auto result = read_mermaid_flowchart(std::string("flowchart LR\n") + c.lines, "x", &notes);
+        ASSERT_TRUE(result) << c.lines;
+        std::string names;
+        for (const auto& element : result->elements) {
+            if (element.kind == vocabulary::ElementKind::group) continue;
+            if (!names.empty()) names += ' ';
+            names += std::string(element.id).substr(8) + "=" + std::string(element.name);
+        }
+        EXPECT_EQ(names, c.names) << c.lines;
+        EXPECT_EQ(notes, c.notes) << c.lines;
+    }
+    // The shapes that decide a kind: cylinders store, a person shape and a customer's circle are people.
+    auto kinds = read_mermaid_flowchart("flowchart LR\nA@{ shape: lin-cyl } --> B@{ shape: person }\n"
+                                        "C(((Customer)))\nD[(Ledger)]",
+                                        "x");
+    ASSERT_TRUE(kinds);
+    std::string read;
+    for (const auto& element : kinds->elements) read += std::string(kind_name(element.kind)) + " ";
+    EXPECT_EQ(read, "database person person database ");
+}
+
+// Parallel links of different labels stay apart (each carries its label as its message); links
+// that repeat one another's ends and label are one relationship of the model, as the note says.
+TEST(MermaidFlowchartReader, ParallelLinksStayApart) {
+    List notes;
+    auto result = read_mermaid_flowchart("flowchart LR\nA[Orders] -->|REST| B[Billing]\nA -->|Kafka| B\nB --> C\nB --> C\n",
+                                         "x", &notes);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(describe_relationships(*result), "mermaid:A>mermaid:B uses 'REST' message=REST\n"
+                                               "mermaid:A>mermaid:B uses 'Kafka' message=Kafka\n"
+                                               "mermaid:B>mermaid:C uses ''\nmermaid:B>mermaid:C uses ''\n");
+    EXPECT_EQ(notes, List({"2 lines Billing → C “” are one relationship: lines of the same label between the same "
+                           "pair are one line of the model."}));
+}
+
 // Only the header and the statements that draw nothing are passed over, never a node whose id
 // starts with one of their words.
 TEST(MermaidFlowchartReader, HeaderAndKeywordLines) {

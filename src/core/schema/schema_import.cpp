@@ -5,6 +5,7 @@
 #include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/merge/parallel_lines.hpp"
 #include "core/schema/csv_reader.hpp"
 #include "core/schema/dbml_reader.hpp"
 #include "core/schema/fixed_regex.hpp"
@@ -16,6 +17,7 @@
 #include "core/schema/yaml_value.hpp"
 
 #include <array>
+#include <unordered_map>
 
 namespace quav::core::schema {
 namespace {
@@ -188,7 +190,13 @@ model::CoreResult<merge::ImportResult> import_schema_text(std::string_view sourc
         aside->loose = std::move(schema.loose);
         std::ranges::move(schema.notes, std::back_inserter(aside->notes));
     }
-    return build_schema_import(schema, name);
+    auto import = build_schema_import(schema, name);
+    // An entity diagram names each relationship it draws; two between one pair are two.
+    if (format == Format::mermaid) {
+        std::vector<std::string> unread;
+        merge::keep_parallel_lines_apart(import, aside != nullptr ? aside->notes : unread);
+    }
+    return import;
 }
 
 model::CoreResult<SchemaTextImport> import_schema_text_with_notes(std::string_view source, Format format,

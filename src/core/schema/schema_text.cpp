@@ -159,6 +159,7 @@ SqlScript strip_sql_comments_mapped(std::string_view text) {
             const char close = c == '[' ? ']' : c;
             const auto end = text.find(close, i + 1);
             const std::size_t stop = end == std::string_view::npos ? text.size() : end + 1;
+            if (end == std::string_view::npos && !script.unclosed) script.unclosed.emplace(std::string(1, c), i);
             out.append(text.substr(i, stop - i));
             i = stop;
             continue;
@@ -166,6 +167,7 @@ SqlScript strip_sql_comments_mapped(std::string_view text) {
         if (const std::size_t tag = dollar_tag_length(text, i); tag > 0) {
             const auto end = text.find(text.substr(i, tag), i + tag);
             const std::size_t stop = end == std::string_view::npos ? text.size() : end + tag;
+            if (end == std::string_view::npos && !script.unclosed) script.unclosed.emplace(text.substr(i, tag), i);
             out.append(text.substr(i, stop - i));
             i = stop;
             continue;
@@ -174,6 +176,7 @@ SqlScript strip_sql_comments_mapped(std::string_view text) {
             const auto end = text.find("*/", i + 2);
             if (end == std::string_view::npos) {
                 // Unclosed: the shortest-match rule of the comment finds no comment here.
+                if (!script.unclosed) script.unclosed.emplace("/*", i);
                 out += c;
                 ++i;
                 continue;

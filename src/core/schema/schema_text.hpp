@@ -54,6 +54,10 @@ struct SqlScript {
     std::string text;
     // (offset in `text`, offset in the source) just after each comment taken out.
     std::vector<std::pair<std::size_t, std::size_t>> source_offsets;
+    // The first mark that never closes ("/*", a quote, "[", a dollar tag) and its offset in the
+    // source: a quoted run without its end takes the rest of the text, and a comment without its
+    // end is read as text.
+    std::optional<std::pair<std::string, std::size_t>> unclosed;
 
     [[nodiscard]] std::size_t source_offset(std::size_t offset) const;
 };

@@ -6,6 +6,8 @@
 #include "core/schema/fixed_regex.hpp"
 #include "core/schema/schema_text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace quav::core::schema {
@@ -686,6 +688,16 @@ SchemaImport read_sql_ddl(std::string_view text) {
     p.create_table.for_each_match(
         script, [&](const base::RegexMatch& match) { read_create_table(script, match, blocks, result); });
     if (auto note = blocks.unclosed.note()) result.notes.push_back(std::move(*note));
+    if (const auto& mark = stripped.unclosed) {
+        const std::size_t line = blocks.source_lines.line_of(mark->second);
+        result.notes.push_back(
+            mark->first == "/*"
+                ? fmt::format("The comment “/*” at line {} never closes (no “*/” follows): the text after it was "
+                              "read as SQL.",
+                              line)
+                : fmt::format("The quote “{}” at line {} never closes: the statement it stands in was not read.",
+                              mark->first, line));
+    }
     // Every table is read by now, and the ALTER statements only change columns: one index serves.
     const TableIndex index(result.tables);
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });

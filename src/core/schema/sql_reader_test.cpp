@@ -255,6 +255,39 @@ TEST(SqlReader, AlterTableWithoutCreateStillGivesReferences) {
     EXPECT_EQ(describe_refs(import), List({"a(b_id,)>b()"}));
 }
 
+// What never closes (a block comment, a quoted name, a quoted text, a bracketed name, a dollar
+// body, a table's own parenthesis) is named with its line; what the reader did with the rest
+// follows from it.
+TEST(SqlReader, WhatNeverClosesIsNamed) {
+    struct Case {
+        const char* what;
+        const char* script;
+        List tables;
+        List notes;
+    };
+    const Case cases[] = {
+        {"a comment", "CREATE TABLE a (id int);\n/* old\nCREATE TABLE b (id int);\n", {"a", "b"},
+         {"The comment “/*” at line 2 never closes (no “*/” follows): the text after it was read as SQL."}},
+        {"a double-quoted name", "CREATE TABLE a (id int);\nCREATE TABLE \"b (id int);\nCREATE TABLE c (id int);\n", {"a", "c"},
+         {"The quote “\"” at line 2 never closes: the statement it stands in was not read."}},
+        {"a quoted text", "CREATE TABLE a (id int DEFAULT 'x);\nCREATE TABLE c (id int);\n", {"c"},
+         {"The table a at line 1 never closes its block and was not read.",
+          "The quote “'” at line 1 never closes: the statement it stands in was not read."}},
+        {"a bracketed name", "CREATE TABLE a (id int);\n\nCREATE TABLE [b (id int);\n", {"a"},
+         {"The quote “[” at line 3 never closes: the statement it stands in was not read."}},
+        {"a dollar body", "CREATE TABLE a (id int);\nDO $$ BEGIN\nCREATE TABLE c (id int);\n", {"a"},
+         {"The quote “$$” at line 2 never closes: the statement it stands in was not read."}},
+        {"everything closes", "CREATE TABLE a (id int); /* c */ CREATE TABLE \"b\" (id int);\n", {"a", "b"}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto read = read_sql_ddl(c.script);
+        List tables;
+        for (const auto& table : read.tables) tables.push_back(table.name);
+        EXPECT_EQ(tables, c.tables) << c.what;
+        EXPECT_EQ(read.notes, c.notes) << c.what;
+    }
+}
+
 TEST(SqlReader, CrlfTextReadsTheSame) {
     const std::string text = R"(-- orders
 CREATE TABLE orders (

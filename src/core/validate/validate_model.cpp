@@ -76,7 +76,7 @@ struct LineKey {
     std::uint32_t source;
     std::uint32_t target;
     RelKind kind;
-    std::string_view pairs;
+    model::LineDistinction distinction;
     friend bool operator==(const LineKey&, const LineKey&) = default;
 };
 
@@ -84,7 +84,8 @@ struct LineKeyHash {
     std::uint64_t operator()(const LineKey& key) const {
         const std::uint64_t seed = mix((static_cast<std::uint64_t>(key.source) << 32 | key.target) ^
                                        mix(static_cast<std::uint64_t>(key.kind) + 1));
-        return key.pairs.empty() ? seed : mix(seed ^ TextHash{}(key.pairs));
+        if (key.distinction.empty()) return seed;
+        return mix(seed ^ TextHash{}(key.distinction.pairs) ^ mix(TextHash{}(key.distinction.message)));
     }
 };
 
@@ -232,9 +233,9 @@ struct Resolved {
     // Per relationship: its id, its kind and the elements its ends name.
     std::vector<std::string_view> line_id;
     std::vector<RelKind> line_kind;
-    // Per relationship: its column pairs (a view into the record, which the caller keeps alive),
-    // and whether it may point at its own element, as a foreign key may.
-    std::vector<std::string_view> line_pairs;
+    // Per relationship: its column pairs and message (views into the record, which the caller
+    // keeps alive), and whether it may point at its own element, as a foreign key may.
+    std::vector<model::LineDistinction> line_distinction;
     std::vector<bool> line_may_loop;
     std::vector<std::uint32_t> source;
     std::vector<std::uint32_t> target;
@@ -289,7 +290,7 @@ void gather(const Model& model, Resolved& resolved) {
     for (const auto& r : model.relationships) {
         line_id.push_back(append(r->id));
         resolved.line_kind.push_back(r->kind);
-        resolved.line_pairs.push_back(model::line_distinction_of(r->properties));
+        resolved.line_distinction.push_back(model::line_distinction_of(r->properties));
         resolved.line_may_loop.push_back(model::may_point_at_itself(r->kind, r->properties));
     }
     view_id.reserve(model.views.size());
@@ -501,7 +502,7 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
                        },
                        {.relationship = resolved.line_id[i]});
         }
-        if (!seen.try_emplace(LineKey{source, target, kind, resolved.line_pairs[i]}, 0).second) {
+        if (!seen.try_emplace(LineKey{source, target, kind, resolved.line_distinction[i]}, 0).second) {
             issues.add(Severity::warning, "duplicate-relationship",
                        [&] { return fmt::format(FMT_COMPILE("'{}' {} '{}' is modelled twice."), from, verb, to); },
                        {.relationship = resolved.line_id[i]});
@@ -772,7 +773,7 @@ bool refresh(Held& held, const Model& model) {
         if (model.relationships[i] == held.relationships[i]) continue;
         const Relationship& r = *model.relationships[i];
         resolved.line_kind[i] = r.kind;
-        resolved.line_pairs[i] = model::line_distinction_of(r.properties);
+        resolved.line_distinction[i] = model::line_distinction_of(r.properties);
         resolved.line_may_loop[i] = model::may_point_at_itself(r.kind, r.properties);
         resolved.source[i] = resolved.element(r.source);
         resolved.target[i] = resolved.element(r.target);

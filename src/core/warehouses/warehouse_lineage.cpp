@@ -193,35 +193,64 @@ std::map<WarehouseName, std::string> view_column_pairs(const WarehouseImport& im
             aliases.insert_or_assign(tokens[alias].text, name);
     }
     std::map<WarehouseName, std::string> pairs;
-    for (const auto& [from, to] : items) {
-        if (from >= to || tokens[from].kind != scan::SqlTokenKind::name) continue;
-        std::string_view output;
-        if (to - from == 1) output = last_part(tokens[from].text);
-        else if (to - from == 3 && is(from + 1, "as") && tokens[from + 2].kind == scan::SqlTokenKind::name)
-            output = tokens[from + 2].text;
-        else if (to - from == 2 && tokens[from + 1].kind == scan::SqlTokenKind::name)
-            output = tokens[from + 1].text;
-        else continue;
-        const std::string_view reference = tokens[from].text;
+    // The source table and column a name of the select list reads: "alias.column" by its alias,
+    // a bare name in the only table, else in the one FROM table that has such a column.
+    const auto read_column = [&](std::string_view reference)
+        -> std::optional<std::pair<WarehouseName, const model::Column*>> {
         const auto dot = reference.rfind('.');
-        std::string table_name;
+        std::vector<std::string> candidates;
         if (dot == std::string_view::npos) {
-            if (tables.size() != 1) continue;
-            table_name = tables.front();
+            candidates = tables;
         } else {
             const auto found = aliases.find(reference.substr(0, dot));
-            table_name = found != aliases.end() ? found->second : std::string(reference.substr(0, dot));
+            candidates.push_back(found != aliases.end() ? found->second : std::string(reference.substr(0, dot)));
         }
-        const auto source = resolve_warehouse_name(import, table_name, view);
-        if (!source || *source == view) continue;
-        const auto source_object = import.objects.find(*source);
-        if (source_object == import.objects.end()) continue;
-        const model::Column* source_column = own_column(source_object->second, last_part(reference));
-        const model::Column* view_column = own_column(object, output);
-        if (source_column == nullptr || view_column == nullptr) continue;
-        std::string& text = pairs[*source];
+        std::optional<std::pair<WarehouseName, const model::Column*>> read;
+        for (const auto& table_name : candidates) {
+            const auto source = resolve_warehouse_name(import, table_name, view);
+            if (!source || *source == view) continue;
+            const auto source_object = import.objects.find(*source);
+            if (source_object == import.objects.end()) continue;
+            const model::Column* column = own_column(source_object->second, last_part(reference));
+            if (column == nullptr) continue;
+            if (read) return std::nullopt; // a bare name two tables have: no telling which
+            read.emplace(*source, column);
+        }
+        return read;
+    };
+    const auto add_pair = [&](const WarehouseName& source, const model::Column& source_column,
+                              const model::Column& view_column) {
+        std::string& text = pairs[source];
+        const std::string pair = fmt::format("{}>{}", source_column.name.view(), view_column.name.view());
+        if (("," + text + ",").find("," + pair + ",") != std::string::npos) return;
         if (!text.empty()) text += ',';
-        text += fmt::format("{}>{}", source_column->name.view(), view_column->name.view());
+        text += pair;
+    };
+    for (const auto& [from, to] : items) {
+        if (from >= to) continue;
+        // The item's own name: "x AS name", "expression name", or a lone column's own.
+        std::string_view output;
+        std::size_t expression_end = to;
+        if (to - from >= 3 && is(to - 2, "as") && tokens[to - 1].kind == scan::SqlTokenKind::name) {
+            output = tokens[to - 1].text;
+            expression_end = to - 2;
+        } else if (to - from == 1 && tokens[from].kind == scan::SqlTokenKind::name) {
+            output = last_part(tokens[from].text);
+        } else if (to - from >= 2 && tokens[to - 1].kind == scan::SqlTokenKind::name && !clause_word(tokens[to - 1].text) &&
+                   (tokens[to - 2].kind == scan::SqlTokenKind::name || symbol(to - 2, ")"))) {
+            output = tokens[to - 1].text;
+            expression_end = to - 1;
+        } else {
+            continue;
+        }
+        const model::Column* view_column = own_column(object, output);
+        if (view_column == nullptr) continue;
+        // Every column the expression reads feeds the item: "sum(l.qty * p.price) AS revenue" is
+        // fed by qty and price. A name followed by "(" is a function, not a column.
+        for (std::size_t i = from; i < expression_end; ++i) {
+            if (tokens[i].kind != scan::SqlTokenKind::name || symbol(i + 1, "(")) continue;
+            if (const auto read = read_column(tokens[i].text)) add_pair(read->first, *read->second, *view_column);
+        }
     }
     return pairs;
 }

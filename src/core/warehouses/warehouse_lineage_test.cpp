@@ -139,6 +139,46 @@ TEST(BuildWarehouseLineage, ScopeAndViewsAreTheDatabasesRead) {
     }
 }
 
+// A view's column is fed by every column its select item reads: a lone column, an expression
+// under its name ("o.qty * p.price AS revenue", "sum(o.qty) total"), a bare name the one FROM
+// table that has it; a function's name is no column, and a name two tables have is not guessed.
+TEST(BuildWarehouseLineage, ViewColumnsAreFedByTheColumnsTheirExpressionsRead) {
+    struct Case {
+        const char* what;
+        const char* select; // the view's select list
+        std::string orders; // the pairs from orders, empty for none
+        std::string products;
+    };
+    const Case cases[] = {
+        {"a lone column and a renamed one", "o.id, p.price AS amount", "id>id", "price>amount"},
+        {"an expression under AS", "o.qty * p.price AS revenue", "qty>revenue", "price>revenue"},
+        {"an aggregate without AS", "sum(o.qty * p.price) revenue", "qty>revenue", "price>revenue"},
+        {"bare names found in their one table", "qty * price AS revenue", "qty>revenue", "price>revenue"},
+        {"a bare name both tables have", "id AS amount", "", ""},
+        {"a case over one column", "CASE WHEN o.qty > 10 THEN 'bulk' ELSE 'single' END AS amount", "qty>amount", ""},
+        {"constants only", "count(*) AS total, now() AS revenue", "", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string text =
+            "table_schema,table_name,table_type\ns,orders,BASE TABLE\ns,products,BASE TABLE\ns,v,VIEW\n\n"
+            "table_schema,table_name,column_name,data_type,ordinal_position\n"
+            "s,orders,id,int,1\ns,orders,qty,int,2\ns,orders,product_id,int,3\ns,products,id,int,1\n"
+            "s,products,price,numeric,2\ns,v,id,int,1\ns,v,amount,numeric,2\ns,v,revenue,numeric,3\ns,v,total,int,4\n\n"
+            "table_schema,table_name,view_definition\n"
+            "s,v,\"select " + std::string(c.select) + " from s.orders o join s.products p on o.product_id = p.id\"\n";
+        const auto result = build_warehouse_lineage(read(text), "postgres");
+        const std::string s = "sqlobj:pg01.prod/shop.s.";
+        const auto* view = element(result, s + "v");
+        ASSERT_NE(view, nullptr) << c.what;
+        const auto pairs = [&](const std::string& table) {
+            const auto found = view->properties.find("lineage.columns." + s + table);
+            return found == view->properties.end() ? std::string() : std::string(found->second);
+        };
+        EXPECT_EQ(pairs("orders"), c.orders) << c.what;
+        EXPECT_EQ(pairs("products"), c.products) << c.what;
+    }
+}
+
 TEST(BuildWarehouseLineage, DefinitionsDependenciesAndHistoryBecomeDataFlows) {
     auto import = read("table_schema,table_name,table_type\ns,orders,BASE TABLE\ns,customers,BASE TABLE\n"
                        "s,stage,BASE TABLE\n\n"

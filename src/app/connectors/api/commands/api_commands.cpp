@@ -48,14 +48,16 @@ const base::json::Value* graphql_schema(const base::json::Value& value) {
     return nullptr;
 }
 
-core::model::CoreResult<core::merge::ImportResult> read_description(const ApiOptions& options) {
+core::model::CoreResult<core::merge::ImportResult> read_description(const ApiOptions& options,
+                                                                   std::vector<std::string>& notes) {
     const bool spec_given = !base::trim_white_space(options.spec).empty();
     if (spec_given) {
         const std::string_view spec = TRY(base::utf8_text(options.spec, "the API description"));
         if (auto document = core::api::sniff_api_document(spec))
-            return core::api::import_openapi(*document, options.url, options);
+            return core::api::import_openapi(*document, options.url, options, &notes);
         const auto value = base::json::parse(spec);
-        if (!value) return std::unexpected(core::model::CoreError::invalid(std::string(kNotAnApi)));
+        if (!value)
+            return std::unexpected(core::model::CoreError::invalid(core::api::api_document_refusal(spec, kNotAnApi)));
         const auto* schema = graphql_schema(*value);
         if (schema == nullptr) return std::unexpected(core::model::CoreError::invalid(std::string(kNotAnApi)));
         return core::api::import_graphql(*schema, options.url, options);
@@ -65,7 +67,7 @@ core::model::CoreResult<core::merge::ImportResult> read_description(const ApiOpt
     // The address was typed for this import: the header may go there (over https or to 127.0.0.1).
     auto hit = TRY(probe::probe_api_paths(options.url, options.auth, probe::Credentials::send));
     if (hit.graphql) return core::api::import_graphql(hit.document, hit.location, options);
-    return core::api::import_openapi(hit.document, hit.location, options);
+    return core::api::import_openapi(hit.document, hit.location, options, &notes);
 }
 
 // Two descriptions with one title on one server (two pages titled "API") give one id: the one
@@ -109,10 +111,11 @@ CommandResult api_import(CommandCall& call) {
     auto options = std::make_shared<ApiOptions>(std::move(parsed.options));
     return run_import_command(call, [&states = call.states, options]() -> core::model::CoreResult<ImportRead> {
         check_owner(states, *options);
-        auto import = TRY(read_description(*options));
+        std::vector<std::string> notes;
+        auto import = TRY(read_description(*options, notes));
         keep_apart_from_model(states, import);
-        std::string summary = api_read_summary(import);
-        return ImportRead{std::move(import), {std::move(summary)}};
+        notes.insert(notes.begin(), api_read_summary(import));
+        return ImportRead{std::move(import), std::move(notes)};
     });
 }
 

@@ -64,8 +64,22 @@ TEST(ApiImport, ChoosesItsInputOrSaysWhatIsWrong) {
         std::string spec;
         std::string outcome;
     };
+    // Aliases that repeat one another ten times a level; a flow sequence deeper than any reader goes.
+    std::string aliases = "openapi: 3.0.0\nl0: &l0 [x, x, x, x, x, x, x, x, x, x]\n";
+    for (int level = 1; level <= 8; ++level) {
+        aliases += fmt::format("l{0}: &l{0} [*l{1}", level, level - 1);
+        for (int i = 1; i < 10; ++i) aliases += fmt::format(", *l{}", level - 1);
+        aliases += "]\n";
+    }
+    const std::string deep_yaml = "openapi: 3.0.0\npaths: " + std::string(200, '[') + std::string(200, ']') + "\n";
+    const std::string deep_json = R"({"openapi": "3.0.0", "paths": )" + std::string(5000, '[') + std::string(5000, ']') + "}";
+    const std::string refused = "not an OpenAPI / Swagger document or GraphQL introspection result";
     const std::vector<Case> cases{
         {"both blank", " ", " \n", "enter the service URL or load a spec file"},
+        {"aliases past the node budget", "", aliases,
+         refused + ": not valid YAML: the document expands past its node budget (aliases repeat too much)"},
+        {"YAML nested past the recursion limit", "", deep_yaml, refused + ": not valid YAML: recursion limit exceeded"},
+        {"JSON nested past the recursion limit", "", deep_json, refused + ": not valid JSON: recursion limit exceeded at line 1 column 157"},
         {"text that is no description", "", "hello: world", "not an OpenAPI / Swagger document or GraphQL introspection result"},
         {"YAML with a schema member", "", "__schema: {types: []}", "not an OpenAPI / Swagger document or GraphQL introspection result"},
         {"a schema that is no object", "", R"({"data": {"__schema": []}})", "not an OpenAPI / Swagger document or GraphQL introspection result"},

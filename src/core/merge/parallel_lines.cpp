@@ -1,0 +1,48 @@
+#include "core/merge/parallel_lines.hpp"
+
+#include "core/model/property_keys.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+
+namespace quav::core::merge {
+
+void keep_parallel_lines_apart(std::span<ImportRelationship> lines,
+                               const std::function<std::string_view(std::string_view)>& name_of,
+                               std::vector<std::string>& notes) {
+    using Pair = std::tuple<std::string_view, std::string_view, vocabulary::RelKind>;
+    std::map<Pair, std::vector<ImportRelationship*>> by_pair;
+    for (auto& line : lines) by_pair[Pair{line.source, line.target, line.kind}].push_back(&line);
+    for (auto& [pair, group] : by_pair) {
+        if (group.size() < 2) continue;
+        std::map<std::string_view, std::size_t> labels;
+        for (const auto* line : group) ++labels[line->label];
+        if (labels.size() > 1)
+            for (auto* line : group) line->properties.insert_or_assign(std::string(model::kMessage), line->label);
+        for (const auto& [label, count] : labels) {
+            if (count < 2) continue;
+            std::string note = fmt::format("{} lines {} → {} “{}” are one relationship: lines of the same label "
+                                           "between the same pair are one line of the model.",
+                                           count, name_of(std::get<0>(pair)), name_of(std::get<1>(pair)), label);
+            if (std::ranges::find(notes, note) == notes.end()) notes.push_back(std::move(note));
+        }
+    }
+}
+
+void keep_parallel_lines_apart(ImportResult& import, std::vector<std::string>& notes) {
+    std::unordered_map<std::string_view, std::string_view> names;
+    for (const auto& element : import.elements) names.emplace(element.id, element.name);
+    keep_parallel_lines_apart(
+        import.relationships,
+        [&](std::string_view id) {
+            auto found = names.find(id);
+            return found == names.end() ? id : found->second;
+        },
+        notes);
+}
+
+} // namespace quav::core::merge
