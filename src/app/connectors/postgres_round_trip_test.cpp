@@ -373,6 +373,118 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     EXPECT_EQ(copied(dump_ddl, "keeps_dump"), source) << dump_ddl;
 }
 
+// What a schema holds beside plain tables: a table and a column whose names need their case, a
+// table partitioned by range with two partitions and a foreign key to it (which PostgreSQL clones
+// onto each partition), a table inheriting another's columns and its serial sequence, an
+// EXCLUDE constraint, a partial unique index, plain and expression indexes (one on the
+// partitioned table, which each partition shares) and a default from an extension.
+constexpr std::string_view kShapes =
+    "create extension if not exists \"uuid-ossp\";\n"
+    "create schema shop;\n"
+    "create table shop.\"Orders\" (\"OrderId\" integer primary key, \"Placed\" date not null);\n"
+    "create table shop.order_note (note_id integer primary key,\n"
+    "  \"OrderId\" integer not null references shop.\"Orders\" (\"OrderId\") on delete cascade, body text);\n"
+    "comment on column shop.\"Orders\".\"Placed\" is 'Day the order came in';\n"
+    "create table shop.sale (sale_id integer not null, sale_date date not null, amount numeric(8,2),\n"
+    "  primary key (sale_id, sale_date)) partition by range (sale_date);\n"
+    "create table shop.sale_2025 partition of shop.sale for values from ('2025-01-01') to ('2026-01-01');\n"
+    "create table shop.sale_2026 partition of shop.sale for values from ('2026-01-01') to ('2027-01-01');\n"
+    "create table shop.sale_line (line_id integer primary key, sale_id integer not null,\n"
+    "  sale_date date not null, foreign key (sale_id, sale_date) references shop.sale (sale_id, sale_date));\n"
+    "create table shop.payment (payment_id serial primary key, amount numeric(5,2) not null);\n"
+    "create table shop.payment_2007 () inherits (shop.payment);\n"
+    "create table shop.booking (booking_id uuid primary key default uuid_generate_v4(), room integer not null,\n"
+    "  during tsrange not null, cancelled boolean not null default false, exclude using gist (during with &&));\n"
+    "create unique index booking_live on shop.booking (room, during) where not cancelled;\n"
+    "create index sale_line_dates on shop.sale_line (sale_date);\n"
+    "create index sale_amount on shop.sale (amount);\n"
+    "create index note_body on shop.order_note (lower(body));\n";
+
+// The catalogue of schema shop beside catalogue_of's lines: every index without its name (the
+// writer names keys its own way), every exclusion, each partition's bounds, each inheritance and
+// the extensions.
+const std::string kShapesCatalogue =
+    catalogue_of("'shop'").substr(0, catalogue_of("'shop'").size() - 2) +
+    "\nunion all select 'index ' || regexp_replace(pg_get_indexdef(i.indexrelid), 'INDEX \\S+ ON', 'INDEX ON')\n"
+    "  from pg_index i join pg_class c on c.oid = i.indrelid join pg_namespace n on n.oid = c.relnamespace\n"
+    "  where n.nspname = 'shop'\n"
+    "union all select 'exclusion ' || c.relname || ' ' || pg_get_constraintdef(con.oid) from pg_constraint con\n"
+    "  join pg_class c on c.oid = con.conrelid where con.contype = 'x'\n"
+    "union all select 'partition ' || c.relname || ' of ' || p.relname || ' ' || pg_get_expr(c.relpartbound, c.oid)\n"
+    "  || coalesce(' by ' || pg_get_partkeydef(p.oid), '') from pg_inherits h join pg_class c on c.oid = h.inhrelid\n"
+    "  join pg_class p on p.oid = h.inhparent where c.relispartition\n"
+    "union all select 'inherits ' || c.relname || ' from ' || p.relname from pg_inherits h\n"
+    "  join pg_class c on c.oid = h.inhrelid join pg_class p on p.oid = h.inhparent where not c.relispartition\n"
+    "  and c.relkind = 'r'\n"
+    "union all select 'extension ' || extname from pg_extension where extname <> 'plpgsql';\n";
+
+TEST_F(PostgresRoundTrip, QuotedNamesPartitionsInheritanceIndexesAndExtensionsComeBack) {
+    server_->fresh_database("shapes");
+    const auto made = server_->run_script(std::string(kShapes), "shapes");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = catalogue(*server_, "shapes", kShapesCatalogue);
+    ASSERT_TRUE(source.contains("partition sale_2026 of sale FOR VALUES FROM ('2026-01-01') TO ('2027-01-01') by "
+                                "RANGE (sale_date)"))
+        << ::testing::PrintToString(source);
+
+    auto read = import_postgres(connection_to("shapes"), [](const std::string&) {});
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
+    core::model::Model model;
+    model.name = "Shapes";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    const std::string t = "sqlobj:127.0.0.1/shapes.shop.";
+    // The ids meet whatever the case; the names keep it.
+    ASSERT_NE(core::model::find_element(model, t + "sale"), nullptr);
+    EXPECT_EQ(core::model::find_element(model, t + "sale")->name, "sale");
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements) {
+        if (element->kind == ElementKind::table && element->id.starts_with(t)) tables.push_back(element->id);
+    }
+    EXPECT_EQ(tables.size(), 9u);
+    const auto copied = [&](const std::string& ddl, std::string_view name) {
+        server_->fresh_database(name);
+        const auto ran = server_->run_script(ddl, name);
+        EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
+        return differences(source, catalogue(*server_, name, kShapesCatalogue));
+    };
+    const std::string ddl = derived_ddl(model, tables);
+    EXPECT_NE(ddl.find("CREATE TABLE shop.\"Orders\" (\n  \"OrderId\" integer NOT NULL"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("FOREIGN KEY (\"OrderId\") REFERENCES shop.\"Orders\" (\"OrderId\") ON DELETE CASCADE;"),
+              std::string::npos)
+        << ddl;
+    EXPECT_NE(ddl.find("COMMENT ON COLUMN shop.\"Orders\".\"Placed\" IS"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("CREATE TABLE shop.sale_2026 PARTITION OF shop.sale\nFOR VALUES FROM ('2026-01-01') TO "
+                       "('2027-01-01');"),
+              std::string::npos)
+        << ddl;
+    EXPECT_EQ(ddl.find("sale_2026 ("), std::string::npos) << "the partition's clone of a key written" << ddl;
+    EXPECT_NE(ddl.find("CREATE EXTENSION IF NOT EXISTS \"uuid-ossp\";"), std::string::npos) << ddl;
+    EXPECT_EQ(copied(ddl, "shapes_copy"), kEqual) << ddl;
+
+    // The tables the import's data-model view shows: the partitions come with their table.
+    const std::string shown_ddl =
+        *dm::generate_ddl(model, shown(model, "view-postgresql-127-0-0-1-shapes-model"), dm::SqlDialect::postgres);
+    EXPECT_EQ(copied(shown_ddl, "shapes_shown"), kEqual) << shown_ddl;
+
+    // MySQL has no partitions of this kind, no inheritance, no exclusion and no partial index:
+    // each is named, and the partitions' rows are their table's.
+    const std::string mysql = *dm::generate_ddl(model, tables, dm::SqlDialect::my_sql);
+    EXPECT_NE(mysql.find("-- Partitions left out, their rows written to their table: shop.sale_2025 (of shop.sale), "
+                         "shop.sale_2026 (of shop.sale).\n"),
+              std::string::npos)
+        << mysql;
+    for (const std::string_view named :
+         {"--   sale: PARTITION BY RANGE (sale_date)\n", "--   payment_2007: INHERITS (shop.payment)\n",
+          "--   booking: EXCLUDE USING gist (during WITH &&)\n",
+          "--   booking: CREATE UNIQUE INDEX booking_live ON shop.booking USING btree (room, during) WHERE (NOT "
+          "cancelled)\n",
+          "--   order_note: CREATE INDEX note_body ON shop.order_note USING btree (lower(body))\n",
+          "--   payment_2007.payment_id: DEFAULT nextval('shop.payment_payment_id_seq'::regclass), a sequence shared "
+          "with other tables, written as an identity of its own\n"})
+        EXPECT_NE(mysql.find(named), std::string::npos) << named << "\n" << mysql;
+    EXPECT_NE(mysql.find("CREATE INDEX sale_line_dates ON shop.sale_line (sale_date);"), std::string::npos) << mysql;
+}
+
 // AdventureWorks for PostgreSQL (lorint/AdventureWorks-for-Postgres, MIT), the schema that showed
 // what the round trip lost: mixed-case domains, keys in another order than their columns, 359
 // column comments, 88 CHECK constraints, UNIQUE, defaults and 91 views. Read from the folder
@@ -493,14 +605,16 @@ TEST_F(PostgresRoundTrip, ASqlServerScriptGivesPostgresqlDdlThatRuns) {
     EXPECT_EQ(ddl.find('[', ddl.find("CREATE SCHEMA")), std::string::npos) << ddl;
     EXPECT_NE(ddl.find("-- Types this script expects to exist already: dbo.\"Name\", dbo.\"Flag\".\n"), std::string::npos)
         << ddl;
-    EXPECT_NE(ddl.find("  SalesOrderID int NOT NULL GENERATED BY DEFAULT AS IDENTITY,\n"), std::string::npos) << ddl;
+    // SQL Server keeps the names' case and PostgreSQL would fold it: they are quoted.
+    EXPECT_NE(ddl.find("  \"SalesOrderID\" int NOT NULL GENERATED BY DEFAULT AS IDENTITY,\n"), std::string::npos)
+        << ddl;
     EXPECT_NE(ddl.find("--   SalesOrderHeader.SalesOrderNumber: generated as isnull("), std::string::npos) << ddl;
     EXPECT_NE(ddl.find("--   SalesOrderHeader: CHECK (([SubTotal]>=(0.00)))\n"), std::string::npos) << ddl;
     server_->fresh_database("tsql");
     const auto ran = server_->run_script(std::string(kTsqlTypes) + ddl, "tsql");
     EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
     EXPECT_EQ(server_->query("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
-                             "c.relkind = 'r' and n.nspname in ('person', 'sales')",
+                             "c.relkind = 'r' and n.nspname in ('Person', 'Sales')",
                              "tsql"),
               "2\n");
 }

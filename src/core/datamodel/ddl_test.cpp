@@ -103,13 +103,13 @@ TEST(GenerateDdl, ForeignKeysGetDistinctNamesAndSelfReferencesAreWritten) {
         {"id": "r4", "kind": "references", "source": "e", "target": "d", "properties": {"columns": "cost_dept_id>id"}}]})");
     const std::string script = ddl(m, SqlDialect::postgres);
     EXPECT_TRUE(holds(script, "-- Foreign keys\n"
-                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_employee FOREIGN KEY (manager_id) REFERENCES Employee (id);\n"
-                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_employee_2 FOREIGN KEY (mentor_id) REFERENCES Employee (id);\n"
-                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_dept FOREIGN KEY (dept_id) REFERENCES Dept (id);\n"
-                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_dept_2 FOREIGN KEY (cost_dept_id) REFERENCES Dept (id);\n"))
+                              "ALTER TABLE \"Employee\" ADD CONSTRAINT fk_employee_employee FOREIGN KEY (manager_id) REFERENCES \"Employee\" (id);\n"
+                              "ALTER TABLE \"Employee\" ADD CONSTRAINT fk_employee_employee_2 FOREIGN KEY (mentor_id) REFERENCES \"Employee\" (id);\n"
+                              "ALTER TABLE \"Employee\" ADD CONSTRAINT fk_employee_dept FOREIGN KEY (dept_id) REFERENCES \"Dept\" (id);\n"
+                              "ALTER TABLE \"Employee\" ADD CONSTRAINT fk_employee_dept_2 FOREIGN KEY (cost_dept_id) REFERENCES \"Dept\" (id);\n"))
         << script;
-    // Dept is written first: Employee references it; its self-references do not hold it back.
-    EXPECT_LT(script.find("CREATE TABLE Dept"), script.find("CREATE TABLE Employee"));
+    // Dept is written first (both quoted, as PostgreSQL would fold their case): Employee references it; its self-references do not hold it back.
+    EXPECT_LT(script.find("CREATE TABLE \"Dept\""), script.find("CREATE TABLE \"Employee\""));
     EXPECT_TRUE(script.ends_with(");\n")) << script;
 }
 
@@ -263,7 +263,7 @@ TEST(GenerateDdl, AKeyNamingAnAbsentColumnIsLeftAsAComment) {
     EXPECT_TRUE(holds(script, "-- Foreign keys\n"
                               "ALTER TABLE a ADD CONSTRAINT fk_a_b FOREIGN KEY (b_id) REFERENCES b (id);\n"
                               "-- a references b: no column a.gone, b.key, so the constraint is left out:\n"
-                              "-- ALTER TABLE a ADD CONSTRAINT fk_a_b_2 FOREIGN KEY (gone, B_ID) REFERENCES b (id, \"key\");\n"))
+                              "-- ALTER TABLE a ADD CONSTRAINT fk_a_b_2 FOREIGN KEY (gone, \"B_ID\") REFERENCES b (id, \"key\");\n"))
         << script;
 }
 

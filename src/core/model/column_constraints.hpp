@@ -24,6 +24,15 @@ inline constexpr std::string_view kDetailGenerated = "generated";       // a com
 // Table properties: one constraint a line.
 inline constexpr std::string_view kSqlUnique = "sql.unique"; // "(a, b)" for UNIQUE (a, b)
 inline constexpr std::string_view kSqlCheck = "sql.check";   // CHECK (…) over several columns
+inline constexpr std::string_view kSqlExclude = "sql.exclude"; // PostgreSQL's EXCLUDE USING …
+// CREATE [UNIQUE] INDEX … as the database wrote it, one a line (PostgreSQL's pg_get_indexdef).
+inline constexpr std::string_view kSqlIndexes = "sql.indexes";
+// How a partitioned table is split ("RANGE (order_date)"), and a partition's bounds ("FOR VALUES
+// FROM (…) TO (…)"); the partition's parent element is its table.
+inline constexpr std::string_view kSqlPartitionBy = "sql.partition_by";
+inline constexpr std::string_view kSqlPartitionBound = "sql.partition_bound";
+// The id of the table a table inherits its columns from (PostgreSQL's INHERITS).
+inline constexpr std::string_view kSqlInherits = "sql.inherits";
 // References-line properties: the referential actions other than NO ACTION.
 inline constexpr std::string_view kSqlOnDelete = "sql.on_delete";
 inline constexpr std::string_view kSqlOnUpdate = "sql.on_update";
