@@ -619,6 +619,88 @@ TEST_F(PostgresRoundTrip, ASqlServerScriptGivesPostgresqlDdlThatRuns) {
               "2\n");
 }
 
+// pubs as Microsoft ships it (instpubs.sql, MIT): T-SQL's LIKE '[0-9]…' patterns, getdate()
+// defaults, dec(4,2), money, image and types of its own, made into DDL for PostgreSQL and for
+// MySQL that each server takes whole, with what it cannot say named in the header. Read from the
+// folder QUAV_PUBLIC_INPUTS names, else the shared public inputs beside the checkout.
+std::string pubs_script() {
+    const char* folder = std::getenv("QUAV_PUBLIC_INPUTS");
+    const std::filesystem::path path =
+        (folder ? std::filesystem::path(folder)
+                : std::filesystem::path(QUAV_SOURCE_DIR) / "../shared/fixtures/public-inputs") /
+        "databases/instpubs.sql";
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+core::model::Model pubs_model() {
+    core::model::Model model;
+    model.name = "pubs";
+    auto import = core::schema::import_schema_text(pubs_script(), core::schema::Format::sql, "instpubs.sql");
+    EXPECT_TRUE(import.has_value()) << import.error().text();
+    if (import) {
+        EXPECT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+    }
+    return model;
+}
+
+std::vector<std::string> tables_in(const core::model::Model& model) {
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table) tables.push_back(element->id);
+    return tables;
+}
+
+TEST_F(PostgresRoundTrip, PubsGivesPostgresqlAndMysqlDdlThatRunsWhole) {
+    if (pubs_script().empty()) GTEST_SKIP() << "instpubs.sql is not here";
+    auto model = pubs_model();
+    const auto tables = tables_in(model);
+    ASSERT_EQ(tables.size(), 11u);
+    const std::string ddl = derived_ddl(model, tables);
+    // pubs' own types, which PostgreSQL keeps as domains the header names.
+    EXPECT_NE(ddl.find("-- Types this script expects to exist already: id, tid, empid.\n"), std::string::npos) << ddl;
+    server_->fresh_database("pubs");
+    const auto ran = server_->run_script(
+        "create domain id varchar(11);\ncreate domain tid varchar(6);\ncreate domain empid char(9);\n" + ddl, "pubs");
+    ASSERT_TRUE(ran.ok) << ran.output << "\n" << ddl;
+    EXPECT_EQ(server_->query("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                             "where c.relkind = 'r' and n.nspname = 'public'",
+                             "pubs"),
+              "11\n");
+    EXPECT_EQ(server_->query("select count(*) from pg_constraint where contype = 'f'", "pubs"), "10\n") << ddl;
+    // pubs' first author goes in: the T-SQL patterns are left out and named, not run as LIKE.
+    const auto author = server_->run_script(
+        "insert into authors (au_id, au_lname, au_fname, contract) values ('172-32-1176', 'White', 'Johnson', true);\n",
+        "pubs");
+    EXPECT_TRUE(author.ok) << author.output << "\n" << ddl;
+    EXPECT_EQ(server_->query("select pubdate is not null from titles limit 0", "pubs"), "") << "getdate() mapped";
+    for (const std::string_view named :
+         {"--   authors.au_id: CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]')\n",
+          "--   authors.zip: CHECK (zip like '[0-9][0-9][0-9][0-9][0-9]')\n"})
+        EXPECT_NE(ddl.find(named), std::string::npos) << named << "\n" << ddl;
+    EXPECT_NE(ddl.find("  pubdate timestamp NOT NULL DEFAULT (now())"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("  discount numeric(4,2) NOT NULL"), std::string::npos) << ddl;
+
+    std::string why;
+    auto mariadb = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
+    if (!mariadb) GTEST_SKIP() << why;
+    const std::string mysql = derived_ddl(model, tables, dm::SqlDialect::my_sql);
+    mariadb->fresh_database("pubs");
+    const auto into_mariadb = mariadb->run_script(mysql, "pubs");
+    ASSERT_TRUE(into_mariadb.ok) << into_mariadb.output << "\n" << mysql;
+    EXPECT_EQ(mariadb->query("select count(*) from information_schema.tables where table_schema = 'pubs'", "pubs"),
+              "11\n");
+    EXPECT_EQ(mariadb->query("select count(*) from information_schema.referential_constraints where "
+                             "constraint_schema = 'pubs'",
+                             "pubs"),
+              "10\n")
+        << mysql;
+    EXPECT_NE(mysql.find("--   authors.zip: CHECK (zip like '[0-9][0-9][0-9][0-9][0-9]')\n"), std::string::npos)
+        << mysql;
+}
+
 // A dbt project whose sales model has two relationships tests to its products: two foreign keys,
 // each of one column, which PostgreSQL takes.
 TEST_F(PostgresRoundTrip, TwoDbtRelationshipTestsToOneParentGiveDdlThatRuns) {

@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/datamodel/ddl_objects.hpp"
+#include "core/datamodel/dialect_expressions.hpp"
 #include "core/datamodel/logical_types.hpp"
 #include "core/model/column_constraints.hpp"
 #include "core/model/lookup.hpp"
@@ -370,14 +371,16 @@ public:
         const std::string where = fmt::format("{}.{}", comment_text(table), comment_text(column.name));
         if (const std::string_view generated = detail_of(column, model::kDetailGenerated); !generated.empty()) {
             fallback = {};
-            if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated))
+            const std::string computed = expression_for(generated, dialect_);
+            if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated) ||
+                foreign_syntax(computed, dialect_))
                 left_out(where, fmt::format("generated as {}", generated));
             else if (dialect_ == SqlDialect::postgres || dialect_ == SqlDialect::my_sql)
-                line += fmt::format(" GENERATED ALWAYS AS ({}) STORED", generated);
+                line += fmt::format(" GENERATED ALWAYS AS ({}) STORED", computed);
             else if (dialect_ == SqlDialect::databricks)
-                line += fmt::format(" GENERATED ALWAYS AS ({})", generated);
+                line += fmt::format(" GENERATED ALWAYS AS ({})", computed);
             else if (dialect_ == SqlDialect::sql_server)
-                line = fmt::format("  {} AS ({}) PERSISTED", quote_identifier(dialect_, column.name), generated);
+                line = fmt::format("  {} AS ({}) PERSISTED", quote_identifier(dialect_, column.name), computed);
             else
                 left_out(where, fmt::format("generated as {}", generated));
         }
@@ -457,17 +460,6 @@ public:
     // The table's constraint lines gathered so far, handed over once its columns are written.
     std::vector<std::string> take_lines() { return std::exchange(lines_, {}); }
 
-private:
-    void check(std::string_view where, std::string_view check) {
-        const bool whole = base::ascii_lower(check).starts_with("check") &&
-                           is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
-                           !foreign_quotes(check);
-        if (whole && dialect_ != SqlDialect::snowflake && dialect_ != SqlDialect::databricks)
-            lines_.push_back(fmt::format("  {}", check));
-        else
-            left_out(where, check);
-    }
-
     // SQL Server's [bracketed] names in an expression read from its script, which no other
     // dialect reads as names.
     [[nodiscard]] bool foreign_quotes(std::string_view expression) const {
@@ -477,6 +469,18 @@ private:
             if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_') return true;
         }
         return false;
+    }
+
+private:
+    void check(std::string_view where, std::string_view check) {
+        const std::string written = expression_for(check, dialect_);
+        const bool whole = base::ascii_lower(check).starts_with("check") &&
+                           is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
+                           !foreign_quotes(check) && !foreign_syntax(written, dialect_);
+        if (whole && dialect_ != SqlDialect::snowflake && dialect_ != SqlDialect::databricks)
+            lines_.push_back(fmt::format("  {}", written));
+        else
+            left_out(where, check);
     }
 
     void left_out(std::string_view where, std::string_view what) {
@@ -733,16 +737,22 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 continue;
             }
             written_columns.emplace_back(column.name);
-            const std::string_view stored = base::trim_white_space(column.data_type);
+            // A dialect without types of a script's own writes the type an alias stands for.
+            const std::string_view alias_of = detail_of(column, model::kDetailBaseType);
+            const bool own_types = dialect == SqlDialect::postgres || dialect == SqlDialect::sql_server;
+            const std::string_view stored =
+                base::trim_white_space(!own_types && !alias_of.empty() ? alias_of : std::string_view(column.data_type));
             const bool kept = !table.from_entity && dialect_has_type(dialect, base::ascii_lower(stored));
-            std::string type = kept ? std::string(stored) : map_logical_type(column.data_type, dialect);
+            std::string type = kept ? std::string(stored) : map_logical_type(stored, dialect);
             if (dialect == SqlDialect::postgres && !table.from_entity) type = postgres_spelling(type);
-            if (!table.from_entity && !base::ascii_equal_ignoring_case(type, stored))
+            if (dialect == SqlDialect::my_sql && !table.from_entity) type = my_sql_spelling(type);
+            const std::string_view declared = base::trim_white_space(column.data_type);
+            if (!table.from_entity && !base::ascii_equal_ignoring_case(type, declared))
                 changed_types +=
                     fmt::format("--   {}.{}: {} as {}\n", comment_text(own_name(table)), comment_text(column.name),
-                                stored.empty() ? std::string("no type") : comment_text(stored), comment_text(type));
+                                declared.empty() ? std::string("no type") : comment_text(declared), comment_text(type));
             if (!is_one_expression(type, dialect, true)) {
-                type = map_logical_type(infer_logical_type(column.data_type), dialect);
+                type = map_logical_type(infer_logical_type(stored), dialect);
                 warnings += fmt::format("-- {}.{}: type written as {}, as the stored type is not one plain type\n",
                                         comment_text(own_name(table)), comment_text(column.name), comment_text(type));
             }
@@ -764,9 +774,13 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             std::string line = fmt::format("  {} {}", quote_identifier(dialect, column.name), type);
             if (!column.nullable || is_key(column)) line += " NOT NULL";
             constraints.column(own_name(table), column, line, identity, fallback);
-            if (!fallback.empty()) {
+            const std::string written_default = expression_for(fallback, dialect);
+            if (!fallback.empty() && (foreign_syntax(written_default, dialect) || constraints.foreign_quotes(fallback))) {
+                constraints.leave_out(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
+                                      fmt::format("DEFAULT {}", fallback));
+            } else if (!fallback.empty()) {
                 if (is_one_expression(fallback, dialect, false))
-                    line += fmt::format(" DEFAULT {}", fallback);
+                    line += fmt::format(" DEFAULT {}", written_default);
                 else
                     warnings += fmt::format("-- {}.{}: DEFAULT left out, as it is not one plain expression\n",
                                             comment_text(own_name(table)), comment_text(column.name));

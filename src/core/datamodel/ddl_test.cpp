@@ -334,3 +334,56 @@ TEST(GenerateDdl, OneExpressionCheck) {
 
 } // namespace
 } // namespace quav::core::datamodel
+
+namespace quav::core::datamodel {
+namespace {
+
+// A SQL Server table written for the other dialects: its functions renamed where each has its
+// own, its types spelt as each spells them, and what is still T-SQL (LIKE '[0-9]', isnull) named
+// in the header, never written; the same the other way round for PostgreSQL's and MySQL's words.
+TEST(GenerateDdl, ExpressionsAndTypesOfOneDialectAreWrittenForAnother) {
+    const auto m = model_from(R"J({"name": "m", "elements": [
+        {"id": "t", "kind": "table", "name": "authors", "columns": [
+          {"name": "au_id", "key": "pk", "data_type": "id", "details": {"base_type": "varchar(11)",
+            "check": "CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]')"}},
+          {"name": "added", "data_type": "datetime2(3)", "details": {"default": "(getdate())"}},
+          {"name": "token", "data_type": "uniqueidentifier", "details": {"default": "(newid())"}},
+          {"name": "logo", "data_type": "varbinary(max)"},
+          {"name": "notes", "data_type": "nvarchar(max)"},
+          {"name": "share", "data_type": "dec(4,2)", "details": {"default": "isnull(null, 0)"}},
+          {"name": "code", "data_type": "text", "details": {"default": "'x'::text"}},
+          {"name": "seen", "data_type": "timestamp", "details": {"default": "now()", "check": "CHECK (seen > now())"}}]}]})J");
+    struct Case {
+        SqlDialect dialect;
+        std::vector<std::string> written;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases{
+        {SqlDialect::postgres,
+         {"  au_id id NOT NULL,\n", "  added timestamp(3) DEFAULT (now()),\n", "  token uuid DEFAULT (gen_random_uuid()),\n",
+          "  logo bytea,\n", "  notes text,\n", "  share numeric(4,2),\n", "  code text DEFAULT 'x'::text,\n",
+          "  seen timestamp DEFAULT now(),\n", "  CHECK (seen > now())\n"},
+         {"--   authors.au_id: CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]')\n",
+          "--   authors.share: DEFAULT isnull(null, 0)\n"}},
+        {SqlDialect::my_sql,
+         {"  au_id varchar(11) NOT NULL,\n", "  added datetime(3) DEFAULT (current_timestamp()),\n",
+          "  token char(36) DEFAULT (uuid()),\n", "  logo longblob,\n", "  notes longtext,\n", "  share dec(4,2),\n",
+          "  seen timestamp DEFAULT now(),\n"},
+         {"--   authors.au_id: CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]')\n",
+          "--   authors.share: DEFAULT isnull(null, 0)\n", "--   authors.code: DEFAULT 'x'::text\n"}},
+        {SqlDialect::sql_server,
+         {"  added datetime2(3) DEFAULT (getdate()),\n", "  token uniqueidentifier DEFAULT (newid()),\n",
+          "  share dec(4,2) DEFAULT isnull(null, 0),\n", "  seen timestamp DEFAULT getdate(),\n",
+          "  CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]'),\n", "  CHECK (seen > getdate())\n"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const std::string script = ddl(m, c.dialect);
+        for (const auto& text : c.written) EXPECT_TRUE(holds(script, text)) << dialect_name(c.dialect) << "\n" << script;
+        for (const auto& text : c.named) EXPECT_TRUE(holds(script, text)) << dialect_name(c.dialect) << "\n" << script;
+        EXPECT_EQ(holds(script, "getdate()"), c.dialect == SqlDialect::sql_server) << script;
+    }
+}
+
+} // namespace
+} // namespace quav::core::datamodel

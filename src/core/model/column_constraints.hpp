@@ -20,6 +20,9 @@ inline constexpr std::string_view kDetailCheck = "check";               // CHECK
 inline constexpr std::string_view kDetailDefault = "default";           // the default expression
 inline constexpr std::string_view kDetailIdentity = "identity";         // "always" or "by default"
 inline constexpr std::string_view kDetailGenerated = "generated";       // a computed column's expression
+// The type a SQL Server alias type stands for (sp_addtype id, 'varchar(11)'; CREATE TYPE … FROM),
+// for the dialects that have no types of a script's own.
+inline constexpr std::string_view kDetailBaseType = "base_type";
 
 // Table properties: one constraint a line.
 inline constexpr std::string_view kSqlUnique = "sql.unique"; // "(a, b)" for UNIQUE (a, b)

@@ -673,6 +673,46 @@ void read_comment(const base::RegexMatch& match, const TableIndex& index, Schema
 
 } // namespace
 
+// SQL Server's alias types, by the name a column's type reads as: sp_addtype id, 'varchar(11)'
+// and CREATE TYPE [dbo].[Name] FROM [nvarchar](50) each stand for a type of SQL Server's own.
+void note_alias_types(std::string_view script, SchemaImport& result) {
+    std::vector<std::pair<std::string, std::string>> aliases; // lowered name as columns read it, base type
+    const std::string lowered = base::ascii_lower(script);
+    for (std::size_t at = lowered.find("sp_addtype"); at != std::string::npos; at = lowered.find("sp_addtype", at + 10)) {
+        std::size_t from = skip_blanks(script, at + 10);
+        std::size_t comma = script.find(',', from);
+        if (comma == std::string_view::npos) break;
+        const std::string name(base::trim_white_space(unbracketed(base::trim_white_space(script.substr(from, comma - from)))));
+        const std::size_t open = script.find('\'', comma);
+        const std::size_t close = open == std::string_view::npos ? open : script.find('\'', open + 1);
+        if (close == std::string_view::npos || script.substr(comma, open - comma).find('\n') != std::string_view::npos)
+            continue;
+        aliases.emplace_back(base::ascii_lower(name), std::string(base::trim_white_space(script.substr(open + 1, close - open - 1))));
+    }
+    for (std::size_t at = lowered.find("create type"); at != std::string::npos; at = lowered.find("create type", at + 11)) {
+        const std::size_t from = skip_blanks(script, at + 11);
+        const std::size_t line_end = std::min(script.find('\n', from), script.size());
+        const std::size_t word = lowered.find(" from ", from);
+        if (word == std::string::npos || word > line_end) continue;
+        const std::string name = unbracketed_type(base::trim_white_space(script.substr(from, word - from)));
+        std::string_view rest = base::trim_white_space(script.substr(word + 6, line_end - word - 6));
+        // NULL or NOT NULL after the type is the alias's own nullability.
+        for (const std::string_view tail : {" not null", " null"}) {
+            if (base::ascii_lower(rest).ends_with(tail)) rest = base::trim_white_space(rest.substr(0, rest.size() - tail.size()));
+        }
+        aliases.emplace_back(base::ascii_lower(name), unbracketed_type(rest));
+    }
+    if (aliases.empty()) return;
+    for (auto& table : result.tables) {
+        for (auto& column : table.columns) {
+            const std::string type = base::ascii_lower(base::trim_white_space(column.data_type));
+            const auto alias = std::ranges::find_if(aliases, [&](const auto& a) { return a.first == type; });
+            if (alias != aliases.end() && !alias->second.empty())
+                column.details.insert_or_assign(model::kDetailBaseType, alias->second);
+        }
+    }
+}
+
 SchemaImport read_sql_ddl(std::string_view text) {
     const auto& p = patterns();
     SqlScript stripped = strip_sql_comments_mapped(text);
@@ -690,6 +730,7 @@ SchemaImport read_sql_ddl(std::string_view text) {
     const TableIndex index(result.tables);
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
     p.comment_on.for_each_match(script, [&](const base::RegexMatch& match) { read_comment(match, index, result); });
+    note_alias_types(script, result);
     return result;
 }
 
