@@ -917,5 +917,74 @@ TEST(MariadbRoundTrip, TheEmployeesSampleKeepsItsUniqueKeyOrderAndActions) {
     EXPECT_EQ(differences(source, mysql_catalogue(*server, kEmployeesCatalogue, "employees")), kEqual) << file_ddl;
 }
 
+// MariaDB on Linux keeps the case of database and table names (CaseDb.Album is not casedb.album),
+// and a table holds more than its columns: ON UPDATE CURRENT_TIMESTAMP, a character set of its
+// own (utf8mb3 beside the server's default) and a column in another one. Through the pasted
+// results and through mariadb-dump's script, back into an emptied server.
+constexpr std::string_view kCaseDb =
+    "create database CaseDb default character set utf8mb4;\n"
+    "use CaseDb;\n"
+    "create table Album (AlbumId int not null auto_increment primary key, Title varchar(160) not null,\n"
+    "  last_update timestamp not null default current_timestamp on update current_timestamp) default charset=utf8mb4;\n"
+    "create table InvoiceLine (InvoiceLineId int not null primary key, AlbumId int not null,\n"
+    "  Note varchar(40) character set latin1 collate latin1_swedish_ci,\n"
+    "  foreign key (AlbumId) references Album (AlbumId)) default charset=utf8mb3 collate=utf8mb3_general_ci;\n";
+
+constexpr std::string_view kCaseDbCatalogue =
+    "select concat('table ', table_schema, '.', table_name, ' ', table_collation) from information_schema.tables\n"
+    "  where table_schema = 'CaseDb'\n"
+    "union all select concat('column ', table_name, '.', column_name, ' ', column_type, ' ', is_nullable, ' ',\n"
+    "  coalesce(column_default, '-'), ' ', extra, ' ', coalesce(collation_name, '-'))\n"
+    "  from information_schema.columns where table_schema = 'CaseDb'\n"
+    "union all select concat('key ', table_name, ' ', column_name, ' ', coalesce(referenced_table_name, '-'))\n"
+    "  from information_schema.key_column_usage where table_schema = 'CaseDb';\n";
+
+TEST(MariadbRoundTrip, MixedCaseNamesOnUpdateAndCharacterSetsComeBack) {
+    std::string why;
+    auto server = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
+    if (!server) GTEST_SKIP() << why;
+    const auto made = server->run_script(kCaseDb, "");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = mysql_catalogue(*server, kCaseDbCatalogue, "CaseDb");
+    ASSERT_TRUE(source.contains("table CaseDb.InvoiceLine utf8mb3_general_ci")) << ::testing::PrintToString(source);
+
+    auto model = pasted_mysql(*server, "CaseDb", "CaseDb");
+    const auto* album = core::model::find_element(model, "sqlobj:db01/casedb.casedb.album");
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->name, "Album");
+    const auto tables = mysql_tables_of(model, "casedb");
+    ASSERT_EQ(tables.size(), 2u);
+    const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
+    for (const std::string_view written :
+         {"CREATE SCHEMA IF NOT EXISTS CaseDb;", "CREATE TABLE CaseDb.Album (",
+          " ON UPDATE current_timestamp()", ") DEFAULT CHARSET=utf8mb3 COLLATE=utf8mb3_general_ci",
+          "  Note varchar(40) CHARACTER SET latin1 COLLATE latin1_swedish_ci"})
+        EXPECT_NE(ddl.find(written), std::string::npos) << written << "\n" << ddl;
+    const auto dropped = server->run_script("drop database CaseDb;\n", "");
+    ASSERT_TRUE(dropped.ok) << dropped.output;
+    const auto rerun = server->run_script(ddl, "");
+    ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
+    EXPECT_EQ(differences(source, mysql_catalogue(*server, kCaseDbCatalogue, "CaseDb")), kEqual) << ddl;
+
+    // mariadb-dump's script of the same database through the schema import.
+    const auto dumped = server->tool("mariadb-dump", "--no-data --databases CaseDb");
+    ASSERT_TRUE(dumped.ok) << dumped.output;
+    auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, "casedb.sql");
+    ASSERT_TRUE(import.has_value()) << import.error().text();
+    core::model::Model from_dump;
+    from_dump.name = "casedb.sql";
+    ASSERT_TRUE(core::merge::merge_model(from_dump, std::move(*import), {}));
+    std::vector<std::string> dumped_tables;
+    for (const auto& element : from_dump.elements)
+        if (element->kind == ElementKind::table) dumped_tables.push_back(element->id);
+    ASSERT_EQ(dumped_tables.size(), 2u);
+    const std::string dump_ddl = derived_ddl(from_dump, dumped_tables, dm::SqlDialect::my_sql);
+    const auto emptied = server->run_script("drop database CaseDb;\ncreate database CaseDb;\n", "");
+    ASSERT_TRUE(emptied.ok) << emptied.output;
+    const auto from_script = server->run_script(dump_ddl, "CaseDb");
+    ASSERT_TRUE(from_script.ok) << from_script.output << "\n" << dump_ddl;
+    EXPECT_EQ(differences(source, mysql_catalogue(*server, kCaseDbCatalogue, "CaseDb")), kEqual) << dump_ddl;
+}
+
 } // namespace
 } // namespace quav::app::connectors

@@ -174,6 +174,13 @@ std::string literal(std::string_view text, SqlDialect dialect) {
 
 bool is_key(const Column& column) { return column.key == model::ColumnKey::primary; }
 
+// A character set's or collation's name: letters, digits and "_" only (empty counts).
+bool plain_word(std::string_view word) {
+    return std::ranges::all_of(word, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
 // The sequence PostgreSQL's serial makes for a column, as nextval names it once unquoted.
 std::string serial_sequence(std::string_view table, std::string_view column) {
     return fmt::format("{}_{}_seq", table, column);
@@ -438,6 +445,59 @@ public:
 
     // What the statements cannot hold, for the header's list.
     void leave_out(std::string_view where, std::string_view what) { left_out(where, what); }
+
+    // MySQL's ON UPDATE CURRENT_TIMESTAMP: MySQL's alone.
+    void on_update(const std::string& table, const Column& column, std::string& line) {
+        const std::string_view action = detail_of(column, model::kDetailOnUpdate);
+        if (action.empty()) return;
+        const std::string where = fmt::format("{}.{}", comment_text(table), comment_text(column.name));
+        if (dialect_ == SqlDialect::my_sql && is_one_expression(action, dialect_, false) && !foreign_syntax(action, dialect_))
+            line += fmt::format(" ON UPDATE {}", action);
+        else
+            left_out(where, fmt::format("ON UPDATE {}", action));
+    }
+
+    // A MySQL column's character set and collation where they are not its table's.
+    void character_set(const std::string& table, const Column& column, std::string& line,
+                       const model::BoxedTextMap* properties) {
+        const std::string_view charset = detail_of(column, model::kDetailCharset);
+        const std::string_view collation = detail_of(column, model::kDetailCollation);
+        if (charset.empty() && collation.empty()) return;
+        const auto table_value = [&](std::string_view key) {
+            if (properties == nullptr) return std::string_view{};
+            const auto found = properties->find(key);
+            return found == properties->end() ? std::string_view{} : std::string_view(found->second);
+        };
+        if (collation == table_value(model::kSqlCollation) && (charset.empty() || charset == table_value(model::kSqlCharset)))
+            return;
+        if (dialect_ != SqlDialect::my_sql || !plain_word(charset) || !plain_word(collation)) {
+            left_out(fmt::format("{}.{}", comment_text(table), comment_text(column.name)),
+                     fmt::format("CHARACTER SET {} COLLATE {}", charset, collation));
+            return;
+        }
+        if (!charset.empty()) line += fmt::format(" CHARACTER SET {}", charset);
+        if (!collation.empty()) line += fmt::format(" COLLATE {}", collation);
+    }
+
+    // A MySQL table's DEFAULT CHARSET and COLLATE, after its closing bracket.
+    std::string table_options(const std::string& table, const model::BoxedTextMap* properties) {
+        if (properties == nullptr) return {};
+        const auto value = [&](std::string_view key) {
+            const auto found = properties->find(key);
+            return found == properties->end() ? std::string_view{} : std::string_view(found->second);
+        };
+        const std::string_view charset = value(model::kSqlCharset);
+        const std::string_view collation = value(model::kSqlCollation);
+        if (charset.empty() && collation.empty()) return {};
+        if (dialect_ != SqlDialect::my_sql || !plain_word(charset) || !plain_word(collation)) {
+            left_out(comment_text(table), fmt::format("DEFAULT CHARSET={} COLLATE={}", charset, collation));
+            return {};
+        }
+        std::string out;
+        if (!charset.empty()) out += fmt::format(" DEFAULT CHARSET={}", charset);
+        if (!collation.empty()) out += fmt::format(" COLLATE={}", collation);
+        return out;
+    }
 
     // ON DELETE and ON UPDATE of a foreign key, where the dialect has the action.
     std::string actions(std::string_view where, const model::BoxedTextMap& properties) {
@@ -772,8 +832,10 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             }
             written_types.emplace_back(column.name, type);
             std::string line = fmt::format("  {} {}", quote_identifier(dialect, column.name), type);
+            constraints.character_set(own_name(table), column, line, table.properties);
             if (!column.nullable || is_key(column)) line += " NOT NULL";
             constraints.column(own_name(table), column, line, identity, fallback);
+            constraints.on_update(own_name(table), column, line);
             const std::string written_default = expression_for(fallback, dialect);
             if (!fallback.empty() && (foreign_syntax(written_default, dialect) || constraints.foreign_quotes(fallback))) {
                 constraints.leave_out(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
@@ -844,6 +906,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 constraints.leave_out(comment_text(own_name(table)), definition);
             }
         }
+        out += constraints.table_options(own_name(table), table.properties);
         if (!table.description.empty()) {
             if (dialect == SqlDialect::snowflake || dialect == SqlDialect::my_sql)
                 out += fmt::format("\nCOMMENT = '{}'", literal(table.description, dialect));

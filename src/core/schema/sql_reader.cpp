@@ -7,6 +7,7 @@
 #include "core/schema/schema_text.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace quav::core::schema {
 
@@ -39,7 +40,7 @@ struct SqlPatterns {
     base::Regex alter_check = compile_fixed(R"((?i)^\s*with\s+(?:no)?check\s+)");
     base::Regex add_word = compile_fixed(R"((?i)^\s*add\s+)");
     base::Regex type_end = compile_fixed(
-        R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate|rowguidcol)\b)");
+        R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate|character\s+set|charset|on\s+update|rowguidcol)\b)");
     base::Regex unique_key = compile_fixed(R"((?i)\bunique\s*(?:(?:key|index)\b\s*)?(?:[\w"`\[\]]+\s*)?\()");
     base::Regex check = compile_fixed(R"((?i)\bcheck\s*\()");
     base::Regex action = compile_fixed(
@@ -400,7 +401,8 @@ std::string unquoted(std::string_view literal) {
 bool ends_a_default(std::string_view word) {
     static constexpr std::string_view kWords[] = {"not",     "null",      "constraint", "check",          "references",
                                                   "unique",  "primary",   "generated",  "comment",        "collate",
-                                                  "on",      "identity",  "default",    "auto_increment", "autoincrement"};
+                                                  "on",      "identity",  "default",    "auto_increment", "autoincrement",
+                                                  "character", "charset"};
     return std::ranges::find(kWords, word) != std::end(kWords);
 }
 
@@ -453,6 +455,18 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
         } else if (word == "auto_increment" || word == "autoincrement" || word == "identity" ||
                    word.starts_with("identity(")) {
             column.details.insert_or_assign(model::kDetailIdentity, "by default");
+        } else if (word == "on" && next == "update" && i + 2 < tokens.size()) {
+            // MySQL's ON UPDATE CURRENT_TIMESTAMP (a referential action is no column fact).
+            const std::string action = base::ascii_lower(tokens[i + 2]);
+            if (action.starts_with("current_timestamp") || action.starts_with("now") || action.starts_with("localtime"))
+                column.details.insert_or_assign(model::kDetailOnUpdate, tokens[i + 2]);
+            i += 2;
+        } else if ((word == "character" && next == "set" && i + 2 < tokens.size()) || (word == "charset" && !next.empty())) {
+            i += word == "charset" ? 1 : 2;
+            column.details.insert_or_assign(model::kDetailCharset, base::ascii_lower(tokens[i]));
+        } else if (word == "collate" && !next.empty()) {
+            column.details.insert_or_assign(model::kDetailCollation, next);
+            ++i;
         } else if (word == "unique") {
             column.details.insert_or_assign(model::kDetailUnique, "yes");
         } else if (word == "check" || word.starts_with("check(")) {
@@ -517,6 +531,29 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
     table.columns.push_back(std::move(column));
 }
 
+// MySQL's table options after the closing bracket, up to the statement's end: DEFAULT
+// CHARSET=utf8mb3 (or CHARACTER SET) and COLLATE=utf8mb3_general_ci, as mysqldump writes them.
+void read_table_options(std::string_view after, SchemaTable& table) {
+    const std::string lowered = base::ascii_lower(after.substr(0, std::min(after.find(';'), after.size())));
+    const auto value_after = [&](std::string_view word) -> std::string {
+        for (std::size_t at = lowered.find(word); at != std::string::npos; at = lowered.find(word, at + 1)) {
+            if (at > 0 && (std::isalnum(static_cast<unsigned char>(lowered[at - 1])) || lowered[at - 1] == '_')) continue;
+            std::size_t from = at + word.size();
+            while (from < lowered.size() && (lowered[from] == ' ' || lowered[from] == '=')) ++from;
+            std::size_t end = from;
+            while (end < lowered.size() && (std::isalnum(static_cast<unsigned char>(lowered[end])) || lowered[end] == '_'))
+                ++end;
+            if (end > from) return lowered.substr(from, end - from);
+        }
+        return {};
+    };
+    std::string charset = value_after("charset");
+    if (charset.empty()) charset = value_after("character set");
+    if (!charset.empty()) table.properties.insert_or_assign(model::kSqlCharset, charset);
+    if (const std::string collation = value_after("collate"); !collation.empty())
+        table.properties.insert_or_assign(model::kSqlCollation, collation);
+}
+
 // The script's blocks and where its lines are, found once for all its CREATE TABLE statements.
 struct ScriptBlocks {
     const SqlScript& script;
@@ -540,6 +577,7 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
     if (auto tail = p.table_tail.first_match(text.substr(body->end)); tail && tail->group(1)) {
         table.description = std::string(*tail->group(1));
     }
+    read_table_options(text.substr(body->end), table);
     const std::string key = table_key(table);
     for (const auto& raw : split_top_level(body->body, ',', AngleBrackets::nest)) {
         const std::string_view part = trim(raw);

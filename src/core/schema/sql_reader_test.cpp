@@ -324,7 +324,8 @@ COMMENT ON COLUMN rk.department.name IS 'The department''s own name';
     EXPECT_EQ(import.refs[1].on_delete, "CASCADE");
     EXPECT_EQ(import.refs[1].on_update, "CASCADE");
     EXPECT_EQ(details(import.tables[2].columns[0]), "identity=by default;");
-    EXPECT_EQ(details(import.tables[2].columns[1]), "default=CURRENT_TIMESTAMP;");
+    // MySQL's ON UPDATE CURRENT_TIMESTAMP is kept beside the default.
+    EXPECT_EQ(details(import.tables[2].columns[1]), "default=CURRENT_TIMESTAMP;on_update=CURRENT_TIMESTAMP;");
     EXPECT_EQ(details(import.tables[3].columns[0]), "identity=by default;");
     EXPECT_EQ(details(import.tables[3].columns[1]), "generated=isnull([first], '');");
 }

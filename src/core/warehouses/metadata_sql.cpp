@@ -172,11 +172,12 @@ std::string mysql_text() {
         {"-- MySQL / MariaDB: run each query and export as CSV with headers; paste them together with a blank "
          "line between."},
         {"select table_schema as table_catalog, table_schema, table_name, table_type, table_comment, table_rows as "
-         "row_count from information_schema.tables where table_schema " + user_schemas,
+         "row_count, table_collation from information_schema.tables where table_schema " + user_schemas,
          // MariaDB quotes a literal default and writes an absent one as NULL; MySQL writes a literal
          // bare and marks an expression DEFAULT_GENERATED: either way the default comes out as SQL.
          lines({"select table_schema as table_catalog, table_schema, table_name, column_name, column_type as "
-                "data_type, is_nullable, ordinal_position, column_comment, extra, generation_expression,",
+                "data_type, is_nullable, ordinal_position, column_comment, extra, generation_expression, "
+                "character_set_name, collation_name,",
                 "  case when column_default is null or column_default = 'NULL' then null when column_default like "
                 "'''%' or column_default regexp '^-?[0-9.]+$' or column_default like '%)' or extra like "
                 "'%DEFAULT_GENERATED%' then column_default else quote(column_default) end as column_default",

@@ -345,13 +345,25 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         if (object.inherits && import.objects.contains(*object.inherits))
             element.properties[std::string(model::kSqlInherits)] = object_id(import, *object.inherits);
         for (const auto& index : object.indexes) model::add_constraint_line(element.properties, model::kSqlIndexes, index);
+        if (!object.collation.empty()) {
+            element.properties[std::string(model::kSqlCollation)] = object.collation;
+            element.properties[std::string(model::kSqlCharset)] = object.collation.substr(0, object.collation.find('_'));
+        }
         element.description = object.comment;
         if (!object.row_count.empty()) element.properties[std::string(model::kRows)] = object.row_count;
 
         std::vector<WarehouseColumn> columns = object.columns;
         std::ranges::stable_sort(columns, {}, &WarehouseColumn::position);
         element.columns.reserve(columns.size());
-        for (auto& column : columns) element.columns.push_back(std::move(column.column));
+        for (auto& column : columns) {
+            // A column in its table's collation says nothing of its own.
+            if (const auto own = column.column.details.find(model::kDetailCollation);
+                own != column.column.details.end() && own->second == object.collation) {
+                column.column.details.erase(model::kDetailCollation);
+                column.column.details.erase(model::kDetailCharset);
+            }
+            element.columns.push_back(std::move(column.column));
+        }
         mark_key_columns(import, name, element.columns.edit());
         add_constraints(import, name, element);
         if (kind.word == "view" && !object.definition.empty()) {

@@ -182,10 +182,13 @@ struct ColumnFacts {
     std::optional<std::size_t> identity;
     std::optional<std::size_t> generated;
     std::optional<std::size_t> extra; // MySQL's "auto_increment", "STORED GENERATED" …
+    std::optional<std::size_t> charset;
+    std::optional<std::size_t> collation;
 
     explicit ColumnFacts(const Header& header)
         : fallback(column_of(header, "COLUMN_DEFAULT")), identity(column_of(header, "IDENTITY_GENERATION")),
-          generated(column_of(header, "GENERATION_EXPRESSION")), extra(column_of(header, "EXTRA")) {}
+          generated(column_of(header, "GENERATION_EXPRESSION")), extra(column_of(header, "EXTRA")),
+          charset(column_of(header, "CHARACTER_SET_NAME")), collation(column_of(header, "COLLATION_NAME")) {}
 
     [[nodiscard]] bool any() const { return fallback || identity || generated || extra; }
 
@@ -203,6 +206,17 @@ struct ColumnFacts {
         } else if (const auto text = present(cell(row, fallback)); !text.empty()) {
             column.details.insert_or_assign(std::string(model::kDetailDefault), text);
         }
+        // MySQL's extra "on update current_timestamp()" (MariaDB) or "DEFAULT_GENERATED on update
+        // CURRENT_TIMESTAMP" (MySQL).
+        if (const auto on_update = lower_extra.find("on update "); on_update != std::string::npos) {
+            const std::string_view raw = base::trim_white_space(cell(row, extra));
+            const std::string_view action = base::trim_white_space(raw.substr(on_update + 10));
+            if (!action.empty()) column.details.insert_or_assign(std::string(model::kDetailOnUpdate), action);
+        }
+        if (const auto text = present(cell(row, charset)); !text.empty())
+            column.details.insert_or_assign(std::string(model::kDetailCharset), base::ascii_lower(text));
+        if (const auto text = present(cell(row, collation)); !text.empty())
+            column.details.insert_or_assign(std::string(model::kDetailCollation), base::ascii_lower(text));
         std::string identity_text = base::ascii_lower(present(cell(row, identity)));
         if (identity_text.empty() && lower_extra.find("auto_increment") != std::string::npos) identity_text = "by default";
         if (identity_text == "always" || identity_text == "by default")
@@ -380,6 +394,7 @@ void read_tables(WarehouseImport& import, const ResultBlock& block) {
     const auto inherits_at = name_columns(header, kCatalog, {"INHERITS_SCHEMA"}, {"INHERITS_TABLE"});
     const auto key_at = column_of(header, "PARTITION_KEY");
     const auto bound_at = column_of(header, "PARTITION_BOUND");
+    const auto collation_at = column_of(header, "TABLE_COLLATION");
     for (const Row& row : block.rows) {
         auto name = row_object_name(import, row, names);
         if (!name) continue;
@@ -391,6 +406,7 @@ void read_tables(WarehouseImport& import, const ResultBlock& block) {
         object.inherits = std::move(inherits);
         object.partition_key = std::string(base::trim_white_space(cell(row, key_at)));
         object.partition_bound = std::string(base::trim_white_space(cell(row, bound_at)));
+        object.collation = base::ascii_lower(ColumnFacts::present(cell(row, collation_at)));
         object.object_type = type_word(cell(row, type_at));
         object.comment = std::string(cell(row, comment_at));
         const auto count = cell(row, count_at);
