@@ -33,6 +33,9 @@ inline constexpr std::string_view kDetailCollation = "collation";
 inline constexpr std::string_view kSqlUnique = "sql.unique"; // "(a, b)" for UNIQUE (a, b)
 inline constexpr std::string_view kSqlCheck = "sql.check";   // CHECK (…) over several columns
 inline constexpr std::string_view kSqlExclude = "sql.exclude"; // PostgreSQL's EXCLUDE USING …
+// The SQL dialect a table's source writes ("postgres", "sql_server", "my_sql", "snowflake",
+// "databricks": a schema file's or a dbt adapter's), for the DDL dialog to start on.
+inline constexpr std::string_view kSqlDialect = "sql.dialect";
 // A MySQL table's default character set and collation (utf8mb3, utf8mb3_general_ci).
 inline constexpr std::string_view kSqlCharset = "sql.charset";
 inline constexpr std::string_view kSqlCollation = "sql.collation";

@@ -751,6 +751,22 @@ void note_alias_types(std::string_view script, SchemaImport& result) {
     }
 }
 
+// The dialect the script is written in, from the marks only one dialect makes: SQL Server's
+// [brackets] and GO lines, MySQL's back-quotes and ENGINE=, PostgreSQL's ::casts and pg_dump's
+// settings; empty when none shows.
+std::string_view script_dialect(std::string_view script) {
+    const std::string lowered = base::ascii_lower(script);
+    const auto has = [&](std::string_view mark) { return lowered.find(mark) != std::string::npos; };
+    if (has("\ngo\n") || has("\ngo\r\n") || has("create table [") || has(" identity(") || has("[dbo].") ||
+        has("sp_addtype") || has("nvarchar("))
+        return "sql_server";
+    if (has("engine=") || has(" auto_increment") || has("create table `") || has("default charset")) return "my_sql";
+    if (has("::") || has("set search_path") || has(" serial") || has("create extension") || has("nextval(") ||
+        has("timestamp with time zone"))
+        return "postgres";
+    return {};
+}
+
 SchemaImport read_sql_ddl(std::string_view text) {
     const auto& p = patterns();
     SqlScript stripped = strip_sql_comments_mapped(text);
@@ -769,6 +785,9 @@ SchemaImport read_sql_ddl(std::string_view text) {
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
     p.comment_on.for_each_match(script, [&](const base::RegexMatch& match) { read_comment(match, index, result); });
     note_alias_types(script, result);
+    if (const auto dialect = script_dialect(script); !dialect.empty()) {
+        for (auto& table : result.tables) table.properties.insert_or_assign(model::kSqlDialect, dialect);
+    }
     return result;
 }
 

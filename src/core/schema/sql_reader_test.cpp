@@ -332,3 +332,29 @@ COMMENT ON COLUMN rk.department.name IS 'The department''s own name';
 
 } // namespace
 } // namespace quav::core::schema
+
+namespace quav::core::schema {
+namespace {
+
+// Each table records the dialect its script is written in, from the marks only that dialect
+// makes, so that the DDL dialog starts on it; a script that shows none records none.
+TEST(SqlReader, TablesRecordTheDialectTheirScriptIsWrittenIn) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"CREATE TABLE [dbo].[t] ([id] [int] NOT NULL)\nGO\n", "sql_server"},
+        {"execute sp_addtype id, 'varchar(11)', 'NOT NULL'\nCREATE TABLE t (au_id id)\n", "sql_server"},
+        {"CREATE TABLE `t` (`id` int NOT NULL AUTO_INCREMENT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;", "my_sql"},
+        {"SET search_path = public;\nCREATE TABLE public.t (id integer DEFAULT nextval('s'::regclass));", "postgres"},
+        {"CREATE TABLE t (id integer);", ""},
+    };
+    for (const auto& [script, dialect] : cases) {
+        const auto import = read_sql_ddl(script);
+        ASSERT_EQ(import.tables.size(), 1u) << script;
+        const auto found = import.tables[0].properties.find("sql.dialect");
+        EXPECT_EQ(found == import.tables[0].properties.end() ? std::string_view{} : std::string_view(found->second),
+                  dialect)
+            << script;
+    }
+}
+
+} // namespace
+} // namespace quav::core::schema
