@@ -174,6 +174,16 @@ std::string literal(std::string_view text, SqlDialect dialect) {
 
 bool is_key(const Column& column) { return column.key == model::ColumnKey::primary; }
 
+// A partition's bounds or a table's partition key as PostgreSQL writes them (FOR VALUES …, DEFAULT;
+// RANGE (…), LIST (…), HASH (…)), and one expression: nothing else may follow CREATE TABLE there.
+bool partition_clause(std::string_view text, std::initializer_list<std::string_view> starts) {
+    const std::string lowered = base::ascii_lower(text);
+    const bool known = std::ranges::any_of(starts, [&](std::string_view start) {
+        return start == "default" ? lowered == start : lowered.starts_with(start);
+    });
+    return known && is_one_expression(text, SqlDialect::postgres, false);
+}
+
 // A character set's or collation's name: letters, digits and "_" only (empty counts).
 bool plain_word(std::string_view word) {
     return std::ranges::all_of(word, [](char c) {
@@ -686,8 +696,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 table.partition_of.clear();
                 return false;
             }
-            const std::string_view bound = property_of(table, model::kSqlPartitionBound);
-            if (dialect == SqlDialect::postgres && !bound.empty() && is_one_expression(bound, dialect, false)) return false;
+            if (dialect == SqlDialect::postgres && partition_clause(property_of(table, model::kSqlPartitionBound),
+                                                                    {"for values ", "default"}))
+                return false;
             partitions_left_out.push_back(
                 comment_text(fmt::format("{} (of {})", fmt::join(table.path, "."), whole->second)));
             return true;
@@ -892,7 +903,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                                               : std::string("INHERITS, as its parent table is not written"));
             }
             if (const auto split = property_of(table, model::kSqlPartitionBy); !split.empty()) {
-                if (dialect == SqlDialect::postgres && is_one_expression(split, dialect, false))
+                if (dialect == SqlDialect::postgres && partition_clause(split, {"range ", "range(", "list ", "list(", "hash ", "hash("}))
                     out += fmt::format("\nPARTITION BY {}", split);
                 else
                     constraints.leave_out(comment_text(own_name(table)), fmt::format("PARTITION BY {}", split));
