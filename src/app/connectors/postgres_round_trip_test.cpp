@@ -360,7 +360,7 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     EXPECT_NE(live_ddl.find("-- Types this script expects to exist already: \"Name\", rk.\"Code\", \"Mood\".\n"),
               std::string::npos)
         << live_ddl;
-    EXPECT_NE(live_ddl.find("-- Views left out, as a view is no table: current_history.\n"), std::string::npos)
+    EXPECT_NE(live_ddl.find("-- Views left out, as a view is no table: rk.current_history.\n"), std::string::npos)
         << live_ddl;
     EXPECT_EQ(copied(live_ddl, "keeps_live"), source) << live_ddl;
 
@@ -441,6 +441,8 @@ TEST_F(PostgresRoundTrip, QuotedNamesPartitionsInheritanceIndexesAndExtensionsCo
         if (element->kind == ElementKind::table && element->id.starts_with(t)) tables.push_back(element->id);
     }
     EXPECT_EQ(tables.size(), 9u);
+    // The partitions the import nested in their table are no misplaced tables.
+    for (const auto& issue : core::validate::validate_model(model)) EXPECT_NE(issue.rule, "nesting") << issue.message;
     const auto copied = [&](const std::string& ddl, std::string_view name) {
         server_->fresh_database(name);
         const auto ran = server_->run_script(ddl, name);
@@ -889,7 +891,8 @@ TEST(MariadbRoundTrip, TheEmployeesSampleKeepsItsUniqueKeyOrderAndActions) {
     const auto tables = mysql_tables_of(model, "employees");
     EXPECT_EQ(tables.size(), 9u) << "seven tables and the two views";
     const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
-    EXPECT_NE(ddl.find("-- Views left out, as a view is no table: current_dept_emp, dept_emp_latest_date.\n"),
+    EXPECT_NE(ddl.find("-- Views left out, as a view is no table: employees.current_dept_emp, "
+                         "employees.dept_emp_latest_date.\n"),
               std::string::npos)
         << ddl;
 

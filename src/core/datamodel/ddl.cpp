@@ -654,7 +654,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                                          by_id.at(*element->parent)->kind == ElementKind::table;
         if (!wanted.empty() && !wanted.contains(element->id) && !partition_of_wanted) continue;
         if (is_database_view(*element)) {
-            views.push_back(comment_text(element->name));
+            // Each once, by its qualified name: two schemas may hold views of one name.
+            std::string view = comment_text(fmt::format("{}", fmt::join(stored_table(model, *element, dialect, by_id).path, ".")));
+            if (std::ranges::find(views, view) == views.end()) views.push_back(std::move(view));
             view_ids.insert(element->id);
             continue;
         }

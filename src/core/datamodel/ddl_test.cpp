@@ -68,11 +68,20 @@ TEST(GenerateDdl, ViewsReadFromADatabaseAreNeverWrittenAsTables) {
         {"id": "m", "kind": "table", "name": "totals", "technology": "PostgreSQL materialized view",
          "columns": [{"name": "n", "data_type": "bigint"}]},
         {"id": "s", "kind": "table", "name": "vOrders", "technology": "View", "columns": [{"name": "id"}]},
+        {"id": "sales", "kind": "schema", "name": "sales"},
+        {"id": "archive", "kind": "schema", "name": "archive"},
+        {"id": "v1", "kind": "table", "name": "current", "parent": "sales", "technology": "PostgreSQL view",
+         "columns": [{"name": "id"}]},
+        {"id": "v2", "kind": "table", "name": "current", "parent": "archive", "technology": "PostgreSQL view",
+         "columns": [{"name": "id"}]},
+        {"id": "v3", "kind": "table", "name": "current", "parent": "sales", "technology": "PostgreSQL view",
+         "columns": [{"name": "id"}]},
         {"id": "e", "kind": "entity", "name": "Film List", "columns": [{"name": "Id", "data_type": "integer"}]}],
       "relationships": [{"id": "r", "kind": "implements", "source": "v", "target": "e"}]})");
     const std::string script = ddl(m, SqlDialect::postgres);
     EXPECT_TRUE(holds(script, "-- 1 table(s). Review before running.\n"
-                              "-- Views left out, as a view is no table: film_list, totals, vOrders.\n"))
+                              "-- Views left out, as a view is no table: film_list, totals, vOrders, sales.current, "
+                              "archive.current.\n"))
         << script;
     EXPECT_FALSE(holds(script, "film_list (")) << script;
     EXPECT_FALSE(generate_ddl(m, std::vector<std::string>{"v", "e"}, SqlDialect::postgres));
