@@ -358,3 +358,23 @@ TEST(SqlReader, TablesRecordTheDialectTheirScriptIsWrittenIn) {
 
 } // namespace
 } // namespace quav::core::schema
+
+namespace quav::core::schema {
+namespace {
+
+// A script's views are no tables: they are named in the notes, once each, not dropped unsaid.
+TEST(SqlReader, ViewsAreNamedInTheNotes) {
+    const auto import = read_sql_ddl(
+        "CREATE TABLE public.film (id integer);\n"
+        "CREATE VIEW public.film_list AS\n SELECT id FROM public.film;\n"
+        "CREATE OR REPLACE VIEW public.film_list AS SELECT id FROM public.film;\n"
+        "CREATE MATERIALIZED VIEW sales.totals AS SELECT count(*) AS n FROM public.film;\n"
+        "CREATE TABLE reviews (note text);\n");
+    ASSERT_EQ(import.tables.size(), 2u);
+    EXPECT_NE(std::ranges::find(import.notes, "Views not read, as a view is no table: public.film_list, sales.totals"),
+              import.notes.end())
+        << ::testing::PrintToString(import.notes);
+}
+
+} // namespace
+} // namespace quav::core::schema
