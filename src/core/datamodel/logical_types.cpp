@@ -45,6 +45,25 @@ std::string fraction_digits(std::string_view size) {
     return "(" + std::to_string(std::min<std::uint32_t>(digits, 6)) + ")";
 }
 
+// A type text read apart: "nvarchar(max)" is the name nvarchar, the size "(max)", the most.
+struct TypeParts {
+    std::string_view trimmed;
+    std::string lowered;
+    std::string_view name;
+    std::string_view size;
+    bool most = false;
+
+    explicit TypeParts(std::string_view type)
+        : trimmed(base::trim_white_space(type)), lowered(base::ascii_lower(trimmed)) {
+        const auto open = lowered.find('(');
+        name = base::trim_white_space(std::string_view(lowered).substr(0, open));
+        size = open == std::string::npos ? std::string_view{} : std::string_view(lowered).substr(open);
+        most = size.find("max") != std::string_view::npos;
+    }
+    TypeParts(const TypeParts&) = delete;
+    TypeParts& operator=(const TypeParts&) = delete;
+};
+
 } // namespace
 
 std::string_view infer_logical_type(std::string_view type) {
@@ -94,12 +113,11 @@ std::string map_logical_type(std::string_view type, SqlDialect dialect) {
 }
 
 std::string postgres_spelling(std::string_view type) {
-    const std::string_view trimmed = base::trim_white_space(type);
-    const std::string lowered = base::ascii_lower(trimmed);
-    const auto open = lowered.find('(');
-    const std::string_view name = base::trim_white_space(std::string_view(lowered).substr(0, open));
-    const std::string_view size = open == std::string::npos ? std::string_view{} : std::string_view(lowered).substr(open);
-    const bool most = size.find("max") != std::string_view::npos;
+    const TypeParts parts(type);
+    const std::string_view trimmed = parts.trimmed;
+    const std::string_view name = parts.name;
+    const std::string_view size = parts.size;
+    const bool most = parts.most;
     if (name == "nvarchar" || name == "varchar") {
         if (most) return "text";
         return size.empty() ? std::string(name == "varchar" ? trimmed : "varchar") : fmt_with("varchar", size);
@@ -129,12 +147,11 @@ std::string postgres_spelling(std::string_view type) {
 }
 
 std::string my_sql_spelling(std::string_view type) {
-    const std::string_view trimmed = base::trim_white_space(type);
-    const std::string lowered = base::ascii_lower(trimmed);
-    const auto open = lowered.find('(');
-    const std::string_view name = base::trim_white_space(std::string_view(lowered).substr(0, open));
-    const std::string_view size = open == std::string::npos ? std::string_view{} : std::string_view(lowered).substr(open);
-    const bool most = size.find("max") != std::string_view::npos;
+    const TypeParts parts(type);
+    const std::string_view trimmed = parts.trimmed;
+    const std::string_view name = parts.name;
+    const std::string_view size = parts.size;
+    const bool most = parts.most;
     // MySQL's varchar needs its length.
     if (one_of(name, {"nvarchar", "varchar", "character varying"}))
         return most || size.empty() ? "longtext" : fmt_with("varchar", size);
