@@ -41,10 +41,10 @@ std::string unquote(dm::SqlDialect dialect, std::string_view quoted) {
 }
 
 bool starts_statement(std::string_view line) {
-    constexpr std::array<std::string_view, 17> kStarts{
+    constexpr std::array<std::string_view, 16> kStarts{
         "CREATE SCHEMA ", "CREATE TABLE ",     "ALTER TABLE ",     "COMMENT ON ",   "EXEC sp_addextendedproperty ",
         "IF SCHEMA_ID(",  "--",                "  ",               ")",             "COMMENT ",
-        "CREATE INDEX ",  "CREATE UNIQUE INDEX ", "CREATE EXTENSION ", "CREATE SEQUENCE ", "FOR VALUES ",
+        "CREATE INDEX ",  "CREATE UNIQUE INDEX ", "CREATE EXTENSION ", "CREATE SEQUENCE ",
         "INHERITS (",     "PARTITION BY "};
     if (line.empty()) return true;
     for (std::string_view start : kStarts) {

@@ -455,7 +455,7 @@ TEST_F(PostgresRoundTrip, QuotedNamesPartitionsInheritanceIndexesAndExtensionsCo
               std::string::npos)
         << ddl;
     EXPECT_NE(ddl.find("COMMENT ON COLUMN shop.\"Orders\".\"Placed\" IS"), std::string::npos) << ddl;
-    EXPECT_NE(ddl.find("CREATE TABLE shop.sale_2026 PARTITION OF shop.sale\nFOR VALUES FROM ('2026-01-01') TO "
+    EXPECT_NE(ddl.find("CREATE TABLE shop.sale_2026 PARTITION OF shop.sale FOR VALUES FROM ('2026-01-01') TO "
                        "('2027-01-01');"),
               std::string::npos)
         << ddl;

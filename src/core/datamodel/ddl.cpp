@@ -889,7 +889,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         out += warnings;
         if (!table.partition_of.empty()) {
             // Its columns, keys and checks are its table's.
-            out += fmt::format("CREATE TABLE {} PARTITION OF {}\n{}", path,
+            out += fmt::format("CREATE TABLE {} PARTITION OF {} {}", path,
                                quoted_path(dialect, tables[table_at.at(table.partition_of)].path),
                                property_of(table, model::kSqlPartitionBound));
         } else {
