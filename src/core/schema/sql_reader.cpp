@@ -751,31 +751,39 @@ void note_alias_types(std::string_view script, SchemaImport& result) {
     }
 }
 
-// The views a script creates, which the import does not read as tables: named in its notes, each
-// once by its name as written, so that a pg_dump's views are not dropped without a word.
-void note_views(std::string_view script, SchemaImport& result) {
+// The views and indexes a script creates, which the import does not read: named in its notes,
+// each once by its name as written, so that a pg_dump's views and indexes are not dropped without
+// a word.
+void note_created(std::string_view script, SchemaImport& result, std::string_view object,
+                  std::initializer_list<std::string_view> qualifiers, std::string_view note) {
     const std::string lowered = base::ascii_lower(script);
     std::vector<std::string> views;
     for (std::size_t at = lowered.find("create"); at != std::string::npos; at = lowered.find("create", at + 6)) {
         if (at > 0 && is_word_byte(lowered[at - 1])) continue;
         std::size_t next = skip_blanks(lowered, at + 6);
-        for (const std::string_view word : {"or replace", "or alter", "materialized", "recursive"}) {
+        for (const std::string_view word : qualifiers) {
             if (lowered.compare(next, word.size(), word) == 0) next = skip_blanks(lowered, next + word.size());
         }
-        if (lowered.compare(next, 5, "view ") != 0) continue;
-        next = skip_blanks(lowered, next + 5);
-        if (lowered.compare(next, 14, "if not exists ") == 0) next = skip_blanks(lowered, next + 14);
+        if (lowered.compare(next, object.size(), object) != 0 || next + object.size() >= lowered.size() ||
+            lowered[next + object.size()] != ' ')
+            continue;
+        next = skip_blanks(lowered, next + object.size());
+        for (const std::string_view word : {"concurrently ", "if not exists "}) {
+            if (lowered.compare(next, word.size(), word) == 0) next = skip_blanks(lowered, next + word.size());
+        }
         std::size_t end = next;
         while (end < script.size() && script[end] != ' ' && script[end] != '(' && script[end] != '\n' &&
                script[end] != '\r' && script[end] != '\t')
             ++end;
         std::string name = clean_ident(script.substr(next, end - next));
-        if (!name.empty() && std::ranges::find(views, name) == views.end()) views.push_back(std::move(name));
+        // PostgreSQL's CREATE INDEX ON t (…) names no index.
+        if (!name.empty() && base::ascii_lower(name) != "on" && std::ranges::find(views, name) == views.end())
+            views.push_back(std::move(name));
     }
     if (views.empty()) return;
     std::string list;
     for (const auto& view : views) list += (list.empty() ? "" : ", ") + view;
-    result.notes.push_back("Views not read, as a view is no table: " + list);
+    result.notes.push_back(std::string(note) + list);
 }
 
 // The dialect the script is written in, from the marks only one dialect makes: SQL Server's
@@ -812,7 +820,9 @@ SchemaImport read_sql_ddl(std::string_view text) {
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
     p.comment_on.for_each_match(script, [&](const base::RegexMatch& match) { read_comment(match, index, result); });
     note_alias_types(script, result);
-    note_views(script, result);
+    note_created(script, result, "view", {"or replace", "or alter", "materialized", "recursive"},
+                 "Views not read, as a view is no table: ");
+    note_created(script, result, "index", {"unique", "clustered", "nonclustered"}, "Indexes not read: ");
     if (const auto dialect = script_dialect(script); !dialect.empty()) {
         for (auto& table : result.tables) table.properties.insert_or_assign(model::kSqlDialect, dialect);
     }

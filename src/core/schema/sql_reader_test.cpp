@@ -362,15 +362,19 @@ TEST(SqlReader, TablesRecordTheDialectTheirScriptIsWrittenIn) {
 namespace quav::core::schema {
 namespace {
 
-// A script's views are no tables: they are named in the notes, once each, not dropped unsaid.
-TEST(SqlReader, ViewsAreNamedInTheNotes) {
+// A script's views are no tables, and its indexes are not read: both are named in the notes, once
+// each, not dropped unsaid.
+TEST(SqlReader, ViewsAndIndexesAreNamedInTheNotes) {
     const auto import = read_sql_ddl(
         "CREATE TABLE public.film (id integer);\n"
         "CREATE VIEW public.film_list AS\n SELECT id FROM public.film;\n"
         "CREATE OR REPLACE VIEW public.film_list AS SELECT id FROM public.film;\n"
         "CREATE MATERIALIZED VIEW sales.totals AS SELECT count(*) AS n FROM public.film;\n"
-        "CREATE TABLE reviews (note text);\n");
+        "CREATE TABLE reviews (note text);\n"
+        "CREATE INDEX reviews_note ON reviews (note);\nCREATE UNIQUE INDEX film_id ON public.film USING btree (id);\n");
     ASSERT_EQ(import.tables.size(), 2u);
+    EXPECT_NE(std::ranges::find(import.notes, "Indexes not read: reviews_note, film_id"), import.notes.end())
+        << ::testing::PrintToString(import.notes);
     EXPECT_NE(std::ranges::find(import.notes, "Views not read, as a view is no table: public.film_list, sales.totals"),
               import.notes.end())
         << ::testing::PrintToString(import.notes);
