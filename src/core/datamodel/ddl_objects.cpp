@@ -86,6 +86,38 @@ std::vector<std::string> plain_columns(std::string_view keys) {
     return columns;
 }
 
+// Names joined by dots, each a plain word (letters, digits, "_", bytes above ASCII) or a quoted
+// name whose quotes are closed and doubled inside: what may stand as one name in a statement.
+bool dotted_name(std::string_view text) {
+    std::size_t at = 0;
+    while (true) {
+        if (at >= text.size()) return false;
+        if (text[at] == '"') {
+            ++at;
+            while (true) {
+                if (at >= text.size()) return false;
+                if (text[at] == '"') {
+                    if (at + 1 < text.size() && text[at + 1] == '"') {
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                if (static_cast<unsigned char>(text[at]) < 0x20) return false;
+                ++at;
+            }
+        } else {
+            const std::size_t start = at;
+            while (at < text.size() && name_char(text[at])) ++at;
+            if (at == start) return false;
+        }
+        if (at == text.size()) return true;
+        if (text[at] != '.') return false;
+        ++at;
+    }
+}
+
 } // namespace
 
 std::optional<IndexDefinition> read_index_definition(std::string_view text) {
@@ -109,6 +141,8 @@ std::optional<IndexDefinition> read_index_definition(std::string_view text) {
         at = skip_blanks(text, at + 5);
         const std::size_t end = skip_name(text, at);
         index.method = base::ascii_lower(text.substr(at, end - at));
+        // An access method is a plain word (btree, gist, gin …).
+        if (index.method.empty() || !std::ranges::all_of(index.method, name_char)) return std::nullopt;
         at = skip_blanks(text, end);
     }
     if (at >= text.size() || text[at] != '(') return std::nullopt;
@@ -127,9 +161,7 @@ std::optional<std::string> nextval_sequence(std::string_view expression) {
     const auto end = rest.find('\'');
     if (end == std::string_view::npos || end == 0) return std::nullopt;
     const std::string_view name = rest.substr(0, end);
-    const bool plain = std::ranges::all_of(name, [](char c) { return name_char(c) || c == '.' || c == '"'; });
-    if (!plain || skip_name(name, 0) != name.size()) return std::nullopt;
-    return std::string(name);
+    return dotted_name(name) ? std::optional<std::string>(name) : std::nullopt;
 }
 
 std::string unquoted_last_part(std::string_view name) {

@@ -757,7 +757,7 @@ void note_alias_types(std::string_view script, SchemaImport& result) {
 void note_created(std::string_view script, SchemaImport& result, std::string_view object,
                   std::initializer_list<std::string_view> qualifiers, std::string_view note) {
     const std::string lowered = base::ascii_lower(script);
-    std::vector<std::string> views;
+    std::vector<std::string> names;
     for (std::size_t at = lowered.find("create"); at != std::string::npos; at = lowered.find("create", at + 6)) {
         if (at > 0 && is_word_byte(lowered[at - 1])) continue;
         std::size_t next = skip_blanks(lowered, at + 6);
@@ -777,12 +777,12 @@ void note_created(std::string_view script, SchemaImport& result, std::string_vie
             ++end;
         std::string name = clean_ident(script.substr(next, end - next));
         // PostgreSQL's CREATE INDEX ON t (…) names no index.
-        if (!name.empty() && base::ascii_lower(name) != "on" && std::ranges::find(views, name) == views.end())
-            views.push_back(std::move(name));
+        if (!name.empty() && base::ascii_lower(name) != "on" && std::ranges::find(names, name) == names.end())
+            names.push_back(std::move(name));
     }
-    if (views.empty()) return;
+    if (names.empty()) return;
     std::string list;
-    for (const auto& view : views) list += (list.empty() ? "" : ", ") + view;
+    for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
     result.notes.push_back(std::string(note) + list);
 }
 
