@@ -42,11 +42,11 @@ std::string unquote(dm::SqlDialect dialect, std::string_view quoted) {
 }
 
 bool starts_statement(std::string_view line) {
-    constexpr std::array<std::string_view, 10> kStarts{"CREATE SCHEMA ", "CREATE TABLE ", "ALTER TABLE ",
-                                                       "COMMENT ON ",    "EXEC sp_addextendedproperty ",
-                                                       "IF SCHEMA_ID(",  "--",
-                                                       "  ",             ")",
-                                                       "COMMENT "};
+    constexpr std::array<std::string_view, 16> kStarts{
+        "CREATE SCHEMA ", "CREATE TABLE ",     "ALTER TABLE ",     "COMMENT ON ",   "EXEC sp_addextendedproperty ",
+        "IF SCHEMA_ID(",  "--",                "  ",               ")",             "COMMENT ",
+        "CREATE INDEX ",  "CREATE UNIQUE INDEX ", "CREATE EXTENSION ", "CREATE SEQUENCE ",
+        "INHERITS (",     "PARTITION BY "};
     if (line.empty()) return true;
     for (std::string_view start : kStarts) {
         if (line.starts_with(start)) return true;
@@ -143,10 +143,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model::Column column{.name = column_name, .data_type = type, .description = description};
     column.details.emplace("default", fallback);
     table.columns = {key, column};
+    // What the catalogue says beside the columns: an index, how the table is split, an exclusion,
+    // and a partition of it with its bounds that inherits from it too.
+    table.properties.emplace("sql.indexes", fallback);
+    table.properties.emplace("sql.partition_by", type);
+    table.properties.emplace("sql.exclude", description);
+    model::Element partition = model::new_element("p", model::ElementKind::table, column_name);
+    partition.parent = "t";
+    partition.columns = {column};
+    partition.properties.emplace("sql.partition_bound", pairs);
+    partition.properties.emplace("sql.inherits", "t");
     model::Element entity = model::new_element("e", model::ElementKind::entity, column_name);
     entity.description = description;
     entity.columns = {column};
-    m.elements = {model::share(db), model::share(schema), model::share(table), model::share(entity)};
+    m.elements = {model::share(db), model::share(schema), model::share(table), model::share(entity),
+                  model::share(partition)};
     model::Relationship reference;
     reference.id = "r";
     reference.kind = model::RelKind::references;

@@ -1054,6 +1054,8 @@ test('a long column name and a long type stay apart on a field card', async () =
     });
   }, cases);
   for (const found of gaps) assert.ok(found.gap >= 4, `${found.name} / ${found.type}: ${found.gap.toFixed(1)} px apart`);
+  // PostgreSQL's long spellings are shortened before anything is cut, so the length shows.
+  assert.deepEqual(gaps.slice(0, 2).map((found) => found.type), ['varchar(255)', 'timestamptz']);
   // The type is cut before the name is cut to nothing.
   assert.ok(gaps.every((found) => found.name.length >= 10), JSON.stringify(gaps));
 });

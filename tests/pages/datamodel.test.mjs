@@ -272,3 +272,25 @@ test('the dialogs start on the dialect the model\'s tables were read from, over 
   });
   assert.deepEqual(chosen, { modelling: 'my_sql', ddl: 'my_sql' });
 });
+
+test('the DDL dialog starts on the dialect a schema file or a dbt adapter recorded, whatever the technology', async () => {
+  const chosen = await page.evaluate(async () => {
+    await invoke('new_model', {});
+    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    localStorage.setItem('quav-studio-ddl-dialect', 'my_sql');
+    const view = (await invoke('apply', { op: { op: 'add_view', name: 'Script', viewpoint: 'data_model' } })).created;
+    const seen = [];
+    for (const [name, technology, dialect] of [
+      ['authors', 'SQL table', 'sql_server'], ['titles', 'SQL table', 'sql_server'], ['orders', 'dbt model (table)', 'postgres']]) {
+      await invoke('apply', { op: { op: 'add_element', kind: 'table', name, view, x: 40, y: 40 + seen.length * 120,
+        patch: { technology, properties: { 'sql.dialect': dialect }, columns: [{ name: 'id', data_type: 'int', key: 'pk' }] } } });
+      seen.push(name);
+    }
+    setSnapshot(await invoke('snapshot', {}), {});
+    await ddlDialog();
+    const ddl = document.querySelector('[data-field="dialect"]').value;
+    document.getElementById('dialog').close();
+    return ddl;
+  });
+  assert.equal(chosen, 'sql_server');
+});

@@ -105,8 +105,12 @@ public:
         return result.output;
     }
 
-    // A bundled PostgreSQL program (pgbench, …) against the server, with its arguments.
+    // A bundled PostgreSQL program (pgbench, …) against the server, with its arguments; for
+    // MariaDB, its own program of that name (mariadb-dump).
     ScriptRun tool(std::string_view program, std::string_view arguments) const {
+        if (engine_ == Engine::mariadb)
+            return run("/usr/bin/" + std::string(program) + " --no-defaults -u root -S " +
+                       quote((folder_ / "socket" / "mysqld.sock").string()) + " " + std::string(arguments));
         return run(std::string(kPostgresBin) + std::string(program) + " -h " + quote((folder_ / "socket").string()) +
                    " -p " + std::to_string(port_) + " -U quav " + std::string(arguments));
     }

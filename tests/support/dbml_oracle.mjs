@@ -12,6 +12,7 @@ const text = readFileSync(process.argv[2], 'utf8');
 const database = new Parser().parse(text, 'dbml');
 const tables = [];
 const refs = [];
+const actions = [];
 const named = (schema, table) => `${schema && schema !== 'public' ? `${schema}.` : ''}${table}`;
 const aliases = new Map();
 for (const schema of database.schemas) {
@@ -27,7 +28,22 @@ for (const schema of database.schemas) {
       schema: schema.name === 'public' ? '' : schema.name,
       name: table.name,
       // A primary key refuses nulls whether or not it says so.
-      columns: table.fields.map((field) => ({ name: field.name, pk: keys.has(field.name), not_null: Boolean(field.not_null) || keys.has(field.name) })),
+      columns: table.fields.map((field) => ({
+        name: field.name,
+        pk: keys.has(field.name),
+        not_null: Boolean(field.not_null) || keys.has(field.name),
+        // What else the field says, as words: for the export's check.
+        facts: [
+          ...(field.pk ? ['pk'] : []),
+          ...(field.not_null ? ['not null'] : []),
+          ...(field.unique ? ['unique'] : []),
+          ...(field.increment ? ['increment'] : []),
+          ...(field.dbdefault ? [`default ${field.dbdefault.type} ${field.dbdefault.value}`] : []),
+        ],
+      })),
+      // The key's columns in its own order, and each unique index's.
+      key: (table.indexes || []).filter((index) => index.pk).flatMap((index) => index.columns.map((c) => c.value)),
+      unique: (table.indexes || []).filter((index) => index.unique).map((index) => index.columns.map((c) => c.value)),
     });
   }
   for (const ref of schema.refs) {
@@ -36,6 +52,8 @@ for (const schema of database.schemas) {
     const [from, to] = a.relation === '1' && b.relation === '*' ? [b, a] : [a, b];
     const name = (end) => aliases.get(end.tableName) ?? named(end.schemaName, end.tableName);
     from.fieldNames.forEach((field, i) => refs.push(`${name(from)}.${field}>${name(to)}.${to.fieldNames[i]}`));
+    actions.push(`${name(from)}.${from.fieldNames.join(',')}>${name(to)}.${to.fieldNames.join(',')}` +
+      (ref.onDelete ? ` delete: ${ref.onDelete}` : '') + (ref.onUpdate ? ` update: ${ref.onUpdate}` : ''));
   }
 }
-console.log(JSON.stringify({ tables, refs, postgres: ModelExporter.export(database, 'postgres') }));
+console.log(JSON.stringify({ tables, refs, actions, postgres: ModelExporter.export(database, 'postgres') }));

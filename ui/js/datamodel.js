@@ -49,13 +49,18 @@ function lastDialect() {
 }
 
 // The dialect most of the model's tables were read from ("MySQL table", "PostgreSQL view",
-// Redshift's PostgreSQL), the likeliest one to write them back in; null when none says.
+// Redshift's PostgreSQL, a schema file's or a dbt adapter's "sql.dialect"), the likeliest one to
+// write them back in; null when none says.
 function sourceDialect(catalogue) {
   const counts = new Map();
+  const known = new Set(catalogue.dialects.map(([value]) => value));
   for (const e of model()?.elements || []) {
     if (!isTable(e)) continue;
     const technology = String(e.technology || '').toLowerCase();
-    const found = technology.startsWith('redshift ')
+    const recorded = e.properties?.['sql.dialect'];
+    const found = known.has(recorded)
+      ? recorded
+      : technology.startsWith('redshift ')
       ? 'postgres'
       : catalogue.dialects.find(([, label]) => technology === label.toLowerCase() || technology.startsWith(`${label.toLowerCase()} `))?.[0];
     if (found) counts.set(found, (counts.get(found) || 0) + 1);

@@ -434,6 +434,26 @@ function columnTip(column) {
   return `${parts.join('\n')}\n\nClick for details · double-click to trace`;
 }
 
+
+// A column type in its short spelling, so that a box cut to its width still shows the length:
+// "character varying(40)" is varchar(40), "timestamp with time zone" timestamptz. The tip keeps
+// the type as stored.
+const SHORT_TYPES = [
+  [/^character varying\b/i, 'varchar'],
+  [/^character\b(?= *\(|$)/i, 'char'],
+  [/^timestamp( *\(\d+\))? with time zone$/i, 'timestamptz$1'],
+  [/^timestamp( *\(\d+\))? without time zone$/i, 'timestamp$1'],
+  [/^time( *\(\d+\))? with time zone$/i, 'timetz$1'],
+  [/^time( *\(\d+\))? without time zone$/i, 'time$1'],
+  [/^double precision\b/i, 'float8'],
+  [/^bit varying\b/i, 'varbit'],
+];
+function shortType(type) {
+  let text = String(type || '').trim();
+  for (const [pattern, short] of SHORT_TYPES) text = text.replace(pattern, short);
+  return text;
+}
+
 function buildFieldCard(element, width, height) {
   const view = currentView();
   const token = nodeColor(element);
@@ -470,7 +490,7 @@ function buildFieldCard(element, width, height) {
     else if (Object.keys(details).length) group.append(s('circle', { class: `f-mark${details.mask ? ' masked' : ''}`, cx: 25, cy: middle - 5, r: 2.4 }));
     if (column.key === 'pk') group.append(glyphCopy('ui-key', 'stroke:var(--amber);stroke-width:2.4;stroke-linecap:round;stroke-linejoin:round;fill:none', 11, middle - 6, 12));
     else if (column.key === 'fk') group.append(glyphCopy('ui-link', 'stroke:var(--blue);stroke-width:2.4;stroke-linecap:round;stroke-linejoin:round;fill:none', 11, middle - 6, 12));
-    const type = fit(column.data_type || '', Math.max(6, 16 + Math.floor(extra / 2)));
+    const type = fit(shortType(column.data_type), Math.max(6, 16 + Math.floor(extra / 2)));
     if (pipeline) {
       const name = fit(column.name, Math.max(8, 14 + Math.ceil(extra / 3)));
       group.append(s('text', { class: 'f-name', x: 30, y: middle + 3.8 }, name));
@@ -487,7 +507,7 @@ function buildFieldCard(element, width, height) {
     // The type takes at most a little under half the row and the name the room left beside it,
     // both measured: counted in characters, a long name ran over a long type ("character varyi…").
     const typeRight = showNull ? width - 38 : width - 12;
-    const fittedType = fitTo(column.data_type || '', Math.max(30, (typeRight - 30) * 0.45), 'f-type');
+    const fittedType = fitTo(shortType(column.data_type), Math.max(30, (typeRight - 30) * 0.45), 'f-type');
     const nameRoom = typeRight - 30 - (fittedType ? textWidth(fittedType, 'f-type') + 8 : 0);
     group.append(s('text', { class: `f-name${primaryKey ? ' pk' : ''}`, x: 30, y: middle + 3.8 }, fitTo(column.name, nameRoom, 'f-name')));
     group.append(s('text', { class: 'f-type', x: typeRight, y: middle + 3.4, 'text-anchor': 'end' }, fittedType));

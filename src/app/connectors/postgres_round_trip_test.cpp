@@ -360,7 +360,7 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     EXPECT_NE(live_ddl.find("-- Types this script expects to exist already: \"Name\", rk.\"Code\", \"Mood\".\n"),
               std::string::npos)
         << live_ddl;
-    EXPECT_NE(live_ddl.find("-- Views left out, as a view is no table: current_history.\n"), std::string::npos)
+    EXPECT_NE(live_ddl.find("-- Views left out, as a view is no table: rk.current_history.\n"), std::string::npos)
         << live_ddl;
     EXPECT_EQ(copied(live_ddl, "keeps_live"), source) << live_ddl;
 
@@ -371,6 +371,120 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     EXPECT_EQ(dumped_tables.size(), 2u);
     const std::string dump_ddl = derived_ddl(from_dump, dumped_tables);
     EXPECT_EQ(copied(dump_ddl, "keeps_dump"), source) << dump_ddl;
+}
+
+// What a schema holds beside plain tables: a table and a column whose names need their case, a
+// table partitioned by range with two partitions and a foreign key to it (which PostgreSQL clones
+// onto each partition), a table inheriting another's columns and its serial sequence, an
+// EXCLUDE constraint, a partial unique index, plain and expression indexes (one on the
+// partitioned table, which each partition shares) and a default from an extension.
+constexpr std::string_view kShapes =
+    "create extension if not exists \"uuid-ossp\";\n"
+    "create schema shop;\n"
+    "create table shop.\"Orders\" (\"OrderId\" integer primary key, \"Placed\" date not null);\n"
+    "create table shop.order_note (note_id integer primary key,\n"
+    "  \"OrderId\" integer not null references shop.\"Orders\" (\"OrderId\") on delete cascade, body text);\n"
+    "comment on column shop.\"Orders\".\"Placed\" is 'Day the order came in';\n"
+    "create table shop.sale (sale_id integer not null, sale_date date not null, amount numeric(8,2),\n"
+    "  primary key (sale_id, sale_date)) partition by range (sale_date);\n"
+    "create table shop.sale_2025 partition of shop.sale for values from ('2025-01-01') to ('2026-01-01');\n"
+    "create table shop.sale_2026 partition of shop.sale for values from ('2026-01-01') to ('2027-01-01');\n"
+    "create table shop.sale_line (line_id integer primary key, sale_id integer not null,\n"
+    "  sale_date date not null, foreign key (sale_id, sale_date) references shop.sale (sale_id, sale_date));\n"
+    "create table shop.payment (payment_id serial primary key, amount numeric(5,2) not null);\n"
+    "create table shop.payment_2007 () inherits (shop.payment);\n"
+    "create table shop.booking (booking_id uuid primary key default uuid_generate_v4(), room integer not null,\n"
+    "  during tsrange not null, cancelled boolean not null default false, exclude using gist (during with &&));\n"
+    "create unique index booking_live on shop.booking (room, during) where not cancelled;\n"
+    "create index sale_line_dates on shop.sale_line (sale_date);\n"
+    "create index sale_amount on shop.sale (amount);\n"
+    "create index note_body on shop.order_note (lower(body));\n";
+
+// The catalogue of schema shop beside catalogue_of's lines: every index without its name (the
+// writer names keys its own way), every exclusion, each partition's bounds, each inheritance and
+// the extensions.
+const std::string kShapesCatalogue =
+    catalogue_of("'shop'").substr(0, catalogue_of("'shop'").size() - 2) +
+    "\nunion all select 'index ' || regexp_replace(pg_get_indexdef(i.indexrelid), 'INDEX \\S+ ON', 'INDEX ON')\n"
+    "  from pg_index i join pg_class c on c.oid = i.indrelid join pg_namespace n on n.oid = c.relnamespace\n"
+    "  where n.nspname = 'shop'\n"
+    "union all select 'exclusion ' || c.relname || ' ' || pg_get_constraintdef(con.oid) from pg_constraint con\n"
+    "  join pg_class c on c.oid = con.conrelid where con.contype = 'x'\n"
+    "union all select 'partition ' || c.relname || ' of ' || p.relname || ' ' || pg_get_expr(c.relpartbound, c.oid)\n"
+    "  || coalesce(' by ' || pg_get_partkeydef(p.oid), '') from pg_inherits h join pg_class c on c.oid = h.inhrelid\n"
+    "  join pg_class p on p.oid = h.inhparent where c.relispartition\n"
+    "union all select 'inherits ' || c.relname || ' from ' || p.relname from pg_inherits h\n"
+    "  join pg_class c on c.oid = h.inhrelid join pg_class p on p.oid = h.inhparent where not c.relispartition\n"
+    "  and c.relkind = 'r'\n"
+    "union all select 'extension ' || extname from pg_extension where extname <> 'plpgsql';\n";
+
+TEST_F(PostgresRoundTrip, QuotedNamesPartitionsInheritanceIndexesAndExtensionsComeBack) {
+    server_->fresh_database("shapes");
+    const auto made = server_->run_script(std::string(kShapes), "shapes");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = catalogue(*server_, "shapes", kShapesCatalogue);
+    ASSERT_TRUE(source.contains("partition sale_2026 of sale FOR VALUES FROM ('2026-01-01') TO ('2027-01-01') by "
+                                "RANGE (sale_date)"))
+        << ::testing::PrintToString(source);
+
+    auto read = import_postgres(connection_to("shapes"), [](const std::string&) {});
+    ASSERT_TRUE(read.has_value()) << core::model::fmt_core_error(read.error());
+    core::model::Model model;
+    model.name = "Shapes";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(read->import), {}));
+    const std::string t = "sqlobj:127.0.0.1/shapes.shop.";
+    // The ids meet whatever the case; the names keep it.
+    ASSERT_NE(core::model::find_element(model, t + "sale"), nullptr);
+    EXPECT_EQ(core::model::find_element(model, t + "sale")->name, "sale");
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements) {
+        if (element->kind == ElementKind::table && element->id.starts_with(t)) tables.push_back(element->id);
+    }
+    EXPECT_EQ(tables.size(), 9u);
+    // The partitions the import nested in their table are no misplaced tables.
+    for (const auto& issue : core::validate::validate_model(model)) EXPECT_NE(issue.rule, "nesting") << issue.message;
+    const auto copied = [&](const std::string& ddl, std::string_view name) {
+        server_->fresh_database(name);
+        const auto ran = server_->run_script(ddl, name);
+        EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
+        return differences(source, catalogue(*server_, name, kShapesCatalogue));
+    };
+    const std::string ddl = derived_ddl(model, tables);
+    EXPECT_NE(ddl.find("CREATE TABLE shop.\"Orders\" (\n  \"OrderId\" integer NOT NULL"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("FOREIGN KEY (\"OrderId\") REFERENCES shop.\"Orders\" (\"OrderId\") ON DELETE CASCADE;"),
+              std::string::npos)
+        << ddl;
+    EXPECT_NE(ddl.find("COMMENT ON COLUMN shop.\"Orders\".\"Placed\" IS"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("CREATE TABLE shop.sale_2026 PARTITION OF shop.sale FOR VALUES FROM ('2026-01-01') TO "
+                       "('2027-01-01');"),
+              std::string::npos)
+        << ddl;
+    EXPECT_EQ(ddl.find("sale_2026 ("), std::string::npos) << "the partition's clone of a key written" << ddl;
+    EXPECT_NE(ddl.find("CREATE EXTENSION IF NOT EXISTS \"uuid-ossp\";"), std::string::npos) << ddl;
+    EXPECT_EQ(copied(ddl, "shapes_copy"), kEqual) << ddl;
+
+    // The tables the import's data-model view shows: the partitions come with their table.
+    const std::string shown_ddl =
+        *dm::generate_ddl(model, shown(model, "view-postgresql-127-0-0-1-shapes-model"), dm::SqlDialect::postgres);
+    EXPECT_EQ(copied(shown_ddl, "shapes_shown"), kEqual) << shown_ddl;
+
+    // MySQL has no partitions of this kind, no inheritance, no exclusion and no partial index:
+    // each is named, and the partitions' rows are their table's.
+    const std::string mysql = *dm::generate_ddl(model, tables, dm::SqlDialect::my_sql);
+    EXPECT_NE(mysql.find("-- Partitions left out, their rows written to their table: shop.sale_2025 (of shop.sale), "
+                         "shop.sale_2026 (of shop.sale).\n"),
+              std::string::npos)
+        << mysql;
+    for (const std::string_view named :
+         {"--   sale: PARTITION BY RANGE (sale_date)\n", "--   payment_2007: INHERITS (shop.payment)\n",
+          "--   booking: EXCLUDE USING gist (during WITH &&)\n",
+          "--   booking: CREATE UNIQUE INDEX booking_live ON shop.booking USING btree (room, during) WHERE (NOT "
+          "cancelled)\n",
+          "--   order_note: CREATE INDEX note_body ON shop.order_note USING btree (lower(body))\n",
+          "--   payment_2007.payment_id: DEFAULT nextval('shop.payment_payment_id_seq'::regclass), a sequence shared "
+          "with other tables, written as an identity of its own\n"})
+        EXPECT_NE(mysql.find(named), std::string::npos) << named << "\n" << mysql;
+    EXPECT_NE(mysql.find("CREATE INDEX sale_line_dates ON shop.sale_line (sale_date);"), std::string::npos) << mysql;
 }
 
 // AdventureWorks for PostgreSQL (lorint/AdventureWorks-for-Postgres, MIT), the schema that showed
@@ -493,16 +607,100 @@ TEST_F(PostgresRoundTrip, ASqlServerScriptGivesPostgresqlDdlThatRuns) {
     EXPECT_EQ(ddl.find('[', ddl.find("CREATE SCHEMA")), std::string::npos) << ddl;
     EXPECT_NE(ddl.find("-- Types this script expects to exist already: dbo.\"Name\", dbo.\"Flag\".\n"), std::string::npos)
         << ddl;
-    EXPECT_NE(ddl.find("  SalesOrderID int NOT NULL GENERATED BY DEFAULT AS IDENTITY,\n"), std::string::npos) << ddl;
+    // SQL Server keeps the names' case and PostgreSQL would fold it: they are quoted.
+    EXPECT_NE(ddl.find("  \"SalesOrderID\" int NOT NULL GENERATED BY DEFAULT AS IDENTITY,\n"), std::string::npos)
+        << ddl;
     EXPECT_NE(ddl.find("--   SalesOrderHeader.SalesOrderNumber: generated as isnull("), std::string::npos) << ddl;
     EXPECT_NE(ddl.find("--   SalesOrderHeader: CHECK (([SubTotal]>=(0.00)))\n"), std::string::npos) << ddl;
     server_->fresh_database("tsql");
     const auto ran = server_->run_script(std::string(kTsqlTypes) + ddl, "tsql");
     EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
     EXPECT_EQ(server_->query("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
-                             "c.relkind = 'r' and n.nspname in ('person', 'sales')",
+                             "c.relkind = 'r' and n.nspname in ('Person', 'Sales')",
                              "tsql"),
               "2\n");
+}
+
+// pubs as Microsoft ships it (instpubs.sql, MIT): T-SQL's LIKE '[0-9]…' patterns, getdate()
+// defaults, dec(4,2), money, image and types of its own, made into DDL for PostgreSQL and for
+// MySQL that each server takes whole, with what it cannot say named in the header. Read from the
+// folder QUAV_PUBLIC_INPUTS names, else the shared public inputs beside the checkout.
+std::string pubs_script() {
+    const char* folder = std::getenv("QUAV_PUBLIC_INPUTS");
+    const std::filesystem::path path =
+        (folder ? std::filesystem::path(folder)
+                : std::filesystem::path(QUAV_SOURCE_DIR) / "../shared/fixtures/public-inputs") /
+        "databases/instpubs.sql";
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+core::model::Model pubs_model() {
+    core::model::Model model;
+    model.name = "pubs";
+    auto import = core::schema::import_schema_text(pubs_script(), core::schema::Format::sql, "instpubs.sql");
+    EXPECT_TRUE(import.has_value()) << import.error().text();
+    if (import) {
+        EXPECT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+    }
+    return model;
+}
+
+std::vector<std::string> tables_in(const core::model::Model& model) {
+    std::vector<std::string> tables;
+    for (const auto& element : model.elements)
+        if (element->kind == ElementKind::table) tables.push_back(element->id);
+    return tables;
+}
+
+TEST_F(PostgresRoundTrip, PubsGivesPostgresqlAndMysqlDdlThatRunsWhole) {
+    if (pubs_script().empty()) GTEST_SKIP() << "instpubs.sql is not here";
+    auto model = pubs_model();
+    const auto tables = tables_in(model);
+    ASSERT_EQ(tables.size(), 11u);
+    const std::string ddl = derived_ddl(model, tables);
+    // pubs' own types, which PostgreSQL keeps as domains the header names.
+    EXPECT_NE(ddl.find("-- Types this script expects to exist already: id, tid, empid.\n"), std::string::npos) << ddl;
+    server_->fresh_database("pubs");
+    const auto ran = server_->run_script(
+        "create domain id varchar(11);\ncreate domain tid varchar(6);\ncreate domain empid char(9);\n" + ddl, "pubs");
+    ASSERT_TRUE(ran.ok) << ran.output << "\n" << ddl;
+    EXPECT_EQ(server_->query("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                             "where c.relkind = 'r' and n.nspname = 'public'",
+                             "pubs"),
+              "11\n");
+    EXPECT_EQ(server_->query("select count(*) from pg_constraint where contype = 'f'", "pubs"), "10\n") << ddl;
+    // pubs' first author goes in: the T-SQL patterns are left out and named, not run as LIKE.
+    const auto author = server_->run_script(
+        "insert into authors (au_id, au_lname, au_fname, contract) values ('172-32-1176', 'White', 'Johnson', true);\n",
+        "pubs");
+    EXPECT_TRUE(author.ok) << author.output << "\n" << ddl;
+    EXPECT_EQ(server_->query("select pubdate is not null from titles limit 0", "pubs"), "") << "getdate() mapped";
+    for (const std::string_view named :
+         {"--   authors.au_id: CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9][0-9][0-9]')\n",
+          "--   authors.zip: CHECK (zip like '[0-9][0-9][0-9][0-9][0-9]')\n"})
+        EXPECT_NE(ddl.find(named), std::string::npos) << named << "\n" << ddl;
+    EXPECT_NE(ddl.find("  pubdate timestamp NOT NULL DEFAULT (now())"), std::string::npos) << ddl;
+    EXPECT_NE(ddl.find("  discount numeric(4,2) NOT NULL"), std::string::npos) << ddl;
+
+    std::string why;
+    auto mariadb = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
+    if (!mariadb) GTEST_SKIP() << why;
+    const std::string mysql = derived_ddl(model, tables, dm::SqlDialect::my_sql);
+    mariadb->fresh_database("pubs");
+    const auto into_mariadb = mariadb->run_script(mysql, "pubs");
+    ASSERT_TRUE(into_mariadb.ok) << into_mariadb.output << "\n" << mysql;
+    EXPECT_EQ(mariadb->query("select count(*) from information_schema.tables where table_schema = 'pubs'", "pubs"),
+              "11\n");
+    EXPECT_EQ(mariadb->query("select count(*) from information_schema.referential_constraints where "
+                             "constraint_schema = 'pubs'",
+                             "pubs"),
+              "10\n")
+        << mysql;
+    EXPECT_NE(mysql.find("--   authors.zip: CHECK (zip like '[0-9][0-9][0-9][0-9][0-9]')\n"), std::string::npos)
+        << mysql;
 }
 
 // A dbt project whose sales model has two relationships tests to its products: two foreign keys,
@@ -693,7 +891,8 @@ TEST(MariadbRoundTrip, TheEmployeesSampleKeepsItsUniqueKeyOrderAndActions) {
     const auto tables = mysql_tables_of(model, "employees");
     EXPECT_EQ(tables.size(), 9u) << "seven tables and the two views";
     const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
-    EXPECT_NE(ddl.find("-- Views left out, as a view is no table: current_dept_emp, dept_emp_latest_date.\n"),
+    EXPECT_NE(ddl.find("-- Views left out, as a view is no table: employees.current_dept_emp, "
+                         "employees.dept_emp_latest_date.\n"),
               std::string::npos)
         << ddl;
 
@@ -719,6 +918,75 @@ TEST(MariadbRoundTrip, TheEmployeesSampleKeepsItsUniqueKeyOrderAndActions) {
     const auto from_script = server->run_script(file_ddl, "employees");
     ASSERT_TRUE(from_script.ok) << from_script.output << "\n" << file_ddl;
     EXPECT_EQ(differences(source, mysql_catalogue(*server, kEmployeesCatalogue, "employees")), kEqual) << file_ddl;
+}
+
+// MariaDB on Linux keeps the case of database and table names (CaseDb.Album is not casedb.album),
+// and a table holds more than its columns: ON UPDATE CURRENT_TIMESTAMP, a character set of its
+// own (utf8mb3 beside the server's default) and a column in another one. Through the pasted
+// results and through mariadb-dump's script, back into an emptied server.
+constexpr std::string_view kCaseDb =
+    "create database CaseDb default character set utf8mb4;\n"
+    "use CaseDb;\n"
+    "create table Album (AlbumId int not null auto_increment primary key, Title varchar(160) not null,\n"
+    "  last_update timestamp not null default current_timestamp on update current_timestamp) default charset=utf8mb4;\n"
+    "create table InvoiceLine (InvoiceLineId int not null primary key, AlbumId int not null,\n"
+    "  Note varchar(40) character set latin1 collate latin1_swedish_ci,\n"
+    "  foreign key (AlbumId) references Album (AlbumId)) default charset=utf8mb3 collate=utf8mb3_general_ci;\n";
+
+constexpr std::string_view kCaseDbCatalogue =
+    "select concat('table ', table_schema, '.', table_name, ' ', table_collation) from information_schema.tables\n"
+    "  where table_schema = 'CaseDb'\n"
+    "union all select concat('column ', table_name, '.', column_name, ' ', column_type, ' ', is_nullable, ' ',\n"
+    "  coalesce(column_default, '-'), ' ', extra, ' ', coalesce(collation_name, '-'))\n"
+    "  from information_schema.columns where table_schema = 'CaseDb'\n"
+    "union all select concat('key ', table_name, ' ', column_name, ' ', coalesce(referenced_table_name, '-'))\n"
+    "  from information_schema.key_column_usage where table_schema = 'CaseDb';\n";
+
+TEST(MariadbRoundTrip, MixedCaseNamesOnUpdateAndCharacterSetsComeBack) {
+    std::string why;
+    auto server = checks::DatabaseServer::start(checks::Engine::mariadb, &why);
+    if (!server) GTEST_SKIP() << why;
+    const auto made = server->run_script(kCaseDb, "");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = mysql_catalogue(*server, kCaseDbCatalogue, "CaseDb");
+    ASSERT_TRUE(source.contains("table CaseDb.InvoiceLine utf8mb3_general_ci")) << ::testing::PrintToString(source);
+
+    auto model = pasted_mysql(*server, "CaseDb", "CaseDb");
+    const auto* album = core::model::find_element(model, "sqlobj:db01/casedb.casedb.album");
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->name, "Album");
+    const auto tables = mysql_tables_of(model, "casedb");
+    ASSERT_EQ(tables.size(), 2u);
+    const std::string ddl = derived_ddl(model, tables, dm::SqlDialect::my_sql);
+    for (const std::string_view written :
+         {"CREATE SCHEMA IF NOT EXISTS CaseDb;", "CREATE TABLE CaseDb.Album (",
+          " ON UPDATE current_timestamp()", ") DEFAULT CHARSET=utf8mb3 COLLATE=utf8mb3_general_ci",
+          "  Note varchar(40) CHARACTER SET latin1 COLLATE latin1_swedish_ci"})
+        EXPECT_NE(ddl.find(written), std::string::npos) << written << "\n" << ddl;
+    const auto dropped = server->run_script("drop database CaseDb;\n", "");
+    ASSERT_TRUE(dropped.ok) << dropped.output;
+    const auto rerun = server->run_script(ddl, "");
+    ASSERT_TRUE(rerun.ok) << rerun.output << "\n" << ddl;
+    EXPECT_EQ(differences(source, mysql_catalogue(*server, kCaseDbCatalogue, "CaseDb")), kEqual) << ddl;
+
+    // mariadb-dump's script of the same database through the schema import.
+    const auto dumped = server->tool("mariadb-dump", "--no-data --databases CaseDb");
+    ASSERT_TRUE(dumped.ok) << dumped.output;
+    auto import = core::schema::import_schema_text(dumped.output, core::schema::Format::sql, "casedb.sql");
+    ASSERT_TRUE(import.has_value()) << import.error().text();
+    core::model::Model from_dump;
+    from_dump.name = "casedb.sql";
+    ASSERT_TRUE(core::merge::merge_model(from_dump, std::move(*import), {}));
+    std::vector<std::string> dumped_tables;
+    for (const auto& element : from_dump.elements)
+        if (element->kind == ElementKind::table) dumped_tables.push_back(element->id);
+    ASSERT_EQ(dumped_tables.size(), 2u);
+    const std::string dump_ddl = derived_ddl(from_dump, dumped_tables, dm::SqlDialect::my_sql);
+    const auto emptied = server->run_script("drop database CaseDb;\ncreate database CaseDb;\n", "");
+    ASSERT_TRUE(emptied.ok) << emptied.output;
+    const auto from_script = server->run_script(dump_ddl, "CaseDb");
+    ASSERT_TRUE(from_script.ok) << from_script.output << "\n" << dump_ddl;
+    EXPECT_EQ(differences(source, mysql_catalogue(*server, kCaseDbCatalogue, "CaseDb")), kEqual) << dump_ddl;
 }
 
 } // namespace

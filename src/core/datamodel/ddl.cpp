@@ -1,6 +1,8 @@
 #include "core/datamodel/ddl.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/datamodel/ddl_objects.hpp"
+#include "core/datamodel/dialect_expressions.hpp"
 #include "core/datamodel/logical_types.hpp"
 #include "core/model/column_constraints.hpp"
 #include "core/model/lookup.hpp"
@@ -292,7 +294,14 @@ struct DdlTable {
     std::string description;
     bool from_entity = false;
     const model::BoxedTextMap* properties = nullptr; // a stored table's, for its constraints
+    std::string partition_of; // the id of the table this one is a partition of, when it is one
 };
+
+std::string_view property_of(const DdlTable& table, std::string_view key) {
+    if (table.properties == nullptr) return {};
+    const auto found = table.properties->find(key);
+    return found == table.properties->end() ? std::string_view{} : std::string_view(found->second);
+}
 
 const std::string& own_name(const DdlTable& table) { return table.path.back(); }
 
@@ -323,6 +332,28 @@ std::string literal(std::string_view given, SqlDialect dialect) {
 }
 
 bool is_key(const Column& column) { return column.key == model::ColumnKey::primary; }
+
+// A partition's bounds or a table's partition key as PostgreSQL writes them (FOR VALUES …, DEFAULT;
+// RANGE (…), LIST (…), HASH (…)), and one expression: nothing else may follow CREATE TABLE there.
+bool partition_clause(std::string_view text, std::initializer_list<std::string_view> starts) {
+    const std::string lowered = base::ascii_lower(text);
+    const bool known = std::ranges::any_of(starts, [&](std::string_view start) {
+        return start == "default" ? lowered == start : lowered.starts_with(start);
+    });
+    return known && is_one_expression(text, SqlDialect::postgres, false);
+}
+
+// A character set's or collation's name: letters, digits and "_" only (empty counts).
+bool plain_word(std::string_view word) {
+    return std::ranges::all_of(word, [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    });
+}
+
+// The sequence PostgreSQL's serial makes for a column, as nextval names it once unquoted.
+std::string serial_sequence(std::string_view table, std::string_view column) {
+    return fmt::format("{}_{}_seq", table, column);
+}
 
 // A view or materialized view a connector read ("PostgreSQL view", SQL Server's "View"): its
 // columns are the answer of a query, and a table of them would be another object.
@@ -451,6 +482,9 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
         if (ancestor.name.empty()) break;
         if (ancestor.kind == ElementKind::schema && table.path.size() == 1) {
             table.path.insert(table.path.begin(), ancestor.name);
+        } else if (ancestor.kind == ElementKind::table && table.path.size() == 1 && table.partition_of.empty()) {
+            // A partition stands inside its table, and lives in that table's schema.
+            table.partition_of = ancestor.id;
         } else if ((ancestor.kind == ElementKind::catalog || ancestor.kind == ElementKind::database ||
                     ancestor.kind == ElementKind::data_warehouse) &&
                    deep && table.path.size() == 2) {
@@ -489,14 +523,20 @@ public:
     }
 
     // A PostgreSQL serial column's default names the sequence the type makes: the column is
-    // written as serial again, or as the other dialects' identity.
-    void take_sequence(std::string& type, std::string_view& fallback, std::string_view& identity) const {
+    // written as serial again, or as the other dialects' identity. A default drawing from a
+    // sequence another table's serial makes (an inherited table's, Sakila's payment_p2007_01)
+    // stays that default in PostgreSQL, so the numbers stay shared.
+    void take_sequence(std::string_view where, std::string& type, std::string_view& fallback,
+                       std::string_view& identity, bool own) {
         if (!base::ascii_lower(fallback).starts_with("nextval(")) return;
         if (dialect_ != SqlDialect::postgres) {
+            if (!own) left_out(where, fmt::format("DEFAULT {}, a sequence shared with other tables, written as an "
+                                                  "identity of its own", fallback));
             fallback = {};
             if (identity.empty()) identity = "by default";
             return;
         }
+        if (!own) return;
         static constexpr std::pair<std::string_view, std::string_view> kSerials[] = {
             {"integer", "serial"}, {"int", "serial"}, {"int4", "serial"}, {"bigint", "bigserial"},
             {"int8", "bigserial"}, {"smallint", "smallserial"}, {"int2", "smallserial"}};
@@ -516,16 +556,18 @@ public:
         const std::string where = fmt::format("{}.{}", comment_text(table), comment_text(column.name));
         if (const std::string_view generated = detail_of(column, model::kDetailGenerated); !generated.empty()) {
             fallback = {};
-            if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated))
+            const std::string computed = expression_for(generated, dialect_);
+            if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated) ||
+                foreign_syntax(computed, dialect_))
                 left_out(where, fmt::format("generated as {}", generated));
-            else if (dialect_ != SqlDialect::snowflake && !is_value_expression(generated, dialect_, columns_))
+            else if (dialect_ != SqlDialect::snowflake && !is_value_expression(computed, dialect_, columns_))
                 not_value(where, fmt::format("generated as {}", generated));
             else if (dialect_ == SqlDialect::postgres || dialect_ == SqlDialect::my_sql)
-                line += fmt::format(" GENERATED ALWAYS AS ({}) STORED", generated);
+                line += fmt::format(" GENERATED ALWAYS AS ({}) STORED", computed);
             else if (dialect_ == SqlDialect::databricks)
-                line += fmt::format(" GENERATED ALWAYS AS ({})", generated);
+                line += fmt::format(" GENERATED ALWAYS AS ({})", computed);
             else if (dialect_ == SqlDialect::sql_server)
-                line = fmt::format("  {} AS ({}) PERSISTED", quote_identifier(dialect_, column.name), generated);
+                line = fmt::format("  {} AS ({}) PERSISTED", quote_identifier(dialect_, column.name), computed);
             else
                 left_out(where, fmt::format("generated as {}", generated));
         }
@@ -571,6 +613,70 @@ public:
         if (const auto found = properties->find(model::kSqlCheck); found != properties->end()) {
             for (const auto check : model::constraint_lines(found->second)) this->check(comment_text(name), check);
         }
+        if (const auto found = properties->find(model::kSqlExclude); found != properties->end()) {
+            for (const auto exclude : model::constraint_lines(found->second)) {
+                if (dialect_ == SqlDialect::postgres && is_one_expression(exclude, dialect_, false))
+                    lines_.push_back(fmt::format("  {}", exclude));
+                else
+                    left_out(comment_text(name), exclude);
+            }
+        }
+    }
+
+    // What the statements cannot hold, for the header's list.
+    void leave_out(std::string_view where, std::string_view what) { left_out(where, what); }
+
+    // MySQL's ON UPDATE CURRENT_TIMESTAMP: MySQL's alone.
+    void on_update(const std::string& table, const Column& column, std::string& line) {
+        const std::string_view action = detail_of(column, model::kDetailOnUpdate);
+        if (action.empty()) return;
+        const std::string where = fmt::format("{}.{}", comment_text(table), comment_text(column.name));
+        if (dialect_ == SqlDialect::my_sql && is_one_expression(action, dialect_, false) && !foreign_syntax(action, dialect_))
+            line += fmt::format(" ON UPDATE {}", action);
+        else
+            left_out(where, fmt::format("ON UPDATE {}", action));
+    }
+
+    // A MySQL column's character set and collation where they are not its table's.
+    void character_set(const std::string& table, const Column& column, std::string& line,
+                       const model::BoxedTextMap* properties) {
+        const std::string_view charset = detail_of(column, model::kDetailCharset);
+        const std::string_view collation = detail_of(column, model::kDetailCollation);
+        if (charset.empty() && collation.empty()) return;
+        const auto table_value = [&](std::string_view key) {
+            if (properties == nullptr) return std::string_view{};
+            const auto found = properties->find(key);
+            return found == properties->end() ? std::string_view{} : std::string_view(found->second);
+        };
+        if (collation == table_value(model::kSqlCollation) && (charset.empty() || charset == table_value(model::kSqlCharset)))
+            return;
+        if (dialect_ != SqlDialect::my_sql || !plain_word(charset) || !plain_word(collation)) {
+            left_out(fmt::format("{}.{}", comment_text(table), comment_text(column.name)),
+                     fmt::format("CHARACTER SET {} COLLATE {}", charset, collation));
+            return;
+        }
+        if (!charset.empty()) line += fmt::format(" CHARACTER SET {}", charset);
+        if (!collation.empty()) line += fmt::format(" COLLATE {}", collation);
+    }
+
+    // A MySQL table's DEFAULT CHARSET and COLLATE, after its closing bracket.
+    std::string table_options(const std::string& table, const model::BoxedTextMap* properties) {
+        if (properties == nullptr) return {};
+        const auto value = [&](std::string_view key) {
+            const auto found = properties->find(key);
+            return found == properties->end() ? std::string_view{} : std::string_view(found->second);
+        };
+        const std::string_view charset = value(model::kSqlCharset);
+        const std::string_view collation = value(model::kSqlCollation);
+        if (charset.empty() && collation.empty()) return {};
+        if (dialect_ != SqlDialect::my_sql || !plain_word(charset) || !plain_word(collation)) {
+            left_out(comment_text(table), fmt::format("DEFAULT CHARSET={} COLLATE={}", charset, collation));
+            return {};
+        }
+        std::string out;
+        if (!charset.empty()) out += fmt::format(" DEFAULT CHARSET={}", charset);
+        if (!collation.empty()) out += fmt::format(" COLLATE={}", collation);
+        return out;
     }
 
     // ON DELETE and ON UPDATE of a foreign key, where the dialect has the action.
@@ -594,20 +700,6 @@ public:
     // The table's constraint lines gathered so far, handed over once its columns are written.
     std::vector<std::string> take_lines() { return std::exchange(lines_, {}); }
 
-private:
-    void check(std::string_view where, std::string_view check) {
-        // The whole line is written as it stands, so a break after the keyword counts too.
-        const bool whole = base::ascii_lower(check).starts_with("check") && !breaks_a_line(check) &&
-                           is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
-                           !foreign_quotes(check);
-        if (!whole || dialect_ == SqlDialect::snowflake || dialect_ == SqlDialect::databricks)
-            left_out(where, check);
-        else if (!is_value_expression(base::trim_white_space(check.substr(5)), dialect_, columns_))
-            not_value(where, check);
-        else
-            lines_.push_back(fmt::format("  {}", check));
-    }
-
     // SQL Server's [bracketed] names in an expression read from its script, which no other
     // dialect reads as names.
     [[nodiscard]] bool foreign_quotes(std::string_view expression) const {
@@ -617,6 +709,21 @@ private:
             if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_') return true;
         }
         return false;
+    }
+
+private:
+    void check(std::string_view where, std::string_view check) {
+        const std::string written = expression_for(check, dialect_);
+        // The whole line is written as it stands, so a break after the keyword counts too.
+        const bool whole = base::ascii_lower(check).starts_with("check") && !breaks_a_line(check) &&
+                           is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
+                           !foreign_quotes(check) && !foreign_syntax(written, dialect_);
+        if (!whole || dialect_ == SqlDialect::snowflake || dialect_ == SqlDialect::databricks)
+            left_out(where, check);
+        else if (!is_value_expression(base::trim_white_space(std::string_view(written).substr(5)), dialect_, columns_))
+            not_value(where, check);
+        else
+            lines_.push_back(fmt::format("  {}", written));
     }
 
     void left_out(std::string_view where, std::string_view what) {
@@ -629,6 +736,38 @@ private:
     std::span<const Column> columns_;
     std::vector<std::string> lines_;
 };
+
+// An index read from PostgreSQL, for the dialect: as it was for PostgreSQL on the table's path
+// (without ONLY, so a partitioned table's partitions get it too); for MySQL and SQL Server when it
+// is a plain B-tree over columns MySQL can index whole. None for what the dialect cannot write.
+std::optional<std::string> index_statement(SqlDialect dialect, const std::string& path, std::string_view definition,
+                                           std::span<const std::pair<std::string_view, std::string>> types) {
+    const auto index = read_index_definition(definition);
+    if (!index || !is_one_expression(fmt::format("({})", index->keys), dialect, false) ||
+        (!index->tail.empty() && !is_one_expression(index->tail, dialect, false)))
+        return std::nullopt;
+    const std::string name = quote_identifier(dialect, unquoted_last_part(index->name));
+    const std::string_view unique = index->unique ? "UNIQUE " : "";
+    if (dialect == SqlDialect::postgres)
+        return fmt::format("CREATE {}INDEX {} ON {} USING {} ({}){}{};\n", unique, name, path, index->method, index->keys,
+                           index->tail.empty() ? "" : " ", index->tail);
+    if ((dialect != SqlDialect::my_sql && dialect != SqlDialect::sql_server) || index->method != "btree" ||
+        index->columns.empty() || !index->tail.empty())
+        return std::nullopt;
+    std::vector<std::string> columns;
+    for (const auto& column : index->columns) {
+        const auto type = std::ranges::find_if(types, [&](const auto& t) { return t.first == column; });
+        if (type == types.end()) return std::nullopt;
+        // MySQL indexes a text or a blob only by a prefix, which the catalogue did not give.
+        const std::string lowered = base::ascii_lower(type->second);
+        if (dialect == SqlDialect::my_sql && (lowered.find("text") != std::string::npos ||
+                                              lowered.find("blob") != std::string::npos || lowered == "json"))
+            return std::nullopt;
+        if (dialect == SqlDialect::sql_server && lowered.find("(max)") != std::string::npos) return std::nullopt;
+        columns.push_back(quote_identifier(dialect, column));
+    }
+    return fmt::format("CREATE {}INDEX {} ON {} ({});\n", unique, name, path, fmt::join(columns, ", "));
+}
 
 // Parents first: each time the first table in model order whose keys all point at tables already
 // written (or at itself), and when a cycle leaves none ready, the first table left. The ready
@@ -684,9 +823,15 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         const bool kind = element->kind == ElementKind::dataset || element->kind == ElementKind::table ||
                           element->kind == ElementKind::entity;
         if (!kind || element->columns.empty()) continue;
-        if (!wanted.empty() && !wanted.contains(element->id)) continue;
+        // A partition comes with its table: it holds that table's rows.
+        const bool partition_of_wanted = element->parent && wanted.contains(*element->parent) &&
+                                         by_id.contains(*element->parent) &&
+                                         by_id.at(*element->parent)->kind == ElementKind::table;
+        if (!wanted.empty() && !wanted.contains(element->id) && !partition_of_wanted) continue;
         if (is_database_view(*element)) {
-            views.push_back(comment_text(element->name));
+            // Each once, by its qualified name: two schemas may hold views of one name.
+            std::string view = comment_text(fmt::format("{}", fmt::join(stored_table(model, *element, dialect, by_id).path, ".")));
+            if (std::ranges::find(views, view) == views.end()) views.push_back(std::move(view));
             view_ids.insert(element->id);
             continue;
         }
@@ -721,6 +866,28 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                    return breaks_a_line(column.name) || breaks_a_line(column.description);
                });
     });
+    // A partition whose table is written is written as PARTITION OF it where the dialect has
+    // partitions and its bounds were read; elsewhere its rows belong in its table, and it is
+    // named instead. A partition written without its table is a table of its own.
+    std::vector<std::string> partitions_left_out;
+    {
+        std::unordered_map<std::string, std::string> written; // id -> qualified name
+        for (const DdlTable& table : tables) written.emplace(table.id, fmt::format("{}", fmt::join(table.path, ".")));
+        std::erase_if(tables, [&](DdlTable& table) {
+            if (table.partition_of.empty()) return false;
+            const auto whole = written.find(table.partition_of);
+            if (whole == written.end()) {
+                table.partition_of.clear();
+                return false;
+            }
+            if (dialect == SqlDialect::postgres && partition_clause(property_of(table, model::kSqlPartitionBound),
+                                                                    {"for values ", "default"}))
+                return false;
+            partitions_left_out.push_back(
+                comment_text(fmt::format("{} (of {})", fmt::join(table.path, "."), whole->second)));
+            return true;
+        });
+    }
 
     std::unordered_map<std::string_view, std::size_t> table_at;
     for (std::size_t i = 0; i < tables.size(); ++i) table_at.try_emplace(tables[i].id, i);
@@ -735,6 +902,42 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         targets_of[line->source].push_back(line->target);
     }
 
+    // A partition after its table, an inheriting table after its parent, and a table drawing
+    // from another table's serial sequence after that table.
+    // A sequence drawn from by one column is that column's serial, whatever its name; one shared
+    // by several is made by the serial whose name it bears, or by a statement of its own.
+    std::unordered_map<std::string, std::size_t> sequence_users;
+    std::unordered_map<std::string, std::string_view> serial_owner;
+    for (const DdlTable& table : tables) {
+        for (const Column& column : table.columns) {
+            const auto sequence = nextval_sequence(detail_of(column, model::kDetailDefault));
+            if (!sequence) continue;
+            ++sequence_users[*sequence];
+            if (unquoted_last_part(*sequence) == serial_sequence(own_name(table), column.name))
+                serial_owner.try_emplace(*sequence, table.id);
+        }
+    }
+    const auto own_sequence = [&](const DdlTable& table, const Column& column) {
+        const auto sequence = nextval_sequence(detail_of(column, model::kDetailDefault));
+        if (!sequence || sequence_users[*sequence] < 2) return true;
+        const auto owner = serial_owner.find(*sequence);
+        return owner != serial_owner.end() && owner->second == table.id &&
+               unquoted_last_part(*sequence) == serial_sequence(own_name(table), column.name);
+    };
+    std::vector<std::string> sequences;
+    for (const DdlTable& table : tables) {
+        if (!table.partition_of.empty()) targets_of[table.id].push_back(table.partition_of);
+        if (const auto parent = property_of(table, model::kSqlInherits); !parent.empty() && table_at.contains(parent))
+            targets_of[table.id].push_back(table_at.find(parent)->first);
+        for (const Column& column : table.columns) {
+            if (own_sequence(table, column)) continue;
+            const auto sequence = *nextval_sequence(detail_of(column, model::kDetailDefault));
+            if (const auto owner = serial_owner.find(sequence); owner != serial_owner.end())
+                targets_of[table.id].push_back(owner->second);
+            else if (std::ranges::find(sequences, sequence) == sequences.end())
+                sequences.push_back(sequence);
+        }
+    }
     const std::vector<std::size_t> order = parents_first(tables, table_at, targets_of);
 
     std::string out;
@@ -763,6 +966,16 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     }
     if (!schemas.empty()) out += "\n";
 
+    for (const auto& sequence : sequences) {
+        if (dialect == SqlDialect::postgres) out += fmt::format("CREATE SEQUENCE IF NOT EXISTS {};\n", sequence);
+    }
+    if (dialect == SqlDialect::postgres && !sequences.empty()) out += "\n";
+
+    std::vector<std::string_view> extensions;
+    const auto note_extension = [&](std::string_view extension) {
+        if (std::ranges::find(extensions, extension) == extensions.end()) extensions.push_back(extension);
+    };
+    std::string indexes;
     std::string descriptions;
     for (std::size_t i : order) {
         const DdlTable& table = tables[i];
@@ -773,6 +986,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         // Each column by the name the database keeps for it: `id` and `ID` are one column there.
         std::vector<std::string> written_columns;
         constraints.set_columns(table.columns);
+        std::vector<std::pair<std::string_view, std::string>> written_types;
         for (const Column& column : table.columns) {
             // A second column of one name would stop the CREATE TABLE and name its key twice.
             std::string kept_name = database_column_name(dialect, column.name);
@@ -782,16 +996,22 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 continue;
             }
             written_columns.push_back(std::move(kept_name));
-            const std::string_view stored = base::trim_white_space(column.data_type);
+            // A dialect without types of a script's own writes the type an alias stands for.
+            const std::string_view alias_of = detail_of(column, model::kDetailBaseType);
+            const bool own_types = dialect == SqlDialect::postgres || dialect == SqlDialect::sql_server;
+            const std::string_view stored =
+                base::trim_white_space(!own_types && !alias_of.empty() ? alias_of : std::string_view(column.data_type));
             const bool kept = !table.from_entity && dialect_has_type(dialect, base::ascii_lower(stored));
-            std::string type = kept ? std::string(stored) : map_logical_type(column.data_type, dialect);
+            std::string type = kept ? std::string(stored) : map_logical_type(stored, dialect);
             if (dialect == SqlDialect::postgres && !table.from_entity) type = postgres_spelling(type);
-            if (!table.from_entity && !base::ascii_equal_ignoring_case(type, stored))
+            if (dialect == SqlDialect::my_sql && !table.from_entity) type = my_sql_spelling(type);
+            const std::string_view declared = base::trim_white_space(column.data_type);
+            if (!table.from_entity && !base::ascii_equal_ignoring_case(type, declared))
                 changed_types +=
                     fmt::format("--   {}.{}: {} as {}\n", comment_text(own_name(table)), comment_text(column.name),
-                                stored.empty() ? std::string("no type") : comment_text(stored), comment_text(type));
+                                declared.empty() ? std::string("no type") : comment_text(declared), comment_text(type));
             if (!is_one_expression(type, dialect, true)) {
-                type = map_logical_type(infer_logical_type(column.data_type), dialect);
+                type = map_logical_type(infer_logical_type(stored), dialect);
                 warnings += fmt::format("-- {}.{}: type written as {}, as the stored type is not one plain type\n",
                                         comment_text(own_name(table)), comment_text(column.name), comment_text(type));
             }
@@ -803,13 +1023,25 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             }
             std::string_view fallback = detail_of(column, model::kDetailDefault);
             std::string_view identity = detail_of(column, model::kDetailIdentity);
-            constraints.take_sequence(type, fallback, identity);
+            constraints.take_sequence(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
+                                      type, fallback, identity, own_sequence(table, column));
+            if (dialect == SqlDialect::postgres) {
+                for (const auto extension : extensions_used(type)) note_extension(extension);
+                for (const auto extension : extensions_used(fallback)) note_extension(extension);
+            }
+            written_types.emplace_back(column.name, type);
             std::string line = fmt::format("  {} {}", quote_identifier(dialect, column.name), type);
+            constraints.character_set(own_name(table), column, line, table.properties);
             if (!column.nullable || is_key(column)) line += " NOT NULL";
             constraints.column(own_name(table), column, line, identity, fallback);
-            if (!fallback.empty()) {
-                if (is_value_expression(fallback, dialect, table.columns))
-                    line += fmt::format(" DEFAULT {}", fallback);
+            constraints.on_update(own_name(table), column, line);
+            const std::string written_default = expression_for(fallback, dialect);
+            if (!fallback.empty() && (foreign_syntax(written_default, dialect) || constraints.foreign_quotes(fallback))) {
+                constraints.leave_out(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
+                                      fmt::format("DEFAULT {}", fallback));
+            } else if (!fallback.empty()) {
+                if (is_value_expression(written_default, dialect, table.columns))
+                    line += fmt::format(" DEFAULT {}", written_default);
                 else if (is_one_expression(fallback, dialect, false))
                     constraints.not_value(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
                                           fmt::format("DEFAULT {}", fallback));
@@ -847,7 +1079,39 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         constraints.table(own_name(table), table.properties, table.columns);
         for (auto& constraint : constraints.take_lines()) lines.push_back(std::move(constraint));
         out += warnings;
-        out += fmt::format("CREATE TABLE {} (\n{}\n)", path, fmt::join(lines, ",\n"));
+        if (!table.partition_of.empty()) {
+            // Its columns, keys and checks are its table's.
+            out += fmt::format("CREATE TABLE {} PARTITION OF {} {}", path,
+                               quoted_path(dialect, tables[table_at.at(table.partition_of)].path),
+                               property_of(table, model::kSqlPartitionBound));
+        } else {
+            out += fmt::format("CREATE TABLE {} (\n{}\n)", path, fmt::join(lines, ",\n"));
+            if (const auto parent = property_of(table, model::kSqlInherits); !parent.empty()) {
+                const auto written = table_at.find(parent);
+                if (written != table_at.end() && dialect == SqlDialect::postgres)
+                    out += fmt::format("\nINHERITS ({})", quoted_path(dialect, tables[written->second].path));
+                else
+                    constraints.leave_out(comment_text(own_name(table)),
+                                          written != table_at.end()
+                                              ? fmt::format("INHERITS ({})", fmt::join(tables[written->second].path, "."))
+                                              : std::string("INHERITS, as its parent table is not written"));
+            }
+            if (const auto split = property_of(table, model::kSqlPartitionBy); !split.empty()) {
+                if (dialect == SqlDialect::postgres && partition_clause(split, {"range ", "range(", "list ", "list(", "hash ", "hash("}))
+                    out += fmt::format("\nPARTITION BY {}", split);
+                else
+                    constraints.leave_out(comment_text(own_name(table)), fmt::format("PARTITION BY {}", split));
+            }
+        }
+        for (const auto definition : model::constraint_lines(property_of(table, model::kSqlIndexes))) {
+            if (auto statement = index_statement(dialect, path, definition, written_types)) {
+                for (const auto extension : extensions_used(definition)) note_extension(extension);
+                indexes += *statement;
+            } else {
+                constraints.leave_out(comment_text(own_name(table)), definition);
+            }
+        }
+        out += constraints.table_options(own_name(table), table.properties);
         if (!table.description.empty()) {
             if (dialect == SqlDialect::snowflake || dialect == SqlDialect::my_sql)
                 out += fmt::format("\nCOMMENT = '{}'", literal(table.description, dialect));
@@ -864,6 +1128,8 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         }
         out += ";\n\n";
     }
+
+    if (!indexes.empty()) out += fmt::format("-- Indexes\n{}\n", indexes);
 
     std::string keys_section;
     std::map<std::string, int> constraint_uses;
@@ -921,6 +1187,12 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     if (!keys_section.empty()) out += fmt::format("-- Foreign keys\n{}\n", keys_section);
     if (!descriptions.empty()) out += fmt::format("-- Descriptions\n{}", descriptions);
 
+    // What a default, a type or an index draws on must be there before the first table.
+    std::string prelude;
+    for (const auto extension : extensions)
+        prelude += fmt::format("CREATE EXTENSION IF NOT EXISTS {};\n", quote_identifier(dialect, extension));
+    if (!prelude.empty()) out.insert(0, prelude + "\n");
+
     std::string header =
         fmt::format("-- {} DDL generated by Ruvek from \"{}\"\n-- {} table(s). Review before running.\n",
                     dialect_label(dialect), comment_text(model.name), tables.size());
@@ -937,6 +1209,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     if (!not_values.empty())
         header += fmt::format("-- Left out, as they call or name more than plain values and the table's own columns:\n{}",
                               not_values);
+    if (!partitions_left_out.empty())
+        header += fmt::format("-- Partitions left out, their rows written to their table: {}.\n",
+                              fmt::join(partitions_left_out, ", "));
     if (!left_out.empty())
         header += fmt::format("-- Left out, as {} has no form for them here:\n{}", dialect_label(dialect), left_out);
     out.insert(0, header + "\n");

@@ -69,11 +69,20 @@ TEST(GenerateDdl, ViewsReadFromADatabaseAreNeverWrittenAsTables) {
         {"id": "m", "kind": "table", "name": "totals", "technology": "PostgreSQL materialized view",
          "columns": [{"name": "n", "data_type": "bigint"}]},
         {"id": "s", "kind": "table", "name": "vOrders", "technology": "View", "columns": [{"name": "id"}]},
+        {"id": "sales", "kind": "schema", "name": "sales"},
+        {"id": "archive", "kind": "schema", "name": "archive"},
+        {"id": "v1", "kind": "table", "name": "current", "parent": "sales", "technology": "PostgreSQL view",
+         "columns": [{"name": "id"}]},
+        {"id": "v2", "kind": "table", "name": "current", "parent": "archive", "technology": "PostgreSQL view",
+         "columns": [{"name": "id"}]},
+        {"id": "v3", "kind": "table", "name": "current", "parent": "sales", "technology": "PostgreSQL view",
+         "columns": [{"name": "id"}]},
         {"id": "e", "kind": "entity", "name": "Film List", "columns": [{"name": "Id", "data_type": "integer"}]}],
       "relationships": [{"id": "r", "kind": "implements", "source": "v", "target": "e"}]})");
     const std::string script = ddl(m, SqlDialect::postgres);
     EXPECT_TRUE(holds(script, "-- 1 table(s). Review before running.\n"
-                              "-- Views left out, as a view is no table: film_list, totals, vOrders.\n"))
+                              "-- Views left out, as a view is no table: film_list, totals, vOrders, sales.current, "
+                              "archive.current.\n"))
         << script;
     EXPECT_FALSE(holds(script, "film_list (")) << script;
     EXPECT_FALSE(generate_ddl(m, std::vector<std::string>{"v", "e"}, SqlDialect::postgres));
@@ -104,13 +113,13 @@ TEST(GenerateDdl, ForeignKeysGetDistinctNamesAndSelfReferencesAreWritten) {
         {"id": "r4", "kind": "references", "source": "e", "target": "d", "properties": {"columns": "cost_dept_id>id"}}]})");
     const std::string script = ddl(m, SqlDialect::postgres);
     EXPECT_TRUE(holds(script, "-- Foreign keys\n"
-                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_employee FOREIGN KEY (manager_id) REFERENCES Employee (id);\n"
-                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_employee_2 FOREIGN KEY (mentor_id) REFERENCES Employee (id);\n"
-                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_dept FOREIGN KEY (dept_id) REFERENCES Dept (id);\n"
-                              "ALTER TABLE Employee ADD CONSTRAINT fk_employee_dept_2 FOREIGN KEY (cost_dept_id) REFERENCES Dept (id);\n"))
+                              "ALTER TABLE \"Employee\" ADD CONSTRAINT fk_employee_employee FOREIGN KEY (manager_id) REFERENCES \"Employee\" (id);\n"
+                              "ALTER TABLE \"Employee\" ADD CONSTRAINT fk_employee_employee_2 FOREIGN KEY (mentor_id) REFERENCES \"Employee\" (id);\n"
+                              "ALTER TABLE \"Employee\" ADD CONSTRAINT fk_employee_dept FOREIGN KEY (dept_id) REFERENCES \"Dept\" (id);\n"
+                              "ALTER TABLE \"Employee\" ADD CONSTRAINT fk_employee_dept_2 FOREIGN KEY (cost_dept_id) REFERENCES \"Dept\" (id);\n"))
         << script;
-    // Dept is written first: Employee references it; its self-references do not hold it back.
-    EXPECT_LT(script.find("CREATE TABLE Dept"), script.find("CREATE TABLE Employee"));
+    // Dept is written first (both quoted, as PostgreSQL would fold their case): Employee references it; its self-references do not hold it back.
+    EXPECT_LT(script.find("CREATE TABLE \"Dept\""), script.find("CREATE TABLE \"Employee\""));
     EXPECT_TRUE(script.ends_with(");\n")) << script;
 }
 
@@ -264,7 +273,7 @@ TEST(GenerateDdl, AKeyNamingAnAbsentColumnIsLeftAsAComment) {
     EXPECT_TRUE(holds(script, "-- Foreign keys\n"
                               "ALTER TABLE a ADD CONSTRAINT fk_a_b FOREIGN KEY (b_id) REFERENCES b (id);\n"
                               "-- a references b: no column a.gone, b.key, so the constraint is left out:\n"
-                              "-- ALTER TABLE a ADD CONSTRAINT fk_a_b_2 FOREIGN KEY (gone, B_ID) REFERENCES b (id, \"key\");\n"))
+                              "-- ALTER TABLE a ADD CONSTRAINT fk_a_b_2 FOREIGN KEY (gone, \"B_ID\") REFERENCES b (id, \"key\");\n"))
         << script;
 }
 
@@ -526,6 +535,59 @@ TEST(GenerateDdl, OneExpressionCheck) {
     // In SQL Server brackets quote: a bracketed name may hold an apostrophe, and ]] stays inside.
     EXPECT_TRUE(is_one_expression("[a']]b]", SqlDialect::sql_server, false));
     EXPECT_FALSE(is_one_expression("[a'b", SqlDialect::sql_server, false));
+}
+
+} // namespace
+} // namespace quav::core::datamodel
+
+namespace quav::core::datamodel {
+namespace {
+
+// A SQL Server table written for the other dialects: its functions renamed where each has its
+// own, its types spelt as each spells them, and what is still T-SQL (LIKE '[0-9]', isnull) named
+// in the header, never written; the same the other way round for PostgreSQL's and MySQL's words.
+TEST(GenerateDdl, ExpressionsAndTypesOfOneDialectAreWrittenForAnother) {
+    const auto m = model_from(R"J({"name": "m", "elements": [
+        {"id": "t", "kind": "table", "name": "authors", "columns": [
+          {"name": "au_id", "key": "pk", "data_type": "id", "details": {"base_type": "varchar(11)",
+            "check": "CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]')"}},
+          {"name": "added", "data_type": "datetime2(3)", "details": {"default": "(getdate())"}},
+          {"name": "token", "data_type": "uniqueidentifier", "details": {"default": "(newid())"}},
+          {"name": "logo", "data_type": "varbinary(max)"},
+          {"name": "notes", "data_type": "nvarchar(max)"},
+          {"name": "share", "data_type": "dec(4,2)", "details": {"default": "isnull(null, 0)"}},
+          {"name": "code", "data_type": "text", "details": {"default": "'x'::text"}},
+          {"name": "seen", "data_type": "timestamp", "details": {"default": "now()", "check": "CHECK (seen > now())"}}]}]})J");
+    struct Case {
+        SqlDialect dialect;
+        std::vector<std::string> written;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases{
+        {SqlDialect::postgres,
+         {"  au_id id NOT NULL,\n", "  added timestamp(3) DEFAULT (now()),\n", "  token uuid DEFAULT (gen_random_uuid()),\n",
+          "  logo bytea,\n", "  notes text,\n", "  share numeric(4,2),\n", "  code text DEFAULT 'x'::text,\n",
+          "  seen timestamp DEFAULT now(),\n", "  CHECK (seen > now())\n"},
+         {"--   authors.au_id: CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]')\n",
+          "--   authors.share: DEFAULT isnull(null, 0)\n"}},
+        {SqlDialect::my_sql,
+         {"  au_id varchar(11) NOT NULL,\n", "  added datetime(3) DEFAULT (current_timestamp()),\n",
+          "  token char(36) DEFAULT (uuid()),\n", "  logo longblob,\n", "  notes longtext,\n", "  share dec(4,2),\n",
+          "  seen timestamp DEFAULT now(),\n"},
+         {"--   authors.au_id: CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]')\n",
+          "--   authors.share: DEFAULT isnull(null, 0)\n", "--   authors.code: DEFAULT 'x'::text\n"}},
+        {SqlDialect::sql_server,
+         {"  added datetime2(3) DEFAULT (getdate()),\n", "  token uniqueidentifier DEFAULT (newid()),\n",
+          "  share dec(4,2) DEFAULT isnull(null, 0),\n", "  seen timestamp DEFAULT getdate(),\n",
+          "  CHECK (au_id like '[0-9][0-9][0-9]-[0-9][0-9]'),\n", "  CHECK (seen > getdate())\n"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        const std::string script = ddl(m, c.dialect);
+        for (const auto& text : c.written) EXPECT_TRUE(holds(script, text)) << dialect_name(c.dialect) << "\n" << script;
+        for (const auto& text : c.named) EXPECT_TRUE(holds(script, text)) << dialect_name(c.dialect) << "\n" << script;
+        EXPECT_EQ(holds(script, "getdate()"), c.dialect == SqlDialect::sql_server) << script;
+    }
 }
 
 } // namespace

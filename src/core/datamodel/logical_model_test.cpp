@@ -113,6 +113,20 @@ TEST(DeriveLogical, TheEntitiesStyleNamesEntitiesAndAttributes) {
     EXPECT_EQ(found[0]->columns[1].name, "customer_name");
 }
 
+// Tables of one name in two schemas stay two entities, told apart by their schemas; a name
+// only one schema holds keeps its plain form.
+TEST(DeriveLogical, TablesOfOneNameInTwoSchemasGiveEntitiesNamedByTheirSchemas) {
+    Model m = model_from(R"J({"name": "m", "elements": [
+        {"id": "s1", "kind": "schema", "name": "sales"}, {"id": "s2", "kind": "schema", "name": "archive"},
+        {"id": "a", "kind": "table", "name": "customer", "parent": "s1", "columns": [{"name": "id", "key": "pk"}]},
+        {"id": "b", "kind": "table", "name": "customer", "parent": "s2", "columns": [{"name": "id", "key": "pk"}]},
+        {"id": "c", "kind": "table", "name": "invoice", "parent": "s1", "columns": [{"name": "id", "key": "pk"}]}]})J");
+    derive(m, R"({"op":"derive_logical","tables":["a","b","c"]})");
+    std::vector<std::string> names;
+    for (const auto* entity : entities(m)) names.push_back(entity->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Sales Customer", "Archive Customer", "Invoice"}));
+}
+
 TEST(DeriveLogical, FailuresChangeNothing) {
     for (const char* op : {R"({"op":"derive_logical","tables":["dc","nope"]})",
                            R"({"op":"derive_logical","tables":["dc"],"view":"gone"})"}) {

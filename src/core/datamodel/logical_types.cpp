@@ -36,6 +36,34 @@ std::string fmt_with(std::string_view name, std::string_view size) {
     return out;
 }
 
+// "(7)" as "(6)": SQL Server's seven fraction digits, where PostgreSQL and MySQL keep six.
+std::string fraction_digits(std::string_view size) {
+    std::uint32_t digits = 0;
+    const std::string_view inside = base::trim_white_space(size.substr(1, size.size() > 1 ? size.size() - 2 : 0));
+    const auto [end, error] = std::from_chars(inside.data(), inside.data() + inside.size(), digits);
+    if (error != std::errc{} || end != inside.data() + inside.size()) return std::string(size);
+    return "(" + std::to_string(std::min<std::uint32_t>(digits, 6)) + ")";
+}
+
+// A type text read apart: "nvarchar(max)" is the name nvarchar, the size "(max)", the most.
+struct TypeParts {
+    std::string_view trimmed;
+    std::string lowered;
+    std::string_view name;
+    std::string_view size;
+    bool most = false;
+
+    explicit TypeParts(std::string_view type)
+        : trimmed(base::trim_white_space(type)), lowered(base::ascii_lower(trimmed)) {
+        const auto open = lowered.find('(');
+        name = base::trim_white_space(std::string_view(lowered).substr(0, open));
+        size = open == std::string::npos ? std::string_view{} : std::string_view(lowered).substr(open);
+        most = size.find("max") != std::string_view::npos;
+    }
+    TypeParts(const TypeParts&) = delete;
+    TypeParts& operator=(const TypeParts&) = delete;
+};
+
 } // namespace
 
 std::string_view infer_logical_type(std::string_view type) {
@@ -85,12 +113,11 @@ std::string map_logical_type(std::string_view type, SqlDialect dialect) {
 }
 
 std::string postgres_spelling(std::string_view type) {
-    const std::string_view trimmed = base::trim_white_space(type);
-    const std::string lowered = base::ascii_lower(trimmed);
-    const auto open = lowered.find('(');
-    const std::string_view name = base::trim_white_space(std::string_view(lowered).substr(0, open));
-    const std::string_view size = open == std::string::npos ? std::string_view{} : std::string_view(lowered).substr(open);
-    const bool most = size.find("max") != std::string_view::npos;
+    const TypeParts parts(type);
+    const std::string_view trimmed = parts.trimmed;
+    const std::string_view name = parts.name;
+    const std::string_view size = parts.size;
+    const bool most = parts.most;
     if (name == "nvarchar" || name == "varchar") {
         if (most) return "text";
         return size.empty() ? std::string(name == "varchar" ? trimmed : "varchar") : fmt_with("varchar", size);
@@ -100,7 +127,10 @@ std::string postgres_spelling(std::string_view type) {
                       "geometry"}))
         return "text";
     if (name == "sysname") return "varchar(128)";
+    // datetime2(3) keeps its fraction digits (PostgreSQL's limit is 6).
+    if (name == "datetime2" && !size.empty()) return fmt_with("timestamp", fraction_digits(size));
     if (one_of(name, {"datetime", "datetime2", "smalldatetime"})) return "timestamp";
+    if (name == "dec") return fmt_with("numeric", size);
     if (name == "datetimeoffset") return "timestamp with time zone";
     if (name == "bit" && size.empty()) return "boolean";
     if (name == "tinyint") return "smallint";
@@ -113,6 +143,35 @@ std::string postgres_spelling(std::string_view type) {
     if (name == "double") return "double precision";
     // int(11) and the like: MySQL's display width, which PostgreSQL has no place for.
     if (one_of(name, {"int", "integer", "bigint", "smallint"}) && !size.empty()) return std::string(name);
+    return std::string(trimmed);
+}
+
+std::string my_sql_spelling(std::string_view type) {
+    const TypeParts parts(type);
+    const std::string_view trimmed = parts.trimmed;
+    const std::string_view name = parts.name;
+    const std::string_view size = parts.size;
+    const bool most = parts.most;
+    // MySQL's varchar needs its length.
+    if (one_of(name, {"nvarchar", "varchar", "character varying"}))
+        return most || size.empty() ? "longtext" : fmt_with("varchar", size);
+    if (name == "nchar") return fmt_with("char", size);
+    if (one_of(name, {"ntext", "xml", "sql_variant", "hierarchyid", "citext"})) return "longtext";
+    if (name == "sysname") return "varchar(128)";
+    if (one_of(name, {"varbinary", "binary"}) && most) return "longblob";
+    if (one_of(name, {"image", "bytea"})) return "longblob";
+    if (name == "uniqueidentifier" || name == "uuid") return "char(36)";
+    if (name == "datetime2" && !size.empty()) return fmt_with("datetime", fraction_digits(size));
+    if (one_of(name, {"datetime2", "smalldatetime", "datetimeoffset", "timestamptz", "timestamp with time zone",
+                      "timestamp without time zone"}))
+        return "datetime";
+    if (name == "money") return "decimal(19,4)";
+    if (name == "smallmoney") return "decimal(10,4)";
+    if (name == "jsonb") return "json";
+    if (name == "bool") return "boolean";
+    if (name == "double precision") return "double";
+    if (name == "character") return fmt_with("char", size);
+    if (name == "numeric") return fmt_with("decimal", size);
     return std::string(trimmed);
 }
 

@@ -28,4 +28,8 @@ inline constexpr std::array<std::string_view, 10> kLogicalTypes{
 // back as it is.
 [[nodiscard]] std::string postgres_spelling(std::string_view type);
 
+// MySQL's spelling of a SQL Server or PostgreSQL column type it has under another name or lacks
+// (varbinary(max) is longblob, uniqueidentifier char(36), datetime2(3) datetime(3)).
+[[nodiscard]] std::string my_sql_spelling(std::string_view type);
+
 } // namespace quav::core::datamodel

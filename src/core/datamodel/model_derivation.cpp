@@ -174,6 +174,24 @@ model::CoreResult<std::string> derive_logical_model(Model& original, std::span<c
     Index index(model);
     Pairs pairs;
 
+    // Tables of one name in two schemas (sales.customer, archive.customer) are two entities: each
+    // such name is told apart by its schema's.
+    const auto entity_name = [&](const model::Element& table) {
+        return apply_case_style(strip_table_prefix(settings, table.name), style);
+    };
+    std::unordered_map<std::string, std::size_t> name_uses;
+    for (const std::string& id : tables) {
+        const auto at = index.element(id);
+        if (at && is_table_like(model.elements[*at]->kind) && !index.implemented_by_source(id))
+            ++name_uses[base::ascii_lower(entity_name(*model.elements[*at]))];
+    }
+    const auto schema_of = [&](const model::Element& table) -> std::string {
+        if (!table.parent) return {};
+        const auto parent = index.element(*table.parent);
+        if (!parent || model.elements[*parent]->kind != ElementKind::schema) return {};
+        return model.elements[*parent]->name;
+    };
+
     for (const std::string& id : tables) {
         const auto at = index.element(id);
         if (!at) return std::unexpected(missing_element(id));
@@ -201,7 +219,10 @@ model::CoreResult<std::string> derive_logical_model(Model& original, std::span<c
         model::Element entity;
         entity.id = index.ids.next(model, "ent");
         entity.kind = ElementKind::entity;
-        entity.name = apply_case_style(strip_table_prefix(settings, table->name), style);
+        entity.name = entity_name(*table);
+        if (const std::string schema = schema_of(*table);
+            !schema.empty() && name_uses[base::ascii_lower(entity.name)] > 1)
+            entity.name = apply_case_style(fmt::format("{} {}", schema, strip_table_prefix(settings, table->name)), style);
         entity.description = table->description;
         entity.properties.emplace(kModelLevel, "logical");
         for (const Column& column : table->columns) {

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+
 namespace quav::core::datamodel {
 
 using naming::is_reserved_word;
@@ -69,6 +71,12 @@ bool is_plain(std::string_view name) {
     return true;
 }
 
+// PostgreSQL folds an unquoted name to lower case, so "OrderId" written bare would name another
+// column (orderid) than the one the catalogue holds; the other dialects keep or ignore the case.
+bool folded(SqlDialect dialect, std::string_view name) {
+    return dialect == SqlDialect::postgres && std::ranges::any_of(name, [](char c) { return c >= 'A' && c <= 'Z'; });
+}
+
 } // namespace
 
 namespace {
@@ -107,7 +115,7 @@ bool breaks_a_line(std::string_view text) {
 std::string quote_identifier(SqlDialect dialect, std::string_view given) {
     const std::string kept = line_text(given);
     const std::string_view name = kept;
-    if (is_plain(name) && !is_reserved_word(name)) return std::string(name);
+    if (is_plain(name) && !is_reserved_word(name) && !folded(dialect, name)) return std::string(name);
     char open = '"';
     char close = '"';
     if (dialect == SqlDialect::sql_server) open = '[', close = ']';

@@ -39,7 +39,8 @@ inline constexpr std::array kSqlDialects{SqlDialect::postgres, SqlDialect::sql_s
 [[nodiscard]] bool breaks_a_line(std::string_view text);
 
 // A plain name (ASCII letter or "_", then letters, digits, "_") that is not a reserved word
-// comes back as it is; any other name is wrapped ("..." for postgres and snowflake, [...] for
+// comes back as it is, unless the dialect would fold its case (an upper-case letter for
+// postgres); any other name is wrapped ("..." for postgres and snowflake, [...] for
 // sql_server, `...` for databricks and my_sql) with the closing character doubled inside. The
 // name is taken through `line_text` first.
 [[nodiscard]] std::string quote_identifier(SqlDialect dialect, std::string_view name);

@@ -51,7 +51,14 @@ TEST(SqlDialect, QuotingWrapsOnlyWhatIsNotPlain) {
     const Case cases[] = {
         {SqlDialect::postgres, "customer_id", "customer_id"},
         {SqlDialect::postgres, "_tmp1", "_tmp1"},
-        {SqlDialect::postgres, "CustomerId", "CustomerId"},
+        // PostgreSQL would fold a bare CustomerId to customerid; the dialects that keep case or
+        // ignore it take it bare.
+        {SqlDialect::postgres, "CustomerId", "\"CustomerId\""},
+        {SqlDialect::postgres, "ORDERS", "\"ORDERS\""},
+        {SqlDialect::sql_server, "CustomerId", "CustomerId"},
+        {SqlDialect::my_sql, "CustomerId", "CustomerId"},
+        {SqlDialect::databricks, "CustomerId", "CustomerId"},
+        {SqlDialect::snowflake, "CUSTOMER_ID", "CUSTOMER_ID"},
         {SqlDialect::postgres, "order", "\"order\""},
         {SqlDialect::postgres, "Order", "\"Order\""},
         {SqlDialect::postgres, "Order Date", "\"Order Date\""},

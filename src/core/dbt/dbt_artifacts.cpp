@@ -10,6 +10,7 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/merge/import_builders.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/model/dbt_property_keys.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
@@ -209,6 +210,16 @@ std::vector<std::string> reference_endpoints(const ImportAccumulator& accumulato
     return ids;
 }
 
+// The SQL dialect of a dbt adapter, as the DDL names dialects; empty for an adapter of none.
+std::string_view adapter_dialect(std::string_view adapter) {
+    if (adapter == "postgres" || adapter == "redshift") return "postgres";
+    if (adapter == "sqlserver" || adapter == "fabric" || adapter == "synapse") return "sql_server";
+    if (adapter == "snowflake") return "snowflake";
+    if (adapter == "databricks" || adapter == "spark") return "databricks";
+    if (adapter == "mysql" || adapter == "mariadb") return "my_sql";
+    return {};
+}
+
 void read_dbt_catalog(DbtReadContext& context, ImportAccumulator& accumulator, const std::string& unique_id,
                       const Value& node, std::string_view technology, std::string_view resource_type) {
     std::string_view relation;
@@ -237,6 +248,8 @@ void read_dbt_catalog(DbtReadContext& context, ImportAccumulator& accumulator, c
     if (found != accumulator.elements.end()) {
         model::Element& element = found->second;
         element.technology = std::string(technology);
+        if (const auto dialect = adapter_dialect(context.platform); !dialect.empty())
+            element.properties.insert_or_assign(model::kSqlDialect, dialect);
         if (const std::string_view description = text_member(node, "description"); !description.empty())
             element.description = first_chars(description, kDescriptionChars);
         add_tag(element, "dbt");

@@ -425,3 +425,30 @@ TEST(DbtArtifacts, TwoRelationshipTestsToOneParentAreTwoKeys) {
 
 } // namespace
 } // namespace quav::core::dbt
+
+namespace quav::core::dbt {
+namespace {
+
+// A dbt project's tables record the dialect of its adapter, for the DDL dialog to start on.
+TEST(DbtArtifacts, TablesRecordTheirAdaptersDialect) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"postgres", "postgres"}, {"redshift", "postgres"}, {"sqlserver", "sql_server"}, {"snowflake", "snowflake"},
+        {"databricks", "databricks"}, {"mysql", "my_sql"}, {"duckdb", ""}};
+    for (const auto& [adapter, dialect] : cases) {
+        const Value manifest = {
+            {"metadata", {{"adapter_type", std::string(adapter)}}},
+            {"nodes",
+             {{"model.shop.orders", {{"resource_type", "model"}, {"schema", "s"}, {"name", "orders"}}}}}};
+        const auto result = read_dbt_manifest(manifest, nullptr, DbtOptions{});
+        const auto table = std::ranges::find_if(result.elements, [](const model::Element& e) {
+            return e.kind == model::ElementKind::table;
+        });
+        ASSERT_NE(table, result.elements.end()) << adapter;
+        const auto found = table->properties.find("sql.dialect");
+        EXPECT_EQ(found == table->properties.end() ? std::string_view{} : std::string_view(found->second), dialect)
+            << adapter;
+    }
+}
+
+} // namespace
+} // namespace quav::core::dbt

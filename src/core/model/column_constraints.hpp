@@ -20,10 +20,33 @@ inline constexpr std::string_view kDetailCheck = "check";               // CHECK
 inline constexpr std::string_view kDetailDefault = "default";           // the default expression
 inline constexpr std::string_view kDetailIdentity = "identity";         // "always" or "by default"
 inline constexpr std::string_view kDetailGenerated = "generated";       // a computed column's expression
+// The type a SQL Server alias type stands for (sp_addtype id, 'varchar(11)'; CREATE TYPE … FROM),
+// for the dialects that have no types of a script's own.
+inline constexpr std::string_view kDetailBaseType = "base_type";
+// MySQL's ON UPDATE expression ("current_timestamp()"), and a column's own character set and
+// collation where they are not its table's.
+inline constexpr std::string_view kDetailOnUpdate = "on_update";
+inline constexpr std::string_view kDetailCharset = "charset";
+inline constexpr std::string_view kDetailCollation = "collation";
 
 // Table properties: one constraint a line.
 inline constexpr std::string_view kSqlUnique = "sql.unique"; // "(a, b)" for UNIQUE (a, b)
 inline constexpr std::string_view kSqlCheck = "sql.check";   // CHECK (…) over several columns
+inline constexpr std::string_view kSqlExclude = "sql.exclude"; // PostgreSQL's EXCLUDE USING …
+// The SQL dialect a table's source writes ("postgres", "sql_server", "my_sql", "snowflake",
+// "databricks": a schema file's or a dbt adapter's), for the DDL dialog to start on.
+inline constexpr std::string_view kSqlDialect = "sql.dialect";
+// A MySQL table's default character set and collation (utf8mb3, utf8mb3_general_ci).
+inline constexpr std::string_view kSqlCharset = "sql.charset";
+inline constexpr std::string_view kSqlCollation = "sql.collation";
+// CREATE [UNIQUE] INDEX … as the database wrote it, one a line (PostgreSQL's pg_get_indexdef).
+inline constexpr std::string_view kSqlIndexes = "sql.indexes";
+// How a partitioned table is split ("RANGE (order_date)"), and a partition's bounds ("FOR VALUES
+// FROM (…) TO (…)"); the partition's parent element is its table.
+inline constexpr std::string_view kSqlPartitionBy = "sql.partition_by";
+inline constexpr std::string_view kSqlPartitionBound = "sql.partition_bound";
+// The id of the table a table inherits its columns from (PostgreSQL's INHERITS).
+inline constexpr std::string_view kSqlInherits = "sql.inherits";
 // References-line properties: the referential actions other than NO ACTION.
 inline constexpr std::string_view kSqlOnDelete = "sql.on_delete";
 inline constexpr std::string_view kSqlOnUpdate = "sql.on_update";

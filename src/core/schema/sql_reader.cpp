@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 
 namespace quav::core::schema {
 
@@ -41,7 +42,7 @@ struct SqlPatterns {
     base::Regex alter_check = compile_fixed(R"((?i)^\s*with\s+(?:no)?check\s+)");
     base::Regex add_word = compile_fixed(R"((?i)^\s*add\s+)");
     base::Regex type_end = compile_fixed(
-        R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate|rowguidcol)\b)");
+        R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate|character\s+set|charset|on\s+update|rowguidcol)\b)");
     base::Regex unique_key = compile_fixed(R"((?i)\bunique\s*(?:(?:key|index)\b\s*)?(?:[\w"`\[\]]+\s*)?\()");
     base::Regex check = compile_fixed(R"((?i)\bcheck\s*\()");
     base::Regex action = compile_fixed(
@@ -402,7 +403,8 @@ std::string unquoted(std::string_view literal) {
 bool ends_a_default(std::string_view word) {
     static constexpr std::string_view kWords[] = {"not",     "null",      "constraint", "check",          "references",
                                                   "unique",  "primary",   "generated",  "comment",        "collate",
-                                                  "on",      "identity",  "default",    "auto_increment", "autoincrement"};
+                                                  "on",      "identity",  "default",    "auto_increment", "autoincrement",
+                                                  "character", "charset"};
     return std::ranges::find(kWords, word) != std::end(kWords);
 }
 
@@ -455,6 +457,18 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
         } else if (word == "auto_increment" || word == "autoincrement" || word == "identity" ||
                    word.starts_with("identity(")) {
             column.details.insert_or_assign(model::kDetailIdentity, "by default");
+        } else if (word == "on" && next == "update" && i + 2 < tokens.size()) {
+            // MySQL's ON UPDATE CURRENT_TIMESTAMP (a referential action is no column fact).
+            const std::string action = base::ascii_lower(tokens[i + 2]);
+            if (action.starts_with("current_timestamp") || action.starts_with("now") || action.starts_with("localtime"))
+                column.details.insert_or_assign(model::kDetailOnUpdate, tokens[i + 2]);
+            i += 2;
+        } else if ((word == "character" && next == "set" && i + 2 < tokens.size()) || (word == "charset" && !next.empty())) {
+            i += word == "charset" ? 1 : 2;
+            column.details.insert_or_assign(model::kDetailCharset, base::ascii_lower(tokens[i]));
+        } else if (word == "collate" && !next.empty()) {
+            column.details.insert_or_assign(model::kDetailCollation, next);
+            ++i;
         } else if (word == "unique") {
             column.details.insert_or_assign(model::kDetailUnique, "yes");
         } else if (word == "check" || word.starts_with("check(")) {
@@ -519,6 +533,29 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
     table.columns.push_back(std::move(column));
 }
 
+// MySQL's table options after the closing bracket, up to the statement's end: DEFAULT
+// CHARSET=utf8mb3 (or CHARACTER SET) and COLLATE=utf8mb3_general_ci, as mysqldump writes them.
+void read_table_options(std::string_view after, SchemaTable& table) {
+    const std::string lowered = base::ascii_lower(after.substr(0, std::min(after.find(';'), after.size())));
+    const auto value_after = [&](std::string_view word) -> std::string {
+        for (std::size_t at = lowered.find(word); at != std::string::npos; at = lowered.find(word, at + 1)) {
+            if (at > 0 && (std::isalnum(static_cast<unsigned char>(lowered[at - 1])) || lowered[at - 1] == '_')) continue;
+            std::size_t from = at + word.size();
+            while (from < lowered.size() && (lowered[from] == ' ' || lowered[from] == '=')) ++from;
+            std::size_t end = from;
+            while (end < lowered.size() && (std::isalnum(static_cast<unsigned char>(lowered[end])) || lowered[end] == '_'))
+                ++end;
+            if (end > from) return lowered.substr(from, end - from);
+        }
+        return {};
+    };
+    std::string charset = value_after("charset");
+    if (charset.empty()) charset = value_after("character set");
+    if (!charset.empty()) table.properties.insert_or_assign(model::kSqlCharset, charset);
+    if (const std::string collation = value_after("collate"); !collation.empty())
+        table.properties.insert_or_assign(model::kSqlCollation, collation);
+}
+
 // The script's blocks and where its lines are, found once for all its CREATE TABLE statements.
 struct ScriptBlocks {
     const SqlScript& script;
@@ -542,6 +579,7 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
     if (auto tail = p.table_tail.first_match(text.substr(body->end)); tail && tail->group(1)) {
         table.description = std::string(*tail->group(1));
     }
+    read_table_options(text.substr(body->end), table);
     const std::string key = table_key(table);
     for (const auto& raw : split_top_level(body->body, ',', AngleBrackets::nest)) {
         const std::string_view part = trim(raw);
@@ -675,6 +713,97 @@ void read_comment(const base::RegexMatch& match, const TableIndex& index, Schema
 
 } // namespace
 
+// SQL Server's alias types, by the name a column's type reads as: sp_addtype id, 'varchar(11)'
+// and CREATE TYPE [dbo].[Name] FROM [nvarchar](50) each stand for a type of SQL Server's own.
+void note_alias_types(std::string_view script, SchemaImport& result) {
+    std::vector<std::pair<std::string, std::string>> aliases; // lowered name as columns read it, base type
+    const std::string lowered = base::ascii_lower(script);
+    for (std::size_t at = lowered.find("sp_addtype"); at != std::string::npos; at = lowered.find("sp_addtype", at + 10)) {
+        std::size_t from = skip_blanks(script, at + 10);
+        std::size_t comma = script.find(',', from);
+        if (comma == std::string_view::npos) break;
+        const std::string name(base::trim_white_space(unbracketed(base::trim_white_space(script.substr(from, comma - from)))));
+        const std::size_t open = script.find('\'', comma);
+        const std::size_t close = open == std::string_view::npos ? open : script.find('\'', open + 1);
+        if (close == std::string_view::npos || script.substr(comma, open - comma).find('\n') != std::string_view::npos)
+            continue;
+        aliases.emplace_back(base::ascii_lower(name), std::string(base::trim_white_space(script.substr(open + 1, close - open - 1))));
+    }
+    for (std::size_t at = lowered.find("create type"); at != std::string::npos; at = lowered.find("create type", at + 11)) {
+        const std::size_t from = skip_blanks(script, at + 11);
+        const std::size_t line_end = std::min(script.find('\n', from), script.size());
+        const std::size_t word = lowered.find(" from ", from);
+        if (word == std::string::npos || word > line_end) continue;
+        const std::string name = unbracketed_type(base::trim_white_space(script.substr(from, word - from)));
+        std::string_view rest = base::trim_white_space(script.substr(word + 6, line_end - word - 6));
+        // NULL or NOT NULL after the type is the alias's own nullability.
+        for (const std::string_view tail : {" not null", " null"}) {
+            if (base::ascii_lower(rest).ends_with(tail)) rest = base::trim_white_space(rest.substr(0, rest.size() - tail.size()));
+        }
+        aliases.emplace_back(base::ascii_lower(name), unbracketed_type(rest));
+    }
+    if (aliases.empty()) return;
+    for (auto& table : result.tables) {
+        for (auto& column : table.columns) {
+            const std::string type = base::ascii_lower(base::trim_white_space(column.data_type));
+            const auto alias = std::ranges::find_if(aliases, [&](const auto& a) { return a.first == type; });
+            if (alias != aliases.end() && !alias->second.empty())
+                column.details.insert_or_assign(model::kDetailBaseType, alias->second);
+        }
+    }
+}
+
+// The views and indexes a script creates, which the import does not read: named in its notes,
+// each once by its name as written, so that a pg_dump's views and indexes are not dropped without
+// a word.
+void note_created(std::string_view script, SchemaImport& result, std::string_view object,
+                  std::initializer_list<std::string_view> qualifiers, std::string_view note) {
+    const std::string lowered = base::ascii_lower(script);
+    std::vector<std::string> names;
+    for (std::size_t at = lowered.find("create"); at != std::string::npos; at = lowered.find("create", at + 6)) {
+        if (at > 0 && is_word_byte(lowered[at - 1])) continue;
+        std::size_t next = skip_blanks(lowered, at + 6);
+        for (const std::string_view word : qualifiers) {
+            if (lowered.compare(next, word.size(), word) == 0) next = skip_blanks(lowered, next + word.size());
+        }
+        if (lowered.compare(next, object.size(), object) != 0 || next + object.size() >= lowered.size() ||
+            lowered[next + object.size()] != ' ')
+            continue;
+        next = skip_blanks(lowered, next + object.size());
+        for (const std::string_view word : {"concurrently ", "if not exists "}) {
+            if (lowered.compare(next, word.size(), word) == 0) next = skip_blanks(lowered, next + word.size());
+        }
+        std::size_t end = next;
+        while (end < script.size() && script[end] != ' ' && script[end] != '(' && script[end] != '\n' &&
+               script[end] != '\r' && script[end] != '\t')
+            ++end;
+        std::string name = clean_ident(script.substr(next, end - next));
+        // PostgreSQL's CREATE INDEX ON t (…) names no index.
+        if (!name.empty() && base::ascii_lower(name) != "on" && std::ranges::find(names, name) == names.end())
+            names.push_back(std::move(name));
+    }
+    if (names.empty()) return;
+    std::string list;
+    for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
+    result.notes.push_back(std::string(note) + list);
+}
+
+// The dialect the script is written in, from the marks only one dialect makes: SQL Server's
+// [brackets] and GO lines, MySQL's back-quotes and ENGINE=, PostgreSQL's ::casts and pg_dump's
+// settings; empty when none shows.
+std::string_view script_dialect(std::string_view script) {
+    const std::string lowered = base::ascii_lower(script);
+    const auto has = [&](std::string_view mark) { return lowered.find(mark) != std::string::npos; };
+    if (has("\ngo\n") || has("\ngo\r\n") || has("create table [") || has(" identity(") || has("[dbo].") ||
+        has("sp_addtype") || has("nvarchar("))
+        return "sql_server";
+    if (has("engine=") || has(" auto_increment") || has("create table `") || has("default charset")) return "my_sql";
+    if (has("::") || has("set search_path") || has(" serial") || has("create extension") || has("nextval(") ||
+        has("timestamp with time zone"))
+        return "postgres";
+    return {};
+}
+
 SchemaImport read_sql_ddl(std::string_view text) {
     const auto& p = patterns();
     SqlScript stripped = strip_sql_comments_mapped(text);
@@ -702,6 +831,13 @@ SchemaImport read_sql_ddl(std::string_view text) {
     const TableIndex index(result.tables);
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
     p.comment_on.for_each_match(script, [&](const base::RegexMatch& match) { read_comment(match, index, result); });
+    note_alias_types(script, result);
+    note_created(script, result, "view", {"or replace", "or alter", "materialized", "recursive"},
+                 "Views not read, as a view is no table: ");
+    note_created(script, result, "index", {"unique", "clustered", "nonclustered"}, "Indexes not read: ");
+    if (const auto dialect = script_dialect(script); !dialect.empty()) {
+        for (auto& table : result.tables) table.properties.insert_or_assign(model::kSqlDialect, dialect);
+    }
     return result;
 }
 

@@ -357,9 +357,60 @@ COMMENT ON COLUMN rk.department.name IS 'The department''s own name';
     EXPECT_EQ(import.refs[1].on_delete, "CASCADE");
     EXPECT_EQ(import.refs[1].on_update, "CASCADE");
     EXPECT_EQ(details(import.tables[2].columns[0]), "identity=by default;");
-    EXPECT_EQ(details(import.tables[2].columns[1]), "default=CURRENT_TIMESTAMP;");
+    // MySQL's ON UPDATE CURRENT_TIMESTAMP is kept beside the default.
+    EXPECT_EQ(details(import.tables[2].columns[1]), "default=CURRENT_TIMESTAMP;on_update=CURRENT_TIMESTAMP;");
     EXPECT_EQ(details(import.tables[3].columns[0]), "identity=by default;");
     EXPECT_EQ(details(import.tables[3].columns[1]), "generated=isnull([first], '');");
+}
+
+} // namespace
+} // namespace quav::core::schema
+
+namespace quav::core::schema {
+namespace {
+
+// Each table records the dialect its script is written in, from the marks only that dialect
+// makes, so that the DDL dialog starts on it; a script that shows none records none.
+TEST(SqlReader, TablesRecordTheDialectTheirScriptIsWrittenIn) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"CREATE TABLE [dbo].[t] ([id] [int] NOT NULL)\nGO\n", "sql_server"},
+        {"execute sp_addtype id, 'varchar(11)', 'NOT NULL'\nCREATE TABLE t (au_id id)\n", "sql_server"},
+        {"CREATE TABLE `t` (`id` int NOT NULL AUTO_INCREMENT) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;", "my_sql"},
+        {"SET search_path = public;\nCREATE TABLE public.t (id integer DEFAULT nextval('s'::regclass));", "postgres"},
+        {"CREATE TABLE t (id integer);", ""},
+    };
+    for (const auto& [script, dialect] : cases) {
+        const auto import = read_sql_ddl(script);
+        ASSERT_EQ(import.tables.size(), 1u) << script;
+        const auto found = import.tables[0].properties.find("sql.dialect");
+        EXPECT_EQ(found == import.tables[0].properties.end() ? std::string_view{} : std::string_view(found->second),
+                  dialect)
+            << script;
+    }
+}
+
+} // namespace
+} // namespace quav::core::schema
+
+namespace quav::core::schema {
+namespace {
+
+// A script's views are no tables, and its indexes are not read: both are named in the notes, once
+// each, not dropped unsaid.
+TEST(SqlReader, ViewsAndIndexesAreNamedInTheNotes) {
+    const auto import = read_sql_ddl(
+        "CREATE TABLE public.film (id integer);\n"
+        "CREATE VIEW public.film_list AS\n SELECT id FROM public.film;\n"
+        "CREATE OR REPLACE VIEW public.film_list AS SELECT id FROM public.film;\n"
+        "CREATE MATERIALIZED VIEW sales.totals AS SELECT count(*) AS n FROM public.film;\n"
+        "CREATE TABLE reviews (note text);\n"
+        "CREATE INDEX reviews_note ON reviews (note);\nCREATE UNIQUE INDEX film_id ON public.film USING btree (id);\n");
+    ASSERT_EQ(import.tables.size(), 2u);
+    EXPECT_NE(std::ranges::find(import.notes, "Indexes not read: reviews_note, film_id"), import.notes.end())
+        << ::testing::PrintToString(import.notes);
+    EXPECT_NE(std::ranges::find(import.notes, "Views not read, as a view is no table: public.film_list, sales.totals"),
+              import.notes.end())
+        << ::testing::PrintToString(import.notes);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "core/validate/validate_model.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/naming/identifier_checks.hpp"
 #include "core/validate/expected_target.hpp"
@@ -228,6 +229,7 @@ struct Resolved {
     std::vector<std::optional<std::string_view>> parent_id;
     std::vector<std::string_view> lowered_name;
     std::vector<bool> has_technology;
+    std::vector<bool> partition; // a table the catalogue says is a partition of its parent table
     std::vector<std::uint32_t> canonical;
     std::vector<std::uint32_t> parent;
     // Per relationship: its id, its kind and the elements its ends name.
@@ -265,6 +267,7 @@ void gather(const Model& model, Resolved& resolved) {
     resolved.kind.reserve(n);
     resolved.name.reserve(n);
     resolved.has_technology.assign(n, false);
+    resolved.partition.assign(n, false);
     std::string& text = resolved.text;
     auto append = [&](std::string_view part) {
         const auto begin = static_cast<std::uint32_t>(text.size());
@@ -284,6 +287,7 @@ void gather(const Model& model, Resolved& resolved) {
         resolved.kind.push_back(e.kind);
         resolved.name.emplace_back(e.name);
         resolved.has_technology[i] = !e.technology.empty();
+        resolved.partition[i] = e.properties.contains(model::kSqlPartitionBound);
     }
     line_id.reserve(model.relationships.size());
     resolved.line_kind.reserve(model.relationships.size());
@@ -433,7 +437,10 @@ void check_elements(const Resolved& resolved, Issues& issues) {
             } else {
                 const auto usual = usual_parent_kinds(kind);
                 const ElementKind parent_kind = resolved.kind[parent];
-                if (!usual.empty() && parent_kind != ElementKind::group &&
+                // A partition stands inside the table it is a part of, where its import put it.
+                const bool partition =
+                    kind == ElementKind::table && parent_kind == ElementKind::table && resolved.partition[i];
+                if (!usual.empty() && parent_kind != ElementKind::group && !partition &&
                     std::find(usual.begin(), usual.end(), parent_kind) == usual.end()) {
                     const auto message = [&] {
                         std::string usual_labels;
@@ -757,6 +764,7 @@ bool refresh(Held& held, const Model& model) {
         resolved.kind[i] = e.kind;
         resolved.name[i] = e.name;
         resolved.has_technology[i] = !e.technology.empty();
+        resolved.partition[i] = e.properties.contains(model::kSqlPartitionBound);
         if (std::string low = lowered(e.name); low != resolved.lowered_name[i]) {
             resolved.lowered_name[i] = keep(std::move(low));
         }

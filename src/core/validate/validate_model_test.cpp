@@ -129,6 +129,16 @@ const std::vector<Case>& cases() {
                   "product, not a Team.",
                   "c")}},
 
+        {"a partition its import nested in its table gets no nesting warning; another table there does",
+         R"J({"name": "m", "elements": [["s", "schema", "S"], ["t", "table", "T", "", "", "", "s"],
+                                       {"id": "p", "kind": "table", "name": "T_2026", "parent": "t",
+                                        "properties": {"sql.partition_bound": "FOR VALUES IN (2026)"}},
+                                       ["l", "table", "L", "", "", "", "t"]]})J",
+         {warning("nesting",
+                  "A Table is usually nested in a Schema / Database / Data warehouse / Data lake / Dataset / Data "
+                  "product, not a Table.",
+                  "l")}},
+
         {"a missing parent gives parent-exists quoting the parent text as written, and no nesting check",
          R"({"name": "m", "elements": [["t", "table", "T", "", "", "", " Schema 1 "]]})",
          {error("parent-exists", "'T' is nested in ' Schema 1 ', which does not exist.", "t")}},

@@ -22,17 +22,22 @@ constexpr std::string_view kPgTables =
     "TABLE' end as table_type, obj_description(c.oid, 'pg_class') as table_comment, c.reltuples::bigint as "
     "row_count from pg_class c join pg_namespace n on n.oid = c.relnamespace where c.relkind in ('r', 'p', 'v', "
     "'m', 'f') and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%'";
-// Partitions name the table they belong to, as pg_inherits says. Redshift has no partitions and
-// no relispartition, so it reads the plain form above.
+// Partitions name the table they belong to, as pg_inherits says, with their bounds; a partitioned
+// table says how it is split, and a table that inherits (not as a partition) names its parent.
+// Redshift has no partitions and no relispartition, so it reads the plain form above.
 constexpr std::string_view kPgTablesWithPartitions =
     "select current_database() as table_catalog, n.nspname as table_schema, c.relname as table_name, case "
     "c.relkind when 'v' then 'VIEW' when 'm' then 'MATERIALIZED VIEW' when 'f' then 'FOREIGN TABLE' else 'BASE "
     "TABLE' end as table_type, obj_description(c.oid, 'pg_class') as table_comment, c.reltuples::bigint as "
-    "row_count, pn.nspname as parent_schema, pc.relname as parent_table from pg_class c join pg_namespace n on "
-    "n.oid = c.relnamespace left join pg_inherits i on i.inhrelid = c.oid and c.relispartition left join pg_class "
-    "pc on pc.oid = i.inhparent left join pg_namespace pn on pn.oid = pc.relnamespace where c.relkind in ('r', "
-    "'p', 'v', 'm', 'f') and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like "
-    "'pg\\_%'";
+    "row_count, pn.nspname as parent_schema, pc.relname as parent_table, case when c.relkind = 'p' then "
+    "pg_get_partkeydef(c.oid) end as partition_key, case when c.relispartition then pg_get_expr(c.relpartbound, "
+    "c.oid) end as partition_bound, hn.nspname as inherits_schema, hc.relname as inherits_table from pg_class c "
+    "join pg_namespace n on n.oid = c.relnamespace left join pg_inherits i on i.inhrelid = c.oid and "
+    "c.relispartition left join pg_class pc on pc.oid = i.inhparent left join pg_namespace pn on pn.oid = "
+    "pc.relnamespace left join pg_inherits h on h.inhrelid = c.oid and not c.relispartition and h.inhseqno = 1 "
+    "left join pg_class hc on hc.oid = h.inhparent left join pg_namespace hn on hn.oid = hc.relnamespace where "
+    "c.relkind in ('r', 'p', 'v', 'm', 'f') and n.nspname not in ('pg_catalog', 'information_schema') and "
+    "n.nspname not like 'pg\\_%'";
 constexpr std::string_view kPgColumns =
     "select table_catalog, table_schema, table_name, column_name, data_type, is_nullable, ordinal_position from "
     "information_schema.columns where table_schema not in ('pg_catalog', 'information_schema') and table_schema "
@@ -68,13 +73,17 @@ constexpr std::string_view kPgColumnFacts =
     "('r', 'p', 'v', 'm', 'f') and a.attnum > 0 and not a.attisdropped and n.nspname not in ('pg_catalog', "
     "'information_schema') and n.nspname not like 'pg\\_%'";
 // Each key's columns with their place in it, in the key's own order, which need not be the order
-// of the table's columns; unique and check constraints beside them, a check with its text, a
-// foreign key with its actions.
+// of the table's columns; unique, check and exclusion constraints beside them, a check or an
+// exclusion with its text, a foreign key with its actions. The copies PostgreSQL makes of a
+// partitioned table's constraints on each partition (conparentid set) are its own doing, not the
+// schema's: a foreign key cloned onto one partition of the referenced table would refuse rows
+// that live in the others.
 constexpr std::string_view kPgKeys =
     "select n.nspname as table_schema, c.relname as table_name, a.attname as column_name, case con.contype when "
-    "'p' then 'P' when 'u' then 'U' when 'c' then 'C' else 'R' end as constraint_type, con.conname as "
+    "'p' then 'P' when 'u' then 'U' when 'c' then 'C' when 'x' then 'X' else 'R' end as constraint_type, con.conname as "
     "constraint_name, rn.nspname as ref_schema, rc.relname as ref_table, ra.attname as ref_column, k.i as "
-    "key_position, case when con.contype = 'c' then pg_get_constraintdef(con.oid) end as check_clause, case "
+    "key_position, case when con.contype in ('c', 'x') then pg_get_constraintdef(con.oid) end as check_clause, "
+    "case "
     "con.confdeltype when 'c' then 'CASCADE' when 'n' then 'SET NULL' when 'd' then 'SET DEFAULT' when 'r' then "
     "'RESTRICT' end as delete_rule, case con.confupdtype when 'c' then 'CASCADE' when 'n' then 'SET NULL' when 'd' "
     "then 'SET DEFAULT' when 'r' then 'RESTRICT' end as update_rule from pg_constraint con join pg_class c on "
@@ -82,8 +91,17 @@ constexpr std::string_view kPgKeys =
     "ordinality as k(attnum, i) join pg_attribute a on a.attrelid = con.conrelid and a.attnum = k.attnum left join "
     "pg_class rc on rc.oid = con.confrelid left join pg_namespace rn on rn.oid = rc.relnamespace left join "
     "pg_attribute ra on ra.attrelid = con.confrelid and ra.attnum = con.confkey[k.i] where con.contype in ('p', "
-    "'f', 'u', 'c') and n.nspname not in ('pg_catalog', 'information_schema') and "
+    "'f', 'u', 'c', 'x') and con.conparentid = 0 and n.nspname not in ('pg_catalog', 'information_schema') and "
     "n.nspname not like 'pg\\_%' order by n.nspname, c.relname, con.conname, k.i";
+// The indexes a schema declares itself: not those behind a key, a UNIQUE or an EXCLUDE
+// constraint, which the constraints write, nor a partition's share of its table's index.
+constexpr std::string_view kPgIndexes =
+    "select n.nspname as table_schema, c.relname as table_name, ic.relname as index_name, "
+    "pg_get_indexdef(i.indexrelid) as index_definition from pg_index i join pg_class ic on ic.oid = i.indexrelid "
+    "join pg_class c on c.oid = i.indrelid join pg_namespace n on n.oid = c.relnamespace where not exists (select "
+    "1 from pg_constraint k where k.conindid = i.indexrelid and k.contype in ('p', 'u', 'x')) and not exists "
+    "(select 1 from pg_inherits h where h.inhrelid = i.indexrelid) and n.nspname not in ('pg_catalog', "
+    "'information_schema') and n.nspname not like 'pg\\_%' order by n.nspname, c.relname, ic.relname";
 constexpr std::string_view kPgViews =
     "select schemaname as table_schema, viewname as table_name, definition as view_definition from pg_views where "
     "schemaname not in ('pg_catalog', 'information_schema') and schemaname not like 'pg\\_%'";
@@ -154,11 +172,12 @@ std::string mysql_text() {
         {"-- MySQL / MariaDB: run each query and export as CSV with headers; paste them together with a blank "
          "line between."},
         {"select table_schema as table_catalog, table_schema, table_name, table_type, table_comment, table_rows as "
-         "row_count from information_schema.tables where table_schema " + user_schemas,
+         "row_count, table_collation from information_schema.tables where table_schema " + user_schemas,
          // MariaDB quotes a literal default and writes an absent one as NULL; MySQL writes a literal
          // bare and marks an expression DEFAULT_GENERATED: either way the default comes out as SQL.
          lines({"select table_schema as table_catalog, table_schema, table_name, column_name, column_type as "
-                "data_type, is_nullable, ordinal_position, column_comment, extra, generation_expression,",
+                "data_type, is_nullable, ordinal_position, column_comment, extra, generation_expression, "
+                "character_set_name, collation_name,",
                 "  case when column_default is null or column_default = 'NULL' then null when column_default like "
                 "'''%' or column_default regexp '^-?[0-9.]+$' or column_default like '%)' or extra like "
                 "'%DEFAULT_GENERATED%' then column_default else quote(column_default) end as column_default",
@@ -244,7 +263,7 @@ std::string postgres_text() {
     return script({"-- PostgreSQL (and most databases with an information schema): run each query and export as "
                    "CSV with headers; paste them together with a blank line between."},
                   {std::string(kPgTablesWithPartitions), std::string(kPgAttributeColumns),
-                   std::string(kPgColumnFacts), std::string(kPgKeys),
+                   std::string(kPgColumnFacts), std::string(kPgKeys), std::string(kPgIndexes),
                    std::string(kPgViews), std::string(kPgMatviews), pg_routines("pg_proc"), std::string(kPgLastScans)});
 }
 
@@ -300,6 +319,7 @@ std::vector<MetadataQuery> postgres_catalog_queries(bool redshift) {
             {std::string(kPgAttributeColumns), "columns", true},
             {std::string(kPgColumnFacts), "column details", false, kColumnFactsSince},
             {std::string(kPgKeys), "keys", false},
+            {std::string(kPgIndexes), "indexes", false},
             {std::string(kPgViews), "views", false},
             {std::string(kPgMatviews), "materialized views", false},
             {pg_routines("pg_proc"), "functions and procedures", false},

@@ -42,8 +42,11 @@ TEST(SourceSql, TextsHaveTheirExactLengthsAndLayout) {
 // siblings do: pgbench alone would otherwise read 91 key columns of pg_catalog.
 TEST(SourceSql, KeysViewsAndRoutinesLeaveSystemSchemasOut) {
     const auto postgres = source_sql("postgresql");
-    EXPECT_NE(postgres.find("where con.contype in ('p', 'f', 'u', 'c') and n.nspname not in ('pg_catalog', "
-                            "'information_schema') and n.nspname not like 'pg\\_%'"),
+    EXPECT_NE(postgres.find("where con.contype in ('p', 'f', 'u', 'c', 'x') and con.conparentid = 0 and n.nspname not "
+                            "in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%'"),
+              std::string::npos);
+    EXPECT_NE(postgres.find("(select 1 from pg_inherits h where h.inhrelid = i.indexrelid) and n.nspname not in "
+                            "('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%'"),
               std::string::npos);
     // Columns come with their declared types (enums, domains, arrays, lengths, precision and
     // scale) from pg_attribute, materialized views' among them; partitions name their table.
@@ -67,15 +70,15 @@ TEST(PostgresCatalogQueries, ListsEachPlatformsStatementsInOrder) {
         return out;
     };
     EXPECT_EQ(labels(false),
-              (std::vector<std::string>{"tables!", "columns!", "column details", "keys", "views", "materialized views",
-                                        "functions and procedures", "last scans"}));
+              (std::vector<std::string>{"tables!", "columns!", "column details", "keys", "indexes", "views",
+                                        "materialized views", "functions and procedures", "last scans"}));
     EXPECT_EQ(labels(true),
               (std::vector<std::string>{"tables!", "columns!", "keys", "views", "routines", "recent scans"}));
     // Redshift's pg_proc has no prokind; its pg_proc_info has.
     EXPECT_NE(postgres_catalog_queries(true)[4].sql.find("from pg_proc_info p"), std::string::npos);
-    EXPECT_NE(postgres_catalog_queries(false)[6].sql.find("from pg_proc p"), std::string::npos);
+    EXPECT_NE(postgres_catalog_queries(false)[7].sql.find("from pg_proc p"), std::string::npos);
     // Only PostgreSQL 16 records when a table was last read.
-    EXPECT_EQ(postgres_catalog_queries(false)[7].since_version, 160000U);
+    EXPECT_EQ(postgres_catalog_queries(false)[8].since_version, 160000U);
     EXPECT_EQ(postgres_catalog_queries(false)[0].since_version, 0U);
 }
 

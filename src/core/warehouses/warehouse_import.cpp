@@ -26,6 +26,11 @@ WarehouseImport new_warehouse_import(std::string_view platform, std::string_view
     return import;
 }
 
+const WarehouseName& spelt_name(const WarehouseImport& import, const WarehouseName& name) {
+    const auto found = import.spelt.find(name);
+    return found == import.spelt.end() ? name : found->second;
+}
+
 WarehouseKind warehouse_object_kind(std::string_view type) {
     using model::ElementKind;
     const auto has = [type](std::string_view word) { return type.find(word) != std::string_view::npos; };

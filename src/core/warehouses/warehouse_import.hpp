@@ -41,6 +41,13 @@ struct WarehouseObject {
     std::string definition; // each piece read followed by a line feed
     // The table this one is a partition of, as the catalogue says; none for every other object.
     std::optional<WarehouseName> partition_of;
+    std::string partition_key;   // a partitioned table's "RANGE (order_date)"
+    std::string partition_bound; // a partition's "FOR VALUES FROM (…) TO (…)"
+    // The table this one inherits from, when it is no partition.
+    std::optional<WarehouseName> inherits;
+    // Each index the table declares itself, as CREATE INDEX ….
+    std::vector<std::string> indexes;
+    std::string collation; // MySQL's table collation (utf8mb3_general_ci), lower-cased
 };
 
 struct WarehouseForeignKey {
@@ -61,9 +68,9 @@ struct WarehouseForeignKey {
 struct WarehouseConstraint {
     WarehouseName table;
     std::string name;
-    char type = 'U'; // 'U' unique, 'C' check
+    char type = 'U'; // 'U' unique, 'C' check, 'X' exclusion
     std::vector<std::string> columns;
-    std::string definition; // a check's "CHECK (…)"
+    std::string definition; // a check's "CHECK (…)", an exclusion's "EXCLUDE USING …"
 };
 
 // The dependent object (a view or routine) reads the referenced one.
@@ -103,8 +110,14 @@ struct WarehouseImport {
     // its table's column order.
     std::map<WarehouseName, std::vector<std::pair<std::int64_t, std::string>>> key_order;
     std::map<WarehouseName, WarehouseUsage> usage;
+    // Each name as the rows first spelt it, by its lower-cased key: PostgreSQL's "Orders" and a
+    // MySQL table Album on Linux are other tables than orders and album, so elements keep it.
+    std::map<WarehouseName, WarehouseName> spelt;
     std::optional<model::ElementKind> host_kind;
 };
+
+// The name as the rows spelt it, else the key itself.
+[[nodiscard]] const WarehouseName& spelt_name(const WarehouseImport& import, const WarehouseName& name);
 
 [[nodiscard]] WarehouseImport new_warehouse_import(std::string_view platform, std::string_view host,
                                                    std::optional<model::ElementKind> host_kind,

@@ -45,6 +45,13 @@ bool emitted(const WarehouseObject& object) {
     return !object.object_type.empty() || !object.columns.empty() || !object.definition.empty();
 }
 
+// The column of `object` named `lowered` in any letter case, as the object spells it.
+const model::Column* own_column(const WarehouseObject& object, std::string_view lowered) {
+    for (const auto& column : object.columns)
+        if (base::to_lower(column.column.name) == lowered) return &column.column;
+    return nullptr;
+}
+
 // One `references` line per key constraint, in the order the keys were read, its column pairs
 // ("child>parent") each once: two keys from film to language stay two lines, and a key to its
 // own table is kept. Rows that name no constraint gather on one line per pair of tables. Keys
@@ -66,15 +73,21 @@ std::vector<merge::ImportRelationship> foreign_key_lines(const WarehouseImport& 
             if (!key.on_update.empty() && key.on_update != "NO ACTION")
                 line.properties.emplace(std::string(model::kSqlOnUpdate), key.on_update);
         }
+        // The pair names the columns as their tables spell them: "OrderId" is not orderid to a
+        // database that keeps case.
+        const model::Column* child_column = own_column(import.objects.at(key.child), key.child_column);
+        const model::Column* parent_column = own_column(import.objects.at(key.parent), key.parent_column);
+        const std::string child_name = child_column ? child_column->name.str() : key.child_column;
+        const std::string parent_name = parent_column ? parent_column->name.str() : key.parent_column;
         std::string& pairs = lines[at->second].properties[std::string(model::kColumnPairs)];
         bool present = false;
         model::for_each_column_pair(pairs, model::PairTrim::none, [&](const model::ColumnPair& pair) {
-            present = pair.source == key.child_column && pair.target == key.parent_column;
+            present = pair.source == child_name && pair.target == parent_name;
             return !present;
         });
         if (present) continue;
         if (!pairs.empty()) pairs += ',';
-        pairs += key.child_column + ">" + key.parent_column;
+        pairs += child_name + ">" + parent_name;
     }
     return lines;
 }
@@ -113,6 +126,8 @@ void add_constraints(const WarehouseImport& import, const WarehouseName& table, 
                 }
                 model::add_constraint_line(element.properties, model::kSqlUnique, names);
             }
+        } else if (constraint.type == 'X') {
+            model::add_constraint_line(element.properties, model::kSqlExclude, constraint.definition);
         } else if (column != columns.end()) {
             model::add_constraint_line(column->details, model::kDetailCheck, constraint.definition);
         } else {
@@ -132,13 +147,6 @@ bool clause_word(std::string_view word) {
 std::string_view last_part(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot == std::string_view::npos ? name : name.substr(dot + 1);
-}
-
-// The column of `object` named `lowered` in any letter case, as the object spells it.
-const model::Column* own_column(const WarehouseObject& object, std::string_view lowered) {
-    for (const auto& column : object.columns)
-        if (base::to_lower(column.column.name) == lowered) return &column.column;
-    return nullptr;
 }
 
 // What a view's select list says of its columns, by the table each is read from: a column taken
@@ -347,9 +355,11 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         if (kind.kind == ElementKind::pipeline && object.object_type == "function" &&
             scan::scan_sql(object.definition).targets.empty())
             kind = {ElementKind::code_function, "function"};
-        merge::add_element(accumulator, connectors::sql_database_element(server, name.database, database_technology));
-        merge::add_element(accumulator, connectors::sql_schema_element(server, name.database, name.schema));
-        auto element = connectors::sql_object_element(server, name.database, name.schema, name.name, kind.kind,
+        // Ids stay lower-cased, so the live and the pasted roads meet; names keep their case.
+        const WarehouseName& spelt = spelt_name(import, name);
+        merge::add_element(accumulator, connectors::sql_database_element(server, spelt.database, database_technology));
+        merge::add_element(accumulator, connectors::sql_schema_element(server, spelt.database, spelt.schema));
+        auto element = connectors::sql_object_element(server, spelt.database, spelt.schema, spelt.name, kind.kind,
                                                 import.platform + " " + std::string(kind.word));
         // A partition is shown under the table it is a part of, not as a table of its own.
         if (object.partition_of) {
@@ -357,13 +367,32 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
             if (whole != import.objects.end() && emitted(whole->second))
                 element.parent = object_id(import, *object.partition_of);
         }
+        if (!object.partition_key.empty())
+            element.properties[std::string(model::kSqlPartitionBy)] = object.partition_key;
+        if (!object.partition_bound.empty() && element.parent)
+            element.properties[std::string(model::kSqlPartitionBound)] = object.partition_bound;
+        if (object.inherits && import.objects.contains(*object.inherits))
+            element.properties[std::string(model::kSqlInherits)] = object_id(import, *object.inherits);
+        for (const auto& index : object.indexes) model::add_constraint_line(element.properties, model::kSqlIndexes, index);
+        if (!object.collation.empty()) {
+            element.properties[std::string(model::kSqlCollation)] = object.collation;
+            element.properties[std::string(model::kSqlCharset)] = object.collation.substr(0, object.collation.find('_'));
+        }
         element.description = object.comment;
         if (!object.row_count.empty()) element.properties[std::string(model::kRows)] = object.row_count;
 
         std::vector<WarehouseColumn> columns = object.columns;
         std::ranges::stable_sort(columns, {}, &WarehouseColumn::position);
         element.columns.reserve(columns.size());
-        for (auto& column : columns) element.columns.push_back(std::move(column.column));
+        for (auto& column : columns) {
+            // A column in its table's collation says nothing of its own.
+            if (const auto own = column.column.details.find(model::kDetailCollation);
+                own != column.column.details.end() && own->second == object.collation) {
+                column.column.details.erase(model::kDetailCollation);
+                column.column.details.erase(model::kDetailCharset);
+            }
+            element.columns.push_back(std::move(column.column));
+        }
         mark_key_columns(import, name, element.columns.edit());
         add_constraints(import, name, element);
         if (kind.word == "view" && !object.definition.empty()) {

@@ -88,14 +88,20 @@ NameColumns name_columns(const Header& header, Names catalog, Names schema, Name
     return {first_column(header, catalog), first_column(header, schema), first_column(header, name)};
 }
 
-std::optional<WarehouseName> row_object_name(const WarehouseImport& import, const Row& row, const NameColumns& at) {
-    std::string name = trimmed_lower(cell(row, at.name));
+std::optional<WarehouseName> row_object_name(WarehouseImport& import, const Row& row, const NameColumns& at) {
+    const std::string_view name_cell = base::trim_white_space(cell(row, at.name));
+    std::string name = base::to_lower(name_cell);
     if (name.empty()) return std::nullopt;
-    std::string database = trimmed_lower(cell(row, at.catalog));
-    if (database.empty()) database = import.default_database;
-    std::string schema = trimmed_lower(cell(row, at.schema));
-    if (schema.empty()) schema = import.default_schema;
-    return WarehouseName{std::move(database), std::move(schema), std::move(name)};
+    std::string_view database_cell = base::trim_white_space(cell(row, at.catalog));
+    std::string database = base::to_lower(database_cell);
+    if (database.empty()) database = import.default_database, database_cell = import.default_database;
+    std::string_view schema_cell = base::trim_white_space(cell(row, at.schema));
+    std::string schema = base::to_lower(schema_cell);
+    if (schema.empty()) schema = import.default_schema, schema_cell = import.default_schema;
+    WarehouseName key{std::move(database), std::move(schema), std::move(name)};
+    if (!import.spelt.contains(key))
+        import.spelt.emplace(key, WarehouseName{std::string(database_cell), std::string(schema_cell), std::string(name_cell)});
+    return key;
 }
 
 std::optional<std::int64_t> whole_number(std::string_view text) {
@@ -148,7 +154,7 @@ void read_keys(WarehouseImport& import, const ResultBlock& block) {
                                            std::string(cell(row, constraint_at)),
                                            base::to_upper(base::trim_white_space(cell(row, delete_at))),
                                            base::to_upper(base::trim_white_space(cell(row, update_at)))});
-        } else if (mark == 'U' || mark == 'C') {
+        } else if (mark == 'U' || mark == 'C' || mark == 'X') {
             // One row a column: the rows of one constraint gather on the one record.
             const std::string name(cell(row, constraint_at));
             auto found = std::ranges::find_if(import.constraints, [&](const WarehouseConstraint& constraint) {
@@ -157,7 +163,7 @@ void read_keys(WarehouseImport& import, const ResultBlock& block) {
             });
             if (found == import.constraints.end()) {
                 std::string definition(base::trim_white_space(cell(row, check_at)));
-                if (mark == 'C' && definition.empty()) continue;
+                if ((mark == 'C' || mark == 'X') && definition.empty()) continue;
                 // MySQL's check clause is the bare condition; PostgreSQL's is the whole CHECK (…).
                 if (mark == 'C' && !base::ascii_lower(definition).starts_with("check"))
                     definition = "CHECK (" + definition + ")";
@@ -176,10 +182,13 @@ struct ColumnFacts {
     std::optional<std::size_t> identity;
     std::optional<std::size_t> generated;
     std::optional<std::size_t> extra; // MySQL's "auto_increment", "STORED GENERATED" …
+    std::optional<std::size_t> charset;
+    std::optional<std::size_t> collation;
 
     explicit ColumnFacts(const Header& header)
         : fallback(column_of(header, "COLUMN_DEFAULT")), identity(column_of(header, "IDENTITY_GENERATION")),
-          generated(column_of(header, "GENERATION_EXPRESSION")), extra(column_of(header, "EXTRA")) {}
+          generated(column_of(header, "GENERATION_EXPRESSION")), extra(column_of(header, "EXTRA")),
+          charset(column_of(header, "CHARACTER_SET_NAME")), collation(column_of(header, "COLLATION_NAME")) {}
 
     [[nodiscard]] bool any() const { return fallback || identity || generated || extra; }
 
@@ -197,6 +206,17 @@ struct ColumnFacts {
         } else if (const auto text = present(cell(row, fallback)); !text.empty()) {
             column.details.insert_or_assign(std::string(model::kDetailDefault), text);
         }
+        // MySQL's extra "on update current_timestamp()" (MariaDB) or "DEFAULT_GENERATED on update
+        // CURRENT_TIMESTAMP" (MySQL).
+        if (const auto on_update = lower_extra.find("on update "); on_update != std::string::npos) {
+            const std::string_view raw = base::trim_white_space(cell(row, extra));
+            const std::string_view action = base::trim_white_space(raw.substr(on_update + 10));
+            if (!action.empty()) column.details.insert_or_assign(std::string(model::kDetailOnUpdate), action);
+        }
+        if (const auto text = present(cell(row, charset)); !text.empty())
+            column.details.insert_or_assign(std::string(model::kDetailCharset), base::ascii_lower(text));
+        if (const auto text = present(cell(row, collation)); !text.empty())
+            column.details.insert_or_assign(std::string(model::kDetailCollation), base::ascii_lower(text));
         std::string identity_text = base::ascii_lower(present(cell(row, identity)));
         if (identity_text.empty() && lower_extra.find("auto_increment") != std::string::npos) identity_text = "by default";
         if (identity_text == "always" || identity_text == "by default")
@@ -351,6 +371,19 @@ void read_usage(WarehouseImport& import, const ResultBlock& block) {
     }
 }
 
+void read_indexes(WarehouseImport& import, const ResultBlock& block) {
+    const auto& header = block.header;
+    const auto names = name_columns(header, kCatalog, kSchema, kColumnBlockName);
+    const auto definition_at = column_of(header, "INDEX_DEFINITION");
+    for (const Row& row : block.rows) {
+        auto name = row_object_name(import, row, names);
+        const std::string_view definition = base::trim_white_space(cell(row, definition_at));
+        if (!name || definition.empty()) continue;
+        const auto object = import.objects.find(*name);
+        if (object != import.objects.end()) object->second.indexes.emplace_back(definition);
+    }
+}
+
 void read_tables(WarehouseImport& import, const ResultBlock& block) {
     const auto& header = block.header;
     const auto names = name_columns(header, kCatalog, kSchema, kObjectName);
@@ -358,13 +391,22 @@ void read_tables(WarehouseImport& import, const ResultBlock& block) {
     const auto comment_at = first_column(header, {"TABLE_COMMENT", "COMMENTS", "DESCRIPTION", "REMARKS"});
     const auto count_at = first_column(header, {"ROW_COUNT", "NUM_ROWS", "ROWS"});
     const auto parent_at = name_columns(header, kCatalog, {"PARENT_SCHEMA"}, {"PARENT_TABLE"});
+    const auto inherits_at = name_columns(header, kCatalog, {"INHERITS_SCHEMA"}, {"INHERITS_TABLE"});
+    const auto key_at = column_of(header, "PARTITION_KEY");
+    const auto bound_at = column_of(header, "PARTITION_BOUND");
+    const auto collation_at = column_of(header, "TABLE_COLLATION");
     for (const Row& row : block.rows) {
         auto name = row_object_name(import, row, names);
         if (!name) continue;
         auto parent = parent_at.name ? row_object_name(import, row, parent_at) : std::nullopt;
         if (parent && parent_at.schema && cell(row, parent_at.schema).empty()) parent->schema = name->schema;
+        auto inherits = inherits_at.name ? row_object_name(import, row, inherits_at) : std::nullopt;
         WarehouseObject& object = import.objects[std::move(*name)];
         object.partition_of = std::move(parent);
+        object.inherits = std::move(inherits);
+        object.partition_key = std::string(base::trim_white_space(cell(row, key_at)));
+        object.partition_bound = std::string(base::trim_white_space(cell(row, bound_at)));
+        object.collation = base::ascii_lower(ColumnFacts::present(cell(row, collation_at)));
         object.object_type = type_word(cell(row, type_at));
         object.comment = std::string(cell(row, comment_at));
         const auto count = cell(row, count_at);
@@ -379,6 +421,8 @@ bool read_warehouse_rows(WarehouseImport& import, const ResultBlock& block) {
     if (header.empty()) return false;
     if (column_of(header, "CONSTRAINT_TYPE")) {
         read_keys(import, block);
+    } else if (column_of(header, "INDEX_DEFINITION") && has_any(header, kColumnBlockName)) {
+        read_indexes(import, block);
     } else if (column_of(header, "COLUMN_NAME") && has_any(header, {"DATA_TYPE", "TYPE", "COLUMN_TYPE"})) {
         read_columns(import, block);
     } else if (column_of(header, "COLUMN_NAME") && ColumnFacts(header).any()) {
