@@ -18,15 +18,15 @@
 set(quav_defined_elsewhere
 )
 
-set(quav_rooms_of_app base base/json core/assist core/connectors core/draft core/model core/snowflake platform)
+set(quav_rooms_of_app base base/json core/assist core/draft core/model platform)
 set(quav_libraries_of_app fmt googletest openssl)
 
-set(quav_rooms_of_app/command_table app/commands app/connectors app/connectors/api app/connectors/api/commands
+set(quav_rooms_of_app/command_table app app/commands app/connectors app/connectors/api app/connectors/api/commands
     app/connectors/azure app/connectors/azure/commands app/connectors/databricks app/connectors/databricks/commands
     app/connectors/dbt app/connectors/dbt/commands app/connectors/powerbi app/connectors/powerbi/commands
     app/connectors/schedulers app/connectors/schedulers/commands app/connectors/snowflake
     app/connectors/snowflake/commands app/connectors/sources app/connectors/sources/commands app/connectors/sqlserver
-    app/connectors/sqlserver/commands)
+    app/connectors/sqlserver/commands base core/model core/snowflake)
 set(quav_libraries_of_app/command_table fmt googletest)
 
 set(quav_rooms_of_app/commands app app/connectors/databricks app/connectors/entra app/connectors/llm
@@ -59,7 +59,7 @@ set(quav_rooms_of_app/connectors/databricks app base base/json core core/assist 
 set(quav_libraries_of_app/connectors/databricks fmt googletest)
 
 set(quav_rooms_of_app/connectors/databricks/commands app app/commands app/connectors/databricks base base/json core
-    core/code core/connectors core/databricks core/merge core/model platform)
+    core/code core/databricks core/merge core/model platform)
 set(quav_libraries_of_app/connectors/databricks/commands fmt googletest)
 
 set(quav_rooms_of_app/connectors/dbt base/json core/dbt)
@@ -73,7 +73,7 @@ set(quav_rooms_of_app/connectors/entra app/connectors base base/json core/connec
 set(quav_libraries_of_app/connectors/entra fmt googletest openssl)
 
 set(quav_rooms_of_app/connectors/llm app/connectors app/connectors/databricks app/connectors/entra
-    app/connectors/snowflake base base/json core/assist core/connectors core/model core/snowflake platform)
+    app/connectors/snowflake base base/json core/assist core/databricks core/model core/snowflake platform)
 set(quav_libraries_of_app/connectors/llm fmt googletest)
 
 set(quav_rooms_of_app/connectors/powerbi app app/connectors app/connectors/entra base base/json core/connectors
@@ -96,12 +96,12 @@ set(quav_rooms_of_app/connectors/schedulers/commands app app/commands app/connec
     core/model)
 set(quav_libraries_of_app/connectors/schedulers/commands googletest)
 
-set(quav_rooms_of_app/connectors/snowflake app/connectors app/connectors/entra base base/json core/assist
+set(quav_rooms_of_app/connectors/snowflake app app/connectors app/connectors/entra base base/json core/assist
     core/connectors core/model core/snowflake platform)
 set(quav_libraries_of_app/connectors/snowflake fmt googletest openssl)
 
 set(quav_rooms_of_app/connectors/snowflake/commands app app/commands app/connectors/snowflake base base/json
-    core/connectors core/snowflake platform)
+    core/snowflake platform)
 set(quav_libraries_of_app/connectors/snowflake/commands googletest)
 
 set(quav_rooms_of_app/connectors/sources app app/connectors app/connectors/entra base base/json core/connectors

@@ -6,15 +6,14 @@
 // left the value as it was at that moment, and the next command goes on from there, which is
 // exactly how the document is meant to survive one failed command.
 //
-// The seven objects are members of one `AppStates`, made once in `main`, so a second object of
+// The objects are members of one `AppStates`, made once in `main`, so a second object of
 // a type that is already there cannot be made at all, and no command can run before all exist.
 #pragma once
 
+#include "app/connector_states.hpp"
 #include "core/assist/change.hpp"
-#include "core/connectors/connection_state.hpp"
 #include "core/draft/document_state.hpp"
 #include "core/model/model.hpp"
-#include "core/snowflake/snowflake_state.hpp"
 
 #include <cstdint>
 #include <map>
@@ -26,10 +25,6 @@
 
 namespace quav::platform {
 class McpListener;
-}
-
-namespace quav::app::connectors::databricks {
-struct DbxClient; // app/connectors/databricks/dbx_client.hpp
 }
 
 namespace quav::core::assist {
@@ -92,7 +87,7 @@ struct Proposal {
 struct AssistantConversation {
     // The messages so far, replaced whole at the end of each turn; none before the first.
     std::shared_ptr<const core::assist::Conversation> messages;
-    std::vector<std::string> notes;    // put in front of the user's next message
+    std::vector<std::string> notes; // put in front of the user's next message
     std::optional<std::string> genie_conversation;
     std::map<std::string, Proposal, std::less<>> proposals;
     // One counter for both kinds of id, so an "m" and a "p" proposal never share a number.
@@ -103,10 +98,6 @@ struct AssistantConversation {
 };
 using AssistantState = StateObject<AssistantConversation>;
 
-// The Databricks workspace connected last: its address, token and a share of the workspace
-// client, filled only by a connect that came through whole.
-using DatabricksConnection = core::connectors::DatabricksConnection<connectors::databricks::DbxClient>;
-
 // The running MCP endpoint; none while it is stopped.
 struct McpServer {
     std::string token; // never written anywhere
@@ -114,9 +105,6 @@ struct McpServer {
     std::shared_ptr<platform::McpListener> listener;
 };
 using McpSlot = std::optional<McpServer>;
-using DatabricksState = core::connectors::DatabricksState<connectors::databricks::DbxClient>;
-// The Snowflake account signed in to: held behind its own lock only to copy or replace it.
-using SnowflakeState = core::snowflake::SnowflakeState;
 using McpState = StateObject<McpSlot>;
 
 struct AppStates {
@@ -124,12 +112,13 @@ struct AppStates {
     explicit AppStates(core::model::Model model);
 
     AppState document;
-    DatabricksState databricks;
     AiState ai;
     AssistantState assistant;
-    SnowflakeState snowflake;
     McpState mcp;
     AzureKeyState azure_key;
+    // The connectors' own states (the Databricks workspace, the Snowflake account), one per
+    // installed slot; each connector's room reaches its own.
+    ConnectorStates connectors;
 };
 
 } // namespace quav::app

@@ -2,16 +2,17 @@
 
 #include "app/commands/assistant_turn.hpp"
 #include "app/commands/import_tail.hpp"
+#include "app/connectors/databricks/databricks_state.hpp"
 #include "app/connectors/databricks/genie.hpp"
 #include "app/connectors/snowflake/cortex.hpp"
 #include "app/connectors/snowflake/snowflake_send.hpp"
+#include "app/connectors/snowflake/snowflake_state.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/prompt_context.hpp"
 #include "core/assist/workspace_choices.hpp"
 #include "core/connectors/api_records.hpp"
-#include "core/connectors/connection_state.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "core/model/core_error.hpp"
@@ -82,7 +83,8 @@ const json::RecordDesc& json_record(const ContextAskArgs*) {
 // the one Genie answers in is kept for the next question, here or from the assistant's tool.
 CoreResult<assist::ContextAnswer> ask_genie_directly(AppStates& states, const ContextAskArgs& args) {
     std::optional<connectors::databricks::DbxClient> client;
-    if (auto connection = states.databricks.copy(); connection && connection->client) client = *connection->client;
+    if (auto connection = connectors::databricks::databricks_state(states).copy(); connection && connection->client)
+        client = *connection->client;
     std::optional<std::string> conversation;
     if (!args.fresh.value_or(false)) conversation = states.assistant.lock()->genie_conversation;
     auto reply = TRY(connectors::databricks::genie_ask(client, args.config.genie_space, args.question, conversation));
@@ -91,9 +93,9 @@ CoreResult<assist::ContextAnswer> ask_genie_directly(AppStates& states, const Co
 }
 
 CoreResult<connectors::databricks::DbxClient> workspace_client(AppStates& states) {
-    auto connection = TRY(core::connectors::dbx_connection_or_error(states.databricks));
+    auto connection = TRY(core::databricks::dbx_connection_or_error(connectors::databricks::databricks_state(states)));
     if (!connection.client)
-        return std::unexpected(CoreError::invalid(std::string(core::connectors::kConnectDatabricksFirst)));
+        return std::unexpected(CoreError::invalid(std::string(core::databricks::kConnectDatabricksFirst)));
     return *connection.client;
 }
 
@@ -121,11 +123,12 @@ CommandResult assistant_send(CommandCall& call) {
 
 CommandResult assistant_status(CommandCall& call) {
     std::optional<std::string> databricks;
-    if (auto connection = call.states.databricks.copy()) {
+    if (auto connection = connectors::databricks::databricks_state(call.states).copy()) {
         databricks = connection->host;
         for (std::size_t at; (at = databricks->find("https://")) != std::string::npos;) databricks->erase(at, 8);
     }
-    const auto snowflake = core::snowflake::current_snowflake_connection(call.states.snowflake);
+    const auto snowflake =
+        core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(call.states));
     const bool claude_key = !is_blank(resolve_ai_key(call.states.ai));
     const bool azure_key = call.states.azure_key.lock()->key.has_value();
     json::Writer writer;
@@ -148,10 +151,12 @@ CommandResult context_ask(CommandCall& call) {
     CoreResult<assist::ContextAnswer> answer;
     if (args.source == "analyst")
         answer = connectors::snowflake::cortex_analyst_ask(
-            core::snowflake::current_snowflake_connection(call.states.snowflake), args.config.analyst, args.question);
+            core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(call.states)),
+            args.config.analyst, args.question);
     else if (args.source == "agent")
         answer = connectors::snowflake::cortex_agent_ask(
-            core::snowflake::current_snowflake_connection(call.states.snowflake), args.config.agent, args.question);
+            core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(call.states)),
+            args.config.agent, args.question);
     else if (args.source == "genie") answer = ask_genie_directly(call.states, args);
     else return std::unexpected(fmt::format("unknown source {}", args.source));
     return json::to_text(TRY_MAP(std::move(answer), fmt_core_error), json::Layout::compact);

@@ -6,9 +6,10 @@
 #include "app/app_test_support.hpp"
 #include "app/commands/assistant_turn.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/connectors/databricks/databricks_state.hpp"
 #include "app/connectors/databricks/dbx_client.hpp"
+#include "app/connectors/snowflake/snowflake_state.hpp"
 #include "base/json/parse.hpp"
-#include "core/connectors/connection_state.hpp"
 #include "core/model/lookup.hpp"
 #include "platform/replay_server_test_support.hpp"
 
@@ -82,8 +83,9 @@ TEST_F(AssistantTurn, AsksGenieAndContinuesItsConversationInTheNextTurn) {
     auto client = connectors::databricks::databricks_http_client(fmt::format("http://127.0.0.1:{}", server_.port()),
                                                                  base::Secret(std::string("dapi-t")));
     ASSERT_TRUE(client);
-    app_.states.databricks.store(
-        {"http://127.0.0.1", base::Secret(std::string("dapi-t")), std::make_shared<connectors::databricks::DbxClient>(*client)});
+    connectors::databricks::databricks_state(app_.states)
+        .store({"http://127.0.0.1", base::Secret(std::string("dapi-t")),
+                std::make_shared<connectors::databricks::DbxClient>(*client)});
     server_.script("/api/2.0/genie/spaces/sp1/start-conversation", {.body = R"({"conversation_id":"c1","message_id":"m1"})"});
     server_.script("/api/2.0/genie/spaces/sp1/conversations/c1/messages", {.body = R"({"id":"m2"})"});
     const std::string done = R"({"status":"COMPLETED","attachments":[{"text":{"content":"42 orders."}}]})";
@@ -117,7 +119,7 @@ TEST_F(AssistantTurn, RefusedCortexSqlIsAFailedStep) {
     auto connection = base::json::from_value<core::snowflake::Connection>(
         parse(fmt::format(R"({{"account":"http://127.0.0.1:{}","token":"pat-t"}})", server_.port())));
     ASSERT_TRUE(connection) << connection.error().message;
-    core::snowflake::store_snowflake_connection(app_.states.snowflake, *connection);
+    core::snowflake::store_snowflake_connection(connectors::snowflake::snowflake_state(app_.states), *connection);
     server_.script("/api/v2/cortex/analyst/message",
                    {.body = R"({"message":{"content":[{"type":"sql","statement":"SELECT $$ ' $$ ; DROP TABLE x; -- '"}]}})"});
     server_.script_sequence("/v1/messages", {tool_reply("tu1", "ask_cortex_analyst", R"({"question":"Clean up?"})"),
@@ -343,8 +345,9 @@ protected:
     void connect_workspace() {
         auto client = connectors::databricks::databricks_http_client(server_.origin(), base::Secret(std::string("dapi-t")));
         ASSERT_TRUE(client);
-        app_.states.databricks.store({"https://adb-1.azuredatabricks.net", base::Secret(std::string("dapi-t")),
-                                      std::make_shared<connectors::databricks::DbxClient>(*client)});
+        connectors::databricks::databricks_state(app_.states)
+            .store({"https://adb-1.azuredatabricks.net", base::Secret(std::string("dapi-t")),
+                    std::make_shared<connectors::databricks::DbxClient>(*client)});
     }
     std::vector<std::string> targets() const {
         std::vector<std::string> out;

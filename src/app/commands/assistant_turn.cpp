@@ -4,6 +4,8 @@
 #include "app/connectors/snowflake/cortex.hpp"
 #include "base/json/full_value.hpp"
 
+#include "app/connectors/databricks/databricks_state.hpp"
+#include "app/connectors/snowflake/snowflake_state.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/assistant_prompt.hpp"
@@ -126,9 +128,10 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
         return std::unexpected(core::model::CoreError::invalid("type a message first"));
 
     TurnCopies copies;
-    if (auto connection = states.databricks.copy(); connection && connection->client)
+    if (auto connection = connectors::databricks::databricks_state(states).copy(); connection && connection->client)
         copies.access.databricks = *connection->client;
-    copies.access.snowflake = core::snowflake::current_snowflake_connection(states.snowflake);
+    copies.access.snowflake =
+        core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(states));
     copies.access.ai_key = resolve_ai_key(states.ai);
     copies.access.azure_key = states.azure_key.lock()->key;
 

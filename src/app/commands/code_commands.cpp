@@ -55,25 +55,6 @@ const json::RecordDesc& json_record(const CodeSourceRequest*) {
     return desc;
 }
 
-} // namespace
-} // namespace quav::app::commands
-
-namespace quav::core::code {
-// Read by position in this order when the pages send the array form.
-const base::json::RecordDesc& json_record(const ScanOptions*) {
-    namespace json = base::json;
-    static const json::RecordDesc desc = json::make_record(
-        "ScanOptions", {json::field<&ScanOptions::path>("path", json::Need::required),
-                        json::field<&ScanOptions::name>("name", json::Need::optional),
-                        json::field<&ScanOptions::max_files>("max_files", json::Need::defaulted),
-                        json::field<&ScanOptions::skip_tests>("skip_tests", json::Need::defaulted)});
-    return desc;
-}
-} // namespace quav::core::code
-
-namespace quav::app::commands {
-namespace {
-
 const json::RecordDesc& json_record(const CodeScanRequest*) {
     static const json::RecordDesc desc = json::make_record(
         "CodeScanRequest", {json::field<&CodeScanRequest::options>("options", json::Need::required)});

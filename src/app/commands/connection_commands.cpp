@@ -1,11 +1,12 @@
 #include "app/commands/connection_commands.hpp"
 
 #include "app/connectors/entra/entra_token.hpp"
+#include "app/connectors/snowflake/snowflake_state.hpp"
 
 namespace quav::app::commands {
 
 CommandResult snowflake_disconnect(CommandCall& call) {
-    core::snowflake::snowflake_disconnect(call.states.snowflake);
+    core::snowflake::snowflake_disconnect(connectors::snowflake::snowflake_state(call.states));
     return std::string(kNullReply);
 }
 

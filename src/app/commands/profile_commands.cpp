@@ -2,7 +2,9 @@
 
 #include "app/commands/connector_frame.hpp"
 #include "app/commands/document_snapshot.hpp"
+#include "app/connectors/databricks/databricks_state.hpp"
 #include "app/connectors/databricks/dbx_statement.hpp"
+#include "app/connectors/snowflake/snowflake_state.hpp"
 #include "app/connectors/snowflake/snowflake_statements.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
@@ -83,9 +85,9 @@ ProfileRunners connected_runners(AppStates& states, std::string_view warehouse) 
     // Copies, each taken under its own lock and let go at once: the statements run on them with
     // no lock held, and a disconnect meanwhile does not reach a profiling already running.
     ProfileRunners runners;
-    if (auto connection = states.databricks.copy(); connection && connection->client)
+    if (auto connection = connectors::databricks::databricks_state(states).copy(); connection && connection->client)
         runners.databricks = connectors::databricks::dbx_statement_runner(*connection->client, std::string(warehouse));
-    if (auto connection = core::snowflake::current_snowflake_connection(states.snowflake))
+    if (auto connection = core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(states)))
         runners.snowflake = connectors::snowflake::snowflake_statement_runner(std::move(*connection));
     return runners;
 }

@@ -8,7 +8,7 @@
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/connectors/snowflake/snowflake_result_set_test_support.hpp"
-#include "core/connectors/connection_state.hpp"
+#include "app/connectors/snowflake/snowflake_state.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "platform/profile_database.hpp"
 #include "platform/replay_server_test_support.hpp"
@@ -194,7 +194,7 @@ TEST_F(ProfileOnWarehouses, SnowflakeRunsEachStatementOnTheAccountAndReadsItsCap
                            {{.body = connectors::snowflake::testing::result_set(kCapitalColumns, row(kCleanRow))},
                             {.body = connectors::snowflake::testing::result_set(kCapitalColumns, row(kOrphanedRow))}});
     testing::App app(snowflake_keys());
-    core::snowflake::store_snowflake_connection(app.states.snowflake, account(server));
+    core::snowflake::store_snowflake_connection(connectors::snowflake::snowflake_state(app.states), account(server));
     const auto reply = call_ok(app.dispatcher, "assessment_profile", sample_args("null"));
     EXPECT_EQ(reply["checked"], 2);
 
@@ -321,7 +321,7 @@ TEST_F(ProfileOnWarehouses, HostileSnowflakeNamesArePostedQuotedInTheirOwnCase) 
                                                                                {"1", "1", "0", "1", "1", "0"})}))});
     server.script_sequence("/api/v2/statements", std::move(replies));
     testing::App app(std::move(model));
-    core::snowflake::store_snowflake_connection(app.states.snowflake, account(server));
+    core::snowflake::store_snowflake_connection(connectors::snowflake::snowflake_state(app.states), account(server));
     EXPECT_EQ(call_ok(app.dispatcher, "assessment_profile", sample_args("null"))["checked"], names.size());
 
     // The benign statement's pieces, its names left out.
@@ -377,7 +377,8 @@ TEST_F(ProfileOnWarehouses, AFailingStatementGivesItsErrorText) {
                     kCapitalColumns, Json::array({Json::array({"1000", "990", "0", "500", "500", "0"})}))};
             server.script_sequence("/api/v2/statements", {c.both ? refused : answered, refused});
             app.emplace(snowflake_keys());
-            core::snowflake::store_snowflake_connection(app->states.snowflake, account(server));
+            core::snowflake::store_snowflake_connection(connectors::snowflake::snowflake_state(app->states),
+                                                        account(server));
         }
         const auto before = app->states.document.lock()->model.assessments;
         const auto reply = call(app->dispatcher, "assessment_profile", sample_args(R"("wh-7")"));
@@ -425,7 +426,8 @@ TEST_F(ProfileOnWarehouses, WithoutASignInOrWarehouseNothingIsSent) {
         ReplayServer server(ReplayServer::Scheme::http);
         testing::App app(c.snowflake_keys ? snowflake_keys() : databricks_keys());
         if (c.connect && c.snowflake_keys)
-            core::snowflake::store_snowflake_connection(app.states.snowflake, account(server));
+            core::snowflake::store_snowflake_connection(connectors::snowflake::snowflake_state(app.states),
+                                                        account(server));
         if (c.connect && !c.snowflake_keys) call_ok(app.dispatcher, "dbx_connect", connect_args(workspace));
         if (c.disconnect) call_ok(app.dispatcher, c.snowflake_keys ? "snowflake_disconnect" : "dbx_disconnect");
         const auto reply = call(app.dispatcher, "assessment_profile", sample_args(c.warehouse));

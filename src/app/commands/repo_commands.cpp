@@ -67,23 +67,6 @@ json::Result<repo::Auth> read_set_aside_auth(json::Source& source) {
     return auth;
 }
 
-} // namespace
-} // namespace quav::app::commands
-
-namespace quav::core::repo {
-const base::json::RecordDesc& json_record(const RepoOptions*) {
-    namespace json = base::json;
-    static const json::RecordDesc desc = json::make_record(
-        "RepoOptions", {json::field<&RepoOptions::path>("path", json::Need::required),
-                        json::field<&RepoOptions::name>("name", json::Need::optional),
-                        json::field<&RepoOptions::create_views>("create_views", json::Need::defaulted)});
-    return desc;
-}
-} // namespace quav::core::repo
-
-namespace quav::app::commands {
-namespace {
-
 const json::RecordDesc& json_record(const RepoScanRequest*) {
     static const json::RecordDesc desc =
         json::make_record("RepoScanRequest", {json::field<&RepoScanRequest::options>("options", json::Need::required)});

@@ -1,16 +1,12 @@
-// What the user connected during this run: the Databricks workspace here, the Snowflake account
-// in its own room (core/snowflake/snowflake_state.hpp). Each state has its own lock, held only to
-// copy, replace or drop a connection; commands work on their own copy with no lock held, so a
-// disconnect never waits for a running request and a request started before it finishes with
-// its copy. Every copy holds its secrets as wiped texts: a replaced, disconnected or finished
-// copy leaves no token behind.
+// What every connection state is built on: what the user connected during this run, one value
+// per connector kept in that connector's own room (core/databricks/databricks_state.hpp,
+// core/snowflake/snowflake_state.hpp). Each state has its own lock, held only to copy, replace
+// or drop a connection; commands work on their own copy with no lock held, so a disconnect never
+// waits for a running request and a request started before it finishes with its copy. Every copy
+// holds its secrets as wiped texts: a replaced, disconnected or finished copy leaves no token
+// behind.
 #pragma once
 
-#include "base/secret.hpp"
-#include "core/model/core_error.hpp"
-
-#include <expected>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,9 +15,6 @@
 #include <vector>
 
 namespace quav::core::connectors {
-
-inline constexpr std::string_view kConnectWorkspaceFirst = "connect to a Databricks workspace first";
-inline constexpr std::string_view kConnectDatabricksFirst = "connect to Databricks first (Connect → Databricks)";
 
 // One value behind its own lock; the old value is dropped after the lock is let go.
 template <class T>
@@ -51,40 +44,6 @@ private:
     mutable std::mutex mutex_;
     std::optional<T> value_;
 };
-
-// The workspace address, its token and a share of the workspace client, which lives until the
-// last copy lets go of it. The client type is the Databricks client's.
-template <class Client>
-struct DatabricksConnection {
-    std::string host;
-    base::Secret token;
-    std::shared_ptr<Client> client;
-
-    [[nodiscard]] DatabricksConnection copy() const { return {host, token.copy(), client}; }
-};
-
-template <class Client>
-using DatabricksState = LockedSlot<DatabricksConnection<Client>>;
-
-template <class Client>
-model::CoreResult<DatabricksConnection<Client>> dbx_client_or_error(const DatabricksState<Client>& state) {
-    auto connection = state.copy();
-    if (!connection) return std::unexpected(model::CoreError::invalid(std::string(kConnectWorkspaceFirst)));
-    return std::move(*connection);
-}
-
-template <class Client>
-model::CoreResult<DatabricksConnection<Client>> dbx_connection_or_error(const DatabricksState<Client>& state) {
-    auto connection = state.copy();
-    if (!connection) return std::unexpected(model::CoreError::invalid(std::string(kConnectDatabricksFirst)));
-    return std::move(*connection);
-}
-
-// Lets go of host, token and the client share; a reply of null follows at the command.
-template <class Client>
-void dbx_disconnect(DatabricksState<Client>& state) {
-    state.clear();
-}
 
 // The first profile named exactly `name` (case counts); the rest of the list is let go.
 template <class Profile>

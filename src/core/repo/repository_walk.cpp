@@ -12,6 +12,16 @@
 #include <array>
 
 namespace quav::core::repo {
+
+const base::json::RecordDesc& json_record(const RepoOptions*) {
+    namespace json = base::json;
+    static const json::RecordDesc desc = json::make_record(
+        "RepoOptions", {json::field<&RepoOptions::path>("path", json::Need::required),
+                        json::field<&RepoOptions::name>("name", json::Need::optional),
+                        json::field<&RepoOptions::create_views>("create_views", json::Need::defaulted)});
+    return desc;
+}
+
 namespace {
 
 namespace fs = std::filesystem;

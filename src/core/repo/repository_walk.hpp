@@ -3,6 +3,7 @@
 // Pure data comes out; turning it into elements is scan_repository's job.
 #pragma once
 
+#include "base/json/record.hpp"
 #include "core/code/scan_preparation.hpp"
 #include "core/model/core_error.hpp"
 #include "core/scan/source_scan.hpp"
@@ -21,6 +22,8 @@ struct RepoOptions {
     std::optional<std::string> name;
     bool create_views = true;
 };
+
+const base::json::RecordDesc& json_record(const RepoOptions*);
 
 struct RepoProject {
     std::string folder; // relative, "/" separated, empty for the root

@@ -9,7 +9,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/llm_wire.hpp"
-#include "core/connectors/connection_state.hpp"
+#include "core/databricks/databricks_state.hpp"
 #include "platform/http_client.hpp"
 
 #include <fmt/format.h>
@@ -129,7 +129,7 @@ CoreResult<core::assist::ModelReply> serving_endpoint(const core::assist::Config
                                                       std::span<const core::assist::ToolSpec> tools,
                                                       const LlmAddresses& addresses) {
     if (!access.databricks)
-        return std::unexpected(CoreError::invalid(std::string(core::connectors::kConnectDatabricksFirst)));
+        return std::unexpected(CoreError::invalid(std::string(core::databricks::kConnectDatabricksFirst)));
     const Value body = core::assist::llm_request_body(Dialect::chat_completions, std::nullopt, "max_tokens", 8000,
                                                       system, conversation, tools);
     const std::string endpoint = trimmed(config.endpoint);

@@ -2,6 +2,7 @@
 
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/databricks/databricks_records.hpp"
+#include "app/connectors/databricks/databricks_state.hpp"
 #include "app/connectors/databricks/dbx_auth.hpp"
 #include "app/connectors/databricks/dbx_connection.hpp"
 #include "app/connectors/databricks/dbx_rows.hpp"
@@ -13,7 +14,6 @@
 #include "base/try.hpp"
 #include "core/allocation.hpp"
 #include "core/code/scan_pipeline.hpp"
-#include "core/connectors/connection_state.hpp"
 #include "core/databricks/known_tables.hpp"
 #include "core/databricks/ml_mapping.hpp"
 #include "core/databricks/queries.hpp"
@@ -63,7 +63,7 @@ const base::json::RecordDesc& json_record(const SearchRequest*) {
 }
 
 core::model::CoreResult<dbx::DbxClient> connected_client(AppStates& states) {
-    auto connection = TRY(core::connectors::dbx_client_or_error(states.databricks));
+    auto connection = TRY(core::databricks::dbx_client_or_error(databricks_state(states)));
     return *connection.client;
 }
 
@@ -109,12 +109,12 @@ CommandResult dbx_connect(CommandCall& call) {
     const auto request = TRY(call.request<DbxConnectRequest>());
     auto connected = TRY_MAP(dbx::connect_workspace(request.credentials), core::model::fmt_core_error);
     auto client = std::make_shared<dbx::DbxClient>(std::move(connected.client));
-    call.states.databricks.store({.host = client->host, .token = client->token(), .client = client});
+    databricks_state(call.states).store({.host = client->host, .token = client->token(), .client = client});
     return base::json::to_text(connected.reply, base::json::Layout::compact);
 }
 
 CommandResult dbx_disconnect(CommandCall& call) {
-    core::connectors::dbx_disconnect(call.states.databricks);
+    core::databricks::dbx_disconnect(databricks_state(call.states));
     return std::string(kNullReply);
 }
 

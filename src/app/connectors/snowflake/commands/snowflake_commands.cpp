@@ -3,9 +3,9 @@
 #include "app/commands/diagram_commands.hpp"
 #include "app/connectors/snowflake/snowflake_read.hpp"
 #include "app/connectors/snowflake/snowflake_records.hpp"
+#include "app/connectors/snowflake/snowflake_state.hpp"
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
-#include "core/connectors/connection_state.hpp"
 #include "core/snowflake/snowflake_mapping.hpp"
 #include "core/snowflake/snowflake_paste.hpp"
 
@@ -39,7 +39,7 @@ CommandResult snowflake_databases(CommandCall& call) {
     auto request = std::make_shared<SnowflakeDatabasesRequest>(std::move(parsed));
     return run_connector_command(call, [&states = call.states, request]() -> CommandResult {
         auto names = TRY_MAP(sf::list_snowflake_databases(request->connection, {}), core::model::fmt_core_error);
-        core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
+        core::snowflake::store_snowflake_connection(snowflake_state(states), request->connection);
         json::Writer writer;
         writer.begin_array();
         for (const std::string& name : names) writer.string(name);
@@ -55,7 +55,7 @@ CommandResult snowflake_scan(CommandCall& call) {
         call, [&app = call.app, &states = call.states, request]() -> core::model::CoreResult<ImportRead> {
             auto metadata =
                 TRY(sf::read_snowflake_metadata(request->connection, request->options, progress_callback(app), {}));
-            core::snowflake::store_snowflake_connection(states.snowflake, request->connection);
+            core::snowflake::store_snowflake_connection(snowflake_state(states), request->connection);
             emit_progress(app, "Mapping tables, keys and lineage…");
             auto import = core::snowflake::map_snowflake_metadata(std::move(metadata));
             return ImportRead{std::move(import), std::move(metadata.warnings)};

@@ -5,9 +5,9 @@
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/connectors/snowflake/snowflake_state.hpp"
 #include "app/connectors/snowflake/snowflake_test_support.hpp"
 #include "app/review_switch.hpp"
-#include "core/connectors/connection_state.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -72,8 +72,8 @@ TEST_F(SnowflakeCommands, ScanAndListingRememberTheConnection) {
     const auto listed = call(app.dispatcher, "snowflake_databases", Json{{"connection", connection()}}.dump());
     ASSERT_TRUE(listed.ok) << listed.body;
     EXPECT_EQ(Json::parse(listed.body), Json::array({"DEV", "SALES"}));
-    EXPECT_TRUE(core::snowflake::current_snowflake_connection(app.states.snowflake));
-    core::snowflake::snowflake_disconnect(app.states.snowflake);
+    EXPECT_TRUE(core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(app.states)));
+    core::snowflake::snowflake_disconnect(connectors::snowflake::snowflake_state(app.states));
 
     const auto scanned =
         call(app.dispatcher, "snowflake_scan",
@@ -82,7 +82,8 @@ TEST_F(SnowflakeCommands, ScanAndListingRememberTheConnection) {
                  .dump());
     app.app.detach();
     ASSERT_TRUE(scanned.ok) << scanned.body;
-    const auto remembered = core::snowflake::current_snowflake_connection(app.states.snowflake);
+    const auto remembered =
+        core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(app.states));
     ASSERT_TRUE(remembered);
     EXPECT_EQ(remembered->account, server_->origin());
     const auto log = door.log();
