@@ -1,6 +1,8 @@
 #include "base/regex.hpp"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
+#include <cstdio>
+#include <cstdlib>
 #include <pcre2.h>
 
 #include <algorithm>
@@ -84,6 +86,16 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern, RegexOption
     auto compiled = std::make_shared<Compiled>();
     compiled->code = code;
     return Regex(std::move(compiled));
+}
+
+Regex Regex::must_compile(std::string_view pattern, RegexOptions options) {
+    auto compiled = compile(pattern, options);
+    if (!compiled) {
+        std::fprintf(stderr, "a pattern of the program does not compile: %s\n%.*s\n", compiled.error().text().c_str(),
+                     static_cast<int>(pattern.size()), pattern.data());
+        std::abort();
+    }
+    return std::move(*compiled);
 }
 
 void Regex::for_each_match(std::string_view text, const std::function<void(const RegexMatch&)>& visit) const {

@@ -49,6 +49,10 @@ public:
     // The compile error as PCRE2 words it, with the offset in the pattern (in the message: the
     // position fields are the JSON reader's).
     [[nodiscard]] static std::expected<Regex, Error> compile(std::string_view pattern, RegexOptions options = {});
+    // A pattern written in the program, not taken from input: one that does not compile is a
+    // programmer's error, so it stops the program at once with the pattern and the engine's
+    // words, in the first test that reaches it. Every constant pattern is compiled this way.
+    [[nodiscard]] static Regex must_compile(std::string_view pattern, RegexOptions options = {});
 
     // Every non-overlapping match, left to right; after an empty match the search moves on by one
     // character. Stops at the first limit hit.

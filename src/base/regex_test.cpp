@@ -74,3 +74,17 @@ TEST(Regex, InterpretedAnswersAsCompiled) {
 
 } // namespace
 } // namespace quav::base
+
+namespace quav::base {
+namespace {
+
+// A pattern of the program's own that does not compile stops the program at its first use,
+// naming the pattern and the engine's words; one that compiles is the same as `compile`'s.
+TEST(RegexDeathTest, APatternOfTheProgramThatDoesNotCompileStopsIt) {
+    EXPECT_DEATH((void)Regex::must_compile("(unclosed"), "a pattern of the program does not compile: .*\n\\(unclosed");
+    const Regex words = Regex::must_compile(R"(\w+)");
+    EXPECT_TRUE(words.matches_somewhere("Ünïcödé"));
+}
+
+} // namespace
+} // namespace quav::base

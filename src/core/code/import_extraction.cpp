@@ -12,15 +12,7 @@ namespace {
 using base::Regex;
 using base::RegexMatch;
 
-// Each pattern is a constant; compiling one can only fail by a programming error, which the
-// assert names. In a release build such a pattern would find nothing, as the scan's rule for
-// queries that do not compile asks.
-std::optional<Regex> compile_constant(std::string_view pattern, [[maybe_unused]] const char* what) {
-    auto compiled = Regex::compile(pattern);
-    assert(compiled.has_value() && what);
-    if (!compiled) return std::nullopt;
-    return std::move(*compiled);
-}
+std::optional<Regex> compile_constant(std::string_view pattern) { return Regex::must_compile(pattern); }
 
 constexpr std::string_view kPython = R"re((?m)^\s*(?:from\s+(\.*[\w.]*)\s+import\s+([\w*, ]+)|import\s+([\w.]+)))re";
 constexpr std::string_view kScript = R"re((?m)(?:from\s+|require\(\s*|import\(\s*|^\s*import\s+)['"]([^'"]+)['"])re";
@@ -71,12 +63,12 @@ const CompiledPatterns& patterns() {
     static const CompiledPatterns compiled = [] {
         CompiledPatterns out;
         for (std::size_t i = 0; i < kLanguageCount; ++i) {
-            out.imports[i] = compile_constant(kImportPatterns[i], "import pattern");
+            out.imports[i] = compile_constant(kImportPatterns[i]);
             if (!kPackagePatterns[i].empty())
-                out.packages[i] = compile_constant(kPackagePatterns[i], "package pattern");
+                out.packages[i] = compile_constant(kPackagePatterns[i]);
         }
-        out.go_block = compile_constant(kGoBlock, "go import");
-        out.instance_name = compile_constant(kInstanceName, "instance names");
+        out.go_block = compile_constant(kGoBlock);
+        out.instance_name = compile_constant(kInstanceName);
         return out;
     }();
     return compiled;

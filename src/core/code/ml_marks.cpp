@@ -42,7 +42,7 @@ constexpr std::string_view kName = R"re(([A-Za-z_][\w\-]*(?:\.[\w\-]+){0,2}))re"
 
 Regex compiled(std::string_view pattern) {
     // Constant patterns: a failure here is a programming error, and the tests compile them all.
-    return std::move(Regex::compile(pattern).value());
+    return Regex::must_compile(pattern);
 }
 
 std::string with_name(std::string_view pattern) {

@@ -338,13 +338,11 @@ void make_lua_tables(std::vector<Definition>& definitions, std::string_view text
     for (const auto& definition : definitions)
         if (definition.container) containers.insert(*definition.container);
     std::map<std::string, std::vector<std::string>, std::less<>> bases;
-    static const auto pattern =
-        base::Regex::compile(R"((\w+)\s*=\s*setmetatable\(\s*\{\s*\}\s*,\s*\{\s*__index\s*=\s*(\w+))");
-    if (pattern) {
-        pattern->for_each_match(text, [&](const base::RegexMatch& match) {
-            bases[std::string(*match.group(1))].emplace_back(*match.group(2));
-        });
-    }
+    static const base::Regex pattern =
+        base::Regex::must_compile(R"((\w+)\s*=\s*setmetatable\(\s*\{\s*\}\s*,\s*\{\s*__index\s*=\s*(\w+))");
+    pattern.for_each_match(text, [&](const base::RegexMatch& match) {
+        bases[std::string(*match.group(1))].emplace_back(*match.group(2));
+    });
     for (auto& definition : definitions) {
         if (definition.category != DefinitionCategory::variable_like || definition.kind != "variable") continue;
         const auto found = bases.find(definition.name);

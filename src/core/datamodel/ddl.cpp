@@ -119,7 +119,8 @@ bool is_value_function(std::string_view lowered) {
         "sysdatetime", "sysutcdatetime", "sysdatetimeoffset", "utc_timestamp", "utc_date", "curdate",
         "curtime", "sysdate", "current_timestamp_ltz", "nextval", "gen_random_uuid", "uuid_generate_v4",
         "uuid", "newid", "newsequentialid", "uuid_string", "coalesce", "nullif", "lower", "upper", "length",
-        "char_length", "character_length", "len", "abs", "round", "trim", "ltrim", "rtrim", "cast"};
+        "char_length", "character_length", "len", "abs", "round", "trim", "ltrim", "rtrim", "cast", "isnull",
+        "ifnull", "uuid_generate_v1", "uuid_generate_v1mc"};
     // clang-format on
     return kFunctions.contains(lowered);
 }

@@ -407,26 +407,29 @@ TEST(GenerateDdl, AColumnNameGivenTwiceIsWrittenOnceWithAComment) {
 }
 
 // Names that differ only in case are one column to the database where it folds or ignores case:
-// in every dialect for plain names, which are written unquoted; for quoted names only where the
-// database ignores case even then (SQL Server's default collation, MySQL, Databricks).
+// for plain names wherever they are written unquoted (PostgreSQL quotes a name with a capital, so
+// that it keeps its case); for quoted names only where the database ignores case even then (SQL
+// Server's default collation, MySQL, Databricks).
 TEST(GenerateDdl, ColumnsThatDifferOnlyInCaseAreOneWhereTheDatabaseTakesThemSo) {
     const auto m = model_from(R"({"name": "m", "elements": [{"id": "t", "kind": "table", "name": "orders",
         "columns": [{"name": "id", "key": "pk", "data_type": "integer"}, {"name": "ID", "key": "pk", "data_type": "integer"},
                     {"name": "Order Id", "data_type": "integer"}, {"name": "order id", "data_type": "integer"}]}]})");
     struct Case {
         SqlDialect dialect;
+        bool capitals_fold;     // "id" and "ID" are one column: PostgreSQL quotes "ID", which keeps its case
         bool quoted_names_fold; // "Order Id" and "order id" are one column too
     };
     const Case cases[] = {
-        {SqlDialect::postgres, false}, {SqlDialect::snowflake, false}, {SqlDialect::sql_server, true},
-        {SqlDialect::my_sql, true},    {SqlDialect::databricks, true},
+        {SqlDialect::postgres, false, false}, {SqlDialect::snowflake, true, false}, {SqlDialect::sql_server, true, true},
+        {SqlDialect::my_sql, true, true},     {SqlDialect::databricks, true, true},
     };
     for (const Case& c : cases) {
         const std::string script = ddl(m, c.dialect);
         const std::string name(dialect_name(c.dialect));
-        EXPECT_TRUE(holds(script, "-- orders.ID: a second column of this name is left out\n")) << name << script;
-        EXPECT_TRUE(holds(script, "PRIMARY KEY (id)")) << name << script;
-        EXPECT_FALSE(holds(script, "  ID ")) << name << script;
+        EXPECT_EQ(holds(script, "-- orders.ID: a second column of this name is left out\n"), c.capitals_fold)
+            << name << script;
+        EXPECT_TRUE(holds(script, c.capitals_fold ? "PRIMARY KEY (id)" : "PRIMARY KEY (id, \"ID\")")) << name << script;
+        EXPECT_EQ(holds(script, "  ID "), false) << name << script;
         EXPECT_EQ(holds(script, "-- orders.order id: a second column of this name is left out\n"), c.quoted_names_fold)
             << name << script;
     }

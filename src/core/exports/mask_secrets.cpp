@@ -58,10 +58,7 @@ std::vector<SecretRule> compile_rules() {
     for (const auto& rule : list->at("rules")) {
         const std::string pattern =
             "(?i)" + replace_placeholder(rule.at("pattern").get<std::string>(), "{keywords}", keywords);
-        auto compiled = base::Regex::compile(pattern);
-        assert(compiled.has_value() && "a secret pattern does not compile");
-        if (!compiled) continue;
-        rules.push_back({.pattern = std::move(*compiled),
+        rules.push_back({.pattern = base::Regex::must_compile(pattern),
                          .replacement = split_replacement(rule.at("replacement").get<std::string>())});
     }
     return rules;

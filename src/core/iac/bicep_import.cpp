@@ -28,19 +28,18 @@ using base::json::member_or_null;
 
 const base::Regex& declaration_pattern() {
     static const base::Regex pattern =
-        base::Regex::compile(
+        base::Regex::must_compile(
             R"re((?m)^\s*resource\s+([A-Za-z_][A-Za-z0-9_]*)\s+'([^'@]+)@[^']*'\s*(existing\s*)?=\s*)re"
-            R"re((?:\[[^\n]*?\bfor\b[^\n]*?:\s*)?(?:if\s*\([^\n]*?\)\s*)?\{)re")
-            .value();
+            R"re((?:\[[^\n]*?\bfor\b[^\n]*?:\s*)?(?:if\s*\([^\n]*?\)\s*)?\{)re");
     return pattern;
 }
 const base::Regex& name_pattern() {
     static const base::Regex pattern =
-        base::Regex::compile(R"re((?m)^\s*name:\s*(?:'([^']*)'|([A-Za-z_][A-Za-z0-9_.]*)))re").value();
+        base::Regex::must_compile(R"re((?m)^\s*name:\s*(?:'([^']*)'|([A-Za-z_][A-Za-z0-9_.]*)))re");
     return pattern;
 }
 const base::Regex& interpolation_pattern() {
-    static const base::Regex pattern = base::Regex::compile(R"re(\$\{([^}]*)\})re").value();
+    static const base::Regex pattern = base::Regex::must_compile(R"re(\$\{([^}]*)\})re");
     return pattern;
 }
 
@@ -93,7 +92,7 @@ std::vector<IacResource> scan_bicep_text(std::string_view text, std::string_view
     std::map<std::string, base::Regex, std::less<>> mentions;
     for (const std::string& symbol : symbols)
         if (!mentions.contains(symbol))
-            mentions.emplace(symbol, base::Regex::compile(fmt::format("\\b{}\\b", symbol)).value());
+            mentions.emplace(symbol, base::Regex::must_compile(fmt::format("\\b{}\\b", symbol)));
     for (std::size_t index = 0; index < records.size(); ++index)
         for (const std::string& symbol : symbols)
             if (symbol != symbols[index] && mentions.at(symbol).matches_somewhere(bodies[index]))

@@ -27,27 +27,26 @@ constexpr std::array<std::string_view, 8> kNotResources{"var",   "data",  "each"
 
 const base::Regex& resource_block_pattern() {
     static const base::Regex pattern =
-        base::Regex::compile(R"re((?m)^\s*resource\s+"([^"]+)"\s+"([^"]+)"\s*\{)re").value();
+        base::Regex::must_compile(R"re((?m)^\s*resource\s+"([^"]+)"\s+"([^"]+)"\s*\{)re");
     return pattern;
 }
 const base::Regex& module_block_pattern() {
-    static const base::Regex pattern = base::Regex::compile(R"re((?m)^\s*module\s+"([^"]+)"\s*\{)re").value();
+    static const base::Regex pattern = base::Regex::must_compile(R"re((?m)^\s*module\s+"([^"]+)"\s*\{)re");
     return pattern;
 }
 const base::Regex& source_line_pattern() {
-    static const base::Regex pattern = base::Regex::compile(R"re((?m)^\s*source\s*=\s*"([^"]*)")re").value();
+    static const base::Regex pattern = base::Regex::must_compile(R"re((?m)^\s*source\s*=\s*"([^"]*)")re");
     return pattern;
 }
 const base::Regex& name_line_pattern() {
     static const base::Regex pattern =
-        base::Regex::compile(
-            R"re((?m)^\s*(?:name|bucket|function_name|identifier|cluster_identifier)\s*=\s*"([^"$]+)")re")
-            .value();
+        base::Regex::must_compile(
+            R"re((?m)^\s*(?:name|bucket|function_name|identifier|cluster_identifier)\s*=\s*"([^"$]+)")re");
     return pattern;
 }
 const base::Regex& reference_pattern() {
     static const base::Regex pattern =
-        base::Regex::compile(R"re(\b([a-z][a-z0-9_]*)\.([A-Za-z_][A-Za-z0-9_-]*)\b)re").value();
+        base::Regex::must_compile(R"re(\b([a-z][a-z0-9_]*)\.([A-Za-z_][A-Za-z0-9_-]*)\b)re");
     return pattern;
 }
 

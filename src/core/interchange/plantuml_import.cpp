@@ -23,7 +23,7 @@ using vocabulary::ElementKind;
 using Groups = std::vector<std::optional<std::string_view>>;
 
 // The patterns are the program's own: one that does not compile is a programming error.
-Regex statement_pattern(std::string_view pattern) { return *Regex::compile(pattern, {.dollar_end_only = true}); }
+Regex statement_pattern(std::string_view pattern) { return Regex::must_compile(pattern, {.dollar_end_only = true}); }
 
 // The groups of a match at the start of the statement; none also when a limit was reached.
 std::optional<Groups> groups_of(const Regex& pattern, std::string_view statement) {

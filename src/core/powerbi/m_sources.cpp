@@ -29,12 +29,7 @@ struct Patterns {
     base::Regex address;
 };
 
-base::Regex compile(const std::string& pattern) {
-    auto regex = base::Regex::compile(pattern);
-    // The patterns are constants; a failure here is a programming error caught by every test.
-    if (!regex) throw std::logic_error(regex.error().text());
-    return std::move(*regex);
-}
+base::Regex compile(const std::string& pattern) { return base::Regex::must_compile(pattern); }
 
 const Patterns& patterns() {
     static const Patterns compiled{

@@ -5,10 +5,8 @@
 namespace quav::core::scan {
 
 const base::Regex& fixed_pattern(const char* pattern) {
-    auto regex = base::Regex::compile(pattern);
-    if (!regex) std::abort();
     // Never freed: the callers keep a reference in a function-local static.
-    return *new base::Regex(std::move(*regex));
+    return *new base::Regex(base::Regex::must_compile(pattern));
 }
 
 } // namespace quav::core::scan

@@ -43,7 +43,7 @@ constexpr auto kJilNames = std::to_array<std::string_view>({
 });
 
 const base::Regex& jil_statement_pattern() {
-    static const base::Regex pattern = *base::Regex::compile(R"((?mi)^\s*insert_job\s*:)");
+    static const base::Regex pattern = base::Regex::must_compile(R"((?mi)^\s*insert_job\s*:)");
     return pattern;
 }
 
@@ -51,13 +51,13 @@ const base::Regex& jil_statement_pattern() {
 // name must stand at the line's start or after a blank; the blank itself is not taken, so one
 // attribute's trailing blanks never hide the next one.
 const base::Regex& jil_attribute_pattern() {
-    static const base::Regex pattern = *base::Regex::compile(R"((?<![^\s])([a-z_]{2,})\s*:(?=\s|$))");
+    static const base::Regex pattern = base::Regex::must_compile(R"((?<![^\s])([a-z_]{2,})\s*:(?=\s|$))");
     return pattern;
 }
 
 const base::Regex& jil_condition_pattern() {
     static const base::Regex pattern =
-        *base::Regex::compile(R"((?i)\b(?:s|success|d|done|f|failure|t|terminated|n|notrunning)\(\s*([^),\s]+))");
+        base::Regex::must_compile(R"((?i)\b(?:s|success|d|done|f|failure|t|terminated|n|notrunning)\(\s*([^),\s]+))");
     return pattern;
 }
 

@@ -103,7 +103,7 @@ std::string decode_references(std::string_view value) {
 
 // NAME="value" pairs of upper-case names; a repeated name keeps its last value.
 Attributes read_attributes(std::string_view text) {
-    static const base::Regex pattern = *base::Regex::compile(R"re(([A-Z_]+)="([^"]*)")re");
+    static const base::Regex pattern = base::Regex::must_compile(R"re(([A-Z_]+)="([^"]*)")re");
     Attributes attributes;
     pattern.for_each_match(text, [&](const base::RegexMatch& match) {
         attributes.insert_or_assign(std::string(*match.group(1)), decode_references(*match.group(2)));

@@ -2,7 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/schema/bracket_blocks.hpp"
-#include "core/schema/fixed_regex.hpp"
+#include "base/regex.hpp"
 #include "core/schema/schema_text.hpp"
 
 namespace quav::core::schema {
@@ -15,20 +15,20 @@ namespace {
 
 struct DbmlPatterns {
     base::Regex table_header =
-        compile_fixed(R"((?mi)^[ \t]*Table\s+((?:"[^"\n]+"|`[^`\n]+`|[\w.])+)(?:\s+as\s+\w+)?[^{\n]*\{)");
-    base::Regex alias = compile_fixed(R"((?mi)^[ \t]*Table\s+((?:"[^"\n]+"|`[^`\n]+`|[\w.])+)\s+as\s+(\w+))");
-    base::Regex column_line = compile_fixed(
+        base::Regex::must_compile(R"((?mi)^[ \t]*Table\s+((?:"[^"\n]+"|`[^`\n]+`|[\w.])+)(?:\s+as\s+\w+)?[^{\n]*\{)");
+    base::Regex alias = base::Regex::must_compile(R"((?mi)^[ \t]*Table\s+((?:"[^"\n]+"|`[^`\n]+`|[\w.])+)\s+as\s+(\w+))");
+    base::Regex column_line = base::Regex::must_compile(
         R"(^\s*("[^"]+"|`[^`]+`|[\w]+)\s+("[^"]+"|[\w.]+(?:\([^)]*\))?(?:\[\])?)\s*(?:\[(.*)\])?\s*$)");
-    base::Regex note_setting = compile_fixed(R"re((?i)note\s*:\s*(?:'''([\s\S]*?)'''|'([^']*)'|"([^"]*)"))re");
-    base::Regex note_line = compile_fixed(R"re((?mi)^\s*note\s*:\s*(?:'''([\s\S]*?)'''|'([^']*)'|"([^"]*)"))re");
-    base::Regex inline_ref = compile_fixed(R"((?i)ref\s*:\s*([<>\-]+)\s*()" QUAV_DBML_TABLE R"()\.()" QUAV_DBML_COLUMN R"())");
-    base::Regex ref_line = compile_fixed(
+    base::Regex note_setting = base::Regex::must_compile(R"re((?i)note\s*:\s*(?:'''([\s\S]*?)'''|'([^']*)'|"([^"]*)"))re");
+    base::Regex note_line = base::Regex::must_compile(R"re((?mi)^\s*note\s*:\s*(?:'''([\s\S]*?)'''|'([^']*)'|"([^"]*)"))re");
+    base::Regex inline_ref = base::Regex::must_compile(R"((?i)ref\s*:\s*([<>\-]+)\s*()" QUAV_DBML_TABLE R"()\.()" QUAV_DBML_COLUMN R"())");
+    base::Regex ref_line = base::Regex::must_compile(
         R"((?mi)^[ \t]*Ref(?:\s+(?:"[^"\n]*"|\w+))?\s*:\s*()" QUAV_DBML_TABLE R"()\.()" QUAV_DBML_COLUMN
         R"(|\([^)]*\))\s*([<>\-]+)\s*()" QUAV_DBML_TABLE R"()\.()" QUAV_DBML_COLUMN R"(|\([^)]*\)))");
-    base::Regex ref_block = compile_fixed(
+    base::Regex ref_block = base::Regex::must_compile(
         R"((?is)\bRef(?:\s+(?:"[^"\n]*"|\w+))?\s*\{\s*()" QUAV_DBML_TABLE R"()\.()" QUAV_DBML_COLUMN
         R"()\s*([<>\-]+)\s*()" QUAV_DBML_TABLE R"()\.()" QUAV_DBML_COLUMN R"())");
-    base::Regex index_block = compile_fixed(R"((?si)\bindexes\s*\{.*?\})");
+    base::Regex index_block = base::Regex::must_compile(R"((?si)\bindexes\s*\{.*?\})");
 };
 
 const DbmlPatterns& patterns() {

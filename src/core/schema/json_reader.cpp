@@ -2,7 +2,7 @@
 
 #include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
-#include "core/schema/fixed_regex.hpp"
+#include "base/regex.hpp"
 #include "core/schema/schema_composition.hpp"
 #include "core/schema/schema_text.hpp"
 
@@ -16,9 +16,9 @@ namespace {
 using base::json::Value;
 
 struct JsonPatterns {
-    base::Regex primary_word = compile_fixed(R"((?i)\b(?:pk|primary)\b)");
-    base::Regex reference = compile_fixed(R"((?i)\b(?:references|ref|fk)\b\s*[:>]?\s*([\w.]+))");
-    base::Regex first_word = compile_fixed(R"(^\s*([A-Za-z]\w*))");
+    base::Regex primary_word = base::Regex::must_compile(R"((?i)\b(?:pk|primary)\b)");
+    base::Regex reference = base::Regex::must_compile(R"((?i)\b(?:references|ref|fk)\b\s*[:>]?\s*([\w.]+))");
+    base::Regex first_word = base::Regex::must_compile(R"(^\s*([A-Za-z]\w*))");
 };
 
 const JsonPatterns& patterns() {

@@ -1,6 +1,6 @@
 #include "base/unicode_text.hpp"
 #include "core/schema/bracket_blocks.hpp"
-#include "core/schema/fixed_regex.hpp"
+#include "base/regex.hpp"
 #include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_text.hpp"
 
@@ -13,12 +13,12 @@ namespace {
 // An entity may carry an alias, the title mermaid draws: `p[Person] {` or `p["Person"] {`.
 // Relationships are written with symbols (`||--o{`) or in words (`one or more to zero or more`).
 struct ErPatterns {
-    base::Regex entity = compile_fixed(R"((?m)^\s*([\w-]+|"[^"]+")\s*(?:\[(?:"[^"]*"|[^\]"\n]*)\])?\s*\{)");
+    base::Regex entity = base::Regex::must_compile(R"((?m)^\s*([\w-]+|"[^"]+")\s*(?:\[(?:"[^"]*"|[^\]"\n]*)\])?\s*\{)");
     base::Regex attribute =
-        compile_fixed(R"re(^\s*([\w\[\](),-]+)\s+([\w-]+)\s*((?:PK|FK|UK|,|\s)*)\s*(?:"([^"]*)")?\s*$)re");
-    base::Regex relationship = compile_fixed(
+        base::Regex::must_compile(R"re(^\s*([\w\[\](),-]+)\s+([\w-]+)\s*((?:PK|FK|UK|,|\s)*)\s*(?:"([^"]*)")?\s*$)re");
+    base::Regex relationship = base::Regex::must_compile(
         R"((?m)^\s*([\w-]+|"[^"]+")\s*([|}o][|o])(--|\.\.)([|o][|{o])\s*([\w-]+|"[^"]+")\s*:\s*(.*)$)");
-    base::Regex worded_relationship = compile_fixed(
+    base::Regex worded_relationship = base::Regex::must_compile(
         R"((?mi)^[ \t]*([\w-]+|"[^"]+")[ \t]+)" R"((one or zero|zero or one|one or more|one or many|many\(1\)|1\+|zero or more|zero or many|many\(0\)|0\+|only one|1))"
         R"([ \t]+(to|optionally to)[ \t]+)" R"((one or zero|zero or one|one or more|one or many|many\(1\)|1\+|zero or more|zero or many|many\(0\)|0\+|only one|1))"
         R"([ \t]+([\w-]+|"[^"]+")[ \t]*:[ \t]*(.*)$)");

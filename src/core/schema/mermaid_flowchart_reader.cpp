@@ -4,7 +4,7 @@
 #include "core/merge/parallel_lines.hpp"
 #include "core/model/element.hpp"
 #include "core/model/property_keys.hpp"
-#include "core/schema/fixed_regex.hpp"
+#include "base/regex.hpp"
 #include "core/schema/mermaid_reader.hpp"
 #include "core/schema/schema_text.hpp"
 #include "core/vocabulary/technology_classifier.hpp"
@@ -29,23 +29,23 @@ using vocabulary::ElementKind;
 // other openers are mermaid's drawn shapes, the trapezoids and parallelograms ("[/", "[\\")
 // ending in either slant.
 struct FlowPatterns {
-    base::Regex node = compile_fixed(
+    base::Regex node = base::Regex::must_compile(
         R"(^([A-Za-z0-9_]+(?:-(?![-.>=])[A-Za-z0-9_]*)*)\s*(@\{|\(\(\(|\(-|\[\(|\(\(|\[\[|\[/|\[\\|\(\[|\{\{|\[|\(|\{|>)?)");
     // A link may carry an id ("A e1@--> B"); "~~~" links invisibly, to place nodes only.
-    base::Regex edge = compile_fixed(
+    base::Regex edge = base::Regex::must_compile(
         R"(^\s*(?:([A-Za-z0-9_]+)@)?(?:(--|==|-\.)\s*([^-=.>|][^>|]*?)\s*)?(<-->|<==>|<-\.+->|-{2,}>|={2,}>|-\.+->|-{3,}|={3,}|-\.+-|--o|--x|->|~{3,})\s*(?:\|([^|]*)\|)?\s*)");
     // Mermaid reads the text of a dotted link up to the first "." that a "-" follows, and ends
     // the link at "-.->", ".->", "..->" or ".-": "A -. dotted .-> B" is labelled "dotted".
     base::Regex dotted_text =
-        compile_fixed(R"(^\s*(?:([A-Za-z0-9_]+)@)?-\.\s*([^-=.>|\s](?:[^.]|\.(?!-))*?)\s*-?\.+-[xo>]?\s*)");
+        base::Regex::must_compile(R"(^\s*(?:([A-Za-z0-9_]+)@)?-\.\s*([^-=.>|\s](?:[^.]|\.(?!-))*?)\s*-?\.+-[xo>]?\s*)");
     // "::: name" after a node gives it a class, which draws no node.
-    base::Regex class_shorthand = compile_fixed(R"(^:::[\w-]+)");
+    base::Regex class_shorthand = base::Regex::must_compile(R"(^:::[\w-]+)");
     // One "key: value" of a node's "@{ ... }", the value quoted or up to the next comma.
-    base::Regex metadata = compile_fixed(R"re((\w+)\s*:\s*(?:"([^"]*)"|'([^']*)'|([^,}]*)))re");
-    base::Regex ampersand = compile_fixed(R"(^\s*&\s*)");
+    base::Regex metadata = base::Regex::must_compile(R"re((\w+)\s*:\s*(?:"([^"]*)"|'([^']*)'|([^,}]*)))re");
+    base::Regex ampersand = base::Regex::must_compile(R"(^\s*&\s*)");
     // The diagram's header: the word alone or with a direction, then perhaps ";" and statements.
-    base::Regex header = compile_fixed(R"(^(?:graph|flowchart(?:-elk)?)(?:\s+(?:TB|TD|BT|RL|LR|[<>^v]))?\s*(?:;|$))");
-    base::Regex subgraph = compile_fixed(R"re(^subgraph\s+([\w-]+)?\s*(?:\[([^\]]*)\]|"([^"]*)")?\s*(.*)$)re");
+    base::Regex header = base::Regex::must_compile(R"(^(?:graph|flowchart(?:-elk)?)(?:\s+(?:TB|TD|BT|RL|LR|[<>^v]))?\s*(?:;|$))");
+    base::Regex subgraph = base::Regex::must_compile(R"re(^subgraph\s+([\w-]+)?\s*(?:\[([^\]]*)\]|"([^"]*)")?\s*(.*)$)re");
 };
 
 const FlowPatterns& patterns() {

@@ -1,7 +1,7 @@
 #include "core/schema/python_reader.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/schema/fixed_regex.hpp"
+#include "base/regex.hpp"
 #include "core/schema/schema_text.hpp"
 
 #include <map>
@@ -11,17 +11,17 @@ namespace quav::core::schema {
 namespace {
 
 struct PythonPatterns {
-    base::Regex class_header = compile_fixed(R"(^class\s+(\w+)\s*(?:\(([^)]*)\))?\s*:)");
-    base::Regex table_name = compile_fixed(R"(__tablename__\s*=\s*['"]([\w.]+)['"])");
-    base::Regex column_call = compile_fixed(
+    base::Regex class_header = base::Regex::must_compile(R"(^class\s+(\w+)\s*(?:\(([^)]*)\))?\s*:)");
+    base::Regex table_name = base::Regex::must_compile(R"(__tablename__\s*=\s*['"]([\w.]+)['"])");
+    base::Regex column_call = base::Regex::must_compile(
         R"(^(\w+)\s*(?::\s*([^=]+?))?\s*=\s*(?:\w+\.)?(Column|mapped_column|Field|field)\s*\((.*)\)\s*$)");
-    base::Regex annotation = compile_fixed(R"(^(\w+)\s*:\s*([^=]+?)\s*(?:=\s*(.*))?$)");
-    base::Regex foreign_key = compile_fixed(R"(ForeignKey\s*\(\s*['"]([\w.]+)['"])");
-    base::Regex foreign_key_argument = compile_fixed(R"(\bforeign_key\s*=\s*['"]([\w.]+)['"])");
-    base::Regex call_type = compile_fixed(R"(^\s*(?:\w+\.)?([A-Z]\w*(?:\([^)]*\))?))");
-    base::Regex mapped_type = compile_fixed(R"(Mapped\[\s*(?:Optional\[)?([\w.]+))");
-    base::Regex comment = compile_fixed(R"((?:comment|description|doc)\s*=\s*['"]([^'"]*)['"])");
-    base::Regex annotation_type = compile_fixed(R"(^(?:Optional\[|List\[|list\[)?([\w.]+))");
+    base::Regex annotation = base::Regex::must_compile(R"(^(\w+)\s*:\s*([^=]+?)\s*(?:=\s*(.*))?$)");
+    base::Regex foreign_key = base::Regex::must_compile(R"(ForeignKey\s*\(\s*['"]([\w.]+)['"])");
+    base::Regex foreign_key_argument = base::Regex::must_compile(R"(\bforeign_key\s*=\s*['"]([\w.]+)['"])");
+    base::Regex call_type = base::Regex::must_compile(R"(^\s*(?:\w+\.)?([A-Z]\w*(?:\([^)]*\))?))");
+    base::Regex mapped_type = base::Regex::must_compile(R"(Mapped\[\s*(?:Optional\[)?([\w.]+))");
+    base::Regex comment = base::Regex::must_compile(R"((?:comment|description|doc)\s*=\s*['"]([^'"]*)['"])");
+    base::Regex annotation_type = base::Regex::must_compile(R"(^(?:Optional\[|List\[|list\[)?([\w.]+))");
 };
 
 const PythonPatterns& patterns() {

@@ -8,7 +8,7 @@
 #include "core/merge/parallel_lines.hpp"
 #include "core/schema/csv_reader.hpp"
 #include "core/schema/dbml_reader.hpp"
-#include "core/schema/fixed_regex.hpp"
+#include "base/regex.hpp"
 #include "core/schema/json_reader.hpp"
 #include "core/schema/mermaid_reader.hpp"
 #include "core/schema/python_reader.hpp"
@@ -26,14 +26,14 @@ constexpr std::array<std::string_view, 8> kWireNames{"auto", "sql", "dbml", "jso
 constexpr std::array<std::string_view, 8> kDisplayNames{"Auto", "Sql", "Dbml", "Json", "Yaml", "Csv", "Python", "Mermaid"};
 
 struct DetectionPatterns {
-    base::Regex mermaid = compile_fixed(
+    base::Regex mermaid = base::Regex::must_compile(
         R"((?m)^\s*(erDiagram|flowchart\s|graph\s+(TD|TB|LR|RL|BT)|C4(Context|Container|Component|Dynamic|Deployment)\s*$))");
     // A C4 diagram holds no tables and no flowchart: read as one, its macro calls became boxes.
-    base::Regex mermaid_c4 = compile_fixed(R"((?m)^\s*C4(Context|Container|Component|Dynamic|Deployment)\s*$)");
-    base::Regex sql = compile_fixed(kCreateTablePattern);
+    base::Regex mermaid_c4 = base::Regex::must_compile(R"((?m)^\s*C4(Context|Container|Component|Dynamic|Deployment)\s*$)");
+    base::Regex sql = base::Regex::must_compile(kCreateTablePattern);
     // The DBML reader's own header test, so that what is detected as DBML is what it reads.
-    base::Regex dbml = compile_fixed(R"((?mi)^[ \t]*Table\s+(?:"[^"\n]+"|`[^`\n]+`|[\w.])+[^{\n]*\{)");
-    base::Regex python = compile_fixed(R"(__tablename__|(?m)^class\s+\w+\s*(\(|:)|^@dataclass)");
+    base::Regex dbml = base::Regex::must_compile(R"((?mi)^[ \t]*Table\s+(?:"[^"\n]+"|`[^`\n]+`|[\w.])+[^{\n]*\{)");
+    base::Regex python = base::Regex::must_compile(R"(__tablename__|(?m)^class\s+\w+\s*(\(|:)|^@dataclass)");
 };
 
 const DetectionPatterns& detection() {

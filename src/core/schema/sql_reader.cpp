@@ -3,7 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/model/column_constraints.hpp"
 #include "core/schema/bracket_blocks.hpp"
-#include "core/schema/fixed_regex.hpp"
+#include "base/regex.hpp"
 #include "core/schema/schema_text.hpp"
 
 #include <fmt/format.h>
@@ -26,34 +26,34 @@ namespace {
 #define QUAV_SQL_INDEX_TAIL R"((?:[\w"`\[\]]+\s*)?(?:using\s+\w+\s*)?\((?!\s*\d+\s*(?:,\s*\d+\s*)?\)))"
 
 struct SqlPatterns {
-    base::Regex create_table = compile_fixed(kCreateTablePattern);
-    base::Regex table_tail = compile_fixed(R"((?i)\bcomment\s+'([^']*)'|;|\b(?:create|alter)\b)");
-    base::Regex comment_clause = compile_fixed(R"((?i)\bcomment\s+'([^']*)')");
-    base::Regex inline_references = compile_fixed(R"((?i)\breferences\s+()" QUAV_SQL_NAME R"())");
-    base::Regex constraint_shape = compile_fixed(
+    base::Regex create_table = base::Regex::must_compile(kCreateTablePattern);
+    base::Regex table_tail = base::Regex::must_compile(R"((?i)\bcomment\s+'([^']*)'|;|\b(?:create|alter)\b)");
+    base::Regex comment_clause = base::Regex::must_compile(R"((?i)\bcomment\s+'([^']*)')");
+    base::Regex inline_references = base::Regex::must_compile(R"((?i)\breferences\s+()" QUAV_SQL_NAME R"())");
+    base::Regex constraint_shape = base::Regex::must_compile(
         R"((?i)^(?:constraint\b|primary\s+key\b|foreign\s+key\b|check\s*\(|exclude\s*(?:using\b|\()|period\s+for\b|)"
         R"(unique\s*(?:(?:key|index)\b\s*)?)" QUAV_SQL_INDEX_TAIL R"(|unique\s+(?:key|index)\b|)"
         R"((?:key|index)\s*)" QUAV_SQL_INDEX_TAIL R"(|(?:fulltext|spatial)\s*(?:(?:key|index)\b\s*)?)" QUAV_SQL_INDEX_TAIL R"())");
-    base::Regex primary_key = compile_fixed(R"((?i)primary\s+key\s*(?:clustered|nonclustered)?\s*\()");
-    base::Regex foreign_key = compile_fixed(R"((?i)foreign\s+key\s*(?:[\w"`\[\]]+\s*)?\()");
-    base::Regex references_after = compile_fixed(R"((?i)^\s*references\s+()" QUAV_SQL_NAME R"()\s*)");
+    base::Regex primary_key = base::Regex::must_compile(R"((?i)primary\s+key\s*(?:clustered|nonclustered)?\s*\()");
+    base::Regex foreign_key = base::Regex::must_compile(R"((?i)foreign\s+key\s*(?:[\w"`\[\]]+\s*)?\()");
+    base::Regex references_after = base::Regex::must_compile(R"((?i)^\s*references\s+()" QUAV_SQL_NAME R"()\s*)");
     base::Regex alter_head =
-        compile_fixed(R"((?i)\balter\s+table\s+(?:if\s+exists\s+)?(?:only\s+)?()" QUAV_SQL_NAME R"()\s+)");
-    base::Regex alter_check = compile_fixed(R"((?i)^\s*with\s+(?:no)?check\s+)");
-    base::Regex add_word = compile_fixed(R"((?i)^\s*add\s+)");
-    base::Regex type_end = compile_fixed(
+        base::Regex::must_compile(R"((?i)\balter\s+table\s+(?:if\s+exists\s+)?(?:only\s+)?()" QUAV_SQL_NAME R"()\s+)");
+    base::Regex alter_check = base::Regex::must_compile(R"((?i)^\s*with\s+(?:no)?check\s+)");
+    base::Regex add_word = base::Regex::must_compile(R"((?i)^\s*add\s+)");
+    base::Regex type_end = base::Regex::must_compile(
         R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate|character\s+set|charset|on\s+update|rowguidcol)\b)");
-    base::Regex unique_key = compile_fixed(R"((?i)\bunique\s*(?:(?:key|index)\b\s*)?(?:[\w"`\[\]]+\s*)?\()");
-    base::Regex check = compile_fixed(R"((?i)\bcheck\s*\()");
-    base::Regex action = compile_fixed(
+    base::Regex unique_key = base::Regex::must_compile(R"((?i)\bunique\s*(?:(?:key|index)\b\s*)?(?:[\w"`\[\]]+\s*)?\()");
+    base::Regex check = base::Regex::must_compile(R"((?i)\bcheck\s*\()");
+    base::Regex action = base::Regex::must_compile(
         R"((?i)\bon\s+(delete|update)\s+(cascade|restrict|no\s+action|set\s+null|set\s+default)\b)");
-    base::Regex alter_column = compile_fixed(R"((?i)^alter\s+(?:column\s+)?()" QUAV_SQL_NAME R"()\s+)");
-    base::Regex set_default = compile_fixed(R"((?i)^set\s+default\s+)");
-    base::Regex table_comment = compile_fixed(R"((?i)^comment\s*=?\s*'((?:[^']|'')*)'\s*$)");
-    base::Regex add_identity = compile_fixed(R"((?i)^add\s+generated\s+(always|by\s+default)\s+as\s+identity\b)");
-    base::Regex comment_on = compile_fixed(
+    base::Regex alter_column = base::Regex::must_compile(R"((?i)^alter\s+(?:column\s+)?()" QUAV_SQL_NAME R"()\s+)");
+    base::Regex set_default = base::Regex::must_compile(R"((?i)^set\s+default\s+)");
+    base::Regex table_comment = base::Regex::must_compile(R"((?i)^comment\s*=?\s*'((?:[^']|'')*)'\s*$)");
+    base::Regex add_identity = base::Regex::must_compile(R"((?i)^add\s+generated\s+(always|by\s+default)\s+as\s+identity\b)");
+    base::Regex comment_on = base::Regex::must_compile(
         R"((?i)\bcomment\s+on\s+(table|column)\s+()" QUAV_SQL_NAME R"()\s+is\s+'((?:[^']|'')*)')");
-    base::Regex routine_head = compile_fixed(
+    base::Regex routine_head = base::Regex::must_compile(
         R"((?i)\bcreate\s+(?:or\s+(?:replace|alter)\s+)?(?:definer\s*=\s*\S+\s+)?(?:function|procedure|proc|trigger)\b)");
 };
 

@@ -74,7 +74,7 @@ const TaggedRow* tagged_row(const AwsArn& arn) {
 // Snowflake account is its own first label.
 const base::Regex& setting_host_pattern() {
     static const base::Regex pattern =
-        *base::Regex::compile(R"((?i)\b([a-z0-9][a-z0-9-]*(?:(?:\.[a-z0-9-]+)+\.amazonaws\.com(?:\.cn)?|)"
+        base::Regex::must_compile(R"((?i)\b([a-z0-9][a-z0-9-]*(?:(?:\.[a-z0-9-]+)+\.amazonaws\.com(?:\.cn)?|)"
                               R"((?:\.[a-z0-9-]+)*\.(?:snowflakecomputing\.com|database\.windows\.net|)"
                               R"(azuredatabricks\.net|cloud\.databricks\.com|gcp\.databricks\.com)))\b)");
     return pattern;

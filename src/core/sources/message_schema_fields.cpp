@@ -19,13 +19,13 @@ using base::json::Value;
 using model::Column;
 
 const base::Regex& message_header() {
-    static const base::Regex regex = *base::Regex::compile(R"(\bmessage\s+\w+\s*\{)");
+    static const base::Regex regex = base::Regex::must_compile(R"(\bmessage\s+\w+\s*\{)");
     return regex;
 }
 
 const base::Regex& protobuf_field() {
     static const base::Regex regex =
-        *base::Regex::compile(R"((?m)^\s*(optional\s+|repeated\s+)?([A-Za-z_][\w.]*)\s+([A-Za-z_]\w*)\s*=\s*\d+)");
+        base::Regex::must_compile(R"((?m)^\s*(optional\s+|repeated\s+)?([A-Za-z_][\w.]*)\s+([A-Za-z_]\w*)\s*=\s*\d+)");
     return regex;
 }
 
