@@ -2,6 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/interchange/drawio_reader.hpp"
+#include "core/interchange/mermaid_c4_import.hpp"
 #include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/structurizr_import.hpp"
 #include "core/interchange/text_helpers.hpp"
@@ -39,6 +40,7 @@ model::CoreResult<DiagramImport> sniff_diagram_format(std::string_view file_name
         return import_structurizr(std::move(stem), text);
     if (ends_with_any(lower, {".puml", ".plantuml", ".pu"}) || text.find("@startuml") != std::string::npos)
         return import_plantuml(std::move(stem), text);
+    if (is_mermaid_c4(text)) return import_mermaid_c4(std::move(stem), text);
     return std::unexpected(
         model::CoreError::invalid("Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), "
                                   "Structurizr DSL (.dsl) or PlantUML (.puml)."));

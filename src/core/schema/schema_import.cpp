@@ -4,6 +4,8 @@
 #include "base/json/parse.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
+#include "core/interchange/diagram_import_step.hpp"
+#include "core/interchange/mermaid_c4_import.hpp"
 #include "core/schema/csv_reader.hpp"
 #include "core/schema/dbml_reader.hpp"
 #include "core/schema/fixed_regex.hpp"
@@ -23,7 +25,7 @@ constexpr std::array<std::string_view, 8> kWireNames{"auto", "sql", "dbml", "jso
 constexpr std::array<std::string_view, 8> kDisplayNames{"Auto", "Sql", "Dbml", "Json", "Yaml", "Csv", "Python", "Mermaid"};
 
 struct DetectionPatterns {
-    base::Regex mermaid = compile_fixed(R"((?m)^\s*(erDiagram|flowchart\s|graph\s+(TD|TB|LR|RL|BT)))");
+    base::Regex mermaid = compile_fixed(R"((?m)^\s*(erDiagram|flowchart\s|graph\s+(TD|TB|LR|RL|BT)|C4(Context|Container|Component|Dynamic|Deployment)\b))");
     base::Regex sql = compile_fixed(kCreateTablePattern);
     // The DBML reader's own header test, so that what is detected as DBML is what it reads.
     base::Regex dbml = compile_fixed(R"((?mi)^[ \t]*Table\s+(?:"[^"\n]+"|`[^`\n]+`|[\w.])+[^{\n]*\{)");
@@ -48,6 +50,19 @@ std::string_view first_line(std::string_view text) {
     std::string_view line = text.substr(0, text.find('\n'));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     return line;
+}
+
+// A C4 diagram is read with the C4 macros, as a C4-PlantUML file is, and comes in as a diagram
+// import does: its elements, boundaries, relationships and one view of the diagram's level.
+model::CoreResult<merge::ImportResult> import_mermaid_c4(std::string_view text, std::string_view name,
+                                                         SchemaTextAside* aside) {
+    auto diagram = TRY(interchange::import_mermaid_c4(std::string(name), text));
+    auto plan = interchange::diagram_to_import(diagram);
+    if (aside != nullptr) {
+        std::ranges::move(diagram.warnings, std::back_inserter(aside->notes));
+        std::ranges::move(plan.notes, std::back_inserter(aside->notes));
+    }
+    return std::move(plan.import);
 }
 
 } // namespace
@@ -172,6 +187,7 @@ model::CoreResult<merge::ImportResult> import_schema_text(std::string_view sourc
                                                           std::string_view name, SchemaTextAside* aside) {
     const std::string_view text = without_bom(source);
     if (format == Format::automatic) format = detect_schema_format(text);
+    if (format == Format::mermaid && interchange::is_mermaid_c4(text)) return import_mermaid_c4(text, name, aside);
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
         return read_mermaid_flowchart(text, name, aside != nullptr ? &aside->notes : nullptr);
     }

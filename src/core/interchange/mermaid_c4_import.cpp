@@ -1,0 +1,306 @@
+#include "core/interchange/mermaid_c4_import.hpp"
+
+#include "base/unicode_text.hpp"
+#include "core/interchange/plantuml_import.hpp"
+#include "core/interchange/text_helpers.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace quav::core::interchange {
+
+namespace {
+
+using vocabulary::ElementKind;
+using vocabulary::Viewpoint;
+
+enum class C4Level { context, container, component, dynamic, deployment };
+
+struct C4Header {
+    std::string_view keyword;
+    C4Level level;
+};
+
+constexpr std::array kC4Headers{
+    C4Header{"C4Context", C4Level::context},     C4Header{"C4Container", C4Level::container},
+    C4Header{"C4Component", C4Level::component}, C4Header{"C4Dynamic", C4Level::dynamic},
+    C4Header{"C4Deployment", C4Level::deployment},
+};
+
+// The text's lines, trimmed, without carriage returns, blank lines, "%%" comments and a
+// leading "---" front matter.
+std::vector<std::string_view> c4_lines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    bool front_matter = false;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        auto end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = base::trim_white_space(text.substr(at, end - at));
+        at = end + 1;
+        if (front_matter) {
+            if (line == "---") front_matter = false;
+            continue;
+        }
+        if (line == "---" && lines.empty()) {
+            front_matter = true;
+            continue;
+        }
+        if (line.empty() || line.starts_with("%%")) continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::optional<C4Level> c4_header_level(std::string_view line) {
+    for (const auto& header : kC4Headers) {
+        if (!line.starts_with(header.keyword)) continue;
+        std::string_view after = line.substr(header.keyword.size());
+        if (after.empty() || after.front() == ' ' || after.front() == '\t') return header.level;
+    }
+    return std::nullopt;
+}
+
+// Lines joined while a macro call's parentheses are open (those inside quotes not counted).
+std::vector<std::string> c4_statements(const std::vector<std::string_view>& lines) {
+    std::vector<std::string> result;
+    int depth = 0;
+    for (std::string_view line : lines) {
+        if (depth > 0) {
+            result.back() += ' ';
+            result.back() += line;
+        } else {
+            result.emplace_back(line);
+        }
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"') quoted = !quoted;
+            if (quoted) continue;
+            if (c == '(') ++depth;
+            if (c == ')' && depth > 0) --depth;
+        }
+    }
+    return result;
+}
+
+// The macro's name when the statement is a call: letters, digits and "_" before its "(".
+std::optional<std::string_view> c4_macro_name(std::string_view statement) {
+    auto paren = statement.find('(');
+    if (paren == std::string_view::npos || paren == 0) return std::nullopt;
+    std::string_view name = base::trim_white_space(statement.substr(0, paren));
+    bool word = !name.empty() && std::ranges::all_of(name, [](char c) {
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    if (!word) return std::nullopt;
+    return name;
+}
+
+bool is_style_macro(std::string_view name) {
+    return name.starts_with("Update") &&
+           (name.ends_with("Style") || name == "UpdateLayoutConfig" || name.ends_with("Config"));
+}
+
+// What a view of the diagram's level shows; a dynamic diagram is as deep as its deepest element.
+Viewpoint c4_viewpoint(C4Level level, const std::vector<ImportedElement>& elements) {
+    auto has = [&](ElementKind kind) {
+        return std::ranges::any_of(elements, [&](const ImportedElement& element) { return element.kind == kind; });
+    };
+    switch (level) {
+    case C4Level::context:
+        return Viewpoint::system_context;
+    case C4Level::container:
+        return Viewpoint::container;
+    case C4Level::component:
+        return Viewpoint::component;
+    case C4Level::deployment:
+        return Viewpoint::deployment;
+    case C4Level::dynamic:
+        if (has(ElementKind::component)) return Viewpoint::component;
+        if (has(ElementKind::container)) return Viewpoint::container;
+        return Viewpoint::system_context;
+    }
+    return Viewpoint::custom;
+}
+
+constexpr std::size_t kNamedC4Lines = 3;
+
+class MermaidC4Reader {
+public:
+    void read(const std::string& statement) {
+        std::string_view text = statement;
+        if (text.starts_with("title ") || text == "title") {
+            title_ = std::string(base::trim_white_space(text.substr(5)));
+            return;
+        }
+        if (text == "{") {
+            if (pending_boundary_) open_.push_back(std::move(*pending_boundary_));
+            pending_boundary_.reset();
+            return;
+        }
+        if (!text.empty() && std::ranges::all_of(text, [](char c) { return c == '}'; })) {
+            for (std::size_t n = 0; n < text.size() && !open_.empty(); ++n) open_.pop_back();
+            return;
+        }
+        pending_boundary_.reset();
+        if (auto name = c4_macro_name(text)) {
+            auto open = text.find('(');
+            auto close = text.rfind(')');
+            bool closed = close != std::string_view::npos && close > open;
+            std::string_view argument_text = closed ? text.substr(open + 1, close - open - 1) : text.substr(open + 1);
+            bool brace = closed && text.substr(close + 1).find('{') != std::string_view::npos;
+            if (is_c4_relationship_macro(*name)) return read_relationship(*name, argument_text);
+            if (is_style_macro(*name)) {
+                ++styles_;
+                return;
+            }
+            if (auto element = read_c4_element_macro(*name, c4_macro_arguments(argument_text)))
+                return add_element(std::move(*element), brace);
+        }
+        if (unread_.size() < kNamedC4Lines) unread_.emplace_back(first_chars(text, 60));
+        ++unread_count_;
+    }
+
+    DiagramImport finish(std::string name, C4Level level) && {
+        DiagramImport result;
+        result.name = name;
+        result.source = "mermaid";
+        ImportedDiagram diagram;
+        diagram.name = title_.empty() ? std::move(name) : std::move(title_);
+        diagram.viewpoint = c4_viewpoint(level, elements_);
+        diagram.elements = std::move(elements_);
+        diagram.relationships = std::move(relationships_);
+        result.diagrams.push_back(std::move(diagram));
+        warn(result.warnings);
+        return result;
+    }
+
+    [[nodiscard]] bool empty() const { return elements_.empty(); }
+
+private:
+    void add_element(C4MacroElement macro, bool brace) {
+        ++counter_;
+        std::string id = macro.alias.empty() ? fmt::format("s{}", counter_) : macro.alias;
+        if (!ids_.insert(id).second) {
+            ++repeated_;
+            // Its children still belong in the first element of that alias.
+            if (brace) open_.push_back(std::move(id));
+            else if (macro.container) pending_boundary_ = std::move(id);
+            return;
+        }
+        ImportedElement element;
+        element.source_id = id;
+        element.name = macro.label.empty() ? id : std::move(macro.label);
+        element.technology = macro.technology.value_or("");
+        element.description = macro.description.value_or("");
+        element.hint = vocabulary::element_kind_label(macro.kind);
+        if (!open_.empty()) element.parent = open_.back();
+        element.external = macro.external;
+        element.container = macro.container;
+        element.kind = macro.kind;
+        elements_.push_back(std::move(element));
+        if (brace) open_.push_back(std::move(id));
+        else if (macro.container) pending_boundary_ = std::move(id);
+    }
+
+    void read_relationship(std::string_view name, std::string_view argument_text) {
+        auto args = c4_macro_arguments(argument_text);
+        // A dynamic diagram's RelIndex names the step first; the statements' order numbers them.
+        if (name.starts_with("RelIndex") && !args.empty()) args.erase(args.begin());
+        if (args.size() < 2) {
+            ++loose_;
+            return;
+        }
+        ImportedRelationship relationship;
+        relationship.source = args[0];
+        relationship.target = args[1];
+        if (name.find("Back") != std::string_view::npos) std::swap(relationship.source, relationship.target);
+        if (!ids_.contains(relationship.source) || !ids_.contains(relationship.target)) {
+            if (undeclared_.size() < kNamedC4Lines)
+                undeclared_.push_back(fmt::format("{} → {}", relationship.source, relationship.target));
+            ++loose_;
+            return;
+        }
+        relationship.label = args.size() > 2 ? args[2] : std::string();
+        relationship.technology = args.size() > 3 ? args[3] : std::string();
+        relationship.kind = infer_relationship_kind(relationship.label, Dashed::no);
+        relationships_.push_back(std::move(relationship));
+    }
+
+    void warn(std::vector<std::string>& warnings) const {
+        if (styles_ > 0)
+            warnings.push_back(fmt::format("Skipped {} (UpdateElementStyle, UpdateRelStyle, UpdateLayoutConfig): "
+                                           "elements and relationships take the app's own look and layout.",
+                                           counted(styles_, "style or layout setting", "style and layout settings")));
+        if (loose_ > 0) {
+            std::string message = fmt::format(
+                "Left out {} whose ends are not elements of the diagram",
+                counted(loose_, "relationship", "relationships"));
+            if (!undeclared_.empty()) message += ": " + join(undeclared_);
+            warnings.push_back(message + ".");
+        }
+        if (repeated_ > 0)
+            warnings.push_back(fmt::format("Left out {}: the first element of an alias is kept.",
+                                           counted(repeated_, "element with an alias already used",
+                                                   "elements with aliases already used")));
+        if (unread_count_ > 0)
+            warnings.push_back(fmt::format("Skipped {} this reader does not know: {}.",
+                                           counted(unread_count_, "line", "lines"), join(unread_)));
+    }
+
+    static std::string join(const std::vector<std::string>& items) {
+        std::string text;
+        for (const auto& item : items) {
+            if (!text.empty()) text += ", ";
+            text += '"' + item + '"';
+        }
+        return text;
+    }
+
+    std::vector<ImportedElement> elements_;
+    std::vector<ImportedRelationship> relationships_;
+    std::string title_;
+    std::uint32_t counter_ = 0;
+    std::vector<std::string> open_;
+    std::optional<std::string> pending_boundary_;
+    std::unordered_set<std::string> ids_;
+    std::size_t styles_ = 0;
+    std::size_t loose_ = 0;
+    std::size_t repeated_ = 0;
+    std::size_t unread_count_ = 0;
+    std::vector<std::string> undeclared_;
+    std::vector<std::string> unread_;
+};
+
+} // namespace
+
+bool is_mermaid_c4(std::string_view text) {
+    auto lines = c4_lines(text);
+    return !lines.empty() && c4_header_level(lines.front()).has_value();
+}
+
+model::CoreResult<DiagramImport> import_mermaid_c4(std::string name, std::string_view text) {
+    auto lines = c4_lines(text);
+    auto level = lines.empty() ? std::nullopt : c4_header_level(lines.front());
+    if (!level)
+        return std::unexpected(model::CoreError::invalid(
+            "not a Mermaid C4 diagram: its first line is none of C4Context, C4Container, C4Component, C4Dynamic or "
+            "C4Deployment"));
+    // What follows the header on its own line is the diagram's first statement.
+    std::string_view rest = base::trim_white_space(lines.front().substr(lines.front().find_first_of(" \t") == std::string_view::npos
+                                                          ? lines.front().size()
+                                                          : lines.front().find_first_of(" \t")));
+    if (rest.empty()) lines.erase(lines.begin());
+    else lines.front() = rest;
+    MermaidC4Reader reader;
+    for (const auto& statement : c4_statements(lines)) reader.read(statement);
+    if (reader.empty())
+        return std::unexpected(model::CoreError::invalid(
+            "no Mermaid C4 elements found (Person, System, Container, Component, boundary or node macros)"));
+    return std::move(reader).finish(std::move(name), *level);
+}
+
+} // namespace quav::core::interchange
