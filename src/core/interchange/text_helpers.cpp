@@ -239,6 +239,7 @@ std::string_view source_tool_label(std::string_view format) {
     if (format == "drawio") return "draw.io";
     if (format == "plantuml") return "PlantUML";
     if (format == "structurizr") return "Structurizr DSL";
+    if (format == "mermaid") return "Mermaid";
     return "another tool";
 }
 

@@ -60,6 +60,7 @@ TEST(MermaidC4Text, ReadsTheContextDiagram) {
         ASSERT_EQ(result->views.size(), 1u);
         EXPECT_EQ(result->views[0].name, "Smart home system context");
         EXPECT_EQ(result->views[0].viewpoint, vocabulary::Viewpoint::system_context);
+        EXPECT_EQ(result->views[0].description, "Imported from Mermaid");
         EXPECT_EQ(result->views[0].element_ids.size(), 6u);
         EXPECT_EQ(aside.notes, (std::vector<std::string>{
                                    "Skipped 3 style and layout settings (UpdateElementStyle, UpdateRelStyle, "
