@@ -65,25 +65,35 @@ std::optional<C4Level> c4_header_level(std::string_view line) {
     return std::nullopt;
 }
 
-// Lines joined while a macro call's parentheses are open (those inside quotes not counted).
+// Statements: lines joined while a macro call's parentheses are open, and every "{" and "}"
+// outside a call a statement of its own, so that a boundary and its children may share a line.
+// Parentheses and braces inside double quotes do not count; a quote left open ends with its line.
 std::vector<std::string> c4_statements(const std::vector<std::string_view>& lines) {
     std::vector<std::string> result;
+    std::string current;
+    auto flush = [&] {
+        std::string_view statement = base::trim_white_space(current);
+        if (!statement.empty()) result.emplace_back(statement);
+        current.clear();
+    };
     int depth = 0;
     for (std::string_view line : lines) {
-        if (depth > 0) {
-            result.back() += ' ';
-            result.back() += line;
-        } else {
-            result.emplace_back(line);
-        }
+        if (depth > 0) current += ' ';
         bool quoted = false;
         for (char c : line) {
             if (c == '"') quoted = !quoted;
-            if (quoted) continue;
-            if (c == '(') ++depth;
-            if (c == ')' && depth > 0) --depth;
+            if (!quoted && c == '(') ++depth;
+            if (!quoted && c == ')' && depth > 0) --depth;
+            if (!quoted && depth == 0 && (c == '{' || c == '}')) {
+                flush();
+                result.emplace_back(1, c);
+                continue;
+            }
+            current += c;
         }
+        if (depth == 0) flush();
     }
+    flush();
     return result;
 }
 
@@ -137,28 +147,28 @@ public:
             return;
         }
         if (text == "{") {
-            if (pending_boundary_) open_.push_back(std::move(*pending_boundary_));
-            pending_boundary_.reset();
+            // A brace after no element still needs its "}": it opens the block it stands in.
+            open_.push_back(pending_.value_or(open_.empty() ? std::string() : open_.back()));
+            pending_.reset();
             return;
         }
-        if (!text.empty() && std::ranges::all_of(text, [](char c) { return c == '}'; })) {
-            for (std::size_t n = 0; n < text.size() && !open_.empty(); ++n) open_.pop_back();
+        if (text == "}") {
+            if (!open_.empty()) open_.pop_back();
             return;
         }
-        pending_boundary_.reset();
+        pending_.reset();
         if (auto name = c4_macro_name(text)) {
             auto open = text.find('(');
             auto close = text.rfind(')');
             bool closed = close != std::string_view::npos && close > open;
             std::string_view argument_text = closed ? text.substr(open + 1, close - open - 1) : text.substr(open + 1);
-            bool brace = closed && text.substr(close + 1).find('{') != std::string_view::npos;
             if (is_c4_relationship_macro(*name)) return read_relationship(*name, argument_text);
             if (is_style_macro(*name)) {
                 ++styles_;
                 return;
             }
             if (auto element = read_c4_element_macro(*name, c4_macro_arguments(argument_text)))
-                return add_element(std::move(*element), brace);
+                return add_element(std::move(*element));
         }
         if (unread_.size() < kNamedC4Lines) unread_.emplace_back(first_chars(text, 60));
         ++unread_count_;
@@ -181,14 +191,14 @@ public:
     [[nodiscard]] bool empty() const { return elements_.empty(); }
 
 private:
-    void add_element(C4MacroElement macro, bool brace) {
+    // The element a "{" that follows opens.
+    void add_element(C4MacroElement macro) {
         ++counter_;
         std::string id = macro.alias.empty() ? fmt::format("s{}", counter_) : macro.alias;
+        pending_ = id;
         if (!ids_.insert(id).second) {
-            ++repeated_;
             // Its children still belong in the first element of that alias.
-            if (brace) open_.push_back(std::move(id));
-            else if (macro.container) pending_boundary_ = std::move(id);
+            ++repeated_;
             return;
         }
         ImportedElement element;
@@ -197,13 +207,11 @@ private:
         element.technology = macro.technology.value_or("");
         element.description = macro.description.value_or("");
         element.hint = vocabulary::element_kind_label(macro.kind);
-        if (!open_.empty()) element.parent = open_.back();
+        if (!open_.empty() && !open_.back().empty()) element.parent = open_.back();
         element.external = macro.external;
         element.container = macro.container;
         element.kind = macro.kind;
         elements_.push_back(std::move(element));
-        if (brace) open_.push_back(std::move(id));
-        else if (macro.container) pending_boundary_ = std::move(id);
     }
 
     void read_relationship(std::string_view name, std::string_view argument_text) {
@@ -264,8 +272,9 @@ private:
     std::vector<ImportedRelationship> relationships_;
     std::string title_;
     std::uint32_t counter_ = 0;
+    // The open blocks, innermost last; "" for a brace that opened no element.
     std::vector<std::string> open_;
-    std::optional<std::string> pending_boundary_;
+    std::optional<std::string> pending_;
     std::unordered_set<std::string> ids_;
     std::size_t styles_ = 0;
     std::size_t loose_ = 0;

@@ -150,6 +150,7 @@ TEST(ImportMermaidC4, TheHeaderGivesTheViewpoint) {
     }
 }
 
+// A boundary's brace may stand on its line, on the next, or hold its children on one line.
 TEST(ImportMermaidC4, BoundariesAreParentsAtEveryDepth) {
     auto diagram = mermaid_c4_diagram(R"(C4Deployment
 title Live
@@ -178,7 +179,7 @@ System(outside, "Outside")
         described.push_back(element.source_id + "<" + element.parent.value_or("-"));
     EXPECT_EQ(described, (std::vector<std::string>{"cloud<-", "cluster<cloud", "api<cluster", "db_host<cloud",
                                                    "db<db_host", "bank<-", "core<bank", "ledger<core",
-                                                   "posting<ledger", "team<bank", "outside<-"}));
+                                                   "posting<ledger", "team<bank", "tool<team", "outside<-"}));
 }
 
 TEST(ImportMermaidC4, NamesWhatItCannotRead) {
