@@ -32,8 +32,8 @@ constexpr std::array kC4Headers{
 };
 
 // The text's lines, trimmed, without carriage returns, blank lines, "%%" comments and a
-// leading "---" front matter.
-std::vector<std::string_view> c4_lines(std::string_view text) {
+// leading "---" front matter; only the first when `first_only`.
+std::vector<std::string_view> c4_lines(std::string_view text, bool first_only = false) {
     std::vector<std::string_view> lines;
     bool front_matter = false;
     std::size_t at = 0;
@@ -52,6 +52,7 @@ std::vector<std::string_view> c4_lines(std::string_view text) {
         }
         if (line.empty() || line.starts_with("%%")) continue;
         lines.push_back(line);
+        if (first_only) break;
     }
     return lines;
 }
@@ -286,8 +287,15 @@ private:
 
 } // namespace
 
+std::string_view mermaid_diagram_keyword(std::string_view text) {
+    auto lines = c4_lines(text, true);
+    if (lines.empty()) return {};
+    std::string_view line = lines.front();
+    return line.substr(0, line.find_first_of(" \t;{"));
+}
+
 bool is_mermaid_c4(std::string_view text) {
-    auto lines = c4_lines(text);
+    auto lines = c4_lines(text, true);
     return !lines.empty() && c4_header_level(lines.front()).has_value();
 }
 

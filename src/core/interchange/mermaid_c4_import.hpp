@@ -14,6 +14,10 @@
 
 namespace quav::core::interchange {
 
+// The first word of a Mermaid text's first line after blank lines, "%%" comments and a "---"
+// front matter: the diagram's type ("flowchart", "C4Context", "sequenceDiagram"...).
+[[nodiscard]] std::string_view mermaid_diagram_keyword(std::string_view text);
+
 // Whether the text's first line (after blank lines, "%%" comments and a "---" front matter) is
 // one of the five C4 headers.
 [[nodiscard]] bool is_mermaid_c4(std::string_view text);

@@ -69,5 +69,42 @@ TEST(MermaidC4Text, ReadsTheContextDiagram) {
     }
 }
 
+// Mermaid's other diagram types are refused in words, pasted as Mermaid or detected, instead of
+// coming in as nodes named after their statements.
+TEST(MermaidC4Text, OtherMermaidDiagramsAreRefusedInWords) {
+    const char* const texts[] = {
+        "sequenceDiagram\n  Alice->>Bob: Hello\n",
+        "classDiagram\n  Animal <|-- Duck\n",
+        "%% states\nstateDiagram-v2\n  [*] --> Still\n",
+        "---\ntitle: Plan\n---\ngantt\n  title Plan\n  section A\n",
+        "pie title Pets\n  \"Dogs\" : 386\n",
+        "journey\n  title My day\n",
+        "gitGraph\n  commit\n",
+        "mindmap\n  root((mindmap))\n",
+        "architecture-beta\n  service api(server)[API]\n",
+        "block-beta\n  a b c\n",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(detect_schema_format(text), Format::mermaid);
+        for (Format format : {Format::mermaid, Format::automatic}) {
+            auto result = import_schema_text(text, format, "Imported data model");
+            ASSERT_FALSE(result);
+            EXPECT_TRUE(result.error().text().starts_with("Mermaid ")) << result.error().text();
+            EXPECT_TRUE(result.error().text().ends_with(
+                " diagrams are not read: only flowcharts (flowchart, graph), ER diagrams (erDiagram) and C4 diagrams "
+                "(C4Context, C4Container, C4Component, C4Dynamic, C4Deployment)"))
+                << result.error().text();
+        }
+    }
+    auto sequence = import_schema_text(texts[0], Format::mermaid, "x");
+    ASSERT_FALSE(sequence);
+    EXPECT_TRUE(sequence.error().text().starts_with("Mermaid sequenceDiagram diagrams are not read"));
+    // A flowchart whose first node merely starts like one of them is still a flowchart.
+    auto flowchart = import_schema_text("flowchart LR\n  pie --> journey\n", Format::mermaid, "x");
+    ASSERT_TRUE(flowchart) << flowchart.error().text();
+    EXPECT_EQ(flowchart->elements.size(), 2u);
+}
+
 } // namespace
 } // namespace quav::core::schema

@@ -16,7 +16,11 @@
 #include "core/schema/sql_reader.hpp"
 #include "core/schema/yaml_value.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
+#include <optional>
 
 namespace quav::core::schema {
 namespace {
@@ -52,6 +56,27 @@ std::string_view first_line(std::string_view text) {
     return line;
 }
 
+// Mermaid's other diagram types draw no architecture this import could keep: read as a
+// flowchart, their lines would come in as nodes named after their statements.
+constexpr auto kUnreadMermaidDiagrams = std::to_array<std::string_view>({
+    "sequenceDiagram", "classDiagram",  "classDiagram-v2", "stateDiagram", "stateDiagram-v2", "gantt",
+    "pie",             "journey",       "gitGraph",        "mindmap",      "timeline",        "quadrantChart",
+    "requirementDiagram", "sankey-beta", "xychart-beta",   "block-beta",   "packet-beta",     "kanban",
+    "architecture-beta",  "zenuml",      "radar-beta",     "treemap-beta", "sankey",
+});
+
+bool unread_mermaid_keyword(std::string_view keyword) {
+    return std::ranges::find(kUnreadMermaidDiagrams, keyword) != kUnreadMermaidDiagrams.end();
+}
+
+std::optional<std::string> unread_mermaid_diagram(std::string_view text) {
+    const std::string_view keyword = interchange::mermaid_diagram_keyword(text);
+    if (!unread_mermaid_keyword(keyword)) return std::nullopt;
+    return fmt::format("Mermaid {} diagrams are not read: only flowcharts (flowchart, graph), ER diagrams "
+                       "(erDiagram) and C4 diagrams (C4Context, C4Container, C4Component, C4Dynamic, C4Deployment)",
+                       keyword);
+}
+
 // A C4 diagram is read with the C4 macros, as a C4-PlantUML file is, and comes in as a diagram
 // import does: its elements, boundaries, relationships and one view of the diagram's level.
 model::CoreResult<merge::ImportResult> import_mermaid_c4(std::string_view text, std::string_view name,
@@ -79,6 +104,8 @@ Format detect_schema_format(std::string_view source) {
     const std::string_view text = without_bom(source);
     const auto& patterns = detection();
     if (patterns.mermaid.matches_somewhere(text)) return Format::mermaid;
+    // Then the import can say which Mermaid diagram it does not read, not that it found no tables.
+    if (unread_mermaid_keyword(interchange::mermaid_diagram_keyword(text))) return Format::mermaid;
     if (patterns.sql.matches_somewhere(text)) return Format::sql;
     if (patterns.dbml.matches_somewhere(text)) return Format::dbml;
     const std::string_view stripped = base::trim_white_space(text);
@@ -188,6 +215,8 @@ model::CoreResult<merge::ImportResult> import_schema_text(std::string_view sourc
     const std::string_view text = without_bom(source);
     if (format == Format::automatic) format = detect_schema_format(text);
     if (format == Format::mermaid && interchange::is_mermaid_c4(text)) return import_mermaid_c4(text, name, aside);
+    if (format == Format::mermaid)
+        if (auto refusal = unread_mermaid_diagram(text)) return std::unexpected(model::CoreError::invalid(*refusal));
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
         return read_mermaid_flowchart(text, name, aside != nullptr ? &aside->notes : nullptr);
     }
