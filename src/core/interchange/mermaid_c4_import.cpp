@@ -110,9 +110,18 @@ std::optional<std::string_view> c4_macro_name(std::string_view statement) {
     return name;
 }
 
+// "Person_Ext" is a "Person" from outside.
+void base_replace_ext(std::string& name) {
+    for (auto at = name.find("_Ext"); at != std::string::npos; at = name.find("_Ext")) name.erase(at, 4);
+}
+
+// "Rel", "Rel_Back", "Rel_U", "RelIndex", "BiRel", "BiRel_L"...
+bool is_relationship_macro(std::string_view name) {
+    return name.starts_with("Rel") || name == "BiRel" || name.starts_with("BiRel_");
+}
+
 bool is_style_macro(std::string_view name) {
-    return name.starts_with("Update") &&
-           (name.ends_with("Style") || name == "UpdateLayoutConfig" || name.ends_with("Config"));
+    return name.starts_with("Update") && (name.ends_with("Style") || name.ends_with("Config"));
 }
 
 // What a view of the diagram's level shows; a dynamic diagram is as deep as its deepest element.
@@ -135,6 +144,61 @@ Viewpoint c4_viewpoint(C4Level level, const std::vector<ImportedElement>& elemen
         return Viewpoint::system_context;
     }
     return Viewpoint::custom;
+}
+
+// One element macro read, the arguments placed as the macros place them: alias, label, then a
+// description for people and systems, the type for a boundary, a technology and a description
+// for containers, components and nodes.
+struct C4MacroElement {
+    std::string alias;
+    std::string label;
+    ElementKind kind = ElementKind::software_system;
+    bool external = false;
+    bool container = false;
+    std::string technology;
+    std::string description;
+};
+
+std::optional<C4MacroElement> read_element_macro(std::string_view name, std::vector<std::string> args) {
+    std::string base(name);
+    base_replace_ext(base);
+    auto kind = c4_element_macro(base);
+    if (!kind) return std::nullopt;
+    auto arg = [&](std::size_t n) { return n < args.size() ? std::move(args[n]) : std::string(); };
+    C4MacroElement element{.kind = kind->kind,
+                           .external = name.find("_Ext") != std::string_view::npos,
+                           .container = kind->container};
+    const bool typed = base.starts_with("Container") || base.starts_with("Component") ||
+                       base.starts_with("Deployment_Node") || base.starts_with("Node");
+    if (typed) {
+        element.technology = arg(2);
+        element.description = arg(3);
+    } else if (kind->container) {
+        element.technology = arg(2);
+    } else {
+        element.description = arg(2);
+    }
+    element.alias = arg(0);
+    element.label = args.size() > 1 ? arg(1) : element.alias;
+    // A boundary's type that names one of the app's kinds, as its own export writes it, is that kind.
+    if ((base == "Container" || base == "Boundary") && !element.technology.empty())
+        if (auto named = element_kind_from_label(element.technology)) {
+            element.kind = *named;
+            element.technology.clear();
+        }
+    return element;
+}
+
+// The first element a view of `viewpoint` would not take, as validation counts them: groups,
+// notes and labels go on any view.
+const ImportedElement* unsuited_element(Viewpoint viewpoint, const std::vector<ImportedElement>& elements) {
+    const auto suited = vocabulary::viewpoint_kinds(viewpoint);
+    for (const auto& element : elements) {
+        const ElementKind kind = element.kind.value_or(ElementKind::software_system);
+        if (kind == ElementKind::group || kind == ElementKind::note || kind == ElementKind::text_label) continue;
+        if (std::ranges::find(suited, kind) == suited.end()) return &element;
+    }
+    return nullptr;
 }
 
 constexpr std::size_t kNamedC4Lines = 3;
@@ -163,12 +227,12 @@ public:
             auto close = text.rfind(')');
             bool closed = close != std::string_view::npos && close > open;
             std::string_view argument_text = closed ? text.substr(open + 1, close - open - 1) : text.substr(open + 1);
-            if (is_c4_relationship_macro(*name)) return read_relationship(*name, argument_text);
+            if (is_relationship_macro(*name)) return read_relationship(*name, argument_text);
             if (is_style_macro(*name)) {
                 ++styles_;
                 return;
             }
-            if (auto element = read_c4_element_macro(*name, c4_macro_arguments(argument_text)))
+            if (auto element = read_element_macro(*name, c4_macro_arguments(argument_text)))
                 return add_element(std::move(*element));
         }
         if (unread_.size() < kNamedC4Lines) unread_.emplace_back(first_chars(text, 60));
@@ -182,6 +246,21 @@ public:
         ImportedDiagram diagram;
         diagram.name = title_.empty() ? std::move(name) : std::move(title_);
         diagram.viewpoint = c4_viewpoint(level, elements_);
+        // A system's database or queue comes in as a data store, which a context view does not
+        // take: the view goes down the C4 levels until one takes every element, so that the
+        // import raises no viewpoint warning of its own making.
+        const Viewpoint named = *diagram.viewpoint;
+        if (const ImportedElement* unsuited = unsuited_element(named, elements_)) {
+            for (Viewpoint deeper : {Viewpoint::system_context, Viewpoint::container, Viewpoint::component}) {
+                if (static_cast<int>(deeper) <= static_cast<int>(named) || unsuited_element(deeper, elements_))
+                    continue;
+                diagram.viewpoint = deeper;
+                notes_.push_back(fmt::format("The view is a {} view: a {} view does not take the {} '{}'.",
+                                             vocabulary::viewpoint_label(deeper), vocabulary::viewpoint_label(named),
+                                             vocabulary::element_kind_label(*unsuited->kind), unsuited->name));
+                break;
+            }
+        }
         diagram.elements = std::move(elements_);
         diagram.relationships = std::move(relationships_);
         result.diagrams.push_back(std::move(diagram));
@@ -205,8 +284,8 @@ private:
         ImportedElement element;
         element.source_id = id;
         element.name = macro.label.empty() ? id : std::move(macro.label);
-        element.technology = macro.technology.value_or("");
-        element.description = macro.description.value_or("");
+        element.technology = std::move(macro.technology);
+        element.description = std::move(macro.description);
         element.hint = vocabulary::element_kind_label(macro.kind);
         if (!open_.empty() && !open_.back().empty()) element.parent = open_.back();
         element.external = macro.external;
@@ -240,6 +319,7 @@ private:
     }
 
     void warn(std::vector<std::string>& warnings) const {
+        warnings.insert(warnings.end(), notes_.begin(), notes_.end());
         if (styles_ > 0)
             warnings.push_back(fmt::format("Skipped {} (UpdateElementStyle, UpdateRelStyle, UpdateLayoutConfig): "
                                            "elements and relationships take the app's own look and layout.",
@@ -282,6 +362,7 @@ private:
     std::size_t repeated_ = 0;
     std::size_t unread_count_ = 0;
     std::vector<std::string> undeclared_;
+    std::vector<std::string> notes_;
     std::vector<std::string> unread_;
 };
 
@@ -307,9 +388,8 @@ model::CoreResult<DiagramImport> import_mermaid_c4(std::string name, std::string
             "not a Mermaid C4 diagram: its first line is none of C4Context, C4Container, C4Component, C4Dynamic or "
             "C4Deployment"));
     // What follows the header on its own line is the diagram's first statement.
-    std::string_view rest = base::trim_white_space(lines.front().substr(lines.front().find_first_of(" \t") == std::string_view::npos
-                                                          ? lines.front().size()
-                                                          : lines.front().find_first_of(" \t")));
+    const std::string_view header = lines.front();
+    const std::string_view rest = base::trim_white_space(header.substr(std::min(header.find_first_of(" \t"), header.size())));
     if (rest.empty()) lines.erase(lines.begin());
     else lines.front() = rest;
     MermaidC4Reader reader;

@@ -135,6 +135,12 @@ TEST(ImportMermaidC4, TheHeaderGivesTheViewpoint) {
         {"C4Dynamic\nPerson(a, \"A\")\nSystem(b, \"B\")\n", Viewpoint::system_context},
         {"C4Dynamic\nPerson(a, \"A\")\nContainer(b, \"B\")\n", Viewpoint::container},
         {"C4Dynamic\nContainer(a, \"A\")\nComponent(b, \"B\")\n", Viewpoint::component},
+        // A view goes down the levels until one takes every element the diagram draws.
+        {"C4Context\nPerson(a, \"A\")\nSystemDb(b, \"B\")\n", Viewpoint::container},
+        {"C4Context\nPerson(a, \"A\")\nEnterprise_Boundary(e, \"E\") {\nSystem(b, \"B\")\n}\n",
+         Viewpoint::system_context},
+        {"C4Container\nContainer(a, \"A\")\nComponent(b, \"B\")\n", Viewpoint::component},
+        {"C4Deployment\nPerson(a, \"A\")\nNode(b, \"B\")\n", Viewpoint::deployment},
         // Front matter, comments and blank lines may come before the header.
         {"---\ntitle: Shop\n---\n%% drawn by hand\n\n  C4Context\r\nPerson(a, \"A\")\r\n", Viewpoint::system_context},
     };
@@ -207,6 +213,11 @@ TEST(ImportMermaidC4, NamesWhatItCannotRead) {
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0], c.warning);
     }
+    std::vector<std::string> warnings;
+    auto deeper = mermaid_c4_diagram("C4Context\nPerson(a, \"A\")\nSystemQueue(q, \"Alerts\")\n", &warnings);
+    EXPECT_EQ(deeper.viewpoint, Viewpoint::container);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"The view is a Containers (C4 L2) view: a System context (C4 L1) view "
+                                                  "does not take the Queue 'Alerts'."}));
     auto empty = import_mermaid_c4("file", "C4Context\ntitle Nothing\nRel(a, b)\n");
     ASSERT_FALSE(empty);
     EXPECT_EQ(empty.error().text(),

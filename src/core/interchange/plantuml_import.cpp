@@ -91,6 +91,8 @@ struct Skipped {
 };
 
 class BlockReader {
+    friend std::vector<std::string> interchange::c4_macro_arguments(std::string_view text);
+
 public:
     BlockReader(std::string_view block, Skipped& skipped) : block_(block), skipped_(skipped) {}
 
@@ -195,6 +197,41 @@ private:
         return name;
     }
 
+    static std::vector<std::string> arguments(std::string_view text) {
+        std::vector<std::string> raw;
+        std::string current;
+        bool quoted = false;
+        int depth = 0;
+        for (char c : text) {
+            if (c == '"') {
+                quoted = !quoted;
+                continue;
+            }
+            if (!quoted && c == '(') ++depth;
+            if (!quoted && c == ')') --depth;
+            if (!quoted && depth == 0 && c == ',') {
+                raw.push_back(std::move(current));
+                current.clear();
+                continue;
+            }
+            current += c;
+        }
+        raw.push_back(std::move(current));
+        std::vector<std::string> result;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            std::string argument(trim(raw[i]));
+            if (i + 1 == raw.size() && argument.empty()) break;
+            if (argument.starts_with('$')) continue;
+            replace_all(argument, "\\n", " ");
+            result.push_back(std::move(argument));
+        }
+        return result;
+    }
+
+    using MacroKind = C4MacroKind;
+
+    static std::optional<MacroKind> element_macro(std::string_view base) { return c4_element_macro(base); }
+
     bool read_macro(std::string_view statement) {
         auto name = macro_name(statement);
         if (!name) return false;
@@ -204,8 +241,8 @@ private:
         std::string_view argument_text =
             closed ? statement.substr(open + 1, close - open - 1) : statement.substr(open + 1);
         bool brace = closed && statement.substr(close + 1).find('{') != std::string_view::npos;
-        if (is_c4_relationship_macro(*name)) {
-            auto args = c4_macro_arguments(argument_text);
+        if (name->starts_with("Rel") || *name == "BiRel" || name->starts_with("BiRel_")) {
+            auto args = arguments(argument_text);
             if (args.size() < 2) return true;
             std::string source = endpoint(args[0]);
             std::string target = endpoint(args[1]);
@@ -219,12 +256,38 @@ private:
             relationships.push_back(std::move(relationship));
             return true;
         }
-        auto macro = read_c4_element_macro(*name, c4_macro_arguments(argument_text));
-        if (!macro) return false;
-        std::string id = add_element(macro->alias, macro->label, macro->kind, macro->external, macro->container);
+        bool external = name->find("_Ext") != std::string_view::npos;
+        std::string base(*name);
+        replace_all(base, "_Ext", "");
+        auto kind = element_macro(base);
+        if (!kind) return false;
+        auto args = arguments(argument_text);
+        std::string alias = args.empty() ? std::string() : args[0];
+        std::string label = args.size() > 1 ? args[1] : alias;
+        std::optional<std::string> technology;
+        std::optional<std::string> description;
+        auto arg = [&](std::size_t n) { return n < args.size() ? std::optional(args[n]) : std::nullopt; };
+        if (name->starts_with("Container") || name->starts_with("Component") || name->starts_with("Deployment_Node") ||
+            name->starts_with("Node")) {
+            technology = arg(2);
+            description = arg(3);
+        } else if (kind->container) {
+            technology = arg(2);
+        } else {
+            description = arg(2);
+        }
+        // Where a kind has no macro of its own, our export writes its label as the type of a
+        // Container or a Boundary: read back, it is the kind again and no technology.
+        ElementKind made = kind->kind;
+        if ((base == "Container" || base == "Boundary") && technology)
+            if (auto named = element_kind_from_label(*technology)) {
+                made = *named;
+                technology = std::string();
+            }
+        std::string id = add_element(alias, label, made, external, kind->container);
         ImportedElement& element = elements[first_index_.at(id)];
-        if (macro->technology) element.technology = std::move(*macro->technology);
-        if (macro->description) element.description = std::move(*macro->description);
+        if (technology) element.technology = std::move(*technology);
+        if (description) element.description = std::move(*description);
         if (brace) open_.push_back(std::move(id));
         return true;
     }
@@ -326,6 +389,36 @@ private:
 
 } // namespace
 
+std::optional<C4MacroKind> c4_element_macro(std::string_view base) {
+    using enum ElementKind;
+    static const std::unordered_map<std::string_view, C4MacroKind> macros{
+        {"Person", {person, false}},
+        {"System", {software_system, false}},
+        {"SystemDb", {database, false}},
+        {"SystemQueue", {queue, false}},
+        {"Container", {container, false}},
+        {"ContainerDb", {database, false}},
+        {"ContainerQueue", {queue, false}},
+        {"Component", {component, false}},
+        {"ComponentDb", {database, false}},
+        {"ComponentQueue", {queue, false}},
+        {"Boundary", {group, true}},
+        {"System_Boundary", {software_system, true}},
+        // An enterprise gathers people and systems; it is none of them.
+        {"Enterprise_Boundary", {group, true}},
+        {"Container_Boundary", {container, true}},
+        {"Node", {server, true}},
+        {"Node_L", {server, true}},
+        {"Node_R", {server, true}},
+    };
+    if (auto found = macros.find(base); found != macros.end()) return found->second;
+    if (base.starts_with("Deployment_Node")) return C4MacroKind{server, true};
+    if (base.starts_with("Node")) return C4MacroKind{server, false};
+    return std::nullopt;
+}
+
+std::vector<std::string> c4_macro_arguments(std::string_view text) { return BlockReader::arguments(text); }
+
 std::vector<std::string_view> plantuml_blocks(std::string_view text) {
     constexpr std::string_view kStart = "@startuml";
     auto first = text.find(kStart);
@@ -374,109 +467,6 @@ std::optional<std::pair<ElementKind, bool>> plantuml_keyword_kind(std::string_vi
     auto found = table.find(keyword);
     if (found == table.end()) return std::nullopt;
     return found->second;
-}
-
-bool is_c4_relationship_macro(std::string_view name) {
-    return name.starts_with("Rel") || name == "BiRel" || name.starts_with("BiRel_");
-}
-
-std::vector<std::string> c4_macro_arguments(std::string_view text) {
-    std::vector<std::string> raw;
-    std::string current;
-    bool quoted = false;
-    int depth = 0;
-    for (char c : text) {
-        if (c == '"') {
-            quoted = !quoted;
-            continue;
-        }
-        if (!quoted && c == '(') ++depth;
-        if (!quoted && c == ')') --depth;
-        if (!quoted && depth == 0 && c == ',') {
-            raw.push_back(std::move(current));
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    raw.push_back(std::move(current));
-    std::vector<std::string> result;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        std::string argument(trim(raw[i]));
-        if (i + 1 == raw.size() && argument.empty()) break;
-        if (argument.starts_with('$')) continue;
-        replace_all(argument, "\\n", " ");
-        result.push_back(std::move(argument));
-    }
-    return result;
-}
-
-namespace {
-
-struct MacroKind {
-    ElementKind kind;
-    bool container;
-};
-
-std::optional<MacroKind> element_macro(std::string_view base) {
-    static const std::unordered_map<std::string_view, MacroKind> table{
-        {"Person", {ElementKind::person, false}},
-        {"System", {ElementKind::software_system, false}},
-        {"SystemDb", {ElementKind::database, false}},
-        {"SystemQueue", {ElementKind::queue, false}},
-        {"Container", {ElementKind::container, false}},
-        {"ContainerDb", {ElementKind::database, false}},
-        {"ContainerQueue", {ElementKind::queue, false}},
-        {"Component", {ElementKind::component, false}},
-        {"ComponentDb", {ElementKind::database, false}},
-        {"ComponentQueue", {ElementKind::queue, false}},
-        {"Boundary", {ElementKind::group, true}},
-        {"System_Boundary", {ElementKind::software_system, true}},
-        // An enterprise gathers people and systems; it is none of them.
-        {"Enterprise_Boundary", {ElementKind::group, true}},
-        {"Container_Boundary", {ElementKind::container, true}},
-        {"Node", {ElementKind::server, true}},
-        {"Node_L", {ElementKind::server, true}},
-        {"Node_R", {ElementKind::server, true}},
-    };
-    if (auto found = table.find(base); found != table.end()) return found->second;
-    if (base.starts_with("Deployment_Node")) return MacroKind{ElementKind::server, true};
-    if (base.starts_with("Node")) return MacroKind{ElementKind::server, false};
-    return std::nullopt;
-}
-
-} // namespace
-
-std::optional<C4MacroElement> read_c4_element_macro(std::string_view name, std::vector<std::string> args) {
-    bool external = name.find("_Ext") != std::string_view::npos;
-    std::string base(name);
-    replace_all(base, "_Ext", "");
-    auto kind = element_macro(base);
-    if (!kind) return std::nullopt;
-    C4MacroElement element;
-    element.alias = args.empty() ? std::string() : args[0];
-    element.label = args.size() > 1 ? args[1] : element.alias;
-    element.kind = kind->kind;
-    element.external = external;
-    element.container = kind->container;
-    auto arg = [&](std::size_t n) { return n < args.size() ? std::optional(std::move(args[n])) : std::nullopt; };
-    if (name.starts_with("Container") || name.starts_with("Component") || name.starts_with("Deployment_Node") ||
-        name.starts_with("Node")) {
-        element.technology = arg(2);
-        element.description = arg(3);
-    } else if (kind->container) {
-        element.technology = arg(2);
-    } else {
-        element.description = arg(2);
-    }
-    // Where a kind has no macro of its own, our export writes its label as the type of a
-    // Container or a Boundary: read back, it is the kind again and no technology.
-    if ((base == "Container" || base == "Boundary") && element.technology)
-        if (auto named = element_kind_from_label(*element.technology)) {
-            element.kind = *named;
-            element.technology = std::string();
-        }
-    return element;
 }
 
 model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_view text) {

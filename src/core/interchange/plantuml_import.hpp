@@ -27,28 +27,17 @@ namespace quav::core::interchange {
 
 // The C4 macros, which C4-PlantUML and Mermaid's C4 diagrams write alike.
 
-// "Rel", "Rel_Back", "Rel_U", "RelIndex", "BiRel", "BiRel_L"...: a relationship macro.
-[[nodiscard]] bool is_c4_relationship_macro(std::string_view name);
+// What an element macro's name without "_Ext" makes ("Person", "ContainerDb", "System_Boundary",
+// "Deployment_Node"...): its kind, and whether it groups the elements inside its braces.
+struct C4MacroKind {
+    vocabulary::ElementKind kind;
+    bool container;
+};
+[[nodiscard]] std::optional<C4MacroKind> c4_element_macro(std::string_view base);
 
 // A macro call's arguments (the text between its parentheses): split at commas outside double
 // quotes and inner parentheses, quotes dropped, each trimmed, named arguments ("$tags=...")
-// left out and "\n" read as a blank. An empty last argument is dropped.
+// left out and a written "\n" read as a blank. An empty last argument is dropped.
 [[nodiscard]] std::vector<std::string> c4_macro_arguments(std::string_view text);
-
-// One element macro read: "Person_Ext", "ContainerDb", "System_Boundary", "Deployment_Node"...
-struct C4MacroElement {
-    std::string alias;
-    std::string label;
-    vocabulary::ElementKind kind = vocabulary::ElementKind::software_system;
-    bool external = false;
-    // A boundary or a node: the macro groups the elements inside its braces.
-    bool container = false;
-    std::optional<std::string> technology;
-    std::optional<std::string> description;
-};
-
-// None when `name` is no element macro; `args` as c4_macro_arguments gives them.
-[[nodiscard]] std::optional<C4MacroElement> read_c4_element_macro(std::string_view name,
-                                                                  std::vector<std::string> args);
 
 } // namespace quav::core::interchange

@@ -59,10 +59,13 @@ TEST(MermaidC4Text, ReadsTheContextDiagram) {
                          }));
         ASSERT_EQ(result->views.size(), 1u);
         EXPECT_EQ(result->views[0].name, "Smart home system context");
-        EXPECT_EQ(result->views[0].viewpoint, vocabulary::Viewpoint::system_context);
+        // The context diagram draws a database and a queue, which a context view does not take.
+        EXPECT_EQ(result->views[0].viewpoint, vocabulary::Viewpoint::container);
         EXPECT_EQ(result->views[0].description, "Imported from Mermaid");
         EXPECT_EQ(result->views[0].element_ids.size(), 6u);
         EXPECT_EQ(aside.notes, (std::vector<std::string>{
+                                   "The view is a Containers (C4 L2) view: a System context (C4 L1) view does not "
+                                   "take the Database 'Sensor History'.",
                                    "Skipped 3 style and layout settings (UpdateElementStyle, UpdateRelStyle, "
                                    "UpdateLayoutConfig): elements and relationships take the app's own look and "
                                    "layout."}));
