@@ -240,7 +240,8 @@ set(quav_rooms_of_core/schedulers base base/json core/connectors core/merge core
     core/services)
 set(quav_libraries_of_core/schedulers fmt googletest)
 
-set(quav_rooms_of_core/schema base base/json core/code core/draft core/merge core/model core/vocabulary)
+set(quav_rooms_of_core/schema base base/json core/code core/draft core/interchange core/merge core/model
+    core/vocabulary)
 set(quav_libraries_of_core/schema fmt googletest yaml-cpp)
 
 set(quav_rooms_of_core/services)

@@ -1,5 +1,5 @@
 // Bytes as Mermaid text: the ER reader and the flowchart reader alone, then the whole import
-// (which sends the text to one of them by its "erDiagram").
+// (which sends the text to one of them by its "erDiagram", or to the C4 reader by its header).
 #include "core/schema/mermaid_reader.hpp"
 #include "schema_fuzz.hpp"
 

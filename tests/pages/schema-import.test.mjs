@@ -95,3 +95,43 @@ test('blank text is never sent, and refusals show in the status line', async () 
   assert.equal(await page.$eval('[data-field="import-text"]', (area) => area.value), '{');
   await context.close();
 });
+
+test('a pasted Mermaid C4 diagram comes in as its elements and relationships, with what was skipped named', async () => {
+  const { page, context, traffic, errors } = await openPage(browser, server.address);
+  assert.equal(await waitReady(page), 'true');
+  await page.evaluate(async () => setSnapshot(await call('new_model', {}), { resetView: true }));
+  await page.evaluate(() => runCommand('import'));
+  await page.waitForSelector('#dialog[open] [data-field="import-text"]');
+  const diagram = [
+    'C4Context',
+    '  title Shop context',
+    '  accTitle: Shop',
+    '  Person(customer, "Customer", "Buys things")',
+    '  Person_Ext(courier, "Courier")',
+    '  System(shop, "Shop", "Sells things")',
+    '  SystemDb(orders, "Orders")',
+    '  System_Ext(payments, "Payments")',
+    '  SystemQueue_Ext(mail, "Mail")',
+    '  Rel(customer, shop, "Orders from", "HTTPS")',
+    '  Rel_Back(shop, courier, "Collects from")',
+    '  Rel(shop, orders, "Stores orders")',
+    '  Rel_R(shop, payments, "Takes payments")',
+    '  BiRel(shop, mail, "Sends mail")',
+    '  UpdateLayoutConfig($c4ShapeInRow="3")',
+  ].join('\n');
+  await page.fill('[data-field="import-text"]', diagram);
+  await page.click('[data-action="import"]');
+  const status = await statusOf(page, 'ok');
+  assert.match(status, /6 added, 0 updated, 5 relationships/);
+  assert.doesNotMatch(status, /table/);
+  assert.match(status, /^The view is a Containers \(C4 L2\) view: a System context \(C4 L1\) view does not take the Database 'Orders'\./);
+  // Notes after the first stand below the status line.
+  const more = await page.$eval('#dialog .import-result', (box) => box.textContent);
+  assert.match(more, /Skipped 1 style or layout setting \(UpdateElementStyle, UpdateRelStyle, UpdateLayoutConfig\)/);
+  assert.match(more, /Skipped 1 line this reader does not know: "accTitle: Shop"\./);
+  assert.equal(traffic.find((entry) => entry.command === 'import_model_text').args.format, 'auto');
+  const view = await page.evaluate(() => model().views.find((candidate) => candidate.name === 'Shop context'));
+  assert.equal(view?.viewpoint, 'container');
+  assert.deepEqual(errors, []);
+  await context.close();
+});

@@ -3,8 +3,8 @@
 // The schema import dialog: a format (or automatic detection), the name of the view the import
 // makes, a text pasted or loaded from a file, and the import itself through
 // `import_model_text`. Tables arrive with their columns, keys and references as one data-model
-// view; a Mermaid flowchart arrives as elements and links. The reply offers to open each view it
-// made, laid out.
+// view; a Mermaid flowchart or C4 diagram arrives as elements and links. The reply offers to open
+// each view it made, laid out.
 
 import { attach } from './registry.js';
 import { defineFeature, errorText, h, invoke, model, pickTextFile, runCommand, setSnapshot } from './core.js';
@@ -25,7 +25,7 @@ const IMPORT_FORMATS = [
   ['yaml', 'YAML'],
   ['csv', 'CSV / pasted catalog metadata'],
   ['python', 'Python models (SQLAlchemy, Pydantic, dataclasses)'],
-  ['mermaid', 'Mermaid (erDiagram or flowchart)'],
+  ['mermaid', 'Mermaid (erDiagram, flowchart or C4)'],
 ];
 
 const IMPORT_SAMPLES = {
@@ -142,7 +142,10 @@ function importDialog(initial = 'auto') {
       .map((view) =>
         h('button', { type: 'button', class: 'btn primary', 'data-view': view.id, onclick: () => openImportedView(view.id) }, `Open ${view.name}`),
       );
+    // The status line holds the first note; what else the reader left out stays readable below it.
+    const more = (reply.stats?.warnings || []).slice(1).map((note) => warningHint(note));
     result.replaceChildren(
+      ...more,
       ...[changesButton(reply.summary, 'What the import changed'), buttons.length ? h('div', { class: 'dialog-actions' }, ...buttons) : null].filter(Boolean),
     );
   }
@@ -153,7 +156,7 @@ function importDialog(initial = 'auto') {
       h(
         'p',
         { class: 'hint' },
-        'Tables come in with their fields, keys and foreign keys (crow’s-foot cardinality) as a data-model view. Importing again updates the same tables. Mermaid flowcharts become elements and connections.',
+        'Tables come in with their fields, keys and foreign keys (crow’s-foot cardinality) as a data-model view. Importing again updates the same tables. Mermaid flowcharts and C4 diagrams become elements and connections.',
       ),
       h('div', { class: 'field-row' }, field('Format', format), field('View name', viewName)),
       text,
@@ -183,6 +186,6 @@ const DBML_TOOL = 'dbdiagram.io';
 defineConnector('import', {
   cards: [
     { group: 'Files & standards', order: 10, title: 'Data model files', description: `SQL DDL, DBML (${DBML_TOOL}), JSON Schema, YAML, CSV metadata, Python models.`, glyph: 'table', token: 'teal', opens: 'importDialog', args: ['auto'] },
-    { group: 'Files & standards', order: 20, title: 'Mermaid', description: 'Flowcharts become elements and connections; erDiagram becomes tables.', glyph: 'application', token: 'purple', opens: 'importDialog', args: ['mermaid'] },
+    { group: 'Files & standards', order: 20, title: 'Mermaid', description: 'Flowcharts and C4 diagrams become elements and connections; erDiagram becomes tables.', glyph: 'application', token: 'purple', opens: 'importDialog', args: ['mermaid'] },
   ],
 });

@@ -95,7 +95,7 @@ struct ImportedDiagram {
 
 struct DiagramImport {
     std::string name;
-    // "drawio", "visio", "structurizr" or "plantuml".
+    // "drawio", "visio", "structurizr", "plantuml" or "mermaid".
     std::string source;
     std::vector<ImportedDiagram> diagrams;
     std::vector<std::string> warnings;

@@ -293,6 +293,8 @@ private:
 };
 
 class BlockReader {
+    friend std::vector<std::string> interchange::c4_macro_arguments(std::string_view text);
+
 public:
     BlockReader(std::string_view block, Skipped& skipped)
         : expanded_(ProcedureExpander(skipped).expand(block)), block_(expanded_), skipped_(skipped) {}
@@ -453,37 +455,9 @@ private:
         return result;
     }
 
-    struct MacroKind {
-        ElementKind kind;
-        bool container;
-    };
+    using MacroKind = C4MacroKind;
 
-    static std::optional<MacroKind> element_macro(std::string_view base) {
-        static const std::unordered_map<std::string_view, MacroKind> table{
-            {"Person", {ElementKind::person, false}},
-            {"System", {ElementKind::software_system, false}},
-            {"SystemDb", {ElementKind::database, false}},
-            {"SystemQueue", {ElementKind::queue, false}},
-            {"Container", {ElementKind::container, false}},
-            {"ContainerDb", {ElementKind::database, false}},
-            {"ContainerQueue", {ElementKind::queue, false}},
-            {"Component", {ElementKind::component, false}},
-            {"ComponentDb", {ElementKind::database, false}},
-            {"ComponentQueue", {ElementKind::queue, false}},
-            {"Boundary", {ElementKind::group, true}},
-            {"System_Boundary", {ElementKind::software_system, true}},
-            // An enterprise gathers people and systems; it is none of them.
-            {"Enterprise_Boundary", {ElementKind::group, true}},
-            {"Container_Boundary", {ElementKind::container, true}},
-            {"Node", {ElementKind::server, true}},
-            {"Node_L", {ElementKind::server, true}},
-            {"Node_R", {ElementKind::server, true}},
-        };
-        if (auto found = table.find(base); found != table.end()) return found->second;
-        if (base.starts_with("Deployment_Node")) return MacroKind{ElementKind::server, true};
-        if (base.starts_with("Node")) return MacroKind{ElementKind::server, false};
-        return std::nullopt;
-    }
+    static std::optional<MacroKind> element_macro(std::string_view base) { return c4_element_macro(base); }
 
     bool read_macro(std::string_view statement) {
         auto name = macro_name(statement);
@@ -688,6 +662,36 @@ private:
 };
 
 } // namespace
+
+std::optional<C4MacroKind> c4_element_macro(std::string_view base) {
+    using enum ElementKind;
+    static const std::unordered_map<std::string_view, C4MacroKind> macros{
+        {"Person", {person, false}},
+        {"System", {software_system, false}},
+        {"SystemDb", {database, false}},
+        {"SystemQueue", {queue, false}},
+        {"Container", {container, false}},
+        {"ContainerDb", {database, false}},
+        {"ContainerQueue", {queue, false}},
+        {"Component", {component, false}},
+        {"ComponentDb", {database, false}},
+        {"ComponentQueue", {queue, false}},
+        {"Boundary", {group, true}},
+        {"System_Boundary", {software_system, true}},
+        // An enterprise gathers people and systems; it is none of them.
+        {"Enterprise_Boundary", {group, true}},
+        {"Container_Boundary", {container, true}},
+        {"Node", {server, true}},
+        {"Node_L", {server, true}},
+        {"Node_R", {server, true}},
+    };
+    if (auto found = macros.find(base); found != macros.end()) return found->second;
+    if (base.starts_with("Deployment_Node")) return C4MacroKind{server, true};
+    if (base.starts_with("Node")) return C4MacroKind{server, false};
+    return std::nullopt;
+}
+
+std::vector<std::string> c4_macro_arguments(std::string_view text) { return BlockReader::arguments(text); }
 
 std::vector<std::string_view> plantuml_blocks(std::string_view text) {
     constexpr std::string_view kStart = "@startuml";

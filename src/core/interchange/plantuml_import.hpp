@@ -25,4 +25,19 @@ namespace quav::core::interchange {
 // The element kind of a declaration keyword and whether it groups other shapes.
 [[nodiscard]] std::optional<std::pair<vocabulary::ElementKind, bool>> plantuml_keyword_kind(std::string_view keyword);
 
+// The C4 macros, which C4-PlantUML and Mermaid's C4 diagrams write alike.
+
+// What an element macro's name without "_Ext" makes ("Person", "ContainerDb", "System_Boundary",
+// "Deployment_Node"...): its kind, and whether it groups the elements inside its braces.
+struct C4MacroKind {
+    vocabulary::ElementKind kind;
+    bool container;
+};
+[[nodiscard]] std::optional<C4MacroKind> c4_element_macro(std::string_view base);
+
+// A macro call's arguments (the text between its parentheses): split at commas outside double
+// quotes and inner parentheses, quotes dropped, each trimmed, named arguments ("$tags=...")
+// left out and a written "\n" read as a blank. An empty last argument is dropped.
+[[nodiscard]] std::vector<std::string> c4_macro_arguments(std::string_view text);
+
 } // namespace quav::core::interchange

@@ -4,6 +4,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/drawio_reader.hpp"
+#include "core/interchange/mermaid_c4_import.hpp"
 #include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/structurizr_import.hpp"
 #include "core/interchange/text_helpers.hpp"
@@ -23,22 +24,6 @@ bool ends_with_any(std::string_view text, std::initializer_list<std::string_view
     return false;
 }
 
-// Mermaid's C4 diagrams open with their type; their element and relationship macros are
-// C4-PlantUML's, so the PlantUML reader reads them. Comments ("%%") and blank lines may come first.
-bool is_mermaid_c4(std::string_view text) {
-    for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = std::min(text.find('\n', at), text.size());
-        std::string_view line = base::trim_white_space(text.substr(at, end - at));
-        at = end + 1;
-        if (line.empty() || line.starts_with("%%")) continue;
-        for (std::string_view type : {"C4Context", "C4Container", "C4Component", "C4Dynamic", "C4Deployment"})
-            if (line.starts_with(type) &&
-                (line.size() == type.size() || base::trim_white_space(line.substr(type.size())).empty()))
-                return true;
-        return false;
-    }
-    return false;
-}
 
 } // namespace
 
@@ -65,9 +50,7 @@ model::CoreResult<DiagramImport> sniff_diagram_format(std::string_view file_name
         if (!is_mermaid_c4(text))
             return std::unexpected(model::CoreError::invalid(
                 "Only Mermaid's C4 diagrams are read here; import a Mermaid flowchart or ER diagram as a schema."));
-        auto read = TRY(import_plantuml(std::move(stem), text));
-        read.source = "mermaid";
-        return read;
+        return import_mermaid_c4(std::move(stem), text);
     }
     return std::unexpected(
         model::CoreError::invalid("Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), "

@@ -6,6 +6,8 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/merge/parallel_lines.hpp"
+#include "core/interchange/diagram_import_step.hpp"
+#include "core/interchange/mermaid_c4_import.hpp"
 #include "core/schema/csv_reader.hpp"
 #include "core/schema/dbml_reader.hpp"
 #include "base/regex.hpp"
@@ -16,8 +18,12 @@
 #include "core/schema/sql_reader.hpp"
 #include "core/schema/yaml_value.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <optional>
 
 namespace quav::core::schema {
 namespace {
@@ -27,9 +33,7 @@ constexpr std::array<std::string_view, 8> kDisplayNames{"Auto", "Sql", "Dbml", "
 
 struct DetectionPatterns {
     base::Regex mermaid = base::Regex::must_compile(
-        R"((?m)^\s*(erDiagram|flowchart\s|graph\s+(TD|TB|LR|RL|BT)|C4(Context|Container|Component|Dynamic|Deployment)\s*$))");
-    // A C4 diagram holds no tables and no flowchart: read as one, its macro calls became boxes.
-    base::Regex mermaid_c4 = base::Regex::must_compile(R"((?m)^\s*C4(Context|Container|Component|Dynamic|Deployment)\s*$)");
+        R"((?m)^\s*(erDiagram|flowchart\s|graph\s+(TD|TB|LR|RL|BT)|C4(Context|Container|Component|Dynamic|Deployment)\b))");
     base::Regex sql = base::Regex::must_compile(kCreateTablePattern);
     // The DBML reader's own header test, so that what is detected as DBML is what it reads.
     base::Regex dbml = base::Regex::must_compile(R"((?mi)^[ \t]*Table\s+(?:"[^"\n]+"|`[^`\n]+`|[\w.])+[^{\n]*\{)");
@@ -56,6 +60,40 @@ std::string_view first_line(std::string_view text) {
     return line;
 }
 
+// Mermaid's other diagram types draw no architecture this import could keep: read as a
+// flowchart, their lines would come in as nodes named after their statements.
+constexpr auto kUnreadMermaidDiagrams = std::to_array<std::string_view>({
+    "sequenceDiagram", "classDiagram",  "classDiagram-v2", "stateDiagram", "stateDiagram-v2", "gantt",
+    "pie",             "journey",       "gitGraph",        "mindmap",      "timeline",        "quadrantChart",
+    "requirementDiagram", "sankey-beta", "xychart-beta",   "block-beta",   "packet-beta",     "kanban",
+    "architecture-beta",  "zenuml",      "radar-beta",     "treemap-beta", "sankey",
+});
+
+bool unread_mermaid_keyword(std::string_view keyword) {
+    return std::ranges::find(kUnreadMermaidDiagrams, keyword) != kUnreadMermaidDiagrams.end();
+}
+
+std::optional<std::string> unread_mermaid_diagram(std::string_view text) {
+    const std::string_view keyword = interchange::mermaid_diagram_keyword(text);
+    if (!unread_mermaid_keyword(keyword)) return std::nullopt;
+    return fmt::format("Mermaid {} diagrams are not read: only flowcharts (flowchart, graph), ER diagrams "
+                       "(erDiagram) and C4 diagrams (C4Context, C4Container, C4Component, C4Dynamic, C4Deployment)",
+                       keyword);
+}
+
+// A C4 diagram is read with the C4 macros, as a C4-PlantUML file is, and comes in as a diagram
+// import does: its elements, boundaries, relationships and one view of the diagram's level.
+model::CoreResult<merge::ImportResult> import_mermaid_c4(std::string_view text, std::string_view name,
+                                                         SchemaTextAside* aside) {
+    auto diagram = TRY(interchange::import_mermaid_c4(std::string(name), text));
+    auto plan = interchange::diagram_to_import(diagram);
+    if (aside != nullptr) {
+        std::ranges::move(diagram.warnings, std::back_inserter(aside->notes));
+        std::ranges::move(plan.notes, std::back_inserter(aside->notes));
+    }
+    return std::move(plan.import);
+}
+
 } // namespace
 
 std::span<const std::string_view> json_variant_names(const Format*) {
@@ -70,6 +108,8 @@ Format detect_schema_format(std::string_view source) {
     const std::string_view text = without_bom(source);
     const auto& patterns = detection();
     if (patterns.mermaid.matches_somewhere(text)) return Format::mermaid;
+    // Then the import can say which Mermaid diagram it does not read, not that it found no tables.
+    if (unread_mermaid_keyword(interchange::mermaid_diagram_keyword(text))) return Format::mermaid;
     if (patterns.sql.matches_somewhere(text)) return Format::sql;
     if (patterns.dbml.matches_somewhere(text)) return Format::dbml;
     const std::string_view stripped = base::trim_white_space(text);
@@ -178,10 +218,9 @@ model::CoreResult<merge::ImportResult> import_schema_text(std::string_view sourc
                                                           std::string_view name, SchemaTextAside* aside) {
     const std::string_view text = TRY(base::utf8_text(source, name.empty() ? "the schema text" : name));
     if (format == Format::automatic) format = detect_schema_format(text);
-    if (format == Format::mermaid && detection().mermaid_c4.matches_somewhere(text))
-        return std::unexpected(model::CoreError::invalid(
-            "Mermaid C4 diagrams are not read as a schema: bring them in with Import a diagram, which reads their "
-            "people, systems, containers, components, boundaries and relationships."));
+    if (format == Format::mermaid && interchange::is_mermaid_c4(text)) return import_mermaid_c4(text, name, aside);
+    if (format == Format::mermaid)
+        if (auto refusal = unread_mermaid_diagram(text)) return std::unexpected(model::CoreError::invalid(*refusal));
     if (format == Format::mermaid && text.find("erDiagram") == std::string_view::npos) {
         return read_mermaid_flowchart(text, name, aside != nullptr ? &aside->notes : nullptr);
     }
