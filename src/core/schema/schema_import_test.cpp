@@ -73,8 +73,8 @@ TEST(SchemaImport, Messages) {
         {"flowchart TD\n", Format::mermaid, "no Mermaid nodes found"},
         {"%% only a comment\n(not a node)", Format::mermaid, "no Mermaid nodes found"},
         {"erDiagram\n", Format::automatic, "no tables found (read as Mermaid)"},
-        {"C4Context\n  Person(a, \"A\", \"x, y\")\n", Format::automatic, "Mermaid C4 diagrams are not read as a schema"},
-        {"C4Container\n", Format::mermaid, "Mermaid C4 diagrams are not read as a schema"},
+        // A C4 diagram with nothing in it is named as such, not read as an empty flowchart.
+        {"C4Container\n", Format::mermaid, "no Mermaid C4 elements found"},
     };
     for (const auto& c : cases) {
         auto result = import_schema_text(c.text, c.format, "x");
