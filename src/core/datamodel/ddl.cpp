@@ -263,6 +263,21 @@ bool is_value_expression(std::string_view text, SqlDialect dialect, std::span<co
             const char after = next_visible(end);
             if (is_expression_word(lowered)) {
                 // IN (..), NOT (..), AND (..): words of the expression before a parenthesis.
+            } else if (dialect == SqlDialect::postgres && after == '(' &&
+                       (lowered == "any" || lowered == "some" || lowered == "all")) {
+                // x = ANY (ARRAY[..]): PostgreSQL's catalogue writes every IN (..) list so.
+            } else if (dialect == SqlDialect::postgres && after == '[' && lowered == "array") {
+                // The list itself; what it holds is read as values like the rest.
+            } else if (dialect == SqlDialect::postgres && end < text.size() && text[end] == '.' &&
+                       (lowered == "public" || lowered == "pg_catalog")) {
+                // pg_dump qualifies a function by its schema (public.uuid_generate_v1()): the name
+                // after the dot must still be a value function followed by its "(".
+                std::size_t name_end = end + 1;
+                while (name_end < text.size() && is_word_char(text[name_end])) ++name_end;
+                if (next_visible(name_end) != '(' ||
+                    !is_value_function(base::ascii_lower(text.substr(end + 1, name_end - end - 1))))
+                    return false;
+                end = name_end;
             } else if (after == '(') {
                 if (!is_value_function(lowered)) return false;
             } else if (lowered == "as") {
@@ -277,7 +292,8 @@ bool is_value_expression(std::string_view text, SqlDialect dialect, std::span<co
         } else if (text.substr(i, 2) == "::") {
             type_next = true;
             i += 2;
-        } else if (std::string_view("=<>!+-*/%|(),").find(c) != std::string_view::npos) {
+        } else if (std::string_view("=<>!+-*/%|(),").find(c) != std::string_view::npos ||
+                   (dialect == SqlDialect::postgres && (c == '[' || c == ']'))) {
             ++i;
         } else {
             return false;
@@ -707,6 +723,11 @@ public:
         if (dialect_ == SqlDialect::sql_server) return false;
         for (std::size_t at = expression.find('['); at != std::string_view::npos; at = expression.find('[', at + 1)) {
             const char next = at + 1 < expression.size() ? expression[at + 1] : '\0';
+            // PostgreSQL's own ARRAY[..] holds values, not a name.
+            const bool array = dialect_ == SqlDialect::postgres && at >= 5 &&
+                               base::ascii_equal_ignoring_case(expression.substr(at - 5, 5), "array") &&
+                               (at == 5 || !is_word_char(expression[at - 6]));
+            if (array) continue;
             if ((next >= 'A' && next <= 'Z') || (next >= 'a' && next <= 'z') || next == '_') return true;
         }
         return false;
