@@ -4,6 +4,7 @@
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/databricks/databricks_state.hpp"
 #include "app/connectors/databricks/genie.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/snowflake/cortex.hpp"
 #include "app/connectors/snowflake/snowflake_send.hpp"
 #include "app/connectors/snowflake/snowflake_state.hpp"
@@ -86,9 +87,9 @@ CoreResult<assist::ContextAnswer> ask_genie_directly(AppStates& states, const Co
     if (auto connection = connectors::databricks::databricks_state(states).copy(); connection && connection->client)
         client = *connection->client;
     std::optional<std::string> conversation;
-    if (!args.fresh.value_or(false)) conversation = states.assistant.lock()->genie_conversation;
+    if (!args.fresh.value_or(false)) conversation = connectors::llm::assistant_state(states).lock()->genie_conversation;
     auto reply = TRY(connectors::databricks::genie_ask(client, args.config.genie_space, args.question, conversation));
-    states.assistant.lock()->genie_conversation = std::move(reply.conversation_id);
+    connectors::llm::assistant_state(states).lock()->genie_conversation = std::move(reply.conversation_id);
     return std::move(reply.answer);
 }
 

@@ -8,6 +8,7 @@
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/connectors/databricks/databricks_state.hpp"
 #include "app/connectors/databricks/dbx_client.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/snowflake/snowflake_state.hpp"
 #include "base/json/parse.hpp"
 #include "core/model/lookup.hpp"
@@ -101,7 +102,7 @@ TEST_F(AssistantTurn, AsksGenieAndContinuesItsConversationInTheNextTurn) {
     EXPECT_EQ(first->context[0].source, "Genie");
     EXPECT_EQ(first->context[0].text, "42 orders.");
     EXPECT_TRUE(first->steps.at(0).ok);
-    EXPECT_EQ(app_.states.assistant.lock()->genie_conversation, "c1");
+    EXPECT_EQ(connectors::llm::assistant_state(app_.states).lock()->genie_conversation, "c1");
 
     request.message = "Today?";
     const auto second = assistant_chat_loop(app_.states, app_.app, request, addresses_);
@@ -195,7 +196,7 @@ TEST_F(AssistantTurn, SixteenRequestsAtMost) {
     EXPECT_EQ(server_.requests().size(), 16U);
     EXPECT_EQ(reply->text, "\n\n(Stopped after many steps; ask again to continue.)");
     EXPECT_EQ(reply->steps.size(), 16U);
-    const auto saved = app_.states.assistant.lock()->messages;
+    const auto saved = connectors::llm::assistant_state(app_.states).lock()->messages;
     ASSERT_TRUE(saved);
     EXPECT_TRUE(std::holds_alternative<core::assist::ToolResultsMessage>(saved->messages.back()));
 }
@@ -213,11 +214,11 @@ TEST_F(AssistantTurn, ABlankReplyIsNeverSentBack) {
 
 TEST_F(AssistantTurn, FailuresBeforeAndAfterProgress) {
     EXPECT_EQ(core::model::fmt_core_error(send("  \n").error()), "type a message first");
-    app_.states.assistant.lock()->notes = {"queued"};
+    connectors::llm::assistant_state(app_.states).lock()->notes = {"queued"};
     server_.script("/v1/messages", {.status = 529, .body = R"({"type":"error","error":{"type":"overloaded_error","message":"Overloaded"}})"});
     EXPECT_EQ(core::model::fmt_core_error(send("hi").error()), "Claude API 529 <unknown status code>: Overloaded");
-    EXPECT_EQ(app_.states.assistant.lock()->notes, std::vector<std::string>{"queued"});
-    EXPECT_EQ(app_.states.assistant.lock()->messages, nullptr);
+    EXPECT_EQ(connectors::llm::assistant_state(app_.states).lock()->notes, std::vector<std::string>{"queued"});
+    EXPECT_EQ(connectors::llm::assistant_state(app_.states).lock()->messages, nullptr);
 
     server_.script_sequence(
         "/v1/messages",
@@ -227,7 +228,7 @@ TEST_F(AssistantTurn, FailuresBeforeAndAfterProgress) {
     ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(reply->text, "\n\n(The model stopped with an error: Claude API 500 Internal Server Error: request failed)");
     EXPECT_EQ(reply->proposals.size(), 1U);
-    EXPECT_EQ(app_.states.assistant.lock()->proposals.at("p1").status, "pending");
+    EXPECT_EQ(connectors::llm::assistant_state(app_.states).lock()->proposals.at("p1").status, "pending");
 }
 
 TEST_F(AssistantTurn, AResetDuringATurnIsNotUndoneByItsEnd) {
@@ -240,7 +241,7 @@ TEST_F(AssistantTurn, AResetDuringATurnIsNotUndoneByItsEnd) {
     reset.join();
     ASSERT_TRUE(reply) << core::model::fmt_core_error(reply.error());
     EXPECT_EQ(reply->text, "late");
-    EXPECT_EQ(app_.states.assistant.lock()->messages, nullptr);
+    EXPECT_EQ(connectors::llm::assistant_state(app_.states).lock()->messages, nullptr);
 }
 
 class OneShot : public ::testing::Test {
@@ -382,7 +383,7 @@ TEST_F(ContextCommands, RefusalsComeBeforeAnyConnectionIsUsed) {
 
 TEST_F(ContextCommands, GenieContinuesTheKeptConversationUnlessFreshAndKeepsTheNewOne) {
     connect_workspace();
-    app_.states.assistant.lock()->genie_conversation = "c0";
+    connectors::llm::assistant_state(app_.states).lock()->genie_conversation = "c0";
     const std::string done = R"({"status":"COMPLETED","attachments":[{"text":{"content":"42 orders."}}]})";
     server_.script("/api/2.0/genie/spaces/sp1/conversations/c0/messages", {.body = R"({"id":"m1"})"});
     server_.script("/api/2.0/genie/spaces/sp1/conversations/c0/messages/m1", {.body = done});
@@ -391,9 +392,9 @@ TEST_F(ContextCommands, GenieContinuesTheKeptConversationUnlessFreshAndKeepsTheN
     const std::string ask = R"({"source":"genie","config":{"provider":"databricks","genie_space":"sp1"},"question":" Orders? ")";
     const auto continued = call_ok(app_.dispatcher, "context_ask", ask + "}");
     EXPECT_EQ(continued.dump(), R"({"source":"Genie","question":" Orders? ","text":"42 orders.","sql":"","columns":[],"rows":[],"suggestions":[]})");
-    EXPECT_EQ(app_.states.assistant.lock()->genie_conversation, "c0");
+    EXPECT_EQ(connectors::llm::assistant_state(app_.states).lock()->genie_conversation, "c0");
     call_ok(app_.dispatcher, "context_ask", ask + R"(,"fresh":true})");
-    EXPECT_EQ(app_.states.assistant.lock()->genie_conversation, "c1");
+    EXPECT_EQ(connectors::llm::assistant_state(app_.states).lock()->genie_conversation, "c1");
     const auto sent = targets();
     EXPECT_EQ(sent.front(), "POST /api/2.0/genie/spaces/sp1/conversations/c0/messages");
     EXPECT_NE(std::ranges::find(sent, "POST /api/2.0/genie/spaces/sp1/start-conversation"), sent.end());

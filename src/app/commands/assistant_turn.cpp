@@ -5,6 +5,7 @@
 #include "base/json/full_value.hpp"
 
 #include "app/connectors/databricks/databricks_state.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/snowflake/snowflake_state.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
@@ -57,11 +58,11 @@ ToolOutcome propose(AppStates& states, const assist::ToolCall& call, AssistantRe
     if (!preview.error.empty()) return {assist::describe_proposal("", preview), true};
     std::string id;
     {
-        auto assistant = states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(states).lock();
         ++assistant->proposal_counter;
         id = fmt::format("p{}", assistant->proposal_counter);
         assistant->proposals.insert_or_assign(
-            id, Proposal{parsed->summary, parsed->changes, "pending", assist::proposal_preview_text(preview)});
+            id, assist::Proposal{parsed->summary, parsed->changes, "pending", assist::proposal_preview_text(preview)});
     }
     std::string text = assist::describe_proposal(id, preview);
     reply.proposals.push_back(TurnProposal{id, std::move(parsed->summary), std::move(preview)});
@@ -141,7 +142,7 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
         tools.push_back(std::move(tool));
 
     {
-        auto assistant = states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(states).lock();
         if (assistant->messages) copies.conversation = assistant->messages->messages;
         copies.genie_conversation = assistant->genie_conversation;
         copies.notes = std::move(assistant->notes);
@@ -166,7 +167,7 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
                                                   addresses);
         if (!answer) {
             if (reply.proposals.empty() && reply.context.empty()) {
-                auto assistant = states.assistant.lock();
+                auto assistant = connectors::llm::assistant_state(states).lock();
                 // After a reset the taken notes belong to a conversation that is gone.
                 if (assistant->generation == copies.generation) {
                     for (auto& note : assistant->notes) copies.notes.push_back(std::move(note));
@@ -205,7 +206,7 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
     if (stopped_with_tools) reply.text += "\n\n(Stopped after many steps; ask again to continue.)";
 
     {
-        auto assistant = states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(states).lock();
         if (assistant->generation == copies.generation) {
             assistant->messages =
                 std::make_shared<const assist::Conversation>(assist::Conversation{std::move(copies.conversation)});
