@@ -220,7 +220,7 @@ set(quav_rooms_of_core/powerbi base base/json core/connectors core/interchange c
 set(quav_libraries_of_core/powerbi fmt googletest)
 
 set(quav_rooms_of_core/publish base base/json core/datamodel core/edit core/exports core/interchange core/model
-    core/portfolio core/sample core/vocabulary)
+    core/portfolio core/sample core/schema core/vocabulary)
 set(quav_libraries_of_core/publish fmt googletest pugixml)
 
 set(quav_rooms_of_core/repo base base/json core/code core/connectors core/merge core/model core/scan core/vocabulary)
@@ -240,7 +240,7 @@ set(quav_rooms_of_core/schedulers base base/json core/connectors core/merge core
     core/services)
 set(quav_libraries_of_core/schedulers fmt googletest)
 
-set(quav_rooms_of_core/schema base base/json core/code core/draft core/interchange core/merge core/model
+set(quav_rooms_of_core/schema base base/json core/code core/draft core/exports core/interchange core/merge core/model
     core/vocabulary)
 set(quav_libraries_of_core/schema fmt googletest yaml-cpp)
 

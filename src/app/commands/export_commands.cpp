@@ -2,10 +2,10 @@
 
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 #include "core/exports/markdown_report.hpp"
 #include "core/exports/mask_secrets.hpp"
-#include "core/exports/mermaid_export.hpp"
+#include "core/schema/mermaid_export.hpp"
 #include "core/governance/governance_report.hpp"
 #include "core/publish/dictionary_texts.hpp"
 #include "core/publish/publish_site.hpp"

@@ -1,4 +1,4 @@
-#include "core/exports/mermaid_export.hpp"
+#include "core/schema/mermaid_export.hpp"
 
 #include "core/exports/export_test_model.hpp"
 #include "core/model/node.hpp"

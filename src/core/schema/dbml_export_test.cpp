@@ -1,6 +1,6 @@
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 
-#include "core/exports/dbml_names.hpp"
+#include "core/schema/dbml_names.hpp"
 #include "core/exports/export_test_model.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "core/exports/mermaid_export.hpp"
+#include "core/schema/mermaid_export.hpp"
 
 #include "base/try.hpp"
 #include "core/exports/name_lookup.hpp"

@@ -1,8 +1,8 @@
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/exports/dbml_names.hpp"
+#include "core/schema/dbml_names.hpp"
 #include "core/model/column_constraints.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"

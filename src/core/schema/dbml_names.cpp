@@ -1,4 +1,4 @@
-#include "core/exports/dbml_names.hpp"
+#include "core/schema/dbml_names.hpp"
 
 #include <algorithm>
 
