@@ -24,6 +24,7 @@
 
 namespace publish = quav::core::publish;
 namespace exports = quav::core::exports;
+namespace schema = quav::core::schema;
 namespace model = quav::core::model;
 
 namespace {
@@ -151,8 +152,8 @@ BENCHMARK(BM_DictionaryCsvStress)->Unit(benchmark::kMillisecond);
 
 void BM_DbmlAndMermaidStress(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(exports::export_dbml(stress(), std::nullopt));
-        for (const auto& view : stress().views) benchmark::DoNotOptimize(exports::export_mermaid(stress(), view->id));
+        benchmark::DoNotOptimize(schema::export_dbml(stress(), std::nullopt));
+        for (const auto& view : stress().views) benchmark::DoNotOptimize(schema::export_mermaid(stress(), view->id));
     }
 }
 BENCHMARK(BM_DbmlAndMermaidStress)->Unit(benchmark::kMillisecond);

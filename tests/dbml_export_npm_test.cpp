@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,4 +76,4 @@ TEST(DbmlExportNpm, WhatTheCatalogueSaysSurvivesDbmlCore) {
 }
 
 } // namespace
-} // namespace quav::core::exports
+} // namespace quav::core::schema

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
 using model::Element;
@@ -267,4 +267,4 @@ model::CoreResult<std::string> export_dbml(const model::Model& model, std::optio
     return out;
 }
 
-} // namespace quav::core::exports
+} // namespace quav::core::schema

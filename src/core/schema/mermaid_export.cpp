@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
 using model::Element;
@@ -252,7 +252,7 @@ private:
     // again takes its answer, so a chain of n levels costs n steps, not n squared.
     class NearestPlaced {
     public:
-        NearestPlaced(const NameLookup& names, const std::unordered_set<std::string_view>& placed)
+        NearestPlaced(const exports::NameLookup& names, const std::unordered_set<std::string_view>& placed)
             : names_(names), placed_(placed) {}
 
         std::optional<std::string_view> of(const Element& element) {
@@ -285,13 +285,13 @@ private:
         }
 
     private:
-        const NameLookup& names_;
+        const exports::NameLookup& names_;
         const std::unordered_set<std::string_view>& placed_;
         // For each ancestor walked past that is not placed: the first placed id above it.
         std::unordered_map<std::string_view, std::optional<std::string_view>> above_;
     };
 
-    NameLookup names_;
+    exports::NameLookup names_;
     std::size_t flattened_ = 0;
     std::vector<const Element*> placed_;
     std::unordered_map<std::string_view, std::string_view> nearest_;
@@ -344,4 +344,4 @@ model::CoreResult<std::string> export_mermaid(const model::Model& model, std::st
     return out;
 }
 
-} // namespace quav::core::exports
+} // namespace quav::core::schema
