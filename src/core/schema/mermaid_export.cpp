@@ -124,7 +124,7 @@ std::string yaml_double_quoted(std::string_view text) {
 }
 
 // Subgraphs nested deeper than this are not drawn: Mermaid's layout of clusters slows with every
-// level, and each level indents its lines further, so a 10,000-level chain wrote 100 MB. What
+// level, and each level indents its lines further, so the text of a deep chain grew with the square of its depth. What
 // lies deeper is drawn flat inside the deepest subgraph kept, and the text says so.
 constexpr std::size_t kDeepestSubgraph = 32;
 
