@@ -100,7 +100,7 @@ int main() {
     quav::app::AppHandle app;
     QuietDoor door;
     app.attach(door);
-    states.ai.lock()->key = "sk-ant-bench";
+    quav::app::connectors::llm::ai_key_state(states).lock()->key = "sk-ant-bench";
     std::string view;
     std::string table;
     {

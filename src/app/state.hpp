@@ -56,16 +56,6 @@ private:
 // The open document: model, undo and redo history, file path, open draft, revision, dirty flag.
 using AppState = StateObject<core::draft::DocumentState>;
 
-// The keys the user types in; kept in memory only, never written anywhere.
-struct AiKey {
-    std::optional<std::string> key;
-};
-struct AzureKey {
-    std::optional<std::string> key;
-};
-using AiState = StateObject<AiKey>;
-using AzureKeyState = StateObject<AzureKey>;
-
 // The running MCP endpoint; none while it is stopped.
 struct McpServer {
     std::string token; // never written anywhere
@@ -80,11 +70,10 @@ struct AppStates {
     explicit AppStates(core::model::Model model);
 
     AppState document;
-    AiState ai;
     McpState mcp;
-    AzureKeyState azure_key;
     // The connectors' own states (the Databricks workspace, the Snowflake account, the
-    // assistant's conversation), one per installed slot; each connector's room reaches its own.
+    // language-model keys and the assistant's conversation), one per installed slot; each
+    // connector's room reaches its own.
     ConnectorStates connectors;
 };
 

@@ -12,8 +12,10 @@ namespace quav::app {
 
 namespace {
 
-constexpr std::array<const ConnectorStateKind*, 3> kConnectorStates{
+constexpr std::array<const ConnectorStateKind*, 5> kConnectorStates{
     &connectors::databricks::kDatabricksState.kind,
+    &connectors::llm::kAiKeyState.kind,
+    &connectors::llm::kAzureKeyState.kind,
     &connectors::llm::kAssistantState.kind,
     &connectors::snowflake::kSnowflakeState.kind,
 };

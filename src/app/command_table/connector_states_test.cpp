@@ -27,6 +27,7 @@ TEST(ConnectorStates, EveryListedConnectorHasAStateOfItsOwnInEachProgramState) {
     account.account = "acme";
     core::snowflake::store_snowflake_connection(connectors::snowflake::snowflake_state(first), account);
     connectors::llm::assistant_state(first).lock()->notes = {"from the first"};
+    connectors::llm::ai_key_state(first).lock()->key = "k-first";
 
     EXPECT_EQ(connectors::databricks::databricks_state(first).copy()->host, "https://adb-1.azuredatabricks.net");
     EXPECT_EQ(core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(first))->account,
@@ -35,6 +36,8 @@ TEST(ConnectorStates, EveryListedConnectorHasAStateOfItsOwnInEachProgramState) {
     EXPECT_FALSE(core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(second)));
     EXPECT_EQ(connectors::llm::assistant_state(first).lock()->notes, std::vector<std::string>{"from the first"});
     EXPECT_TRUE(connectors::llm::assistant_state(second).lock()->notes.empty());
+    EXPECT_EQ(connectors::llm::ai_key_state(first).lock()->key, "k-first");
+    EXPECT_FALSE(connectors::llm::ai_key_state(second).lock()->key.has_value());
 }
 
 struct Unlisted {};

@@ -130,8 +130,8 @@ CommandResult assistant_status(CommandCall& call) {
     }
     const auto snowflake =
         core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(call.states));
-    const bool claude_key = !is_blank(resolve_ai_key(call.states.ai));
-    const bool azure_key = call.states.azure_key.lock()->key.has_value();
+    const bool claude_key = !is_blank(resolve_ai_key(connectors::llm::ai_key_state(call.states)));
+    const bool azure_key = connectors::llm::azure_key_state(call.states).lock()->key.has_value();
     json::Writer writer;
     writer.begin_object();
     writer.key("databricks");
@@ -197,20 +197,20 @@ CommandResult dbx_chat_endpoints(CommandCall& call) {
 
 CommandResult ai_set_key(CommandCall& call) {
     auto args = TRY(call.request<KeyArgs>());
-    call.states.ai.lock()->key = kept_key(std::move(args.key));
+    connectors::llm::ai_key_state(call.states).lock()->key = kept_key(std::move(args.key));
     return std::string(kNullReply);
 }
 
 CommandResult assistant_set_azure_key(CommandCall& call) {
     auto args = TRY(call.request<KeyArgs>());
-    call.states.azure_key.lock()->key = kept_key(std::move(args.key));
+    connectors::llm::azure_key_state(call.states).lock()->key = kept_key(std::move(args.key));
     return std::string(kNullReply);
 }
 
 CommandResult ai_status(CommandCall& call) {
     bool stored = false;
     {
-        auto ai = call.states.ai.lock();
+        auto ai = connectors::llm::ai_key_state(call.states).lock();
         stored = ai->key && !is_blank(*ai->key);
     }
     const char* environment = std::getenv("ANTHROPIC_API_KEY");
@@ -226,7 +226,7 @@ CommandResult ai_status(CommandCall& call) {
 
 CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& request,
                              const connectors::llm::LlmAddresses& addresses) {
-    const std::string key = resolve_ai_key(states.ai);
+    const std::string key = resolve_ai_key(connectors::llm::ai_key_state(states));
     const core::model::Model model = model_copy(states);
     if (request.elements.empty()) return std::unexpected(std::string("choose a table or element to describe"));
     const std::vector<std::string> sent(
@@ -246,7 +246,7 @@ CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& re
 
 CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
                           const connectors::llm::LlmAddresses& addresses) {
-    const std::string key = resolve_ai_key(states.ai);
+    const std::string key = resolve_ai_key(connectors::llm::ai_key_state(states));
     const core::model::Model model = model_copy(states);
     const std::string task = assist::chat_task_text(model, request);
     if (is_blank(task)) return std::unexpected(std::string("ask a question first"));
@@ -261,7 +261,7 @@ CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
 
 CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& request,
                               const connectors::llm::LlmAddresses& addresses) {
-    const std::string key = resolve_ai_key(states.ai);
+    const std::string key = resolve_ai_key(connectors::llm::ai_key_state(states));
     const core::model::Model model = model_copy(states);
     const std::string user = assist::generation_prompt(model, request);
     const std::string answer = TRY_MAP(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,

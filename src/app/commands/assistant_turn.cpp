@@ -114,7 +114,7 @@ ToolOutcome run_tool(AppStates& states, const assist::Request& request, TurnCopi
 
 } // namespace
 
-std::string resolve_ai_key(AiState& state) {
+std::string resolve_ai_key(connectors::llm::AiState& state) {
     auto ai = state.lock();
     if (ai->key && !base::trim_white_space(*ai->key).empty()) return *ai->key;
     const char* from_environment = std::getenv("ANTHROPIC_API_KEY");
@@ -133,8 +133,8 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
         copies.access.databricks = *connection->client;
     copies.access.snowflake =
         core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(states));
-    copies.access.ai_key = resolve_ai_key(states.ai);
-    copies.access.azure_key = states.azure_key.lock()->key;
+    copies.access.ai_key = resolve_ai_key(connectors::llm::ai_key_state(states));
+    copies.access.azure_key = connectors::llm::azure_key_state(states).lock()->key;
 
     std::vector<assist::ToolSpec> tools = assist::assistant_tool_schema();
     for (auto& tool : assist::assistant_tool_specs(request.config, copies.access.databricks.has_value(),
