@@ -5,8 +5,8 @@
 // drawing's layout, so panning and zooming cost no layout of the SVG.
 //
 // A pan of a large view moves the painted canvas instead. Changing the drawing's transform
-// makes the browser paint and rasterise every box and line again: 50-90 ms a frame for the
-// 2,749 outlines and 3,000 merged lines of a 2,500-table model at 5 %, where moving the canvas
+// makes the browser paint and rasterise every box and line again, several frames' worth for the
+// thousands of outlines and merged lines of a large model far out, where moving the canvas
 // element, which is its own compositing layer, repaints nothing. The canvas reaches
 // CANVAS_REACH pixels past the visible area on every side, so a pan of up to that many pixels
 // in either direction still covers the area with the grid and what the drawing pass drew there
@@ -102,7 +102,7 @@ function settleCanvas() {
 // no time, and a large one is drawn again once the camera rests, which puts the camera on the
 // drawing. A zoom scales the painted canvas about its top-left corner, which lies CANVAS_REACH
 // pixels before the visible area, as long as the scaled canvas still covers that area: a wheel
-// step of a view of 10,000 tables so costs a frame of compositing instead of 100 to 400 ms of
+// step of a view of 10,000 tables so costs a frame of compositing instead of many frames of
 // painting every box and line again at the new zoom.
 function slideCanvas(svg, viewCamera) {
   const painted = paintedCamera;

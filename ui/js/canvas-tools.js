@@ -275,7 +275,7 @@ let minimapLayer = { canvas: null, geometry: null, key: '' };
 let minimapColours = { key: null, values: new Map() };
 
 // The boxes of a large view's minimap are drawn again, when its geometry changed, once the page
-// is idle: on a view of 10,000 tables they take 20 to 30 ms, which a move or its undo would
+// is idle: on a view of 10,000 tables they take more than a frame, which a move or its undo would
 // otherwise add to the frame that shows it. The camera's frame over them follows each frame.
 function queueMinimap() {
   if (minimapFrame) return;
@@ -284,7 +284,7 @@ function queueMinimap() {
     if (state.minimap && minimapLayer.canvas && isLargeView()) {
       // A camera that moves past the drawing's edge (a fit, a zoom far out) moves the boxes on
       // the minimap too: the frame shows them as last drawn, scaled, and they are drawn again
-      // once the page is idle, 20 to 40 ms that were a third of a fit's frame.
+      // once the page is idle, work that was a good share of a fit's frame.
       const drawnLater = minimapLayer.geometry !== state.geometry || !renderMinimap({ boxesAsDrawn: true });
       if (drawnLater) {
         minimapFrame = -1;
@@ -343,8 +343,8 @@ function minimapBoxes(geometry, map, ratio) {
   context.clearRect(0, 0, MINIMAP_W, MINIMAP_H);
   // One path per colour, boxes filled and then group boxes outlined (the geometry lists the
   // groups after their members): 11,000 boxes drawn one by one, each colour read from text
-  // again and each rectangle a step of its own for the raster, took a view of 10,000 tables
-  // some 30 ms a drawing, after every move.
+  // again and each rectangle a step of its own for the raster, cost a view of 10,000 tables
+  // more than a frame a drawing, after every move.
   const colours = new Map();
   const colourOf = (token) => {
     if (!colours.has(token)) colours.set(token, themeColour(token));

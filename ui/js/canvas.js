@@ -95,8 +95,8 @@ export function sameAttributeNames(a, b) {
 // Writes a redrawn box into the box of the same element already on the canvas (`pieces`, its
 // children before the redraw), keeping each piece that is drawn the same and putting in the
 // ones that differ. Taking a box out of the drawing and putting one in, or replacing all its
-// pieces at once, has the browser raster the whole canvas again (on a view of 2,500 tables 25
-// tiles, 0.3 to 0.8 s of raster on a loaded machine, and the next frame waits for it); a piece
+// pieces at once, has the browser raster the whole canvas again (on a large view every
+// tile, and the next frame waits for it); a piece
 // put in rasters only its own tiles. Answers false when the box itself differs in its tag or
 // its attributes' names or order.
 export function redrawInPlace(standing, pieces, box) {
@@ -251,7 +251,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
   const keepBoxes = refresh && !partial && !design && boxesStillDrawn(geometry, view, detail, large, highlightNow(view));
   // A whole draw of a large view writes each box into the one drawn before it, as a partial draw
   // does: a box put in anew is laid out and painted again, its texts shaped, which for the
-  // tables of 20 fields in sight at 100 % took some 50 ms of every redraw.
+  // tables in sight at full zoom took several frames of every redraw.
   const rewrite = !partial && !keepBoxes && large && !design;
   if (!partial) {
     laterBoxes.ids = new Set();
@@ -354,8 +354,8 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
 
 // A partial draw whose lines are drawn in parts, a task each (`renderCanvas` with `inParts`):
 // the routes of a large view's plan come back for hundreds of lines at once, and drawing the
-// ones in sight and placing their labels in one go held the page for some 15 ms, three times
-// that on a busy machine. Anything that draws or reads
+// ones in sight and placing their labels in one go held the page for longer than a frame
+// on a busy machine. Anything that draws or reads
 // the lines as a whole finishes it first (`finishDrawing`), so the drawing it finds is the one
 // a draw at once would have left.
 const LINE_PART_MS = 8;
@@ -444,7 +444,7 @@ const highlightNow = (view) => (state.highlight && state.highlight.viewId === vi
 // What the boxes on the canvas were drawn for. A refresh after the camera moved keeps them when
 // nothing else changed since: they are drawn in canvas units, so a pan or a zoom within the same
 // level of detail leaves each one as it is, and only the boxes that came into reach are drawn
-// (on a view of 10,000 tables a whole draw of its boxes takes some 200 ms). Partial draws keep
+// (on a view of 10,000 tables a whole draw of its boxes takes many frames). Partial draws keep
 // the boxes they touch up to date in place, so they keep this record, written for their geometry.
 let drawnBoxes = null;
 
@@ -489,7 +489,7 @@ function standsOut(id, geometry, highlight) {
 // The paths go first in the layer, under the boxes drawn on their own, and hold every box in
 // reach, those drawn on their own too, each of which covers its piece: a box that comes to stand
 // out, or no longer does, leaves the paths as they are. Rewriting them for each selection far
-// out on a view of 10,000 tables took some 25 ms of the click.
+// out on a view of 10,000 tables took a noticeable part of the click.
 //
 // A partial draw leaves them standing when every box in reach would be drawn into them from what
 // it was drawn from before (its record, its rectangle and its ring) at the same zoom; what it
@@ -841,7 +841,7 @@ function bulkLine(standing, color, routes) {
 
 // The lines whose ports a whole draw of a large view needs: every line on a box at either end of
 // a line in reach, which is every line sharing a box side with one drawn. Working out the ports
-// of all 10,000 lines of a view took some 25 ms a draw at any zoom.
+// of all 10,000 lines of a view took more than a frame a draw at any zoom.
 function linesNear(geometry, rels, visible) {
   const ends = new Set();
   for (const rel of rels) {

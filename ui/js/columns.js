@@ -396,7 +396,7 @@ const FIRST_ROWS = 2;
 const ROW_LEAST_HEIGHT = 26;
 // How long an idle slice may build rows when the page had no idle time left to give it (its
 // wait ran out): it still finishes, a few rows at a time, and no slice makes a frame late. A
-// count of rows instead took 85 ms a slice on a loaded machine.
+// count of rows instead made a slice run several frames long on a loaded machine.
 const LAZY_SLICE_MS = 8;
 // The row whose name field a new column will focus once the reply is drawn.
 let columnFocusWanted = null;

@@ -288,7 +288,7 @@ export function refreshGeometry(view, geometry, elements, relationships) {
 // After a reply that only moved or resized boxes of the view, a copy of the geometry last drawn
 // takes their new rectangles and the group boxes around them anew; the view's membership, its
 // nesting and its lines are the same, so what was worked out of them is kept. Building it again
-// took some 30 ms on a view of 10,000 tables, its lines chosen and paired afresh. Answers
+// took more than a frame on a view of 10,000 tables, its lines chosen and paired afresh. Answers
 // nothing when the geometry is not the one the view last had, or a group box itself moved.
 export function movedGeometry(view, geometry, moved) {
   if (!view || !geometry || geometryCache.geometry !== geometry || geometry.sequence) return null;

@@ -194,7 +194,7 @@ export function renderInspector({ keepColumns = false } = {}) {
   if (title && title.textContent !== heading) title.textContent = heading;
   const nodes = [parts].flat(2).filter(Boolean).map((part) => (typeof part === 'string' ? document.createTextNode(part) : part));
   // A part kept from the last drawing has its icons: looking through a kept columns section of
-  // 200 rows for them again cost 2-3 ms of every reply.
+  // many rows for them again cost a share of every reply.
   handover.control = typed?.control ?? null;
   let standing;
   let held;
@@ -337,7 +337,7 @@ const drawnElement = { id: null, fields: null, besideName: null, icon: null, col
 // of their own fields, never the name they were built with. The head and the details show the
 // icon, which without a technology is matched from the name: they are drawn again when the icon
 // or its label comes out otherwise. A head put in anew has the browser sort the whole window's
-// painting into layers again (1-2 ms of the reply's frame on a view of 2,000 boxes); its title
+// painting into layers again, within the reply's frame; its title
 // written in place does not.
 const NAMED_PARTS = Object.freeze(['adr']);
 

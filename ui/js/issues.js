@@ -26,13 +26,13 @@ const SEARCH_LIMIT = 12;
 let shownIssues = [];
 // What each row and the counts show, kept beside them: after an edit the findings are nearly
 // always those before it, and comparing texts in memory costs a fraction of reading them back
-// from thousands of rows (about 5 ms a reply on 2,000 findings).
+// from thousands of rows.
 let shownRows = [];
 let shownCounts = '';
 // The rows on the page, in list order, and the blocks that hold them. Out of sight, a block
 // skips style, layout and paint (the style sheet's content-visibility), as each row did: the
 // browser then looks at a few dozen blocks in every frame rather than at every row, which on
-// 2,000 findings took about 4 ms of each frame, the frame of a key press or a reply included.
+// thousands of findings took a share of each frame, the frame of a key press or a reply included.
 let shownNodes = [];
 const BLOCK_ROWS = 64;
 

@@ -181,11 +181,11 @@ function drawNode(element, rect, selectionClass, detail) {
 
 // Far out thousands of outlines are drawn at once, each placed by its own coordinates rather
 // than by a transform: a transform per box is a separate piece of painting for the browser to
-// sort into layers, which took 12 ms of every frame of a pan over 2,749 outlines.
+// sort into layers, which took most of every frame of a pan over thousands of outlines.
 //
 // A fitted view of 10,000 tables draws them all at once, so each outline is a copy of one made
 // beforehand with only its own values written in: made piece by piece, through the generic
-// attribute writer, the 11,000 boxes took 240 ms.
+// attribute writer, the boxes took many frames.
 let outlineModel = null;
 
 function drawOutline(element, rect, selectionClass, detail, classes) {
@@ -236,7 +236,7 @@ function outlinePiece(rect, radius, scale) {
 // Bare outlines (the farthest detail) drawn together: one path per colour and set of classes,
 // and one for the rings of the boxes selected among several, each piece where the box's own
 // outline would be. A fitted view of 10,000 tables drew 11,000 groups, whose making and layout
-// took some 400 ms a draw; these paths take a few. `boxes` holds { element, rect, multi };
+// took many frames a draw; these paths take a fraction of one. `boxes` holds { element, rect, multi };
 // `scale` is the zoom they are drawn at.
 //
 // `standing`: the groups drawn before, in their order. One made from the same pieces (the kept

@@ -374,7 +374,7 @@ function workerFailed(held) {
 
 // The routes of a plan done in the background are drawn in tasks after the plan's last slice,
 // a few lines each, and only the lines whose route changed: a whole draw of a large view, its boxes and every
-// line in reach laid out again, held the page for some 40 ms. Where the lines are merged paths
+// line in reach laid out again, held the page for several frames. Where the lines are merged paths
 // (far out) no line takes a route, and the draw that next needs them finds them cached. Those
 // waiting for the plan hear of it once its lines are drawn.
 function drawArrived(job) {

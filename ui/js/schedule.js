@@ -61,7 +61,7 @@ const WINDOWS_TZ = new Map([
   ['Central Standard Time (Mexico)', 'America/Mexico_City'],
 ]);
 
-// Asked when a schedule first needs it: setting up the date formats costs 10 ms, which the start
+// Asked when a schedule first needs it: setting up the date formats takes a share of a frame, which the start
 // of the page would otherwise pay before its first picture.
 let localZone = null;
 

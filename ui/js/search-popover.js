@@ -16,7 +16,7 @@ function anchorPoint(anchor) {
 }
 
 // Popovers go into one element kept at the end of the page: adding a child to the body itself
-// made the browser recheck the style of the whole page, 5-25 ms on a model of 10,000 boxes.
+// made the browser recheck the style of the whole page, at a cost that grows with the model.
 function popoverHost() {
   let host = document.getElementById('cmdk-host');
   if (!host) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 
 // The name as it stands when it is made of ASCII letters, digits and "_" (the empty name too);
 // otherwise in double quotes, with a double quote or backslash inside escaped so that the
@@ -20,4 +20,4 @@ namespace quav::core::exports {
 [[nodiscard]] std::string dbml_table_name(const model::SharedList<model::Element>& elements,
                                           const model::Element& element);
 
-} // namespace quav::core::exports
+} // namespace quav::core::schema

@@ -11,11 +11,11 @@
 #include <string>
 #include <string_view>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 
 // Fails with "view '{}' not found" when a view id is given and no view has it; a model or view
 // without tables gives the empty text.
 [[nodiscard]] model::CoreResult<std::string> export_dbml(const model::Model& model,
                                                          std::optional<std::string_view> view_id);
 
-} // namespace quav::core::exports
+} // namespace quav::core::schema

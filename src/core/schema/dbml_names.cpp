@@ -1,8 +1,8 @@
-#include "core/exports/dbml_names.hpp"
+#include "core/schema/dbml_names.hpp"
 
 #include <algorithm>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 
 std::string dbml_identifier(std::string_view name) {
     const bool plain = std::ranges::all_of(name, [](char c) {
@@ -39,4 +39,4 @@ std::string dbml_table_name(const model::SharedList<model::Element>& elements, c
     return dbml_identifier(element.name);
 }
 
-} // namespace quav::core::exports
+} // namespace quav::core::schema

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 
 // Fails with "view '{}' not found" when no view has the id.
 [[nodiscard]] model::CoreResult<std::string> export_mermaid(const model::Model& model, std::string_view view_id);
@@ -17,4 +17,4 @@ namespace quav::core::exports {
 // Appends the text with every character that is not an ASCII letter or digit written as one "_".
 void sanitize_identifier(std::string_view text, std::string& out);
 
-} // namespace quav::core::exports
+} // namespace quav::core::schema

@@ -1,14 +1,14 @@
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 
-#include "core/exports/dbml_names.hpp"
+#include "core/schema/dbml_names.hpp"
 #include "core/exports/export_test_model.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
-using testing::add;
+using exports::testing::add;
 using vocabulary::ElementKind;
 
 TEST(DbmlNames, QuoteOnlyWhatNeedsQuotes) {
@@ -47,15 +47,16 @@ TEST(DbmlExport, WritesTablesColumnsAndReferences) {
     model::Model model = model::empty_model();
     add(model, "s", ElementKind::schema, "sales");
     auto& orders = add(model, "o", ElementKind::table, "orders", "s");
-    orders.columns = {testing::column("id", "int", "pk"), testing::column("customer_id", "int", "fk", "who's buying"),
-                      testing::column("total", "decimal(10,2)"), testing::column("note", "")};
+    orders.columns = {exports::testing::column("id", "int", "pk"),
+                      exports::testing::column("customer_id", "int", "fk", "who's buying"),
+                      exports::testing::column("total", "decimal(10,2)"), exports::testing::column("note", "")};
     orders.columns[2].nullable = false;
     auto& customers = add(model, "c", ElementKind::table, "customers");
-    customers.columns = {testing::column("id", "int", "pk")};
+    customers.columns = {exports::testing::column("id", "int", "pk")};
     add(model, "e", ElementKind::entity, "Customer");
-    testing::relate(model, "r1", vocabulary::RelKind::references, "o", "c", {{"columns", "customer_id>id"}});
-    testing::relate(model, "r2", vocabulary::RelKind::references, "o", "c", {{"cardinality", "N:N"}});
-    testing::relate(model, "r3", vocabulary::RelKind::references, "o", "e");
+    exports::testing::relate(model, "r1", vocabulary::RelKind::references, "o", "c", {{"columns", "customer_id>id"}});
+    exports::testing::relate(model, "r2", vocabulary::RelKind::references, "o", "c", {{"cardinality", "N:N"}});
+    exports::testing::relate(model, "r3", vocabulary::RelKind::references, "o", "e");
     EXPECT_EQ(export_dbml(model, std::nullopt).value(),
               "Table sales.orders {\n"
               "  id int [pk]\n"
@@ -72,7 +73,7 @@ TEST(DbmlExport, WritesTablesColumnsAndReferences) {
 }
 
 TEST(DbmlExport, KeepsTheParserHappyWithAwkwardModels) {
-    const auto text = export_dbml(testing::awkward_model(), std::nullopt).value();
+    const auto text = export_dbml(exports::testing::awkward_model(), std::nullopt).value();
     // Notes: line feed and final backslash escaped.
     EXPECT_NE(text.find("Note: 'All staff\\nincl. contractors \\\\'"), std::string::npos) << text;
     // Two tables named Employee, two named Date: each qualified by its parent, or numbered.
@@ -91,13 +92,13 @@ TEST(DbmlExport, KeepsTheParserHappyWithAwkwardModels) {
 }
 
 TEST(DbmlExport, AViewLimitsTheTablesAndAnUnknownViewFails) {
-    model::Model model = testing::awkward_model();
-    model.views.push_back(model::share(testing::view("only", "Only the mart", {"t-emp2"})));
+    model::Model model = exports::testing::awkward_model();
+    model.views.push_back(model::share(exports::testing::view("only", "Only the mart", {"t-emp2"})));
     const auto text = export_dbml(model, "only").value();
     // Alone on the view, the mart's Employee needs no qualifying.
     EXPECT_TRUE(text.starts_with("Table Employee {\n")) << text;
     EXPECT_EQ(text.find("Ref:"), std::string::npos) << text;
-    model.views.push_back(model::share(testing::view("empty", "Nothing", {})));
+    model.views.push_back(model::share(exports::testing::view("empty", "Nothing", {})));
     EXPECT_EQ(export_dbml(model, "empty").value(), "");
     const auto missing = export_dbml(model, "nope");
     ASSERT_FALSE(missing.has_value());
@@ -105,4 +106,4 @@ TEST(DbmlExport, AViewLimitsTheTablesAndAnUnknownViewFails) {
 }
 
 } // namespace
-} // namespace quav::core::exports
+} // namespace quav::core::schema

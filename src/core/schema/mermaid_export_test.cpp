@@ -1,4 +1,4 @@
-#include "core/exports/mermaid_export.hpp"
+#include "core/schema/mermaid_export.hpp"
 
 #include "core/exports/export_test_model.hpp"
 #include "core/model/node.hpp"
@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
-using testing::add;
+using exports::testing::add;
 using vocabulary::ElementKind;
 
 TEST(MermaidExport, DrawsNestingEdgesAndClasses) {
@@ -30,7 +30,7 @@ TEST(MermaidExport, DrawsNestingEdgesAndClasses) {
     call.target = "db";
     call.technology = "REST";
     model.relationships.push_back(model::share(std::move(call)));
-    model.views.push_back(model::share(testing::view("v", "Shop: context", {"sys", "web", "db", "db"})));
+    model.views.push_back(model::share(exports::testing::view("v", "Shop: context", {"sys", "web", "db", "db"})));
     const std::string text = export_mermaid(model, "v").value();
     const std::string head = "---\ntitle: \"Shop: context\"\n---\nflowchart TB\n"
                              "    subgraph n_sys[\"Shop [Software system]\"]\n"
@@ -51,7 +51,7 @@ TEST(MermaidExport, KeepsTheColoursBoxesWereGiven) {
     add(model, "b", ElementKind::service, "Token").properties["style.color"] = "teal";
     add(model, "c", ElementKind::service, "Automatic");
     add(model, "d", ElementKind::service, "Unknown").properties["style.color"] = "url(x)";
-    model.views.push_back(model::share(testing::view("v", "Colours", {"a", "b", "c", "d"})));
+    model.views.push_back(model::share(exports::testing::view("v", "Colours", {"a", "b", "c", "d"})));
     const std::string text = export_mermaid(model, "v").value();
     const std::string tail = "    class n_d application\n"
                              "    style n_a fill:#d977061f,stroke:#d97706,color:#1b2430\n"
@@ -61,7 +61,7 @@ TEST(MermaidExport, KeepsTheColoursBoxesWereGiven) {
 }
 
 TEST(MermaidExport, KeepsApartIdsThatSanitiseAlikeAndQuotesTheTitle) {
-    const std::string text = export_mermaid(testing::awkward_model(), "v1").value();
+    const std::string text = export_mermaid(exports::testing::awkward_model(), "v1").value();
     EXPECT_NE(text.find("title: \"Payroll: \\\"overview\\\" #1\"\n"), std::string::npos) << text;
     EXPECT_NE(text.find("    n_app_1(\"Payroll #quot;API#quot;<br/>"), std::string::npos) << text;
     EXPECT_NE(text.find("    n_app_1_2(\"Payroll worker<br/>"), std::string::npos) << text;
@@ -97,7 +97,7 @@ TEST(MermaidExport, EscapesNamesAsMermaidReadsLabels) {
         call.label = c.name;
         call.technology = c.name;
         model.relationships.push_back(model::share(std::move(call)));
-        model.views.push_back(model::share(testing::view("v", "V", {"a", "b"})));
+        model.views.push_back(model::share(exports::testing::view("v", "V", {"a", "b"})));
         const std::string text = export_mermaid(model, "v").value();
         const std::string label = c.label;
         EXPECT_NE(text.find("\"" + label + "<br/><small>["), std::string::npos) << text;
@@ -116,9 +116,9 @@ TEST(MermaidExport, UnknownViewIsNotFound) {
 }
 
 } // namespace
-} // namespace quav::core::exports
+} // namespace quav::core::schema
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
 std::size_t count_lines_starting(const std::string& text, std::string_view word) {
@@ -155,7 +155,7 @@ TEST(MermaidExport, DrawsDeepNestingFlatBelowTheDeepestSubgraph) {
         view.name = "Deep";
         for (std::size_t i = 0; i < c.depth; ++i) {
             const std::string id = fmt::format("e{}", i);
-            testing::add(model, id, vocabulary::ElementKind::container, fmt::format("Level {}", i),
+            exports::testing::add(model, id, vocabulary::ElementKind::container, fmt::format("Level {}", i),
                          i == 0 ? std::nullopt : std::optional(fmt::format("e{}", i - 1)));
             view.nodes.push_back(model::place_node(id, 0, 0));
         }
@@ -171,4 +171,4 @@ TEST(MermaidExport, DrawsDeepNestingFlatBelowTheDeepestSubgraph) {
 }
 
 } // namespace
-} // namespace quav::core::exports
+} // namespace quav::core::schema

@@ -1,4 +1,4 @@
-#include "core/exports/mermaid_export.hpp"
+#include "core/schema/mermaid_export.hpp"
 
 #include "base/try.hpp"
 #include "core/exports/name_lookup.hpp"
@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
 using model::Element;
@@ -124,7 +124,7 @@ std::string yaml_double_quoted(std::string_view text) {
 }
 
 // Subgraphs nested deeper than this are not drawn: Mermaid's layout of clusters slows with every
-// level, and each level indents its lines further, so a 10,000-level chain wrote 100 MB. What
+// level, and each level indents its lines further, so the text of a deep chain grew with the square of its depth. What
 // lies deeper is drawn flat inside the deepest subgraph kept, and the text says so.
 constexpr std::size_t kDeepestSubgraph = 32;
 
@@ -252,7 +252,7 @@ private:
     // again takes its answer, so a chain of n levels costs n steps, not n squared.
     class NearestPlaced {
     public:
-        NearestPlaced(const NameLookup& names, const std::unordered_set<std::string_view>& placed)
+        NearestPlaced(const exports::NameLookup& names, const std::unordered_set<std::string_view>& placed)
             : names_(names), placed_(placed) {}
 
         std::optional<std::string_view> of(const Element& element) {
@@ -285,13 +285,13 @@ private:
         }
 
     private:
-        const NameLookup& names_;
+        const exports::NameLookup& names_;
         const std::unordered_set<std::string_view>& placed_;
         // For each ancestor walked past that is not placed: the first placed id above it.
         std::unordered_map<std::string_view, std::optional<std::string_view>> above_;
     };
 
-    NameLookup names_;
+    exports::NameLookup names_;
     std::size_t flattened_ = 0;
     std::vector<const Element*> placed_;
     std::unordered_map<std::string_view, std::string_view> nearest_;
@@ -344,4 +344,4 @@ model::CoreResult<std::string> export_mermaid(const model::Model& model, std::st
     return out;
 }
 
-} // namespace quav::core::exports
+} // namespace quav::core::schema

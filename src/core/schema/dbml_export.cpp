@@ -1,8 +1,8 @@
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
-#include "core/exports/dbml_names.hpp"
+#include "core/schema/dbml_names.hpp"
 #include "core/model/column_constraints.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
 using model::Element;
@@ -267,4 +267,4 @@ model::CoreResult<std::string> export_dbml(const model::Model& model, std::optio
     return out;
 }
 
-} // namespace quav::core::exports
+} // namespace quav::core::schema
