@@ -53,7 +53,7 @@ function toggleAi(open) {
   panel.hidden = !next;
   document.getElementById('ai-btn')?.classList.toggle('active', next);
   if (next) {
-    if (provided('closeTrace') && state.traceState) closeTrace();
+    if (state.traceState) closeTrace();
     Promise.all([aiRefreshStatus(), provided('refreshAssistStatus') ? pageFunction('refreshAssistStatus')() : null]).then(renderAi);
   }
   const hadFocus = panel.contains(document.activeElement);

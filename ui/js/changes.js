@@ -109,7 +109,7 @@ function changeLink(id, given, { asGiven = false } = {}) {
       class: 'link-btn',
       onclick: () => {
         closeChangeDialog();
-        if (provided('goToElement')) goToElement(id);
+        goToElement(id);
       },
     },
     name,
@@ -122,7 +122,7 @@ function closeChangeDialog() {
 }
 
 export function changesButton(summary, title) {
-  const block = provided('syncReviewBlock') ? syncReviewBlock(summary) : null;
+  const block = syncReviewBlock(summary);
   if (block) return block;
   const diff = summary?.changes;
   if (!changeCount(diff)) return null;

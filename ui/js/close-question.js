@@ -6,13 +6,13 @@
 import { attach } from './registry.js';
 import { bridge } from './door.js';
 import { call, h, setSnapshot, state } from './core.js';
-import { shellDialog } from './shell-dialog.js';
+import { openDialog } from './dialogs.js';
 
 attach('close-question');
 
 function closeQuestion() {
   const name = state.snap?.model?.name || 'this model';
-  const dialog = shellDialog([
+  const dialog = openDialog([
     h('h3', {}, `Save changes to “${name}”?`),
     h('p', { class: 'hint' }, 'Your changes are lost if you close without saving.'),
     h(

@@ -5,10 +5,9 @@
 // text (names, kinds, messages) goes into the page as text nodes only: markup in a page that can
 // write files is a file write.
 
-import { attach, pageFunction, provided } from './registry.js';
-import { elementById, h, kindOf, model, runCommand, select, state, vpOf } from './core.js';
+import { attach, pageFunction } from './registry.js';
+import { elementById, h, kindOf, model, runCommand, select, vpOf } from './core.js';
 import { invertSelection, selectionOfIds, switchView } from './render.js';
-import { centerOn } from './camera.js';
 import { QUAV_WEB } from './dialogs.js';
 import { goToElement } from './issues.js';
 import { boxesInReadingOrder, selectedId } from './keyboard-cursor.js';
@@ -114,22 +113,12 @@ function paletteEntries() {
     entries.push({ group: 'View', label: view.name, hint: vpOf(view)?.label || '', run: () => switchView(view.id) });
   }
   for (const element of model()?.elements || []) {
-    entries.push({ group: 'Element', label: element.name, hint: kindOf(element.kind)?.label || '', run: () => goToElementFromPalette(element.id) });
+    entries.push({ group: 'Element', label: element.name, hint: kindOf(element.kind)?.label || '', run: () => goToElement(element.id) });
   }
   if (QUAV_WEB) {
     return entries.filter((entry) => entry.group !== 'Command' || !WEB_LEFT_OUT.test(entry.label));
   }
   return entries;
-}
-
-function goToElementFromPalette(id) {
-  if (provided('goToElement')) return goToElement(id);
-  const holder = model().views.find((view) => view.id === state.viewId && view.nodes.some((node) => node.element === id))
-    || model().views.find((view) => view.nodes.some((node) => node.element === id));
-  if (holder && holder.id !== state.viewId) switchView(holder.id, { type: 'element', id });
-  else select({ type: 'element', id });
-  requestAnimationFrame(() => centerOn(id));
-  return undefined;
 }
 
 const REGEX_SPECIALS = /[.*+?^${}()|[\]\\]/g;

@@ -4,10 +4,10 @@
 // placed again as copies. The list lives in the page only; a components file or a model file can
 // fill it, and it can be saved as a components file.
 
-import { attach, provided } from './registry.js';
+import { attach } from './registry.js';
 import {
-  apply, call, canvasRect, currentView, defineFeature, elementById, h, info, kindOf, model, pickTextFile,
-  saveText, selectedElementIds, snap, toast,
+  apply, canvasRect, currentView, defineFeature, elementById, h, info, kindOf, model, pickTextFile, saveText,
+  selectedElementIds, snap, toast,
 } from './core.js';
 import { htmlTile } from './logos.js';
 import { boxSizes } from './geometry.js';
@@ -131,10 +131,7 @@ async function saveComponentsFile() {
   };
   const text = JSON.stringify(file, null, 2);
   const fileName = `${model()?.name || 'Model'} components.json`;
-  if (provided('saveText')) return saveText(text, fileName, 'Components', 'json');
-  const path = await call('save_text', { content: text, fileName, filterName: 'Components', extension: 'json' });
-  if (path) toast(`Saved ${path}`);
-  return path;
+  return saveText(text, fileName, 'Components', 'json');
 }
 
 async function placeComponent(id, at) {

@@ -5,7 +5,7 @@
 // Every change goes through an edit operation, so each derivation and each naming fix is one
 // undo step; the catalogue of presets, dialects and logical types comes from the back end once.
 
-import { attach, provided } from './registry.js';
+import { attach } from './registry.js';
 import {
   apply, call, currentView, elementById, errorText, h, invoke, model, saveText, selectedElementIds, state,
   toast,
@@ -209,12 +209,7 @@ async function dataModellingDialog() {
 }
 
 async function saveScript(text, base) {
-  const args = [`${base}.sql`, 'SQL', 'sql'];
-  if (provided('saveText')) return saveText(text, ...args);
-  const [fileName, filterName, extension] = args;
-  const path = await call('save_text', { content: text, fileName, filterName, extension });
-  if (path) toast(`Saved ${path}`);
-  return path;
+  return saveText(text, `${base}.sql`, 'SQL', 'sql');
 }
 
 async function ddlDialog() {

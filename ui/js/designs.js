@@ -4,7 +4,7 @@
 // eight token colours, how boxes, groups and lines look, a title block and a legend. A design is
 // the view property `style.design`; layout and content stay as they are, and undo takes it back.
 
-import { attach, pageFunction, provided } from './registry.js';
+import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import {
   apply, cssVar, currentView, elementById, h, isExternal, kindOf, model, s, state, toast,
@@ -96,8 +96,8 @@ function applyDesignToCanvas(view) {
     });
   }
   // Text is now measured in another font, and colours under it changed.
-  if (provided('setDesignFont')) setDesignFont(design?.font || '');
-  if (provided('clearTextCaches')) clearTextCaches();
+  setDesignFont(design?.font || '');
+  clearTextCaches();
   textOnCache.clear();
 }
 
@@ -419,7 +419,7 @@ function designCard(d, current, viewId) {
     picture, h('b', {}, d.label), h('span', { class: 'd' }, d.about));
 }
 
-function designDialog(viewId = state.viewId) {
+export function designDialog(viewId = state.viewId) {
   const view = (model()?.views || []).find((candidate) => candidate.id === viewId);
   if (!view) {
     toast('Open a view first');

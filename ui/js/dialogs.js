@@ -5,9 +5,9 @@
 // system is drawn into the same `#dialog` by `openDialog`; one that opens another swaps the
 // content in place.
 
-import { attach, provided } from './registry.js';
+import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { apply, call, defineFeature, h, info, invoke, model, saveText, state, toast } from './core.js';
+import { apply, defineFeature, h, info, invoke, model, saveText, state, toast } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
 import { field } from './form-controls.js';
@@ -238,12 +238,7 @@ async function aboutDialog() {
 }
 
 async function saveLicences(text) {
-  const args = ['Ruvek licences.txt', 'Text', 'txt'];
-  if (provided('saveText')) return saveText(text, ...args);
-  const [fileName, filterName, extension] = args;
-  const path = await call('save_text', { content: text, fileName, filterName, extension });
-  if (path) toast(`Saved ${path}`);
-  return path;
+  return saveText(text, 'Ruvek licences.txt', 'Text', 'txt');
 }
 
 async function openSourceLicences() {

@@ -171,7 +171,7 @@ function playFlow(i = 0) {
     h('button', { type: 'button', class: 'btn small', title: 'Stop', onclick: () => stopFlow() }, '✕'),
   );
   bar.hidden = false;
-  if (!isSequence(view) && provided('centerOn')) centerOn(step.to);
+  if (!isSequence(view)) centerOn(step.to);
 }
 
 function stopFlow() {
@@ -235,7 +235,7 @@ async function openAsSequence(view, steps) {
   const fresh = state.snap.model.views.find((one) => one.id === created);
   if (fresh) await saveSteps(fresh, steps);
   switchView(created);
-  if (provided('fitView')) fitView({ animate: true });
+  fitView({ animate: true });
 }
 
 function flowSection(view) {

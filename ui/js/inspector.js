@@ -114,6 +114,12 @@ export function featurePart(name, ...args) {
 // A button whose work a later feature does: greyed with the reason until its function arrives.
 export function laterButton(needs, attrs, icon, label, title = '') {
   const ready = [needs].flat().every((name) => pageFunction(name));
+  return actionButton(attrs, icon, label, title, ready);
+}
+
+// A button of the inspector's rows, drawn the same whether its work is at hand or a later
+// feature's.
+export function actionButton(attrs, icon, label, title = '', ready = true) {
   return h(
     'button',
     {

@@ -15,7 +15,6 @@ import { renderCanvas } from './canvas.js';
 import { clearHoverTrace, hoverTrace } from './hover-trace.js';
 import { applyCamera, camera, contentBox, fitView, zoomBy } from './camera.js';
 import { endDragGeometry, patchDragGeometry } from './interaction.js';
-import { discardAllowed } from './commands.js';
 import { field, selectInput } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { confirmDiscard } from './graph.js';
@@ -272,14 +271,14 @@ function benchmarkSteps(view) {
       const node = currentView()?.nodes.find((candidate) => candidate.element === first);
       if (node) node.x = startX;
       endDragGeometry();
-      if (pageFunction('forgetGeometry')) forgetGeometry();
+      forgetGeometry();
       renderCanvas();
     }]);
     steps.push(['Undo', 2, () => runCommand('undo')]);
     steps.push(['Hover a box (light up its lines)', 5, (i) => {
-      if (pageFunction('hoverTrace')) hoverTrace(nodes()[i % nodes().length].element);
+      hoverTrace(nodes()[i % nodes().length].element);
     }, null, () => {
-      if (pageFunction('clearHoverTrace')) clearHoverTrace();
+      clearHoverTrace();
     }]);
   }
   steps.push(['Lay out the view', 1, () => apply({ op: 'auto_layout', view: view.id, grid: null }), null, () => runCommand('undo')]);
@@ -350,7 +349,7 @@ function stressDialog() {
   const size = selectInput('stress-size', '2500', [500, 1000, 2500, 5000, 10000].map((n) => h('option', { value: String(n) }, `${perfNumber(n)} tables`)), () => {});
   const columns = selectInput('stress-columns', '8', [0, 8, 20].map((n) => h('option', { value: String(n) }, n ? `${n} columns each` : 'no columns')), () => {});
   const generate = async () => {
-    const allowed = pageFunction('confirmDiscard') ? confirmDiscard() : discardAllowed();
+    const allowed = confirmDiscard();
     if (!(await allowed)) return;
     sharedDialog().close();
     const started = performance.now();

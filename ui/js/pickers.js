@@ -5,7 +5,7 @@
 // kinds, messages) goes into the page as text nodes only: markup in a page that can write files
 // is a file write.
 
-import { attach, provided } from './registry.js';
+import { attach } from './registry.js';
 import {
   BOUND_PAD, BOUND_TOP, apply, currentView, elementById, elementWhereabouts, h, kindOf, model, select, state,
 } from './core.js';
@@ -173,7 +173,7 @@ export function pathPicker(fromId, anchor = null) {
     foot: '↑ ↓ choose · Enter show the path · Esc close',
     anchor,
     onPick: (toId) => {
-      if (provided('showPath')) showPath(fromId, toId);
+      showPath(fromId, toId);
     },
   });
 }

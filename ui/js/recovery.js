@@ -7,7 +7,7 @@
 import { attach } from './registry.js';
 import { bridge } from './door.js';
 import { call, errorText, h, invoke, setSnapshot, state, toast } from './core.js';
-import { shellDialog } from './shell-dialog.js';
+import { openDialog } from './dialogs.js';
 
 attach('recovery');
 
@@ -72,7 +72,7 @@ async function restoreRecovered(id) {
 // leaves the card for a later answer.
 function askBeforeReplacing(card, id) {
   const name = state.snap?.model?.name || 'this model';
-  const dialog = shellDialog([
+  const dialog = openDialog([
     h('h3', {}, 'Replace your unsaved changes?'),
     h('p', { class: 'hint' }, `“${name}” has changes that are not saved. Restoring the recovered work replaces them.`),
     h(

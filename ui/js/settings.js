@@ -4,14 +4,14 @@
 // the window opens) and the preferences the pages keep in local storage, plus "Reset everything
 // to defaults". Tokens and passwords are never stored anywhere.
 
-import { attach, provided } from './registry.js';
+import { attach } from './registry.js';
 import { call, h, invoke, state, toast } from './core.js';
 import { PALETTES, THEMES, TOKENS, bodyValue, paletteOf, setTheme, themeOf } from './themes.js';
 import { inputSettingsSection } from './input.js';
+import { openDialog } from './dialogs.js';
 import { setReviewSyncs } from './drafts.js';
 import { forgetConnections, rememberDetails } from './connectors/remember.js';
 import { textSizeSection } from './text-size.js';
-import { shellDialog } from './shell-dialog.js';
 
 attach('settings', { provides: { settingsDialog } });
 
@@ -211,12 +211,9 @@ function reviewSyncsOn() {
   return storedPreference('review-syncs') !== '0';
 }
 
+// The drafts part stores the flag and tells the back end.
 function setReviewPreference(on) {
-  // The drafts part stores the flag and tells the back end; until it is in the build the flag is
-  // only stored, which is what it reads at load.
-  if (provided('setReviewSyncs')) return setReviewSyncs(on);
-  storePreference('review-syncs', on ? '1' : '0');
-  return undefined;
+  return setReviewSyncs(on);
 }
 
 function repositoryButton() {
@@ -279,8 +276,8 @@ function privacySection() {
 }
 
 function paintSettings() {
-  const mouse = provided('inputSettingsSection') ? inputSettingsSection(paintSettings) : null;
-  shellDialog(
+  const mouse = inputSettingsSection(paintSettings);
+  openDialog(
     [
       h('div', { class: 'set-title' }, h('h3', {}, 'Settings')),
       h(

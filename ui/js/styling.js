@@ -333,7 +333,7 @@ function styleFields(e, update) {
   }
   if (currentView()?.nodes.some((node) => node.element === e.id)) {
     rows.push(h('div', { class: 'btn-row' },
-      h('button', { type: 'button', class: 'btn', title: 'Make the box big enough to show its whole name and description', onclick: () => pageFunction('sizeToFit') && sizeToFit([e.id]) }, h('i', { 'data-icon': 'ui-fit' }), 'Size to fit text'),
+      h('button', { type: 'button', class: 'btn', title: 'Make the box big enough to show its whole name and description', onclick: () => sizeToFit([e.id]) }, h('i', { 'data-icon': 'ui-fit' }), 'Size to fit text'),
       h('span', { class: 'hint' }, 'or drag the box’s corner')));
   }
   return rows;

@@ -6,7 +6,7 @@
 // The three catalogues come from the back end once per page load; the search box and the
 // groups' fold state decide what is drawn.
 
-import { attach, provided } from './registry.js';
+import { attach } from './registry.js';
 import { apply, call, defineFeature, h, model, setSnapshot, toast } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
@@ -238,7 +238,7 @@ async function loadSample(id = null) {
     // `call` has shown the back end's message; the open model stays.
     return;
   }
-  if (provided('clearChangesOnCanvas')) clearChangesOnCanvas();
+  clearChangesOnCanvas();
   setSnapshot(snapshot, { resetView: true });
   const start = sampleStartView(id);
   if (start && model().views.some((view) => view.id === start)) switchView(start);

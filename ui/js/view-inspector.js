@@ -8,11 +8,13 @@ import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import { apply, currentView, h, model, runCommand, state, toast, vpOf } from './core.js';
 import { htmlTile, hydrateIcons } from './logos.js';
-import { routesLive } from './routing.js';
+import { clearRoutes, routeAroundBoxes, routesLive } from './routing.js';
 import { SPACING_GAPS, bigPicture, layoutOf, setLayout } from './layout-choices.js';
-import { designOf } from './designs.js';
+import { designDialog, designOf } from './designs.js';
 import { button, field, selectInput, textArea, textInput } from './form-controls.js';
-import { featurePart, issuesFor, laterButton, renderInspector, section, sendEdit } from './inspector.js';
+import {
+  actionButton, featurePart, issuesFor, laterButton, renderInspector, section, sendEdit,
+} from './inspector.js';
 import { optionsOf } from './line-style.js';
 
 attach('view-inspector', { provides: { inferKeys, inspectView, redrawModelSection } });
@@ -80,7 +82,7 @@ function layoutSection(view) {
   };
   const groups = Boolean(state.geometry?.groups?.size);
   const collapsed = String(view.properties?.[PROPERTY_KEYS.collapsed] || '').trim();
-  const live = pageFunction('routesLive') ? routesLive() : false;
+  const live = routesLive();
   return section(
     'layout',
     'Layout',
@@ -115,10 +117,9 @@ function layoutSection(view) {
         groups ? button('Big picture', () => bigPicture(true), { icon: 'ui-layers', title: 'Collapse every group into one box and lay the view out in zones' }) : null,
         collapsed ? button('All detail', () => bigPicture(false)) : null,
         live
-          ? laterButton('clearRoutes', { onclick: () => pageFunction('clearRoutes')() }, null, 'Stop routing lines', 'Lines go back to automatic paths')
-          : laterButton(
-              'routeAroundBoxes',
-              { onclick: () => pageFunction('routeAroundBoxes')() },
+          ? actionButton({ onclick: () => clearRoutes() }, null, 'Stop routing lines', 'Lines go back to automatic paths')
+          : actionButton(
+              { onclick: () => routeAroundBoxes() },
               'ui-lineage',
               'Route lines around boxes',
               'Right-angled lines around the boxes, kept apart from each other. They follow when boxes move or the view is laid out again.',
@@ -135,14 +136,13 @@ function diagramStyleSection(view, update) {
   const setKey = (key, value) => update({ properties: { [key]: value } });
   const pick = (fieldName, value, pairs, onCommit) => selectInput(fieldName, value, optionsOf(pairs), onCommit);
   const design = p[PROPERTY_KEYS.styleDesign] || '';
-  const designLabel = (pageFunction('designOf') && designOf(view)?.label) || 'Ruvek (default)';
+  const designLabel = designOf(view)?.label || 'Ruvek (default)';
   const fieldsShown = p[PROPERTY_KEYS.styleFields] || (view.show_fields === false ? 'none' : 'all');
   return section('style', 'Diagram style', [
     field(
       'Design standard',
-      laterButton(
-        'designDialog',
-        { onclick: () => pageFunction('designDialog')(view.id) },
+      actionButton(
+        { onclick: () => designDialog(view.id) },
         'ui-palette',
         `${designLabel} · Change…`,
         'Microsoft Azure, AWS, Google Cloud, C4, ArchiMate, Visio, Executive…',
