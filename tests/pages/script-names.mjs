@@ -10,16 +10,18 @@ export function scriptName(file) {
   return file.replace(/^js\//, '').replace(/\.js$/, '');
 }
 
-// One cycle of imports among the modules, as the files along it, or null.
-function importCycle(edges) {
+// One cycle among the modules, as the steps along it, or null. `edges`: file to its steps, each
+// `{ to, by }` with `by` the name looked up for a step by name and null for an import.
+function cycleOf(edges) {
   const done = new Set();
   const path = [];
-  const visit = (file) => {
-    if (path.includes(file)) return [...path.slice(path.indexOf(file)), file];
+  const visit = (file, by) => {
+    const at = path.findIndex((step) => step.file === file);
+    if (at >= 0) return [...path.slice(at), { file, by }];
     if (done.has(file)) return null;
-    path.push(file);
+    path.push({ file, by });
     for (const next of edges.get(file) || []) {
-      const found = visit(next);
+      const found = visit(next.to, next.by);
       if (found) return found;
     }
     path.pop();
@@ -27,16 +29,22 @@ function importCycle(edges) {
     return null;
   };
   for (const file of edges.keys()) {
-    const found = visit(file);
+    const found = visit(file, null);
     if (found) return found;
   }
   return null;
 }
 
+// A cycle as text: `a.js → b.js` for an import, `a.js ⇢ b.js (f)` for a look-up of `f` by name.
+function cycleText(cycle) {
+  return cycle.map(({ file, by }, at) => (at === 0 ? file : by ? `⇢ ${file} (${by})` : `→ ${file}`)).join(' ');
+}
+
 // Every way the modules' imports, exports and look-ups differ from what their sources do, as one
 // text each. `scripts`: [{ file, source }] in page order, the registry among them; `outside`:
-// names the build's generated scripts leave in the page's scope, to the script that does.
-export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map() } = {}) {
+// names the build's generated scripts leave in the page's scope, to the script that does;
+// `upward`: the names kept as look-ups by name though they close a cycle (ASKED_UPWARD).
+export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map(), upward = new Set() } = {}) {
   const modules = scripts.map(({ file, source }) => ({ file, facts: moduleFacts(source) }));
   const order = new Map(modules.map(({ file }, at) => [file, at]));
   const owners = new Map(outside);
@@ -53,8 +61,17 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
   for (const { facts } of modules) for (const text of facts.strings) named.add(text);
   const faults = bundleFaults(modules);
   const edges = new Map();
+  const askedEdges = new Map();
   for (const { file, facts } of modules) {
-    edges.set(file, facts.imports.map((entry) => importedFile(file, entry.from)).filter((from) => order.has(from)));
+    const imported = facts.imports.map((entry) => importedFile(file, entry.from)).filter((from) => order.has(from)).map((to) => ({ to, by: null }));
+    edges.set(file, imported);
+    askedEdges.set(file, [...imported]);
+    for (const name of [...facts.lookups].sort()) {
+      const provider = offered.get(name);
+      if (!provider || provider === file) continue;
+      if (order.get(provider) < order.get(file)) faults.push(`${file} looks up ${name} of ${provider}, which loads before it; import it`);
+      else if (!upward.has(name)) askedEdges.get(file).push({ to: provider, by: name });
+    }
     for (const entry of facts.imports) if (!entry.used) faults.push(`${file} imports ${entry.local} and does not use it`);
     for (const name of facts.free) {
       const owner = owners.get(name);
@@ -79,8 +96,18 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
     for (const key of attach.malformed) faults.push(`${file} attaches with ${key}; only provides belongs there`);
     for (const name of attach.provides) if (facts.declared.get(name) !== 'function') faults.push(`${file} provides ${name}, which is not one of its functions`);
   }
-  const cycle = importCycle(edges);
-  if (cycle) faults.push(`the modules import each other in a cycle: ${cycle.join(' → ')}`);
+  const cycle = cycleOf(edges);
+  if (cycle) faults.push(`the modules import each other in a cycle: ${cycle.map(({ file }) => file).join(' → ')}`);
+  // A look-up by name that closes a cycle hides it from the import check; those kept so, each
+  // named in the one list, are left out.
+  const asked = cycle ? null : cycleOf(askedEdges);
+  if (asked) faults.push(`a look-up by name closes a cycle: ${cycleText(asked)}`);
+  for (const name of upward) {
+    const askers = modules.filter(({ facts }) => facts.lookups.has(name)).map(({ file }) => file);
+    const provider = offered.get(name);
+    if (!askers.length) faults.push(`${name} is kept as a look-up by name, and no module looks it up`);
+    else if (provider && askers.every((file) => order.get(provider) < order.get(file))) faults.push(`${name} is kept as a look-up by name, and every module that asks for it loads after ${provider}`);
+  }
   // A function named in text may be looked up by that name (a command's `calls`, a later
   // button), so it must be in the registry for the look-up to find it.
   for (const [name, file] of owners) {

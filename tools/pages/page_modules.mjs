@@ -18,6 +18,59 @@ export const GENERATED = new Map([
   ['SECRET_PATTERNS', 'js/generated/secret-patterns.js'],
 ]);
 
+// The one list of functions still asked for by name (`provided`, `pageFunction`) although the
+// module that provides them builds on the module that asks: each such call goes up the layers,
+// so an import would close a cycle, and the look-up hides the cycle from the import check. The
+// page test fails on any other look-up that closes a cycle, on a look-up of a module loaded
+// earlier (an import does that), and on a name listed here that no module still asks for. A
+// look-up of a later feature that does not build on the asker needs no entry.
+export const ASKED_UPWARD = new Set([
+  // js/styling.js
+  'hiddenByState',
+  // js/designs.js
+  'drawDesignedBoundary', 'drawDesignedNode',
+  // js/canvas.js
+  'redrawChangedRecords',
+  // js/routing.js
+  'liveRoutes',
+  // js/hover-trace.js
+  'clearHoverTrace',
+  // js/interaction.js
+  'addElementAtCenter', 'addExistingAtCenter', 'flushNudge',
+  // js/columns.js
+  'columnCard', 'columnFacts', 'columnModeLink', 'columnsEditor', 'hasColumnKind', 'redrawChangedColumns', 'showColumnRows', 'starterColumnsOf',
+  // js/line-style.js
+  'inspectRelationship',
+  // js/view-inspector.js
+  'inspectView', 'redrawModelSection',
+  // js/changes.js
+  'changeHeadline', 'changeMark', 'changeReport', 'changeValue',
+  // js/connectors/databricks.js
+  'disconnectDatabricks',
+  // js/health.js
+  'certLabels', 'collapsedRelationships', 'hasUsage', 'healthOf', 'hiddenByUsage', 'inWindow', 'lastReadBucket', 'lastReadOrder', 'statusBadges', 'usageFilters', 'usageHiddenCount',
+  // js/flows.js
+  'sequenceGeometry', 'stopFlow',
+  // js/planner.js
+  'lanesBox',
+  // js/assistant.js
+  'disconnectSnowflake', 'refreshAssistStatus', 'renderAssistant',
+  // js/canvas-tools.js
+  'drawReference', 'layerShown', 'layersKey',
+  // js/color-picker.js
+  'colorPicker',
+  // js/components.js
+  'userComponentsSection',
+  // js/schedule.js
+  'scheduleOfLine',
+  // js/diagram-export.js
+  'presentedDescription',
+  // js/diagram-import.js
+  'diagramFormatLabel',
+  // js/portfolio.js
+  'timeInfo', 'timeOf',
+]);
+
 export function isGenerated(file) {
   return file.startsWith('js/generated/');
 }

@@ -13,10 +13,11 @@
 // (it draws half as far); a longer pan, a zoom and every drawing pass put the camera on the
 // drawing, which paints it all again, so the reach is what keeps those frames rare.
 
-import { attach, pageFunction, provided } from './registry.js';
+import { attach, pageFunction } from './registry.js';
 import { CANVAS_REACH, LARGE_VIEW, canvasRect, currentView, render, snap, state } from './core.js';
 import { boxSizes } from './geometry.js';
-import { scheduleRefresh } from './canvas.js';
+import { scheduleRefresh } from './redraw.js';
+import { designOf } from './styling.js';
 
 attach('camera', {
   provides: {
@@ -68,7 +69,7 @@ export function applyCamera() {
   const display = document.getElementById('zoom-display');
   const zoomText = `${Math.round(viewCamera.k * 100)}%`;
   if (display && display.textContent !== zoomText) display.textContent = zoomText;
-  if (!state.rendering) scheduleRefresh();
+  if (!state.rendering && isLargeView()) scheduleRefresh();
   render({ kind: 'camera' });
   checkLost();
 }
@@ -84,7 +85,7 @@ function paintCamera(viewport, viewCamera) {
   paintedCamera = { view: state.viewId, x: viewCamera.x, y: viewCamera.y, k: viewCamera.k };
 }
 
-function unslideCanvas() {
+export function unslideCanvas() {
   const svg = canvasSvg();
   if (svg) svg.style.transform = '';
   canvasSlide = { x: 0, y: 0, k: 1 };
@@ -92,7 +93,7 @@ function unslideCanvas() {
 
 // A pan that ends where the view was last drawn brings no drawing pass; the canvas still goes
 // back in place under a camera put on the drawing.
-function settleCanvas() {
+export function settleCanvas() {
   const viewport = document.getElementById('viewport');
   if (!viewport || !state.viewId || (!canvasSlide.x && !canvasSlide.y && canvasSlide.k === 1)) return;
   paintCamera(viewport, camera());
@@ -177,7 +178,7 @@ export function contentBox() {
   geometry.bbox = { x0, y0: y0 - 16, x1, y1 };
   // A designed view's title block sits above the drawing and its legend to the right.
   const view = currentView();
-  if (provided('designOf') && pageFunction('designOf')(view) && view.properties?.['style.frame'] !== 'off') {
+  if (designOf(view) && view.properties?.['style.frame'] !== 'off') {
     geometry.bbox.y0 -= 92;
     geometry.bbox.x1 += 250;
   }

@@ -11,7 +11,7 @@ import {
   render, runCommand, s, state, toast, tokenOf, whenIdle,
 } from './core.js';
 import { boxSizes } from './geometry.js';
-import { safeColor } from './nodes.js';
+import { safeColor } from './styling.js';
 import { applyCamera, camera, isLargeView, viewCenter } from './camera.js';
 import { snapToGrid } from './interaction.js';
 import { popover } from './help.js';

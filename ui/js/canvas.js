@@ -7,28 +7,36 @@
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import {
-  LARGE_VIEW, canvasRect, currentView, defineFeature, elementById, render, s, state, whenIdle,
+  LARGE_VIEW, afterThisTask, canvasRect, currentView, defineFeature, elementById, render, s, state, whenIdle,
 } from './core.js';
 import {
-  computeGeometry, movedGeometry, refreshGeometry, showsFields, viewRelationships,
+  computeGeometry, isSequence, movedGeometry, refreshGeometry, showsFields, viewRelationships,
 } from './geometry.js';
 import { paletteSingleClick } from './render.js';
+import { redrawInPlace, writePieces } from './redraw.js';
+import { designOf } from './styling.js';
+import { boundGrips, drawBoundary, drawNode, mergedOutlines, samePieces, withChangeMark } from './nodes.js';
+import {
+  clearLabelSteps, clearLabels, drawColumnEdges, drawEdge, drawRouteHandles, edgeStyle, isSelectedRel,
+  labelBox, lineColor, linePorts, routeCrosses, routeEdge, samePort,
+} from './edges.js';
+import {
+  applyCamera, camera, checkLost, fitView, isLargeView, settleCanvas, toWorld, unslideCanvas,
+} from './camera.js';
+import { applyDesignToCanvas, drawDesignFrame, fitDrawnText } from './designs.js';
 
 attach('canvas', {
   provides: {
     canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, finishDrawing, holdCanvas, isColumnLine,
-    redrawChangedRecords, redrawInPlace, releaseCanvas, renderCanvas, sameAttributeNames,
-    scheduleRefresh,
+    redrawChangedRecords, releaseCanvas, renderCanvas,
   },
 });
 
-const CANVAS_REFRESH_MS = 120;
 // A large view draws what lies within this many screen pixels of the screen.
 const DRAWN_PAST_SCREEN = 240;
 // A selection change redraws only the boxes it touches up to this many; beyond it a full draw
 // is cheaper.
 const SELECT_REDRAW_LIMIT = 300;
-let canvasRefreshTimer = 0;
 
 export function canvasLayers() {
   return ['layer-bounds', 'layer-edges', 'layer-nodes', 'layer-labels', 'layer-overlay', 'layer-front'].map((id) => document.getElementById(id));
@@ -84,73 +92,6 @@ function spanOf(a, b) {
 
 function removeMatching(layer, selector) {
   for (const found of layer.querySelectorAll(selector)) found.remove();
-}
-
-export function sameAttributeNames(a, b) {
-  const names = a.getAttributeNames();
-  const others = b.getAttributeNames();
-  return names.length === others.length && names.every((name, i) => name === others[i]);
-}
-
-// Writes a redrawn box into the box of the same element already on the canvas (`pieces`, its
-// children before the redraw), keeping each piece that is drawn the same and putting in the
-// ones that differ. Taking a box out of the drawing and putting one in, or replacing all its
-// pieces at once, has the browser raster the whole canvas again (on a view of 2,500 tables 25
-// tiles, 0.3 to 0.8 s of raster on a loaded machine, and the next frame waits for it); a piece
-// put in rasters only its own tiles. Answers false when the box itself differs in its tag or
-// its attributes' names or order.
-export function redrawInPlace(standing, pieces, box) {
-  if (standing.nodeName !== box.nodeName || !sameAttributeNames(standing, box)) return false;
-  for (const name of box.getAttributeNames()) {
-    const value = box.getAttribute(name);
-    if (standing.getAttribute(name) !== value) standing.setAttribute(name, value);
-  }
-  writePieces(standing, pieces, [...box.childNodes]);
-  return true;
-}
-
-// How far past a piece gone from a box the next match is looked for; a longer search on a card of
-// hundreds of rows that lost many would compare each row with all of them.
-const SPARE_LOOKUP = 8;
-
-function writePieces(standing, pieces, drawn) {
-  // Pieces are matched in order. Where the box has lost pieces (a selection ring, a resize
-  // grip), the next few standing ones are looked through for a match; where it has gained
-  // some, a piece without a match is new and the standing one waits for the next.
-  const wanted = [];
-  let next = 0;
-  drawn.forEach((piece, i) => {
-    const spare = pieces.length - next - (drawn.length - i);
-    const last = Math.min(pieces.length - 1, next + Math.min(Math.max(spare, 0), SPARE_LOOKUP));
-    for (let at = next; at <= last; at += 1) {
-      const old = pieces[at];
-      if (old !== piece && old.parentNode === standing && old.isEqualNode(piece)) {
-        wanted.push(old);
-        next = at + 1;
-        return;
-      }
-    }
-    wanted.push(piece);
-    if (spare >= 0) next += 1;
-  });
-  // Pieces that go are taken out as they are met, so a kept piece after them stays where it
-  // is instead of being moved in front of them.
-  const kept = new Set(wanted);
-  let cursor = standing.firstChild;
-  for (const piece of wanted) {
-    while (cursor && cursor !== piece && !kept.has(cursor)) {
-      const following = cursor.nextSibling;
-      cursor.remove();
-      cursor = following;
-    }
-    if (piece === cursor) cursor = cursor.nextSibling;
-    else standing.insertBefore(piece, cursor);
-  }
-  while (cursor) {
-    const following = cursor.nextSibling;
-    cursor.remove();
-    cursor = following;
-  }
 }
 
 const cssEscape = (value) => (window.CSS && CSS.escape ? CSS.escape(value) : String(value).replace(/["\\]/g, '\\$&'));
@@ -214,28 +155,27 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
   const [bounds, edges, nodes, labels, overlay, front] = layers;
   if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
-  if (provided('applyDesignToCanvas')) pageFunction('applyDesignToCanvas')(view);
-  else svg.dataset.design = view?.properties?.[PROPERTY_KEYS.styleDesign] || '';
+  applyDesignToCanvas(view);
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
-    pageFunction('unslideCanvas')();
+    unslideCanvas();
     state.edgeRoutes.clear();
     showHint('Create a view to start drawing.');
     state.geometry = null;
     svg.setAttribute('aria-label', 'Diagram');
-    pageFunction('checkLost')();
+    checkLost();
     return false;
   }
   showHint(view.nodes.length ? '' : emptyHint());
   const geometry = state.dragGeometry || fresh || computeGeometry(view);
   state.geometry = geometry;
 
-  const viewCamera = pageFunction('camera')();
+  const viewCamera = camera();
   const firstDraw = viewCamera.fresh;
   state.rendering = true;
   try {
-    if (viewCamera.fresh) pageFunction('fitView')();
-    else pageFunction('applyCamera')();
+    if (viewCamera.fresh) fitView();
+    else applyCamera();
   } finally {
     state.rendering = false;
   }
@@ -243,7 +183,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
   const detail = !large || viewCamera.k >= 0.55 ? 'full' : viewCamera.k >= 0.22 ? 'compact' : 'min';
   const visible = visibleWorldRect(viewCamera);
   const shown = (rect) => !large || overlaps(rect, visible);
-  const design = provided('designOf') ? pageFunction('designOf')(view) : null;
+  const design = designOf(view);
   const merged = large && detail === 'min' && !design;
   svg.setAttribute('aria-label', `Diagram: ${view.name}, ${view.nodes.length} boxes`);
 
@@ -282,7 +222,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
     removeMatching(front, '.route-handles');
   } else {
     // Far out the lines are a few merged paths, written in place at the end of the draw.
-    const mergedLines = detail === 'min' && !(provided('isSequence') && pageFunction('isSequence')(view));
+    const mergedLines = detail === 'min' && !isSequence(view);
     const kept = new Set([...(keepBoxes || rewrite ? [nodes] : []), ...(mergedLines ? [edges] : [])]);
     for (const layer of layers) if (!kept.has(layer)) layer.replaceChildren();
     if (rewrite) {
@@ -302,7 +242,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
     if (reference) bounds.append(reference);
   }
 
-  if (design && !partial && !boxesOnly) pageFunction('drawDesignFrame')(view, bounds);
+  if (design && !partial && !boxesOnly) drawDesignFrame(view, bounds);
 
   // Group boxes, outer before inner, so nesting reads right.
   const groups = [...geometry.boundaries].filter((id) => geometry.rects.has(id)).sort((a, b) => geometry.depth(a) - geometry.depth(b));
@@ -310,12 +250,12 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
     const rect = geometry.rects.get(id);
     const selected = selectionClassOf(id) === 'selected';
     // The grips come before every line label, where a whole draw puts them.
-    if (selected) labels.prepend(pageFunction('boundGrips')(id, rect));
+    if (selected) labels.prepend(boundGrips(id, rect));
     if (partial && !touched.has(id)) continue;
     if (!shown(rect)) continue;
     const element = elementById(id);
     if (!element) continue;
-    const boundary = pageFunction('withChangeMark')(pageFunction('drawBoundary')(element, rect, selected), id, rect);
+    const boundary = withChangeMark(drawBoundary(element, rect, selected), id, rect);
     if (partial) {
       const deeper = [...bounds.querySelectorAll('.boundary')].find((other) => geometry.depth(other.dataset.id) > geometry.depth(id));
       bounds.insertBefore(boundary, deeper || null);
@@ -380,7 +320,7 @@ function drawSomeLines(part, began) {
     // The labels' placing begins in a part of its own, after the last line.
     if (step.value === 0 || performance.now() >= until) break;
   }
-  pageFunction('afterThisTask')(() => drawSomeLines(part, performance.now()));
+  afterThisTask(() => drawSomeLines(part, performance.now()));
 }
 
 // Draws at once what a draw in parts still has to draw.
@@ -434,7 +374,7 @@ function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, t
     Object.assign(laterBoxes, { geometry, detail });
     if (!later) whenIdle(drawLaterSlice);
   }
-  if (design && !laterBoxes.ids.size) pageFunction('fitDrawnText')(nodes, geometry);
+  if (design && !laterBoxes.ids.size) fitDrawnText(nodes, geometry);
   noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design, merged });
   render({ kind: 'drawn' });
 }
@@ -499,7 +439,7 @@ const mergedDrawn = { geometry: null, scale: null, boxes: new Map() };
 
 function mergedStillDrawn(nodes, geometry, shown) {
   const { boxes } = mergedDrawn;
-  if (mergedDrawn.geometry !== geometry || mergedDrawn.scale !== pageFunction('camera')().k || !nodes.firstElementChild?.classList.contains('node-bulk')) return false;
+  if (mergedDrawn.geometry !== geometry || mergedDrawn.scale !== camera().k || !nodes.firstElementChild?.classList.contains('node-bulk')) return false;
   let count = 0;
   for (const [id, rect] of geometry.rects) {
     if (rect.boundary || !shown(rect)) continue;
@@ -525,11 +465,11 @@ function drawMergedBoxes(nodes, geometry, shown, partial) {
     drawn.set(id, box);
     boxes.push(box);
   }
-  Object.assign(mergedDrawn, { geometry, scale: pageFunction('camera')().k, boxes: drawn });
+  Object.assign(mergedDrawn, { geometry, scale: camera().k, boxes: drawn });
   // Written over the paths there, as the merged lines are.
   const standing = [];
   for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
-  const made = pageFunction('mergedOutlines')(boxes, pageFunction('camera')().k, standing);
+  const made = mergedOutlines(boxes, camera().k, standing);
   made.forEach((group, i) => {
     const old = standing[i];
     if (!old) nodes.insertBefore(group, i ? made[i - 1].nextSibling : nodes.firstChild);
@@ -548,7 +488,7 @@ export function canvasHit(clientX, clientY) {
   const hit = document.elementFromPoint(clientX, clientY);
   if (!hit?.closest?.('#layer-nodes > .node-bulk') || !drawnMerged()) return hit;
   const geometry = state.geometry;
-  const { x, y } = pageFunction('toWorld')(clientX, clientY);
+  const { x, y } = toWorld(clientX, clientY);
   let found = null;
   for (const [id, rect] of geometry.rects) {
     if (!rect.boundary && x >= rect.x && x <= rect.x + rect.w && y >= rect.y && y <= rect.y + rect.h) found = id;
@@ -588,7 +528,7 @@ function addDrawnGroups(into, touched) {
 function drawBox(id, rect, geometry, detail, highlight) {
   const element = elementById(id);
   if (!element) return null;
-  const box = pageFunction('withChangeMark')(pageFunction('drawNode')(element, rect, selectionClassOf(id), detail), id, rect);
+  const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
   if (geometry.collapsed.has(id)) box.classList.add('collapsed');
   if (detail !== 'min' && provided('statusBadges')) {
     const badges = pageFunction('statusBadges')(element, rect.w);
@@ -631,7 +571,7 @@ export function drawLaterBoxes(ms) {
   drawLaterSlice({ timeRemaining: () => until - performance.now() }, { least: 1, again: false });
   if (state.geometry !== geometry) return null;
   const view = currentView();
-  if (!ids.size && view && provided('designOf') && pageFunction('designOf')(view)) pageFunction('fitDrawnText')(document.getElementById('layer-nodes'), geometry);
+  if (!ids.size && view && designOf(view)) fitDrawnText(document.getElementById('layer-nodes'), geometry);
   return ids.size;
 }
 
@@ -728,18 +668,18 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
       }
       const local = new Set();
       for (const id of near) for (const rel of geometry.incident.get(id) || []) local.add(rel);
-      const fresh = pageFunction('linePorts')(geometry, [...local], skip);
+      const fresh = linePorts(geometry, [...local], skip);
       redrawIds = new Set();
       for (const rel of local) {
         const port = fresh.get(rel.id);
         const endTouched = touched.has(rel.source) || touched.has(rel.target) || !!lines?.has(rel.id);
-        if (endTouched || !pageFunction('samePort')(port, ports.get(rel.id)) || planned?.get(rel.id) !== plannedBefore?.get(rel.id)) {
+        if (endTouched || !samePort(port, ports.get(rel.id)) || planned?.get(rel.id) !== plannedBefore?.get(rel.id)) {
           redrawIds.add(rel.id);
           if (port) ports.set(rel.id, port);
         }
       }
     } else {
-      ports = pageFunction('linePorts')(geometry, large ? linesNear(geometry, rels, visible) : rels, skip);
+      ports = linePorts(geometry, large ? linesNear(geometry, rels, visible) : rels, skip);
       state.ports = ports;
     }
   }
@@ -757,7 +697,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     if (!merged && isColumnLine(rel, view)) {
       if (partial && !(touched.has(rel.source) || touched.has(rel.target) || lines?.has(rel.id))) continue;
       const spots = partial ? holdPlaces(rel.id, edges, labels, front) : null;
-      putInPlace(edges, pageFunction('drawColumnEdges')(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)), spots);
+      putInPlace(edges, drawColumnEdges(rel, sourceBox, targetBox, elementById(rel.source), elementById(rel.target)), spots);
       releasePlaces(spots);
       continue;
     }
@@ -767,7 +707,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     const offset = (fan - (geometry.pairCount.get(key) - 1) / 2) * 16 * sign;
     if (merged) {
       const { route, color } = mergedRoute(geometry, { rel, sourceBox, targetBox, offset, view, design });
-      if (!pageFunction('routeCrosses')(route, visible)) continue;
+      if (!routeCrosses(route, visible)) continue;
       state.edgeRoutes.set(rel.id, route);
       if (!bulk.has(color)) bulk.set(color, []);
       bulk.get(color).push(route.d);
@@ -775,11 +715,11 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     }
     if (partial && !redrawIds.has(rel.id)) {
       const kept = state.edgeRoutes.get(rel.id);
-      if (pageFunction('isSelectedRel')(rel.id) && kept) afterLabel(labels, rel.id, pageFunction('drawRouteHandles')(rel, kept));
+      if (isSelectedRel(rel.id) && kept) afterLabel(labels, rel.id, drawRouteHandles(rel, kept));
       continue;
     }
     const spots = partial ? holdPlaces(rel.id, edges, labels, front) : null;
-    const drawn = pageFunction('drawEdge')(rel, sourceBox, targetBox, offset, planned?.get(rel.id) || null, large ? (route) => pageFunction('routeCrosses')(route, visible) : null, ports.get(rel.id));
+    const drawn = drawEdge(rel, sourceBox, targetBox, offset, planned?.get(rel.id) || null, large ? (route) => routeCrosses(route, visible) : null, ports.get(rel.id));
     if (!drawn) {
       releasePlaces(spots);
       continue;
@@ -795,7 +735,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
       drawnLabels.push({ group: label, route: drawn.route, fixed: rel.properties?.[PROPERTY_KEYS.styleLabelPosition] != null });
     }
     releasePlaces(spots);
-    if (pageFunction('isSelectedRel')(rel.id)) afterLabel(labels, rel.id, pageFunction('drawRouteHandles')(rel, drawn.route));
+    if (isSelectedRel(rel.id)) afterLabel(labels, rel.id, drawRouteHandles(rel, drawn.route));
   }
   // Drawn in parts, a partial draw begins placing its labels in a part of their own, and may
   // spread them over more.
@@ -803,10 +743,10 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   // Labels keep off the boxes as well as off each other, while the work stays bounded.
   const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary);
   const clearOf = (occupied) => (drawnLabels.length * (boxes.length + occupied.length) <= 200000 ? [...boxes, ...occupied] : occupied);
-  if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) pageFunction('clearLabels')(drawnLabels, clearOf([]));
+  if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) clearLabels(drawnLabels, clearOf([]));
   if (partial && drawnLabels.length) {
     const others = [...labels.querySelectorAll('.label-grip')].filter((grip) => !drawnLabels.some((label) => label.group === grip));
-    if (drawnLabels.length * others.length <= 200000) yield* pageFunction('clearLabelSteps')(drawnLabels, clearOf(others.map((grip) => pageFunction('labelBox')(grip)).filter(Boolean)));
+    if (drawnLabels.length * others.length <= 200000) yield* clearLabelSteps(drawnLabels, clearOf(others.map((grip) => labelBox(grip)).filter(Boolean)));
   }
   // Written over what the layer holds: a merged path put in anew, or another in its place, has
   // the browser raster every tile of the screen it crosses, which far out is all of them; one
@@ -833,7 +773,7 @@ const bulkLines = new WeakMap();
 
 function bulkLine(standing, color, routes) {
   const made = standing && bulkLines.get(standing);
-  if (made && made.color === color && pageFunction('samePieces')(made.routes, routes)) return standing;
+  if (made && made.color === color && samePieces(made.routes, routes)) return standing;
   const path = s('path', { class: 'edge-bulk', d: routes.join(' '), stroke: color, fill: 'none' });
   bulkLines.set(path, { color, routes });
   return path;
@@ -863,8 +803,8 @@ function mergedRoute(geometry, line) {
   // A drag moves its boxes' rectangles in place: where they stand is compared too.
   if (kept && kept.rel === line.rel && kept.offset === line.offset && kept.view === line.view && kept.design === line.design &&
     sameRect(kept.from, line.sourceBox) && sameRect(kept.to, line.targetBox)) return kept;
-  const style = pageFunction('edgeStyle')(line.rel);
-  const made = { ...line, from: { ...line.sourceBox }, to: { ...line.targetBox }, route: pageFunction('routeEdge')(line.sourceBox, line.targetBox, line.offset, style), color: pageFunction('lineColor')(line.rel, style) };
+  const style = edgeStyle(line.rel);
+  const made = { ...line, from: { ...line.sourceBox }, to: { ...line.targetBox }, route: routeEdge(line.sourceBox, line.targetBox, line.offset, style), color: lineColor(line.rel, style) };
   geometry.mergedRoutes.set(line.rel.id, made);
   return made;
 }
@@ -914,20 +854,17 @@ function afterLabel(labels, id, handles) {
   else labels.append(handles);
 }
 
-// A large view brings in what scrolled into sight once the camera rests.
-export function scheduleRefresh() {
-  if (!pageFunction('isLargeView')()) return;
-  clearTimeout(canvasRefreshTimer);
-  canvasRefreshTimer = setTimeout(() => {
-    const viewCamera = state.viewId ? pageFunction('camera')() : null;
-    const last = state.renderedAt;
-    if (!viewCamera) return;
-    if (last && last.k === viewCamera.k && last.x === viewCamera.x && last.y === viewCamera.y) {
-      pageFunction('settleCanvas')();
-      return;
-    }
-    renderCanvas({ refresh: true });
-  }, CANVAS_REFRESH_MS);
+// A large view brings in what scrolled into sight once the camera rests (the camera asks for
+// it, the canvas answers the "rested" change).
+function refreshAtRest() {
+  const viewCamera = state.viewId ? camera() : null;
+  const last = state.renderedAt;
+  if (!viewCamera) return;
+  if (last && last.k === viewCamera.k && last.x === viewCamera.x && last.y === viewCamera.y) {
+    settleCanvas();
+    return;
+  }
+  renderCanvas({ refresh: true });
 }
 
 const sameRect = (a, b) => a.x === b.x && a.y === b.y && a.w === b.w && a.h === b.h;
@@ -953,7 +890,7 @@ function sameMembership(before, after) {
 export function redrawChangedRecords({ elements, relationships }) {
   const view = currentView();
   const before = state.geometry;
-  if (!view || !before || state.dragGeometry || (provided('isSequence') && pageFunction('isSequence')(view))) {
+  if (!view || !before || state.dragGeometry || isSequence(view)) {
     renderCanvas();
     return;
   }
@@ -987,7 +924,7 @@ export function redrawChangedRecords({ elements, relationships }) {
 // tables redraws the few hundred in sight, not all of them. A box still waiting for its slice of
 // a first drawing is not on the canvas either and is drawn the same way.
 function drawnOf(touched) {
-  if (!pageFunction('isLargeView')() || touched.size <= SELECT_REDRAW_LIMIT) return touched;
+  if (!isLargeView() || touched.size <= SELECT_REDRAW_LIMIT) return touched;
   const nodes = document.getElementById('layer-nodes');
   if (!nodes) return touched;
   const drawn = new Set();
@@ -1028,6 +965,10 @@ function reselectOutlines(touched) {
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
+  if (change.kind === 'rested') {
+    refreshAtRest();
+    return;
+  }
   if (change.kind === 'moved' || (change.kind === 'quiet' && change.moved)) {
     if (change.moved.size) renderCanvas({ only: change.moved, geometry: state.dragGeometry ? null : movedGeometry(currentView(), state.geometry, change.moved) });
     return;
@@ -1077,5 +1018,5 @@ defineFeature('canvas', {
     drawnRoutes: null,
     routesDrawn: false,
   },
-  renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look', 'fields'], render: redrawCanvas }],
+  renderers: [{ order: 700, on: ['all', 'moved', 'quiet', 'selection', 'look', 'fields', 'rested'], render: redrawCanvas }],
 });

@@ -20,8 +20,8 @@ import {
 } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { renderToolbar } from './render.js';
-import { LINES_ROUTE_KEY, clearRoutes, routeAroundBoxes } from './routing.js';
 import { fitView, zoomBy } from './camera.js';
+import { LINES_ROUTE_KEY, clearRoutes, routeAroundBoxes } from './routing.js';
 import { bigPicture, gridOrNull, renderLayoutTicks, setLayout, toggleFold } from './layout-choices.js';
 import { helpPopover } from './help.js';
 

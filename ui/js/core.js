@@ -11,7 +11,7 @@ import { PROPERTY_KEYS } from './property-keys.js';
 
 attach('core', {
   provides: {
-    $, apply, applyBatch, applyQuiet, borrowViews, browserPickBytes, browserPickText, call,
+    $, announce, apply, applyBatch, applyQuiet, borrowViews, browserPickBytes, browserPickText, call,
     canvasRect, cssVar, currentView, defineFeature, dropSelection, elementById, elementWhereabouts,
     enterView, errorText, gridStep, h, hasCommand, hideHighlight, historyStep, invoke, isExternal,
     kindOf, leaveCrumbs, model, openColumn, pageZoom, panOnly, pickColumn, pickTextFile,
@@ -102,7 +102,8 @@ export const features = {
 // "model" (the model's own name or description changed, nothing else),
 // "quiet" (a move recorded by `applyQuiet`, `change.moved` the boxes or null for the whole
 // view), "selection" (`change.touched`, `change.narrow`), "look" (theme or fonts), "pane" (a
-// sidebar pane opened, `change.pane`), "camera" (the camera was applied) and "drawn" (the canvas
+// sidebar pane opened, `change.pane`), "camera" (the camera was applied), "rested" (the camera
+// of a large view has rested, and what came into sight may be drawn) and "drawn" (the canvas
 // was drawn). A renderer that another page may wrap by name (the timing overlay wraps the
 // drawing functions) must call it by its global name inside `render`, not be that function.
 // `modelChanged({ resetView, viewOpened })` runs for every new snapshot, before the window is
@@ -165,6 +166,14 @@ export function whenIdle(work) {
     const end = performance.now() + 8;
     work({ didTimeout: false, timeRemaining: () => Math.max(0, end - performance.now()) });
   }, 0);
+}
+
+// Runs `work` in a task of its own, next after the one running now: not a timer, which the
+// browser may put off by a millisecond or more.
+export function afterThisTask(work) {
+  const channel = new MessageChannel();
+  channel.port1.onmessage = () => work();
+  channel.port2.postMessage(null);
 }
 
 export function $(selector) {
@@ -365,6 +374,17 @@ export function placeFloating(box, { anchor = null, x = 0, y = 0, align = 'start
   top = Math.min(Math.max(EDGE, top), Math.max(EDGE, viewportHeight - rect.height - EDGE));
   box.style.left = `${left / pageZoom()}px`;
   box.style.top = `${top / pageZoom()}px`;
+}
+
+// Says the text to a screen reader through the frame's live region.
+export function announce(text) {
+  const live = document.getElementById('live');
+  if (!live) return;
+  live.textContent = '';
+  // Emptied first and filled a frame later, so the same text twice in a row is spoken twice.
+  requestAnimationFrame(() => {
+    live.textContent = text;
+  });
 }
 
 let toastTimer = null;

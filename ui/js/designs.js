@@ -11,30 +11,19 @@ import {
 } from './core.js';
 import { glyphMarkup, iconFor, svgTile } from './logos.js';
 import { clearTextCaches, fitTo, setDesignFont, wrapTo } from './text.js';
+import { DESIGNS, borderDash, designOf, markupText, nodeToken, safeColor, swatchColor } from './styling.js';
+import { cornerRadius, textOn, textOnCache } from './nodes.js';
 import { relKindOf } from './edges.js';
-import { cornerRadius, safeColor, textOn, textOnCache } from './nodes.js';
 import { contentBox } from './camera.js';
-import { borderDash, markupText, nodeToken, swatchColor } from './styling.js';
 
 attach('designs', {
   provides: {
-    applyDesignToCanvas, designDialog, designOf, drawDesignFrame, drawDesignedBoundary,
+    applyDesignToCanvas, designDialog, drawDesignFrame, drawDesignedBoundary,
     drawDesignedNode, fitDrawnText, kindLabel,
   },
 });
 
 const DESIGN_TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
-
-const DESIGNS = [
-  { id: 'azure', label: 'Microsoft Azure', family: 'Cloud vendors', font: '"Segoe UI", "Segoe UI Web (West European)", Arial, sans-serif', colors: ['#0078d4', '#008575', '#c19c00', '#5c2d91', '#d13438', '#107c10', '#605e5c', '#243a5e'], box: 'icon', group: 'outline', corners: 'square', routing: 'orthogonal', line: '#505050', lineWidth: 1.25, about: 'Azure Architecture Center style: service icons with the name underneath, Segoe UI, thin grey groups, orthogonal single-ended arrows.' },
-  { id: 'aws', label: 'AWS', family: 'Cloud vendors', font: '"Amazon Ember", Arial, Helvetica, sans-serif', colors: ['#8c4fff', '#01a88d', '#ed7100', '#c925d1', '#dd344c', '#7aa116', '#232f3e', '#e7157b'], box: 'icon', group: 'vendor', corners: 'square', routing: 'orthogonal', line: '#000000', lineWidth: 1.5, arrowStyle: 'open', about: 'AWS Architecture Icons style: category-coloured icons, labels below, coloured group borders with a tab label, bold black open arrows.' },
-  { id: 'gcp', label: 'Google Cloud', family: 'Cloud vendors', font: '"Google Sans", Roboto, Arial, sans-serif', colors: ['#4285f4', '#12b5cb', '#f9ab00', '#a142f4', '#ea4335', '#34a853', '#5f6368', '#1a73e8'], box: 'card', group: 'zone', corners: 'rounded', routing: 'orthogonal', line: '#4285f4', lineWidth: 1.5, about: 'Google Cloud style: white product cards with a soft shadow, shaded grey zones, Google blue lines.' },
-  { id: 'databricks', label: 'Databricks', family: 'Cloud vendors', font: '"DM Sans", Arial, sans-serif', colors: ['#1b3139', '#00a972', '#ffab00', '#98102a', '#ff3621', '#00a972', '#5a6f77', '#2272b4'], box: 'card', group: 'band', corners: 'rounded', routing: 'curved', line: '#1b3139', lineWidth: 1.4, about: 'Databricks style: navy and lava, medallion-friendly colours, rounded cards.' },
-  { id: 'c4', label: 'C4 model', family: 'Notations', font: 'Arial, Helvetica, sans-serif', colors: ['#1168bd', '#438dd5', '#85bbf0', '#08427b', '#999999', '#438dd5', '#999999', '#1168bd'], box: 'filled', group: 'dashed', corners: 'rounded', routing: 'straight', line: '#707070', lineWidth: 1.2, dash: '6 4', about: 'C4 model style: filled boxes in the C4 blues, [type: technology] under each name, dashed boundaries, labelled arrows and a key.' },
-  { id: 'archimate', label: 'ArchiMate 3.2', family: 'Notations', font: 'Arial, Helvetica, sans-serif', colors: ['#0b6fa4', '#2b8a3e', '#b58900', '#5c5cb8', '#b03a2e', '#2b8a3e', '#555555', '#3949ab'], box: 'archimate', group: 'dashed', corners: 'square', routing: 'orthogonal', line: '#000000', lineWidth: 1, about: 'The Open Group’s ArchiMate colours by layer: business yellow, application blue, technology green, motivation purple; square boxes, thin black lines.' },
-  { id: 'visio', label: 'Visio / Office', family: 'Business', font: 'Calibri, "Segoe UI", Arial, sans-serif', colors: ['#4472c4', '#5b9bd5', '#ffc000', '#7030a0', '#ed7d31', '#70ad47', '#7f7f7f', '#264478'], box: 'filled', group: 'outline', corners: 'square', routing: 'orthogonal', line: '#595959', lineWidth: 1.25, about: 'Microsoft Office theme colours as in Visio and PowerPoint: filled shapes, white text, Calibri, right-angle connectors.' },
-  { id: 'executive', label: 'Executive / board', family: 'Business', font: '"Segoe UI", Calibri, Arial, sans-serif', colors: ['#0b2545', '#13315c', '#b08d57', '#4f5d75', '#a4243b', '#2e6f40', '#8d99ae', '#1b3a5c'], box: 'minimal', group: 'band', corners: 'square', routing: 'straight', line: '#8d99ae', lineWidth: 1.2, about: 'Board-room style: navy and one accent, no icons, square cards with a colour bar, generous spacing, quiet straight lines.' },
-];
 
 const DEFAULT_DESIGN_LOOK = { id: '', label: 'Ruvek (default)', box: 'card', group: 'pill', colors: ['#2563eb', '#0d9488', '#d97706', '#7c3aed', '#dc2626', '#059669', '#6b7280', '#4f46e5'], line: '#2563eb', font: '"DM Sans", Arial, sans-serif', corners: 'rounded', about: 'The app’s own look: icon cards, coloured lines, rounded corners.' };
 
@@ -58,15 +47,10 @@ const FITTED_CLASSES = ['n-title', 'n-meta', 'n-body', 'c4-name', 'c4-tech', 'c4
 
 let appliedDesignKey = null;
 
-export function designOf(view = currentView()) {
-  const id = view?.properties?.[PROPERTY_KEYS.styleDesign];
-  return (id && DESIGNS.find((design) => design.id === id)) || null;
-}
-
 const todayUtc = () => new Date().toISOString().slice(0, 10);
 const isSquareDesign = (d) => d?.corners === 'square';
 
-function applyDesignToCanvas(view) {
+export function applyDesignToCanvas(view) {
   const svg = document.getElementById('canvas');
   if (!svg) return;
   const design = designOf(view);
@@ -235,7 +219,7 @@ function drawDesignedBoundary(e, r, selected, d, token) {
 
 // Measured text can still be drawn wider in another font: after drawing, a line wider than its
 // box loses whole words first, and only a single word loses letters.
-function fitDrawnText(layer, geo) {
+export function fitDrawnText(layer, geo) {
   const candidates = [...layer.querySelectorAll('text:not([data-fitted])')].filter((text) => {
     const box = text.closest('[data-id]');
     if (!box) return false;
@@ -313,7 +297,7 @@ function designContentBox() {
   return { x0: box.x0, y0: box.y0 + DESIGN_FRAME_TOP, x1: box.x1 - DESIGN_FRAME_RIGHT, y1: box.y1 };
 }
 
-function drawDesignFrame(view, layer) {
+export function drawDesignFrame(view, layer) {
   const design = designOf(view);
   if (!design || view.properties?.['style.frame'] === 'off') return;
   const b = designContentBox();

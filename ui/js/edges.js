@@ -4,10 +4,12 @@
 // defaults, where it meets its two boxes, the path in one of three routing styles, arrow heads
 // and a label pill. Everything here is in canvas units.
 
-import { attach, pageFunction, provided } from './registry.js';
+import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS, pointsKey } from './property-keys.js';
 import { REL_TOKENS, apply, cssVar, currentView, info, relById, s, state } from './core.js';
 import { fit } from './text.js';
+import { designOf, safeColor } from './styling.js';
+import { fieldRowY } from './nodes.js';
 
 attach('edges', {
   provides: {
@@ -55,7 +57,7 @@ export function edgeStyle(rel) {
   const label = numberOrNone(own[PROPERTY_KEYS.styleLabelPosition]);
   return {
     routing: own[PROPERTY_KEYS.styleRouting] || shared[PROPERTY_KEYS.styleRouting] || 'curved',
-    color: pageFunction('safeColor')(own[PROPERTY_KEYS.styleColor]),
+    color: safeColor(own[PROPERTY_KEYS.styleColor]),
     width: Number(own[PROPERTY_KEYS.styleWidth]) || 0,
     dash: own[PROPERTY_KEYS.styleDash] || '',
     arrow: own[PROPERTY_KEYS.styleArrow] || shared[PROPERTY_KEYS.styleArrow] || 'end',
@@ -103,7 +105,7 @@ export function sidePoint(rect, side, offset = 0, fraction = null) {
   return { x: known === 'left' ? rect.x : rect.x + rect.w, y, dx, dy };
 }
 
-function linePorts(geometry, rels, skip = () => false) {
+export function linePorts(geometry, rels, skip = () => false) {
   const ports = new Map();
   const groups = new Map();
   for (const rel of rels) {
@@ -139,7 +141,7 @@ function linePorts(geometry, rels, skip = () => false) {
   return ports;
 }
 
-function samePort(a, b) {
+export function samePort(a, b) {
   return !!a && !!b && a.from === b.from && a.to === b.to && a.fromAt === b.fromAt && a.toAt === b.toAt;
 }
 
@@ -228,7 +230,7 @@ function loopRoute(box, offset) {
   return { d: `M${p1.x},${p1.y}C${c1.x},${c1.y} ${c2.x},${c2.y} ${p2.x},${p2.y}`, p1, p2, head: c1, tail: c2, at: (t) => cubicAt(p1, c1, c2, p2, t) };
 }
 
-function routeEdge(sourceBox, targetBox, offset, style) {
+export function routeEdge(sourceBox, targetBox, offset, style) {
   const points = style.points || [];
   if (sourceBox === targetBox && !points.length) return loopRoute(sourceBox, Math.abs(offset));
   let [from, to] = autoSides(sourceBox, targetBox);
@@ -344,7 +346,7 @@ export function isSelectedRel(id) {
   return state.selection?.type === 'relationship' && state.selection.id === id;
 }
 
-function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = null, port = null) {
+export function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = null, port = null) {
   let style = port ? port.style : edgeStyle(rel);
   if (planned) {
     style = { ...style, routing: 'orthogonal', from: planned.from || style.from, to: planned.to || style.to, fromAt: planned.fromAt ?? style.fromAt, toAt: planned.toAt ?? style.toAt, points: planned.points || style.points };
@@ -361,7 +363,7 @@ function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, cull = 
   if (style.dash === 'dotted') dash = '1.5 4';
   else if (style.dash === 'solid') dash = null;
   else if (style.dash === 'dashed' || relKindOf(rel.kind)?.dashed) dash = '6 4';
-  const design = provided('designOf') ? pageFunction('designOf')() : null;
+  const design = designOf();
   if (!style.dash && design?.dash && !relKindOf(rel.kind)?.dashed) dash = design.dash;
   const count = Number(rel.count) || 1;
   let width = isNew ? 3 : style.width || (count > 1 ? Math.min(6, 1.6 + Math.log2(count) * 1.1) : design?.lineWidth || 1.6);
@@ -403,7 +405,7 @@ export function nearestT(route, point) {
   return best;
 }
 
-function labelBox(group, moved = true) {
+export function labelBox(group, moved = true) {
   const pill = group.querySelector('.edge-pill');
   if (!pill) return null;
   const box = { x: Number(pill.getAttribute('x')), y: Number(pill.getAttribute('y')), w: Number(pill.getAttribute('width')), h: Number(pill.getAttribute('height')) };
@@ -426,14 +428,14 @@ const LABEL_SPOTS = [0.38, 0.62, 0.28, 0.72, 0.2, 0.8, 0.44, 0.56, 0.33, 0.67, 0
 
 // `occupied` holds what no label may cover, the boxes of the view with them: a label on a box
 // hid the box's text.
-function clearLabels(labels, occupied = []) {
+export function clearLabels(labels, occupied = []) {
   const steps = clearLabelSteps(labels, occupied);
   while (!steps.next().done);
 }
 
 // The same placing a label at a time, each step yielding how many are left, so that a draw in
 // parts can spread it over its tasks: each label keeps off the ones placed before it.
-function* clearLabelSteps(labels, occupied = []) {
+export function* clearLabelSteps(labels, occupied = []) {
   const taken = [...occupied];
   const ordered = [...labels.filter((l) => l.fixed), ...labels.filter((l) => !l.fixed)];
   for (const [at, label] of ordered.entries()) {
@@ -471,7 +473,7 @@ function crowFoot(point, dir, many, optional, color) {
   return group;
 }
 
-function drawColumnEdges(rel, sourceBox, targetBox, source, target, extraClass = '') {
+export function drawColumnEdges(rel, sourceBox, targetBox, source, target, extraClass = '') {
   const lineage = extraClass.includes('lineage');
   const color = lineage ? cssVar('teal') : lineColor(rel, edgeStyle(rel));
   const sourceMiddle = center(sourceBox);
@@ -489,8 +491,8 @@ function drawColumnEdges(rel, sourceBox, targetBox, source, target, extraClass =
     const ends = pair.split('>');
     if (ends.length !== 2) continue;
     const [from, to] = ends.map((end) => end.trim());
-    const p1 = { x: dirA > 0 ? sourceBox.x + sourceBox.w : sourceBox.x, y: pageFunction('fieldRowY')(source, sourceBox, from) };
-    const p2 = { x: dirB > 0 ? targetBox.x + targetBox.w : targetBox.x, y: pageFunction('fieldRowY')(target, targetBox, to) };
+    const p1 = { x: dirA > 0 ? sourceBox.x + sourceBox.w : sourceBox.x, y: fieldRowY(source, sourceBox, from) };
+    const p2 = { x: dirB > 0 ? targetBox.x + targetBox.w : targetBox.x, y: fieldRowY(target, targetBox, to) };
     const reach = Math.max(40, Math.abs(p2.x - p1.x) / 2);
     const d = `M${p1.x},${p1.y}C${p1.x + reach * dirA},${p1.y} ${p2.x + reach * dirB},${p2.y} ${p2.x},${p2.y}`;
     let tip = `${source.name}.${from} → ${target.name}.${to}`;
@@ -509,7 +511,7 @@ function drawColumnEdges(rel, sourceBox, targetBox, source, target, extraClass =
   return group;
 }
 
-function routeCrosses(route, rect) {
+export function routeCrosses(route, rect) {
   const inside = (point) => point.x >= rect.x && point.x <= rect.x + rect.w && point.y >= rect.y && point.y <= rect.y + rect.h;
   let previous = route.at(0);
   if (inside(previous)) return true;
@@ -541,7 +543,7 @@ function segmentMeets(a, b, rect) {
   return true;
 }
 
-function drawRouteHandles(rel, route) {
+export function drawRouteHandles(rel, route) {
   const group = s('g', { class: 'route-handles', dataset: { rel: rel.id } });
   const ctrl = route.ctrl || [route.p1, route.p2];
   for (let i = 0; i < ctrl.length - 1; i += 1) {

@@ -16,11 +16,11 @@ import {
 import { applyTheme, themeOf } from './themes.js';
 import { viewRelationships, visibleColumns } from './geometry.js';
 import { viewpointLabel } from './render.js';
+import { legendSvg } from './styling.js';
+import { relKindOf } from './edges.js';
 import {
   canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas,
 } from './canvas.js';
-import { relKindOf } from './edges.js';
-import { legendSvg } from './styling.js';
 import { field } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { changeChip } from './changes.js';

@@ -9,15 +9,16 @@ import { attach, pageFunction, provided } from './registry.js';
 import {
   apply, applyBatch, currentView, defineFeature, elementById, h, kindOf, render, s, state, toast,
 } from './core.js';
+import { isSequence } from './geometry.js';
 import { fit } from './text.js';
 import { switchView } from './render.js';
-import { canvasLayers } from './canvas.js';
 import { relKindOf } from './edges.js';
 import { centerOn, fitView } from './camera.js';
+import { canvasLayers } from './canvas.js';
 import { section } from './inspector.js';
 import { clearHighlight, setHighlight } from './graph.js';
 
-attach('flows', { provides: { flowSection, isSequence, sequenceGeometry, stopFlow } });
+attach('flows', { provides: { flowSection, sequenceGeometry, stopFlow } });
 
 const SEQ = { head: 56, top: 40, gap: 54, width: 170, spacing: 230 };
 const FLOW_STEPS_KEY = 'flow.steps';
@@ -42,10 +43,6 @@ function stepsOf(view) {
 function saveSteps(view, steps) {
   const value = steps.length ? JSON.stringify(steps) : '';
   return apply({ op: 'update_view', id: view.id, properties: { [FLOW_STEPS_KEY]: value } });
-}
-
-function isSequence(view) {
-  return view?.viewpoint === 'sequence';
 }
 
 function sequenceGeometry(view) {

@@ -5,11 +5,11 @@
 // control keeps what was typed in it across a redraw that puts it in anew.
 
 import { attach } from './registry.js';
-import { h } from './core.js';
+import { afterThisTask, h } from './core.js';
 
 attach('form-controls', {
   provides: {
-    afterThisTask, beingTyped, button, field, lazySelect, selectInput, textArea, textInput,
+    beingTyped, button, field, lazySelect, selectInput, textArea, textInput,
   },
 });
 
@@ -178,14 +178,6 @@ function tabNeighbour(field, backwards) {
     return stop;
   }
   return null;
-}
-
-// Runs `work` in a task of its own, next after the one running now: not a timer, which the
-// browser may put off by a millisecond or more.
-function afterThisTask(work) {
-  const channel = new MessageChannel();
-  channel.port1.onmessage = () => work();
-  channel.port2.postMessage(null);
 }
 
 // Lets go of the field Enter committed once `reply` has settled, whether the edit was drawn or

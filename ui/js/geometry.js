@@ -17,6 +17,11 @@ attach('geometry', {
   },
 });
 
+// A sequence view is drawn as lifelines and messages, not as boxes and lines.
+export function isSequence(view) {
+  return view?.viewpoint === 'sequence';
+}
+
 const GEOMETRY_DEFAULTS = {
   node_width: 200,
   node_height: 84,
@@ -108,7 +113,7 @@ function geometryKey(view) {
 
 export function computeGeometry(view) {
   // A sequence diagram places its participants in a row with lifelines, not as the view lays out.
-  if (provided('isSequence') && pageFunction('isSequence')(view)) return pageFunction('sequenceGeometry')(view);
+  if (isSequence(view)) return pageFunction('sequenceGeometry')(view);
   const key = geometryKey(view);
   if (geometryCache.geometry && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geometry;
   const geometry = buildGeometry(view);

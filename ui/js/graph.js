@@ -5,10 +5,10 @@
 // of them the highlight (with its chip), the path between two elements, drilling into an
 // element and the breadcrumb trail of views drilled through.
 
-import { attach, pageFunction, provided } from './registry.js';
+import { attach } from './registry.js';
 import {
-  applyBatch, currentView, defineFeature, elementById, h, hideHighlight, leaveCrumbs, pruneTrail, render,
-  showHighlight, state, toast,
+  announce, applyBatch, currentView, defineFeature, elementById, h, hideHighlight, leaveCrumbs, pruneTrail,
+  render, showHighlight, state, toast,
 } from './core.js';
 import { switchView } from './render.js';
 
@@ -245,7 +245,7 @@ export function showPath(a, b) {
   if (found.routes > 1) text += `, ${found.routes > 999 ? 'over 1,000' : found.routes.toLocaleString()} routes`;
   text += clause;
   setHighlight(a, found, text);
-  if (provided('announce')) pageFunction('announce')(`Path found: ${n} steps`);
+  announce(`Path found: ${n} steps`);
   return found;
 }
 

@@ -13,7 +13,7 @@ import {
 import { LOGOS, LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, matchLogo } from './logos.js';
 import { isAncestorOf } from './geometry.js';
 import { switchView } from './render.js';
-import { sameAttributeNames } from './canvas.js';
+import { sameAttributeNames } from './redraw.js';
 import { addExistingAtCenter } from './interaction.js';
 import { UNAVAILABLE_TITLE } from './commands.js';
 import { paneLayout, saveLayout } from './panes.js';

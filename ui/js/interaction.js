@@ -14,13 +14,13 @@ import { LOGO_BY_ID } from './logos.js';
 import { boxSizes, forgetGeometry, patchGeometry, viewRelationships } from './geometry.js';
 import { textWidth } from './text.js';
 import { logoKind, toggleInSelection } from './render.js';
-import { canvasHit, renderCanvas } from './canvas.js';
+import { groupLabel } from './nodes.js';
 import {
   LINE_END_KEYS, anchorAt, bendIndex, center, formatPoints, isSelectedRel, nearestT, parsePoints, resetEnds,
   saveBends, setBends,
 } from './edges.js';
-import { groupLabel } from './nodes.js';
 import { applyCamera, camera, toWorld, viewCenter, zoomBy } from './camera.js';
+import { canvasHit, renderCanvas } from './canvas.js';
 
 attach('interaction', {
   provides: {

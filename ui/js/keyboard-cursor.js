@@ -7,23 +7,14 @@
 
 import { attach } from './registry.js';
 import {
-  canvas, canvasRect, currentView, defineFeature, elementById, kindOf, model, runCommand, select, state,
+  announce, canvas, canvasRect, currentView, defineFeature, elementById, kindOf, model, runCommand, select,
+  state,
 } from './core.js';
 import { camera, centerOn } from './camera.js';
 
-attach('keyboard-cursor', { provides: { announce, boxesInReadingOrder, keyboardMenu, selectedId } });
+attach('keyboard-cursor', { provides: { boxesInReadingOrder, keyboardMenu, selectedId } });
 
 const ROW_HEIGHT = 60;
-
-export function announce(text) {
-  const live = document.getElementById('live');
-  if (!live) return;
-  live.textContent = '';
-  // Emptied first and filled a frame later, so the same text twice in a row is spoken twice.
-  requestAnimationFrame(() => {
-    live.textContent = text;
-  });
-}
 
 function describeElement(element) {
   let text = `${element.name}, ${kindOf(element.kind)?.label || element.kind}`;

@@ -9,8 +9,8 @@ import { attach } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import { applyBatch, currentView, elementById, gridStep, state, toast } from './core.js';
 import { idList, isAncestorOf } from './geometry.js';
-import { LINES_ROUTE_KEY } from './routing.js';
 import { fitView } from './camera.js';
+import { LINES_ROUTE_KEY } from './routing.js';
 
 attach('layout-choices', {
   provides: {

@@ -10,8 +10,8 @@ import {
   FLOW_BACKWARD, FLOW_FORWARD, REL_TOKENS, cssVar, elementById, h, info, select, state,
 } from './core.js';
 import { htmlTile } from './logos.js';
+import { safeColor } from './styling.js';
 import { LINE_COLORS, edgeStyle, resetEnds, saveBends } from './edges.js';
-import { safeColor } from './nodes.js';
 import { UNAVAILABLE_TITLE } from './commands.js';
 import { button, field, selectInput, textInput } from './form-controls.js';
 import { featurePart, issuesFor, renderInspector, sendEdit } from './inspector.js';

@@ -11,12 +11,15 @@ import { contrastRatio } from './themes.js';
 import { glyphMarkup, iconFor, svgTile } from './logos.js';
 import { fieldCapacity, fieldMode, showsFields, visibleColumns } from './geometry.js';
 import { fit, fitTo, textDesignFont, textWidth, wrapTo } from './text.js';
-import { redrawInPlace } from './canvas.js';
+import { redrawInPlace } from './redraw.js';
+import {
+  borderDash, designOf, drawAnnotation, lifecycleClass, nodeOutline, nodeToken, safeColor,
+} from './styling.js';
 
 attach('nodes', {
   provides: {
     boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel,
-    mergedOutlines, safeColor, samePieces, textOn, withChangeMark,
+    mergedOutlines, samePieces, textOn, withChangeMark,
   },
 });
 
@@ -26,17 +29,9 @@ export function cornerRadius(element, radius) {
   return (own || shared || 'rounded') === 'square' ? 2 : radius;
 }
 
-// A stored colour is a token name or "#" and six hex digits. Properties are free text, and the
-// value lands inside style attributes, so anything else (a pasted "red;fill:url(...)") is
-// treated as no colour at all rather than as extra declarations.
-export function safeColor(value) {
-  const text = String(value || '');
-  return /^#[0-9a-f]{6}$/i.test(text) || /^[a-z][a-z0-9-]*$/i.test(text) ? text : '';
-}
-
 // The colour token of a box: its own colour, else the view's colour-by value, else its domain's.
 function nodeColor(element) {
-  return pageFunction('nodeToken')(element);
+  return nodeToken(element);
 }
 
 function isStale(element) {
@@ -44,7 +39,7 @@ function isStale(element) {
 }
 
 function lifecycleClasses(element) {
-  return pageFunction('lifecycleClass')(element);
+  return lifecycleClass(element);
 }
 
 export const textOnCache = new Map();
@@ -128,7 +123,7 @@ function commonParts(group, element, width, height, selectionClass, detail) {
 // A box the change overlay marks (changes page) carries the mark of what happened to it. Boxes
 // placed by a transform take it in their own coordinates; outlines and group boxes, drawn at
 // world coordinates, take it moved to their corner.
-function withChangeMark(group, id, rect) {
+export function withChangeMark(group, id, rect) {
   const change = state.changeOverlay?.elements.get(id);
   if (!change || !provided('changeMark')) return group;
   const mark = pageFunction('changeMark')(change, rect);
@@ -145,10 +140,10 @@ function outlineStyle(element) {
   const outline = element.properties?.[PROPERTY_KEYS.styleOutline];
   if (outline === 'dashed') return 'stroke-dasharray:6 4';
   if (outline === 'dotted') return 'stroke-dasharray:1.5 4';
-  return pageFunction('borderDash')(element);
+  return borderDash(element);
 }
 
-function drawNode(element, rect, selectionClass, detail) {
+export function drawNode(element, rect, selectionClass, detail) {
   const width = rect.w;
   const height = rect.h;
   const stale = isStale(element) ? ' stale' : '';
@@ -156,7 +151,7 @@ function drawNode(element, rect, selectionClass, detail) {
   if (detail === 'compact' || detail === 'min') return drawOutline(element, rect, selectionClass, detail, `node ${selectionClass}${stale}${lifecycle}`);
   const view = currentView();
   if (kindOf(element.kind)?.domain === 'annotation') {
-    const group = pageFunction('drawAnnotation')(element, rect, `${selectionClass}${stale}${lifecycle}`, { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` });
+    const group = drawAnnotation(element, rect, `${selectionClass}${stale}${lifecycle}`, { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` });
     commonParts(group, element, width, height, selectionClass, 'full');
     return group;
   }
@@ -166,7 +161,7 @@ function drawNode(element, rect, selectionClass, detail) {
     commonParts(group, element, width, height, selectionClass, detail);
     return group;
   }
-  const design = provided('designOf') ? pageFunction('designOf')(view) : null;
+  const design = designOf(view);
   if (design && !(design.id === 'c4' && C4_KINDS.has(element.kind))) {
     const attrs = { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` };
     const group = pageFunction('drawDesignedNode')(element, rect, design, { tip: nodeTooltip(element), stale: stale + lifecycle, selClass: selectionClass, attrs, handle: null });
@@ -245,13 +240,13 @@ function outlinePiece(rect, radius, scale) {
 // then parses, to find it equal to the one drawn, was a third of every redraw far out.
 const mergedMade = new WeakMap();
 
-function samePieces(a, b) {
+export function samePieces(a, b) {
   if (a.length !== b.length) return false;
   for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
   return true;
 }
 
-function mergedOutlines(boxes, scale, standing = []) {
+export function mergedOutlines(boxes, scale, standing = []) {
   const outlines = new Map();
   const rings = [];
   for (const { element, rect, multi } of boxes) {
@@ -285,7 +280,7 @@ function drawCard(element, rect, selectionClass, detail, extra) {
   const token = nodeColor(element);
   const meta = `${kindOf(element.kind)?.label || element.kind}${element.technology ? ` · ${element.technology}` : ''}`;
   const top = element.description ? 12 : (height - 30) / 2;
-  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', pageFunction('nodeOutline')(element)].filter(Boolean).join(';');
+  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', nodeOutline(element)].filter(Boolean).join(';');
   group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 12), filter: 'url(#shadow)', style: style || null }));
   group.append(svgTile(iconFor(element), token, 12, top, 30));
   group.append(s('text', { class: 'n-title', x: 52, y: top + 13 }, fitTo(element.name, width - 64, 'n-title')));
@@ -354,9 +349,9 @@ function boundaryColor(element) {
   return tokenOf(element.kind) || 'blue';
 }
 
-function drawBoundary(element, rect, selected) {
+export function drawBoundary(element, rect, selected) {
   const token = boundaryColor(element);
-  const design = provided('designOf') ? pageFunction('designOf')() : null;
+  const design = designOf();
   const designed = design ? pageFunction('drawDesignedBoundary')(element, rect, selected, design, token) : null;
   if (designed) return designed;
   const color = cssVar(token);
@@ -378,7 +373,7 @@ function drawBoundary(element, rect, selected) {
   return group;
 }
 
-function boundGrips(id, rect) {
+export function boundGrips(id, rect) {
   const group = s('g', { class: 'bound-grips' });
   const corners = { nw: [rect.x, rect.y], ne: [rect.x + rect.w, rect.y], sw: [rect.x, rect.y + rect.h], se: [rect.x + rect.w, rect.y + rect.h] };
   for (const [corner, [x, y]] of Object.entries(corners)) {
@@ -466,7 +461,7 @@ function buildFieldCard(element, width, height) {
   const pipeline = element.kind === 'pipeline';
   const picked = state.selectedColumn?.element === element.id ? String(state.selectedColumn.column).toLowerCase() : null;
   const group = s('g', { class: 'field-card' });
-  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', pageFunction('nodeOutline')(element)].filter(Boolean).join(';');
+  const style = [isExternal(element) ? 'stroke-dasharray:5 4' : '', nodeOutline(element)].filter(Boolean).join(';');
   group.append(s('rect', { class: 'card-bg', width, height, rx: cornerRadius(element, 10), filter: 'url(#shadow)', style: style || null }));
   group.append(svgTile(iconFor(element), token, 12, 11, 24));
   let schemaRoom = 0;
@@ -537,7 +532,7 @@ function buildFieldCard(element, width, height) {
   return group;
 }
 
-function fieldRowY(element, rect, name) {
+export function fieldRowY(element, rect, name) {
   const view = currentView();
   const visible = visibleColumns(element, view);
   const lower = String(name).toLowerCase();

@@ -11,9 +11,9 @@ import {
   apply, applyQuiet, call, currentView, errorText, h, model, runCommand, select, setSnapshot, state, toast,
 } from './core.js';
 import { computeGeometry, forgetGeometry } from './geometry.js';
+import { applyCamera, camera, contentBox, fitView, zoomBy } from './camera.js';
 import { renderCanvas } from './canvas.js';
 import { clearHoverTrace, hoverTrace } from './hover-trace.js';
-import { applyCamera, camera, contentBox, fitView, zoomBy } from './camera.js';
 import { endDragGeometry, patchDragGeometry } from './interaction.js';
 import { field, selectInput } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';

@@ -7,12 +7,12 @@
 
 import { attach } from './registry.js';
 import {
-  BOUND_PAD, BOUND_TOP, apply, currentView, elementById, elementWhereabouts, h, kindOf, model, select, state,
+  BOUND_PAD, BOUND_TOP, announce, apply, currentView, elementById, elementWhereabouts, h, kindOf, model,
+  select, state,
 } from './core.js';
 import { computeGeometry, nodeSize } from './geometry.js';
 import { kindTile } from './render.js';
 import { ancestors, showPath } from './graph.js';
-import { announce } from './keyboard-cursor.js';
 import { searchPopover } from './search-popover.js';
 
 attach('pickers', { provides: { connectPicker, pathPicker } });

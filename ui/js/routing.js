@@ -8,12 +8,12 @@
 // where no worker can start. The canvas draws automatic paths until the plan is done, and a newer
 // key abandons an older plan.
 
-import { attach, pageFunction } from './registry.js';
+import { attach } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import { applyBatch, currentView, relById, state, toast } from './core.js';
-import { isAncestorOf, viewRelationships } from './geometry.js';
-import { isColumnLine, renderCanvas } from './canvas.js';
+import { afterThisTask, applyBatch, currentView, relById, state, toast } from './core.js';
+import { isAncestorOf, isSequence, viewRelationships } from './geometry.js';
 import { autoSides, orthPoints, sidePoint } from './edges.js';
+import { isColumnLine, renderCanvas } from './canvas.js';
 import { DIRS, ROUTE_STEP, gridOver, routeGrid, routeLines, runToEnd } from './route-search.js';
 
 attach('routing', { provides: { clearRoutes, liveRoutes, routeAroundBoxes, routesLive } });
@@ -305,8 +305,7 @@ function freshRouteKey(view, geometry) {
 }
 
 function routingPaused(view) {
-  const sequence = pageFunction('isSequence');
-  if (sequence && sequence(view)) return true;
+  if (isSequence(view)) return true;
   return state.drag?.mode === 'move' && !!state.drag.moved;
 }
 
@@ -383,7 +382,7 @@ function drawArrived(job) {
     if (routeArriving === job) routeArriving = null;
     settle(job);
   };
-  pageFunction('afterThisTask')(() => {
+  afterThisTask(() => {
     if (!routeJob && state.routesDrawn) {
       const before = state.drawnRoutes || new Map();
       const now = routeCache.routes;
@@ -454,7 +453,7 @@ function advanceJob(job) {
 
 // Goes on with a plan in a task of its own; answers false, as the plan is not done here.
 function resumeLater(job) {
-  pageFunction('afterThisTask')(() => {
+  afterThisTask(() => {
     if (advanceJob(job)) drawArrived(job);
   });
   return false;

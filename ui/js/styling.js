@@ -12,8 +12,6 @@ import {
 } from './core.js';
 import { propertiesOf } from './geometry.js';
 import { fitTo, sizeToFit, wrapTo } from './text.js';
-import { redrawChangedRecords } from './canvas.js';
-import { safeColor } from './nodes.js';
 
 attach('styling', {
   provides: {
@@ -21,6 +19,32 @@ attach('styling', {
     nodeToken, styleFields, swatchColor, viewStyleFields,
   },
 });
+
+// A stored colour is a token name or "#" and six hex digits. Properties are free text, and the
+// value lands inside style attributes, so anything else (a pasted "red;fill:url(...)") is
+// treated as no colour at all rather than as extra declarations.
+export function safeColor(value) {
+  const text = String(value || '');
+  return /^#[0-9a-f]{6}$/i.test(text) || /^[a-z][a-z0-9-]*$/i.test(text) ? text : '';
+}
+
+// The design standards a view can be drawn in (the design dialog offers them).
+export const DESIGNS = [
+  { id: 'azure', label: 'Microsoft Azure', family: 'Cloud vendors', font: '"Segoe UI", "Segoe UI Web (West European)", Arial, sans-serif', colors: ['#0078d4', '#008575', '#c19c00', '#5c2d91', '#d13438', '#107c10', '#605e5c', '#243a5e'], box: 'icon', group: 'outline', corners: 'square', routing: 'orthogonal', line: '#505050', lineWidth: 1.25, about: 'Azure Architecture Center style: service icons with the name underneath, Segoe UI, thin grey groups, orthogonal single-ended arrows.' },
+  { id: 'aws', label: 'AWS', family: 'Cloud vendors', font: '"Amazon Ember", Arial, Helvetica, sans-serif', colors: ['#8c4fff', '#01a88d', '#ed7100', '#c925d1', '#dd344c', '#7aa116', '#232f3e', '#e7157b'], box: 'icon', group: 'vendor', corners: 'square', routing: 'orthogonal', line: '#000000', lineWidth: 1.5, arrowStyle: 'open', about: 'AWS Architecture Icons style: category-coloured icons, labels below, coloured group borders with a tab label, bold black open arrows.' },
+  { id: 'gcp', label: 'Google Cloud', family: 'Cloud vendors', font: '"Google Sans", Roboto, Arial, sans-serif', colors: ['#4285f4', '#12b5cb', '#f9ab00', '#a142f4', '#ea4335', '#34a853', '#5f6368', '#1a73e8'], box: 'card', group: 'zone', corners: 'rounded', routing: 'orthogonal', line: '#4285f4', lineWidth: 1.5, about: 'Google Cloud style: white product cards with a soft shadow, shaded grey zones, Google blue lines.' },
+  { id: 'databricks', label: 'Databricks', family: 'Cloud vendors', font: '"DM Sans", Arial, sans-serif', colors: ['#1b3139', '#00a972', '#ffab00', '#98102a', '#ff3621', '#00a972', '#5a6f77', '#2272b4'], box: 'card', group: 'band', corners: 'rounded', routing: 'curved', line: '#1b3139', lineWidth: 1.4, about: 'Databricks style: navy and lava, medallion-friendly colours, rounded cards.' },
+  { id: 'c4', label: 'C4 model', family: 'Notations', font: 'Arial, Helvetica, sans-serif', colors: ['#1168bd', '#438dd5', '#85bbf0', '#08427b', '#999999', '#438dd5', '#999999', '#1168bd'], box: 'filled', group: 'dashed', corners: 'rounded', routing: 'straight', line: '#707070', lineWidth: 1.2, dash: '6 4', about: 'C4 model style: filled boxes in the C4 blues, [type: technology] under each name, dashed boundaries, labelled arrows and a key.' },
+  { id: 'archimate', label: 'ArchiMate 3.2', family: 'Notations', font: 'Arial, Helvetica, sans-serif', colors: ['#0b6fa4', '#2b8a3e', '#b58900', '#5c5cb8', '#b03a2e', '#2b8a3e', '#555555', '#3949ab'], box: 'archimate', group: 'dashed', corners: 'square', routing: 'orthogonal', line: '#000000', lineWidth: 1, about: 'The Open Group’s ArchiMate colours by layer: business yellow, application blue, technology green, motivation purple; square boxes, thin black lines.' },
+  { id: 'visio', label: 'Visio / Office', family: 'Business', font: 'Calibri, "Segoe UI", Arial, sans-serif', colors: ['#4472c4', '#5b9bd5', '#ffc000', '#7030a0', '#ed7d31', '#70ad47', '#7f7f7f', '#264478'], box: 'filled', group: 'outline', corners: 'square', routing: 'orthogonal', line: '#595959', lineWidth: 1.25, about: 'Microsoft Office theme colours as in Visio and PowerPoint: filled shapes, white text, Calibri, right-angle connectors.' },
+  { id: 'executive', label: 'Executive / board', family: 'Business', font: '"Segoe UI", Calibri, Arial, sans-serif', colors: ['#0b2545', '#13315c', '#b08d57', '#4f5d75', '#a4243b', '#2e6f40', '#8d99ae', '#1b3a5c'], box: 'minimal', group: 'band', corners: 'square', routing: 'straight', line: '#8d99ae', lineWidth: 1.2, about: 'Board-room style: navy and one accent, no icons, square cards with a colour bar, generous spacing, quiet straight lines.' },
+];
+
+// The design standard the view is drawn in, or null for the app's own look.
+export function designOf(view = currentView()) {
+  const id = view?.properties?.[PROPERTY_KEYS.styleDesign];
+  return (id && DESIGNS.find((design) => design.id === id)) || null;
+}
 
 const COLOR_TOKENS = ['blue', 'teal', 'green', 'amber', 'coral', 'purple', 'indigo', 'gray'];
 const HASH_TOKENS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo'];
@@ -146,7 +170,7 @@ export function nodeToken(e, view = currentView()) {
   return tokenOf(e?.kind) || 'blue';
 }
 
-function nodeOutline(e, view = currentView()) {
+export function nodeOutline(e, view = currentView()) {
   const parts = [];
   if (safeColor(propertiesOf(e)[PROPERTY_KEYS.styleColor]) || propertiesOf(view)[PROPERTY_KEYS.styleColorBy]) parts.push(`stroke:${cssVar(nodeToken(e, view))};stroke-width:2`);
   const dash = borderDash(e);
@@ -165,7 +189,7 @@ export function borderDash(e) {
 
 // The value becomes a class name: only a known lifecycle does, so a stored text cannot add
 // classes of its own.
-function lifecycleClass(e) {
+export function lifecycleClass(e) {
   const lifecycle = lifecycleOf(e);
   let classes = LIFECYCLE.some(([value]) => value === lifecycle) ? ` lc-${lifecycle}` : '';
   if (Number(propertiesOf(e)['secret.copies']) > 1) classes += ' sec-copies';
@@ -273,7 +297,7 @@ export function legendSvg(x, y) {
   return parts.join('');
 }
 
-function drawAnnotation(e, r, selClass, attrs = {}, handle = null) {
+export function drawAnnotation(e, r, selClass, attrs = {}, handle = null) {
   const { w, h: height } = r;
   const description = e.description || '';
   if (e.kind === 'text_label') {
@@ -316,7 +340,7 @@ function styleFields(e, update) {
       preview: (colour) => {
         e.properties = { ...p, [PROPERTY_KEYS.styleColor]: safeColor(colour) };
         // Only this box's look changed: its box and lines are drawn again, not the whole view.
-        redrawChangedRecords({ elements: new Set([e.id]), relationships: new Set() });
+        pageFunction('redrawChangedRecords')({ elements: new Set([e.id]), relationships: new Set() });
       },
       commit: (colour) => store({ [PROPERTY_KEYS.styleColor]: safeColor(colour) }),
     });

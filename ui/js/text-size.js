@@ -5,9 +5,8 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { call, defineFeature, h, render, runCommand, state, toast } from './core.js';
+import { announce, call, defineFeature, h, render, runCommand, state, toast } from './core.js';
 import { checkLost } from './camera.js';
-import { announce } from './keyboard-cursor.js';
 
 attach('text-size', { provides: { stepTextSize, textSizeSection } });
 

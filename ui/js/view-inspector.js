@@ -8,9 +8,10 @@ import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import { apply, currentView, h, model, runCommand, state, toast, vpOf } from './core.js';
 import { htmlTile, hydrateIcons } from './logos.js';
+import { designOf } from './styling.js';
+import { designDialog } from './designs.js';
 import { clearRoutes, routeAroundBoxes, routesLive } from './routing.js';
 import { SPACING_GAPS, bigPicture, layoutOf, setLayout } from './layout-choices.js';
-import { designDialog, designOf } from './designs.js';
 import { button, field, selectInput, textArea, textInput } from './form-controls.js';
 import {
   actionButton, featurePart, issuesFor, laterButton, renderInspector, section, sendEdit,
