@@ -141,6 +141,15 @@ test('finds each import, use and look-up of another module that the bundle or th
       faults: ["js/b.js probes draw of js/a.js; ask provided('draw')"],
     },
     {
+      name: 'a use of an earlier or a later module\'s function through the global object',
+      user: "import { attach } from './registry.js';\nattach('b');\nfunction go() { window.draw(); return [globalThis.finish, self.own, window.confirm('?')]; }\n",
+      faults: [
+        'js/b.js reaches draw of js/a.js through the global object; import it',
+        "js/b.js reaches finish of js/c.js through the global object; ask pageFunction('finish')",
+        'js/b.js reaches own of js/a.js through the global object; import it',
+      ],
+    },
+    {
       name: 'a look-up by name through the global object',
       user: "import { attach } from './registry.js';\nattach('b');\nfunction go(name) { return globalThis[name]; }\n",
       faults: ['js/b.js reaches into the global scope: globalThis[name]'],
@@ -209,12 +218,20 @@ test('the import lines and export keywords are as the import writer writes them'
   assert.deepEqual(stale, [], 'run node tools/pages/page_imports.mjs --write');
 });
 
+// Each way of changing what a key holds without assigning it, on keys of core and of a feature.
+const MUTATING = [
+  'state.trail.push(id)', 'state.trail.pop()', 'state.trail.shift()', 'state.trail.unshift(id)', 'state.trail.splice(0, 1)',
+  'state.trail.sort()', 'state.trail.reverse()', 'state.trail.fill(id)', 'state.trail.copyWithin(0, 1)',
+  'state.selection?.ids.push(id)', 'state.columnText.add(id)', 'state.columnText.delete(id)', 'state.columnText.clear()',
+  'state.cameras.set(id, {})', 'state.trace.seen.add(id)', "state['trail'].push(id)",
+];
+
 function stateFaultsOf(files) {
   return stateFaults(Object.entries(files).map(([file, source]) => ({ file, source })));
 }
 
 test('finds each page-state key no script declares and each change of a key from outside the script that declares it', () => {
-  const core = "'use strict';\nconst state = { viewId: null, selection: null };\nfunction select(selection) { state.selection = selection; }\nfunction defineFeature(name, { state: own }) { state[name] = own; }\n";
+  const core = "'use strict';\nconst state = { viewId: null, selection: null, trail: [], columnText: new Set(), cameras: new Map() };\nfunction select(selection) { state.selection = selection; }\nfunction defineFeature(name, { state: own }) { state[name] = own; }\n";
   const feature = "'use strict';\ndefineFeature('trace', { state: { depth: 1 }, keys: { traceState: null, get input() { return 1; } } });\nfunction go() { state.trace.depth = 2; state.traceState = {}; }\n";
   const cases = [
     {
@@ -253,9 +270,14 @@ test('finds each page-state key no script declares and each change of a key from
       faults: ['js/b.js:2 declares state.viewId, which js/core.js declares'],
     },
     {
-      name: 'a local record of the same name, and a change of what a key holds in place',
-      user: "'use strict';\nfunction go(state) { state.viewId = 1; }\nfunction more() { state.selection?.ids.push('x'); }\n",
+      name: 'a local record of the same name, and reads through methods that change nothing',
+      user: "'use strict';\nfunction go(state) { state.viewId = 1; state.trail.push(1); }\nfunction more() { return [state.selection?.ids.includes('x'), state.trace.depth.toFixed(0), state.trail.slice(1)]; }\n",
       faults: [],
+    },
+    {
+      name: 'a change in place, by every method that changes an array, a set or a map, at any depth',
+      user: `'use strict';\nfunction go(id) {\n${MUTATING.map((call) => `  ${call};`).join('\n')}\n}\n`,
+      faults: MUTATING.map((call, at) => `js/b.js:${at + 3} changes state.${/^state(?:\.|\[')(\w+)/.exec(call)[1]}, which ${call.startsWith('state.trace') ? 'js/a.js' : 'js/core.js'} keeps`),
     },
   ];
   for (const c of cases) assert.deepEqual(stateFaultsOf({ 'js/core.js': core, 'js/a.js': feature, 'js/b.js': c.user }), c.faults, c.name);

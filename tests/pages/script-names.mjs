@@ -87,6 +87,13 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
       if (owner && owner !== file) faults.push(`${file} probes ${name} of ${owner}; ask provided('${name}')`);
     }
     for (const text of facts.computedGlobals) faults.push(`${file} reaches into the global scope: ${text}`);
+    // `window.openTrace()` is a use by name that neither the imports nor the look-ups show.
+    for (const name of [...facts.globalMembers].sort()) {
+      const owner = owners.get(name);
+      if (!owner || owner === file || outside.has(name)) continue;
+      if (order.get(owner) < order.get(file)) faults.push(`${file} reaches ${name} of ${owner} through the global object; import it`);
+      else faults.push(`${file} reaches ${name} of ${owner} through the global object; ask pageFunction('${name}')`);
+    }
     const { attach } = facts;
     if (attach.count !== 1) {
       faults.push(`${file} attaches ${attach.count} times`);
@@ -128,9 +135,11 @@ export function globalNames(scripts) {
 // the record the script that owns `state` writes out, as a feature's own record
 // (`defineFeature(name, { state })`, kept as `state[name]`) or among a feature's keys
 // (`defineFeature(name, { keys: { key } })`); the script that declares a key is the one that
-// changes it, and any other asks that script through a function it offers. What a
-// key holds can be changed in place (`state.trail.push`); the checks are on the assignments,
-// the deletions and the counts that replace what a key, or a field of its record, holds.
+// changes it, and any other asks that script through a function it offers. A change is an
+// assignment, a deletion or a count that replaces what a key, or a field of its record, holds,
+// or a call of a method that changes it in place (`state.trail.push(id)`).
+const MUTATORS = new Set(['push', 'pop', 'shift', 'unshift', 'splice', 'sort', 'reverse', 'fill', 'copyWithin', 'add', 'set', 'delete', 'clear', 'assign']);
+
 function stateFacts(source) {
   const program = parse(source, { ecmaVersion: 2024, sourceType: 'module', ranges: true, locations: true });
   const scopes = analyze(program, { ecmaVersion: 2022, sourceType: 'module' });
@@ -176,6 +185,11 @@ function stateFacts(source) {
       if (key) facts.writes.push({ key, line: at });
     }
     const callee = node.type === 'CallExpression' && node.callee.type === 'MemberExpression' ? node.callee : null;
+    // `state.trail.push(id)` changes what the key holds as an assignment would.
+    if (callee && MUTATORS.has(keyOf(callee))) {
+      const key = rootKey(callee.object);
+      if (key) facts.writes.push({ key, line: at });
+    }
     if (callee?.object.name === 'Object' && ['assign', 'defineProperty', 'defineProperties'].includes(callee.property.name)) {
       const [first, second] = node.arguments;
       if (names.has(first) && callee.property.name === 'defineProperty' && second?.type === 'Literal') facts.writes.push({ key: second.value, line: at });

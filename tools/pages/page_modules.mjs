@@ -177,11 +177,13 @@ export function moduleFacts(source) {
   const lookups = new Set();
   const probed = new Set();
   const computedGlobals = [];
+  const globalMembers = new Set();
   walk(program, (node) => {
     if (node.type === 'Literal' && typeof node.value === 'string') strings.add(node.value);
     if (node.type === 'CallExpression' && LOOKUPS.has(node.callee.name) && node.arguments[0]?.type === 'Literal') lookups.add(node.arguments[0].value);
     if (node.type === 'UnaryExpression' && node.operator === 'typeof' && node.argument.type === 'Identifier') probed.add(node.argument.name);
     if (node.type === 'MemberExpression' && node.computed && ['globalThis', 'window', 'self'].includes(node.object.name)) computedGlobals.push(source.slice(...node.range));
+    if (node.type === 'MemberExpression' && !node.computed && ['globalThis', 'window', 'self'].includes(node.object.name)) globalMembers.add(node.property.name);
   });
   // Top-level declarations, to find the one that declares an exported name.
   const statements = program.body.map((statement) => {
@@ -190,7 +192,7 @@ export function moduleFacts(source) {
     const names = declaration.id ? [declaration.id.name] : scopes.getDeclaredVariables(declaration).map((variable) => variable.name);
     return { start: statement.start, declarationStart: declaration.start, names, keyword: statement !== declaration };
   }).filter(Boolean);
-  return { program, declared, imports, exported, syntax, statements, free, strings, lookups, probed, computedGlobals, attach: attachCall(program) };
+  return { program, declared, imports, exported, syntax, statements, free, strings, lookups, probed, computedGlobals, globalMembers, attach: attachCall(program) };
 }
 
 // The module as the bundle runs it: its import declarations blanked and its `export` keywords and

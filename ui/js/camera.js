@@ -14,7 +14,7 @@
 // drawing, which paints it all again, so the reach is what keeps those frames rare.
 
 import { attach, pageFunction } from './registry.js';
-import { CANVAS_REACH, LARGE_VIEW, canvasRect, currentView, render, snap, state } from './core.js';
+import { CANVAS_REACH, LARGE_VIEW, cameraFor, canvasRect, currentView, render, snap, state } from './core.js';
 import { boxSizes } from './geometry.js';
 import { scheduleRefresh } from './redraw.js';
 import { designOf } from './styling.js';
@@ -44,9 +44,7 @@ let canvasSlide = { x: 0, y: 0, k: 1 };
 const clampTo = (value, low, high) => Math.min(high, Math.max(low, value));
 
 export function camera() {
-  const id = state.viewId;
-  if (!state.cameras.has(id)) state.cameras.set(id, { x: 0, y: 0, k: 1, fresh: true });
-  return state.cameras.get(id);
+  return cameraFor(state.viewId);
 }
 
 const canvasSvg = () => document.getElementById('canvas');

@@ -17,8 +17,8 @@ import { redrawInPlace, writePieces } from './redraw.js';
 import { designOf } from './styling.js';
 import { boundGrips, drawBoundary, drawNode, mergedOutlines, samePieces, withChangeMark } from './nodes.js';
 import {
-  clearLabelSteps, clearLabels, drawColumnEdges, drawEdge, drawRouteHandles, edgeStyle, isSelectedRel,
-  labelBox, lineColor, linePorts, routeCrosses, routeEdge, samePort,
+  clearLabelSteps, clearLabels, drawColumnEdges, drawEdge, drawRouteHandles, edgeStyle, forgetRoutes,
+  isSelectedRel, keepRoute, labelBox, lineColor, linePorts, routeCrosses, routeEdge, samePort,
 } from './edges.js';
 import {
   applyCamera, camera, checkLost, fitView, isLargeView, settleCanvas, toWorld, unslideCanvas,
@@ -153,13 +153,12 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
   const layers = canvasLayers();
   if (!svg || layers.some((layer) => !layer)) return false;
   const [bounds, edges, nodes, labels, overlay, front] = layers;
-  if (!state.edgeRoutes) state.edgeRoutes = new Map();
   const view = currentView();
   applyDesignToCanvas(view);
   if (!view) {
     for (const layer of layers) layer.replaceChildren();
     unslideCanvas();
-    state.edgeRoutes.clear();
+    forgetRoutes();
     showHint('Create a view to start drawing.');
     state.geometry = null;
     svg.setAttribute('aria-label', 'Diagram');
@@ -234,7 +233,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
         else standing.set(id, { drawn: box, pieces: [...box.childNodes] });
       }
     }
-    state.edgeRoutes.clear();
+    forgetRoutes();
     // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
     pageFunction('drawLanes')?.(view, bounds);
     // The drawing traced over lies behind every group box.
@@ -708,7 +707,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     if (merged) {
       const { route, color } = mergedRoute(geometry, { rel, sourceBox, targetBox, offset, view, design });
       if (!routeCrosses(route, visible)) continue;
-      state.edgeRoutes.set(rel.id, route);
+      keepRoute(rel.id, route);
       if (!bulk.has(color)) bulk.set(color, []);
       bulk.get(color).push(route.d);
       continue;
@@ -1010,7 +1009,6 @@ export function releaseCanvas() {
 defineFeature('canvas', {
   keys: {
     geometry: null,
-    edgeRoutes: new Map(),
     canvasHeld: false,
     rendering: false,
     renderedAt: null,

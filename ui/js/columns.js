@@ -8,8 +8,8 @@
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import {
-  apply, applyBatch, currentView, defineFeature, elementById, h, model, pickColumn, render, select, snap,
-  state, toast, whenIdle,
+  apply, applyBatch, currentView, defineFeature, elementById, h, model, pickColumn, render, select,
+  showColumnText, snap, state, toast, whenIdle,
 } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { viewCenter } from './camera.js';
@@ -361,8 +361,7 @@ function columnModeLink(e) {
       type: 'button',
       class: 'link-btn',
       onclick: () => {
-        if (text) state.columnText.delete(e.id);
-        else state.columnText.add(e.id);
+        showColumnText(e.id, !text);
         renderInspector();
       },
     },

@@ -8,7 +8,7 @@ import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
 import {
   apply, currentView, defineFeature, elementById, giveFocusBack, gridStep, h, model, openerOf, placeFloating,
-  relById, render, runCommand, select, selectedElementIds, snap, state,
+  relById, render, runCommand, select, selectedElementIds, showColumnLineage, snap, state,
 } from './core.js';
 import { hydrateIcons } from './logos.js';
 import { fieldMode, idList } from './geometry.js';
@@ -356,8 +356,7 @@ function openContextMenu(ev) {
 function toggleColumnLineage() {
   const id = state.viewId;
   if (!id) return;
-  if (state.columnLineage.has(id)) state.columnLineage.delete(id);
-  else state.columnLineage.add(id);
+  showColumnLineage(id, !state.columnLineage.has(id));
   render();
 }
 

@@ -907,6 +907,25 @@ export function putBackCameras(saved) {
   state.cameras = saved;
 }
 
+// The view's camera, made the first time it is asked for: not yet placed, so the first draw of
+// the view fits it.
+export function cameraFor(viewId) {
+  if (!state.cameras.has(viewId)) state.cameras.set(viewId, { x: 0, y: 0, k: 1, fresh: true });
+  return state.cameras.get(viewId);
+}
+
+// Whether the inspector shows the element's columns as text rather than as rows.
+export function showColumnText(id, on) {
+  if (on) state.columnText.add(id);
+  else state.columnText.delete(id);
+}
+
+// Whether the view draws its lines between columns (column-level lineage).
+export function showColumnLineage(viewId, on) {
+  if (on) state.columnLineage.add(viewId);
+  else state.columnLineage.delete(viewId);
+}
+
 // The selection goes without a redraw, for elements about to go.
 export function dropSelection() {
   state.selection = null;

@@ -6,7 +6,7 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS, pointsKey } from './property-keys.js';
-import { REL_TOKENS, apply, cssVar, currentView, info, relById, s, state } from './core.js';
+import { REL_TOKENS, apply, cssVar, currentView, defineFeature, info, relById, s, state } from './core.js';
 import { fit } from './text.js';
 import { designOf, safeColor } from './styling.js';
 import { fieldRowY } from './nodes.js';
@@ -19,6 +19,17 @@ attach('edges', {
     saveBends, setBends, sidePoint,
   },
 });
+
+// Relationship id to the route its line was last drawn along, for dragging its label and bends.
+defineFeature('edges', { keys: { edgeRoutes: new Map() } });
+
+export function keepRoute(id, route) {
+  state.edgeRoutes.set(id, route);
+}
+
+export function forgetRoutes() {
+  state.edgeRoutes.clear();
+}
 
 export const LINE_COLORS = ['blue', 'teal', 'purple', 'amber', 'coral', 'green', 'indigo', 'gray'];
 const SIDE_DIRECTIONS = { top: [0, -1], bottom: [0, 1], left: [-1, 0], right: [1, 0] };
@@ -355,7 +366,7 @@ export function drawEdge(rel, sourceBox, targetBox, offset = 0, planned = null, 
   }
   const route = routeEdge(sourceBox, targetBox, offset, style);
   if (cull && !cull(route)) return null;
-  state.edgeRoutes.set(rel.id, route);
+  keepRoute(rel.id, route);
   // A line the change overlay lists as new is drawn green and wide, whatever its own style.
   const isNew = Boolean(state.changeOverlay?.rels.has(rel.id));
   const color = isNew ? cssVar('green') : lineColor(rel, style);
