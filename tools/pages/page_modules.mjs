@@ -96,7 +96,7 @@ export function parseModule(source) {
 }
 
 // The file an import's specifier names, from the importing file: both as the page names them
-// (`js/core.js`), or null for a specifier that is not a relative path.
+// (`js/state.js`), or null for a specifier that is not a relative path.
 export function importedFile(file, specifier) {
   if (!specifier.startsWith('./') && !specifier.startsWith('../')) return null;
   return posix.normalize(posix.join(posix.dirname(file), specifier));

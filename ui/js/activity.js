@@ -6,7 +6,10 @@
 
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
-import { call, defineFeature, errorText, h, model, runCommand, state, toast } from './core.js';
+import { h, toast } from './dom.js';
+import { runCommand } from './features.js';
+import { defineFeature, model, state } from './state.js';
+import { call, errorText } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { renderToolbar, switchView } from './render.js';
 

@@ -6,10 +6,9 @@
 // `markdownHtml` escapes every piece before it adds its own tags.
 
 import { attach, pageFunction, provided } from './registry.js';
-import {
-  apply, call, defineFeature, errorText, h, invoke, model, saveText, selectedElementIds, setSnapshot, state,
-  toast,
-} from './core.js';
+import { h, toast } from './dom.js';
+import { defineFeature, model, selectedElementIds, state } from './state.js';
+import { apply, call, errorText, invoke, saveText, setSnapshot } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { fit } from './text.js';
 import { switchView } from './render.js';

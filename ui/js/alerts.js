@@ -5,7 +5,9 @@
 // in page memory only and is forgotten when the program closes.
 
 import { attach } from './registry.js';
-import { call, cssVar, defineFeature, h, invoke, model, state, toast } from './core.js';
+import { cssVar, h, toast } from './dom.js';
+import { defineFeature, model, state } from './state.js';
+import { call, invoke } from './backend.js';
 import { closePopovers, popover } from './help.js';
 import { goToElement } from './issues.js';
 

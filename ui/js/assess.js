@@ -11,9 +11,9 @@
 
 import { attach } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import {
-  apply, applyBatch, currentView, elementById, errorText, h, invoke, kindOf, model, setSnapshot, state, toast,
-} from './core.js';
+import { h, toast } from './dom.js';
+import { currentView, elementById, kindOf, model, state } from './state.js';
+import { apply, applyBatch, errorText, invoke, setSnapshot } from './backend.js';
 import { fitView } from './camera.js';
 import { foldedKinds, layoutStep } from './layout-choices.js';
 import { field } from './form-controls.js';

@@ -8,9 +8,9 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import {
-  call, defineFeature, errorText, h, invoke, model, selectedElementIds, setSnapshot, state, toast,
-} from './core.js';
+import { h, toast } from './dom.js';
+import { defineFeature, model, selectedElementIds, state } from './state.js';
+import { call, errorText, invoke, setSnapshot } from './backend.js';
 import { fit } from './text.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';

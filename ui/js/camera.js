@@ -14,7 +14,9 @@
 // drawing, which paints it all again, so the reach is what keeps those frames rare.
 
 import { attach, pageFunction } from './registry.js';
-import { CANVAS_REACH, LARGE_VIEW, cameraFor, canvasRect, currentView, render, snap, state } from './core.js';
+import { CANVAS_REACH, canvasRect } from './dom.js';
+import { render } from './features.js';
+import { LARGE_VIEW, cameraFor, currentView, snap, state } from './state.js';
 import { boxSizes } from './geometry.js';
 import { scheduleRefresh } from './redraw.js';
 import { designOf } from './styling.js';

@@ -6,10 +6,10 @@
 // drawing is a property of the view and travels with the model.
 
 import { attach } from './registry.js';
-import {
-  apply, canvas, canvasRect, cssVar, currentView, defineFeature, elementById, h, info, kindOf, pickTextFile,
-  render, runCommand, s, state, toast, tokenOf, whenIdle,
-} from './core.js';
+import { canvas, canvasRect, cssVar, h, s, toast, whenIdle } from './dom.js';
+import { render, runCommand } from './features.js';
+import { currentView, defineFeature, elementById, info, kindOf, state, tokenOf } from './state.js';
+import { apply, pickTextFile } from './backend.js';
 import { boxSizes } from './geometry.js';
 import { safeColor } from './styling.js';
 import { applyCamera, camera, isLargeView, viewCenter } from './camera.js';

@@ -6,9 +6,9 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import {
-  LARGE_VIEW, afterThisTask, canvasRect, currentView, defineFeature, elementById, render, s, state, whenIdle,
-} from './core.js';
+import { afterThisTask, canvasRect, s, whenIdle } from './dom.js';
+import { render } from './features.js';
+import { LARGE_VIEW, currentView, defineFeature, elementById, state } from './state.js';
 import {
   computeGeometry, isSequence, movedGeometry, refreshGeometry, showsFields, viewRelationships,
 } from './geometry.js';

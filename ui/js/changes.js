@@ -8,7 +8,9 @@
 // write files: they only ever become text nodes, never markup.
 
 import { attach, pageFunction, provided } from './registry.js';
-import { call, currentView, defineFeature, elementById, h, model, relById, s, state, toast } from './core.js';
+import { h, s, toast } from './dom.js';
+import { currentView, defineFeature, elementById, model, relById, state } from './state.js';
+import { call } from './backend.js';
 import { fit } from './text.js';
 import { renderCanvas } from './canvas.js';
 import { openDialog } from './dialogs.js';

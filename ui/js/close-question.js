@@ -5,7 +5,9 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { call, h, setSnapshot, state } from './core.js';
+import { h } from './dom.js';
+import { state } from './state.js';
+import { call, setSnapshot } from './backend.js';
 import { openDialog } from './dialogs.js';
 
 attach('close-question');

@@ -5,9 +5,9 @@
 // ways), its source, its explanation in the AI panel, and call graphs.
 
 import { attach, pageFunction } from './registry.js';
-import {
-  apply, call, defineFeature, elementById, h, invoke, kindOf, leaveCrumbs, model, saveText, state,
-} from './core.js';
+import { h } from './dom.js';
+import { defineFeature, elementById, kindOf, leaveCrumbs, model, state } from './state.js';
+import { apply, call, invoke, saveText } from './backend.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
 import { button } from './form-controls.js';

@@ -6,7 +6,8 @@
 
 import { attach } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import { defineFeature, h, relById } from './core.js';
+import { h } from './dom.js';
+import { defineFeature, relById } from './state.js';
 import { edgeStyle, lineColor } from './edges.js';
 import { redrawChangedRecords } from './canvas.js';
 import { popover } from './help.js';

@@ -7,10 +7,12 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
+import { h, toast, whenIdle } from './dom.js';
+import { render } from './features.js';
 import {
-  apply, applyBatch, currentView, defineFeature, elementById, h, model, pickColumn, render, select,
-  showColumnText, snap, state, toast, whenIdle,
-} from './core.js';
+  currentView, defineFeature, elementById, model, pickColumn, select, showColumnText, snap, state,
+} from './state.js';
+import { apply, applyBatch } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { viewCenter } from './camera.js';
 import { focusName } from './interaction.js';

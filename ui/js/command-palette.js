@@ -6,7 +6,9 @@
 // write files is a file write.
 
 import { attach, pageFunction } from './registry.js';
-import { elementById, h, kindOf, model, runCommand, select, vpOf } from './core.js';
+import { h } from './dom.js';
+import { runCommand } from './features.js';
+import { elementById, kindOf, model, select, vpOf } from './state.js';
 import { invertSelection, selectionOfIds, switchView } from './render.js';
 import { QUAV_WEB } from './dialogs.js';
 import { goToElement } from './issues.js';

@@ -14,10 +14,11 @@
 
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
-import {
-  apply, call, currentView, defineFeature, giveFocusBack, h, historyStep, model, pageZoom, pickTextFile,
-  runCommand, saveText, selectedElementIds, setSnapshot, state, toast,
-} from './core.js';
+import { giveFocusBack, h, pageZoom, toast } from './dom.js';
+import { runCommand } from './features.js';
+import { currentView, defineFeature, model, selectedElementIds, state } from './state.js';
+import { apply, call, pickTextFile, saveText, setSnapshot } from './backend.js';
+import { historyStep } from './history.js';
 import { hydrateIcons } from './logos.js';
 import { renderToolbar } from './render.js';
 import { fitView, zoomBy } from './camera.js';

@@ -5,10 +5,11 @@
 // fill it, and it can be saved as a components file.
 
 import { attach } from './registry.js';
+import { canvasRect, h, toast } from './dom.js';
 import {
-  apply, canvasRect, currentView, defineFeature, elementById, h, info, kindOf, model, pickTextFile, saveText,
-  selectedElementIds, snap, toast,
-} from './core.js';
+  currentView, defineFeature, elementById, info, kindOf, model, selectedElementIds, snap,
+} from './state.js';
+import { apply, pickTextFile, saveText } from './backend.js';
 import { htmlTile } from './logos.js';
 import { boxSizes } from './geometry.js';
 import { paletteSingleClick, renderPalette } from './render.js';

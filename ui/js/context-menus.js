@@ -6,10 +6,13 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
+import { giveFocusBack, h, openerOf, placeFloating } from './dom.js';
+import { render, runCommand } from './features.js';
 import {
-  apply, currentView, defineFeature, elementById, giveFocusBack, gridStep, h, model, openerOf, placeFloating,
-  relById, render, runCommand, select, selectedElementIds, showColumnLineage, snap, state,
-} from './core.js';
+  currentView, defineFeature, elementById, gridStep, model, relById, select, selectedElementIds,
+  showColumnLineage, snap, state,
+} from './state.js';
+import { apply } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { fieldMode, idList } from './geometry.js';
 import { sizeToFit } from './text.js';

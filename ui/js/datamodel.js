@@ -6,10 +6,9 @@
 // undo step; the catalogue of presets, dialects and logical types comes from the back end once.
 
 import { attach } from './registry.js';
-import {
-  apply, call, currentView, elementById, errorText, h, invoke, model, saveText, selectedElementIds, state,
-  toast,
-} from './core.js';
+import { h, toast } from './dom.js';
+import { currentView, elementById, model, selectedElementIds, state } from './state.js';
+import { apply, call, errorText, invoke, saveText } from './backend.js';
 import { switchView } from './render.js';
 import { modelName } from './commands.js';
 import { button, field } from './form-controls.js';

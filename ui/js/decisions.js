@@ -4,7 +4,9 @@
 // properties; a cleared field removes its key rather than storing an empty text.
 
 import { attach } from './registry.js';
-import { apply, call, currentView, elementById, h, model, saveText, select, toast } from './core.js';
+import { h, toast } from './dom.js';
+import { currentView, elementById, model, select } from './state.js';
+import { apply, call, saveText } from './backend.js';
 import { fit } from './text.js';
 import { viewCenter } from './camera.js';
 import { focusName } from './interaction.js';

@@ -6,9 +6,9 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import {
-  apply, cssVar, currentView, elementById, h, isExternal, kindOf, model, s, state, toast,
-} from './core.js';
+import { cssVar, h, s, toast } from './dom.js';
+import { currentView, elementById, isExternal, kindOf, model, state } from './state.js';
+import { apply } from './backend.js';
 import { glyphMarkup, iconFor, svgTile } from './logos.js';
 import { clearTextCaches, fitTo, setDesignFont, wrapTo } from './text.js';
 import { DESIGNS, borderDash, designOf, markupText, nodeToken, safeColor, swatchColor } from './styling.js';

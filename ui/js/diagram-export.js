@@ -6,9 +6,10 @@
 
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
-import {
-  canvasBox, currentView, giveFocusBack, h, invoke, model, openerOf, putBackCameras, render, state, toast,
-} from './core.js';
+import { canvasBox, giveFocusBack, h, openerOf, toast } from './dom.js';
+import { render } from './features.js';
+import { currentView, model, putBackCameras, state } from './state.js';
+import { invoke } from './backend.js';
 import { switchView } from './render.js';
 import { camera, cameraGlide, fitView } from './camera.js';
 import { modelName } from './commands.js';

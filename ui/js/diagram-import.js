@@ -7,9 +7,9 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import {
-  browserPickBytes, call, defineFeature, errorText, h, invoke, model, setSnapshot, toast,
-} from './core.js';
+import { h, toast } from './dom.js';
+import { defineFeature, model } from './state.js';
+import { browserPickBytes, call, errorText, invoke, setSnapshot } from './backend.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
 import { field } from './form-controls.js';

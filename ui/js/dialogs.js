@@ -7,7 +7,9 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { apply, defineFeature, h, info, invoke, model, saveText, state, toast } from './core.js';
+import { h, toast } from './dom.js';
+import { defineFeature, info, model, state } from './state.js';
+import { apply, invoke, saveText } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
 import { field } from './form-controls.js';

@@ -13,7 +13,9 @@
 // Draft names, notes and conflicts are user and import text: text nodes only.
 
 import { attach, pageFunction, provided } from './registry.js';
-import { call, defineFeature, giveFocusBack, h, model, setSnapshot, state, toast } from './core.js';
+import { giveFocusBack, h, toast } from './dom.js';
+import { defineFeature, model, state } from './state.js';
+import { call, setSnapshot } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { openDialog } from './dialogs.js';
 

@@ -6,7 +6,9 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS, pointsKey } from './property-keys.js';
-import { REL_TOKENS, apply, cssVar, currentView, defineFeature, info, relById, s, state } from './core.js';
+import { cssVar, s } from './dom.js';
+import { REL_TOKENS, currentView, defineFeature, info, relById, state } from './state.js';
+import { apply } from './backend.js';
 import { fit } from './text.js';
 import { designOf, safeColor } from './styling.js';
 import { fieldRowY } from './nodes.js';

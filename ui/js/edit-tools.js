@@ -4,10 +4,11 @@
 // the open view and reach the back end as one edit each.
 
 import { attach } from './registry.js';
+import { h, toast } from './dom.js';
 import {
-  apply, call, currentView, defineFeature, elementById, gridStep, h, model, select, selectedElementIds,
-  setSnapshot, snap, state, toast,
-} from './core.js';
+  currentView, defineFeature, elementById, gridStep, model, select, selectedElementIds, snap, state,
+} from './state.js';
+import { apply, call, setSnapshot } from './backend.js';
 import { selectionOfIds } from './render.js';
 import { viewNodeMap } from './interaction.js';
 import { popover } from './help.js';

@@ -9,10 +9,9 @@
 import { attach, pageFunction, provided } from './registry.js';
 import { bridge } from './door.js';
 import { redactSecrets } from './secrets.js';
-import {
-  LARGE_VIEW, call, currentView, defineFeature, elementById, errorText, h, invoke, kindOf, model, saveText,
-  state, toast,
-} from './core.js';
+import { h, toast } from './dom.js';
+import { LARGE_VIEW, currentView, defineFeature, elementById, kindOf, model, state } from './state.js';
+import { call, errorText, invoke, saveText } from './backend.js';
 import { applyTheme, themeOf } from './themes.js';
 import { viewRelationships, visibleColumns } from './geometry.js';
 import { viewpointLabel } from './render.js';

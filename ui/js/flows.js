@@ -6,9 +6,10 @@
 // messages between participants with lifelines.
 
 import { attach, pageFunction, provided } from './registry.js';
-import {
-  apply, applyBatch, currentView, defineFeature, elementById, h, kindOf, render, s, state, toast,
-} from './core.js';
+import { h, s, toast } from './dom.js';
+import { render } from './features.js';
+import { currentView, defineFeature, elementById, kindOf, state } from './state.js';
+import { apply, applyBatch } from './backend.js';
 import { isSequence } from './geometry.js';
 import { fit } from './text.js';
 import { switchView } from './render.js';

@@ -5,7 +5,7 @@
 // control keeps what was typed in it across a redraw that puts it in anew.
 
 import { attach } from './registry.js';
-import { afterThisTask, h } from './core.js';
+import { afterThisTask, h } from './dom.js';
 
 attach('form-controls', {
   provides: {

@@ -7,7 +7,7 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS, fieldsKey } from './property-keys.js';
-import { BOUND_PAD, BOUND_TOP, currentView, elementById, state } from './core.js';
+import { BOUND_PAD, BOUND_TOP, currentView, elementById, state } from './state.js';
 
 attach('geometry', {
   provides: {

@@ -4,7 +4,9 @@
 // detail "term"; the back end writes the dictionary (and the published site) from them.
 
 import { attach } from './registry.js';
-import { apply, call, elementById, h, kindOf, model, openColumn, saveText } from './core.js';
+import { h } from './dom.js';
+import { elementById, kindOf, model, openColumn } from './state.js';
+import { apply, call, saveText } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { kindLabel } from './designs.js';
 import { modelName } from './commands.js';

@@ -3,7 +3,9 @@
 // risks and decisions, with the Markdown report for export.
 
 import { attach } from './registry.js';
-import { call, cssVar, h, model, saveText } from './core.js';
+import { cssVar, h } from './dom.js';
+import { model } from './state.js';
+import { call, saveText } from './backend.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
 

@@ -6,10 +6,12 @@
 // element and the breadcrumb trail of views drilled through.
 
 import { attach } from './registry.js';
+import { announce, h, toast } from './dom.js';
+import { render } from './features.js';
 import {
-  announce, applyBatch, currentView, defineFeature, elementById, h, hideHighlight, leaveCrumbs, pruneTrail,
-  render, showHighlight, state, toast,
-} from './core.js';
+  currentView, defineFeature, elementById, hideHighlight, leaveCrumbs, pruneTrail, showHighlight, state,
+} from './state.js';
+import { applyBatch } from './backend.js';
 import { switchView } from './render.js';
 
 attach('graph', {

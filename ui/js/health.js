@@ -7,9 +7,10 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import {
-  apply, cssVar, currentView, defineFeature, elementById, h, kindOf, render, runCommand, s, state, toast,
-} from './core.js';
+import { cssVar, h, s, toast } from './dom.js';
+import { render, runCommand } from './features.js';
+import { currentView, defineFeature, elementById, kindOf, state } from './state.js';
+import { apply } from './backend.js';
 import { idList, propertiesOf } from './geometry.js';
 import { glyphCopy } from './nodes.js';
 import { field } from './form-controls.js';

@@ -4,7 +4,8 @@
 // button: where to start, and every key and mouse gesture.
 
 import { attach } from './registry.js';
-import { giveFocusBack, h, openerOf, placeFloating, runCommand } from './core.js';
+import { giveFocusBack, h, openerOf, placeFloating } from './dom.js';
+import { runCommand } from './features.js';
 import { hydrateIcons } from './logos.js';
 
 attach('help', { provides: { closePopovers, helpPopover, popover, shortcutsPopover } });

@@ -4,7 +4,7 @@
 // rests on it, and a line's two ends while it rests on the line.
 
 import { attach, pageFunction } from './registry.js';
-import { defineFeature, relById, state } from './core.js';
+import { defineFeature, relById, state } from './state.js';
 import { finishDrawing } from './canvas.js';
 
 attach('hover-trace', { provides: { clearHoverTrace, hoverTrace } });

@@ -6,7 +6,9 @@
 // (`state.input` reads through here), so a change takes effect at once.
 
 import { attach } from './registry.js';
-import { defineFeature, h, render } from './core.js';
+import { h } from './dom.js';
+import { render } from './features.js';
+import { defineFeature } from './state.js';
 
 attach('input', { provides: { addsToSelection, inputPrefs, inputSettingsSection } });
 

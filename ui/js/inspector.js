@@ -6,10 +6,13 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
+import { h, toast } from './dom.js';
+import { runCommand } from './features.js';
 import {
-  FLOW_BACKWARD, FLOW_FORWARD, apply, applyBatch, currentView, defineFeature, dropSelection, elementById, h,
-  info, kindOf, model, relById, runCommand, select, state, toast, tokenOf,
-} from './core.js';
+  FLOW_BACKWARD, FLOW_FORWARD, currentView, defineFeature, dropSelection, elementById, info, kindOf, model,
+  relById, select, state, tokenOf,
+} from './state.js';
+import { apply, applyBatch } from './backend.js';
 import { LOGOS, LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, matchLogo } from './logos.js';
 import { isAncestorOf } from './geometry.js';
 import { switchView } from './render.js';

@@ -6,10 +6,13 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS, pillKey, pointsKey } from './property-keys.js';
+import { s, toast } from './dom.js';
+import { hasCommand, runCommand } from './features.js';
 import {
-  apply, applyBatch, applyQuiet, currentView, defineFeature, elementById, gridStep, hasCommand, kindOf,
-  panOnly, relById, runCommand, s, select, selectedElementIds, snap, state, toast,
-} from './core.js';
+  currentView, defineFeature, elementById, gridStep, kindOf, panOnly, relById, select, selectedElementIds,
+  snap, state,
+} from './state.js';
+import { apply, applyBatch, applyQuiet } from './backend.js';
 import { LOGO_BY_ID } from './logos.js';
 import { boxSizes, forgetGeometry, patchGeometry, viewRelationships } from './geometry.js';
 import { textWidth } from './text.js';

@@ -5,10 +5,10 @@
 // and names come from the model, so they only ever become text nodes.
 
 import { attach } from './registry.js';
+import { h } from './dom.js';
 import {
-  currentView, defineFeature, elementById, elementWhereabouts, h, kindOf, model, relById, select, state,
-  tokenOf,
-} from './core.js';
+  currentView, defineFeature, elementById, elementWhereabouts, kindOf, model, relById, select, state, tokenOf,
+} from './state.js';
 import { htmlTile, hydrateIcons, iconFor } from './logos.js';
 import { switchView } from './render.js';
 import { centerOn } from './camera.js';

@@ -6,10 +6,9 @@
 // region, as text only.
 
 import { attach } from './registry.js';
-import {
-  announce, canvas, canvasRect, currentView, defineFeature, elementById, kindOf, model, runCommand, select,
-  state,
-} from './core.js';
+import { announce, canvas, canvasRect } from './dom.js';
+import { runCommand } from './features.js';
+import { currentView, defineFeature, elementById, kindOf, model, select, state } from './state.js';
 import { camera, centerOn } from './camera.js';
 
 attach('keyboard-cursor', { provides: { boxesInReadingOrder, keyboardMenu, selectedId } });

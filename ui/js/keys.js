@@ -7,10 +7,12 @@
 // list item press it, the way they press a native button.
 
 import { attach, pageFunction } from './registry.js';
+import { giveFocusBack, openerOf } from './dom.js';
+import { render, runCommand } from './features.js';
 import {
-  apply, applyBatch, currentView, defineFeature, giveFocusBack, gridStep, hideHighlight, openerOf, render,
-  runCommand, select, selectedElementIds, state,
-} from './core.js';
+  currentView, defineFeature, gridStep, hideHighlight, select, selectedElementIds, state,
+} from './state.js';
+import { apply, applyBatch } from './backend.js';
 import { invertSelection, selectionOfIds } from './render.js';
 import { applyCamera } from './camera.js';
 import { nudge, snapToGrid } from './interaction.js';

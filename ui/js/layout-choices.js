@@ -7,7 +7,9 @@
 
 import { attach } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import { applyBatch, currentView, elementById, gridStep, state, toast } from './core.js';
+import { toast } from './dom.js';
+import { currentView, elementById, gridStep, state } from './state.js';
+import { applyBatch } from './backend.js';
 import { idList, isAncestorOf } from './geometry.js';
 import { fitView } from './camera.js';
 import { LINES_ROUTE_KEY } from './routing.js';

@@ -6,9 +6,8 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import {
-  FLOW_BACKWARD, FLOW_FORWARD, REL_TOKENS, cssVar, elementById, h, info, select, state,
-} from './core.js';
+import { cssVar, h } from './dom.js';
+import { FLOW_BACKWARD, FLOW_FORWARD, REL_TOKENS, elementById, info, select, state } from './state.js';
 import { htmlTile } from './logos.js';
 import { safeColor } from './styling.js';
 import { LINE_COLORS, edgeStyle, resetEnds, saveBends } from './edges.js';

@@ -5,7 +5,8 @@
 // of its kind. Matching tries every alias of every logo, so answers are cached per kind and text.
 
 import { attach } from './registry.js';
-import { ICONS, cssVar, h, s } from './core.js';
+import { cssVar, h, s } from './dom.js';
+import { ICONS } from './state.js';
 
 attach('logos', { provides: { glyphMarkup, htmlTile, hydrateIcons, iconFor, luminance, matchLogo, svgTile } });
 

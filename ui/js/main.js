@@ -5,7 +5,10 @@
 // reaches is already defined.
 
 import { attach } from './registry.js';
-import { $, call, errorText, h, runCommand, setSnapshot, state, takeCatalog } from './core.js';
+import { $, h } from './dom.js';
+import { runCommand } from './features.js';
+import { state, takeCatalog } from './state.js';
+import { call, errorText, setSnapshot } from './backend.js';
 import { PALETTES, THEMES, applyStoredTheme } from './themes.js';
 import { hydrateIcons } from './logos.js';
 import { loadRouteSearch } from './route-search.js';

@@ -6,7 +6,8 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS, pillKey } from './property-keys.js';
-import { C4_KINDS, cssVar, currentView, elementById, isExternal, kindOf, s, state, tokenOf } from './core.js';
+import { cssVar, s } from './dom.js';
+import { C4_KINDS, currentView, elementById, isExternal, kindOf, state, tokenOf } from './state.js';
 import { contrastRatio } from './themes.js';
 import { glyphMarkup, iconFor, svgTile } from './logos.js';
 import { fieldCapacity, fieldMode, showsFields, visibleColumns } from './geometry.js';

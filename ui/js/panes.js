@@ -5,7 +5,8 @@
 // one record kept in local storage on this computer, so the window opens as it was left.
 
 import { attach } from './registry.js';
-import { currentView, defineFeature, h, model, pageZoom } from './core.js';
+import { h, pageZoom } from './dom.js';
+import { currentView, defineFeature, model } from './state.js';
 import { hydrateIcons } from './logos.js';
 import { renderPalette } from './render.js';
 import { applyCamera, camera, checkLost } from './camera.js';

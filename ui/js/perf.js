@@ -7,9 +7,10 @@
 
 import { attach, pageFunction, replaceProvided } from './registry.js';
 import { bridge } from './door.js';
-import {
-  apply, applyQuiet, call, currentView, errorText, h, model, runCommand, select, setSnapshot, state, toast,
-} from './core.js';
+import { h, toast } from './dom.js';
+import { runCommand } from './features.js';
+import { currentView, model, select, state } from './state.js';
+import { apply, applyQuiet, call, errorText, setSnapshot } from './backend.js';
 import { computeGeometry, forgetGeometry } from './geometry.js';
 import { applyCamera, camera, contentBox, fitView, zoomBy } from './camera.js';
 import { renderCanvas } from './canvas.js';

@@ -6,10 +6,11 @@
 // is a file write.
 
 import { attach } from './registry.js';
+import { announce, h } from './dom.js';
 import {
-  BOUND_PAD, BOUND_TOP, announce, apply, currentView, elementById, elementWhereabouts, h, kindOf, model,
-  select, state,
-} from './core.js';
+  BOUND_PAD, BOUND_TOP, currentView, elementById, elementWhereabouts, kindOf, model, select, state,
+} from './state.js';
+import { apply } from './backend.js';
 import { computeGeometry, nodeSize } from './geometry.js';
 import { kindTile } from './render.js';
 import { ancestors, showPath } from './graph.js';

@@ -10,9 +10,9 @@
 // not finite is skipped rather than drawn somewhere absurd.
 
 import { attach } from './registry.js';
-import {
-  apply, call, cssVar, currentView, errorText, h, model, s, selectedElementIds, toast,
-} from './core.js';
+import { cssVar, h, s, toast } from './dom.js';
+import { currentView, model, selectedElementIds } from './state.js';
+import { apply, call, errorText } from './backend.js';
 import { boxSizes } from './geometry.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';

@@ -5,7 +5,9 @@
 // properties, so connectors and owner surveys fill the same fields.
 
 import { attach } from './registry.js';
-import { call, cssVar, h, model, s, saveText } from './core.js';
+import { cssVar, h, s } from './dom.js';
+import { model } from './state.js';
+import { call, saveText } from './backend.js';
 import { fit } from './text.js';
 import { field, selectInput, textInput } from './form-controls.js';
 import { section } from './inspector.js';

@@ -5,7 +5,10 @@
 
 import { attach, pageFunction } from './registry.js';
 import { bridge } from './door.js';
-import { borrowViews, call, errorText, h, model, render, saveText } from './core.js';
+import { h } from './dom.js';
+import { render } from './features.js';
+import { borrowViews, model } from './state.js';
+import { call, errorText, saveText } from './backend.js';
 import { renderCanvas } from './canvas.js';
 import { modelName } from './commands.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';

@@ -6,7 +6,9 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { call, errorText, h, invoke, setSnapshot, state, toast } from './core.js';
+import { h, toast } from './dom.js';
+import { state } from './state.js';
+import { call, errorText, invoke, setSnapshot } from './backend.js';
 import { openDialog } from './dialogs.js';
 
 attach('recovery');

@@ -5,7 +5,7 @@
 // camera use them, and the pass in canvas.js builds on those parts.
 
 import { attach } from './registry.js';
-import { render } from './core.js';
+import { render } from './features.js';
 
 attach('redraw');
 

@@ -8,10 +8,13 @@
 // Model panes 600 to 620; the canvas draws at 700.
 
 import { attach, pageFunction, provided } from './registry.js';
+import { $, h, s, toast } from './dom.js';
+import { render, runCommand } from './features.js';
 import {
-  $, applyBatch, currentView, defineFeature, enterView, h, info, kindOf, leaveCrumbs, model, render,
-  runCommand, s, select, selectedElementIds, state, toast, tokenOf, vpOf,
-} from './core.js';
+  currentView, defineFeature, enterView, info, kindOf, leaveCrumbs, model, select, selectedElementIds, state,
+  tokenOf, vpOf,
+} from './state.js';
+import { applyBatch } from './backend.js';
 import { LOGOS, LOGO_KIND, htmlTile, hydrateIcons, iconFor, luminance } from './logos.js';
 
 attach('render', {

@@ -4,7 +4,9 @@
 // user can save as it is, so its colours are written as values, not theme variables.
 
 import { attach } from './registry.js';
-import { call, h, model, s, saveText } from './core.js';
+import { h, s } from './dom.js';
+import { model } from './state.js';
+import { call, saveText } from './backend.js';
 import { fit } from './text.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { goToElement } from './issues.js';

@@ -10,7 +10,9 @@
 
 import { attach } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import { afterThisTask, applyBatch, currentView, relById, state, toast } from './core.js';
+import { afterThisTask, toast } from './dom.js';
+import { currentView, relById, state } from './state.js';
+import { applyBatch } from './backend.js';
 import { isAncestorOf, isSequence, viewRelationships } from './geometry.js';
 import { autoSides, orthPoints, sidePoint } from './edges.js';
 import { isColumnLine, renderCanvas } from './canvas.js';

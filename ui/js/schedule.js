@@ -7,7 +7,8 @@
 // inputs are ready. It reads only the window's copy of the model.
 
 import { attach, pageFunction } from './registry.js';
-import { currentView, h, model, relById, select } from './core.js';
+import { h } from './dom.js';
+import { currentView, model, relById, select } from './state.js';
 import { centerOn } from './camera.js';
 import { field, textInput } from './form-controls.js';
 import { sendEdit } from './inspector.js';

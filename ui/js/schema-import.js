@@ -7,7 +7,10 @@
 // each view it made, laid out.
 
 import { attach } from './registry.js';
-import { defineFeature, errorText, h, invoke, model, pickTextFile, runCommand, setSnapshot } from './core.js';
+import { h } from './dom.js';
+import { runCommand } from './features.js';
+import { defineFeature, model } from './state.js';
+import { errorText, invoke, pickTextFile, setSnapshot } from './backend.js';
 import { switchView } from './render.js';
 import { field } from './form-controls.js';
 import { dialogActions, openDialog, warningHint } from './dialogs.js';

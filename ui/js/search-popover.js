@@ -4,7 +4,7 @@
 // is typed in, over a list the keys walk without the focus leaving the field.
 
 import { attach } from './registry.js';
-import { canvas, h, placeFloating } from './core.js';
+import { canvas, h, placeFloating } from './dom.js';
 
 attach('search-popover', { provides: { searchPopover } });
 

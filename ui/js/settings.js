@@ -5,7 +5,9 @@
 // to defaults". Tokens and passwords are never stored anywhere.
 
 import { attach } from './registry.js';
-import { call, h, invoke, state, toast } from './core.js';
+import { h, toast } from './dom.js';
+import { state } from './state.js';
+import { call, invoke } from './backend.js';
 import { PALETTES, THEMES, TOKENS, bodyValue, paletteOf, setTheme, themeOf } from './themes.js';
 import { inputSettingsSection } from './input.js';
 import { openDialog } from './dialogs.js';

@@ -7,9 +7,8 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import {
-  cssVar, currentView, defineFeature, elementById, h, info, kindOf, model, s, state, toast, tokenOf,
-} from './core.js';
+import { cssVar, h, s, toast } from './dom.js';
+import { currentView, defineFeature, elementById, info, kindOf, model, state, tokenOf } from './state.js';
 import { propertiesOf } from './geometry.js';
 import { fitTo, sizeToFit, wrapTo } from './text.js';
 

@@ -6,7 +6,9 @@
 // it ticked.
 
 import { attach } from './registry.js';
-import { call, currentView, errorText, h, model, selectedElementIds, setSnapshot, toast } from './core.js';
+import { h, toast } from './dom.js';
+import { currentView, model, selectedElementIds } from './state.js';
+import { call, errorText, setSnapshot } from './backend.js';
 import { field } from './form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from './dialogs.js';
 import { statusLine } from './connectors/dialog-parts.js';

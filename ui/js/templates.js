@@ -7,7 +7,9 @@
 // groups' fold state decide what is drawn.
 
 import { attach } from './registry.js';
-import { apply, call, defineFeature, h, model, setSnapshot, toast } from './core.js';
+import { h, toast } from './dom.js';
+import { defineFeature, model } from './state.js';
+import { apply, call, setSnapshot } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
 import { discardAllowed } from './commands.js';

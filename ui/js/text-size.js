@@ -5,7 +5,10 @@
 
 import { attach } from './registry.js';
 import { bridge } from './door.js';
-import { announce, call, defineFeature, h, render, runCommand, state, toast } from './core.js';
+import { announce, h, toast } from './dom.js';
+import { render, runCommand } from './features.js';
+import { defineFeature, state } from './state.js';
+import { call } from './backend.js';
 import { checkLost } from './camera.js';
 
 attach('text-size', { provides: { stepTextSize, textSizeSection } });

@@ -6,9 +6,10 @@
 // cached; a per-font scale corrects set-ups where SVG text is drawn wider than measured.
 
 import { attach } from './registry.js';
-import {
-  C4_KINDS, applyBatch, currentView, elementById, isExternal, kindOf, render, state, toast,
-} from './core.js';
+import { toast } from './dom.js';
+import { render } from './features.js';
+import { C4_KINDS, currentView, elementById, isExternal, kindOf, state } from './state.js';
+import { applyBatch } from './backend.js';
 import { boxSizes, showsFields } from './geometry.js';
 
 attach('text', { provides: { clearTextCaches, fit, fitTo, setDesignFont, sizeToFit, textWidth, wrapTo } });

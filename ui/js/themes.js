@@ -6,7 +6,8 @@
 // they read well on the surfaces they sit on.
 
 import { attach } from './registry.js';
-import { currentView, defineFeature, render, state } from './core.js';
+import { render } from './features.js';
+import { currentView, defineFeature, state } from './state.js';
 
 attach('themes', { provides: { applyStoredTheme, applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf } });
 

@@ -11,10 +11,10 @@
 // instead of walking the user into buttons that do nothing.
 
 import { attach, pageFunction } from './registry.js';
-import {
-  apply, call, currentView, defineFeature, elementById, giveFocusBack, h, model, openerOf, pageZoom,
-  runCommand, select, setSnapshot, state, toast,
-} from './core.js';
+import { giveFocusBack, h, openerOf, pageZoom, toast } from './dom.js';
+import { runCommand } from './features.js';
+import { currentView, defineFeature, elementById, model, select, state } from './state.js';
+import { apply, call, setSnapshot } from './backend.js';
 import { switchView } from './render.js';
 import { fitView } from './camera.js';
 import { addElementAtCenter } from './interaction.js';

@@ -11,10 +11,13 @@
 // dropped, so a slow answer never overwrites a fresh one.
 
 import { attach, pageFunction } from './registry.js';
+import { h, toast } from './dom.js';
+import { features, hasCommand, render, runCommand } from './features.js';
 import {
-  apply, call, currentView, defineFeature, elementById, errorText, features, h, hasCommand, hideHighlight,
-  kindOf, model, render, runCommand, select, showHighlight, state, toast, tokenOf,
-} from './core.js';
+  currentView, defineFeature, elementById, hideHighlight, kindOf, model, select, showHighlight, state,
+  tokenOf,
+} from './state.js';
+import { apply, call, errorText } from './backend.js';
 import { htmlTile, iconFor } from './logos.js';
 import { switchView } from './render.js';
 import { centerOn } from './camera.js';

@@ -3,7 +3,9 @@
 // compared with now and deleted, each as one undoable edit.
 
 import { attach } from './registry.js';
-import { apply, h, model, showNoView, toast } from './core.js';
+import { h, toast } from './dom.js';
+import { model, showNoView } from './state.js';
+import { apply } from './backend.js';
 import { hydrateIcons } from './logos.js';
 import { switchView } from './render.js';
 import { field } from './form-controls.js';

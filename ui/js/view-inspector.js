@@ -6,7 +6,10 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import { apply, currentView, h, model, runCommand, state, toast, vpOf } from './core.js';
+import { h, toast } from './dom.js';
+import { runCommand } from './features.js';
+import { currentView, model, state, vpOf } from './state.js';
+import { apply } from './backend.js';
 import { htmlTile, hydrateIcons } from './logos.js';
 import { designOf } from './styling.js';
 import { designDialog } from './designs.js';

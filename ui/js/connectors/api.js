@@ -7,7 +7,9 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { h, invoke, kindOf, model, pickTextFile, setSnapshot } from '../core.js';
+import { h } from '../dom.js';
+import { kindOf, model } from '../state.js';
+import { invoke, pickTextFile, setSnapshot } from '../backend.js';
 import { htmlTile } from '../logos.js';
 import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';

@@ -6,7 +6,7 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { h, toast } from '../core.js';
+import { h, toast } from '../dom.js';
 import { hydrateIcons } from '../logos.js';
 
 attach('connectors/auth-prompt');

@@ -7,7 +7,8 @@
 // key password or token is ever stored.
 
 import { attach } from '../registry.js';
-import { h, invoke } from '../core.js';
+import { h } from '../dom.js';
+import { invoke } from '../backend.js';
 import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';
 import { runConnector } from './run.js';

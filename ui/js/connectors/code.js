@@ -7,7 +7,8 @@
 // field for one listing or scan and is emptied after a scan, whatever the outcome.
 
 import { attach } from '../registry.js';
-import { call, errorText, h } from '../core.js';
+import { h } from '../dom.js';
+import { call, errorText } from '../backend.js';
 import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';
 import { runConnector } from './run.js';

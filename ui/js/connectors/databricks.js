@@ -6,7 +6,9 @@
 // connection stays in `state.dbx` until the program ends or the user disconnects.
 
 import { attach } from '../registry.js';
-import { call, defineFeature, errorText, h, model, saveText, setSnapshot, state } from '../core.js';
+import { h } from '../dom.js';
+import { defineFeature, model, state } from '../state.js';
+import { call, errorText, saveText, setSnapshot } from '../backend.js';
 import { hydrateIcons } from '../logos.js';
 import { renderToolbar, switchView } from '../render.js';
 import { field } from '../form-controls.js';

@@ -7,7 +7,8 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { browserPickText, call, errorText, h } from '../core.js';
+import { h } from '../dom.js';
+import { browserPickText, call, errorText } from '../backend.js';
 import { dialogActions, openDialog } from '../dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';

@@ -5,7 +5,8 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { call, h } from '../core.js';
+import { h } from '../dom.js';
+import { call } from '../backend.js';
 import { LOGO_BY_ID, htmlTile } from '../logos.js';
 
 attach('connectors/dialog-parts', { provides: { brandTile, chooseFolderInto, modeTabs, previewNote, previewTag, statusLine, typePathNote } });

@@ -7,7 +7,8 @@
 // inputs also never start filled.
 
 import { attach } from '../registry.js';
-import { call, h } from '../core.js';
+import { h } from '../dom.js';
+import { call } from '../backend.js';
 import { field } from '../form-controls.js';
 
 attach('connectors/entra', { provides: { entraFields } });

@@ -4,7 +4,7 @@
 // own dialog; a source whose dialog is not in this build says so instead of doing nothing.
 
 import { attach, pageFunction } from '../registry.js';
-import { h, toast } from '../core.js';
+import { h, toast } from '../dom.js';
 import { htmlTile } from '../logos.js';
 import { openDialog } from '../dialogs.js';
 import { forgetConnections } from './remember.js';

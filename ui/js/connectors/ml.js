@@ -5,7 +5,8 @@
 // connection the Databricks dialog keeps in `state.dbx`; without one it offers that dialog.
 
 import { attach } from '../registry.js';
-import { h, state } from '../core.js';
+import { h } from '../dom.js';
+import { state } from '../state.js';
 import { htmlTile } from '../logos.js';
 import { field } from '../form-controls.js';
 import { openDialog } from '../dialogs.js';

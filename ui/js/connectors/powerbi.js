@@ -6,7 +6,8 @@
 // remembered as the user's setting allows; no token is ever stored.
 
 import { attach } from '../registry.js';
-import { h, invoke, pickTextFile } from '../core.js';
+import { h } from '../dom.js';
+import { invoke, pickTextFile } from '../backend.js';
 import { openDialog } from '../dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';

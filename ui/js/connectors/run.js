@@ -4,7 +4,9 @@
 // run one import at a time; the back end itself would take a second.
 
 import { attach } from '../registry.js';
-import { call, h, model, setSnapshot } from '../core.js';
+import { h } from '../dom.js';
+import { model } from '../state.js';
+import { call, setSnapshot } from '../backend.js';
 import { hydrateIcons } from '../logos.js';
 import { switchView } from '../render.js';
 import { busyOn, runTask, watchTask } from '../activity.js';

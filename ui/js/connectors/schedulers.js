@@ -6,7 +6,8 @@
 // emptied after it, whatever the outcome.
 
 import { attach } from '../registry.js';
-import { call, h } from '../core.js';
+import { h } from '../dom.js';
+import { call } from '../backend.js';
 import { htmlTile } from '../logos.js';
 import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';

@@ -8,7 +8,8 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { browserPickText, call, errorText, h, toast } from '../core.js';
+import { h, toast } from '../dom.js';
+import { browserPickText, call, errorText } from '../backend.js';
 import { htmlTile } from '../logos.js';
 import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';

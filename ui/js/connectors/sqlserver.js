@@ -7,7 +7,8 @@
 // their fields while the dialog is open and are never stored.
 
 import { attach } from '../registry.js';
-import { call, h } from '../core.js';
+import { h } from '../dom.js';
+import { call } from '../backend.js';
 import { field } from '../form-controls.js';
 import { dialogActions, openDialog } from '../dialogs.js';
 import { runConnector } from './run.js';
