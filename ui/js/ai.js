@@ -6,7 +6,7 @@
 // `markdownHtml` escapes every piece before it adds its own tags.
 
 import { attach, pageFunction, provided } from './registry.js';
-import { h, toast } from './dom.js';
+import { escapeHtml, h, toast } from './dom.js';
 import { defineFeature, model, selectedElementIds, state } from './state.js';
 import { apply, call, errorText, invoke, saveText, setSnapshot } from './backend.js';
 import { hydrateIcons } from './logos.js';
@@ -419,12 +419,8 @@ async function aiSuggestDialog(ids) {
 
 // Markdown as HTML text. Every piece of the source is escaped before any tag is added, so a
 // model's answer can format text but never add markup of its own.
-function aiEscape(text) {
-  return String(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-}
-
 function aiInline(text) {
-  let out = aiEscape(text);
+  let out = escapeHtml(text);
   out = out.replace(/`([^`]+)`/g, '<code>$1</code>');
   out = out.replace(/\*\*([^*]+)\*\*/g, '<strong>$1</strong>');
   out = out.replace(/(^|[^\w*])\*([^*\s][^*]*)\*/g, '$1<em>$2</em>');
@@ -445,7 +441,7 @@ export function markdownHtml(md) {
   for (const line of String(md ?? '').split('\n')) {
     if (fence) {
       if (line.startsWith('```')) {
-        out.push(`<pre>${aiEscape(fence.join('\n'))}</pre>`);
+        out.push(`<pre>${escapeHtml(fence.join('\n'))}</pre>`);
         fence = null;
       } else {
         fence.push(line);
@@ -493,7 +489,7 @@ export function markdownHtml(md) {
     out.push(`<p>${aiInline(line)}</p>`);
   }
   closeList();
-  if (fence) out.push(`<pre>${aiEscape(fence.join('\n'))}</pre>`);
+  if (fence) out.push(`<pre>${escapeHtml(fence.join('\n'))}</pre>`);
   return out.join('');
 }
 

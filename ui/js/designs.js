@@ -6,12 +6,12 @@
 
 import { attach, pageFunction } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import { cssVar, h, s, toast } from './dom.js';
+import { cssVar, escapeHtml, h, s, toast } from './dom.js';
 import { currentView, elementById, isExternal, kindOf, model, state } from './state.js';
 import { apply } from './backend.js';
 import { glyphMarkup, iconFor, svgTile } from './logos.js';
 import { clearTextCaches, fitTo, setDesignFont, wrapTo } from './text.js';
-import { DESIGNS, borderDash, designOf, markupText, nodeToken, safeColor, swatchColor } from './styling.js';
+import { DESIGNS, borderDash, designOf, nodeToken, safeColor, swatchColor } from './styling.js';
 import { cornerRadius, textOn, textOnCache } from './nodes.js';
 import { relKindOf } from './edges.js';
 import { contentBox } from './camera.js';
@@ -377,7 +377,7 @@ function designSwatch(d) {
   const c = d.colors.map((colour) => (/^#[0-9a-f]{6}$/i.test(colour) ? colour : '#888888'));
   const line = /^#[0-9a-f]{6}$/i.test(d.line) ? d.line : '#888888';
   const square = isSquareDesign(d);
-  const parts = [`<svg xmlns="http://www.w3.org/2000/svg" width="150" height="74" viewBox="0 0 150 74" style="font-family:${markupText(d.font)}"><rect width="150" height="74" fill="#ffffff"/>`];
+  const parts = [`<svg xmlns="http://www.w3.org/2000/svg" width="150" height="74" viewBox="0 0 150 74" style="font-family:${escapeHtml(d.font)}"><rect width="150" height="74" fill="#ffffff"/>`];
   if (d.group === 'zone') parts.push('<rect x="88" y="6" width="58" height="62" rx="6" fill="#f1f3f4"/>');
   else if (d.group === 'vendor') parts.push(`<rect x="88" y="6" width="58" height="62" fill="none" stroke="${c[0]}" stroke-width="1.4"/><rect x="88" y="6" width="9" height="9" fill="${c[0]}"/>`);
   else if (d.group === 'band') parts.push(`<rect x="88" y="6" width="58" height="62" fill="${c[0]}" fill-opacity="0.07"/><rect x="88" y="6" width="58" height="2" fill="${c[0]}"/>`);

@@ -33,6 +33,12 @@ export function afterThisTask(work) {
   channel.port2.postMessage(null);
 }
 
+// Text as HTML or XML text: the five characters that could start markup or end an attribute
+// value become entities, so a model's text is shown and never read as markup.
+export function escapeHtml(text) {
+  return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
+}
+
 export function $(selector) {
   return document.querySelector(selector);
 }

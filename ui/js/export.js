@@ -9,7 +9,7 @@
 import { attach, pageFunction, provided } from './registry.js';
 import { bridge } from './door.js';
 import { redactSecrets } from './secrets.js';
-import { h, toast } from './dom.js';
+import { escapeHtml, h, toast } from './dom.js';
 import { LARGE_VIEW, currentView, defineFeature, elementById, kindOf, model, state } from './state.js';
 import { call, errorText, invoke, saveText } from './backend.js';
 import { applyTheme, themeOf } from './themes.js';
@@ -28,7 +28,7 @@ import { bytesBase64 } from './canvas-tools.js';
 
 attach('export', {
   provides: {
-    buildSvg, buildSvgInParts, drawPng, escapeHtml, exportHtml, exportPng, exportShareCard,
+    buildSvg, buildSvgInParts, drawPng, exportHtml, exportPng, exportShareCard,
     exportStatusLine, exportSvg, makingProgress, pdfDialog, renderPng, saveFromDialog,
     svgPiecesInParts, svgPixelSize, viewToExport, withPageFonts, xmlText,
   },
@@ -63,10 +63,6 @@ const PART_MS = 30;
 const CARD_WIDTH = 1200;
 const CARD_HEIGHT = 630;
 const CARD_FONTS = '"DM Sans", system-ui, sans-serif';
-
-function escapeHtml(text) {
-  return String(text ?? '').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;');
-}
 
 // XML 1.0 allows no C0 control but tab, line feed and carriage return, nor U+FFFE and U+FFFF: a
 // name holding one, serialised as it stands, makes the whole picture unreadable.

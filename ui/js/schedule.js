@@ -6,8 +6,8 @@
 // each start converted from its own time zone and lists the loads that may start before their
 // inputs are ready. It reads only the window's copy of the model.
 
-import { attach, pageFunction } from './registry.js';
-import { h } from './dom.js';
+import { attach } from './registry.js';
+import { escapeHtml, h } from './dom.js';
 import { currentView, model, relById, select } from './state.js';
 import { centerOn } from './camera.js';
 import { field, textInput } from './form-controls.js';
@@ -334,8 +334,8 @@ function scheduleTip(load) {
 }
 
 function scheduleTrackHtml(load, starts, clashing, zone) {
-  const open = `<div class="sched-track" title="${pageFunction('escapeHtml')(scheduleTip(load))}">`;
-  if (starts.length === 0) return `${open}<span class="muted">${pageFunction('escapeHtml')(load.text)}</span></div>`;
+  const open = `<div class="sched-track" title="${escapeHtml(scheduleTip(load))}">`;
+  if (starts.length === 0) return `${open}<span class="muted">${escapeHtml(load.text)}</span></div>`;
   const width = Math.max((Math.max(load.minutes, 6) / DAY_MINUTES) * 100, 0.6);
   const bar = `sched-bar${clashing ? ' clash' : ''}`;
   let bars = '';
@@ -348,13 +348,13 @@ function scheduleTrackHtml(load, starts, clashing, zone) {
 
 function scheduleRowHtml(row, at, clashing, zone) {
   const { load, first, starts } = row;
-  const startTitle = load.at ? ` title="${pageFunction('escapeHtml')(load.tz ? `${load.at} ${load.tz}` : `${load.at} (no time zone: this computer’s)`)}"` : '';
+  const startTitle = load.at ? ` title="${escapeHtml(load.tz ? `${load.at} ${load.tz}` : `${load.at} (no time zone: this computer’s)`)}"` : '';
   const observed = load.observed ? '<span class="chip" title="No schedule was found: this is when it actually ran">from past runs</span>' : '';
   return (
-    `<div class="sched-row${clashing ? ' clash' : ''}" data-load="${pageFunction('escapeHtml')(load.id)}">` +
+    `<div class="sched-row${clashing ? ' clash' : ''}" data-load="${escapeHtml(load.id)}">` +
     `<span${startTitle}>${first === null ? '—' : clockIn(first, zone)}</span>` +
-    `<span><a href="#" title="${pageFunction('escapeHtml')(scheduleTip(load))}" data-row="${at}"><b>${pageFunction('escapeHtml')(load.name)}</b></a>` +
-    ` ${pageFunction('escapeHtml')(load.text)}${load.minutes ? ` · ~${pageFunction('escapeHtml')(load.minutes)} min` : ''}${observed}</span>` +
+    `<span><a href="#" title="${escapeHtml(scheduleTip(load))}" data-row="${at}"><b>${escapeHtml(load.name)}</b></a>` +
+    ` ${escapeHtml(load.text)}${load.minutes ? ` · ~${escapeHtml(load.minutes)} min` : ''}${observed}</span>` +
     scheduleTrackHtml(load, starts, clashing, zone) +
     '</div>'
   );
@@ -423,7 +423,7 @@ function loadScheduleDialog(zone = scheduleShownZone) {
             'div',
             { class: 'sched-clashes' },
             h('b', {}, `${clashes.length} load${clashes.length === 1 ? '' : 's'} may start before ${clashes.length === 1 ? 'its' : 'their'} input is ready`),
-            h('ul', { html: clashes.map((clash) => `<li>${pageFunction('escapeHtml')(clash.text)}</li>`).join('') }),
+            h('ul', { html: clashes.map((clash) => `<li>${escapeHtml(clash.text)}</li>`).join('') }),
           )
         : null,
       loads.length > 0 ? table : h('p', { class: 'hint' }, 'Nothing has a schedule yet. Connect Databricks or SQL Server (with SQL Agent jobs) to read them, or type one on a job or a line in the inspector.'),

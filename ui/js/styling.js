@@ -7,14 +7,14 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS } from './property-keys.js';
-import { cssVar, h, s, toast } from './dom.js';
+import { cssVar, escapeHtml, h, s, toast } from './dom.js';
 import { currentView, defineFeature, elementById, info, kindOf, model, state, tokenOf } from './state.js';
 import { propertiesOf } from './geometry.js';
 import { fitTo, sizeToFit, wrapTo } from './text.js';
 
 attach('styling', {
   provides: {
-    borderDash, drawAnnotation, hiddenByState, legendSvg, lifecycleClass, markupText, nodeOutline,
+    borderDash, drawAnnotation, hiddenByState, legendSvg, lifecycleClass, nodeOutline,
     nodeToken, styleFields, swatchColor, viewStyleFields,
   },
 });
@@ -264,11 +264,8 @@ function renderLegend() {
   );
 }
 
-// Markup text for exports, which paste it into an SVG file: every model text is escaped, and a
-// colour is a token's computed value or a checked "#rrggbb".
-export function markupText(text) {
-  return String(text ?? '').replace(/[&<>"']/g, (ch) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[ch]);
-}
+// Exports paste markup into an SVG file: every model text is escaped (escapeHtml), and a colour
+// is a token's computed value or a checked "#rrggbb".
 
 function tokenValue(token) {
   const safe = safeColor(token) || 'gray';
@@ -286,11 +283,11 @@ export function legendSvg(x, y) {
   const parts = [
     `<g class="legend">`,
     `<rect x="${x}" y="${y}" width="${width}" height="${height}" rx="8" fill="#ffffff" stroke="#e2e5ee"/>`,
-    `<text x="${x + 12}" y="${y + 19}" font-size="11" font-weight="700" font-family="system-ui" fill="#1a1d26">${markupText(legendTitle(currentView()))}</text>`,
+    `<text x="${x + 12}" y="${y + 19}" font-size="11" font-weight="700" font-family="system-ui" fill="#1a1d26">${escapeHtml(legendTitle(currentView()))}</text>`,
   ];
   entries.forEach(([label, token], i) => {
-    parts.push(`<rect x="${x + 12}" y="${y + 30 + 18 * i}" width="12" height="12" rx="3" fill="${markupText(tokenValue(token))}"/>`);
-    parts.push(`<text x="${x + 30}" y="${y + 40 + 18 * i}" font-size="11" font-family="system-ui" fill="#4a5068">${markupText(label)}</text>`);
+    parts.push(`<rect x="${x + 12}" y="${y + 30 + 18 * i}" width="12" height="12" rx="3" fill="${escapeHtml(tokenValue(token))}"/>`);
+    parts.push(`<text x="${x + 30}" y="${y + 40 + 18 * i}" font-size="11" font-family="system-ui" fill="#4a5068">${escapeHtml(label)}</text>`);
   });
   parts.push('</g>');
   return parts.join('');
