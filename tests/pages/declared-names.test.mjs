@@ -1,6 +1,7 @@
 // Every page script is a module that imports what it uses from the modules loaded before it and
 // asks the registry for what a later one brings. These checks hold the modules to their sources:
-// a module that starts using another's function without importing it, imports from a later
+// a module outside the folder of its layer or loaded out of the layers' order, one that imports
+// from a higher layer, a module that starts using another's function without importing it, imports from a later
 // module or in a cycle, imports what it does not use, looks up a function nobody provides or
 // one an earlier module provides, or looks up a function whose module builds on it (a cycle the
 // imports alone do not show) without that name in the one list of such calls, fails here; the import lines themselves are the import writer's (tools/pages/page_imports.mjs),
@@ -13,7 +14,7 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { declarationFaults, globalNames, scriptName, stateFaults } from './script-names.mjs';
-import { ASKED_UPWARD, GENERATED, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
+import { ASKED_UPWARD, GENERATED, PAGE_LAYERS, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
 import { plannedModules } from '../../tools/pages/page_imports.mjs';
 import { useProgram, openPage, waitReady } from './harness.mjs';
 
@@ -181,13 +182,33 @@ test('finds each import, use and look-up of another module that the bundle or th
   }
 });
 
+test('holds each module to the folder of its layer: loaded in the layers\' order, importing from its own layer and those below', () => {
+  const module = (file, imports = '') => {
+    const name = file.replace(/^js\//, '').replace(/\.js$/, '');
+    return { file, source: `import { attach } from '${file.includes('/', 3) ? '../' : './'}registry.js';\n${imports}attach('${name}');\nexport function ${name.replace(/\W/g, '')}() {}\n` };
+  };
+  const registry = { file: 'js/registry.js', source: registrySource };
+  const layers = ['', 'low', 'high'];
+  const cases = [
+    { name: 'each layer after the one below it', scripts: [module('js/low/x.js'), module('js/high/y.js', "import { lowx } from '../low/x.js';\nlowx();\n")], faults: [] },
+    { name: 'a module of a lower layer loaded after a higher one', scripts: [module('js/high/y.js'), module('js/low/x.js')], faults: ['js/low/x.js loads after js/high/y.js, of a higher layer'] },
+    {
+      name: 'an import from a higher layer, though it loads earlier',
+      scripts: [module('js/high/y.js'), module('js/high/z.js'), module('js/low/x.js', "import { highy } from '../high/y.js';\nhighy();\n")],
+      faults: ['js/low/x.js loads after js/high/y.js, of a higher layer', 'js/low/x.js imports from js/high/y.js, of a higher layer'],
+    },
+    { name: 'a folder that is no layer', scripts: [module('js/low/x.js'), module('js/misc/w.js')], faults: ["js/misc/w.js sits in misc/, which is none of the page's layers"] },
+  ];
+  for (const c of cases) assert.deepEqual(declarationFaults([registry, ...c.scripts.map((entry) => ({ ...entry }))], { layers }), c.faults, c.name);
+});
+
 test('every page module imports exactly what it uses from earlier modules and asks the registry for the rest', () => {
   const scripts = modules.map(({ file, source }) => ({ file, source }));
   assert.ok(scripts.length > 50, 'the page lists its modules');
   // export.js still asks for four functions of earlier modules by name; they become imports with
   // its next change.
-  const waiting = ['changeChip', 'legendSvg', 'statusLine', 'themeOf'].map((name) => new RegExp(`^js/export\\.js looks up ${name} of `));
-  const faults = declarationFaults(scripts, { outside: GENERATED, upward: ASKED_UPWARD }).filter((fault) => !waiting.some((pattern) => pattern.test(fault)));
+  const waiting = ['changeChip', 'legendSvg', 'statusLine', 'themeOf'].map((name) => new RegExp(`^js/features/export\\.js looks up ${name} of `));
+  const faults = declarationFaults(scripts, { outside: GENERATED, upward: ASKED_UPWARD, layers: PAGE_LAYERS }).filter((fault) => !waiting.some((pattern) => pattern.test(fault)));
   assert.deepEqual(faults, []);
 });
 

@@ -3,6 +3,7 @@
 // parameters that happen to share another module's name cannot fool the checks built on it.
 import { parse } from 'acorn';
 import { analyze } from 'eslint-scope';
+import { posix } from 'node:path';
 import { bundleFaults, importedFile, moduleFacts, walk } from '../../tools/pages/page_modules.mjs';
 
 // The script name a file attaches under: its path below js/ without ".js".
@@ -40,11 +41,38 @@ function cycleText(cycle) {
   return cycle.map(({ file, by }, at) => (at === 0 ? file : by ? `⇢ ${file} (${by})` : `→ ${file}`)).join(' ');
 }
 
+// The layer a file's folder holds, below js/: '' for js/ itself.
+function layerOf(file) {
+  return posix.dirname(file).replace(/^js\/?/, '');
+}
+
+// A module outside the layers' folders, one loaded after a module of a higher layer, and an
+// import from a higher layer.
+function layerFaults(modules, layers) {
+  const faults = [];
+  const rank = (file) => layers.indexOf(layerOf(file));
+  let highest = null;
+  for (const { file, facts } of modules) {
+    if (rank(file) < 0) {
+      faults.push(`${file} sits in ${layerOf(file)}/, which is none of the page's layers`);
+      continue;
+    }
+    if (highest && rank(file) < rank(highest)) faults.push(`${file} loads after ${highest}, of a higher layer`);
+    if (!highest || rank(file) > rank(highest)) highest = file;
+    for (const entry of facts.imports) {
+      const from = importedFile(file, entry.from);
+      if (from && rank(from) > rank(file)) faults.push(`${file} imports from ${from}, of a higher layer`);
+    }
+  }
+  return faults;
+}
+
 // Every way the modules' imports, exports and look-ups differ from what their sources do, as one
 // text each. `scripts`: [{ file, source }] in page order, the registry among them; `outside`:
 // names the build's generated scripts leave in the page's scope, to the script that does;
-// `upward`: the names kept as look-ups by name though they close a cycle (ASKED_UPWARD).
-export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map(), upward = new Set() } = {}) {
+// `upward`: the names kept as look-ups by name though they close a cycle (ASKED_UPWARD);
+// `layers`: the folders of the page's layers, lowest first (PAGE_LAYERS), or null to leave them.
+export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map(), upward = new Set(), layers = null } = {}) {
   const modules = scripts.map(({ file, source }) => ({ file, facts: moduleFacts(source) }));
   const order = new Map(modules.map(({ file }, at) => [file, at]));
   const owners = new Map(outside);
@@ -103,6 +131,7 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
     for (const key of attach.malformed) faults.push(`${file} attaches with ${key}; only provides belongs there`);
     for (const name of attach.provides) if (facts.declared.get(name) !== 'function') faults.push(`${file} provides ${name}, which is not one of its functions`);
   }
+  if (layers) faults.push(...layerFaults(modules, layers));
   const cycle = cycleOf(edges);
   if (cycle) faults.push(`the modules import each other in a cycle: ${cycle.map(({ file }) => file).join(' → ')}`);
   // A look-up by name that closes a cycle hides it from the import check; those kept so, each

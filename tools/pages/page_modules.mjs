@@ -25,51 +25,61 @@ export const GENERATED = new Map([
 // earlier (an import does that), and on a name listed here that no module still asks for. A
 // look-up of a later feature that does not build on the asker needs no entry.
 export const ASKED_UPWARD = new Set([
-  // js/styling.js
+  // js/drawing/styling.js
   'hiddenByState',
-  // js/designs.js
+  // js/drawing/designs.js
   'drawDesignedBoundary', 'drawDesignedNode',
-  // js/canvas.js
+  // js/drawing/canvas.js
   'redrawChangedRecords',
-  // js/routing.js
+  // js/drawing/routing.js
   'liveRoutes',
-  // js/hover-trace.js
+  // js/drawing/hover-trace.js
   'clearHoverTrace',
-  // js/interaction.js
+  // js/drawing/interaction.js
   'addElementAtCenter', 'addExistingAtCenter', 'flushNudge',
-  // js/columns.js
+  // js/panels/columns.js
   'columnCard', 'columnFacts', 'columnModeLink', 'columnsEditor', 'hasColumnKind', 'redrawChangedColumns', 'showColumnRows', 'starterColumnsOf',
-  // js/line-style.js
+  // js/panels/line-style.js
   'inspectRelationship',
-  // js/view-inspector.js
+  // js/panels/view-inspector.js
   'inspectView', 'redrawModelSection',
-  // js/changes.js
+  // js/panels/changes.js
   'changeHeadline', 'changeMark', 'changeReport', 'changeValue',
   // js/connectors/databricks.js
   'disconnectDatabricks',
-  // js/health.js
+  // js/features/health.js
   'certLabels', 'collapsedRelationships', 'hasUsage', 'healthOf', 'hiddenByUsage', 'inWindow', 'lastReadBucket', 'lastReadOrder', 'statusBadges', 'usageFilters', 'usageHiddenCount',
-  // js/flows.js
+  // js/features/flows.js
   'sequenceGeometry', 'stopFlow',
-  // js/planner.js
+  // js/features/planner.js
   'lanesBox',
-  // js/assistant.js
+  // js/features/assistant.js
   'disconnectSnowflake', 'refreshAssistStatus', 'renderAssistant',
-  // js/canvas-tools.js
+  // js/features/canvas-tools.js
   'drawReference', 'layerShown', 'layersKey',
-  // js/color-picker.js
+  // js/features/color-picker.js
   'colorPicker',
-  // js/components.js
+  // js/features/components.js
   'userComponentsSection',
-  // js/schedule.js
+  // js/features/schedule.js
   'scheduleOfLine',
-  // js/diagram-export.js
+  // js/features/diagram-export.js
   'presentedDescription',
-  // js/diagram-import.js
+  // js/features/diagram-import.js
   'diagramFormatLabel',
-  // js/portfolio.js
+  // js/features/portfolio.js
   'timeInfo', 'timeOf',
 ]);
+
+// The page's layers, lowest first, each a folder under js/ ('' for js/ itself): the plumbing every
+// module starts from (the registry, the door to the back end, the property keys, the secret
+// masks); the state record, the DOM builders, the round trip to the back end and the window's
+// regions (base); the canvas and what it draws with (drawing); the toolbar's commands, keys and
+// panes (shell); the inspector, the validation list, the shared dialog and the panels on it
+// (panels); the connectors; the features; and what starts the page and times it (start). A
+// module imports only from its own layer and those below, and index.html loads the layers in
+// this order, so the folders show what builds on what.
+export const PAGE_LAYERS = ['', 'base', 'drawing', 'shell', 'panels', 'connectors', 'features', 'start'];
 
 export function isGenerated(file) {
   return file.startsWith('js/generated/');
@@ -96,7 +106,7 @@ export function parseModule(source) {
 }
 
 // The file an import's specifier names, from the importing file: both as the page names them
-// (`js/state.js`), or null for a specifier that is not a relative path.
+// (`js/base/state.js`), or null for a specifier that is not a relative path.
 export function importedFile(file, specifier) {
   if (!specifier.startsWith('./') && !specifier.startsWith('../')) return null;
   return posix.normalize(posix.join(posix.dirname(file), specifier));

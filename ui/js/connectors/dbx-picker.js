@@ -6,8 +6,8 @@
 // the largest pieces chosen.
 
 import { attach } from '../registry.js';
-import { h, toast } from '../dom.js';
-import { call } from '../backend.js';
+import { h, toast } from '../base/dom.js';
+import { call } from '../base/backend.js';
 
 attach('connectors/dbx-picker', { provides: { dbxPicker } });
 
