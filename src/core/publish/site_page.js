@@ -181,9 +181,9 @@
   }
 
   // The catalog list holds every matching asset but draws only the rows in and near its scrolled
-  // window, each at its place in the whole list: ten thousand buttons cost a keystroke hundreds
-  // of milliseconds of style and layout, where forty cost nothing. Every row has one height so
-  // that a row's place follows from its number alone.
+  // window, each at its place in the whole list: with a button per asset, every keystroke on a
+  // large catalog paid for the style and layout of thousands of rows nobody could see. Every row
+  // has one height so that a row's place follows from its number alone.
   const ROW_HEIGHT = 56;
   const ROWS_BEYOND = 12;
   const assetButtons = new Map();
@@ -315,14 +315,27 @@
     const q = $('q').value;
     let fragment = params.toString();
     if (q) fragment += `&q=${encodeURIComponent(q)}`;
-    history.replaceState(null, '', `#${fragment}`);
+    if (location.hash !== `#${fragment}`) history.replaceState(null, '', `#${fragment}`);
+  }
+
+  // The address is written once the frame showing a render is drawn: a write to the browser's
+  // history is slow enough that the reader would otherwise wait for it at every keystroke.
+  // Renders before it share one write.
+  let linkDue = false;
+  function writeLinkAfterFrame() {
+    if (linkDue) return;
+    linkDue = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      linkDue = false;
+      writeLink();
+    }, 0));
   }
 
   function render(how) {
     if (state.tab === 'views') renderViews();
     else if (state.tab === 'catalog') renderCatalog(how);
     else renderGlossary();
-    writeLink();
+    writeLinkAfterFrame();
   }
 
   function setTab(tab) {
