@@ -89,9 +89,9 @@ void write_import_stats(base::json::Writer& writer, const std::vector<std::strin
     base::json::write(writer, core::connectors::ImportStats{.warnings = warnings});
 }
 
-void write_merged_import(base::json::Writer& writer, const MergedImport& merged) {
+void write_merged_import(base::json::Writer& writer, MergedImport merged) {
     core::merge::ImportReply reply;
-    reply.summary = merged.summary;
+    reply.summary = std::move(merged.summary);
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.stats = [&](base::json::Writer& out) { write_import_stats(out, merged.warnings); };
     core::merge::write_import_reply(writer, reply);
