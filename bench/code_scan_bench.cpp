@@ -44,8 +44,16 @@ double ms_since(Clock::time_point from) {
 
 double peak_mib(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) / 1024.0; }
 
+double cpu_ms(const rusage& usage) {
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall clock, and the processor time beside it: on a loaded machine the wall clock of four
+// threads stretches more than one thread's, and the processor time says what the work itself cost.
 struct Run {
     double ms = 0;
+    double cpu_ms = 0;
     double peak_mib = 0;
 };
 
@@ -90,8 +98,7 @@ std::optional<Run> scan_in_child(const std::filesystem::path& folder, const char
     int status = 0;
     rusage usage{};
     if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    Run run{.ms = std::strtod(line.c_str(), nullptr), .peak_mib = peak_mib(usage)};
-    return run;
+    return Run{.ms = std::strtod(line.c_str(), nullptr), .cpu_ms = cpu_ms(usage), .peak_mib = peak_mib(usage)};
 }
 
 std::optional<Run> ctags_in_child(const std::filesystem::path& folder) {
@@ -105,10 +112,10 @@ std::optional<Run> ctags_in_child(const std::filesystem::path& folder) {
     int status = 0;
     rusage usage{};
     if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return Run{.ms = ms_since(started), .peak_mib = peak_mib(usage)};
+    return Run{.ms = ms_since(started), .cpu_ms = cpu_ms(usage), .peak_mib = peak_mib(usage)};
 }
 
-// The least wall clock of the runs, and the highest peak among them.
+// The least wall clock and processor time of the runs, and the highest peak among them.
 template <class Measure>
 std::optional<Run> least_of_runs(Measure&& measure) {
     std::optional<Run> best;
@@ -117,6 +124,7 @@ std::optional<Run> least_of_runs(Measure&& measure) {
         if (!run) return std::nullopt;
         if (!best) best = run;
         best->ms = std::min(best->ms, run->ms);
+        best->cpu_ms = std::min(best->cpu_ms, run->cpu_ms);
         best->peak_mib = std::max(best->peak_mib, run->peak_mib);
     }
     return best;
@@ -139,15 +147,15 @@ int main(int argc, char** argv) {
         fmt::print("code_scan over {} failed\n", folder.string());
         return 1;
     }
-    fmt::print("code_scan of {} on {} cores: {:.0f} ms wall, peak {:.0f} MiB (goal under 120)\n", folder.string(), cores,
-               scan->ms, scan->peak_mib);
+    fmt::print("code_scan of {} on {} cores: {:.0f} ms wall, {:.0f} ms processor time, peak {:.0f} MiB (goal under 120)\n",
+               folder.string(), cores, scan->ms, scan->cpu_ms, scan->peak_mib);
     const auto ctags = least_of_runs([&](int) { return ctags_in_child(folder); });
     if (!ctags) {
         fmt::print("ctags -R: not installed or failed\n");
         return 0;
     }
-    fmt::print("ctags -R on the same folder: {:.0f} ms wall, peak {:.0f} MiB; code_scan {:.2f} times its wall clock "
-               "(goal within 4)\n",
-               ctags->ms, ctags->peak_mib, scan->ms / ctags->ms);
+    fmt::print("ctags -R on the same folder: {:.0f} ms wall, {:.0f} ms processor time, peak {:.0f} MiB; code_scan {:.2f} "
+               "times its wall clock (goal within 4), {:.2f} times its processor time\n",
+               ctags->ms, ctags->cpu_ms, ctags->peak_mib, scan->ms / ctags->ms, scan->cpu_ms / ctags->cpu_ms);
     return 0;
 }
