@@ -132,15 +132,18 @@ std::string cut_lines(std::span<const std::string_view> lines, std::uint64_t fir
 
 } // namespace
 
-void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> files) {
-    std::unordered_map<std::string_view, std::string_view> texts;
-    for (const SourceFile& file : files) texts[file.path] = file.text;
+namespace {
+
+using FileTexts = std::unordered_map<std::string_view, std::string_view>;
+
+// The marks of one run of the import's elements. The lines of the file of the last function
+// looked at are kept: a file's functions come one after another, and splitting the whole file
+// again for each of them cost more than the marks.
+void mark_ml_range(std::span<model::Element> elements, const FileTexts& texts) {
     std::unordered_map<std::string_view, std::map<std::string, std::string>> assignments;
-    // The lines of the file of the last function looked at: a file's functions come one after
-    // another, and splitting the whole file again for each of them cost more than the marks.
     std::string_view lines_path;
     std::vector<std::string_view> lines;
-    for (model::Element& element : import.elements) {
+    for (model::Element& element : elements) {
         if (element.kind != vocabulary::ElementKind::code_function || element.properties.empty()) continue;
         const auto path = element.properties.find(model::kCodePath);
         if (path == element.properties.end()) continue;
@@ -168,6 +171,29 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
             element.properties[std::string(model::kMlModels)] = std::move(joined);
         }
     }
+}
+
+// Elements to a run of the ML pass: runs of neighbouring elements keep a file's functions
+// together, and enough of them keep every thread busy to the end.
+constexpr std::size_t kMarkRunLength = 512;
+
+} // namespace
+
+void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> files, ScanThreads threads) {
+    FileTexts texts;
+    for (const SourceFile& file : files) texts[file.path] = file.text;
+    // Each element's marks depend on it and its file alone, so the runs share nothing but the
+    // texts: the lower-casing of every function's code took a tenth of the Python library's scan
+    // on the caller's thread while the other cores waited.
+    const std::span<model::Element> elements(import.elements);
+    const std::size_t runs = (elements.size() + kMarkRunLength - 1) / kMarkRunLength;
+    on_every_worker(
+        runs, scan_workers(runs, threads),
+        [&](std::size_t, std::size_t run) {
+            const std::size_t from = run * kMarkRunLength;
+            mark_ml_range(elements.subspan(from, std::min(kMarkRunLength, elements.size() - from)), texts);
+        },
+        [](std::size_t) {});
 }
 
 CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> files, const ScanProgress& progress,
@@ -222,7 +248,7 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
 
     progress("Linking calls, imports and inheritance\u2026");
     result.import = build_code_model(name, std::move(parsed), stats);
-    mark_ml_functions(result.import, files);
+    mark_ml_functions(result.import, files, threads);
     return result;
 }
 
