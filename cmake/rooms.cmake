@@ -30,7 +30,7 @@ set(quav_rooms_of_app/command_table app app/commands app/connectors app/connecto
 set(quav_libraries_of_app/command_table fmt googletest)
 
 set(quav_rooms_of_app/commands app app/connectors/databricks app/connectors/entra app/connectors/llm
-    app/connectors/repo app/connectors/snowflake app/mcp base base/json core/assess core/assist core/code
+    app/connectors/repo app/connectors/snowflake app/mcp base base/json core core/assess core/assist core/code
     core/connectors core/datamodel core/draft core/edit core/exports core/governance core/interchange core/lineage
     core/merge core/ml core/model core/planner core/portfolio core/publish core/repo core/sample core/schedulers
     core/schema core/summary core/survey core/templates core/validate core/vocabulary platform)

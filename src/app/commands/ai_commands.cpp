@@ -277,7 +277,7 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");
-    write_merged_import(writer, merged);
+    write_merged_import(writer, std::move(merged));
     writer.member("summary", summary);
     writer.end_object();
     return writer.take();
