@@ -8,6 +8,7 @@
 import { attach, pageFunction, provided } from './registry.js';
 import { bridge } from './door.js';
 import { PROPERTY_KEYS } from './property-keys.js';
+import { SVG_NS, pictureDrawing, pictureElement } from './picture-text.js';
 
 attach('core', {
   provides: {
@@ -21,7 +22,6 @@ attach('core', {
   },
 });
 
-const SVG_NS = 'http://www.w3.org/2000/svg';
 // The icon table is the one script the build writes; without it the page still starts, with
 // empty tiles.
 export const ICONS = provided('QUAV_ICONS') && QUAV_ICONS ? QUAV_ICONS : { glyphs: {}, brands: {} };
@@ -206,6 +206,7 @@ export function h(tag, attrs = {}, ...children) {
 }
 
 export function s(tag, attrs = {}, ...children) {
+  if (pictureDrawing.on) return pictureElement(tag, attrs || {}, children);
   return appendChildren(setAttrs(document.createElementNS(SVG_NS, tag), attrs || {}), children);
 }
 

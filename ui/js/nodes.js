@@ -6,6 +6,7 @@
 
 import { attach, pageFunction, provided } from './registry.js';
 import { PROPERTY_KEYS, pillKey } from './property-keys.js';
+import { pictureDrawing } from './picture-text.js';
 import { C4_KINDS, cssVar, currentView, elementById, isExternal, kindOf, s, state, tokenOf } from './core.js';
 import { contrastRatio } from './themes.js';
 import { glyphMarkup, iconFor, svgTile } from './logos.js';
@@ -66,7 +67,8 @@ export function textOn(token) {
 const glyphTemplates = new Map();
 
 export function glyphCopy(name, style, x, y, size = 12) {
-  const key = `${name}\u0001${style}\u0001${size}`;
+  // A drawing made as text keeps templates of its own, never lent to the page's drawing.
+  const key = `${name}\u0001${style}\u0001${size}\u0001${pictureDrawing.on}`;
   let template = glyphTemplates.get(key);
   if (!template) {
     const inner = s('g', { style });
@@ -191,8 +193,7 @@ let outlineModel = null;
 function drawOutline(element, rect, selectionClass, detail, classes) {
   const { x, y, w: width, h: height } = rect;
   const radius = cornerRadius(element, 12);
-  if (!outlineModel) outlineModel = s('g', {}, s('rect', { class: 'card-bg' }));
-  const group = outlineModel.cloneNode(true);
+  const group = pictureDrawing.on ? s('g', {}, s('rect', { class: 'card-bg' })) : (outlineModel ||= s('g', {}, s('rect', { class: 'card-bg' }))).cloneNode(true);
   group.setAttribute('class', classes.trim().replace(/\s+/g, ' '));
   group.setAttribute('data-id', element.id);
   const background = group.firstChild;
