@@ -612,8 +612,9 @@ function pathPoints(d) {
 }
 
 // The box the shapes of a drawing made as text cover, working shapes with them, as the page's
-// `getBBox` of the whole drawing measures it.
-function drawingBox(root, kinds) {
+// `getBBox` of the whole drawing measures it; a step for each box or line of a layer, each
+// yielding how far it has come, from `from` to `to`.
+function* drawingBoxParts(root, kinds, from, to) {
   const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
   const visit = (element, parent, dx, dy) => {
     if (element.localName === 'title' || element.localName === 'defs') return;
@@ -633,7 +634,18 @@ function drawingBox(root, kinds) {
     if (element.localName === 'svg') return;
     for (const child of element.childNodes) if (child instanceof PictureElement) visit(child, kind, dx, dy);
   };
-  for (const layer of root.children) visit(layer, kinds.kindUnder(kinds.root, root), 0, 0);
+  const rootKind = kinds.kindUnder(kinds.root, root);
+  const layers = root.children;
+  const count = layers.reduce((sum, layer) => sum + layer.childNodes.length, 0) || 1;
+  let done = 0;
+  for (const layer of layers) {
+    const layerKind = kinds.kindUnder(rootKind, layer);
+    for (const child of layer.childNodes) {
+      if (child instanceof PictureElement) visit(child, layerKind, 0, 0);
+      done += 1;
+      yield from + ((to - from) * done) / count;
+    }
+  }
   if (box.left > box.right) return { x: 0, y: 0, width: 0, height: 0 };
   return { x: box.left, y: box.top, width: box.right - box.left, height: box.bottom - box.top };
 }
@@ -662,11 +674,11 @@ function* textPictureParts({ aspect = null } = {}, whole = false) {
     const steps = drawnAsText(wholeDrawingSteps(layers), measure);
     for (let step = exportingStep(steps); !step.done; step = exportingStep(steps)) {
       if (currentView() !== view || state.geometry !== geometry) throw new Error(VIEW_DRAWN_AGAIN);
-      yield 0.6 * step.value;
+      yield 0.5 * step.value;
     }
     layers[4].replaceChildren();
     kinds.keep();
-    const box = whole ? viewport.getBBox() : drawingBox(root, kinds);
+    const box = whole ? viewport.getBBox() : yield* drawingBoxParts(root, kinds, 0.5, 0.6);
     const styles = pictureStyles();
     const mask = maskedTexts();
     const rootKind = kinds.kindUnder(kinds.root, root);
