@@ -406,6 +406,13 @@ describe('pictures with their styles as shared classes', () => {
       const librsvg = await differingPixels(page, drawnBy(saved), drawnBy(written), 8);
       assert.ok(librsvg, `${label}: both pictures are drawn at one size`);
       assert.ok(librsvg.differing <= librsvg.pixels / 2000, `${label}, librsvg: ${librsvg.differing} of ${librsvg.pixels} pixels differ`);
+      // The published site's picture keeps each style on its element, and draws the same.
+      const site = await page.evaluate(async () => withPageFonts((await svgPiecesInParts({ inlineStyles: true })).join('')));
+      assert.ok(!site.includes('<style>.q') && /<text [^>]*style="/.test(site), `${label}: the site's styles are written on the elements`);
+      const siteFile = join(server.work, `site-${at}.svg`);
+      writeFileSync(siteFile, site);
+      const sitePixels = await differingPixels(page, drawnBy(siteFile), drawnBy(written), 8);
+      assert.ok(sitePixels && sitePixels.differing <= sitePixels.pixels / 2000, `${label}, the site's picture: ${sitePixels?.differing} pixels differ`);
       // The browser draws each as a page of its own, without the program's style sheets.
       const shot = async (text) => {
         await viewer.setContent(`<!doctype html><body style="margin:0">${text}</body>`);

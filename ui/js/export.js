@@ -423,7 +423,7 @@ function pageKinds(viewport) {
       for (const [name, value] of element.attributes) if (STYLING_ATTRIBUTES.has(name)) stand.setAttribute(name, value);
       parent.stand.append(stand);
       const computed = getComputedStyle(stand);
-      kind = { id: made, stand, values: Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)])), children: new Map(), name: undefined };
+      kind = { id: made, stand, values: Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)])), children: new Map(), style: undefined };
       made += 1;
       parent.children.set(key, kind);
     }
@@ -501,11 +501,12 @@ function writeElement(element, parent, faint, kinds, styles, out, mask) {
     values = { ...values, opacity: '1' };
   }
   const fainter = faint !== undefined && (text || element.localName === 'tspan');
-  let name = fainter ? undefined : kind.name;
-  if (name === undefined) {
+  // Its style: a class of the picture's `styles`, or, without them, written on the element.
+  let style = fainter ? undefined : kind.style;
+  if (style === undefined) {
     const written = fainter ? { ...values, 'fill-opacity': String(Math.round(parseFloat(values['fill-opacity']) * faint * 1000) / 1000) } : values;
-    name = styles.nameOf(writtenStyle(written, CLASSED), isText(element));
-    if (!fainter) kind.name = name;
+    style = styles ? styles.nameOf(writtenStyle(written, CLASSED), isText(element)) : xmlEscape(writtenStyle(written));
+    if (!fainter) kind.style = style;
   }
   let tag = `<${element.localName}`;
   for (const [attribute, value] of element.attributes) {
@@ -513,8 +514,13 @@ function writeElement(element, parent, faint, kinds, styles, out, mask) {
     tag += ` ${attribute}="${xmlEscape(value)}"`;
   }
   const own = element.getAttribute('class');
-  tag += ` class="${xmlEscape(own ? `${own} ${name}` : name)}"`;
-  if (values.opacity !== '1') tag += ` opacity="${xmlEscape(values.opacity)}"`;
+  if (!styles) {
+    if (own) tag += ` class="${xmlEscape(own)}"`;
+    tag += ` style="${style}"`;
+  } else {
+    tag += ` class="${xmlEscape(own ? `${own} ${style}` : style)}"`;
+    if (values.opacity !== '1') tag += ` opacity="${xmlEscape(values.opacity)}"`;
+  }
   if (text) {
     const length = kindTextLength(kind, element.textContent, kinds.scales);
     if (length > 0) tag += ` textLength="${Math.round(length * 100) / 100}" lengthAdjust="spacingAndGlyphs"`;
@@ -654,7 +660,8 @@ function* drawingBoxParts(root, kinds, from, to) {
 // the page's text measures, a step at a time (see `atOnce` and `inParts`): no element of it goes
 // into the page, which lays out, styles and measures only one element for each kind of them.
 // `whole` tells that the canvas shows the whole view, laid out: its box is then measured there.
-function* textPictureParts({ aspect = null } = {}, whole = false) {
+// `aspect` and `inlineStyles` are those of `pictureParts`.
+function* textPictureParts({ aspect = null, inlineStyles = false } = {}, whole = false) {
   const viewport = document.getElementById('viewport');
   const view = currentView();
   const geometry = state.geometry;
@@ -679,7 +686,7 @@ function* textPictureParts({ aspect = null } = {}, whole = false) {
     layers[4].replaceChildren();
     kinds.keep();
     const box = whole ? viewport.getBBox() : yield* drawingBoxParts(root, kinds, 0.5, 0.6);
-    const styles = pictureStyles();
+    const styles = inlineStyles ? null : pictureStyles();
     const mask = maskedTexts();
     const rootKind = kinds.kindUnder(kinds.root, root);
     const drawing = [];
@@ -693,9 +700,13 @@ function* textPictureParts({ aspect = null } = {}, whole = false) {
       const layerKind = kinds.kindUnder(rootKind, layer);
       let open = `<${layer.localName}`;
       for (const [name, value] of layer.attributes) if (name !== 'style' && name !== 'class') open += ` ${name}="${xmlEscape(value)}"`;
-      const name = styles.nameOf(writtenStyle(layerKind.values, CLASSED), false);
       const own = layer.getAttribute('class');
-      out.push(`${open} class="${xmlEscape(own ? `${own} ${name}` : name)}">`);
+      if (styles) {
+        const name = styles.nameOf(writtenStyle(layerKind.values, CLASSED), false);
+        out.push(`${open} class="${xmlEscape(own ? `${own} ${name}` : name)}">`);
+      } else {
+        out.push(`${open}${own ? ` class="${xmlEscape(own)}"` : ''} style="${xmlEscape(writtenStyle(layerKind.values))}">`);
+      }
       for (const child of layer.childNodes) {
         // A box or a line is one piece of the picture's text.
         const piece = [];
@@ -736,9 +747,9 @@ function svgText(picture) {
 }
 
 // Whether a picture is made from a copy of the canvas's drawing, as the pictures were made
-// before they were drawn as text: each style written on its element (`inlineStyles`) or read
-// for each element (`eachRead`), to compare a picture with.
-const fromCanvas = ({ inlineStyles = false, eachRead = false } = {}) => inlineStyles || eachRead;
+// before they were drawn as text: each element's style read for that element (`eachRead`), to
+// compare a picture with.
+const fromCanvas = ({ eachRead = false } = {}) => eachRead;
 
 // Whether the canvas shows the whole open view, every box at full detail.
 const canvasShowsAll = () => !!state.geometry && state.geometry.rects.size <= LARGE_VIEW;
