@@ -449,9 +449,17 @@ const SHORT_TYPES = [
   [/^double precision\b/i, 'float8'],
   [/^bit varying\b/i, 'varbit'],
 ];
+// Each spelling shortened once: a view of thousands of tables asks it of every row it draws.
+const shortTypes = new Map();
+
 function shortType(type) {
-  let text = String(type || '').trim();
+  const given = String(type || '');
+  let text = shortTypes.get(given);
+  if (text !== undefined) return text;
+  text = given.trim();
   for (const [pattern, short] of SHORT_TYPES) text = text.replace(pattern, short);
+  if (shortTypes.size > 4000) shortTypes.clear();
+  shortTypes.set(given, text);
   return text;
 }
 

@@ -73,7 +73,7 @@ function copiedFromPage(node) {
   if (node.nodeType === 11) return [...node.childNodes].map(copiedFromPage).filter(Boolean);
   if (node.nodeType !== 1) return null;
   const copy = new PictureElement(node.localName);
-  for (const attribute of node.attributes) copy.attributes.set(attribute.name, attribute.value);
+  for (const attribute of node.attributes) copy.setAttribute(attribute.name, attribute.value);
   for (const child of node.childNodes) {
     const made = copiedFromPage(child);
     if (made) copy.appendChild(made);
@@ -162,12 +162,17 @@ function compiledSelector(selector) {
   return compiled;
 }
 
+// `attributes` holds [name, value] pairs: a drawing's elements have a handful each, and a large
+// picture's 150,000 of them each with a map of its own kept the collector busy.
 export class PictureElement {
   constructor(tag) {
     this.localName = tag;
-    this.attributes = new Map();
+    this.attributes = [];
     this.childNodes = [];
     this.parentNode = null;
+    // The kind a picture's writer found for it, under the kind of parent it was found under.
+    this.kindIn = null;
+    this.kind = null;
   }
 
   get nodeType() {
@@ -188,19 +193,27 @@ export class PictureElement {
   }
 
   setAttribute(name, value) {
-    this.attributes.set(name, String(value));
+    const text = String(value);
+    for (const pair of this.attributes) {
+      if (pair[0] === name) {
+        pair[1] = text;
+        return;
+      }
+    }
+    this.attributes.push([name, text]);
   }
 
   getAttribute(name) {
-    return this.attributes.get(name) ?? null;
+    for (const [own, value] of this.attributes) if (own === name) return value;
+    return null;
   }
 
   hasAttribute(name) {
-    return this.attributes.has(name);
+    return this.getAttribute(name) !== null;
   }
 
   removeAttribute(name) {
-    this.attributes.delete(name);
+    this.attributes = this.attributes.filter(([own]) => own !== name);
   }
 
   get classList() {
@@ -315,7 +328,7 @@ export class PictureElement {
 
   cloneNode(deep = false) {
     const copy = new PictureElement(this.localName);
-    copy.attributes = new Map(this.attributes);
+    copy.attributes = this.attributes.map(([name, value]) => [name, value]);
     if (deep) for (const child of this.childNodes) copy.appendChild(child.cloneNode(true));
     return copy;
   }
