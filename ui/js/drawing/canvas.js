@@ -305,8 +305,7 @@ export function* wholeDrawingSteps(layers) {
   const view = currentView();
   const geometry = state.geometry;
   if (!view || !geometry) return;
-  if (!state.edgeRoutes) state.edgeRoutes = new Map();
-  state.edgeRoutes.clear();
+  forgetRoutes();
   pageFunction('drawLanes')?.(view, bounds);
   const reference = provided('drawReference') ? pageFunction('drawReference')(view) : null;
   if (reference) bounds.append(reference);
