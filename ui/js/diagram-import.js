@@ -77,21 +77,52 @@ function importDiagramDialog() {
   const detected = h('p', { class: 'hint', 'data-field': 'diagram-format', 'aria-live': 'polite' });
   const status = statusLine();
   const notes = h('div', { class: 'diagram-notes' });
-  const importButton = h('button', { type: 'button', class: 'btn primary', 'data-action': 'import', onclick: () => importPasted() }, 'Import');
+  const importButton = h('button', { type: 'button', class: 'btn primary', 'data-action': 'import', onclick: () => importChosen() }, 'Import');
   const fileButton = h(
     'button',
-    { type: 'button', class: 'btn', 'data-action': 'choose-file', onclick: () => importFile() },
+    { type: 'button', class: 'btn', 'data-action': 'choose-file', onclick: () => chooseFile() },
     h('i', { 'data-icon': 'ui-upload', 'aria-hidden': 'true' }),
     'Choose file…',
   );
 
+  // The file chosen on disk waits here for Import, as pasted text waits in the text area: a path
+  // where the program shows its own open dialog, else the bytes the browser's picker read.
+  let chosen = null;
+
   const showFormat = () => {
+    if (chosen) {
+      const format = DIAGRAM_FORMATS[sniffDiagramFormat(chosen.name, '')];
+      detected.textContent = `Chosen file: ${chosen.name}${format ? `, read as ${format.label}` : ''}. Import reads it.`;
+      return;
+    }
     const format = sniffDiagramFormat('', text.value);
     if (!text.value.trim()) detected.textContent = '';
     else if (format) detected.textContent = `Reads as ${DIAGRAM_FORMATS[format].label}.`;
     else detected.textContent = 'Not recognised yet: draw.io XML holds <mxfile>, Structurizr starts with workspace, PlantUML with @startuml, Mermaid C4 with C4Context.';
   };
-  text.addEventListener('input', showFormat);
+
+  // The file names the diagram: its name stands in the name field, which a chosen file's import
+  // does not read, so it cannot be edited meanwhile.
+  const choose = (picked) => {
+    chosen = picked;
+    text.value = '';
+    const dot = picked.name.lastIndexOf('.');
+    name.value = dot > 0 ? picked.name.slice(0, dot) : picked.name;
+    name.readOnly = true;
+    status.set('', '');
+    notes.replaceChildren();
+    showFormat();
+  };
+
+  // Text typed or pasted takes the place of a chosen file.
+  text.addEventListener('input', () => {
+    if (chosen) {
+      chosen = null;
+      name.value = '';
+      name.readOnly = false;
+    }
+    showFormat();
+  });
 
   const busy = (on) => {
     importButton.disabled = on;
@@ -126,7 +157,16 @@ function importDiagramDialog() {
     else sharedDialog().close();
   }
 
-  function importPasted() {
+  const reading = (fileName) => {
+    const format = DIAGRAM_FORMATS[sniffDiagramFormat(fileName, '')];
+    return `Reading ${fileName}${format ? ` (${format.label})` : ''}…`;
+  };
+
+  function importChosen() {
+    if (chosen) {
+      if (chosen.path) return run(reading(chosen.name), 'import_diagram_file', { path: chosen.path });
+      return run(reading(chosen.name), 'import_diagram_data', { name: chosen.name, text: null, base64: chosen.base64 });
+    }
     if (!text.value.trim()) {
       status.set('Paste a diagram or choose a file first', 'err');
       return undefined;
@@ -138,26 +178,21 @@ function importDiagramDialog() {
     return run('Reading…', 'import_diagram_data', { name: sent, text: text.value, base64: null });
   }
 
-  const reading = (fileName) => {
-    const format = DIAGRAM_FORMATS[sniffDiagramFormat(fileName, '')];
-    return `Reading ${fileName}${format ? ` (${format.label})` : ''}…`;
-  };
-
-  async function importFile() {
+  async function chooseFile() {
     // Where the program shows no open dialog of its own, the browser's picker reads the file and
     // its bytes travel as they are: a Visio package is a zip, no text to paste.
-    if (!(await bridge.fileDialogs())) return importPicked();
+    if (!(await bridge.fileDialogs())) return choosePicked();
     let paths;
     try {
       paths = await call('pick_paths', { title: 'Choose a diagram', filterName: 'Diagrams', extensions: DIAGRAM_EXTENSIONS, multiple: false });
     } catch {
-      return;
+      return undefined;
     }
-    if (!paths?.length) return;
-    await run(reading(fileNameOf(paths[0])), 'import_diagram_file', { path: paths[0] });
+    if (!paths?.length) return undefined;
+    return choose({ name: fileNameOf(paths[0]), path: paths[0] });
   }
 
-  async function importPicked() {
+  async function choosePicked() {
     let picked;
     try {
       picked = await browserPickBytes(DIAGRAM_EXTENSIONS);
@@ -165,8 +200,7 @@ function importDiagramDialog() {
       status.set(errorText(error), 'err');
       return;
     }
-    if (!picked) return;
-    await run(reading(picked.name), 'import_diagram_data', { name: picked.name, text: null, base64: picked.base64 });
+    if (picked) choose(picked);
   }
 
   openDialog(
