@@ -12,14 +12,6 @@ import { startProgram, launchBrowser, openSamplePage } from './harness.mjs';
 
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 
-const PLANTUML = `@startuml
-title Shop
-Person(customer, "Customer", "Buys things")
-System(shop, "Shop", "Sells things")
-Rel(customer, shop, "buys from")
-@enduml
-`;
-
 async function fileMenu(page, command) {
   await page.click('#file-btn');
   await page.click(`#file-drop [data-cmd="${command}"]`);
@@ -35,16 +27,12 @@ async function hubCard(page, title) {
 const DIALOGS = [
   {
     name: 'diagram import',
-    file: (work) => {
-      const path = join(work, 'Shop.puml');
-      writeFileSync(path, PLANTUML);
-      return path;
-    },
+    file: () => join(fixtures, 'interchange', 'structurizr', 'internet-banking.dsl'),
     open: (page) => fileMenu(page, 'import-diagram'),
     choose: '#dialog [data-action="choose-file"]',
     shown: async (page) => {
-      await page.locator('[data-field="diagram-format"]', { hasText: 'Chosen file: Shop.puml, read as PlantUML. Import reads it.' }).waitFor();
-      assert.equal(await page.inputValue('[data-field="diagram-name"]'), 'Shop');
+      await page.locator('[data-field="diagram-format"]', { hasText: 'Chosen file: internet-banking.dsl, read as Structurizr DSL. Import reads it.' }).waitFor();
+      assert.equal(await page.inputValue('[data-field="diagram-name"]'), 'internet-banking');
     },
     run: '#dialog [data-action="import"]',
     command: 'import_diagram_file',

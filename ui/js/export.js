@@ -566,6 +566,9 @@ async function pictureInParts(options = {}, progress = null) {
   if (refusal) throw new Error(refusal);
   progress?.(0);
   await painted();
+  // Lines routed around the boxes take their automatic paths, through the boxes, until the plan
+  // of their routes is done and drawn: the picture waits for it.
+  await pageFunction('routesSettled')?.();
   const whole = !state.exporting && state.geometry && state.geometry.rects.size > LARGE_VIEW;
   const viewport = document.getElementById('viewport');
   try {

@@ -16,7 +16,7 @@ import { isColumnLine, renderCanvas } from './canvas.js';
 import { autoSides, orthPoints, sidePoint } from './edges.js';
 import { DIRS, ROUTE_STEP, gridOver, routeGrid, routeLines, runToEnd } from './route-search.js';
 
-attach('routing', { provides: { clearRoutes, liveRoutes, routeAroundBoxes, routesLive } });
+attach('routing', { provides: { clearRoutes, liveRoutes, routeAroundBoxes, routesLive, routesSettled } });
 
 const SIDE_DIR = { right: 0, bottom: 1, left: 2, top: 3 };
 const ROUTE_SIDE_ROOM = 30;
@@ -460,12 +460,23 @@ function resumeLater(job) {
   return false;
 }
 
+// A plan no longer wanted stops at its next pause; those waiting for it hear at once.
+function dropPlan() {
+  const job = routeJob;
+  routeJob = null;
+  if (job) settle(job);
+}
+
 function liveRoutes(view = currentView(), geometry = state.geometry) {
-  if (!view || !geometry || !routesLive(view) || routingPaused(view)) return null;
+  if (!view || !geometry || !routesLive(view) || routingPaused(view)) {
+    dropPlan();
+    return null;
+  }
   const key = routeKey(view, geometry);
   if (routeCache.key === key) return routeCache.routes;
   if (routeJob?.key === key) return null;
-  const job = { key, steps: planSteps(view, geometry, routeKeep(view)), waiting: [] };
+  // Boxes moved while a plan was under way: those waiting for it wait for the new one.
+  const job = { key, steps: planSteps(view, geometry, routeKeep(view)), waiting: routeJob?.waiting || [] };
   routeJob = job;
   if (!advanceJob(job)) return null;
   settle(job);
@@ -497,7 +508,7 @@ export async function routeAroundBoxes() {
   if (!view || !state.geometry) return;
   const started = performance.now();
   routeCache = { key: null, routes: new Map(), skipped: 0 };
-  routeJob = null;
+  dropPlan();
   const { viewOps, relOps } = savedRouteOps(view);
   await applyBatch([...viewOps, ...relOps, { op: 'update_view', id: view.id, properties: { [LINES_ROUTE_KEY]: 'around' } }], 'Route lines around boxes');
   const settled = await routesSettled();
