@@ -44,6 +44,26 @@ const DIAGRAM_DEFAULT_NAME = 'Pasted diagram';
 // Unicode White_Space, as the back end trims it (JavaScript's own trim also drops U+FEFF).
 const LEADING_WHITE_SPACE = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+/;
 
+// The text after white space and the DSL's comments, as the back end skips them before a
+// workspace's first word.
+function pastDslComments(content) {
+  let rest = content;
+  for (;;) {
+    rest = rest.replace(LEADING_WHITE_SPACE, '');
+    if (rest.startsWith('#') || rest.startsWith('//')) {
+      const end = rest.indexOf('\n');
+      if (end < 0) return '';
+      rest = rest.slice(end + 1);
+    } else if (rest.startsWith('/*')) {
+      const end = rest.indexOf('*/', 2);
+      if (end < 0) return '';
+      rest = rest.slice(end + 2);
+    } else {
+      return rest;
+    }
+  }
+}
+
 // The back end's order: the Zip signature first (a zipped file is a Visio package whatever its
 // name), then the old binary Visio name, draw.io by name or markup, Structurizr by name or its
 // opening word, PlantUML by name or its start tag. "vsd" names the old format, which is refused;
@@ -54,7 +74,7 @@ function sniffDiagramFormat(name, text) {
   if (/\.vsd[xm]$/.test(lower) || content.startsWith('PK\x03\x04')) return 'visio';
   if (lower.endsWith('.vsd')) return 'vsd';
   if (/\.(drawio|dio)$/.test(lower) || content.includes('<mxfile') || content.includes('<mxGraphModel')) return 'drawio';
-  if (lower.endsWith('.dsl') || content.replace(LEADING_WHITE_SPACE, '').startsWith('workspace')) return 'structurizr';
+  if (lower.endsWith('.dsl') || pastDslComments(content).startsWith('workspace')) return 'structurizr';
   if (/\.(puml|plantuml|pu)$/.test(lower) || content.includes('@startuml')) return 'plantuml';
   if (/\.(mmd|mermaid)$/.test(lower) || MERMAID_C4.test(content)) return 'mermaid';
   return null;
