@@ -14,9 +14,6 @@ import {
 } from './geometry.js';
 import { paletteSingleClick } from './render.js';
 
-// How far past its rectangle a drawn box reaches, for the labels that keep off it.
-const LABEL_BOX_MARGIN = 6;
-
 attach('canvas', {
   provides: {
     canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, finishDrawing, holdCanvas, isColumnLine,
@@ -24,6 +21,9 @@ attach('canvas', {
     scheduleRefresh,
   },
 });
+
+// How far past its rectangle a drawn box reaches, for the labels that keep off it.
+const LABEL_BOX_MARGIN = 6;
 
 const CANVAS_REFRESH_MS = 120;
 // A large view draws what lies within this many screen pixels of the screen.
