@@ -3,13 +3,13 @@
 // in punctuation or case, names that are a keyword of the format, and names of no ASCII letter
 // at all. Each writer's text, read back by the program's own reader, still holds every element
 // apart, with every line between the right two.
-#include "core/exports/mermaid_export.hpp"
 #include "core/interchange/diagram_import_step.hpp"
 #include "core/interchange/export_diagrams.hpp"
 #include "core/interchange/sniff_diagram_format.hpp"
 #include "core/model/model.hpp"
 #include "core/model/node.hpp"
 #include "core/model/shared_record.hpp"
+#include "core/schema/mermaid_export.hpp"
 #include "core/schema/mermaid_reader.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
@@ -87,7 +87,7 @@ Read read_back(std::string_view format, const model::Model& model) {
     std::vector<std::pair<std::string, std::string>> elements;
     std::vector<std::tuple<std::string, std::string, std::string>> lines;
     if (format == "mermaid") {
-        auto text = exports::export_mermaid(model, "all");
+        auto text = schema::export_mermaid(model, "all");
         EXPECT_TRUE(text.has_value());
         if (!text) return {};
         auto result = schema::read_mermaid_flowchart(*text, "back");
