@@ -186,8 +186,8 @@ std::string expression_text(std::span<const scan::SqlToken> tokens) {
     return text;
 }
 
-// Tables are found through the aliases of the first FROM clause; a bare column in the one FROM
-// table that has it.
+// The column lineage of a view from its select list. Tables are found through the aliases of the
+// first FROM clause; a bare column in the one FROM table that has it.
 ViewColumnLineage view_column_lineage(const WarehouseImport& import, const WarehouseName& view,
                                       const WarehouseObject& object) {
     const auto tokens = scan::tokenize_sql(object.definition);
