@@ -5,7 +5,9 @@
 // and the factor from one depth to the next: about 10 where the time grows with the depth,
 // 100 where it grows with its square. A factor over 15 is marked.
 //
-// A depth may be given on the command line to run that depth alone (for a profiler).
+// A depth may be given on the command line to run that depth alone (for a profiler);
+// QUAV_NESTING_ROUNDS sets how many rounds of every depth are run (5 unless set, at most 3 of
+// them at 100,000), each figure the fastest of its rounds.
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/state.hpp"
@@ -159,8 +161,17 @@ int main(int argc, char** argv) {
     std::vector<int> depths{1'000, 10'000, 100'000};
     if (argc > 1) depths = {std::atoi(argv[1])};
     Steps steps;
-    for (int depth : depths)
-        for (int run = 0; run < (depth <= 10'000 ? 3 : 1); ++run) run_depth(steps, depth);
+    // Rounds of every depth in turn, not one depth's runs back to back, so that a spell of load
+    // on a shared machine falls on all depths alike instead of on one; each figure is the fastest
+    // of its rounds. The deepest runs take seconds and need fewer rounds to settle.
+    const char* asked = std::getenv("QUAV_NESTING_ROUNDS");
+    const int rounds = asked != nullptr ? std::max(1, std::atoi(asked)) : 5;
+    for (int round = 0; round < rounds; ++round) {
+        for (int depth : depths) {
+            if (depth > 10'000 && round >= 3) continue;
+            run_depth(steps, depth);
+        }
+    }
     bool over = false;
     for (const auto& [name, times] : steps.ms) {
         std::string line = fmt::format("{:<38}", name);

@@ -38,13 +38,43 @@ std::string_view irregular_file_kind(const std::filesystem::path& path) {
     return "no regular file";
 }
 
-std::string file_read_refusal(const std::filesystem::path& path, std::error_code error) {
+std::string file_read_refusal(const std::filesystem::path& path, std::error_code error, std::uint64_t max_bytes) {
     const std::string name = path.string();
     const std::string_view kind = irregular_file_kind(path);
     if (kind == "a named pipe") return name + " is a named pipe, not a file: it was not read, as a pipe waits for a writer";
     if (!kind.empty()) return name + " is " + std::string(kind) + ", not a file: it was not read";
+    if (error == std::errc::file_too_large && max_bytes > 0)
+        return name + " is larger than the " + byte_limit_text(max_bytes) + " this import reads: it was not read";
     if (error == std::errc::file_too_large) return name + " is larger than this import reads";
-    return name + ": " + error.message();
+    return "could not read " + name + ": " + error.message();
+}
+
+std::string file_read_reason(const std::filesystem::path& path, std::error_code error, std::uint64_t max_bytes) {
+    const std::string_view kind = irregular_file_kind(path);
+    if (!kind.empty()) return "it is " + std::string(kind) + ", not a file";
+    if (error == std::errc::file_too_large && max_bytes > 0) return "it is larger than the " + byte_limit_text(max_bytes) + " read";
+    return error.message();
+}
+
+std::string not_a_folder_refusal(const std::filesystem::path& path) {
+    const std::string name = path.string();
+    const std::string_view kind = irregular_file_kind(path);
+    if (!kind.empty() && kind != "a folder") return name + " is " + std::string(kind) + ", not a folder";
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) return name + " is a file, not a folder";
+    return name + " is not a folder";
+}
+
+std::string byte_limit_text(std::uint64_t bytes) {
+    struct Unit {
+        std::uint64_t size;
+        const char* name;
+    };
+    static constexpr Unit kUnits[] = {{1ULL << 40, "TiB"}, {1ULL << 30, "GiB"}, {1ULL << 20, "MiB"}, {1ULL << 10, "KiB"}};
+    for (const Unit& unit : kUnits) {
+        if (bytes >= unit.size && bytes % unit.size == 0) return std::to_string(bytes / unit.size) + " " + unit.name;
+    }
+    return std::to_string(bytes) + " bytes";
 }
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes,

@@ -32,7 +32,24 @@ read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes, std:
 
 // A failed read of `path` in words that name the file and what was met: "orders.json is a
 // folder, not a file: it was not read", "events is a named pipe, not a file: it was not read, as
-// a pipe waits for a writer", "x.json: No such file or directory".
-[[nodiscard]] std::string file_read_refusal(const std::filesystem::path& path, std::error_code error);
+// a pipe waits for a writer", "dump.json is larger than the 1 GiB this import reads: it was not
+// read" (the cap named when `max_bytes` is given), "could not read x.json: No such file or
+// directory".
+[[nodiscard]] std::string file_read_refusal(const std::filesystem::path& path, std::error_code error,
+                                            std::uint64_t max_bytes = 0);
+
+// The same refusal for a message that names the file itself ("could not read the private key
+// file ({})"): "it is a named pipe, not a file", "it is larger than the 1 MiB read", or the
+// system's words ("No such file or directory").
+[[nodiscard]] std::string file_read_reason(const std::filesystem::path& path, std::error_code error,
+                                           std::uint64_t max_bytes = 0);
+
+// Where a folder was asked for and `path` is none, in words that name what it is: "events is a
+// named pipe, not a folder", "notes.txt is a file, not a folder", "repo is not a folder" when
+// nothing is there.
+[[nodiscard]] std::string not_a_folder_refusal(const std::filesystem::path& path);
+
+// A cap on bytes as people read it: "1 GiB", "100 MiB", "512 KiB", "300 bytes".
+[[nodiscard]] std::string byte_limit_text(std::uint64_t bytes);
 
 } // namespace quav::base

@@ -320,3 +320,49 @@ test('a column step reads source first, downstream and upstream, with no space b
   await page.waitForSelector('#trace-panel .trace-row');
   assert.deepEqual(await rowsOf(), [['Orders.order_id', 'Table · Orders.order_id feeds Customer orders.ref']]);
 });
+
+// Each column is traced by a double-click on its row, whose second click opens the same trace
+// again: that trace once stayed on "Tracing…", its answer sent to the one it replaced.
+test('a column whose expression reads no column says it was not traced; a column nothing feeds has no recorded sources', async () => {
+  const { orders, viewId } = await ids();
+  const totals = await page.evaluate(async ({ from, view }) => {
+    const created = (await invoke('apply', {
+      op: {
+        op: 'add_element',
+        kind: 'table',
+        name: 'Order totals',
+        view,
+        x: 40,
+        y: 260,
+        patch: {
+          columns: [{ name: 'total', data_type: 'BIGINT' }, { name: 'n', data_type: 'INT' }],
+          properties: { 'lineage.untraced.total': 'count(*)', [`lineage.columns.${from}`]: 'order_id>n' },
+        },
+      },
+    })).created;
+    setSnapshot((await invoke('apply', { op: { op: 'update_view', id: view, show_fields: true } })).snapshot);
+    return created;
+  }, { from: orders, view: viewId });
+  const cases = [
+    { element: totals, column: 'total', empty: 'Not traced: total is count(*), which reads no column that could be followed to its source.' },
+    { element: orders, column: 'order_id', empty: 'No recorded sources.' },
+  ];
+  for (const c of cases) {
+    const row = page.locator(`#canvas .node[data-id="${c.element}"] [data-col="${c.column}"]`);
+    await row.waitFor();
+    const box = await row.boundingBox();
+    await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+    await page.waitForFunction(({ root, column }) => state.traceState?.root === root && state.traceState.column === column && state.traceState.result, { root: c.element, column: c.column });
+    await page.click('#trace-panel .trace-tab[data-tab="upstream"]');
+    await page.waitForSelector('#trace-panel .trace-empty');
+    assert.equal(await page.textContent('#trace-panel .trace-empty'), c.empty, c.column);
+  }
+  // The column the view reads from a table does have its source.
+  const row = page.locator(`#canvas .node[data-id="${totals}"] [data-col="n"]`);
+  const box = await row.boundingBox();
+  await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => state.traceState?.column === 'n' && state.traceState.result);
+  await page.click('#trace-panel .trace-tab[data-tab="upstream"]');
+  await page.waitForSelector('#trace-panel .trace-row');
+  assert.equal(await page.textContent('#trace-panel .trace-row .trace-row-sub'), 'Table · Orders.order_id feeds Order totals.n');
+});

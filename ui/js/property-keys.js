@@ -16,6 +16,7 @@ const PROPERTY_KEYS = Object.freeze({
   tagPrefix: 'tag.',
   stylePrefix: 'style.',
   lineageColumnsPrefix: 'lineage.columns.',
+  lineageUntracedPrefix: 'lineage.untraced.',
   styleRouted: 'style.routed',
   styleFrom: 'style.from',
   styleTo: 'style.to',

@@ -122,7 +122,7 @@ CommandResult import_diagram_file(CommandCall& call) {
         auto bytes = base::read_whole_file(path, kDiagramByteLimit);
         if (!bytes) {
             if (bytes.error() == std::errc::file_too_large) return std::unexpected(std::string(kTooLarge));
-            return std::unexpected(base::error_text(bytes.error()));
+            return std::unexpected(base::file_read_refusal(path, bytes.error()));
         }
         return import_diagram_bytes(states, path.filename().string(), *bytes);
     });

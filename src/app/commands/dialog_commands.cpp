@@ -43,10 +43,11 @@ const json::RecordDesc& json_record(const PickedText*) {
     return desc;
 }
 
-// Why a picked file was not read, in the words the pages show.
-std::string file_read_failure(std::error_code error) {
+// Why a picked file was not read, in the words the pages show: a pipe, a folder or a device
+// picked in the dialog is named as what it is.
+std::string file_read_failure(const std::filesystem::path& path, std::error_code error) {
     if (error == std::errc::file_too_large) return "that file is over 50 MB";
-    return core::model::fmt_core_error(core::model::CoreError::io(error));
+    return base::file_read_refusal(path, error);
 }
 
 std::string optional_text_reply(const std::optional<std::string>& text) {
@@ -311,8 +312,9 @@ CommandResult pick_text_file(CommandCall& call) {
     if (!answer || answer->empty()) return std::string(kNullReply);
     auto path = platform::local_path_of(answer->front());
     if (!path) return std::unexpected(std::string(kNotLocalPath));
-    const auto bytes = TRY_MAP(base::read_whole_file(*path, kPickedTextLimit), file_read_failure);
-    const PickedText picked{last_component(*path), platform::utf8_lossy(bytes)};
+    auto bytes = base::read_whole_file(*path, kPickedTextLimit);
+    if (!bytes) return std::unexpected(file_read_failure(*path, bytes.error()));
+    const PickedText picked{last_component(*path), platform::utf8_lossy(std::move(*bytes))};
     return json::to_text(picked, json::Layout::compact);
 }
 

@@ -80,7 +80,7 @@ TEST_F(DialogCommands, PickTextFileReadsTheChosenFileAsTextWithReplacementMarks)
     EXPECT_EQ(url.body, "URL is not a valid path");
     const auto missing = call(app_.dispatcher, "pick_text_file", std::string(kArgs));
     EXPECT_FALSE(missing.ok);
-    EXPECT_EQ(missing.body, "No such file or directory");
+    EXPECT_EQ(missing.body, "could not read " + path("missing.md").string() + ": No such file or directory");
 
     EXPECT_EQ(
         log_lines().at(0),

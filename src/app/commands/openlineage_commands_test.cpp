@@ -87,7 +87,7 @@ TEST_F(OpenLineageCommand, NothingIsMergedWhenAFileFailsOrHoldsNoEvents) {
     const std::vector<std::pair<Json, std::string>> cases = {
         {Json::array(), none},
         {Json::array({jobless, empty}), none + " (1 item(s) that are no run event passed over)"},
-        {Json::array({good, missing}), missing + ": No such file or directory"},
+        {Json::array({good, missing}), "could not read " + missing + ": No such file or directory"},
         {Json::array({good, latin1}), latin1 + " is not UTF-8; save it as UTF-8 and try again"},
     };
     for (const auto& [paths, text] : cases) {

@@ -144,18 +144,16 @@ std::string write_reply(const DocumentSnapshot& snapshot, const std::optional<st
     return writer.take();
 }
 
-// The whole file as text, refused from its size before a byte is read when it is over the cap.
+// The whole file as text, refused from its size before a byte is read when it is over the cap,
+// and a pipe, a folder or a device named as what it is (asking a pipe its size said only
+// "Operation not supported").
 std::expected<std::string, std::string> read_answers_file(const std::string& path_text) {
     const std::filesystem::path path(path_text);
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) return std::unexpected(io_failure(error));
-    const auto too_large = [&] { return fmt::format("{} is too large to be an answers file", path_text); };
-    if (size > kMaxAnswersFileBytes) return std::unexpected(too_large());
     auto text = base::read_whole_file(path, kMaxAnswersFileBytes);
     if (!text) {
-        if (text.error() == std::errc::file_too_large) return std::unexpected(too_large());
-        return std::unexpected(io_failure(text.error()));
+        if (text.error() == std::errc::file_too_large)
+            return std::unexpected(fmt::format("{} is too large to be an answers file", path_text));
+        return std::unexpected(base::file_read_refusal(path, text.error()));
     }
     auto readable = base::utf8_text(*text, path_text);
     if (!readable) return std::unexpected(readable.error().text());

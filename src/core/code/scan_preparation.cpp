@@ -19,7 +19,7 @@ model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options, co
     scan.root = trimmed;
     std::error_code error;
     if (!std::filesystem::is_directory(scan.root, error))
-        return std::unexpected(model::CoreError::invalid(trimmed + " is not a folder"));
+        return std::unexpected(model::CoreError::invalid(base::not_a_folder_refusal(scan.root)));
 
     if (options.name && !base::trim_white_space(*options.name).empty()) scan.name = *options.name;
     else {

@@ -51,7 +51,7 @@ TEST_F(ScanPreparation, NamesTheScanAndRefusesWhatCannotBeScanned) {
               "Shop API");
     EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string() + "/", .name = "  "}, [](auto&) {})->name, "shop");
     EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string() + "/a.py"}, [](auto&) {}).error().text(),
-              root_.string() + "/a.py is not a folder");
+              root_.string() + "/a.py is a file, not a folder");
     fs::remove(root_ / "a.py");
     write("notes.md", "x");
     EXPECT_EQ(prepare_code_scan(ScanOptions{.path = root_.string()}, [](auto&) {}).error().text(),

@@ -12,7 +12,6 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
-#include <limits>
 #include <unordered_map>
 
 namespace quav::core::databricks {
@@ -294,8 +293,10 @@ std::vector<DbxJob> collect_jobs(const std::vector<Value>& jobs, std::vector<std
 model::CoreResult<ExportedFiles> read_exported_files(const std::vector<std::filesystem::path>& paths) {
     ExportedFiles exported;
     for (const std::filesystem::path& path : paths) {
-        auto bytes = base::read_whole_file(path, std::numeric_limits<std::uint64_t>::max());
-        if (!bytes) return std::unexpected(model::CoreError::invalid(base::file_read_refusal(path, bytes.error())));
+        auto bytes = base::read_whole_file(path, kMaxExportedFileBytes);
+        if (!bytes)
+            return std::unexpected(
+                model::CoreError::invalid(base::file_read_refusal(path, bytes.error(), kMaxExportedFileBytes)));
         std::string name = file_name_text(path);
         // A file the user chose is named in the message; no service answered anything here.
         auto rows = is_json_path(path) ? read_json_rows(*bytes) : read_csv_rows(*bytes);

@@ -39,6 +39,10 @@ inline constexpr std::size_t kExportKindCount = 8;
 // "Tables", "Columns", ..., as the import reply lists each file.
 [[nodiscard]] std::string_view export_kind_name(ExportKind kind);
 
+// The most one exported file may hold. Without a cap a file reporting 64 GiB had its room asked
+// for at once and the command ended in an allocation failure instead of naming the file.
+inline constexpr std::uint64_t kMaxExportedFileBytes = std::uint64_t{1} << 30;
+
 inline constexpr std::string_view kUnrecognisedJson = "unrecognised JSON: expected an array of rows";
 
 // `Rows` in its own JSON form: {"columns": [texts], "rows": [[text or null, ...], ...]}. Any

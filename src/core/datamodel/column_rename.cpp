@@ -69,9 +69,25 @@ void follow_column_renames(model::Model& model, std::string_view table_id, std::
                 for (const ColumnRename& rename : renames) names_change |= column.name == rename.new_name;
             }
         }
-        if (changed.empty() && !names_change) continue;
+        // The record of a column its import could not trace goes with the column's name.
+        std::vector<std::pair<std::string, std::string>> untraced_moves;
+        if (is_table) {
+            for (const ColumnRename& rename : renames) {
+                const std::string key = fmt::format("{}{}", model::kLineageUntracedPrefix, rename.old_name);
+                if (element.properties.find(key) != element.properties.end())
+                    untraced_moves.emplace_back(key, fmt::format("{}{}", model::kLineageUntracedPrefix, rename.new_name));
+            }
+        }
+        if (changed.empty() && !names_change && untraced_moves.empty()) continue;
         model::edit(slot, [&](model::Element& e) {
             for (const auto& [key, value] : changed) e.properties.insert_or_assign(key, value);
+            for (const auto& [from, to] : untraced_moves) {
+                const auto found = e.properties.find(from);
+                if (found == e.properties.end()) continue;
+                std::string expression(found->second);
+                e.properties.erase(from);
+                e.properties.insert_or_assign(to, std::move(expression));
+            }
             if (!names_change) return;
             for (const ColumnRename& rename : renames) {
                 for (auto& column : e.columns) {

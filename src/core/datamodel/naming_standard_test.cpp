@@ -50,7 +50,7 @@ constexpr const char* kSnake =
 TEST(ApplyNaming, RenamesToTheStandardAndTheColumnTextsFollow) {
     Model m = model_from(std::string(R"({"name": "m", "properties": {)") + kSnake + R"(},
       "elements": [
-        {"id": "t", "kind": "table", "name": "CustomerOrders", "columns": [
+        {"id": "t", "kind": "table", "name": "CustomerOrders", "properties": {"lineage.untraced.OrderDate": "current_date"}, "columns": [
           {"name": "OrderID", "key": "pk"}, {"name": "CustomerID", "key": "fk"}, {"name": "OrderDate"},
           {"name": "Total", "data_type": "measure"}, {"name": "ShipTo"}, {"name": "Ship_To"}, {"name": "region_id", "key": "fk"}]},
         {"id": "c", "kind": "table", "name": "Customers", "columns": [{"name": "CustomerID", "key": "pk"}]},
@@ -73,6 +73,10 @@ TEST(ApplyNaming, RenamesToTheStandardAndTheColumnTextsFollow) {
     // Blanks and pieces that are not pairs stay where they were.
     EXPECT_EQ(pairs_of(m, "r2"), "region_id>x, customer_id >id,odd");
     EXPECT_EQ(model::find_element(m, "s")->properties.at("lineage.columns.t"), "order_date>order_date, ship_to>ship");
+    // The record of a column its import could not trace follows the column's new name.
+    const auto& table_properties = model::find_element(m, "t")->properties;
+    EXPECT_EQ(table_properties.at("lineage.untraced.order_date"), "current_date");
+    EXPECT_EQ(table_properties.find("lineage.untraced.OrderDate"), table_properties.end());
     const auto& key = model::find_element(m, "t")->columns[0];
     EXPECT_EQ(key.details.at("assess.previous_names"), "OrderID");
     EXPECT_EQ(model::find_element(m, "p")->name, "Some Person");

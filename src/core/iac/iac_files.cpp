@@ -33,9 +33,15 @@ model::CoreResult<std::vector<fs::path>> collect_iac_files(std::string_view path
     const fs::path root{std::string(base::trim_white_space(path))};
     std::error_code error;
     if (fs::is_regular_file(root, error)) return std::vector<fs::path>{root};
-    if (!fs::is_directory(root, error))
+    if (!fs::is_directory(root, error)) {
+        // A named pipe would wait for a writer, a device never end: say what it is and read nothing.
+        const std::string_view kind = base::irregular_file_kind(root);
+        if (!kind.empty())
+            return std::unexpected(model::CoreError::input(fmt::format("\u201c{}\u201d is {}, not a file or folder: it was not read",
+                                                                       base::utf8_lossy(root.string()), kind)));
         return std::unexpected(model::CoreError::input(
             fmt::format("\u201c{}\u201d is not a file or folder", base::utf8_lossy(root.string()))));
+    }
 
     std::vector<fs::path> files;
     std::vector<fs::path> folders{root};
@@ -68,9 +74,9 @@ model::CoreResult<std::vector<fs::path>> collect_iac_files(std::string_view path
 
 model::CoreResult<std::optional<std::string>> read_iac_text(const fs::path& path, std::vector<std::string>& notes) {
     auto text = base::read_whole_file(path, kMaxFileBytes);
-    if (!text)
-        return std::unexpected(model::CoreError::unreachable(
-            text.error() == std::errc::file_too_large ? std::string("larger than 1 GiB") : text.error().message()));
+    // Named as the file it is: the text of a failed read once came out as "could not reach the
+    // server", as if a service had been asked.
+    if (!text) return std::unexpected(model::CoreError::invalid(base::file_read_refusal(path, text.error(), kMaxFileBytes)));
     if (!base::is_valid_utf8(*text)) {
         notes.push_back(fmt::format("Skipped {}: it is not UTF-8 text.", base::utf8_lossy(path.string())));
         return std::optional<std::string>();

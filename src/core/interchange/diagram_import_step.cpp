@@ -225,19 +225,19 @@ void keep_what_shapes_leave_out(const model::Model& model, std::string_view sour
     });
 }
 
-// Lines of one pair apart by their labels, named by the page's shapes in the notes.
+// Lines of one pair apart by their labels, and lines from a shape to itself named, by the page's
+// shapes in the notes.
 void keep_messages_apart(const ImportedDiagram& page, const std::unordered_map<std::string, std::string>& shape_ids,
                          std::span<merge::ImportRelationship> lines, std::vector<std::string>& notes) {
     std::unordered_map<std::string_view, std::string_view> names;
     for (const auto& shape : page.elements)
         if (auto id = shape_ids.find(shape.source_id); id != shape_ids.end()) names.emplace(id->second, shape.name);
-    merge::keep_parallel_lines_apart(
-        lines,
-        [&](std::string_view id) {
-            auto found = names.find(id);
-            return found == names.end() ? id : found->second;
-        },
-        notes);
+    const auto name_of = [&](std::string_view id) {
+        auto found = names.find(id);
+        return found == names.end() ? id : found->second;
+    };
+    merge::keep_parallel_lines_apart(lines, name_of, notes);
+    merge::name_lines_to_themselves(lines, name_of, notes);
 }
 
 // A file imported again may have dropped a line or a shape it brought before. The merge keeps
@@ -361,8 +361,9 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
             for (const auto& connection : page.relationships) {
                 auto source = shape_ids.find(connection.source);
                 auto target = shape_ids.find(connection.target);
-                if (source == shape_ids.end() || target == shape_ids.end() || connection.source == connection.target)
-                    continue;
+                // A line from a shape to itself goes on to be named among the notes; the merge
+                // leaves it out.
+                if (source == shape_ids.end() || target == shape_ids.end()) continue;
                 merge::ImportRelationship line;
                 line.source = source->second;
                 line.target = target->second;

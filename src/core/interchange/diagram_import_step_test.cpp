@@ -95,7 +95,11 @@ TEST(ApplyDiagramImport, ScalesGeometryAndIsOneUndoStep) {
     ASSERT_TRUE(outcome.has_value()) << model::fmt_core_error(outcome.error());
     EXPECT_EQ(outcome->summary.elements_added, 3u);
     EXPECT_EQ(outcome->summary.relationships_added, 1u);
-    EXPECT_EQ(outcome->notes, (std::vector<std::string>{"page: a warning"}));
+    // The line from A to itself is left out by the merge, and said so.
+    EXPECT_EQ(outcome->notes,
+              (std::vector<std::string>{
+                  "page: a warning",
+                  "The line A → A was left out: a line from an element to itself is kept only for a key."}));
     ASSERT_EQ(state.undo.size(), 1u);
     EXPECT_EQ(state.undo.back().label, "Import Order flow (draw.io)");
     EXPECT_TRUE(state.dirty);

@@ -6,6 +6,8 @@
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <deque>
 #include <unordered_set>
@@ -150,6 +152,10 @@ void write_trace_report(json::Writer& writer, const TraceReport& report) {
     writer.end_object();
     writer.key("critical");
     json::write(writer, report.critical);
+    if (report.untraced) {
+        writer.key("untraced");
+        writer.string(*report.untraced);
+    }
     writer.end_object();
 }
 
@@ -207,6 +213,19 @@ std::vector<TraceHit> walk_lineage(const AdjacencyMap& edges, std::span<const st
     return hits;
 }
 
+namespace {
+
+// The words for a column the import could not trace to any column it reads, from the expression
+// it recorded; none for a column without that record.
+std::optional<std::string> untraced_note(const model::Element& element, std::string_view column) {
+    const auto found = element.properties.find(fmt::format("{}{}", model::kLineageUntracedPrefix, column));
+    if (found == element.properties.end()) return std::nullopt;
+    return fmt::format("Not traced: {} is {}, which reads no column that could be followed to its source.", column,
+                       std::string_view(found->second));
+}
+
+} // namespace
+
 TraceReport trace_lineage(const model::Model& model, std::string_view element_id, const TraceOptions& options) {
     TraceReport report;
     report.root = std::string(element_id);
@@ -220,6 +239,7 @@ TraceReport trace_lineage(const model::Model& model, std::string_view element_id
     const auto seeds = trace_seeds(model, elements, *root);
     if (options.column && !options.column->empty()) {
         ColumnTrace trace = column_lineage_edges(model, *root, *options.column, limit);
+        if (trace.upstream.empty()) report.untraced = untraced_note(*root, *options.column);
         report.upstream = std::move(trace.upstream);
         report.downstream = std::move(trace.downstream);
         report.impact = std::move(trace.impact);

@@ -46,10 +46,14 @@ struct TraceReport {
     std::map<std::string, std::uint64_t, std::less<>> summary;
     // Ids of affected elements that people or outside parties use directly, each once.
     std::vector<std::string> critical;
+    // Why a traced column has no sources though it is made of something: the import recorded
+    // that its expression reads no column it could follow ("lineage.untraced.{column}"), so an
+    // empty upstream list is not "no recorded sources". None otherwise.
+    std::optional<std::string> untraced;
 };
 
 // Keys root, column (null when none), upstream, downstream, impact, summary (keys in byte
-// order), critical.
+// order), critical, then untraced when there is such a note.
 void write_trace_report(base::json::Writer& writer, const TraceReport& report);
 [[nodiscard]] std::string trace_report_json(const TraceReport& report);
 

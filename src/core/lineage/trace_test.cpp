@@ -306,5 +306,37 @@ TEST(TraceLineage, ReportIsWrittenWithItsKeysInOrder) {
         R"("summary":{"Table":1},"critical":[]})");
 }
 
+// A column the import recorded as made of an expression that reads no column (count(*), a
+// constant) was not traced: its empty upstream list says so, where it once read as "no recorded
+// sources" like a column nothing feeds.
+TEST(TraceLineage, AColumnTheImportCouldNotTraceSaysSo) {
+    const std::string note = "Not traced: total is count(*), which reads no column that could be followed to its source.";
+    struct Case {
+        const char* what;
+        model::Model model;
+        std::optional<std::string> column;
+        std::optional<std::string> untraced;
+    };
+    const auto view = [](const char* properties) { return el("V", "table", std::string(R"(,"properties":)") + properties); };
+    Case cases[] = {
+        {"a count", model_of({el("T", "table"), view(R"j({"lineage.untraced.total":"count(*)"})j")}), "total", note},
+        {"another column of the same view", model_of({el("T", "table"), view(R"j({"lineage.untraced.total":"count(*)"})j")}),
+         "other", std::nullopt},
+        {"a column with sources beside the record",
+         model_of({el("T", "table"), view(R"j({"lineage.untraced.total":"count(*)","lineage.columns.T":"n>total"})j")}),
+         "total", std::nullopt},
+        {"the whole view", model_of({el("T", "table"), view(R"j({"lineage.untraced.total":"count(*)"})j")}), std::nullopt,
+         std::nullopt},
+        {"a column of a view without records", model_of({el("T", "table"), view("{}")}), "total", std::nullopt},
+    };
+    for (auto& c : cases) {
+        const TraceReport report = trace_lineage(c.model, "V", {c.column, std::nullopt});
+        EXPECT_EQ(report.untraced, c.untraced) << c.what;
+        const std::string json = trace_report_json(report);
+        if (c.untraced) EXPECT_TRUE(json.ends_with(R"("critical":[],"untraced":")" + note + R"("})")) << json;
+        else EXPECT_FALSE(json.contains("untraced")) << c.what;
+    }
+}
+
 } // namespace
 } // namespace quav::core::lineage

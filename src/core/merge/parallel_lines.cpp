@@ -1,5 +1,6 @@
 #include "core/merge/parallel_lines.hpp"
 
+#include "core/model/key_lines.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
@@ -33,16 +34,28 @@ void keep_parallel_lines_apart(std::span<ImportRelationship> lines,
     }
 }
 
+void name_lines_to_themselves(std::span<const ImportRelationship> lines,
+                              const std::function<std::string_view(std::string_view)>& name_of,
+                              std::vector<std::string>& notes) {
+    for (const auto& line : lines) {
+        if (line.source != line.target || model::may_point_at_itself(line.kind, line.properties)) continue;
+        const std::string label = line.label.empty() ? std::string() : fmt::format(" “{}”", line.label);
+        std::string note = fmt::format("The line {0} → {0}{1} was left out: a line from an element to itself is kept "
+                                       "only for a key.",
+                                       name_of(line.source), label);
+        if (std::ranges::find(notes, note) == notes.end()) notes.push_back(std::move(note));
+    }
+}
+
 void keep_parallel_lines_apart(ImportResult& import, std::vector<std::string>& notes) {
     std::unordered_map<std::string_view, std::string_view> names;
     for (const auto& element : import.elements) names.emplace(element.id, element.name);
-    keep_parallel_lines_apart(
-        import.relationships,
-        [&](std::string_view id) {
-            auto found = names.find(id);
-            return found == names.end() ? id : found->second;
-        },
-        notes);
+    const auto name_of = [&](std::string_view id) {
+        auto found = names.find(id);
+        return found == names.end() ? id : found->second;
+    };
+    keep_parallel_lines_apart(import.relationships, name_of, notes);
+    name_lines_to_themselves(import.relationships, name_of, notes);
 }
 
 } // namespace quav::core::merge

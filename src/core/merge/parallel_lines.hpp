@@ -21,7 +21,16 @@ void keep_parallel_lines_apart(std::span<ImportRelationship> lines,
                                const std::function<std::string_view(std::string_view)>& name_of,
                                std::vector<std::string>& notes);
 
-// The same over a whole import, its notes naming the import's own elements.
+// The same over a whole import, its notes naming the import's own elements, and its lines from
+// an element to itself named as `name_lines_to_themselves` names them.
 void keep_parallel_lines_apart(ImportResult& import, std::vector<std::string>& notes);
+
+// A drawing may draw a line from a box back to itself ("A --> A", a service polling itself); the
+// model keeps such a line only for a key (an employee's manager), and the merge leaves any other
+// out. Each one left out is named in `notes`, with its label, so the import never drops it
+// unsaid.
+void name_lines_to_themselves(std::span<const ImportRelationship> lines,
+                              const std::function<std::string_view(std::string_view)>& name_of,
+                              std::vector<std::string>& notes);
 
 } // namespace quav::core::merge

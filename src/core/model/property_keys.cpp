@@ -14,6 +14,7 @@ constexpr std::array kPropertyKeys{
     PropertyKey{"tagPrefix", kTagPrefix},
     PropertyKey{"stylePrefix", kStylePrefix},
     PropertyKey{"lineageColumnsPrefix", kLineageColumnsPrefix},
+    PropertyKey{"lineageUntracedPrefix", kLineageUntracedPrefix},
     PropertyKey{"styleRouted", kStyleRouted},
     PropertyKey{"styleFrom", kStyleFrom},
     PropertyKey{"styleTo", kStyleTo},

@@ -18,6 +18,9 @@ inline constexpr std::string_view kIdentityPrefix = "key.";  // element: identit
 inline constexpr std::string_view kTagPrefix = "tag.";       // element: a property shown as a tag
 inline constexpr std::string_view kStylePrefix = "style.";   // any record: how it is drawn
 inline constexpr std::string_view kLineageColumnsPrefix = "lineage.columns."; // element: "lineage.columns.{source id}"
+// element: "lineage.untraced.{column}", the expression a column is made of when it reads no
+// column the lineage could follow (count(*), a constant)
+inline constexpr std::string_view kLineageUntracedPrefix = "lineage.untraced.";
 
 // How lines and boxes are drawn.
 inline constexpr std::string_view kStyleRouted = "style.routed"; // "1": a line routed by hand

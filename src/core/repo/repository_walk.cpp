@@ -132,7 +132,7 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
     const std::string trimmed(base::trim_white_space(options.path));
     const fs::path root(trimmed);
     std::error_code error;
-    if (!fs::is_directory(root, error)) return std::unexpected(model::CoreError::input(trimmed + " is not a folder"));
+    if (!fs::is_directory(root, error)) return std::unexpected(model::CoreError::input(base::not_a_folder_refusal(root)));
 
     RepoScan scan;
     if (options.name && !base::trim_white_space(*options.name).empty()) scan.name = *options.name;

@@ -137,7 +137,7 @@ TEST_F(RepositoryWalk, RefusesAPathThatIsNoFolder) {
     const auto file = (root_ / "file.txt").string();
     const auto scan = walk_repository({.path = file}, {});
     ASSERT_FALSE(scan.has_value());
-    EXPECT_EQ(model::fmt_core_error(scan.error()), file + " is not a folder");
+    EXPECT_EQ(model::fmt_core_error(scan.error()), file + " is a file, not a folder");
 }
 
 TEST(RepositoryFiles, IgnoredNames) {

@@ -94,11 +94,8 @@ model::CoreResult<SchedulerRead> read_schedule_file(std::string_view path, std::
                                                     std::string_view tz) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(std::filesystem::path(trimmed), kMaxScheduleFileBytes);
-    if (!text) {
-        const std::string reason = text.error() == std::errc::file_too_large ? std::string("larger than 100 MiB")
-                                                                             : text.error().message();
-        return std::unexpected(model::CoreError::unreadable(trimmed, reason));
-    }
+    if (!text)
+        return std::unexpected(model::CoreError::invalid(base::file_read_refusal(trimmed, text.error(), kMaxScheduleFileBytes)));
     if (!base::is_valid_utf8(*text))
         return std::unexpected(model::CoreError::unreadable(trimmed, "stream did not contain valid UTF-8"));
     const std::string file_name = std::filesystem::path(trimmed).filename().string();

@@ -97,7 +97,7 @@ TEST(ScheduleFileRecognition, ReadsTheFileItsNameAndSettings) {
     // Too large: refused from its size; the file is sparse, so it takes no disk.
     const std::string huge = write("huge.csv", "job\n");
     fs::resize_file(huge, kMaxScheduleFileBytes + 1);
-    EXPECT_EQ(failure(huge), "could not read " + huge + ": larger than 100 MiB");
+    EXPECT_EQ(failure(huge), huge + " is larger than the 100 MiB this import reads: it was not read");
     fs::remove_all(folder);
 }
 

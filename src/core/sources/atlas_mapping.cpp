@@ -291,7 +291,7 @@ model::CoreResult<AtlasFileRead> import_atlas_file(std::string_view text) {
 model::CoreResult<std::string> read_export_text(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(trimmed, kMaxExportBytes);
-    if (!text) return std::unexpected(model::CoreError::unreadable(trimmed, text.error().message()));
+    if (!text) return std::unexpected(model::CoreError::invalid(base::file_read_refusal(trimmed, text.error(), kMaxExportBytes)));
     return std::move(*text);
 }
 

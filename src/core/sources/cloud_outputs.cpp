@@ -58,7 +58,8 @@ model::CoreResult<std::vector<Value>> read_saved_files(std::string_view paths, S
         const std::string path(base::trim_white_space(paths.substr(0, end)));
         if (!path.empty()) {
             auto text = base::read_whole_file(path, kMaxSavedBytes);
-            if (!text) return std::unexpected(model::CoreError::unreadable(path, text.error().message()));
+            if (!text)
+                return std::unexpected(model::CoreError::invalid(base::file_read_refusal(path, text.error(), kMaxSavedBytes)));
             read(*text, values);
         }
         if (end == std::string_view::npos) break;

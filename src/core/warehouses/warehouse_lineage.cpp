@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <map>
+#include <span>
 #include <tuple>
 
 namespace quav::core::warehouses {
@@ -149,12 +150,46 @@ std::string_view last_part(std::string_view name) {
     return dot == std::string_view::npos ? name : name.substr(dot + 1);
 }
 
-// What a view's select list says of its columns, by the table each is read from: a column taken
-// as it is or under an alias (e.d AS department) maps one to one; an expression maps nothing.
-// Tables are found through the aliases of the first FROM clause; a bare column only when the view
-// reads one table.
-std::map<WarehouseName, std::string> view_column_pairs(const WarehouseImport& import, const WarehouseName& view,
-                                                       const WarehouseObject& object) {
+// What a view's select list says of its columns: the pairs by the table each is read from, and
+// the columns whose expression reads no column that could be followed (count(*), a constant, a
+// bare name two tables have), each with that expression, so that a trace of one says it was not
+// traced instead of finding no sources.
+struct ViewColumnLineage {
+    std::map<WarehouseName, std::string> pairs;
+    std::vector<std::pair<std::string, std::string>> untraced; // view column, expression
+};
+
+// The longest expression kept for a column that was not traced; a longer one ends in "…".
+constexpr std::size_t kLongestUntracedExpression = 160;
+
+// An expression as SQL again from its tokens (names lower-cased, spacing normalised): enough
+// for a person to recognise "count(*)" or "now()" in a trace.
+std::string expression_text(std::span<const scan::SqlToken> tokens) {
+    std::string text;
+    const scan::SqlToken* previous = nullptr;
+    for (const scan::SqlToken& token : tokens) {
+        const bool symbol = token.kind == scan::SqlTokenKind::symbol;
+        const bool tight = previous == nullptr || (previous->kind == scan::SqlTokenKind::symbol && previous->text == "(") ||
+                           (symbol && (token.text == ")" || token.text == ",")) ||
+                           (symbol && token.text == "(" && previous->kind == scan::SqlTokenKind::name);
+        if (!tight) text += ' ';
+        if (token.kind == scan::SqlTokenKind::string) text += "'" + token.text + "'";
+        else text += token.text;
+        previous = &token;
+        if (text.size() > kLongestUntracedExpression) {
+            text.resize(kLongestUntracedExpression);
+            while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80) text.pop_back();
+            if (!text.empty()) text.pop_back();
+            return text + "\u2026";
+        }
+    }
+    return text;
+}
+
+// The column lineage of a view from its select list. Tables are found through the aliases of the
+// first FROM clause; a bare column in the one FROM table that has it.
+ViewColumnLineage view_column_lineage(const WarehouseImport& import, const WarehouseName& view,
+                                      const WarehouseObject& object) {
     const auto tokens = scan::tokenize_sql(object.definition);
     const auto is = [&](std::size_t i, std::string_view text) {
         return i < tokens.size() && tokens[i].kind == scan::SqlTokenKind::name && tokens[i].text == text;
@@ -200,7 +235,8 @@ std::map<WarehouseName, std::string> view_column_pairs(const WarehouseImport& im
         if (alias < tokens.size() && tokens[alias].kind == scan::SqlTokenKind::name && !clause_word(tokens[alias].text))
             aliases.insert_or_assign(tokens[alias].text, name);
     }
-    std::map<WarehouseName, std::string> pairs;
+    ViewColumnLineage lineage;
+    std::map<WarehouseName, std::string>& pairs = lineage.pairs;
     // The source table and column a name of the select list reads: "alias.column" by its alias,
     // a bare name in the only table, else in the one FROM table that has such a column.
     const auto read_column = [&](std::string_view reference)
@@ -255,12 +291,19 @@ std::map<WarehouseName, std::string> view_column_pairs(const WarehouseImport& im
         if (view_column == nullptr) continue;
         // Every column the expression reads feeds the item: "sum(l.qty * p.price) AS revenue" is
         // fed by qty and price. A name followed by "(" is a function, not a column.
+        bool traced = false;
         for (std::size_t i = from; i < expression_end; ++i) {
             if (tokens[i].kind != scan::SqlTokenKind::name || symbol(i + 1, "(")) continue;
-            if (const auto read = read_column(tokens[i].text)) add_pair(read->first, *read->second, *view_column);
+            if (const auto read = read_column(tokens[i].text)) {
+                add_pair(read->first, *read->second, *view_column);
+                traced = true;
+            }
         }
+        if (!traced)
+            lineage.untraced.emplace_back(std::string(view_column->name.view()),
+                                          expression_text(std::span(tokens).subspan(from, expression_end - from)));
     }
-    return pairs;
+    return lineage;
 }
 
 // A view's members with their ancestors, of the kinds its viewpoint admits: the server above the
@@ -396,9 +439,12 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         mark_key_columns(import, name, element.columns.edit());
         add_constraints(import, name, element);
         if (kind.word == "view" && !object.definition.empty()) {
-            for (const auto& [source, pairs] : view_column_pairs(import, name, object))
+            const ViewColumnLineage lineage = view_column_lineage(import, name, object);
+            for (const auto& [source, pairs] : lineage.pairs)
                 element.properties.insert_or_assign(
                     fmt::format("{}{}", model::kLineageColumnsPrefix, object_id(import, source)), pairs);
+            for (const auto& [column, expression] : lineage.untraced)
+                element.properties.insert_or_assign(fmt::format("{}{}", model::kLineageUntracedPrefix, column), expression);
         }
 
         if (kind.kind == ElementKind::table) {

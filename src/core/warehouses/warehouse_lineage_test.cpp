@@ -2,11 +2,13 @@
 
 #include "core/warehouses/result_blocks.hpp"
 #include "core/warehouses/warehouse_rows.hpp"
+#include "core/model/property_keys.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace quav::core::warehouses {
 namespace {
@@ -142,21 +144,31 @@ TEST(BuildWarehouseLineage, ScopeAndViewsAreTheDatabasesRead) {
 // A view's column is fed by every column its select item reads: a lone column, an expression
 // under its name ("o.qty * p.price AS revenue", "sum(o.qty) total"), a bare name the one FROM
 // table that has it; a function's name is no column, and a name two tables have is not guessed.
+// A column whose expression reads no column that can be followed keeps that expression as
+// "lineage.untraced.{column}", so that its trace says it was not traced.
 TEST(BuildWarehouseLineage, ViewColumnsAreFedByTheColumnsTheirExpressionsRead) {
     struct Case {
         const char* what;
         const char* select; // the view's select list
         std::string orders; // the pairs from orders, empty for none
         std::string products;
+        std::map<std::string, std::string> untraced; // column: the expression kept
     };
     const Case cases[] = {
-        {"a lone column and a renamed one", "o.id, p.price AS amount", "id>id", "price>amount"},
-        {"an expression under AS", "o.qty * p.price AS revenue", "qty>revenue", "price>revenue"},
-        {"an aggregate without AS", "sum(o.qty * p.price) revenue", "qty>revenue", "price>revenue"},
-        {"bare names found in their one table", "qty * price AS revenue", "qty>revenue", "price>revenue"},
-        {"a bare name both tables have", "id AS amount", "", ""},
-        {"a case over one column", "CASE WHEN o.qty > 10 THEN 'bulk' ELSE 'single' END AS amount", "qty>amount", ""},
-        {"constants only", "count(*) AS total, now() AS revenue", "", ""},
+        {"a lone column and a renamed one", "o.id, p.price AS amount", "id>id", "price>amount", {}},
+        {"an expression under AS", "o.qty * p.price AS revenue", "qty>revenue", "price>revenue", {}},
+        {"an aggregate without AS", "sum(o.qty * p.price) revenue", "qty>revenue", "price>revenue", {}},
+        {"bare names found in their one table", "qty * price AS revenue", "qty>revenue", "price>revenue", {}},
+        {"a bare name both tables have", "id AS amount", "", "", {{"amount", "id"}}},
+        {"a case over one column", "CASE WHEN o.qty > 10 THEN 'bulk' ELSE 'single' END AS amount", "qty>amount", "", {}},
+        {"a count and a function of nothing", "count(*) AS total, now() AS revenue", "", "",
+         {{"total", "count(*)"}, {"revenue", "now()"}}},
+        {"constants under AS and without", "1 AS total, 'n/a' AS amount", "", "", {{"total", "1"}, {"amount", "'n/a'"}}},
+        {"a case of constants only", "CASE WHEN 1 = 1 THEN 0 ELSE 2 END AS total", "", "",
+         {{"total", "case when 1 = 1 then 0 else 2 end"}}},
+        {"a function of constants beside a traced column", "coalesce(null, 0) AS total, o.qty AS amount", "qty>amount",
+         "", {{"total", "coalesce(null, 0)"}}},
+        {"a column of a table the import did not read", "x.qty AS total", "", "", {{"total", "x.qty"}}},
     };
     for (const auto& c : cases) {
         const std::string text =
@@ -176,6 +188,11 @@ TEST(BuildWarehouseLineage, ViewColumnsAreFedByTheColumnsTheirExpressionsRead) {
         };
         EXPECT_EQ(pairs("orders"), c.orders) << c.what;
         EXPECT_EQ(pairs("products"), c.products) << c.what;
+        std::map<std::string, std::string> untraced;
+        for (const auto& [key, value] : view->properties)
+            if (key.starts_with(model::kLineageUntracedPrefix))
+                untraced.emplace(key.substr(model::kLineageUntracedPrefix.size()), std::string(value));
+        EXPECT_EQ(untraced, c.untraced) << c.what;
     }
 }
 

@@ -45,9 +45,9 @@ const TRACE_HINTS = {
   upstream: 'Where its data comes from.',
 };
 
-// What the last request asked, so that a redraw for the same question sends nothing, and the
-// number of the newest request, so that only its reply lands.
-const traceRequests = { asked: null, sequence: 0 };
+// What the last request asked, so that a redraw for the same question sends nothing, its answer
+// once it came, and the number of the newest request, so that only its reply lands.
+const traceRequests = { asked: null, answer: null, sequence: 0 };
 
 function tracePanel() {
   return document.getElementById('trace-panel');
@@ -136,6 +136,7 @@ export function closeTrace() {
   const wasTrace = Boolean(state.highlight && state.highlight.trace);
   state.traceState = null;
   traceRequests.asked = null;
+  traceRequests.answer = null;
   traceRequests.sequence += 1; // a reply still on its way has nowhere to land
   const panel = tracePanel();
   if (panel) {
@@ -163,18 +164,26 @@ function refreshTrace() {
   }
   const question = traceQuestion(trace);
   if (sameTraceQuestion(question, traceRequests.asked)) {
+    // The same trace opened again (the second click of a double-click on a column row, a second
+    // T) takes the answer already come; one still on its way lands on it below. It once kept
+    // "Tracing…" for good, as the answer went to the trace it had replaced.
+    if (!trace.result) trace.result = traceRequests.answer;
     renderTrace();
     return;
   }
   traceRequests.asked = question;
+  traceRequests.answer = null;
   const sequence = ++traceRequests.sequence;
   trace.result = null;
   renderTrace();
   const options = { column: trace.column, depth: trace.depth === 0 ? null : trace.depth };
   call('trace', { element: trace.root, options })
     .then((result) => {
-      if (sequence !== traceRequests.sequence || state.traceState !== trace) return;
-      trace.result = result;
+      if (sequence !== traceRequests.sequence) return;
+      traceRequests.answer = result;
+      const current = state.traceState;
+      if (!current || !sameTraceQuestion(traceQuestion(current), question)) return;
+      current.result = result;
       renderTrace();
       if (!state.highlight || state.highlight.trace) highlightTrace();
     })
@@ -237,6 +246,7 @@ function traceReport() {
   const within = trace.depth ? ` (within ${trace.depth} hops)` : '';
   lines.push(`${result.impact.length} affected, ${result.downstream.length} downstream, ${result.upstream.length} upstream${within}.`, '');
   if (result.critical.length) lines.push(`**Used directly:** ${result.critical.map(traceReportName).join(', ')}`, '');
+  if (result.untraced) lines.push(result.untraced, '');
   for (const tab of TRACE_TABS) {
     const hits = result[tab.list];
     if (!hits.length) continue;
@@ -416,11 +426,18 @@ function traceRow(trace, hit) {
   return row;
 }
 
+// An empty list's line. A column made of an expression that reads no column (count(*), a
+// constant) has no sources because it was not traced, which the back end says in its own words.
+function emptyListText(trace) {
+  if (trace.tab !== 'upstream') return 'Nothing depends on this yet.';
+  return trace.result.untraced || 'No recorded sources.';
+}
+
 function traceList(trace) {
   if (!trace.result) return h('div', { class: 'trace-busy' }, 'Tracing…');
   const tab = TRACE_TABS.find((candidate) => candidate.id === trace.tab) || TRACE_TABS[0];
   const hits = trace.result[tab.list].filter((hit) => elementById(hit.element));
-  if (!hits.length) return h('div', { class: 'trace-empty' }, trace.tab === 'upstream' ? 'No recorded sources.' : 'Nothing depends on this yet.');
+  if (!hits.length) return h('div', { class: 'trace-empty' }, emptyListText(trace));
   const groups = new Map();
   for (const hit of hits) {
     if (!groups.has(hit.depth)) groups.set(hit.depth, []);

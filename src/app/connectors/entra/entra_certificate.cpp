@@ -209,8 +209,8 @@ CoreResult<std::string> certificate_client_assertion(std::string_view authority,
     const std::string path(base::trim_white_space(cert_path));
     auto text = base::read_whole_file(path, kMaxCredentialFile);
     if (!text)
-        return std::unexpected(
-            CoreError::input(fmt::format("could not read the certificate file ({})", text.error().message())));
+        return std::unexpected(CoreError::input(fmt::format(
+            "could not read the certificate file ({})", base::file_read_reason(path, text.error(), kMaxCredentialFile))));
     if (!base::is_valid_utf8(*text))
         return std::unexpected(CoreError::input("could not read the certificate file (not UTF-8 text)"));
     const auto blocks = certificate_blocks(*text);

@@ -51,10 +51,11 @@ CoreResult<std::string> snowflake_key_fingerprint(EVP_PKEY& key) {
 
 CoreResult<base::Secret> snowflake_keypair_jwt(std::string_view account, const core::snowflake::KeyPair& key_pair,
                                                std::int64_t now) {
-    auto text = base::read_whole_file(std::string(base::trim_white_space(key_pair.key_path)), kMaxKeyFile);
+    const std::string key_path(base::trim_white_space(key_pair.key_path));
+    auto text = base::read_whole_file(key_path, kMaxKeyFile);
     if (!text)
-        return std::unexpected(
-            CoreError::input(fmt::format("could not read the private key file ({})", text.error().message())));
+        return std::unexpected(CoreError::input(fmt::format("could not read the private key file ({})",
+                                                            base::file_read_reason(key_path, text.error(), kMaxKeyFile))));
     auto key = load_private_key(*text, key_pair.passphrase.reveal());
     base::wipe(*text);
     if (!key) return std::unexpected(std::move(key.error()));
