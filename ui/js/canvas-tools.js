@@ -7,8 +7,8 @@
 
 import { attach } from './registry.js';
 import {
-  apply, canvas, canvasRect, cssVar, currentView, defineFeature, elementById, h, info, kindOf, pickTextFile,
-  render, runCommand, s, state, toast, tokenOf, whenIdle,
+  afterFirstPicture, apply, canvas, canvasRect, cssVar, currentView, defineFeature, elementById, h, info,
+  kindOf, pickTextFile, render, runCommand, s, state, toast, tokenOf, whenIdle,
 } from './core.js';
 import { boxSizes } from './geometry.js';
 import { safeColor } from './nodes.js';
@@ -277,26 +277,33 @@ let minimapColours = { key: null, values: new Map() };
 // The boxes of a large view's minimap are drawn again, when its geometry changed, once the page
 // is idle: on a view of 10,000 tables they take 20 to 30 ms, which a move or its undo would
 // otherwise add to the frame that shows it. The camera's frame over them follows each frame.
+// Drawn in a frame after the page's first picture: in that frame's animation callback it held
+// the sample's picture back some 13 ms, a large model's some 30.
 function queueMinimap() {
   if (minimapFrame) return;
-  minimapFrame = requestAnimationFrame(() => {
-    minimapFrame = 0;
-    if (state.minimap && minimapLayer.canvas && isLargeView()) {
-      // A camera that moves past the drawing's edge (a fit, a zoom far out) moves the boxes on
-      // the minimap too: the frame shows them as last drawn, scaled, and they are drawn again
-      // once the page is idle, 20 to 40 ms that were a third of a fit's frame.
-      const drawnLater = minimapLayer.geometry !== state.geometry || !renderMinimap({ boxesAsDrawn: true });
-      if (drawnLater) {
-        minimapFrame = -1;
-        whenIdle(() => {
-          minimapFrame = 0;
-          renderMinimap();
-        });
-      }
-      return;
-    }
-    renderMinimap();
+  minimapFrame = -1;
+  afterFirstPicture(() => {
+    minimapFrame = requestAnimationFrame(drawQueuedMinimap);
   });
+}
+
+function drawQueuedMinimap() {
+  minimapFrame = 0;
+  if (state.minimap && minimapLayer.canvas && isLargeView()) {
+    // A camera that moves past the drawing's edge (a fit, a zoom far out) moves the boxes on
+    // the minimap too: the frame shows them as last drawn, scaled, and they are drawn again
+    // once the page is idle, 20 to 40 ms that were a third of a fit's frame.
+    const drawnLater = minimapLayer.geometry !== state.geometry || !renderMinimap({ boxesAsDrawn: true });
+    if (drawnLater) {
+      minimapFrame = -1;
+      whenIdle(() => {
+        minimapFrame = 0;
+        renderMinimap();
+      });
+    }
+    return;
+  }
+  renderMinimap();
 }
 
 function extentOf(geometry) {

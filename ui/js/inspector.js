@@ -10,7 +10,7 @@ import {
   FLOW_BACKWARD, FLOW_FORWARD, apply, applyBatch, currentView, defineFeature, dropSelection, elementById, h,
   info, kindOf, model, relById, runCommand, select, state, toast, tokenOf,
 } from './core.js';
-import { LOGOS, LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, matchLogo } from './logos.js';
+import { LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, logosByTitle, matchLogo } from './logos.js';
 import { isAncestorOf } from './geometry.js';
 import { switchView } from './render.js';
 import { sameAttributeNames } from './canvas.js';
@@ -659,7 +659,7 @@ function inspectElement(e) {
               () => [
                 h('option', { value: '' }, autoIconLabel(e)),
                 h('option', { value: `glyph:${e.kind}` }, `${kindOf(e.kind)?.label || e.kind} glyph`),
-                h('optgroup', { label: 'Technology logos' }, LOGOS.map((logo) => h('option', { value: logo.id }, logo.title))),
+                h('optgroup', { label: 'Technology logos' }, logosByTitle().map((logo) => h('option', { value: logo.id }, logo.title))),
               ],
               (value) => update({ icon: value }),
             ),
@@ -839,5 +839,5 @@ function setCorners(ids, value) {
 }
 
 defineFeature('inspector', {
-  renderers: [{ order: 720, on: ['all', 'selection', 'fields', 'model'], render: redrawInspector }],
+  renderers: [{ order: 720, on: ['all', 'selection', 'fields', 'model'], afterPicture: true, render: redrawInspector }],
 });

@@ -5,7 +5,9 @@
 // reaches is already defined.
 
 import { attach } from './registry.js';
-import { $, call, errorText, h, runCommand, setSnapshot, state, takeCatalog } from './core.js';
+import {
+  $, call, errorText, firstPicturePainted, h, runCommand, setSnapshot, state, takeCatalog,
+} from './core.js';
 import { PALETTES, THEMES, applyStoredTheme } from './themes.js';
 import { hydrateIcons } from './logos.js';
 import { loadRouteSearch } from './route-search.js';
@@ -84,11 +86,15 @@ async function start() {
     runCommand('apply-pane-layout');
     setSnapshot(await snapshot, { resetView: true });
     runCommand('show-lock-chip');
+    await firstPicturePainted();
     setTimeout(() => runCommand('offer-tours'), 800);
     await routeSearch;
     document.body.dataset.ready = 'true';
   } catch (error) {
     showStartFailure(error);
+    // A start that failed paints no picture: what waits for one is let go, so a document opened
+    // later draws the whole window.
+    firstPicturePainted().catch(() => {});
     document.body.dataset.ready = 'error';
   }
 }

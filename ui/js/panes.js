@@ -284,6 +284,7 @@ defineFeature('panes', {
     {
       order: 630,
       on: ['all', 'pane', 'selection', 'fields'],
+      afterPicture: true,
       render: (change) => {
         if (change.kind !== 'selection' && change.kind !== 'fields' && (change.kind !== 'pane' || change.pane === 'components')) foldPalette();
         if (change.kind !== 'pane' || change.pane === 'model') foldModelTree();

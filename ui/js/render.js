@@ -12,7 +12,7 @@ import {
   $, applyBatch, currentView, defineFeature, enterView, h, info, kindOf, leaveCrumbs, model, render,
   runCommand, s, select, selectedElementIds, state, toast, tokenOf, vpOf,
 } from './core.js';
-import { LOGOS, LOGO_KIND, htmlTile, hydrateIcons, iconFor, luminance } from './logos.js';
+import { LOGO_KIND, htmlTile, hydrateIcons, iconFor, logosByTitle, luminance } from './logos.js';
 
 attach('render', {
   provides: {
@@ -374,7 +374,7 @@ function renderLogos() {
   const grid = $('#logo-grid');
   if (!grid || !paneShowing('pane-logos')) return;
   const filter = state.logoFilter.toLowerCase();
-  const shown = LOGOS.filter((logo) => !filter || logo.title.toLowerCase().includes(filter) || logo.slug.includes(filter));
+  const shown = logosByTitle().filter((logo) => !filter || logo.title.toLowerCase().includes(filter) || logo.slug.includes(filter));
   const single = paletteSingleClick();
   grid.replaceChildren(
     ...shown.map((logo) =>
@@ -612,6 +612,7 @@ defineFeature('chrome', {
     {
       order: 600,
       on: ['all', 'pane'],
+      afterPicture: true,
       render: (change) => {
         if (forPane(change, 'components')) renderPalette();
       },
@@ -619,6 +620,7 @@ defineFeature('chrome', {
     {
       order: 610,
       on: ['all', 'pane'],
+      afterPicture: true,
       render: (change) => {
         if (forPane(change, 'logos')) renderLogos();
       },
@@ -626,6 +628,7 @@ defineFeature('chrome', {
     {
       order: 620,
       on: ['all', 'pane', 'selection', 'fields'],
+      afterPicture: true,
       render: (change) => {
         if (forPane(change, 'model')) renderModelTree();
       },
