@@ -8,6 +8,7 @@ import { attach } from './registry.js';
 import {
   $, call, errorText, firstPicturePainted, h, runCommand, setSnapshot, state, takeCatalog,
 } from './core.js';
+import { catalogRequest } from './start-request.js';
 import { PALETTES, THEMES, applyStoredTheme } from './themes.js';
 import { hydrateIcons } from './logos.js';
 import { loadRouteSearch } from './route-search.js';
@@ -71,10 +72,11 @@ function applySavedLook() {
 async function start() {
   try {
     // Each request goes out as soon as the page may make it, and the page's own work is done
-    // while the back end answers: the icons and the saved look while the catalogue comes, the
-    // look-up maps and the pane layout while the snapshot does. The snapshot is still asked for
-    // only once the catalogue has come.
-    const catalog = call('catalog', {});
+    // while the back end answers: the catalogue was asked for before the feature scripts loaded
+    // (start-request.js), the icons and the saved look are put on while it comes, the look-up
+    // maps and the pane layout while the snapshot does. The snapshot is still asked for only
+    // once the catalogue has come.
+    const catalog = catalogRequest();
     // The compiled route search comes with the rest, so a routed view plans its lines from the
     // first draw on.
     const routeSearch = loadRouteSearch('js/route-search.wasm');
