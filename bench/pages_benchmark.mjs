@@ -53,35 +53,56 @@ const STRESS = 'stress:2500:8';
 // the open view is in the drawing (a box of its own, or, for a view fitted so far out that its
 // boxes are drawn together as one shape, that shape) and the moment the frame that shows it is
 // painted: the frame ends where a task posted from its animation callback runs, as the edits
-// measure it. The browser runs no animation callback before the page may be shown (its style
-// sheet is in), so a static page whose box the parser puts in is measured the same way.
+// measure it. The callback asks for the next frame from the first on, so it comes first in the
+// frame after the box: one asked for once the box is seen would come after the page's own (the
+// start asks for one as it draws), and its task after whatever the page's callback posted. The
+// browser runs no animation callback before the page may be shown (its style sheet is in), so
+// a static page whose box the parser puts in is measured the same way. Once the start is over
+// and the picture painted (or the start failed), the page says so on its console
+// (`pictureReported`).
 function watchFirstPicture() {
   const marks = {};
   window.__firstPicture = marks;
-  const painted = () => {
+  const report = () => {
+    const ready = document.body?.dataset.ready;
+    if (marks.reported || !ready || (ready === 'true' && !marks.painted)) return;
+    marks.reported = true;
+    console.debug(`ruvek first picture: ${ready}`);
+  };
+  const frame = () => {
+    if (!marks.drawn) {
+      requestAnimationFrame(frame);
+      return;
+    }
     const after = new MessageChannel();
     after.port1.onmessage = () => {
       marks.painted = performance.now();
+      report();
     };
     after.port2.postMessage(null);
   };
+  requestAnimationFrame(frame);
   new MutationObserver((_, observer) => {
     if (!marks.ready && document.body?.dataset.ready) marks.ready = performance.now();
-    if (!marks.drawn && document.querySelector('#layer-nodes [data-id], #layer-nodes > .node-bulk')) {
-      marks.drawn = performance.now();
-      requestAnimationFrame(painted);
-    }
+    if (!marks.drawn && document.querySelector('#layer-nodes [data-id], #layer-nodes > .node-bulk')) marks.drawn = performance.now();
+    report();
     if (marks.ready && marks.drawn) observer.disconnect();
   }).observe(document, { subtree: true, childList: true, attributes: true });
+}
+
+// The page's word that its first picture is painted, heard on its console, to be asked for before
+// the page loads. Playwright's waits for a selector or a function run a script of their own in the
+// page, some 15 ms of compiling that fell in the middle of the start being measured.
+function pictureReported(page) {
+  return page.waitForEvent('console', { predicate: (message) => message.text().startsWith('ruvek first picture: '), timeout: 60000 });
 }
 
 const noFigures = () => ({ ready: [], drawn: [], painted: [], snapshot: [], afterReply: [] });
 
 // Besides the marks: how long the `snapshot` request took (the back end's share, its
 // compression included) and the time from its reply to the drawn box (the page's share).
-async function pictureMarks(page, figures) {
-  if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
-  await page.waitForFunction(() => window.__firstPicture.painted, null, { timeout: 60000 });
+async function pictureMarks(page, reported, figures) {
+  if ((await reported).text() !== 'ruvek first picture: true') throw new Error('the page did not start');
   const marks = await page.evaluate(() => {
     const request = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/invoke/snapshot'));
     return { ...window.__firstPicture, snapshotStart: request?.startTime, snapshotEnd: request?.responseEnd };
@@ -99,8 +120,13 @@ async function pictureMarks(page, figures) {
 async function firstPictures(browser, address, runs) {
   const figures = noFigures();
   for (let run = 0; run < runs; run += 1) {
-    const { page, context } = await openPage(browser, address, { before: (p) => p.addInitScript(watchFirstPicture) });
-    await pictureMarks(page, figures);
+    let reported = null;
+    const watch = (page) => {
+      reported = pictureReported(page);
+      return page.addInitScript(watchFirstPicture);
+    };
+    const { page, context } = await openPage(browser, address, { before: watch });
+    await pictureMarks(page, reported, figures);
     await context.close();
   }
   return figures;
@@ -173,8 +199,9 @@ async function reloadedPictures(browser, address, runs) {
   await page.reload();
   await waitReady(page);
   for (let run = 0; run < runs; run += 1) {
+    const reported = pictureReported(page);
     await page.reload();
-    await pictureMarks(page, figures);
+    await pictureMarks(page, reported, figures);
   }
   await context.close();
   return figures;
