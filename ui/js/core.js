@@ -168,8 +168,9 @@ export function afterFirstPicture(work) {
 const UNPAINTED_MS = 250;
 
 // Resolves once the frame after this task has been painted and what waited for it is drawn, or
-// rejects with what failed in that drawing. The frame ends where a task posted from its
-// animation callback runs.
+// rejects with what failed in that drawing. An intersection observer's first report is posted
+// once the next frame is laid out and painted; unlike an animation callback or a timer it
+// follows no clock of the page's own, which a test may hold still.
 export function firstPicturePainted() {
   if (firstPicture.painted) return Promise.resolve();
   return new Promise((resolve, reject) => {
@@ -186,11 +187,11 @@ export function firstPicturePainted() {
       }
     };
     const unpainted = setTimeout(paintedNow, UNPAINTED_MS);
-    requestAnimationFrame(() => {
-      const after = new MessageChannel();
-      after.port1.onmessage = paintedNow;
-      after.port2.postMessage(null);
+    const frame = new IntersectionObserver(() => {
+      frame.disconnect();
+      paintedNow();
     });
+    frame.observe(document.getElementById('canvas') || document.body);
   });
 }
 
