@@ -98,7 +98,10 @@ function shownWidths() {
 }
 
 function applyLayout() {
-  const before = canvasLeftEdge();
+  // The canvas's edge is measured only where a drawing must stay put over it: before the first
+  // snapshot (the start lays the panes out then) each measure was a layout of the whole page.
+  const drawing = Boolean(model() && currentView());
+  const before = drawing ? canvasLeftEdge() : 0;
   const sidebar = document.getElementById('sidebar');
   const panel = document.getElementById('panel');
   const shown = shownWidths();
@@ -117,8 +120,8 @@ function applyLayout() {
   }
   const splitter = document.getElementById('split-issues');
   if (splitter) splitter.hidden = Boolean(paneLayout.issuesCollapsed);
+  if (!drawing) return;
   const shift = canvasLeftEdge() - before;
-  if (!model() || !currentView()) return;
   // The diagram stays where it was on screen while the canvas's left edge moves under it.
   if (shift) camera().x -= shift;
   applyCamera();
