@@ -9,7 +9,8 @@
 import { attach } from './registry.js';
 import { bridge } from './door.js';
 import {
-  call, defineFeature, errorText, h, invoke, model, selectedElementIds, setSnapshot, state, toast,
+  afterFirstPicture, call, defineFeature, errorText, h, invoke, model, selectedElementIds, setSnapshot, state,
+  toast,
 } from './core.js';
 import { fit } from './text.js';
 import { switchView } from './render.js';
@@ -775,10 +776,11 @@ document.getElementById('dialog')?.addEventListener('close', () => {
 defineFeature('assistant', {
   // The Snowflake account the back end holds, shown in the connections list.
   keys: { snowflake: null },
-  // Asked once the pages have their first snapshot, so the start-up's own round trips go first.
+  // Asked once the pages have their first snapshot, so the start-up's own round trips go first,
+  // and once its picture is painted: sending a request costs the page a few milliseconds.
   modelChanged: () => {
     if (pendingAskedAtStart) return;
     pendingAskedAtStart = true;
-    showPendingAtStart();
+    afterFirstPicture(showPendingAtStart);
   },
 });

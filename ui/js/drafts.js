@@ -13,7 +13,9 @@
 // Draft names, notes and conflicts are user and import text: text nodes only.
 
 import { attach, pageFunction, provided } from './registry.js';
-import { call, defineFeature, giveFocusBack, h, model, setSnapshot, state, toast } from './core.js';
+import {
+  afterFirstPicture, call, defineFeature, giveFocusBack, h, model, setSnapshot, state, toast,
+} from './core.js';
 import { hydrateIcons } from './logos.js';
 import { openDialog } from './dialogs.js';
 
@@ -454,10 +456,11 @@ let reviewSwitchSent = false;
 defineFeature('drafts', {
   renderers: [{ order: 710, on: ['all'], render: () => renderDraftBar() }],
   // The back end starts with the switch on; the user's stored choice follows once the pages
-  // have their first snapshot, so the start-up's own round trips go first.
+  // have their first snapshot, so the start-up's own round trips go first, and once its picture
+  // is painted: sending a request costs the page a few milliseconds.
   modelChanged: () => {
     if (reviewSwitchSent) return;
     reviewSwitchSent = true;
-    call('set_review_syncs', { on: reviewSyncs() }).catch(() => {});
+    afterFirstPicture(() => call('set_review_syncs', { on: reviewSyncs() }).catch(() => {}));
   },
 });
