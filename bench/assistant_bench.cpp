@@ -16,6 +16,7 @@
 #include "app/app_handle.hpp"
 #include "app/commands/ai_commands.hpp"
 #include "app/commands/assistant_turn.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/state.hpp"
 #include "core/allocation.hpp"
 #include "core/sample/stress_model.hpp"
@@ -99,7 +100,7 @@ int main() {
     quav::app::AppHandle app;
     QuietDoor door;
     app.attach(door);
-    states.ai.lock()->key = "sk-ant-bench";
+    quav::app::connectors::llm::ai_key_state(states).lock()->key = "sk-ant-bench";
     std::string view;
     std::string table;
     {
@@ -125,9 +126,9 @@ int main() {
             std::exit(1);
         }
         // As the page's New conversation does, so every turn starts from the same state.
-        auto assistant = states.assistant.lock();
+        auto assistant = quav::app::connectors::llm::assistant_state(states).lock();
         const std::uint64_t generation = assistant->generation + 1;
-        *assistant = quav::app::AssistantConversation{};
+        *assistant = assist::AssistantConversation{};
         assistant->generation = generation;
     };
     const auto measure_turn = [&](std::vector<ScriptedReply> replies) {

@@ -1,7 +1,7 @@
 // A headless Chromium driven over its DevTools pipe with the few commands a figure needs, and
 // no network domain enabled. Playwright enables that domain on every page it drives, and the
-// browser then keeps a copy of every response body for the inspector: on an 11.7 MB reply that
-// copy added 60-70 ms between the last byte and the text, which no user of the program waits for.
+// browser then keeps a copy of every response body for the inspector: on a large reply that
+// copy adds a wait between the last byte and the text, which no user of the program waits for.
 // Keys and clicks go in as the browser's own input events, as playwright sends them.
 import { spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';

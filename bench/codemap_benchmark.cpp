@@ -145,9 +145,12 @@ const bool registered = [] {
              {std::tuple{"Parse", &BM_CodemapParse, 3}, std::tuple{"Walk", &BM_CodemapWalk, 3},
               std::tuple{"Scan", &BM_CodemapScan, 1}, std::tuple{"CodeScan", &BM_CodemapCodeScan, 1}}) {
             const std::string name = std::string("BM_Codemap") + step + "/" + tree.name;
+            // The whole scans parse on a thread per core: the processor time is the process's, not
+            // the calling thread's, which only waits for them.
             benchmark::RegisterBenchmark(name.c_str(), [run, &tree](benchmark::State& state) { run(state, tree); })
                 ->Unit(benchmark::kMillisecond)
-                ->Iterations(iterations);
+                ->Iterations(iterations)
+                ->MeasureProcessCPUTime();
         }
     }
     return true;

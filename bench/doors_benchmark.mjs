@@ -110,7 +110,7 @@ async function fromNode() {
     await saved;
   }
   // An edit sent while the copy is being made and written (the recovery thread turns 10,000
-  // tables into text for well over 100 ms): it must not wait for the copy.
+  // tables into text for longer than an edit may take): it must not wait for the copy.
   const during = [];
   for (let i = 0; i < 30; i += 1) {
     const saved = call('autosave');

@@ -28,7 +28,11 @@ start = performance.now();
 await page.goto(`${pathToFileURL(join(folder, 'site.html')).href}#tab=catalog`);
 await page.waitForFunction(() => document.querySelectorAll('#asset-list button').length > 0);
 const listMs = performance.now() - start;
-const listed = await page.evaluate(() => document.querySelectorAll('#asset-list button').length);
+const listed = await page.evaluate(() => document.querySelectorAll('#asset-list .rows').length
+  ? document.querySelector('#asset-list .rows').offsetHeight / document.querySelector('#asset-list button').offsetHeight
+  : document.querySelectorAll('#asset-list button').length);
+// A page left open behind the next one would not be drawn, and its frames never come.
+await page.close();
 
 // A search keystroke in the catalog of ten thousand tables: from the key's press to the frame
 // after the list and the detail have been drawn again, for each letter of a table's name as it
@@ -47,8 +51,11 @@ const tableName = await large.evaluate(() => document.querySelector('#asset-list
 await large.click('#q');
 for (const query of [tableName, 'zzzz-nothing']) {
   for (const letter of query) {
+    // Counted before the key: a keystroke that is over before a count taken after it would
+    // leave the wait for one more that never comes.
+    const before = await large.evaluate(() => window.keyTimes.length);
     await large.keyboard.type(letter);
-    await large.waitForFunction((count) => window.keyTimes.length >= count, (await large.evaluate(() => window.keyTimes.length)) + 1);
+    await large.waitForFunction((count) => window.keyTimes.length > count, before);
   }
   await large.fill('#q', '');
 }

@@ -3,10 +3,10 @@
 // QUAV_EXPORT_BENCH_DIR set, the site and the report's table rows are written there, where
 // bench/run exports times markdown-table on the same rows, Chromium listing the site's assets and
 // a search keystroke in the catalog of a site of stress:10000:20.
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 #include "core/exports/markdown_report.hpp"
 #include "core/exports/mask_secrets.hpp"
-#include "core/exports/mermaid_export.hpp"
+#include "core/schema/mermaid_export.hpp"
 #include "core/publish/dictionary_texts.hpp"
 #include "core/publish/publish_site.hpp"
 #include "core/sample/stress_model.hpp"
@@ -24,6 +24,7 @@
 
 namespace publish = quav::core::publish;
 namespace exports = quav::core::exports;
+namespace schema = quav::core::schema;
 namespace model = quav::core::model;
 
 namespace {
@@ -151,8 +152,8 @@ BENCHMARK(BM_DictionaryCsvStress)->Unit(benchmark::kMillisecond);
 
 void BM_DbmlAndMermaidStress(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(exports::export_dbml(stress(), std::nullopt));
-        for (const auto& view : stress().views) benchmark::DoNotOptimize(exports::export_mermaid(stress(), view->id));
+        benchmark::DoNotOptimize(schema::export_dbml(stress(), std::nullopt));
+        for (const auto& view : stress().views) benchmark::DoNotOptimize(schema::export_mermaid(stress(), view->id));
     }
 }
 BENCHMARK(BM_DbmlAndMermaidStress)->Unit(benchmark::kMillisecond);

@@ -18,19 +18,19 @@
 set(quav_defined_elsewhere
 )
 
-set(quav_rooms_of_app base base/json core/assist core/draft core/model platform)
+set(quav_rooms_of_app base base/json core/draft core/model platform)
 set(quav_libraries_of_app fmt googletest openssl)
 
 set(quav_rooms_of_app/command_table app app/commands app/connectors app/connectors/api app/connectors/api/commands
     app/connectors/azure app/connectors/azure/commands app/connectors/databricks app/connectors/databricks/commands
-    app/connectors/dbt app/connectors/dbt/commands app/connectors/powerbi app/connectors/powerbi/commands
-    app/connectors/schedulers app/connectors/schedulers/commands app/connectors/snowflake
-    app/connectors/snowflake/commands app/connectors/sources app/connectors/sources/commands app/connectors/sqlserver
-    app/connectors/sqlserver/commands base core/model core/snowflake)
+    app/connectors/dbt app/connectors/dbt/commands app/connectors/llm app/connectors/powerbi
+    app/connectors/powerbi/commands app/connectors/schedulers app/connectors/schedulers/commands
+    app/connectors/snowflake app/connectors/snowflake/commands app/connectors/sources app/connectors/sources/commands
+    app/connectors/sqlserver app/connectors/sqlserver/commands base core/model core/snowflake)
 set(quav_libraries_of_app/command_table fmt googletest)
 
 set(quav_rooms_of_app/commands app app/connectors/databricks app/connectors/entra app/connectors/llm
-    app/connectors/repo app/connectors/snowflake app/mcp base base/json core/assess core/assist core/code
+    app/connectors/repo app/connectors/snowflake app/mcp base base/json core core/assess core/assist core/code
     core/connectors core/datamodel core/draft core/edit core/exports core/governance core/interchange core/lineage
     core/merge core/ml core/model core/planner core/portfolio core/publish core/repo core/sample core/schedulers
     core/schema core/summary core/survey core/templates core/validate core/vocabulary platform)
@@ -72,7 +72,7 @@ set(quav_libraries_of_app/connectors/dbt/commands fmt googletest)
 set(quav_rooms_of_app/connectors/entra app/connectors base base/json core/connectors core/model platform)
 set(quav_libraries_of_app/connectors/entra fmt googletest openssl)
 
-set(quav_rooms_of_app/connectors/llm app/connectors app/connectors/databricks app/connectors/entra
+set(quav_rooms_of_app/connectors/llm app app/connectors app/connectors/databricks app/connectors/entra
     app/connectors/snowflake base base/json core/assist core/databricks core/model core/snowflake platform)
 set(quav_libraries_of_app/connectors/llm fmt googletest)
 
@@ -119,7 +119,7 @@ set(quav_libraries_of_app/connectors/sqlserver googletest)
 set(quav_rooms_of_app/connectors/sqlserver/commands app/commands app/connectors/sqlserver base base/json)
 set(quav_libraries_of_app/connectors/sqlserver/commands)
 
-set(quav_rooms_of_app/mcp app base/json core/assist core/model platform)
+set(quav_rooms_of_app/mcp app app/connectors/llm base/json core/assist core/model platform)
 set(quav_libraries_of_app/mcp fmt)
 
 set(quav_rooms_of_app/program app app/commands base core core/code core/sample platform)
@@ -220,7 +220,7 @@ set(quav_rooms_of_core/powerbi base base/json core/connectors core/interchange c
 set(quav_libraries_of_core/powerbi fmt googletest)
 
 set(quav_rooms_of_core/publish base base/json core/datamodel core/edit core/exports core/interchange core/model
-    core/portfolio core/sample core/vocabulary)
+    core/portfolio core/sample core/schema core/vocabulary)
 set(quav_libraries_of_core/publish fmt googletest pugixml)
 
 set(quav_rooms_of_core/repo base base/json core/code core/connectors core/merge core/model core/scan core/vocabulary)
@@ -240,7 +240,7 @@ set(quav_rooms_of_core/schedulers base base/json core/connectors core/merge core
     core/services)
 set(quav_libraries_of_core/schedulers fmt googletest)
 
-set(quav_rooms_of_core/schema base base/json core/code core/draft core/interchange core/merge core/model
+set(quav_rooms_of_core/schema base base/json core/code core/draft core/exports core/interchange core/merge core/model
     core/vocabulary)
 set(quav_libraries_of_core/schema fmt googletest yaml-cpp)
 

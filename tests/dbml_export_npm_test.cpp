@@ -3,7 +3,7 @@
 // its fields) is there when the parser reads it back.
 #include "app/connectors/postgres_import.hpp"
 #include "base/json/parse.hpp"
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 #include "core/merge/merge_model.hpp"
 #include "support/database_server.hpp"
 #include "support/schema_checks.hpp"
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-namespace quav::core::exports {
+namespace quav::core::schema {
 namespace {
 
 namespace fs = std::filesystem;
@@ -76,4 +76,4 @@ TEST(DbmlExportNpm, WhatTheCatalogueSaysSurvivesDbmlCore) {
 }
 
 } // namespace
-} // namespace quav::core::exports
+} // namespace quav::core::schema

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The checks that hold the rooms apart, run on small trees written for each case: the tier
 check of the build (cmake/check_tiers.cmake), and the cycle check, the rooms' lists of what they
-use, the check of where functions are defined and the one of functions nothing calls
+use, the check of where functions are defined, the one of functions nothing calls and the one
+that keeps the sources' rooms out of the rooms every source is built on
 (scripts/room-includes). Each case is a tree whose includes either pass or fail with the
 message that names them."""
 
@@ -14,10 +15,12 @@ import unittest
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 LAYERS = """
-set(quav_core_tiers model engines features)
+set(quav_core_tiers model plumbing engines features sources)
 set(quav_core_tier_model model)
+set(quav_core_tier_plumbing connectors)
 set(quav_core_tier_engines edit merge)
 set(quav_core_tier_features assess)
+set(quav_core_tier_sources snowflake)
 set(quav_known_tangles
   {tangles}
 )
@@ -202,6 +205,25 @@ class RoomLists(unittest.TestCase):
                                    'const char* name = "unused_width";\n}\n',
               "core/edit/draw.cpp": '#include "core/edit/old.hpp"\nint frame() { return quav::core::edit::drawn(); }\n'},
              {}, (), 1, ["src/core/edit/old.hpp declares quav::core::edit::unused_width, which nothing calls"]),
+            ("the program's state includes no source's room, whatever its lists say",
+             {"core/snowflake/account.hpp": '#include "core/model/model.hpp"\n',
+              "app/state.hpp": '#include "core/snowflake/account.hpp"\n'},
+             {"app": ("core/snowflake", ""), "core/snowflake": ("core/model", "")}, (), 1,
+             ["src/app/state.hpp includes core/snowflake/account.hpp: app is built on by every source and may "
+              "include no room of the sources tier (core/snowflake)"]),
+            ("nor does the plumbing every import uses, a source's inner room as little as its own",
+             {"core/snowflake/wire/rows.hpp": '#include "core/model/model.hpp"\n',
+              "core/connectors/rows.hpp": '#include "core/snowflake/wire/rows.hpp"\n'},
+             {"core/connectors": ("core/snowflake/wire", ""), "core/snowflake/wire": ("core/model", "")}, (), 1,
+             ["src/core/connectors/rows.hpp includes core/snowflake/wire/rows.hpp: core/connectors is built on by "
+              "every source and may include no room of the sources tier (core/snowflake)"]),
+            ("a connector's own rooms include its source, and the shared rooms what lies below",
+             {"core/snowflake/account.hpp": '#include "core/connectors/rows.hpp"\n',
+              "core/connectors/rows.hpp": '#include "core/model/model.hpp"\n',
+              "app/state.hpp": '#include "core/connectors/rows.hpp"\n',
+              "app/connectors/snowflake/state.hpp": '#include "app/state.hpp"\n#include "core/snowflake/account.hpp"\n'},
+             {"core/snowflake": ("core/connectors", ""), "core/connectors": ("core/model", ""),
+              "app": ("core/connectors", ""), "app/connectors/snowflake": ("app core/snowflake", "")}, (), 0, []),
             ("a call from a test is a call",
              {"core/edit/old.hpp": "#pragma once\nnamespace quav::core::edit {\nint tested();\n}\n",
               "core/edit/old.cpp": '#include "core/edit/old.hpp"\nnamespace quav::core::edit {\nint tested() { return 1; }\n}\n',

@@ -22,8 +22,8 @@
 // reload or a second tab of the running program finds nothing it has to restore.
 //
 // Every change to the files runs on one recovery thread, in the order it was asked for. An
-// autosave hands its copy over and the commands behind it go on at once (turning a model of
-// 10,000 tables into text and writing it held them up for 100-220 ms); the other changes wait
+// autosave hands its copy over and the commands behind it go on at once (turning a large model
+// into text and writing it would hold them up for longer than an edit may take); the other changes wait
 // their turn there, so a copy asked for before a clear never lands after it, no two writes
 // overlap and the last autosave is the copy that stays.
 #pragma once

@@ -11,24 +11,17 @@
 #pragma once
 
 #include "app/connector_states.hpp"
-#include "core/assist/change.hpp"
 #include "core/draft/document_state.hpp"
 #include "core/model/model.hpp"
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace quav::platform {
 class McpListener;
-}
-
-namespace quav::core::assist {
-struct Conversation; // core/assist/conversation.hpp
 }
 
 namespace quav::app {
@@ -63,41 +56,6 @@ private:
 // The open document: model, undo and redo history, file path, open draft, revision, dirty flag.
 using AppState = StateObject<core::draft::DocumentState>;
 
-// The keys the user types in; kept in memory only, never written anywhere.
-struct AiKey {
-    std::optional<std::string> key;
-};
-struct AzureKey {
-    std::optional<std::string> key;
-};
-using AiState = StateObject<AiKey>;
-using AzureKeyState = StateObject<AzureKey>;
-
-// A change set proposed by the assistant ("p" ids) or an outside AI application ("m" ids),
-// waiting for the user's decision.
-struct Proposal {
-    std::string summary;
-    std::vector<core::assist::Change> changes;
-    std::string status = "pending"; // then "accepted" or "rejected", for good
-    // The preview's JSON text as the proposal was made, for a page that opens after it came.
-    std::string preview;
-};
-
-// The assistant's conversation and the proposals made since start or the last reset.
-struct AssistantConversation {
-    // The messages so far, replaced whole at the end of each turn; none before the first.
-    std::shared_ptr<const core::assist::Conversation> messages;
-    std::vector<std::string> notes; // put in front of the user's next message
-    std::optional<std::string> genie_conversation;
-    std::map<std::string, Proposal, std::less<>> proposals;
-    // One counter for both kinds of id, so an "m" and a "p" proposal never share a number.
-    std::uint64_t proposal_counter = 0;
-    // Rises with every reset and survives it: a turn that was running across a reset sees the
-    // change and leaves the fresh conversation alone instead of writing its old one back.
-    std::uint64_t generation = 0;
-};
-using AssistantState = StateObject<AssistantConversation>;
-
 // The running MCP endpoint; none while it is stopped.
 struct McpServer {
     std::string token; // never written anywhere
@@ -112,12 +70,10 @@ struct AppStates {
     explicit AppStates(core::model::Model model);
 
     AppState document;
-    AiState ai;
-    AssistantState assistant;
     McpState mcp;
-    AzureKeyState azure_key;
-    // The connectors' own states (the Databricks workspace, the Snowflake account), one per
-    // installed slot; each connector's room reaches its own.
+    // The connectors' own states (the Databricks workspace, the Snowflake account, the
+    // language-model keys and the assistant's conversation), one per installed slot; each
+    // connector's room reaches its own.
     ConnectorStates connectors;
 };
 

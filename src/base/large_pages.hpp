@@ -2,8 +2,8 @@
 // stretch of it ahead of the writes.
 //
 // A buffer of many megabytes is filled once, page by page; with small pages each first touch is
-// a fault of its own, and on a busy virtual machine filling 64 MB that way took 0.5 to 1.6 s
-// against 20 to 50 ms in 2 MB pages. Backing a stretch in one call costs less again than the
+// a fault of its own, and on a busy virtual machine filling a large buffer that way took many
+// times as long as in 2 MB pages. Backing a stretch in one call costs less again than the
 // faults of its first touches, in pages of either size.
 #pragma once
 

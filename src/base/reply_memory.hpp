@@ -2,8 +2,8 @@
 //
 // A save, an export or an import answers with a text as large as the document, built on the
 // command worker that ran it and freed on the door's thread once sent. glibc returns the freed
-// block to the worker's arena, where it stays resident until that worker next needs as much: a
-// save of stress:10000:20 kept about 11 MiB more each time for four or five saves. Trimming once
+// block to the worker's arena, where it stays resident until that worker next needs as much: each
+// save of a large model kept more resident than the one before, several saves in a row. Trimming once
 // such a reply is gone keeps the figure where the first save left it; small replies, the many
 // edits and snapshots of an ordinary session, skip the walk over the arenas.
 #pragma once

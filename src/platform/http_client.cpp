@@ -107,8 +107,8 @@ CURLcode add_extra_ca(CURL*, void* ssl_context, void* file) {
     return CURLE_OK;
 }
 
-// libcurl reads the system's bundle afresh for every connection it opens: about 1.2 MB of heap
-// and tens of milliseconds of parsing each time, held for as long as the connection is kept, and
+// libcurl reads the system's bundle afresh for every connection it opens: every root parsed into
+// the heap again each time, held for as long as the connection is kept, and
 // a scan keeps one per host beside the idle sign-in client. One store per process (per extra CA
 // file), built with the same files, flags and test CA, is handed to every connection instead.
 X509_STORE* build_trust_store(const std::string& extra_ca) {

@@ -103,8 +103,8 @@ public:
         }
         changed_.notify_all();
     }
-    // The reply is handed over, not copied: its body is the whole answer, 12 MB for the snapshot
-    // of a large model. The one waiting asks no more once it has it; a later `set` still finds
+    // The reply is handed over, not copied: its body is the whole answer, many megabytes for the
+    // snapshot of a large model. The one waiting asks no more once it has it; a later `set` still finds
     // the slot taken.
     std::optional<CommandReply> wait_for(std::chrono::milliseconds wait) {
         std::unique_lock lock(mutex_);
@@ -136,7 +136,7 @@ private:
 
 // Sends `body` as it is; `call`, when given, lives until the body is written. The server
 // compresses any body it is handed when the browser takes Brotli or gzip, at Brotli's slowest
-// setting: the snapshot of the stress:2500:8 model took 1.4 s that way against 7 ms plain, and on
+// setting: the snapshot of a large model took hundreds of times as long that way as plain, and on
 // loopback nothing is gained by making it smaller. A content provider of known length is left
 // alone.
 void send_plain(httplib::Response& response, int status, std::string body, const std::string& content_type,
@@ -206,8 +206,8 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     server.set_keep_alive_max_count(kKeepAliveRequests);
     // A reply goes out as a header write and a body write. With Nagle's algorithm the body waits
-    // for the acknowledgement of the header, which the browser delays by 40 ms: half of the
-    // page's small calls took 45-50 ms instead of 3-5. Set on the listening socket, the option
+    // for the acknowledgement of the header, which the browser delays by 40 ms, many times what
+    // one of the page's small calls takes. Set on the listening socket, the option
     // passes to every socket it accepts.
     server.set_tcp_nodelay(true);
     // A second Ruvek on the same port would otherwise answer half of the page's calls with its
@@ -321,8 +321,8 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
             }
         }
         // A browser that takes Brotli gets the stream built into the program; left to the
-        // server, every answer would be compressed again at Brotli's slowest setting (over half
-        // a second for the icon table, 20 ms for each load of the page). Pages are answered
+        // server, every answer would be compressed again at Brotli's slowest setting, slowest
+        // for the icon table and again for each load of the page. Pages are answered
         // from their decoded text, which the store may have repaired, as they are.
         const auto stream = answer.content_security_policy ? std::nullopt : store.compressed(answer.key);
         if (stream && accepts_brotli(request.get_header_value("Accept-Encoding"))) {

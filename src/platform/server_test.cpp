@@ -373,14 +373,14 @@ TEST_F(ServerTest, PageLoadTradesTheAddressTokenForACookie) {
     // The path is decoded once, by the store's rules: an encoded slash finds the file, an encoded
     // percent sign stays one.
     const httplib::Headers with_token{{"X-Ruvek-Token", token_}};
-    const httplib::Result encoded = client().Get("/js%2Fcore.js", with_token);
+    const httplib::Result encoded = client().Get("/js%2Fbase%2Fstate.js", with_token);
     ASSERT_TRUE(encoded);
     EXPECT_EQ(encoded->get_header_value("Content-Type"), "text/javascript");
-    const httplib::Result twice = client().Get("/js%252Fcore.js", with_token);
+    const httplib::Result twice = client().Get("/js%252Fbase%252Fstate.js", with_token);
     ASSERT_TRUE(twice);
     EXPECT_EQ(twice->get_header_value("Content-Type"), "text/html");
 
-    const httplib::Result without = client().Get("/js/core.js");
+    const httplib::Result without = client().Get("/js/base/state.js");
     ASSERT_TRUE(without);
     EXPECT_EQ(without->status, 401);
 }
@@ -463,7 +463,7 @@ TEST_F(ServerTest, QuitAnswersTheCallThenEndsWithItsCode) {
 
 TEST_F(ServerTest, PageFilesGoOutAsTheirBuiltBrotliStreamWhenTheBrowserTakesBrotli) {
     const AssetStore store(embedded_assets());
-    const std::string key = "/js/core.js";
+    const std::string key = "/js/base/state.js";
     const auto stream = store.compressed(key);
     ASSERT_TRUE(stream);
     struct Case {
@@ -503,7 +503,7 @@ TEST_F(ServerTest, PageFilesGoOutAsTheirBuiltBrotliStreamWhenTheBrowserTakesBrot
 
 TEST_F(ServerTest, PageFilesAreKeptUntilTheirTagChangesAndThePageIsNeverKept) {
     const AssetStore store(embedded_assets());
-    const std::string core = store.entity_tag("/js/core.js").value();
+    const std::string core = store.entity_tag("/js/base/state.js").value();
     const std::string bundle = store.entity_tag("/js/bundle.js").value();
     EXPECT_NE(core, bundle);
     EXPECT_FALSE(store.entity_tag("/js/no-such-file.js"));
@@ -515,11 +515,11 @@ TEST_F(ServerTest, PageFilesAreKeptUntilTheirTagChangesAndThePageIsNeverKept) {
         std::string tag;
     };
     const Case cases[] = {
-        {"/js/core.js", "", 200, "no-cache", core},
-        {"/js/core.js", core, 304, "no-cache", core},
-        {"/js/core.js", "W/" + core, 304, "no-cache", core},
-        {"/js/core.js", fmt::format("{}, {}", bundle, core), 304, "no-cache", core},
-        {"/js/core.js", bundle, 200, "no-cache", core},
+        {"/js/base/state.js", "", 200, "no-cache", core},
+        {"/js/base/state.js", core, 304, "no-cache", core},
+        {"/js/base/state.js", "W/" + core, 304, "no-cache", core},
+        {"/js/base/state.js", fmt::format("{}, {}", bundle, core), 304, "no-cache", core},
+        {"/js/base/state.js", bundle, 200, "no-cache", core},
         {"/js/bundle.js", bundle, 304, "no-cache", bundle},
         {"/", core, 200, "no-store", ""},
         {"/no/such/page", core, 200, "no-store", ""},

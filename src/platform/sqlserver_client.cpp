@@ -419,8 +419,8 @@ bool SqlServerClient::dead() const { return dbdead(handle_->process) != FALSE; }
 
 } // namespace quav::platform
 
-// FreeTDS has GnuTLS parse every root of the system's bundle for each connection (some 3.7 MB,
-// more than a scan's rows of a few thousand tables) and keeps them until the connection closes,
+// FreeTDS has GnuTLS parse every root of the system's bundle for each connection (more memory
+// than a scan's rows of a few thousand tables) and keeps them until the connection closes,
 // though the server's certificate is checked once, inside the handshake, and nothing looks at
 // the roots after it. The library calls its handshake once per connection, so it is taken over
 // here: a handshake that succeeded on a connection being opened lets go of the roots. A later

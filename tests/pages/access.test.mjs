@@ -218,6 +218,40 @@ describe('command palette', () => {
     await context.close();
   });
 
+  // A toolbar control is found by any word of its tooltip, not by its short label alone: a
+  // source named there ("postgres") finds the Connect button, whose hub then leads to the card.
+  test('finds a toolbar control by a word of its tooltip, and the Connect hub it opens by keys alone', async () => {
+    const server = await program();
+    const { page, context } = await samplePage(server);
+    const cases = [
+      { query: 'postgres', control: 'connect' },
+      { query: 'BigQuery', control: 'connect' },
+      { query: 'google cloud', control: 'connect' },
+      { query: 'theme', control: 'settings' },
+      { query: 'notifications', control: 'alerts' },
+    ];
+    for (const { query, control } of cases) {
+      const tooltip = await page.getAttribute(`.toolbar [data-cmd="${control}"]`, 'title');
+      await page.keyboard.press('Control+k');
+      const input = page.getByRole('combobox', { name: 'Command palette' });
+      await input.pressSequentially(query);
+      assert.equal(await page.locator('.cmdk.palette .cmdk-row.active .cmdk-name').textContent(), tooltip, query);
+      await input.press('Escape');
+    }
+    await page.keyboard.press('Control+k');
+    await page.getByRole('combobox', { name: 'Command palette' }).pressSequentially('postgres');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#dialog[open] .hub-grid');
+    assert.equal(await page.textContent('#dialog h3'), 'Connect a source');
+    let reached = '';
+    for (let step = 0; step < 40 && !reached.startsWith('PostgreSQL / Redshift'); step += 1) {
+      await page.keyboard.press('Tab');
+      reached = await page.evaluate(() => document.activeElement.closest('#dialog .hub-card')?.querySelector('b')?.textContent || '');
+    }
+    assert.equal(reached, 'PostgreSQL / Redshift');
+    await context.close();
+  });
+
   test('runs the chosen view entry with the keyboard', async () => {
     const server = await program();
     const { page, context } = await samplePage(server);

@@ -121,6 +121,131 @@ test('the published site fits a wide and a tall diagram inside the stage, scroll
   }
 });
 
+// The catalog of a large model as a reader uses it: every keystroke lists every match (the rows
+// near the list's window drawn, the rest reached by scrolling, by Tab or by a link), whether the
+// query grows, shrinks, changes case, is replaced or finds nothing.
+test('the published catalog of 2,500 tables lists every match, scrolled, tabbed through or linked to', async () => {
+  const { context, page } = await openPage(running.browser, running.server.address);
+  const folder = mkdtempSync(join(tmpdir(), 'ruvek-site-'));
+  try {
+    assert.equal(await waitReady(page), 'true');
+    const html = await page.evaluate(async () => {
+      await invoke('load_sample', { name: 'stress:2500:8' });
+      return invoke('render_site', { views: [], publishedAt: 'today' });
+    });
+    const file = join(folder, 'site.html');
+    writeFileSync(file, html);
+    const { assets } = JSON.parse(html.match(/<script type="application\/json" id="data">([\s\S]*?)<\/script>/)[1]).dictionary;
+    // What the site's search promises: the box text, trimmed and lower-cased, within one of the
+    // asset's texts.
+    const matching = (query) => {
+      const q = query.trim().toLowerCase();
+      return assets.filter((asset) => {
+        const texts = [asset.name, asset.path, asset.description, asset.owner, asset.terms.join(' ')];
+        for (const column of asset.columns) texts.push(column.name, column.description, column.term);
+        return !q || texts.some((text) => text.toLowerCase().includes(q));
+      }).map((asset) => asset.name);
+    };
+
+    const reader = await running.browser.newContext({ viewport: { width: 1280, height: 800 } });
+    const site = await reader.newPage();
+    const problems = [];
+    site.on('pageerror', (error) => problems.push(String(error)));
+    await site.goto(`${pathToFileURL(file).href}#tab=catalog`);
+    await site.waitForSelector('#asset-list button');
+    const list = site.locator('#asset-list');
+    // The drawn rows in list order, each with whether it lies inside the list's window.
+    const drawn = () => site.$$eval('#asset-list button', (buttons) => {
+      const frame = document.getElementById('asset-list').getBoundingClientRect();
+      return buttons.map((button) => {
+        const box = button.getBoundingClientRect();
+        return {
+          name: [...button.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent).join(''),
+          current: button.getAttribute('aria-current') === 'true',
+          inView: box.top >= frame.top - 1 && box.bottom <= frame.bottom + 1,
+          focused: button === document.activeElement,
+        };
+      });
+    });
+    // The rows drawn are a run of the matches, in their order, holding the chosen one in view.
+    const assertListed = async (want, what) => {
+      const rows = await drawn();
+      if (!want.length) {
+        assert.deepEqual(rows, [], what);
+        assert.equal(await site.textContent('#asset'), 'Nothing matches your search.', what);
+        return;
+      }
+      const from = want.indexOf(rows[0]?.name);
+      assert.ok(from >= 0, `${what}: the first drawn row ${rows[0]?.name} is a match`);
+      assert.deepEqual(rows.map((row) => row.name), want.slice(from, from + rows.length), what);
+      const chosen = rows.find((row) => row.current);
+      assert.ok(chosen?.inView, `${what}: the chosen asset is drawn in view`);
+      assert.equal(await site.textContent('#asset h2'), chosen.name, what);
+      assert.ok(rows.length < 80, `${what}: ${rows.length} rows drawn`);
+    };
+    // Then the wheel to the list's end shows the last match, and back to its start the first.
+    const assertEnds = async (want, what) => {
+      await list.hover();
+      await site.mouse.wheel(0, 10 ** 6);
+      await site.waitForFunction((last) => [...document.querySelectorAll('#asset-list button')].some((button) => button.textContent.startsWith(last)), want.at(-1));
+      const end = await drawn();
+      assert.ok(end.find((row) => row.name === want.at(-1))?.inView, `${what}: the last match is in view at the end`);
+      await site.mouse.wheel(0, -(10 ** 6));
+      await site.waitForFunction((first) => document.querySelector('#asset-list button').textContent.startsWith(first), want[0]);
+    };
+
+    await assertListed(matching(''), 'the whole catalog');
+    await assertEnds(matching(''), 'the whole catalog');
+    await site.click('#q');
+    const steps = [
+      { what: 'typed in capitals', keys: (q) => q.type('GOLD_table_011'), box: 'GOLD_table_011' },
+      { what: 'one letter taken back', keys: (q) => q.press('Backspace'), box: 'GOLD_table_01' },
+      { what: 'one letter more', keys: (q) => q.type('2'), box: 'GOLD_table_012' },
+      { what: 'replaced by words of the description', keys: async (q) => { await q.press('Control+a'); await q.type(' table 17'); }, box: ' table 17' },
+      { what: 'nothing matches', keys: (q) => q.type('x'), box: ' table 17x' },
+      { what: 'emptied', keys: async (q) => { await q.press('Control+a'); await q.press('Backspace'); }, box: '' },
+    ];
+    for (const { what, keys, box } of steps) {
+      await keys(site.keyboard);
+      // The link the page writes after each search holds the box as typed.
+      await site.waitForFunction((text) => (new URLSearchParams(location.hash.slice(1)).get('q') || '') === text, box);
+      const want = matching(box);
+      await assertListed(want, what);
+      if (want.length > 30) await assertEnds(want, what);
+    }
+
+    // Tab walks the rows beyond those first drawn, each brought into view; scrolling away keeps
+    // the focus on its row, and Shift+Tab then goes to the row before it.
+    const all = matching('');
+    await site.locator('#asset-list button').first().click();
+    for (let step = 0; step < 45; step += 1) await site.keyboard.press('Tab');
+    let rows = await drawn();
+    assert.deepEqual(rows.filter((row) => row.focused).map((row) => [row.name, row.inView]), [[all[45], true]]);
+    await site.keyboard.press('Enter');
+    assert.equal(await site.textContent('#asset h2'), all[45]);
+    await list.hover();
+    await site.mouse.wheel(0, 10 ** 6);
+    await site.waitForFunction((last) => [...document.querySelectorAll('#asset-list button')].some((button) => button.textContent.startsWith(last)), all.at(-1));
+    assert.equal(await site.evaluate(() => document.activeElement.firstChild.textContent), all[45]);
+    await site.keyboard.press('Shift+Tab');
+    await site.waitForFunction((name) => document.activeElement.firstChild.textContent === name, all[44]);
+    rows = await drawn();
+    assert.ok(rows.find((row) => row.focused)?.inView, 'the row before is brought into view');
+
+    // A link to a table far down the list opens on its row.
+    const far = assets[1800];
+    await site.goto(`${pathToFileURL(file).href}#table=${encodeURIComponent(far.id)}`);
+    await site.waitForFunction((name) => document.querySelector('#asset h2')?.textContent === name, far.name);
+    rows = await drawn();
+    assert.ok(rows.find((row) => row.name === far.name && row.current)?.inView, 'the linked table is drawn in view');
+    assert.deepEqual(problems, []);
+    await reader.close();
+  } finally {
+    await context.close();
+    rmSync(folder, { recursive: true, force: true });
+  }
+});
+
 test('a term added in the glossary links to a table, shows in the inspector and in the dictionary', async () => {
   const { context, page, errors } = await openPage(running.browser, running.server.address);
   try {

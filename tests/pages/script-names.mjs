@@ -3,6 +3,7 @@
 // parameters that happen to share another module's name cannot fool the checks built on it.
 import { parse } from 'acorn';
 import { analyze } from 'eslint-scope';
+import { posix } from 'node:path';
 import { bundleFaults, importedFile, moduleFacts, walk } from '../../tools/pages/page_modules.mjs';
 
 // The script name a file attaches under: its path below js/ without ".js".
@@ -10,16 +11,18 @@ export function scriptName(file) {
   return file.replace(/^js\//, '').replace(/\.js$/, '');
 }
 
-// One cycle of imports among the modules, as the files along it, or null.
-function importCycle(edges) {
+// One cycle among the modules, as the steps along it, or null. `edges`: file to its steps, each
+// `{ to, by }` with `by` the name looked up for a step by name and null for an import.
+function cycleOf(edges) {
   const done = new Set();
   const path = [];
-  const visit = (file) => {
-    if (path.includes(file)) return [...path.slice(path.indexOf(file)), file];
+  const visit = (file, by) => {
+    const at = path.findIndex((step) => step.file === file);
+    if (at >= 0) return [...path.slice(at), { file, by }];
     if (done.has(file)) return null;
-    path.push(file);
+    path.push({ file, by });
     for (const next of edges.get(file) || []) {
-      const found = visit(next);
+      const found = visit(next.to, next.by);
       if (found) return found;
     }
     path.pop();
@@ -27,16 +30,49 @@ function importCycle(edges) {
     return null;
   };
   for (const file of edges.keys()) {
-    const found = visit(file);
+    const found = visit(file, null);
     if (found) return found;
   }
   return null;
 }
 
+// A cycle as text: `a.js → b.js` for an import, `a.js ⇢ b.js (f)` for a look-up of `f` by name.
+function cycleText(cycle) {
+  return cycle.map(({ file, by }, at) => (at === 0 ? file : by ? `⇢ ${file} (${by})` : `→ ${file}`)).join(' ');
+}
+
+// The layer a file's folder holds, below js/: '' for js/ itself.
+function layerOf(file) {
+  return posix.dirname(file).replace(/^js\/?/, '');
+}
+
+// A module outside the layers' folders, one loaded after a module of a higher layer, and an
+// import from a higher layer.
+function layerFaults(modules, layers) {
+  const faults = [];
+  const rank = (file) => layers.indexOf(layerOf(file));
+  let highest = null;
+  for (const { file, facts } of modules) {
+    if (rank(file) < 0) {
+      faults.push(`${file} sits in ${layerOf(file)}/, which is none of the page's layers`);
+      continue;
+    }
+    if (highest && rank(file) < rank(highest)) faults.push(`${file} loads after ${highest}, of a higher layer`);
+    if (!highest || rank(file) > rank(highest)) highest = file;
+    for (const entry of facts.imports) {
+      const from = importedFile(file, entry.from);
+      if (from && rank(from) > rank(file)) faults.push(`${file} imports from ${from}, of a higher layer`);
+    }
+  }
+  return faults;
+}
+
 // Every way the modules' imports, exports and look-ups differ from what their sources do, as one
 // text each. `scripts`: [{ file, source }] in page order, the registry among them; `outside`:
-// names the build's generated scripts leave in the page's scope, to the script that does.
-export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map() } = {}) {
+// names the build's generated scripts leave in the page's scope, to the script that does;
+// `upward`: the names kept as look-ups by name though they close a cycle (ASKED_UPWARD);
+// `layers`: the folders of the page's layers, lowest first (PAGE_LAYERS), or null to leave them.
+export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map(), upward = new Set(), layers = null } = {}) {
   const modules = scripts.map(({ file, source }) => ({ file, facts: moduleFacts(source) }));
   const order = new Map(modules.map(({ file }, at) => [file, at]));
   const owners = new Map(outside);
@@ -53,8 +89,17 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
   for (const { facts } of modules) for (const text of facts.strings) named.add(text);
   const faults = bundleFaults(modules);
   const edges = new Map();
+  const askedEdges = new Map();
   for (const { file, facts } of modules) {
-    edges.set(file, facts.imports.map((entry) => importedFile(file, entry.from)).filter((from) => order.has(from)));
+    const imported = facts.imports.map((entry) => importedFile(file, entry.from)).filter((from) => order.has(from)).map((to) => ({ to, by: null }));
+    edges.set(file, imported);
+    askedEdges.set(file, [...imported]);
+    for (const name of [...facts.lookups].sort()) {
+      const provider = offered.get(name);
+      if (!provider || provider === file) continue;
+      if (order.get(provider) < order.get(file)) faults.push(`${file} looks up ${name} of ${provider}, which loads before it; import it`);
+      else if (!upward.has(name)) askedEdges.get(file).push({ to: provider, by: name });
+    }
     for (const entry of facts.imports) if (!entry.used) faults.push(`${file} imports ${entry.local} and does not use it`);
     for (const name of facts.free) {
       const owner = owners.get(name);
@@ -70,6 +115,13 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
       if (owner && owner !== file) faults.push(`${file} probes ${name} of ${owner}; ask provided('${name}')`);
     }
     for (const text of facts.computedGlobals) faults.push(`${file} reaches into the global scope: ${text}`);
+    // `window.openTrace()` is a use by name that neither the imports nor the look-ups show.
+    for (const name of [...facts.globalMembers].sort()) {
+      const owner = owners.get(name);
+      if (!owner || owner === file || outside.has(name)) continue;
+      if (order.get(owner) < order.get(file)) faults.push(`${file} reaches ${name} of ${owner} through the global object; import it`);
+      else faults.push(`${file} reaches ${name} of ${owner} through the global object; ask pageFunction('${name}')`);
+    }
     const { attach } = facts;
     if (attach.count !== 1) {
       faults.push(`${file} attaches ${attach.count} times`);
@@ -79,8 +131,19 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
     for (const key of attach.malformed) faults.push(`${file} attaches with ${key}; only provides belongs there`);
     for (const name of attach.provides) if (facts.declared.get(name) !== 'function') faults.push(`${file} provides ${name}, which is not one of its functions`);
   }
-  const cycle = importCycle(edges);
-  if (cycle) faults.push(`the modules import each other in a cycle: ${cycle.join(' → ')}`);
+  if (layers) faults.push(...layerFaults(modules, layers));
+  const cycle = cycleOf(edges);
+  if (cycle) faults.push(`the modules import each other in a cycle: ${cycle.map(({ file }) => file).join(' → ')}`);
+  // A look-up by name that closes a cycle hides it from the import check; those kept so, each
+  // named in the one list, are left out.
+  const asked = cycle ? null : cycleOf(askedEdges);
+  if (asked) faults.push(`a look-up by name closes a cycle: ${cycleText(asked)}`);
+  for (const name of upward) {
+    const askers = modules.filter(({ facts }) => facts.lookups.has(name)).map(({ file }) => file);
+    const provider = offered.get(name);
+    if (!askers.length) faults.push(`${name} is kept as a look-up by name, and no module looks it up`);
+    else if (provider && askers.every((file) => order.get(provider) < order.get(file))) faults.push(`${name} is kept as a look-up by name, and every module that asks for it loads after ${provider}`);
+  }
   // A function named in text may be looked up by that name (a command's `calls`, a later
   // button), so it must be in the registry for the look-up to find it.
   for (const [name, file] of owners) {
@@ -101,9 +164,11 @@ export function globalNames(scripts) {
 // the record the script that owns `state` writes out, as a feature's own record
 // (`defineFeature(name, { state })`, kept as `state[name]`) or among a feature's keys
 // (`defineFeature(name, { keys: { key } })`); the script that declares a key is the one that
-// changes it, and any other asks that script through a function it offers. What a
-// key holds can be changed in place (`state.trail.push`); the checks are on the assignments,
-// the deletions and the counts that replace what a key, or a field of its record, holds.
+// changes it, and any other asks that script through a function it offers. A change is an
+// assignment, a deletion or a count that replaces what a key, or a field of its record, holds,
+// or a call of a method that changes it in place (`state.trail.push(id)`).
+const MUTATORS = new Set(['push', 'pop', 'shift', 'unshift', 'splice', 'sort', 'reverse', 'fill', 'copyWithin', 'add', 'set', 'delete', 'clear', 'assign']);
+
 function stateFacts(source) {
   const program = parse(source, { ecmaVersion: 2024, sourceType: 'module', ranges: true, locations: true });
   const scopes = analyze(program, { ecmaVersion: 2022, sourceType: 'module' });
@@ -149,6 +214,11 @@ function stateFacts(source) {
       if (key) facts.writes.push({ key, line: at });
     }
     const callee = node.type === 'CallExpression' && node.callee.type === 'MemberExpression' ? node.callee : null;
+    // `state.trail.push(id)` changes what the key holds as an assignment would.
+    if (callee && MUTATORS.has(keyOf(callee))) {
+      const key = rootKey(callee.object);
+      if (key) facts.writes.push({ key, line: at });
+    }
     if (callee?.object.name === 'Object' && ['assign', 'defineProperty', 'defineProperties'].includes(callee.property.name)) {
       const [first, second] = node.arguments;
       if (names.has(first) && callee.property.name === 'defineProperty' && second?.type === 'Literal') facts.writes.push({ key: second.value, line: at });

@@ -6,7 +6,7 @@
 // the modules in their order gives one script in which every name means what it meant in its
 // module; the build checks that first and fails on an import the join could not honour.
 //
-// Each part opens with a `/* file: js/core.js */` line, and the bundle opens with a table of the
+// Each part opens with a `/* file: js/base/state.js */` line, and the bundle opens with a table of the
 // line that holds each part's first line, so a line number in a stack trace leads back to its
 // file and line.
 import { readFileSync, writeFileSync } from 'node:fs';

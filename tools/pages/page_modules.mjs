@@ -18,6 +18,69 @@ export const GENERATED = new Map([
   ['SECRET_PATTERNS', 'js/generated/secret-patterns.js'],
 ]);
 
+// The one list of functions still asked for by name (`provided`, `pageFunction`) although the
+// module that provides them builds on the module that asks: each such call goes up the layers,
+// so an import would close a cycle, and the look-up hides the cycle from the import check. The
+// page test fails on any other look-up that closes a cycle, on a look-up of a module loaded
+// earlier (an import does that), and on a name listed here that no module still asks for. A
+// look-up of a later feature that does not build on the asker needs no entry.
+export const ASKED_UPWARD = new Set([
+  // js/drawing/styling.js
+  'hiddenByState',
+  // js/drawing/designs.js
+  'drawDesignedBoundary', 'drawDesignedNode',
+  // js/drawing/canvas.js
+  'redrawChangedRecords',
+  // js/drawing/routing.js
+  'liveRoutes',
+  // js/drawing/hover-trace.js
+  'clearHoverTrace',
+  // js/drawing/interaction.js
+  'addElementAtCenter', 'addExistingAtCenter', 'flushNudge',
+  // js/panels/columns.js
+  'columnCard', 'columnFacts', 'columnModeLink', 'columnsEditor', 'hasColumnKind', 'redrawChangedColumns', 'showColumnRows', 'starterColumnsOf',
+  // js/panels/line-style.js
+  'inspectRelationship',
+  // js/panels/view-inspector.js
+  'inspectView', 'redrawModelSection',
+  // js/panels/changes.js
+  'changeHeadline', 'changeMark', 'changeReport', 'changeValue',
+  // js/connectors/databricks.js
+  'disconnectDatabricks',
+  // js/features/health.js
+  'certLabels', 'collapsedRelationships', 'hasUsage', 'healthOf', 'hiddenByUsage', 'inWindow', 'lastReadBucket', 'lastReadOrder', 'statusBadges', 'usageFilters', 'usageHiddenCount',
+  // js/features/flows.js
+  'sequenceGeometry', 'stopFlow',
+  // js/features/planner.js
+  'lanesBox',
+  // js/features/assistant.js
+  'disconnectSnowflake', 'refreshAssistStatus', 'renderAssistant',
+  // js/features/canvas-tools.js
+  'drawReference', 'layerShown', 'layersKey',
+  // js/features/color-picker.js
+  'colorPicker',
+  // js/features/components.js
+  'userComponentsSection',
+  // js/features/schedule.js
+  'scheduleOfLine',
+  // js/features/diagram-export.js
+  'presentedDescription',
+  // js/features/diagram-import.js
+  'diagramFormatLabel',
+  // js/features/portfolio.js
+  'timeInfo', 'timeOf',
+]);
+
+// The page's layers, lowest first, each a folder under js/ ('' for js/ itself): the plumbing every
+// module starts from (the registry, the door to the back end, the property keys, the secret
+// masks); the state record, the DOM builders, the round trip to the back end and the window's
+// regions (base); the canvas and what it draws with (drawing); the toolbar's commands, keys and
+// panes (shell); the inspector, the validation list, the shared dialog and the panels on it
+// (panels); the connectors; the features; and what starts the page and times it (start). A
+// module imports only from its own layer and those below, and index.html loads the layers in
+// this order, so the folders show what builds on what.
+export const PAGE_LAYERS = ['', 'base', 'drawing', 'shell', 'panels', 'connectors', 'features', 'start'];
+
 export function isGenerated(file) {
   return file.startsWith('js/generated/');
 }
@@ -43,7 +106,7 @@ export function parseModule(source) {
 }
 
 // The file an import's specifier names, from the importing file: both as the page names them
-// (`js/core.js`), or null for a specifier that is not a relative path.
+// (`js/base/state.js`), or null for a specifier that is not a relative path.
 export function importedFile(file, specifier) {
   if (!specifier.startsWith('./') && !specifier.startsWith('../')) return null;
   return posix.normalize(posix.join(posix.dirname(file), specifier));
@@ -124,11 +187,13 @@ export function moduleFacts(source) {
   const lookups = new Set();
   const probed = new Set();
   const computedGlobals = [];
+  const globalMembers = new Set();
   walk(program, (node) => {
     if (node.type === 'Literal' && typeof node.value === 'string') strings.add(node.value);
     if (node.type === 'CallExpression' && LOOKUPS.has(node.callee.name) && node.arguments[0]?.type === 'Literal') lookups.add(node.arguments[0].value);
     if (node.type === 'UnaryExpression' && node.operator === 'typeof' && node.argument.type === 'Identifier') probed.add(node.argument.name);
     if (node.type === 'MemberExpression' && node.computed && ['globalThis', 'window', 'self'].includes(node.object.name)) computedGlobals.push(source.slice(...node.range));
+    if (node.type === 'MemberExpression' && !node.computed && ['globalThis', 'window', 'self'].includes(node.object.name)) globalMembers.add(node.property.name);
   });
   // Top-level declarations, to find the one that declares an exported name.
   const statements = program.body.map((statement) => {
@@ -137,7 +202,7 @@ export function moduleFacts(source) {
     const names = declaration.id ? [declaration.id.name] : scopes.getDeclaredVariables(declaration).map((variable) => variable.name);
     return { start: statement.start, declarationStart: declaration.start, names, keyword: statement !== declaration };
   }).filter(Boolean);
-  return { program, declared, imports, exported, syntax, statements, free, strings, lookups, probed, computedGlobals, attach: attachCall(program) };
+  return { program, declared, imports, exported, syntax, statements, free, strings, lookups, probed, computedGlobals, globalMembers, attach: attachCall(program) };
 }
 
 // The module as the bundle runs it: its import declarations blanked and its `export` keywords and

@@ -36,9 +36,9 @@ export const bridge = (() => {
     }
   }
 
-  // The most text one call carries when a text goes in pieces: one call of the whole text (56 MB
-  // for the picture of the stress view) held the page for seconds while it was handed over, and
-  // a call of a megabyte still for about 100 ms, much more than four of a quarter of one.
+  // The most text one call carries when a text goes in pieces: one call of the whole text (the
+  // picture of a large view) held the page for seconds while it was handed over, and a call
+  // of a megabyte still much longer than four of a quarter of one.
   const PIECE = 1 << 18;
 
   // `text` in slices of at most PIECE characters, none cut between the two halves of a

@@ -6,7 +6,7 @@
 // module worker for that: the search module's import and export syntax would stop a classic
 // worker's importScripts, and the page's own planning would take over in silence. The search
 // module attaches to a registry of the worker's own, which nothing here asks.
-import { gridOver, loadRouteSearch, routeLines, runToEnd } from './route-search.js';
+import { gridOver, loadRouteSearch, routeLines, runToEnd } from './drawing/route-search.js';
 
 // Named from this script's folder, where the compiled search sits beside it.
 const loaded = loadRouteSearch('route-search.wasm');

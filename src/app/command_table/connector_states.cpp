@@ -3,6 +3,7 @@
 // then makes one state per slot. A connector that keeps a state adds its slot here.
 #include "app/connector_states.hpp"
 #include "app/connectors/databricks/databricks_state.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/snowflake/snowflake_state.hpp"
 
 #include <array>
@@ -11,8 +12,11 @@ namespace quav::app {
 
 namespace {
 
-constexpr std::array<const ConnectorStateKind*, 2> kConnectorStates{
+constexpr std::array<const ConnectorStateKind*, 5> kConnectorStates{
     &connectors::databricks::kDatabricksState.kind,
+    &connectors::llm::kAiKeyState.kind,
+    &connectors::llm::kAzureKeyState.kind,
+    &connectors::llm::kAssistantState.kind,
     &connectors::snowflake::kSnowflakeState.kind,
 };
 

@@ -1,6 +1,7 @@
 #include "app/connector_states.hpp"
 
 #include "app/connectors/databricks/databricks_state.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/snowflake/snowflake_state.hpp"
 #include "app/state.hpp"
 #include "base/secret.hpp"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quav::app {
 namespace {
@@ -24,12 +26,18 @@ TEST(ConnectorStates, EveryListedConnectorHasAStateOfItsOwnInEachProgramState) {
     core::snowflake::Connection account;
     account.account = "acme";
     core::snowflake::store_snowflake_connection(connectors::snowflake::snowflake_state(first), account);
+    connectors::llm::assistant_state(first).lock()->notes = {"from the first"};
+    connectors::llm::ai_key_state(first).lock()->key = "k-first";
 
     EXPECT_EQ(connectors::databricks::databricks_state(first).copy()->host, "https://adb-1.azuredatabricks.net");
     EXPECT_EQ(core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(first))->account,
               "acme");
     EXPECT_FALSE(connectors::databricks::databricks_state(second).copy().has_value());
     EXPECT_FALSE(core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(second)));
+    EXPECT_EQ(connectors::llm::assistant_state(first).lock()->notes, std::vector<std::string>{"from the first"});
+    EXPECT_TRUE(connectors::llm::assistant_state(second).lock()->notes.empty());
+    EXPECT_EQ(connectors::llm::ai_key_state(first).lock()->key, "k-first");
+    EXPECT_FALSE(connectors::llm::ai_key_state(second).lock()->key.has_value());
 }
 
 struct Unlisted {};

@@ -4,6 +4,7 @@
 #include "app/commands/import_tail.hpp"
 #include "app/connectors/databricks/databricks_state.hpp"
 #include "app/connectors/databricks/genie.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/snowflake/cortex.hpp"
 #include "app/connectors/snowflake/snowflake_send.hpp"
 #include "app/connectors/snowflake/snowflake_state.hpp"
@@ -86,9 +87,9 @@ CoreResult<assist::ContextAnswer> ask_genie_directly(AppStates& states, const Co
     if (auto connection = connectors::databricks::databricks_state(states).copy(); connection && connection->client)
         client = *connection->client;
     std::optional<std::string> conversation;
-    if (!args.fresh.value_or(false)) conversation = states.assistant.lock()->genie_conversation;
+    if (!args.fresh.value_or(false)) conversation = connectors::llm::assistant_state(states).lock()->genie_conversation;
     auto reply = TRY(connectors::databricks::genie_ask(client, args.config.genie_space, args.question, conversation));
-    states.assistant.lock()->genie_conversation = std::move(reply.conversation_id);
+    connectors::llm::assistant_state(states).lock()->genie_conversation = std::move(reply.conversation_id);
     return std::move(reply.answer);
 }
 
@@ -129,8 +130,8 @@ CommandResult assistant_status(CommandCall& call) {
     }
     const auto snowflake =
         core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(call.states));
-    const bool claude_key = !is_blank(resolve_ai_key(call.states.ai));
-    const bool azure_key = call.states.azure_key.lock()->key.has_value();
+    const bool claude_key = !is_blank(resolve_ai_key(connectors::llm::ai_key_state(call.states)));
+    const bool azure_key = connectors::llm::azure_key_state(call.states).lock()->key.has_value();
     json::Writer writer;
     writer.begin_object();
     writer.key("databricks");
@@ -196,20 +197,20 @@ CommandResult dbx_chat_endpoints(CommandCall& call) {
 
 CommandResult ai_set_key(CommandCall& call) {
     auto args = TRY(call.request<KeyArgs>());
-    call.states.ai.lock()->key = kept_key(std::move(args.key));
+    connectors::llm::ai_key_state(call.states).lock()->key = kept_key(std::move(args.key));
     return std::string(kNullReply);
 }
 
 CommandResult assistant_set_azure_key(CommandCall& call) {
     auto args = TRY(call.request<KeyArgs>());
-    call.states.azure_key.lock()->key = kept_key(std::move(args.key));
+    connectors::llm::azure_key_state(call.states).lock()->key = kept_key(std::move(args.key));
     return std::string(kNullReply);
 }
 
 CommandResult ai_status(CommandCall& call) {
     bool stored = false;
     {
-        auto ai = call.states.ai.lock();
+        auto ai = connectors::llm::ai_key_state(call.states).lock();
         stored = ai->key && !is_blank(*ai->key);
     }
     const char* environment = std::getenv("ANTHROPIC_API_KEY");
@@ -225,7 +226,7 @@ CommandResult ai_status(CommandCall& call) {
 
 CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& request,
                              const connectors::llm::LlmAddresses& addresses) {
-    const std::string key = resolve_ai_key(states.ai);
+    const std::string key = resolve_ai_key(connectors::llm::ai_key_state(states));
     const core::model::Model model = model_copy(states);
     if (request.elements.empty()) return std::unexpected(std::string("choose a table or element to describe"));
     const std::vector<std::string> sent(
@@ -245,7 +246,7 @@ CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& re
 
 CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
                           const connectors::llm::LlmAddresses& addresses) {
-    const std::string key = resolve_ai_key(states.ai);
+    const std::string key = resolve_ai_key(connectors::llm::ai_key_state(states));
     const core::model::Model model = model_copy(states);
     const std::string task = assist::chat_task_text(model, request);
     if (is_blank(task)) return std::unexpected(std::string("ask a question first"));
@@ -260,7 +261,7 @@ CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
 
 CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& request,
                               const connectors::llm::LlmAddresses& addresses) {
-    const std::string key = resolve_ai_key(states.ai);
+    const std::string key = resolve_ai_key(connectors::llm::ai_key_state(states));
     const core::model::Model model = model_copy(states);
     const std::string user = assist::generation_prompt(model, request);
     const std::string answer = TRY_MAP(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
@@ -276,7 +277,7 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");
-    write_merged_import(writer, merged);
+    write_merged_import(writer, std::move(merged));
     writer.member("summary", summary);
     writer.end_object();
     return writer.take();

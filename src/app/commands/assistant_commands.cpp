@@ -1,6 +1,7 @@
 #include "app/commands/assistant_commands.hpp"
 
 #include "app/commands/document_snapshot.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/mcp/mcp_endpoint.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/value.hpp"
@@ -53,9 +54,9 @@ std::uint64_t drawn_number(std::string_view id) {
 
 CommandResult assistant_accept(CommandCall& call) {
     const auto request = TRY(call.request<ProposalRequest>());
-    Proposal proposal;
+    core::assist::Proposal proposal;
     {
-        auto assistant = call.states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(call.states).lock();
         const auto found = assistant->proposals.find(request.id);
         if (found == assistant->proposals.end()) return std::unexpected(std::string("that proposal is no longer available"));
         proposal = found->second;
@@ -81,7 +82,7 @@ CommandResult assistant_accept(CommandCall& call) {
         }
         core::edit::record_change(*document, std::move(before), "Assistant: " + proposal.summary);
         {
-            auto assistant = call.states.assistant.lock();
+            auto assistant = connectors::llm::assistant_state(call.states).lock();
             const auto found = assistant->proposals.find(request.id);
             if (found != assistant->proposals.end()) found->second.status = "accepted";
             if (!from_outside(request.id))
@@ -105,7 +106,7 @@ CommandResult assistant_accept(CommandCall& call) {
 
 CommandResult assistant_reject(CommandCall& call) {
     const auto request = TRY(call.request<ProposalRequest>());
-    auto assistant = call.states.assistant.lock();
+    auto assistant = connectors::llm::assistant_state(call.states).lock();
     const auto found = assistant->proposals.find(request.id);
     if (found != assistant->proposals.end() && found->second.status == "pending") {
         found->second.status = "rejected";
@@ -117,17 +118,17 @@ CommandResult assistant_reject(CommandCall& call) {
 }
 
 CommandResult assistant_reset(CommandCall& call) {
-    auto assistant = call.states.assistant.lock();
+    auto assistant = connectors::llm::assistant_state(call.states).lock();
     const std::uint64_t generation = assistant->generation + 1;
-    *assistant = AssistantConversation{};
+    *assistant = core::assist::AssistantConversation{};
     assistant->generation = generation;
     return std::string(kNullReply);
 }
 
 CommandResult assistant_pending(CommandCall& call) {
-    std::vector<std::pair<std::string, Proposal>> waiting;
+    std::vector<std::pair<std::string, core::assist::Proposal>> waiting;
     {
-        auto assistant = call.states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(call.states).lock();
         for (const auto& [id, proposal] : assistant->proposals)
             if (proposal.status == "pending") waiting.emplace_back(id, proposal);
     }

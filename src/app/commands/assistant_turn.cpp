@@ -5,6 +5,7 @@
 #include "base/json/full_value.hpp"
 
 #include "app/connectors/databricks/databricks_state.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/snowflake/snowflake_state.hpp"
 #include "base/json/writer.hpp"
 #include "base/unicode_text.hpp"
@@ -57,11 +58,11 @@ ToolOutcome propose(AppStates& states, const assist::ToolCall& call, AssistantRe
     if (!preview.error.empty()) return {assist::describe_proposal("", preview), true};
     std::string id;
     {
-        auto assistant = states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(states).lock();
         ++assistant->proposal_counter;
         id = fmt::format("p{}", assistant->proposal_counter);
         assistant->proposals.insert_or_assign(
-            id, Proposal{parsed->summary, parsed->changes, "pending", assist::proposal_preview_text(preview)});
+            id, assist::Proposal{parsed->summary, parsed->changes, "pending", assist::proposal_preview_text(preview)});
     }
     std::string text = assist::describe_proposal(id, preview);
     reply.proposals.push_back(TurnProposal{id, std::move(parsed->summary), std::move(preview)});
@@ -113,7 +114,7 @@ ToolOutcome run_tool(AppStates& states, const assist::Request& request, TurnCopi
 
 } // namespace
 
-std::string resolve_ai_key(AiState& state) {
+std::string resolve_ai_key(connectors::llm::AiState& state) {
     auto ai = state.lock();
     if (ai->key && !base::trim_white_space(*ai->key).empty()) return *ai->key;
     const char* from_environment = std::getenv("ANTHROPIC_API_KEY");
@@ -132,8 +133,8 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
         copies.access.databricks = *connection->client;
     copies.access.snowflake =
         core::snowflake::current_snowflake_connection(connectors::snowflake::snowflake_state(states));
-    copies.access.ai_key = resolve_ai_key(states.ai);
-    copies.access.azure_key = states.azure_key.lock()->key;
+    copies.access.ai_key = resolve_ai_key(connectors::llm::ai_key_state(states));
+    copies.access.azure_key = connectors::llm::azure_key_state(states).lock()->key;
 
     std::vector<assist::ToolSpec> tools = assist::assistant_tool_schema();
     for (auto& tool : assist::assistant_tool_specs(request.config, copies.access.databricks.has_value(),
@@ -141,7 +142,7 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
         tools.push_back(std::move(tool));
 
     {
-        auto assistant = states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(states).lock();
         if (assistant->messages) copies.conversation = assistant->messages->messages;
         copies.genie_conversation = assistant->genie_conversation;
         copies.notes = std::move(assistant->notes);
@@ -166,7 +167,7 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
                                                   addresses);
         if (!answer) {
             if (reply.proposals.empty() && reply.context.empty()) {
-                auto assistant = states.assistant.lock();
+                auto assistant = connectors::llm::assistant_state(states).lock();
                 // After a reset the taken notes belong to a conversation that is gone.
                 if (assistant->generation == copies.generation) {
                     for (auto& note : assistant->notes) copies.notes.push_back(std::move(note));
@@ -205,7 +206,7 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
     if (stopped_with_tools) reply.text += "\n\n(Stopped after many steps; ask again to continue.)";
 
     {
-        auto assistant = states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(states).lock();
         if (assistant->generation == copies.generation) {
             assistant->messages =
                 std::make_shared<const assist::Conversation>(assist::Conversation{std::move(copies.conversation)});

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/app_handle.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/llm/llm_call.hpp"
 #include "app/state.hpp"
 #include "core/assist/context_answer.hpp"
@@ -39,6 +40,6 @@ assistant_chat_loop(AppStates& states, AppHandle& app, const core::assist::Reque
 [[nodiscard]] std::string assistant_reply_json(const AssistantReply& reply);
 
 // The key the AI features use: the stored one unless blank, else ANTHROPIC_API_KEY, else "".
-[[nodiscard]] std::string resolve_ai_key(AiState& state);
+[[nodiscard]] std::string resolve_ai_key(connectors::llm::AiState& state);
 
 } // namespace quav::app::commands

@@ -176,7 +176,7 @@ CommandResult code_scan(CommandCall& call) {
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");
-    write_merged_import(writer, merged);
+    write_merged_import(writer, std::move(merged));
     writer.key("stats");
     json::write(writer, scanned.stats);
     writer.end_object();

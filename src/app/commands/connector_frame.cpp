@@ -39,7 +39,7 @@ CommandResult read_and_merge(AppStates& states, ImportReader& reader) {
     auto merged = TRY_MAP(merge_import_locked(states, std::move(read.import), std::move(read.warnings)),
                           core::model::fmt_core_error);
     base::json::Writer writer;
-    write_merged_import(writer, merged);
+    write_merged_import(writer, std::move(merged));
     return writer.take();
 }
 

@@ -2,10 +2,10 @@
 
 #include "base/json/writer.hpp"
 #include "base/try.hpp"
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 #include "core/exports/markdown_report.hpp"
 #include "core/exports/mask_secrets.hpp"
-#include "core/exports/mermaid_export.hpp"
+#include "core/schema/mermaid_export.hpp"
 #include "core/governance/governance_report.hpp"
 #include "core/publish/dictionary_texts.hpp"
 #include "core/publish/publish_site.hpp"
@@ -74,11 +74,11 @@ CommandResult render_export(CommandCall& call) {
     call.run_aside([request, model = std::move(model)]() -> CommandResult {
         const auto& format = request.format;
         if (format == "markdown") return text_reply(core::exports::export_markdown(model));
-        if (format == "mermaid") return core_text(core::exports::export_mermaid(model, *request.view));
+        if (format == "mermaid") return core_text(core::schema::export_mermaid(model, *request.view));
         if (format == "dbml") {
             const std::optional<std::string_view> view =
                 request.view ? std::optional<std::string_view>(*request.view) : std::nullopt;
-            return core_text(core::exports::export_dbml(model, view));
+            return core_text(core::schema::export_dbml(model, view));
         }
         if (format == "dictionary") return text_reply(core::publish::data_dictionary_markdown(model));
         if (format == "dictionary_csv") return text_reply(core::publish::data_dictionary_csv(model));

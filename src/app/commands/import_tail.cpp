@@ -3,6 +3,7 @@
 #include "app/review_switch.hpp"
 #include "base/json/record.hpp"
 #include "base/try.hpp"
+#include "core/allocation.hpp"
 #include "core/connectors/import_stats.hpp"
 #include "core/draft/import_step.hpp"
 #include "core/edit/history.hpp"
@@ -16,6 +17,10 @@
 namespace quav::app::commands {
 
 namespace {
+
+// From this many elements and lines on, an import's merge is followed by a trim of the heap;
+// smaller ones leave too little behind to be worth the walk over the arenas.
+constexpr std::size_t kLargeImport = 10'000;
 
 // The merge of one import into `state` as one step (or a review draft), with the reply's parts.
 core::model::CoreResult<core::merge::MergeSummary> merge_into(core::draft::DocumentState& state,
@@ -65,23 +70,31 @@ core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, cor
     // Kept for the rare document that changed meanwhile (a second import finishing first): the
     // import is then merged again, under the lock, into what the document holds by then.
     core::merge::ImportResult spare = import;
+    const bool large = import.elements.size() + import.relationships.size() >= kLargeImport;
     merged.summary = TRY(merge_into(work, std::move(import), review, before_merge));
     // The reply's issues of the new model, found now so that the snapshot under the lock finds them.
     if (work.validation) static_cast<void>(work.validation->validate(work.model));
 
-    auto document = states.document.lock();
-    if (document->revision == revision && document->model == before) {
-        if (!work.undo.empty()) {
-            core::model::Model replaced = std::move(document->model);
-            document->model = std::move(work.model);
-            static_cast<void>(
-                core::edit::record_change(*document, std::move(replaced), std::move(work.undo.back().label)));
+    {
+        auto document = states.document.lock();
+        if (document->revision == revision && document->model == before) {
+            if (!work.undo.empty()) {
+                core::model::Model replaced = std::move(document->model);
+                document->model = std::move(work.model);
+                static_cast<void>(
+                    core::edit::record_change(*document, std::move(replaced), std::move(work.undo.back().label)));
+            }
+        } else {
+            if (document->stash) review = core::draft::ReviewSyncs::off;
+            merged.summary = TRY(merge_into(*document, std::move(spare), review, before_merge));
         }
-    } else {
-        if (document->stash) review = core::draft::ReviewSyncs::off;
-        merged.summary = TRY(merge_into(*document, std::move(spare), review, before_merge));
+        finish(merged, *document);
     }
-    finish(merged, *document);
+    // The import and its spare are gone, and the heap keeps their pages; the reply's text, as
+    // large as the document, is written into storage of its own and would come on top of them.
+    // The Python library's code map gave back 28 MiB here, before a reply of 35 MB.
+    spare = core::merge::ImportResult();
+    if (large) core::release_free_memory();
     return merged;
 }
 
@@ -89,9 +102,9 @@ void write_import_stats(base::json::Writer& writer, const std::vector<std::strin
     base::json::write(writer, core::connectors::ImportStats{.warnings = warnings});
 }
 
-void write_merged_import(base::json::Writer& writer, const MergedImport& merged) {
+void write_merged_import(base::json::Writer& writer, MergedImport merged) {
     core::merge::ImportReply reply;
-    reply.summary = merged.summary;
+    reply.summary = std::move(merged.summary);
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.stats = [&](base::json::Writer& out) { write_import_stats(out, merged.warnings); };
     core::merge::write_import_reply(writer, reply);

@@ -37,7 +37,10 @@ using BeforeMerge = std::function<void(const core::model::Model&, core::merge::I
 // Seven zero counts and the warnings, the import statistics of a command that counts nothing.
 void write_import_stats(base::json::Writer& writer, const std::vector<std::string>& warnings);
 
-// The ImportReply: snapshot, summary, stats (all counts 0, the warnings) and no files.
-void write_merged_import(base::json::Writer& writer, const MergedImport& merged);
+// The ImportReply: snapshot, summary, stats (all counts 0, the warnings) and no files. It takes
+// the merged import over, as its summary moves into the reply: a summary names every element and
+// line the import added, and a copy of the Python library's code map summary held 25 MiB more
+// while the reply was written.
+void write_merged_import(base::json::Writer& writer, MergedImport merged);
 
 } // namespace quav::app::commands

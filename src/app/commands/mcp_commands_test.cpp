@@ -3,6 +3,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "app/connectors/llm/assistant_state.hpp"
 #include "base/json/parse.hpp"
 
 #include <fmt/format.h>
@@ -199,7 +200,7 @@ TEST(McpProposals, AProposalWaitsForTheUserAndIsAppliedAsOneStep) {
     EXPECT_EQ(accepted["snapshot"]["history"]["undo"][0], "Assistant: Add a table");
     EXPECT_EQ(text_of(tool_call(app, "proposal_status", R"({"id":"m1"})")), "Proposal m1: accepted.");
     // Outside proposals leave no note for the conversation.
-    EXPECT_TRUE(app.states.assistant.lock()->notes.empty());
+    EXPECT_TRUE(connectors::llm::assistant_state(app.states).lock()->notes.empty());
     const auto again = call(app.dispatcher, "assistant_accept", R"({"id":"m1"})");
     EXPECT_EQ(again.body, "that proposal was already accepted");
     call_ok(app.dispatcher, "assistant_reject", R"({"id":"m1"})");
@@ -213,7 +214,7 @@ TEST(McpProposals, NumbersShareOneCounterAndFailuresUseNone) {
     App app;
     const std::string good = R"({"changes":[{"action":"update_element","id":"tbl-1","name":"Orders"}]})";
     EXPECT_FALSE(tool_call(app, "propose_changes", good)["isError"].get<bool>());
-    app.states.assistant.lock()->proposal_counter += 1; // an assistant proposal, p2
+    connectors::llm::assistant_state(app.states).lock()->proposal_counter += 1; // an assistant proposal, p2
     const auto bad = tool_call(app, "propose_changes", R"({"changes":[{"action":"delete_element","id":"gone"}]})");
     EXPECT_TRUE(bad["isError"].get<bool>());
     EXPECT_TRUE(text_of(bad).starts_with("The proposal could not be applied and was NOT shown to the user: change 1 (delete_element): "));
@@ -231,7 +232,7 @@ TEST(McpProposals, NumbersShareOneCounterAndFailuresUseNone) {
     }
     EXPECT_TRUE(text_of(tool_call(app, "propose_changes", good)).starts_with("Proposal m3 "));
     {
-        auto assistant = app.states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(app.states).lock();
         EXPECT_EQ(assistant->proposals.at("m1").summary, "Proposed changes");
     }
     // The name is unchanged: accepted, yet no step is recorded.
@@ -255,8 +256,8 @@ TEST(McpProposals, AcceptingWhatNoLongerAppliesChangesNothing) {
     EXPECT_FALSE(failed.ok);
     EXPECT_TRUE(failed.body.starts_with("could not apply it to the model as it is now: change 1 (update_element): ")) << failed.body;
     EXPECT_TRUE(app.states.document.lock()->model == before);
-    EXPECT_EQ(app.states.assistant.lock()->proposals.at("m1").status, "pending");
-    EXPECT_EQ(app.states.assistant.lock()->proposals.at("m1").summary, "");
+    EXPECT_EQ(connectors::llm::assistant_state(app.states).lock()->proposals.at("m1").status, "pending");
+    EXPECT_EQ(connectors::llm::assistant_state(app.states).lock()->proposals.at("m1").summary, "");
 }
 
 TEST(McpProposals, AHundredPendingProposalsAreEnough) {
@@ -265,7 +266,7 @@ TEST(McpProposals, AHundredPendingProposalsAreEnough) {
     for (std::size_t i = 0; i < kMostPendingProposals; ++i) ASSERT_FALSE(tool_call(app, "propose_changes", good)["isError"].get<bool>());
     const auto refused = tool_call(app, "propose_changes", good);
     EXPECT_TRUE(refused["isError"].get<bool>());
-    EXPECT_EQ(app.states.assistant.lock()->proposal_counter, kMostPendingProposals);
+    EXPECT_EQ(connectors::llm::assistant_state(app.states).lock()->proposal_counter, kMostPendingProposals);
     call_ok(app.dispatcher, "assistant_reject", R"({"id":"m5"})");
     EXPECT_FALSE(tool_call(app, "propose_changes", good)["isError"].get<bool>());
 }
@@ -282,7 +283,7 @@ TEST(McpProposals, PendingOnesAreListedInTheOrderTheyCame) {
     }
     call_ok(app.dispatcher, "assistant_reject", R"({"id":"m1"})");
     call_ok(app.dispatcher, "assistant_accept", R"({"id":"m3"})");
-    app.states.assistant.lock()->proposals.insert_or_assign("p11", Proposal{"The assistant's", {}, "pending"});
+    connectors::llm::assistant_state(app.states).lock()->proposals.insert_or_assign("p11", core::assist::Proposal{"The assistant's", {}, "pending"});
 
     const Value pending = base::json::parse(call_ok(app.dispatcher, "assistant_pending").dump()).value();
     std::vector<std::string> ids;

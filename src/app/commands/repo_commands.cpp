@@ -308,7 +308,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
     json::Writer writer;
     writer.begin_object();
     writer.key("imported");
-    write_merged_import(writer, merged);
+    write_merged_import(writer, std::move(merged));
     writer.key("stats");
     if (stats) json::write(writer, *stats);
     else writer.null();

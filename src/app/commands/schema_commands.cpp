@@ -69,7 +69,7 @@ CommandResult import_model_text(CommandCall& call) {
         merged.warnings.insert(merged.warnings.begin() + static_cast<std::ptrdiff_t>(read_notes), placed.begin(),
                                placed.end());
         json::Writer writer;
-        write_merged_import(writer, merged);
+        write_merged_import(writer, std::move(merged));
         return writer.take();
     });
     return std::string(kNullReply);

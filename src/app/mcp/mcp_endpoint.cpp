@@ -1,5 +1,6 @@
 #include "app/mcp/mcp_endpoint.hpp"
 
+#include "app/connectors/llm/assistant_state.hpp"
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
@@ -89,7 +90,7 @@ Value propose_changes(AppStates& states, AppHandle& app, const Value& arguments)
 
     std::string id;
     {
-        auto assistant = states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(states).lock();
         std::size_t pending = 0;
         for (const auto& [key, proposal] : assistant->proposals)
             if (proposal.status == "pending") ++pending;
@@ -101,7 +102,7 @@ Value propose_changes(AppStates& states, AppHandle& app, const Value& arguments)
         ++assistant->proposal_counter;
         id = fmt::format("m{}", assistant->proposal_counter);
         assistant->proposals.insert_or_assign(
-            id, Proposal{summary, std::move(*changes), "pending", core::assist::proposal_preview_text(preview)});
+            id, core::assist::Proposal{summary, std::move(*changes), "pending", core::assist::proposal_preview_text(preview)});
     }
     const Value event{{"id", id}, {"summary", summary}, {"preview", core::assist::proposal_preview_value(preview)}};
     app.emit("mcp-proposal", base::json::to_text(event));
@@ -118,7 +119,7 @@ Value proposal_status(AppStates& states, const Value& arguments) {
     const std::string id = string_member(arguments, "id");
     std::optional<std::string> status;
     {
-        auto assistant = states.assistant.lock();
+        auto assistant = connectors::llm::assistant_state(states).lock();
         const auto found = assistant->proposals.find(id);
         if (found != assistant->proposals.end()) status = found->second.status;
     }

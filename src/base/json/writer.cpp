@@ -289,8 +289,8 @@ namespace {
 constexpr std::size_t kLargeText = std::size_t{4} << 20;
 
 // The largest such text written so far. Storage that doubles copies the text at every step and
-// touches twice its final size in fresh pages; for a 216 MB reply that was three quarters of
-// the time spent writing it. Reserving more than is written costs address space alone, as a
+// touches twice its final size in fresh pages; for the largest replies that was most of the
+// time spent writing them. Reserving more than is written costs address space alone, as a
 // page is only backed once it is written.
 std::atomic<std::size_t> largest_text{0};
 
@@ -321,8 +321,8 @@ void Writer::grow(std::size_t most) {
     if (out_.capacity() - out_.size() < most) {
         // Small pages, backed a stretch ahead (adopt_text): asking for 2 MB pages here made the
         // system compact memory at each first touch wherever little of it lay free in such
-        // pages, as on a machine whose memory is mostly file cache, and writing a 216 MB reply
-        // took 0.02 to 0.7 s by the state the machine was in, against 0.1 to 0.3 s in small pages.
+        // pages, as on a machine whose memory is mostly file cache, and the time a large reply
+        // took swung with the state the machine was in, where small pages keep it steady.
         const std::size_t capacity = next_capacity(out_.capacity(), out_.size() + most);
         if (out_.size() > kLargeText) move_to_larger(capacity);
         else out_.reserve(capacity);
@@ -331,8 +331,8 @@ void Writer::grow(std::size_t most) {
 }
 
 // A stretch at a time, each stretch of the old storage given back once it is copied: the one
-// copy of `reserve` held both whole until the old was freed, and the first sync of a workspace
-// with a 222 MB reply peaked 148 MB above the text it ended as, as the text moved out of 148 MB.
+// copy of `reserve` held both whole until the old was freed, and the first sync of a large
+// workspace peaked the whole old storage above the text it ended as, as the text moved out of it.
 void Writer::move_to_larger(std::size_t capacity) {
     std::string larger;
     larger.reserve(capacity);

@@ -128,8 +128,8 @@ void resolve_imports_bases_owners(CodeIndex& index) {
 }
 
 // One recorded link, its ends as ranks of their ids (see rank_ids): repeats are counted once the
-// links are sorted, where a map keyed by copies of both ids held Go's 1.5 million links in some
-// 300 MB of nodes and strings.
+// links are sorted, where a map keyed by copies of both ids held the links of a large code base in
+// many times their size of nodes and strings.
 struct Link {
     std::uint32_t source = 0;
     std::uint32_t target = 0;
@@ -525,14 +525,14 @@ private:
         let_go(single_members_);
         for (const auto& [derived, bases] : index_.inheritance)
             for (const DefinitionKey& base : bases) record_link(RelKind::extends, element_of(derived), element_of(base));
-        // The calls and uses were the largest part of the files (some 150 MB in Go's sources):
+        // The calls and uses were the largest part of the files:
         // their pages go back before the elements' list, one large block, is asked for.
         release_free_memory();
     }
 
     // The files, the name maps and what linking worked out are of no use once every link is
     // recorded: the relationships made next, as many as a million for Go's sources, no longer
-    // stand beside them (the files alone held about 380 MB there).
+    // stand beside them.
     void release_index() {
         let_go(stems_);
         index_.files = {};

@@ -27,8 +27,8 @@ constexpr std::string_view kLuau =
 constexpr std::string_view kInstanceName = R"re(\.\s*(\w+)|\(\s*['"]([\w ]+)['"]|\[\s*['"]([\w ]+)['"])re";
 constexpr std::string_view kInclude = R"re((?m)^\s*#\s*include\s+"([^"]+)")re";
 // The inclusion rule is written "(?:require|include)(?:_once)?\s*\(?[^;'"]*['"]...", but white space
-// and "(" are also in [^;'"], so the two ways of taking a run of spaces made a 200,000-space line
-// take 20 seconds (JIT does not count those steps against the match limit). Without them, and
+// and "(" are also in [^;'"], so the two ways of taking a run of spaces made a long line of spaces
+// run on for seconds (JIT does not count those steps against the match limit). Without them, and
 // with the run taken possessively (it cannot pass a quote anyway), the matches are the same.
 constexpr std::string_view kPhp =
     R"re((?m)^\s*use\s+([\w\\]+)|(?:require|include)(?:_once)?[^;'"]*+['"]([^'"]+\.php)['"])re";

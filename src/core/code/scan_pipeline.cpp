@@ -13,6 +13,8 @@
 
 #include <fmt/format.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <charconv>
@@ -54,12 +56,21 @@ ParsedFile parse_one(ParseContext& context, const SourceFile& file) {
     return parsed;
 }
 
+// The cores this process may run on: a program started on some of the machine's cores (taskset,
+// a container's share) that made a thread for each of the machine's ran several on each core,
+// every one with its own compiled queries and parser.
+std::size_t usable_cores() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&allowed)));
+    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
+}
+
 // One thread per core, and none idle: each file is parsed on its own, and a scan of the Python
 // library on one core took ten times universal-ctags' wall time.
 std::size_t scan_workers(std::size_t files, ScanThreads threads) {
     if (threads == ScanThreads::one) return 1;
-    const std::size_t cores = std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    return std::clamp<std::size_t>(files, 1, cores);
+    return std::clamp<std::size_t>(files, 1, usable_cores());
 }
 
 // Runs `work(worker, index)` once for every index below `count`, on `workers` threads taking the
@@ -121,15 +132,18 @@ std::string cut_lines(std::span<const std::string_view> lines, std::uint64_t fir
 
 } // namespace
 
-void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> files) {
-    std::unordered_map<std::string_view, std::string_view> texts;
-    for (const SourceFile& file : files) texts[file.path] = file.text;
+namespace {
+
+using FileTexts = std::unordered_map<std::string_view, std::string_view>;
+
+// The marks of one run of the import's elements. The lines of the file of the last function
+// looked at are kept: a file's functions come one after another, and splitting the whole file
+// again for each of them cost more than the marks.
+void mark_ml_range(std::span<model::Element> elements, const FileTexts& texts) {
     std::unordered_map<std::string_view, std::map<std::string, std::string>> assignments;
-    // The lines of the file of the last function looked at: a file's functions come one after
-    // another, and splitting the whole file again for each of them cost more than the marks.
     std::string_view lines_path;
     std::vector<std::string_view> lines;
-    for (model::Element& element : import.elements) {
+    for (model::Element& element : elements) {
         if (element.kind != vocabulary::ElementKind::code_function || element.properties.empty()) continue;
         const auto path = element.properties.find(model::kCodePath);
         if (path == element.properties.end()) continue;
@@ -157,6 +171,29 @@ void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> 
             element.properties[std::string(model::kMlModels)] = std::move(joined);
         }
     }
+}
+
+// Elements to a run of the ML pass: runs of neighbouring elements keep a file's functions
+// together, and enough of them keep every thread busy to the end.
+constexpr std::size_t kMarkRunLength = 512;
+
+} // namespace
+
+void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> files, ScanThreads threads) {
+    FileTexts texts;
+    for (const SourceFile& file : files) texts[file.path] = file.text;
+    // Each element's marks depend on it and its file alone, so the runs share nothing but the
+    // texts: the lower-casing of every function's code took a tenth of the Python library's scan
+    // on the caller's thread while the other cores waited.
+    const std::span<model::Element> elements(import.elements);
+    const std::size_t runs = (elements.size() + kMarkRunLength - 1) / kMarkRunLength;
+    on_every_worker(
+        runs, scan_workers(runs, threads),
+        [&](std::size_t, std::size_t run) {
+            const std::size_t from = run * kMarkRunLength;
+            mark_ml_range(elements.subspan(from, std::min(kMarkRunLength, elements.size() - from)), texts);
+        },
+        [](std::size_t) {});
 }
 
 CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> files, const ScanProgress& progress,
@@ -211,7 +248,7 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
 
     progress("Linking calls, imports and inheritance\u2026");
     result.import = build_code_model(name, std::move(parsed), stats);
-    mark_ml_functions(result.import, files);
+    mark_ml_functions(result.import, files, threads);
     return result;
 }
 

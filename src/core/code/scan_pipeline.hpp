@@ -26,7 +26,9 @@ enum class ScanThreads : std::uint8_t { every_core, one };
                                           const ScanProgress& progress, ScanThreads threads = ScanThreads::every_core);
 
 // The ML pass on its own: code.path / code.line / code.end_line of each function cut out of the
-// files' texts, then ml.role and ml.models set where the readers find something.
-void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> files);
+// files' texts, then ml.role and ml.models set where the readers find something; on the cores
+// the scan parses on, the marks the same either way.
+void mark_ml_functions(merge::ImportResult& import, std::span<const SourceFile> files,
+                       ScanThreads threads = ScanThreads::every_core);
 
 } // namespace quav::core::code

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace quav::core::code {
 namespace {
@@ -240,11 +241,14 @@ namespace {
 
 // The files are shared out among threads as each finishes one, so their order of parsing changes
 // from run to run; the code map, its warnings and its counts must not. Each source, the samples
-// of every language and the installed Python library, is scanned on one thread and on every core.
+// of every language, the installed Python library and a training project large enough that its
+// machine-learning marks are shared out in several runs, is scanned on one thread and on every core.
 TEST(CodeMap, TheSameOnEveryCoreAsOnOneThread) {
     struct Case {
         std::string name;
         std::vector<SourceFile> files;
+        // Functions the ML pass marks with a role, where the case is made to have them.
+        std::optional<std::size_t> roles;
     };
     std::vector<Case> cases;
     for (const SampleRepository& sample : sample_repositories()) {
@@ -266,6 +270,17 @@ TEST(CodeMap, TheSameOnEveryCoreAsOnOneThread) {
     python.files.resize(std::min<std::size_t>(python.files.size(), 601));
     ASSERT_EQ(python.files.size(), 601u);
     cases.push_back(std::move(python));
+    // Three functions a file, two of them training or scoring: 1,200 functions and their modules
+    // and variables, past two thousand elements.
+    Case training{"training project", {}, 800};
+    for (int k = 0; k < 400; ++k)
+        training.files.push_back(
+            {fmt::format("jobs/job_{}.py", k),
+             fmt::format("MODEL_{0} = \"prod.churn_{0}\"\n\ndef train_{0}(X, y):\n    model = Forest()\n    model.fit(X, y)\n"
+                         "    mlflow.register_model(uri, \"prod.churn_{0}\")\n\ndef score_{0}(model, X):\n"
+                         "    return model.predict(X)\n\ndef load_{0}(path):\n    return open(path).read()\n",
+                         k)});
+    cases.push_back(std::move(training));
     for (const Case& c : cases) {
         std::vector<std::string> progress_one, progress_every;
         const auto one = scan_sources(c.name, c.files, [&](const std::string& t) { progress_one.push_back(t); },
@@ -276,6 +291,12 @@ TEST(CodeMap, TheSameOnEveryCoreAsOnOneThread) {
         EXPECT_EQ(every.stats.warnings, one.stats.warnings) << c.name;
         EXPECT_EQ(every.stats.languages, one.stats.languages) << c.name;
         EXPECT_EQ(progress_every, progress_one) << c.name;
+        if (c.roles) {
+            const auto roles = std::ranges::count_if(every.import.elements, [](const model::Element& element) {
+                return element.properties.contains("ml.role");
+            });
+            EXPECT_EQ(static_cast<std::size_t>(roles), *c.roles) << c.name;
+        }
     }
 }
 

@@ -7,7 +7,7 @@
 // that scanned the tables, lines, elements or ids per key would quadruple it. Below about 2,000
 // tables everything fits in the cache and the time per table is several times lower, so compare
 // the larger sizes with each other. (Handing out each new line's id through a whole-model scan
-// once made 10,000 tables take 5 s.)
+// once made the time grow with the square of the tables.)
 #include "core/datamodel/foreign_keys.hpp"
 
 #include "core/model/model.hpp"

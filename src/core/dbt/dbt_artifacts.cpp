@@ -34,8 +34,8 @@ using model::ElementKind;
 using vocabulary::RelKind;
 
 // Past 100 MB an artifact is refused from its size before anything is read, as the diagram
-// readers refuse theirs: the reader's tree grows with the text, and a manifest of 1 GB read whole
-// took the program from 65 MB to over 1 GB before it was refused.
+// readers refuse theirs: the reader's tree grows with the text, and a manifest far past the limit,
+// read whole, grew the program by more than its own size before it was refused.
 constexpr std::uint64_t kMaxArtifactBytes = std::uint64_t{100} << 20;
 constexpr std::string_view kTooLarge = "that file is over 100 MB";
 constexpr std::size_t kDescriptionChars = 600;

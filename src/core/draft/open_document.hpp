@@ -12,7 +12,7 @@
 namespace quav::core::draft {
 
 // The largest model file opened. A model in memory takes some twenty times its file's size
-// (0.3 GB of small elements took 7.2 GB), so a larger file is refused from its size, before a
+// when its elements are small, so a larger file is refused from its size, before a
 // byte of it is read, rather than after it filled the memory.
 inline constexpr std::uint64_t kModelFileByteLimit = std::uint64_t{512} << 20;
 

@@ -4,8 +4,8 @@
 //
 // The merge and the layout of its views run on a copy of the model (`prepare_diagram_import`),
 // so that a caller may do them without the document lock and take it only to put the result in
-// (`commit_diagram_import`): a 960,000-shape import holds the pages' `snapshot` for 14 s
-// otherwise. `apply_diagram_import` does both under a lock its caller holds. A failed merge leaves
+// (`commit_diagram_import`): a large import would hold the pages' `snapshot` for its whole
+// length otherwise. `apply_diagram_import` does both under a lock its caller holds. A failed merge leaves
 // the document, its history and its dirty flag exactly as they were.
 #pragma once
 

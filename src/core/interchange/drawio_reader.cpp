@@ -75,7 +75,7 @@ std::string percent_decode(std::string_view text) {
 
 // `budget`: what the file's pages may still unpack to, counted in inflated bytes as the inflater
 // produces them (percent-encoded text shrinks threefold when decoded, so counting the decoded
-// text let a file unpack 768 MB); a page that passes it ends the import with the limit of the
+// text let a file unpack three times the limit); a page that passes it ends the import with the limit of the
 // whole file, before more of it is unpacked. The page's inflated size is taken off the budget.
 model::CoreResult<std::string> inflate_page_text(const pugi::xml_node& diagram, std::size_t& budget) {
     pugi::xml_node first = diagram.first_child();
@@ -208,7 +208,7 @@ model::CoreResult<DiagramImport> import_drawio(std::string name, std::string_vie
         add_page(name, root);
     } else {
         // One page at a time, from its packed text to its diagram: a file of many packed pages
-        // held all of them unpacked at once (748 MB for an 800 KB file) before the first was read.
+        // held all of them unpacked at once, hundreds of times its size, before the first was read.
         std::size_t budget = kPagesLimit;
         for (pugi::xml_node diagram : descendants_named(root, "diagram")) {
             pugi::xml_attribute page_name = diagram.attribute("name");

@@ -95,7 +95,7 @@ struct PageCells {
 
     // Where each cell's parent frame starts on the page: the sum of the positions of the shapes
     // above it, up to the first that is no shape, worked out once for the page, parents first. A
-    // walk up from every cell cost the square of a chain's depth (10,000 deep: 10 s). Parent
+    // walk up from every cell cost the square of a chain's depth. Parent
     // links that loop are summed as a walk would sum them, each shape of the loop once.
     std::vector<std::pair<double, double>> offset_of;
 

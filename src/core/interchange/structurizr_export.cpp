@@ -141,7 +141,8 @@ using ChildrenMap = std::unordered_map<std::string, std::vector<const model::Ele
 using IdentifierMap = std::unordered_map<std::string, std::string>;
 
 // Groups nested deeper than this are not written: each level indents every line inside it
-// further, so a chain of 10,000 groups wrote 400 MB, and no diagram draws such depth. A group
+// further, so a deep chain wrote a text that grew with the square of its depth, and no diagram
+// draws such depth. A group
 // past it is left out and what it holds is written in its place; the file's header says so.
 constexpr std::size_t kDeepestGroup = 32;
 

@@ -316,7 +316,7 @@ void separate_frames(std::vector<Point>& positions, std::span<const Size> sizes,
     // A frame is settled inside before its own level is: it is measured once, in the frame's
     // own place, and moving it later moves only its offset. Everything inside takes the offsets
     // of the frames around it at the end. Measuring the whole tree for every push, and moving
-    // every box a frame held, cost the square of the nesting (100,000 levels: minutes).
+    // every box a frame held, cost the square of the nesting.
     std::vector<Point> offset(frame_count);
     std::vector<std::optional<Rect>> drawn(frame_count); // in the place the frame was measured
     const auto box_rect = [&](std::size_t i) {

@@ -35,7 +35,7 @@ using HitsById = std::map<std::string_view, TraceHit>;
 
 // The properties "lineage.columns.{X}" of the model, by X: which elements hold mappings from X,
 // in model order. The downstream walk asks this for every column it reaches; scanning every
-// element's properties for each of them made a 150-table trace cost 20 times the whole trace.
+// element's properties for each of them made a trace of many tables cost many times the whole trace.
 struct Mapping {
     const model::Element* holder;
     std::string_view pairs;

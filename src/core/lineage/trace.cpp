@@ -59,7 +59,7 @@ struct Adjacency {
 Adjacency build_adjacency(const model::Model& model) {
     Adjacency maps;
     constexpr std::string_view kGetsDataFrom = "gets data from";
-    // Sized once: growing three maps step by step cost a fifth of a 10,000-table trace.
+    // Sized once: growing three maps step by step cost a large share of a large trace.
     for (auto* map : {&maps.upstream, &maps.downstream, &maps.impact}) map->reserve(model.relationships.size());
     for (const auto& shared : model.relationships) {
         const model::Relationship& line = *shared;

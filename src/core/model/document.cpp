@@ -14,7 +14,7 @@ namespace quav::core::model {
 namespace {
 
 // Room for the whole text up front, a little more than the pretty form takes: every time the
-// text outgrows its room it is copied whole, which cost a fifth of writing a 20 MB document.
+// text outgrows its room it is copied whole, which was a large share of writing a large document.
 // The version and draft texts dominate a large document and their sizes are known; a few
 // hundred bytes cover one element, line or view, a hundred one column or node.
 std::size_t expected_size(const Model& model) {

@@ -61,8 +61,8 @@ public:
 
     // The first of `start`'s ancestors, nearest first as `ancestors` lists them, whose number
     // `placed` marks. Every number walked past shares the answer and keeps it, so a view of n
-    // boxes nested n deep costs n steps where whole chains cost n squared (4,000 nested boxes
-    // held an import for 38 s). A nesting cycle makes an answer depend on where the walk began,
+    // boxes nested n deep costs n steps where whole chains cost n squared, which held
+    // an import of deep nesting for long. A nesting cycle makes an answer depend on where the walk began,
     // so there nothing is kept.
     std::optional<std::uint32_t> nearest_placed(std::uint32_t start, const std::vector<bool>& placed) {
         if (nearest_.empty()) nearest_.assign(ids_.size(), kUnknown);

@@ -5,10 +5,10 @@
 #include "base/test_source_dir.hpp"
 #include "core/datamodel/data_model_edits.hpp"
 #include "core/edit/apply_edit.hpp"
-#include "core/exports/dbml_export.hpp"
+#include "core/schema/dbml_export.hpp"
 #include "core/exports/export_test_model.hpp"
 #include "core/exports/markdown_report.hpp"
-#include "core/exports/mermaid_export.hpp"
+#include "core/schema/mermaid_export.hpp"
 #include "core/interchange/outside_tool_test_support.hpp"
 #include "core/publish/dictionary_texts.hpp"
 #include "core/sample/example_models.hpp"
@@ -31,11 +31,11 @@ void write_texts(const ScratchFolder& folder, std::string_view prefix, const mod
     write_file(folder / fmt::format("{}-report.md", prefix), exports::export_markdown(model));
     write_file(folder / fmt::format("{}-dictionary.md", prefix), data_dictionary_markdown(model));
     write_file(folder / fmt::format("{}-dictionary.csv", prefix), data_dictionary_csv(model));
-    write_file(folder / fmt::format("{}-all.dbml", prefix), exports::export_dbml(model, std::nullopt).value());
+    write_file(folder / fmt::format("{}-all.dbml", prefix), schema::export_dbml(model, std::nullopt).value());
     for (const auto& view : model.views) {
-        write_file(folder / fmt::format("{}-{}.dbml", prefix, view->id), exports::export_dbml(model, view->id).value());
+        write_file(folder / fmt::format("{}-{}.dbml", prefix, view->id), schema::export_dbml(model, view->id).value());
         write_file(folder / fmt::format("{}-{}.mmd", prefix, view->id),
-                   exports::export_mermaid(model, view->id).value());
+                   schema::export_mermaid(model, view->id).value());
     }
 }
 
@@ -85,7 +85,7 @@ TEST(OutsideReaders, MermaidDrawsNamesAsTyped) {
         exports::testing::relate(model, "r", vocabulary::RelKind::calls, "a", "b", {}, names[i]);
         model.views.push_back(model::share(exports::testing::view("v", "V", {"sys", "a", "b"})));
         interchange::testing::write_file(folder / fmt::format("chart{}.mmd", i),
-                                         exports::export_mermaid(model, "v").value());
+                                         schema::export_mermaid(model, "v").value());
     }
     const auto result = interchange::testing::run_command(
         fmt::format("NODE_PATH={0}/node_modules node {1} {2}", QUAV_SOURCE_DIR, oracle, folder.path().string()));

@@ -171,41 +171,116 @@
     }
   }
 
-  // Each asset's searched texts lower-cased once, and its list button made once: a keystroke
-  // then reads one text per asset and shows or hides the buttons that changed, where it used to
-  // lower-case every column's texts and build the whole list again.
+  // Each asset's searched texts lower-cased once, into one text per asset, its parts apart by a
+  // character no search box holds, so a query never matches across two of them. Made while the
+  // page is idle after it opens, or by the first search that comes sooner.
   let assetIndex = null;
+  function searchedText(asset) {
+    if (!assetIndex) assetIndex = new Map(DICT.assets.map((one) => [one, assetTexts(one).map((text) => String(text || '')).join('\n').toLowerCase()]));
+    return assetIndex.get(asset);
+  }
+
+  // The catalog list holds every matching asset but draws only the rows in and near its scrolled
+  // window, each at its place in the whole list: with a button per asset, every keystroke on a
+  // large catalog paid for the style and layout of thousands of rows nobody could see. Every row
+  // has one height so that a row's place follows from its number alone.
+  const ROW_HEIGHT = 56;
+  const ROWS_BEYOND = 12;
   const assetButtons = new Map();
+  const buttonAssets = new WeakMap();
+  let shownAssets = DICT.assets;
+  let shownQuery = '';
   let detailShown;
 
   function assetButton(asset) {
+    let button = assetButtons.get(asset);
+    if (button) return button;
     const failed = (asset.facts || {})['health.status'] === 'failed';
-    const button = el('button', { 'aria-current': 'false', onclick: () => { state.asset = asset.id; render(); } },
+    button = el('button', { 'aria-current': 'false', onclick: () => { state.asset = asset.id; render({ fromList: true }); } },
       failed ? el('span', { class: 'dot' }) : null, asset.name,
       el('small', { text: [asset.kind, asset.path].filter(Boolean).join(' · ') }));
+    button.style.height = `${ROW_HEIGHT}px`;
     assetButtons.set(asset, button);
+    buttonAssets.set(button, asset);
     return button;
   }
 
-  function renderCatalog() {
-    // One text per asset, its parts apart by a character no search box holds, so a query never
-    // matches across two of them.
-    if (!assetIndex) assetIndex = new Map(DICT.assets.map((asset) => [asset, assetTexts(asset).map((text) => String(text || '').toLowerCase()).join('\n')]));
-    const q = needle();
-    const shown = q ? DICT.assets.filter((asset) => assetIndex.get(asset).includes(q)) : DICT.assets;
-    if (shown.length && !shown.some((asset) => asset.id === state.asset)) state.asset = shown[0].id;
+  // The rows to draw: those the window shows and a few either side, and the focused row wherever
+  // it is, with its two neighbours, so that scrolling away from it neither drops the focus to the
+  // page nor takes away the rows Tab and Shift+Tab go to next. In list order, the order Tab follows.
+  function drawnPlaces(list) {
+    const first = Math.max(0, Math.floor(list.scrollTop / ROW_HEIGHT) - ROWS_BEYOND);
+    const end = Math.min(shownAssets.length, Math.ceil((list.scrollTop + list.clientHeight) / ROW_HEIGHT) + ROWS_BEYOND);
+    const places = new Set();
+    for (let at = first; at < end; at += 1) places.add(at);
+    const focused = shownAssets.indexOf(buttonAssets.get(document.activeElement));
+    if (focused >= 0) {
+      for (const at of [focused - 1, focused, focused + 1]) if (at >= 0 && at < shownAssets.length) places.add(at);
+    }
+    return [...places].sort((a, b) => a - b);
+  }
+
+  function assetRows() {
     const list = $('asset-list');
-    if (!assetButtons.size) list.replaceChildren(...DICT.assets.map(assetButton));
-    const visible = new Set(shown);
-    for (const [asset, button] of assetButtons) {
-      const hide = !visible.has(asset);
-      if (button.hidden !== hide) button.hidden = hide;
+    let rows = list.firstElementChild;
+    if (!rows) {
+      rows = el('div', { class: 'rows' });
+      list.append(rows);
+      list.addEventListener('scroll', drawAssetRows, { passive: true });
+    }
+    return rows;
+  }
+
+  function drawAssetRows() {
+    const list = $('asset-list');
+    const rows = assetRows();
+    const wanted = drawnPlaces(list).map((at) => {
+      const asset = shownAssets[at];
+      const button = assetButton(asset);
+      const top = `${at * ROW_HEIGHT}px`;
+      if (button.style.top !== top) button.style.top = top;
       const current = String(asset.id === state.asset);
       if (button.getAttribute('aria-current') !== current) button.setAttribute('aria-current', current);
+      return button;
+    });
+    // Rows that stay are left in place (a focused one keeps the focus); the list keeps the
+    // assets' own order whatever the search, so the rows that stay are already in order.
+    const keep = new Set(wanted);
+    for (const child of [...rows.children]) if (!keep.has(child)) child.remove();
+    let next = rows.firstElementChild;
+    for (const button of wanted) {
+      if (button === next) next = next.nextElementSibling;
+      else rows.insertBefore(button, next);
     }
+  }
+
+  // The list scrolls to the chosen asset when it lies outside the window, unless the choice was
+  // a click in the list itself, where a row half in view would jump.
+  function renderCatalog({ fromList = false } = {}) {
+    const q = needle();
+    if (q !== shownQuery) {
+      // A query that holds the last one finds a part of what that found.
+      const pool = q.includes(shownQuery) ? shownAssets : DICT.assets;
+      shownAssets = q ? pool.filter((asset) => searchedText(asset).includes(q)) : DICT.assets;
+      shownQuery = q;
+    }
+    let at = shownAssets.findIndex((asset) => asset.id === state.asset);
+    if (shownAssets.length && at < 0) {
+      at = 0;
+      state.asset = shownAssets[0].id;
+    }
+    const list = $('asset-list');
+    const height = `${shownAssets.length * ROW_HEIGHT}px`;
+    const rows = assetRows();
+    if (rows.style.height !== height) rows.style.height = height;
+    if (!fromList && at >= 0) {
+      const top = at * ROW_HEIGHT;
+      if (top < list.scrollTop || top + ROW_HEIGHT > list.scrollTop + list.clientHeight) list.scrollTop = top;
+    }
+    drawAssetRows();
     // The detail is drawn again only when it shows something else: a letter that keeps the
-    // same asset chosen leaves it, and the long list beside it, as laid out.
-    const detail = shown.length ? shown.find((asset) => asset.id === state.asset) : null;
+    // same asset chosen leaves it as laid out.
+    const detail = at >= 0 ? shownAssets[at] : null;
     if (detail === detailShown && $('asset').childElementCount) return;
     detailShown = detail;
     if (!detail) {
@@ -240,14 +315,27 @@
     const q = $('q').value;
     let fragment = params.toString();
     if (q) fragment += `&q=${encodeURIComponent(q)}`;
-    history.replaceState(null, '', `#${fragment}`);
+    if (location.hash !== `#${fragment}`) history.replaceState(null, '', `#${fragment}`);
   }
 
-  function render() {
+  // The address is written once the frame showing a render is drawn: a write to the browser's
+  // history is slow enough that the reader would otherwise wait for it at every keystroke.
+  // Renders before it share one write.
+  let linkDue = false;
+  function writeLinkAfterFrame() {
+    if (linkDue) return;
+    linkDue = true;
+    requestAnimationFrame(() => setTimeout(() => {
+      linkDue = false;
+      writeLink();
+    }, 0));
+  }
+
+  function render(how) {
     if (state.tab === 'views') renderViews();
-    else if (state.tab === 'catalog') renderCatalog();
+    else if (state.tab === 'catalog') renderCatalog(how);
     else renderGlossary();
-    writeLink();
+    writeLinkAfterFrame();
   }
 
   function setTab(tab) {
@@ -286,7 +374,10 @@
       drawZoom();
     });
   }
-  window.addEventListener('resize', () => { if (state.tab === 'views') fit(); });
+  window.addEventListener('resize', () => {
+    if (state.tab === 'views') fit();
+    else if (state.tab === 'catalog') drawAssetRows();
+  });
   window.addEventListener('hashchange', readLink);
   $('copy-link').addEventListener('click', async () => {
     writeLink();
@@ -300,4 +391,5 @@
     setTimeout(() => { button.textContent = 'Copy link'; }, 1800);
   });
   readLink();
+  if (DICT.assets.length) (window.requestIdleCallback || setTimeout)(() => searchedText(DICT.assets[0]));
 })();

@@ -60,8 +60,8 @@ TEST_F(RepositoryWalk, DeepestProjectOwnsEachFile) {
     EXPECT_EQ(scan.files_read, 3u);
 }
 
-// A Python file of 200 KB naming a table of 100,000 segments held the scan for 92 s and came
-// back as a 1.2 MB reply; such a name is no table anyone wrote, so it becomes nothing.
+// A Python file naming a table of a hundred thousand segments held the scan far longer than any
+// real file and came back as a reply larger than the file; such a name is no table anyone wrote, so it becomes nothing.
 TEST_F(RepositoryWalk, LeavesOutNamesLongerThanAnyRealOne) {
     std::string name;
     for (int i = 0; i < 99'999; ++i) name += "a.";

@@ -12,7 +12,7 @@ namespace {
 // A service host may have several labels before its suffix (adb-1.7.azuredatabricks.net), so
 // the host is every label, not just the last one. Labels are bounded as DNS bounds them (63
 // characters, 127 labels to a name): unbounded, every label of a long dotted name started a
-// try that ran to its end, and a 200 KB name of 100,000 labels held a scan for 92 s.
+// try that ran to its end, and a long name of very many labels held a scan far longer than the rest of it.
 const base::Regex& host_suffix_pattern() {
     static const base::Regex& regex = fixed_pattern(
         R"((?i)\b((?:[a-z0-9][a-z0-9\-]{0,62}\.){1,126}(?:database\.windows\.net|vault\.azure\.net|servicebus\.windows\.net|)"

@@ -1,7 +1,7 @@
 // Every block of one bracket kind in a text matched in one pass, for the readers that look for
 // a block after each header they find. `bracket_body` from each header scans on to the end of
 // the text when the block never closes, so a truncated dump of many unclosed headers cost the
-// square of its length (156 s for 3.5 MB of "CREATE TABLE t ("); here each header's block is
+// square of its length (a few megabytes of "CREATE TABLE t (" ran for minutes); here each header's block is
 // a look-up.
 //
 // A block is what `bracket_body` would find from its opener: the quote character toggles a run

@@ -55,7 +55,8 @@ struct CmdbRelationship {
 [[nodiscard]] base::json::Result<CmdbRelationship> read_cmdb_relationship(base::json::Source& source);
 
 // The mapping in steps, so that the reader hands over each page as it arrives instead of
-// holding every row: 80,000 rows held as JSON trees took 600 MB before the first was mapped.
+// holding every row: a large CMDB's rows held as JSON trees filled memory before the first was
+// mapped.
 // All item pages come first, then the relationship pages: a relationship counts only between
 // items already added. Never fails.
 class CmdbMapping {

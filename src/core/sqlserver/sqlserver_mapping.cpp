@@ -79,8 +79,8 @@ std::string data_type(const SqlRow& row) {
 // Each table's rows are gathered by position first and its columns made only then, straight into
 // the element: a database's columns are the largest thing a scan keeps, and a second copy of
 // them on the way would double the mapping's peak. The rows are gathered under the element they
-// belong to rather than under its id, so the index holds no text: keyed by id it cost some 400
-// bytes a table at the mapping's highest point, this 24 bytes a row.
+// belong to rather than under its id, so the index holds no text: keyed by id it held every
+// table's id text again at the mapping's highest point, where this costs 24 bytes a row.
 void map_columns(SqlServerGraph& graph, std::string_view database, const SqlRows& rows) {
     struct Placed {
         model::Element* owner;

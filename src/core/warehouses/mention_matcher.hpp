@@ -51,7 +51,7 @@ struct MentionCandidate {
 
 // Look-ups over a candidate list, built once per import, so that one item visits only the
 // candidates it could take: those a label names and those whose name occurs in its lower-cased
-// text. Scanning all 11,000 candidates of a large model for each of 3,000 issues cost 3.5 s;
+// text. Scanning every candidate of a large model for each issue cost the product of the two;
 // the look-ups leave a handful per issue. The list is read in place and must outlive the index.
 class MentionIndex {
 public:

@@ -7,10 +7,12 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { h, invoke, kindOf, model, pickTextFile, setSnapshot } from '../core.js';
-import { htmlTile } from '../logos.js';
-import { field } from '../form-controls.js';
-import { dialogActions, openDialog } from '../dialogs.js';
+import { h } from '../base/dom.js';
+import { kindOf, model } from '../base/state.js';
+import { invoke, pickTextFile, setSnapshot } from '../base/backend.js';
+import { htmlTile } from '../base/logos.js';
+import { field } from '../shell/form-controls.js';
+import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { CONNECTOR_CHANNEL, runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { modeTabs, statusLine } from './dialog-parts.js';

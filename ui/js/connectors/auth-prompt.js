@@ -6,8 +6,8 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { h, toast } from '../core.js';
-import { hydrateIcons } from '../logos.js';
+import { h, toast } from '../base/dom.js';
+import { hydrateIcons } from '../base/logos.js';
 
 attach('connectors/auth-prompt');
 

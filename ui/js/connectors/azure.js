@@ -7,9 +7,10 @@
 // key password or token is ever stored.
 
 import { attach } from '../registry.js';
-import { h, invoke } from '../core.js';
-import { field } from '../form-controls.js';
-import { dialogActions, openDialog } from '../dialogs.js';
+import { h } from '../base/dom.js';
+import { invoke } from '../base/backend.js';
+import { field } from '../shell/form-controls.js';
+import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { brandTile, statusLine } from './dialog-parts.js';

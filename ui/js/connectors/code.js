@@ -7,9 +7,10 @@
 // field for one listing or scan and is emptied after a scan, whatever the outcome.
 
 import { attach } from '../registry.js';
-import { call, errorText, h } from '../core.js';
-import { field } from '../form-controls.js';
-import { dialogActions, openDialog } from '../dialogs.js';
+import { h } from '../base/dom.js';
+import { call, errorText } from '../base/backend.js';
+import { field } from '../shell/form-controls.js';
+import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { brandTile, chooseFolderInto, modeTabs, statusLine } from './dialog-parts.js';

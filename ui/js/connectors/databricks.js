@@ -6,13 +6,15 @@
 // connection stays in `state.dbx` until the program ends or the user disconnects.
 
 import { attach } from '../registry.js';
-import { call, defineFeature, errorText, h, model, saveText, setSnapshot, state } from '../core.js';
-import { hydrateIcons } from '../logos.js';
-import { renderToolbar, switchView } from '../render.js';
-import { field } from '../form-controls.js';
-import { dialogActions, openDialog, textDialog, warningHint } from '../dialogs.js';
-import { busyOn, runTask, watchTask } from '../activity.js';
-import { changesButton } from '../changes.js';
+import { h } from '../base/dom.js';
+import { defineFeature, model, state } from '../base/state.js';
+import { call, errorText, saveText, setSnapshot } from '../base/backend.js';
+import { hydrateIcons } from '../base/logos.js';
+import { renderToolbar, switchView } from '../base/render.js';
+import { field } from '../shell/form-controls.js';
+import { dialogActions, openDialog, textDialog, warningHint } from '../panels/dialogs.js';
+import { busyOn, runTask, watchTask } from '../panels/activity.js';
+import { changesButton } from '../panels/changes.js';
 import { brandTile, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 import { dbxPicker } from './dbx-picker.js';

@@ -7,8 +7,9 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { browserPickText, call, errorText, h } from '../core.js';
-import { dialogActions, openDialog } from '../dialogs.js';
+import { h } from '../base/dom.js';
+import { browserPickText, call, errorText } from '../base/backend.js';
+import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { brandTile, chooseFolderInto, modeTabs, statusLine } from './dialog-parts.js';

@@ -6,7 +6,8 @@
 // the largest pieces chosen.
 
 import { attach } from '../registry.js';
-import { call, h, toast } from '../core.js';
+import { h, toast } from '../base/dom.js';
+import { call } from '../base/backend.js';
 
 attach('connectors/dbx-picker', { provides: { dbxPicker } });
 

@@ -5,8 +5,9 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { call, h } from '../core.js';
-import { LOGO_BY_ID, htmlTile } from '../logos.js';
+import { h } from '../base/dom.js';
+import { call } from '../base/backend.js';
+import { LOGO_BY_ID, htmlTile } from '../base/logos.js';
 
 attach('connectors/dialog-parts', { provides: { brandTile, chooseFolderInto, modeTabs, previewNote, previewTag, statusLine, typePathNote } });
 

@@ -7,8 +7,9 @@
 // inputs also never start filled.
 
 import { attach } from '../registry.js';
-import { call, h } from '../core.js';
-import { field } from '../form-controls.js';
+import { h } from '../base/dom.js';
+import { call } from '../base/backend.js';
+import { field } from '../shell/form-controls.js';
 
 attach('connectors/entra', { provides: { entraFields } });
 

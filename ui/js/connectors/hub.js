@@ -4,9 +4,9 @@
 // own dialog; a source whose dialog is not in this build says so instead of doing nothing.
 
 import { attach, pageFunction } from '../registry.js';
-import { h, toast } from '../core.js';
-import { htmlTile } from '../logos.js';
-import { openDialog } from '../dialogs.js';
+import { h, toast } from '../base/dom.js';
+import { htmlTile } from '../base/logos.js';
+import { openDialog } from '../panels/dialogs.js';
 import { forgetConnections } from './remember.js';
 import { brandTile, previewTag } from './dialog-parts.js';
 

@@ -5,10 +5,11 @@
 // connection the Databricks dialog keeps in `state.dbx`; without one it offers that dialog.
 
 import { attach } from '../registry.js';
-import { h, state } from '../core.js';
-import { htmlTile } from '../logos.js';
-import { field } from '../form-controls.js';
-import { openDialog } from '../dialogs.js';
+import { h } from '../base/dom.js';
+import { state } from '../base/state.js';
+import { htmlTile } from '../base/logos.js';
+import { field } from '../shell/form-controls.js';
+import { openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { previewNote, statusLine } from './dialog-parts.js';

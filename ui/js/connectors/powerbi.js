@@ -6,8 +6,9 @@
 // remembered as the user's setting allows; no token is ever stored.
 
 import { attach } from '../registry.js';
-import { h, invoke, pickTextFile } from '../core.js';
-import { openDialog } from '../dialogs.js';
+import { h } from '../base/dom.js';
+import { invoke, pickTextFile } from '../base/backend.js';
+import { openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { brandTile, modeTabs, statusLine } from './dialog-parts.js';

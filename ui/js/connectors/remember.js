@@ -5,7 +5,7 @@
 // remembering on; options are always kept; passwords, tokens and keys are never handed in.
 
 import { attach } from '../registry.js';
-import { toast } from '../core.js';
+import { toast } from '../base/dom.js';
 
 attach('connectors/remember', { provides: { forgetConnections, remember, rememberDetails, remembered } });
 

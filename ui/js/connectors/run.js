@@ -4,12 +4,14 @@
 // run one import at a time; the back end itself would take a second.
 
 import { attach } from '../registry.js';
-import { call, h, model, setSnapshot } from '../core.js';
-import { hydrateIcons } from '../logos.js';
-import { switchView } from '../render.js';
-import { busyOn, runTask, watchTask } from '../activity.js';
-import { importedText } from '../drafts.js';
-import { changesButton } from '../changes.js';
+import { h } from '../base/dom.js';
+import { model } from '../base/state.js';
+import { call, setSnapshot } from '../base/backend.js';
+import { hydrateIcons } from '../base/logos.js';
+import { switchView } from '../base/render.js';
+import { busyOn, runTask, watchTask } from '../panels/activity.js';
+import { importedText } from '../panels/drafts.js';
+import { changesButton } from '../panels/changes.js';
 
 attach('connectors/run', { provides: { runConnector } });
 

@@ -6,10 +6,11 @@
 // emptied after it, whatever the outcome.
 
 import { attach } from '../registry.js';
-import { call, h } from '../core.js';
-import { htmlTile } from '../logos.js';
-import { field } from '../form-controls.js';
-import { dialogActions, openDialog } from '../dialogs.js';
+import { h } from '../base/dom.js';
+import { call } from '../base/backend.js';
+import { htmlTile } from '../base/logos.js';
+import { field } from '../shell/form-controls.js';
+import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { previewNote, statusLine } from './dialog-parts.js';

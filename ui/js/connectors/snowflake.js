@@ -7,9 +7,10 @@
 // password and Entra secrets live in their fields for one run and are never stored.
 
 import { attach } from '../registry.js';
-import { call, h } from '../core.js';
-import { field } from '../form-controls.js';
-import { dialogActions, openDialog } from '../dialogs.js';
+import { h } from '../base/dom.js';
+import { call } from '../base/backend.js';
+import { field } from '../shell/form-controls.js';
+import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { brandTile, modeTabs, statusLine } from './dialog-parts.js';

@@ -8,10 +8,11 @@
 
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
-import { browserPickText, call, errorText, h, toast } from '../core.js';
-import { htmlTile } from '../logos.js';
-import { field } from '../form-controls.js';
-import { dialogActions, openDialog } from '../dialogs.js';
+import { h, toast } from '../base/dom.js';
+import { browserPickText, call, errorText } from '../base/backend.js';
+import { htmlTile } from '../base/logos.js';
+import { field } from '../shell/form-controls.js';
+import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { CONNECTION_KEYS, IDENTIFYING, remember, remembered } from './remember.js';
 import { chooseFolderInto, previewNote, statusLine, typePathNote } from './dialog-parts.js';

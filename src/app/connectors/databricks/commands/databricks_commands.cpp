@@ -181,7 +181,7 @@ CommandResult dbx_sync(CommandCall& call) {
     // the model itself; the reply's text comes on top of whatever is resident now.
     core::release_free_memory();
     core::merge::ImportReply reply;
-    reply.summary = merged.summary;
+    reply.summary = std::move(merged.summary);
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.stats = [&](base::json::Writer& out) { base::json::write(out, synced.stats); };
     base::json::Writer writer;

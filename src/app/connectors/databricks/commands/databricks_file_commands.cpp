@@ -66,11 +66,11 @@ CommandResult dbx_import_files(CommandCall& call) {
 
     auto exported = TRY_MAP(databricks::read_exported_files(*chosen), core::model::fmt_core_error);
     core::merge::ImportResult import = databricks::map_unity_catalog(exported.rows, request.options);
-    const MergedImport merged =
+    MergedImport merged =
         TRY_MAP(merge_import_locked(call.states, std::move(import), {}), core::model::fmt_core_error);
 
     core::merge::ImportReply reply;
-    reply.summary = merged.summary;
+    reply.summary = std::move(merged.summary);
     reply.snapshot = [&merged](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.files.reserve(exported.files.size());
     for (const auto& [name, kind] : exported.files)

@@ -47,9 +47,9 @@ std::optional<core::edit::Op> link_properties_op(const core::model::Model& model
     return core::edit::Op{.variant = core::edit::Op::UpdateElement{.id = id, .patch = std::move(patch)}};
 }
 
-std::string reply_text(const MergedImport& merged) {
+std::string reply_text(MergedImport merged) {
     json::Writer writer;
-    write_merged_import(writer, merged);
+    write_merged_import(writer, std::move(merged));
     return writer.take();
 }
 
@@ -84,14 +84,14 @@ core::model::CoreResult<MergedImport> apply_element_links(AppStates& states, sou
 }
 
 CommandResult finish_source_outcome(AppStates& states, sources::SourceOutcome outcome) {
-    const auto merged = TRY_MAP(std::visit(
+    auto merged = TRY_MAP(std::visit(
         [&](auto& result) -> core::model::CoreResult<MergedImport> {
             if constexpr (std::is_same_v<std::decay_t<decltype(result)>, sources::ElementLinks>)
                 return apply_element_links(states, std::move(result), std::move(outcome.messages));
             else return merge_import_locked(states, std::move(result), std::move(outcome.messages));
         },
         outcome.outcome), core::model::fmt_core_error);
-    return reply_text(merged);
+    return reply_text(std::move(merged));
 }
 
 CommandResult source_import(CommandCall& call) {

@@ -1,0 +1,161 @@
+// bench/run codemap (its last table): the whole code_scan command over a tree, as the pages call
+// it through the dispatcher on an empty document (collection, reading, the scan, the merge and the
+// reply's text), beside `ctags -R` over the same folder: wall clock, the least of three runs each,
+// and each program's peak resident size. The scan runs on the cores the process may use, so
+// bench/run starts this program under taskset on QUAV_BENCH_CORES and the ratio is that of the
+// same cores. With QUAV_CODE_SCAN_REPLY=file the first reply's text is written there, for
+// comparing two builds' replies byte for byte.
+//
+// Usage: quav_code_scan_bench [folder] (default the installed Python library).
+#include "app/app_handle.hpp"
+#include "app/commands/dispatch.hpp"
+#include "app/state.hpp"
+#include "core/allocation.hpp"
+#include "core/model/model.hpp"
+
+#include <fmt/format.h>
+
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace commands = quav::app::commands;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kRuns = 3;
+
+double ms_since(Clock::time_point from) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
+}
+
+double peak_mib(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) / 1024.0; }
+
+double cpu_ms(const rusage& usage) {
+    const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Wall clock, and the processor time beside it: on a loaded machine the wall clock of four
+// threads stretches more than one thread's, and the processor time says what the work itself cost.
+struct Run {
+    double ms = 0;
+    double cpu_ms = 0;
+    double peak_mib = 0;
+};
+
+// One code_scan in a child process of its own, so that each run's peak is its own and not the
+// high-water mark of the runs before it.
+std::optional<Run> scan_in_child(const std::filesystem::path& folder, const char* reply_file) {
+    int pipe_ends[2];
+    if (::pipe(pipe_ends) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        quav::core::tune_allocation();
+        const auto home = std::filesystem::temp_directory_path() / fmt::format("ruvek-code-scan-bench-{}", ::getpid());
+        std::filesystem::create_directories(home);
+        ::setenv("XDG_DATA_HOME", home.c_str(), 1);
+        quav::app::AppStates states(quav::core::model::empty_model());
+        quav::app::AppHandle app;
+        commands::Dispatcher dispatcher{states, app, 2};
+        const std::string options = fmt::format(R"({{"options":{{"path":"{}"}}}})", folder.string());
+        const auto started = Clock::now();
+        std::promise<quav::platform::CommandReply> replied;
+        dispatcher.invoke("code_scan", options,
+                          [&replied](quav::platform::CommandReply reply) { replied.set_value(std::move(reply)); });
+        const auto reply = replied.get_future().get();
+        const double ms = ms_since(started);
+        std::filesystem::remove_all(home);
+        if (!reply.ok) {
+            fmt::print(stderr, "code_scan failed: {}\n", reply.body.substr(0, 300));
+            std::_Exit(1);
+        }
+        if (reply_file != nullptr) std::ofstream(reply_file, std::ios::binary) << reply.body;
+        const std::string line = fmt::format("{} {}\n", ms, reply.body.size());
+        (void)!::write(pipe_ends[1], line.data(), line.size());
+        std::_Exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::string line;
+    char buffer[128];
+    for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return Run{.ms = std::strtod(line.c_str(), nullptr), .cpu_ms = cpu_ms(usage), .peak_mib = peak_mib(usage)};
+}
+
+std::optional<Run> ctags_in_child(const std::filesystem::path& folder) {
+    const auto started = Clock::now();
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        ::execlp("ctags", "ctags", "-R", "-f", "/dev/null", folder.c_str(), static_cast<char*>(nullptr));
+        std::_Exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return Run{.ms = ms_since(started), .cpu_ms = cpu_ms(usage), .peak_mib = peak_mib(usage)};
+}
+
+// The least wall clock and processor time of the runs, and the highest peak among them.
+template <class Measure>
+std::optional<Run> least_of_runs(Measure&& measure) {
+    std::optional<Run> best;
+    for (int i = 0; i < kRuns; ++i) {
+        const auto run = measure(i);
+        if (!run) return std::nullopt;
+        if (!best) best = run;
+        best->ms = std::min(best->ms, run->ms);
+        best->cpu_ms = std::min(best->cpu_ms, run->cpu_ms);
+        best->peak_mib = std::max(best->peak_mib, run->peak_mib);
+    }
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path folder = argc > 1 ? argv[1] : "/usr/lib/python3.11";
+    if (!std::filesystem::is_directory(folder)) {
+        fmt::print("{}: not installed\n", folder.string());
+        return 0;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
+    const char* reply_file = std::getenv("QUAV_CODE_SCAN_REPLY");
+    const auto scan = least_of_runs([&](int i) { return scan_in_child(folder, i == 0 ? reply_file : nullptr); });
+    if (!scan) {
+        fmt::print("code_scan over {} failed\n", folder.string());
+        return 1;
+    }
+    fmt::print("code_scan of {} on {} cores: {:.0f} ms wall, {:.0f} ms processor time, peak {:.0f} MiB (goal under 120)\n",
+               folder.string(), cores, scan->ms, scan->cpu_ms, scan->peak_mib);
+    const auto ctags = least_of_runs([&](int) { return ctags_in_child(folder); });
+    if (!ctags) {
+        fmt::print("ctags -R: not installed or failed\n");
+        return 0;
+    }
+    fmt::print("ctags -R on the same folder: {:.0f} ms wall, {:.0f} ms processor time, peak {:.0f} MiB; code_scan {:.2f} "
+               "times its wall clock (goal within 4), {:.2f} times its processor time\n",
+               ctags->ms, ctags->cpu_ms, ctags->peak_mib, scan->ms / ctags->ms, scan->cpu_ms / ctags->cpu_ms);
+    return 0;
+}

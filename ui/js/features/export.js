@@ -1,0 +1,1098 @@
+'use strict';
+
+// The pictures that leave the program: SVG of the open view, PNG, the share card, a
+// self-contained web page and PDF pages. Every picture starts from `svgOfCanvas`, so each is
+// cleaned of handles and tooltips, coloured like the current theme and masked the same way
+// (`redactSecrets`, the back end's own list); the back end only asks where to save and writes
+// the bytes.
+
+import { attach, pageFunction, provided } from '../registry.js';
+import { bridge } from '../door.js';
+import { redactSecrets } from '../secrets.js';
+import { escapeHtml, h, toast } from '../base/dom.js';
+import { LARGE_VIEW, currentView, defineFeature, elementById, kindOf, model, state } from '../base/state.js';
+import { call, errorText, invoke, saveText } from '../base/backend.js';
+import { applyTheme, themeOf } from '../base/themes.js';
+import { viewRelationships, visibleColumns } from '../base/geometry.js';
+import { viewpointLabel } from '../base/render.js';
+import { legendSvg } from '../drawing/styling.js';
+import { relKindOf } from '../drawing/edges.js';
+import {
+  canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas,
+} from '../drawing/canvas.js';
+import { field } from '../shell/form-controls.js';
+import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
+import { changeChip } from '../panels/changes.js';
+import { statusLine } from '../connectors/dialog-parts.js';
+import { bytesBase64 } from './canvas-tools.js';
+
+attach('features/export', {
+  provides: {
+    buildSvg, buildSvgInParts, drawPng, exportHtml, exportPng, exportShareCard,
+    exportStatusLine, exportSvg, makingProgress, pdfDialog, renderPng, saveFromDialog,
+    svgPiecesInParts, svgPixelSize, viewToExport, withPageFonts, xmlText,
+  },
+});
+
+// The computed styles copied onto every exported element, so the picture keeps the theme's
+// look without the page's style sheets.
+const BAKED = Object.freeze(['fill', 'fill-opacity', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-opacity', 'opacity', 'font-family', 'font-size', 'font-weight', 'font-style', 'letter-spacing']);
+
+// Page sizes in points, portrait, in the order the PDF dialog lists them.
+const PAPER = Object.freeze([
+  { id: 'tabloid', label: '11 × 17 in (Tabloid / Ledger)', width: 792, height: 1224 },
+  { id: 'a3', label: 'A3 (297 × 420 mm)', width: 841.89, height: 1190.55 },
+  { id: 'letter', label: 'Letter (8.5 × 11 in)', width: 612, height: 792 },
+  { id: 'a4', label: 'A4 (210 × 297 mm)', width: 595.28, height: 841.89 },
+]);
+
+const PDF_OPTIONS_KEY = 'quav-studio-pdf';
+const EXPORT_MARGIN = 32;
+const PNG_LONGEST_SIDE = 16000;
+// A PNG of more pixels is drawn smaller: the browser holds a bitmap of 229 million pixels only
+// for minutes, with the page still, and some not at all.
+const PNG_MOST_PIXELS = 32_000_000;
+// A picture past this many shapes is refused: its text would run to hundreds of megabytes,
+// more than the page can hold with the tab (and the PDF maker with it) still alive.
+const PICTURE_MOST_SHAPES = 400_000;
+// The shapes the canvas draws at full detail for a box, a listed field and a line (measured on
+// the generated stress models).
+const SHAPES_PER = Object.freeze({ box: 20, row: 6, line: 8 });
+// How long one part of a picture's making holds the page before it gets a turn.
+const PART_MS = 30;
+const CARD_WIDTH = 1200;
+const CARD_HEIGHT = 630;
+const CARD_FONTS = '"DM Sans", system-ui, sans-serif';
+
+// XML 1.0 allows no C0 control but tab, line feed and carriage return, nor U+FFFE and U+FFFF: a
+// name holding one, serialised as it stands, makes the whole picture unreadable.
+const XML_FORBIDDEN = /[\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/g;
+
+export function xmlText(text) {
+  return String(text ?? '').replace(XML_FORBIDDEN, '');
+}
+
+function xmlEscape(text) {
+  return xmlText(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
+}
+
+// A text drawn faint through `opacity` goes into the picture with the same faintness in its fill
+// instead: a PDF writer draws an element with opacity as a group of its own, where the text
+// becomes outlines, and the PDF loses it from its selectable text. A text with an outline keeps
+// its opacity, as the outline would show through a fainter fill.
+function bakedValues(element, computed, textOpacity) {
+  const values = { ...computed };
+  const opacity = parseFloat(values.opacity);
+  if (element.localName === 'text' && opacity < 1 && values.stroke === 'none') {
+    textOpacity.set(element, opacity);
+    values.opacity = '1';
+  }
+  const faint = textOpacity.get(element.closest('text'));
+  if (faint !== undefined) values['fill-opacity'] = String(Math.round(parseFloat(values['fill-opacity']) * faint * 1000) / 1000);
+  return values;
+}
+
+// The attributes a style rule of the page can look at on a drawn shape, and those that give it a
+// style of its own; the rest (where it stands, its size, its name, its element) leave it as it is.
+const STYLING_ATTRIBUTES = new Set(['id', 'class', 'style', 'hidden', 'font', 'display', 'visibility', ...BAKED]);
+
+// The computed values of `BAKED` for each element of a drawing, read once for all the elements
+// that style alike: an element takes its values from its parent's and from the rules that match
+// it, and the page's rules for the drawing look at an element's and its ancestors' tags, classes
+// and ids, never at its siblings or its place among them. So elements of one tag and the same
+// styling attributes under parents that style alike have the same values; the few under the
+// pointer or with the focus (rules for a hovered box) are read for themselves. Reading each
+// element's twelve values was a fifth of a large picture's making; a drawing of thousands of
+// boxes has a few hundred kinds of element. `eachRead` reads every element for itself.
+function sharedStyles({ eachRead = false } = {}) {
+  const kindOfElement = new Map();
+  const kinds = new Map();
+  const own = new Set(document.querySelectorAll(':hover, :focus, :focus-within'));
+  const read = (element) => {
+    const computed = getComputedStyle(element);
+    return Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)]));
+  };
+  return (element) => {
+    if (eachRead || own.has(element)) {
+      kindOfElement.set(element, -1 - kindOfElement.size);
+      return read(element);
+    }
+    let key = `${kindOfElement.get(element.parentNode) ?? 'root'}\u0001${element.localName}`;
+    for (const attribute of element.attributes) {
+      if (STYLING_ATTRIBUTES.has(attribute.name)) key += `\u0001${attribute.name}=${attribute.value}`;
+    }
+    let kind = kinds.get(key);
+    if (!kind) {
+      kind = { id: kinds.size, values: read(element) };
+      kinds.set(key, kind);
+    }
+    kindOfElement.set(element, kind.id);
+    return kind.values;
+  };
+}
+
+const writtenStyle = (values, names = BAKED) => names.map((name) => `${name}:${values[name]}`).join(';');
+
+// The baked properties a picture's classes hold: all but the opacity, which stays on each element
+// that has one, where the PDF maker looks for the texts it can only draw as outlines.
+const CLASSED = Object.freeze(BAKED.filter((name) => name !== 'opacity'));
+
+const VIEW_DRAWN_AGAIN = 'The view was drawn again while its picture was being made: export it again';
+
+function bake(source, clone) {
+  atOnce(bakeParts(source, clone, 0, 1));
+}
+
+let pictureSerial = 0;
+
+// The baked styles of one picture, each written once, as a class of the picture's `<style>`
+// block: a drawing of thousands of boxes uses a few dozen styles, and written on each element
+// they were three quarters of its text, which every reader (the PDF and PNG makers among them)
+// parsed again for each element. The class names carry the picture's own serial, so pictures
+// side by side in one page keep their own; a text's style has a class of its own ("t"), which
+// tells `facesInSvg` the faces the texts use.
+function pictureStyles() {
+  pictureSerial += 1;
+  const prefix = `q${pictureSerial.toString(36)}-`;
+  const names = new Map();
+  return {
+    nameOf(style, text) {
+      const key = `${text ? 't' : 's'}${style}`;
+      let name = names.get(key);
+      if (name === undefined) {
+        name = `${prefix}${key[0]}${names.size}`;
+        names.set(key, name);
+      }
+      return name;
+    },
+    sheet() {
+      if (!names.size) return '';
+      const rules = [...names].map(([key, name]) => `.${name}{${key.slice(1)}}`);
+      return `<style>${rules.join('').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')}</style>`;
+    },
+  };
+}
+
+const isText = (element) => element.localName === 'text' || element.localName === 'tspan';
+
+// `bake` a step at a time; each step yields how far the whole picture has come, from `from` to
+// `to` over this part of its making. With `styles` (see `pictureStyles`) each copy is given its
+// style's class instead of the style itself; either way its own inline style goes, as a style
+// written on the element would outweigh the class.
+// The two trees are walked side by side rather than listed first: the lists of a drawing of
+// thousands of boxes took a quarter of a second in one step.
+function* bakeParts(source, clone, from, to, styles = null, reading = {}) {
+  const total = source.getElementsByTagName('*').length + 1;
+  const sources = document.createTreeWalker(source, NodeFilter.SHOW_ELEMENT);
+  const clones = document.createTreeWalker(clone, NodeFilter.SHOW_ELEMENT);
+  const textOpacity = new Map();
+  const computedOf = sharedStyles(reading);
+  for (let i = 0, element = source, copy = clone; element && copy; i += 1, element = sources.nextNode(), copy = clones.nextNode()) {
+    // A drawing replaced while its picture is made in parts has no style left to read.
+    if (!element.isConnected) throw new Error(VIEW_DRAWN_AGAIN);
+    const values = bakedValues(element, computedOf(element), textOpacity);
+    if (!styles) {
+      copy.setAttribute('style', writtenStyle(values));
+    } else {
+      if (copy.hasAttribute('style')) copy.removeAttribute('style');
+      const name = styles.nameOf(writtenStyle(values, CLASSED), isText(element));
+      const own = copy.getAttribute('class');
+      copy.setAttribute('class', own ? `${own} ${name}` : name);
+      if (values.opacity !== '1') copy.setAttribute('opacity', values.opacity);
+      else if (copy.hasAttribute('opacity')) copy.removeAttribute('opacity');
+    }
+    yield from + ((to - from) * i) / total;
+  }
+}
+
+// A picture is made a step at a time (a box cloned, an element's style read, a piece written),
+// so that a large one can hand the page back between steps; for a small one the steps simply
+// run one after another.
+function atOnce(parts) {
+  let step = parts.next();
+  while (!step.done) step = parts.next();
+  return step.value;
+}
+
+// Runs the steps in parts of about `PART_MS`, giving the page a turn (a frame, a key press)
+// between parts and telling `progress` how far the picture has come.
+async function inParts(parts, progress) {
+  let since = performance.now();
+  let step = parts.next();
+  while (!step.done) {
+    if (performance.now() - since >= PART_MS) {
+      progress?.(step.value);
+      await nextTurn();
+      since = performance.now();
+    }
+    step = parts.next();
+  }
+  return step.value;
+}
+
+// A turn that lets the page draw a frame: after a task of tens of milliseconds the browser runs
+// the next timer first and draws only once its frame is 100 ms late, so a picture made in parts
+// between timers showed a frame every 100 to 200 ms.
+const nextTurn = () => painted();
+
+// Resolves once the page has drawn a frame (a progress line shows before a long step), or after
+// a moment when no frame comes (a hidden page draws none).
+function painted() {
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 250);
+  });
+}
+
+// What the canvas draws for working on the view, not for reading it: handles, rings, line hit
+// areas and tooltips, the corner badges that open a box or its lineage, and the grips of a
+// selected box, group or line.
+const NOT_IN_PICTURES = '.handle, .sel-ring, .edge-hit, title, .drill-badge, .resize-grip, .pill-grip, .bound-grips, .bend-add, .bend-handle, .end-handle';
+
+// Takes `NOT_IN_PICTURES` out of the copied drawing a layer's child at a time, yielding `at`:
+// looked for in the whole copy at once, they held the page for a sixth of a second.
+function* withoutWorkingShapes(clone, at) {
+  for (const layer of [...clone.children]) {
+    if (layer.matches(NOT_IN_PICTURES)) {
+      layer.remove();
+      continue;
+    }
+    for (const child of [...layer.children]) {
+      if (child.matches(NOT_IN_PICTURES)) child.remove();
+      else for (const found of child.querySelectorAll(NOT_IN_PICTURES)) found.remove();
+      yield at;
+    }
+  }
+}
+
+// Each text keeps the width it has on the canvas whatever font draws the picture: an image, a
+// slide or a page without the page's own font draws wider letters, which would run out of their
+// pills and boxes and past the picture's edge.
+function* keepTextWidths(source, clone, from, to) {
+  const cloned = clone.querySelectorAll('text');
+  const texts = source.querySelectorAll('text');
+  for (let i = 0; i < texts.length; i += 1) {
+    const length = texts[i].getComputedTextLength();
+    if (length > 0) {
+      cloned[i].setAttribute('textLength', String(Math.round(length * 100) / 100));
+      cloned[i].setAttribute('lengthAdjust', 'spacingAndGlyphs');
+    }
+    yield from + ((to - from) * i) / texts.length;
+  }
+}
+
+// A deep copy made a layer's child at a time: a whole large drawing copied at once holds the
+// page for seconds.
+function* cloneParts(viewport, from, to) {
+  const clone = viewport.cloneNode(false);
+  const layers = [...viewport.childNodes];
+  for (const [i, layer] of layers.entries()) {
+    const copy = clone.appendChild(layer.cloneNode(false));
+    for (const child of layer.childNodes) {
+      copy.appendChild(child.cloneNode(true));
+      yield from + ((to - from) * i) / layers.length;
+    }
+  }
+  return clone;
+}
+
+const SVG_NAMESPACE_ATTRIBUTE = ' xmlns="http://www.w3.org/2000/svg"';
+
+// `element` written as XMLSerializer writes it, its children down to `depth` levels each in a
+// step of its own; `out` is given each piece. A child written alone names the SVG namespace on
+// its tag, which its parent has named already, so that is taken out again.
+function* serializedParts(serializer, element, depth, out, nested = false) {
+  const alone = (node) => {
+    const text = serializer.serializeToString(node);
+    const at = nested ? text.indexOf(SVG_NAMESPACE_ATTRIBUTE) : -1;
+    return at >= 0 && at < text.indexOf('>') ? text.slice(0, at) + text.slice(at + SVG_NAMESPACE_ATTRIBUTE.length) : text;
+  };
+  if (depth === 0 || element.nodeType !== Node.ELEMENT_NODE || !element.hasChildNodes()) {
+    out.push(alone(element));
+    yield;
+    return;
+  }
+  out.push(alone(element.cloneNode(false)).replace(/\/>$/, '>'));
+  for (const child of element.childNodes) yield* serializedParts(serializer, child, depth - 1, out, true);
+  out.push(`</${element.tagName}>`);
+}
+
+// The picture's making, step by step (see `atOnce` and `inParts`); each step yields how far it
+// has come, from 0 to 1. `aspect` (width over height), when given, widens or heightens the
+// picture around the drawing to that shape, so it fills a frame of that shape with the drawing
+// fitted in its middle. The picture comes in pieces (see `svgText`): its `frame` (the viewBox),
+// the `start` before the drawing (the root's tag, the definitions, the background), the drawing's
+// `pieces`, each a `text`, and the `end` after it. Its styles are classes of one `<style>` block
+// (see `pictureStyles`), an opacity below 1 written on its element, unless `inlineStyles` asks
+// for each style written on its element, for a reader that keeps no style sheet; `eachRead` reads
+// each element's style for itself (see `sharedStyles`).
+function* pictureParts({ aspect = null, inlineStyles = false, eachRead = false } = {}) {
+  const viewport = document.getElementById('viewport');
+  const box = viewport.getBBox();
+  const clone = yield* cloneParts(viewport, 0, 0.15);
+  const styles = inlineStyles ? null : pictureStyles();
+  yield* bakeParts(viewport, clone, 0.15, 0.65, styles, { eachRead });
+  yield* keepTextWidths(viewport, clone, 0.65, 0.8);
+  clone.removeAttribute('transform');
+  yield* withoutWorkingShapes(clone, 0.8);
+  clone.querySelector('#layer-overlay')?.replaceChildren();
+  const walker = document.createTreeWalker(clone, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    node.nodeValue = redactSecrets(node.nodeValue);
+    yield 0.8;
+  }
+  const background = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
+  let x = box.x - EXPORT_MARGIN;
+  let y = box.y - EXPORT_MARGIN;
+  let w = box.width + 2 * EXPORT_MARGIN;
+  let h = box.height + 2 * EXPORT_MARGIN;
+  if (aspect > 0 && w / h < aspect) {
+    x -= (h * aspect - w) / 2;
+    w = h * aspect;
+  } else if (aspect > 0) {
+    y -= (w / aspect - h) / 2;
+    h = w / aspect;
+  }
+  const serializer = new XMLSerializer();
+  const defs = document.querySelector('#canvas > defs');
+  // Each piece is cleaned as it is written: the whole text of a large picture at once would
+  // hold the page for seconds.
+  const drawing = [];
+  const count = [...clone.childNodes].reduce((sum, layer) => sum + layer.childNodes.length + 1, 1);
+  const out = { push: (text) => drawing.push({ text: xmlText(text) }) };
+  const writing = serializedParts(serializer, clone, 2, out);
+  for (let written = 1; !writing.next().done; written += 1) yield 0.8 + (0.2 * written) / count;
+  return {
+    frame: { x, y, w, h },
+    start: [
+      `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${x} ${y} ${w} ${h}" width="${Math.ceil(w)}" height="${Math.ceil(h)}">`,
+      xmlText(defs ? serializer.serializeToString(defs) : ''),
+      xmlText(styles ? styles.sheet() : ''),
+      `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
+    ],
+    pieces: drawing,
+    end: [xmlText(provided('legendSvg') ? legendSvg(x + 8, y + 8) : ''), '</svg>'],
+  };
+}
+
+// The picture's text as its pieces, the root's tag first.
+function svgPieces({ start, pieces, end }) {
+  return [...start, ...pieces.map((piece) => piece.text), ...end];
+}
+
+// The picture's whole text.
+function svgText(picture) {
+  return svgPieces(picture).join('');
+}
+
+function* svgOfCanvasParts(options = {}) {
+  return svgText(yield* pictureParts(options));
+}
+
+function svgOfCanvas(options = {}) {
+  return atOnce(svgOfCanvasParts(options));
+}
+
+// A large view draws only what is on screen; an export needs all of it at full detail, so it is
+// drawn whole for the export and drawn back afterwards.
+function buildSvg(options = {}) {
+  if (state.exporting || !state.geometry || state.geometry.rects.size <= LARGE_VIEW) return svgOfCanvas(options);
+  state.exporting = true;
+  try {
+    renderCanvas();
+    return svgOfCanvas(options);
+  } finally {
+    state.exporting = false;
+    renderCanvas();
+  }
+}
+
+// The faces of the page's own fonts, from its style sheets' @font-face rules: family, weight,
+// style and the file's address.
+function pageFontFaces() {
+  const faces = [];
+  for (const sheet of document.styleSheets) {
+    let rules = [];
+    try {
+      rules = sheet.cssRules;
+    } catch {
+      continue;
+    }
+    for (const rule of rules) {
+      if (!(rule instanceof CSSFontFaceRule)) continue;
+      const family = rule.style.getPropertyValue('font-family').trim().replace(/^["']|["']$/g, '');
+      const url = /url\(\s*["']?([^"')]+)["']?\s*\)/.exec(rule.style.getPropertyValue('src'))?.[1];
+      if (!family || !url || url.startsWith('data:')) continue;
+      faces.push({
+        family,
+        weight: parseInt(rule.style.getPropertyValue('font-weight'), 10) || 400,
+        style: rule.style.getPropertyValue('font-style').trim() || 'normal',
+        url: new URL(url, sheet.href || document.baseURI).href,
+      });
+    }
+  }
+  return faces;
+}
+
+// The face a browser takes for `weight` among `faces` of one family (the CSS font matching
+// order): the weight itself; from 400 to 500 the heavier ones up to 500, then the lighter, then
+// the heavier; below 400 the lighter first; above 500 the heavier first.
+function faceForWeight(faces, weight) {
+  const exact = faces.find((face) => face.weight === weight);
+  if (exact) return exact;
+  const lighter = faces.filter((face) => face.weight < weight).sort((a, b) => b.weight - a.weight);
+  const heavier = faces.filter((face) => face.weight > weight).sort((a, b) => a.weight - b.weight);
+  if (weight >= 400 && weight <= 500) {
+    const upTo500 = heavier.filter((face) => face.weight <= 500);
+    return [...upTo500, ...lighter, ...heavier.filter((face) => face.weight > 500)][0];
+  }
+  return (weight < 400 ? [...lighter, ...heavier] : [...heavier, ...lighter])[0];
+}
+
+// The styles of the texts of `svg`: written on each text, or as the text classes of its style
+// block (see `pictureStyles`).
+const TEXT_STYLES = /<(?:text|tspan)\b[^>]*\sstyle="([^"]*)"|\.q[0-9a-z]+-t\d+\{([^}]*)\}/g;
+
+// The page's faces the texts of `svg` are drawn in: the family each text names first, at its
+// weight.
+function facesInSvg(svg, faces) {
+  const used = new Set();
+  for (const [, written, sheet] of svg.matchAll(TEXT_STYLES)) {
+    const style = written ?? sheet;
+    const family = /font-family:\s*(?:&quot;|")?([^;,&"]+)/.exec(style)?.[1]?.trim();
+    const weight = parseInt(/font-weight:\s*(\d+)/.exec(style)?.[1] || '400', 10);
+    const own = faces.filter((face) => face.family === family && face.style === 'normal');
+    const face = own.length ? faceForWeight(own, weight) : null;
+    if (face) used.add(face);
+  }
+  return faces.filter((face) => used.has(face));
+}
+
+const FONT_DATA = new Map();
+
+function fontType(url) {
+  const extension = /\.(\w+)(?:[?#].*)?$/.exec(url)?.[1]?.toLowerCase();
+  return { woff: { type: 'font/woff', format: 'woff' }, ttf: { type: 'font/ttf', format: 'truetype' }, otf: { type: 'font/otf', format: 'opentype' } }[extension] || { type: 'font/woff2', format: 'woff2' };
+}
+
+async function fontDataUrl(url) {
+  if (!FONT_DATA.has(url)) {
+    FONT_DATA.set(url, (async () => {
+      const response = await fetch(url);
+      if (!response.ok) throw new Error(`could not read the font ${url}`);
+      return `data:${fontType(url).type};base64,${bytesBase64(new Uint8Array(await response.arrayBuffer()))}`;
+    })());
+  }
+  try {
+    return await FONT_DATA.get(url);
+  } catch (error) {
+    FONT_DATA.delete(url);
+    throw error;
+  }
+}
+
+// The definitions that embed `faces` in a picture.
+async function fontDefinitions(faces) {
+  const rules = await Promise.all(faces.map(async (face) => {
+    const family = face.family.replace(/["\\]/g, '');
+    return `@font-face{font-family:"${family}";font-style:${face.style};font-weight:${face.weight};src:url(${await fontDataUrl(face.url)}) format("${fontType(face.url).format}")}`;
+  }));
+  return `<defs><style>${rules.join('')}</style></defs>`;
+}
+
+// The SVG with the page's own faces that its texts use written into it, so any viewer draws
+// them in the font the page measured them in rather than in one of its own, wider or narrower.
+async function withPageFonts(svg) {
+  const faces = facesInSvg(svg, pageFontFaces());
+  if (!faces.length) return svg;
+  const root = /<svg\b[^>]*>/.exec(svg);
+  if (!root) return svg;
+  const at = root.index + root[0].length;
+  return `${svg.slice(0, at)}${await fontDefinitions(faces)}${svg.slice(at)}`;
+}
+
+// `withPageFonts` for a picture's text in pieces (see `svgPieces`), read a piece at a time.
+async function withPageFontsInParts(pieces) {
+  const faces = pageFontFaces();
+  const used = new Set();
+  await inParts(eachPiece(pieces, (piece) => {
+    for (const face of facesInSvg(piece, faces)) used.add(face);
+  }));
+  if (!used.size) return pieces;
+  return [pieces[0], await fontDefinitions(faces.filter((face) => used.has(face))), ...pieces.slice(1)];
+}
+
+// Steps of `inParts` that hand each piece to `read`.
+function* eachPiece(pieces, read) {
+  for (const [at, piece] of pieces.entries()) {
+    read(piece, at);
+    yield at / pieces.length;
+  }
+}
+
+// What a picture of the open view would draw: its boxes, the field rows they list and its lines,
+// and about how many shapes those make at full detail.
+function pictureSize() {
+  const view = currentView();
+  const geometry = state.geometry;
+  if (!view || !geometry) return { boxes: 0, rows: 0, lines: 0, shapes: 0 };
+  let rows = 0;
+  for (const id of geometry.rects.keys()) {
+    const element = elementById(id);
+    if (element?.columns?.length) rows += visibleColumns(element, view).length;
+  }
+  const boxes = geometry.rects.size;
+  const lines = viewRelationships(geometry).length;
+  return { boxes, rows, lines, shapes: SHAPES_PER.box * boxes + SHAPES_PER.row * rows + SHAPES_PER.line * lines };
+}
+
+const count = (n) => n.toLocaleString('en-US');
+
+// Why the open view is refused as a picture, or null when it can be made.
+function pictureRefusal() {
+  const { boxes, rows, shapes } = pictureSize();
+  if (shapes <= PICTURE_MOST_SHAPES) return null;
+  return `This view is too large for one picture: it draws about ${count(Math.round(shapes / 1000) * 1000)} shapes (${count(boxes)} boxes, ${count(rows)} fields) and a picture holds up to ${count(PICTURE_MOST_SHAPES)}. Show fewer fields (the view's Table fields: Keys only or Names only) or export a smaller view.`;
+}
+
+// `buildSvgInParts`'s picture in its pieces (see `pictureParts`).
+async function pictureInParts(options = {}, progress = null) {
+  const refusal = pictureRefusal();
+  if (refusal) throw new Error(refusal);
+  progress?.(0);
+  await painted();
+  const whole = !state.exporting && state.geometry && state.geometry.rects.size > LARGE_VIEW;
+  const viewport = document.getElementById('viewport');
+  try {
+    if (whole) {
+      state.exporting = true;
+      // The whole drawing is laid out for the picture but not painted: each frame would paint
+      // all of it again as it grows, for seconds a frame once thousands of boxes are in; nor
+      // does a frame lay it out (see `grownInParts`).
+      viewport?.style.setProperty('visibility', 'hidden');
+      document.getElementById('canvas')?.style.setProperty('content-visibility', 'hidden');
+      renderCanvas({ later: true });
+    }
+    holdCanvas();
+    if (!whole) return await inParts(pictureParts(options), progress);
+    const lines = viewRelationships(state.geometry).length || 1;
+    await grownInParts(viewport, drawLaterLines, (left) => progress?.(0.1 * (1 - left / lines)));
+    const boxes = state.geometry.rects.size;
+    await grownInParts(viewport, drawLaterBoxes, (left) => progress?.(0.1 + 0.2 * (1 - left / boxes)));
+    return await inParts(pictureParts(options), (done) => progress?.(0.3 + 0.7 * done));
+  } finally {
+    // The whole drawing is taken down a slice at a time while still held and hidden, as it was
+    // put up.
+    if (whole) await takeDownInParts();
+    const missed = releaseCanvas();
+    if (whole) state.exporting = false;
+    viewport?.style.removeProperty('visibility');
+    document.getElementById('canvas')?.style.removeProperty('content-visibility');
+    // A large view back to what is on screen, and whatever changed while the picture was made.
+    if (whole || missed) renderCanvas();
+  }
+}
+
+// How long one part of drawing the hidden picture draws; it then lays out what it drew, which
+// takes about as long again.
+const GROW_PART_MS = 15;
+
+// Draws the hidden drawing's lines or boxes left for later (`draw`, see `drawLaterBoxes`) a part
+// at a time, telling `progress` how many are left. The canvas skips the drawing in its frames
+// meanwhile (`content-visibility`), where each frame laid out and painted it whole again, 0.1 s
+// to 0.4 s a frame and more as it grew; a part lays out only what it added instead, so the work
+// of a part stays the same however far the drawing has come and the picture finds it laid out.
+async function grownInParts(viewport, draw, progress) {
+  for (let left = draw(GROW_PART_MS); left !== 0; left = draw(GROW_PART_MS)) {
+    if (left === null) throw new Error(VIEW_DRAWN_AGAIN);
+    progress(left);
+    viewport.getBBox();
+    await nextTurn();
+  }
+}
+
+async function takeDownInParts() {
+  for (const layer of canvasLayers()) {
+    while (layer?.lastChild) {
+      const until = performance.now() + PART_MS;
+      while (layer.lastChild && performance.now() < until) layer.lastChild.remove();
+      await nextTurn();
+    }
+  }
+}
+
+// `buildSvg` for an export the user waits on: refused in words past what a picture holds, and
+// made in parts, a large view's lines and boxes drawn a slice at a time, so the page keeps
+// answering while `progress` (given how far it has come, 0 to 1) shows it.
+async function buildSvgInParts(options = {}, progress = null) {
+  return svgText(await pictureInParts(options, progress));
+}
+
+// The same picture's text in its pieces, for a save that sends it a piece at a time.
+async function svgPiecesInParts(options = {}, progress = null) {
+  return svgPieces(await pictureInParts(options, progress));
+}
+
+// A progress line for making `what`, in steps of 5 %, so a screen reader is not told each part;
+// shown `again` at the same step only when asked (a toast that would fade meanwhile).
+export function makingProgress(what, show) {
+  let shown = -1;
+  return (done, { again = false } = {}) => {
+    const percent = Math.min(100, Math.floor(done * 20) * 5);
+    if (percent === shown && !again) return;
+    shown = percent;
+    show(`Making the ${what}… ${percent} %`);
+  };
+}
+
+const toastProgress = (what) => makingProgress(what, (text) => toast(text));
+
+// The first width and height attributes standing next to each other: the root's own.
+function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
+  const found = /\swidth="(\d+)"\s+height="(\d+)"/.exec(svg);
+  return found ? { width: parseInt(found[1], 10), height: parseInt(found[2], 10) } : { ...fallback };
+}
+
+// The view as a loaded image drawn at `scale` (see `drawPng`, which also takes `how`), with the
+// drawing's width and height: a bitmap the back end drew, not the picture's text, which the
+// browser draws in one go however long that holds the page.
+async function viewImage(scale, options = {}, progress = null, how = {}) {
+  const { png, picture } = await drawPng(scale, options, progress, how);
+  const image = new Image();
+  await new Promise((resolve, reject) => {
+    image.onload = resolve;
+    image.onerror = () => reject(new Error('could not render the view'));
+    image.src = png;
+  });
+  return { image, ...picture };
+}
+
+// How often a progress line is shown again while the back end draws, so it stays up (a toast
+// fades) for the seconds a large picture takes there.
+const STILL_MAKING_MS = 2000;
+
+// `work`'s answer, `progress` told `done` again every `STILL_MAKING_MS` until it comes.
+async function whileMaking(work, progress, done) {
+  progress?.(done);
+  const again = progress ? setInterval(() => progress(done, { again: true }), STILL_MAKING_MS) : null;
+  try {
+    return await work;
+  } finally {
+    clearInterval(again);
+  }
+}
+
+// The view as a PNG: `png` its data URL, `width` and `height` its pixels, `wanted` the size at
+// `scale` when the picture had to be drawn smaller than that, and `picture` the size of the
+// drawing itself. The page makes the picture's text in parts and the back end draws the bitmap
+// from it, in the page's own fonts: drawn by the browser, in tiles, the bitmap of a large view
+// still held the page for half a second at a time as its script heap filled and was swept.
+// `keep` leaves the PNG in the back end, `png` then a text in pieces a save carries back.
+// `fit`, when given, answers the scale from the drawing's size in the place of `scale`.
+export async function drawPng(scale = 2, options = {}, progress = null, { keep = false, fit = null } = {}) {
+  const picture = await pictureInParts(options, (done) => progress?.(0.6 * done));
+  const { width, height } = svgPixelSize(picture.start[0]);
+  if (fit) scale = fit({ width, height });
+  const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height), Math.sqrt(PNG_MOST_PIXELS / (width * height)));
+  const pixels = { width: Math.ceil(width * k), height: Math.ceil(height * k) };
+  // The back end's drawing of a filter costs the whole bitmap for each shape, minutes for the
+  // shadows of thousands of boxes: the bitmap goes without them, as the PDF does.
+  const svg = bridge.textInPieces(await withoutShadows(svgPieces(picture)));
+  const drawn = invoke('render_png', { svg, ...pixels }, { keepReply: keep });
+  const png = await whileMaking(drawn, progress, 0.6);
+  const wanted = k < scale ? { width: Math.ceil(width * scale), height: Math.ceil(height * scale) } : null;
+  return { png, ...pixels, wanted, picture: { width, height } };
+}
+
+async function renderPng(scale = 2, options = {}, progress = null) {
+  return (await drawPng(scale, options, progress)).png;
+}
+
+function fitCanvasText(context, text, width) {
+  if (context.measureText(text).width <= width) return text;
+  const characters = [...text];
+  while (characters.length > 1 && context.measureText(`${characters.join('')}…`).width > width) characters.pop();
+  return `${characters.join('').trimEnd()}…`;
+}
+
+function styleVariable(name, fallback) {
+  return getComputedStyle(document.body).getPropertyValue(name).trim() || fallback;
+}
+
+// The card's second line: what is highlighted on this view, else the change overlay, else the
+// model's name.
+function shareCardLine(view) {
+  const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
+  if (highlight) return document.getElementById('hl-text')?.textContent || highlight.text || '';
+  if (state.changeOverlay) {
+    const text = provided('changeChip') ? changeChip().text?.textContent : '';
+    if (text) return text;
+  }
+  return model()?.name || '';
+}
+
+async function renderShareCard() {
+  const view = currentView();
+  const area = { x: 32, y: 108, w: CARD_WIDTH - 64, h: CARD_HEIGHT - 108 - 52 };
+  const fitted = ({ width, height }) => Math.min(area.w / width, area.h / height, 2);
+  const { image, width, height } = await viewImage(2, {}, null, { fit: fitted });
+  const card = document.createElement('canvas');
+  card.width = CARD_WIDTH;
+  card.height = CARD_HEIGHT;
+  const context = card.getContext('2d');
+  context.fillStyle = styleVariable('--panel-bg', '#ffffff');
+  context.fillRect(0, 0, CARD_WIDTH, CARD_HEIGHT);
+  context.fillStyle = styleVariable('--blue', '#2563eb');
+  context.fillRect(0, 0, 8, CARD_HEIGHT);
+
+  const textWidth = CARD_WIDTH - 96;
+  context.textAlign = 'left';
+  context.fillStyle = styleVariable('--text', '#111827');
+  context.font = `700 30px ${CARD_FONTS}`;
+  context.fillText(fitCanvasText(context, redactSecrets(view.name), textWidth), 40, 54);
+  context.fillStyle = styleVariable('--text-2', '#4b5563');
+  context.font = `400 17px ${CARD_FONTS}`;
+  context.fillText(fitCanvasText(context, redactSecrets(shareCardLine(view)), textWidth), 40, 84);
+
+  context.fillStyle = styleVariable('--canvas-bg', '#f8fafc');
+  context.beginPath();
+  context.roundRect(area.x, area.y, area.w, area.h, 12);
+  context.fill();
+  const k = fitted({ width, height });
+  context.drawImage(image, area.x + (area.w - width * k) / 2, area.y + (area.h - height * k) / 2, width * k, height * k);
+
+  context.fillStyle = styleVariable('--text-3', '#6b7280');
+  context.font = `500 13px ${CARD_FONTS}`;
+  const count = view.nodes.length;
+  const today = new Date().toISOString().slice(0, 10);
+  context.fillText(`${count} element${count === 1 ? '' : 's'} · ${today}`, 40, CARD_HEIGHT - 20);
+  context.textAlign = 'right';
+  context.fillText('Made with Ruvek', CARD_WIDTH - 40, CARD_HEIGHT - 20);
+  return card.toDataURL('image/png');
+}
+
+// `base64`: the PNG's data URL, or a text in pieces (one the back end kept, see `drawPng`).
+async function saveBinary(base64, fileName, note = '') {
+  // A PNG of a large view is tens of megabytes of Base64: sent in pieces, as a picture's text is.
+  const content = typeof base64 === 'string' ? bridge.textInPieces([base64]) : base64;
+  const path = await call('save_binary', { base64: content, fileName, filterName: 'PNG image', extension: 'png' });
+  if (path) toast(`Saved ${path}${note}`);
+  return path;
+}
+
+// The open view, or null after telling the user to open one.
+// The open view when it holds something to draw: a picture of an empty view is a blank page, so
+// it is refused in words instead of saved.
+function viewToExport() {
+  const view = currentView();
+  if (!view) {
+    toast('Open a view first');
+    return null;
+  }
+  if (!view.nodes?.length) {
+    toast('This view is empty: add boxes to it (or open another view) before exporting a picture', 'error');
+    return null;
+  }
+  return view;
+}
+
+// `draw` answers the PNG's data URL, or that and a note the "Saved" line adds.
+async function exportPicture(draw, fileName) {
+  let picture;
+  try {
+    picture = await draw();
+  } catch (error) {
+    toast(errorText(error), 'error');
+    return null;
+  }
+  const { png, note = '' } = typeof picture === 'string' ? { png: picture } : picture;
+  // A failing save has shown its own toast already.
+  return saveBinary(png, fileName, note).catch(() => null);
+}
+
+function exportPng() {
+  const view = viewToExport();
+  if (!view) return undefined;
+  return exportPicture(async () => {
+    // Left in the back end, which drew it: brought to the page only to go back to be saved.
+    const { png, width, height, wanted } = await drawPng(2, {}, toastProgress('PNG'), { keep: true });
+    const note = wanted
+      ? `, drawn at ${count(width)} × ${count(height)} pixels: twice the view's size (${count(wanted.width)} × ${count(wanted.height)}) is more than one picture holds`
+      : '';
+    return { png, note };
+  }, `${view.name}.png`);
+}
+
+function exportShareCard() {
+  const view = viewToExport();
+  if (!view) return undefined;
+  return exportPicture(renderShareCard, `${view.name} (card).png`);
+}
+
+const HTML_PAGE_STYLE = [
+  'body{font:14px/1.5 system-ui,-apple-system,Segoe UI,sans-serif;color:#1f2433;background:#f4f5f9;margin:0}',
+  'header{padding:20px 28px;background:#fff;border-bottom:1px solid #e3e5ec}',
+  'h1{font-size:20px;margin:0}',
+  'main{padding:20px 28px;display:grid;gap:20px}',
+  '#d{background:#fff;border:1px solid #e3e5ec;border-radius:10px;overflow:auto;max-height:80vh}',
+  '#d svg{display:block;max-width:none}',
+  'table{border-collapse:collapse;width:100%;background:#fff}',
+  'td,th{border-bottom:1px solid #e3e5ec;padding:6px 10px;text-align:left;vertical-align:top}',
+  'th{font-size:12px;color:#5b6275}',
+  '.fields td{border:0;padding:1px 8px;font:12px monospace}',
+  '.zoom{margin:0 0 8px}',
+  'button{padding:4px 10px;border:1px solid #d0d4de;background:#fff;border-radius:6px;cursor:pointer}',
+].join('');
+
+// Sizes the diagram to its box and drives the zoom buttons; it reads nothing from the model.
+const HTML_PAGE_SCRIPT = [
+  "var box=document.getElementById('d'),svg=box.querySelector('svg'),w=parseFloat(svg.getAttribute('width'))||1600,k=1;",
+  'function size(){svg.style.width=w*k+"px";svg.style.height="auto"}',
+  'function fit(){k=Math.min(1,(box.clientWidth-2)/w);size()}',
+  "document.getElementById('zin').onclick=function(){k*=1.25;size()};",
+  "document.getElementById('zout').onclick=function(){k*=0.8;size()};",
+  "document.getElementById('zfit').onclick=fit;fit();",
+].join('');
+
+// Every text of the page leaves the program, so it is masked as the picture is, then escaped.
+function pageText(text) {
+  return escapeHtml(redactSecrets(text ?? ''));
+}
+
+// The page as its pieces, with those of the picture, `svg`, in the middle.
+function htmlPage(view, svg) {
+  const onView = new Set(view.nodes.map((node) => node.element));
+  const elements = model().elements.filter((element) => onView.has(element.id));
+  const shown = new Set(elements.map((element) => element.id));
+  const relationships = model().relationships.filter((rel) => shown.has(rel.source) && shown.has(rel.target));
+  const nameOf = (id) => elementById(id)?.name ?? id;
+  const elementRows = elements.map((element) => {
+    const columns = element.columns || [];
+    const fields = columns.length
+      ? `<details><summary>${columns.length} fields</summary><table class="fields">${columns.map((column) => `<tr><td>${pageText(column.name)}</td><td>${pageText(column.data_type)}</td><td>${pageText(column.key)}</td></tr>`).join('')}</table></details>`
+      : '';
+    return `<tr><td><b>${pageText(element.name)}</b></td><td>${pageText(kindOf(element.kind)?.label || element.kind)}</td><td>${pageText(element.technology)}</td><td>${pageText(element.description)}${fields}</td></tr>`;
+  });
+  const relationshipRows = relationships.map((rel) => `<tr><td>${pageText(nameOf(rel.source))}</td><td>${pageText(rel.label || relKindOf(rel.kind)?.verb || '')}</td><td>${pageText(nameOf(rel.target))}</td></tr>`);
+  return [
+    '<!doctype html><html lang="en"><head><meta charset="utf-8">',
+    '<meta name="viewport" content="width=device-width, initial-scale=1">',
+    `<title>${pageText(view.name)}</title><style>${HTML_PAGE_STYLE}</style></head><body>`,
+    `<header><h1>${pageText(view.name)}</h1><div>${pageText(model().name)} · ${pageText(viewpointLabel(view.viewpoint))} · exported ${escapeHtml(new Date().toLocaleString())}</div>`,
+    pageFunction('presentedDescription')(view) ? `<p>${pageText(pageFunction('presentedDescription')(view))}</p>` : '',
+    '</header><main>',
+    '<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">',
+    ...svg,
+    '</div></section>',
+    `<section><h2>Elements (${elements.length})</h2><table><tr><th>Name</th><th>Kind</th><th>Technology</th><th>Description</th></tr>${elementRows.join('')}</table></section>`,
+    `<section><h2>Relationships (${relationships.length})</h2><table><tr><th>From</th><th></th><th>To</th></tr>${relationshipRows.join('')}</table></section>`,
+    `</main><script>${HTML_PAGE_SCRIPT}</script></body></html>`,
+  ];
+}
+
+// The open view's picture, in its pieces, for a save that `page` turns into the file's pieces,
+// with its progress in the toast; a refusal is told there too.
+async function exportSvgText(what, fileName, filterName, extension, page = (svg) => svg) {
+  let pieces;
+  try {
+    pieces = await page(await svgPiecesInParts({}, toastProgress(what)));
+  } catch (error) {
+    toast(errorText(error), 'error');
+    return null;
+  }
+  return saveText(pieces, fileName, filterName, extension);
+}
+
+function exportHtml() {
+  const view = viewToExport();
+  if (!view) return undefined;
+  return exportSvgText('web page', `${view.name}.html`, 'Web page', 'html', (svg) => htmlPage(view, svg));
+}
+
+// A large view's SVG goes without the faint shadow of each box: a viewer that draws a filter
+// from a bitmap of its own (librsvg, and the tools built on it) took four times as long over
+// the shadows of thousands of boxes as over all the rest of the picture.
+function exportSvg() {
+  const view = viewToExport();
+  if (!view) return undefined;
+  const large = (state.geometry?.rects.size ?? 0) > LARGE_VIEW;
+  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', async (pieces) => withPageFontsInParts(large ? await withoutShadows(pieces) : pieces));
+}
+
+// The open view's picture, in light colours when asked and a dark theme is on; the theme comes
+// back after.
+async function diagramSvg(light, progress = null) {
+  return (await diagramPieces(light, progress)).join('');
+}
+
+// The same picture in its pieces (see `svgPieces`).
+async function diagramPieces(light, progress = null) {
+  const theme = provided('themeOf') ? themeOf(state.theme) : null;
+  if (!light || theme?.mode !== 'dark') return svgPiecesInParts({}, progress);
+  const palette = state.palette || 'theme';
+  applyTheme(themeOf('light'), palette);
+  try {
+    renderCanvas();
+    return await svgPiecesInParts({}, progress);
+  } finally {
+    applyTheme(theme, palette);
+    renderCanvas();
+  }
+}
+
+// A PDF reader draws a filtered shape from a bitmap of it, which blurs when zoomed in; the PDF's
+// boxes go without their faint shadow and stay sharp (and so do a PNG's, see `drawPng`).
+async function withoutShadows(pieces) {
+  const plain = [];
+  await inParts(eachPiece(pieces, (piece) => plain.push(piece.replace(/ filter="url\(#shadow\)"/g, ''))));
+  return plain;
+}
+
+function paperOf(id) {
+  return PAPER.find((paper) => paper.id === id) || PAPER[0];
+}
+
+function pdfPageSvg(svg, options = {}) {
+  return pdfPagePieces([svg], options).join('');
+}
+
+// The PDF's page around the picture's pieces, `svg`, the root's tag first.
+function pdfPagePieces(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
+  const sheet = paperOf(paper);
+  const [first = '', ...rest] = svg;
+  const root = /<svg\b[^>]*>/.exec(first)?.[0] || '<svg>';
+  const size = /viewBox="[^"]*"\s+width="([\d.]+)"\s+height="([\d.]+)"/.exec(root);
+  const diagram = size ? { width: parseFloat(size[1]), height: parseFloat(size[2]) } : { width: 1600, height: 1000 };
+  const landscape = orientation === 'landscape' || (orientation === 'auto' && diagram.width >= diagram.height);
+  const pageWidth = landscape ? sheet.height : sheet.width;
+  const pageHeight = landscape ? sheet.width : sheet.height;
+  const margin = 28;
+  const block = titleBlock ? 44 + 10 : 0;
+  const area = { x: margin, y: margin, w: pageWidth - 2 * margin, h: pageHeight - 2 * margin - block };
+  const viewBox = /\sviewBox="([^"]*)"/.exec(root)?.[1];
+  const placed = `<svg xmlns="http://www.w3.org/2000/svg"${viewBox !== undefined ? ` viewBox="${viewBox}"` : ''} x="${area.x}" y="${area.y}" width="${area.w}" height="${area.h}" preserveAspectRatio="xMidYMid meet">`;
+  const parts = [
+    `<svg xmlns="http://www.w3.org/2000/svg" width="${pageWidth}" height="${pageHeight}" viewBox="0 0 ${pageWidth} ${pageHeight}">`,
+    `<rect x="0" y="0" width="${pageWidth}" height="${pageHeight}" fill="#ffffff"/>`,
+    placed + first.slice(first.indexOf(root) + root.length),
+    ...rest,
+  ];
+  if (titleBlock) {
+    const base = pageHeight - margin - 44;
+    const right = pageWidth - margin;
+    const fonts = 'font-family="DM Sans, sans-serif"';
+    const paperName = sheet.label.split(' (')[0];
+    parts.push(
+      `<line x1="${margin}" y1="${base}" x2="${right}" y2="${base}" stroke="#9aa1ad" stroke-width="0.8"/>`,
+      `<text x="${margin}" y="${base + 19}" ${fonts} font-size="14px" font-weight="700" fill="#111827">${xmlEscape(title)}</text>`,
+      `<text x="${margin}" y="${base + 35}" ${fonts} font-size="10px" font-weight="500" fill="#4b5563">${xmlEscape(subtitle)}</text>`,
+      `<text x="${right}" y="${base + 19}" text-anchor="end" ${fonts} font-size="10px" font-weight="500" fill="#4b5563">${xmlEscape(note)}</text>`,
+      `<text x="${right}" y="${base + 35}" text-anchor="end" ${fonts} font-size="9px" fill="#6b7280">${xmlEscape(`${paperName} · ${landscape ? 'landscape' : 'portrait'} · Ruvek`)}</text>`,
+    );
+  }
+  parts.push('</svg>');
+  return parts;
+}
+
+function rememberedPdfOptions() {
+  const defaults = { paper: 'tabloid', orientation: 'auto', titleBlock: true, light: true };
+  try {
+    const stored = JSON.parse(localStorage.getItem(PDF_OPTIONS_KEY) || 'null');
+    if (stored && typeof stored === 'object') return { ...defaults, ...stored };
+  } catch {
+    // Unreadable options are as good as none.
+  }
+  return defaults;
+}
+
+// A dialog's status line: the shell's own when it has one, else a plain line of the same look.
+export function exportStatusLine() {
+  if (provided('statusLine')) return statusLine();
+  const line = h('p', { class: 'status-line', role: 'status' });
+  line.set = (text, kind = '') => {
+    line.className = `status-line${kind ? ` ${kind}` : ''}`;
+    line.replaceChildren(...(kind === 'busy' && text ? [h('span', { class: 'spin', 'aria-hidden': 'true' })] : []), text || '');
+  };
+  return line;
+}
+
+// The save step of the export dialogs: busy while `save` runs; a path closes the dialog with
+// "Saved {}", a cancel clears the line, and a failure stays in the line, not in a toast. A save
+// that could not keep everything answers {path, notes}, and the "Saved" line says what.
+export async function saveFromDialog(dialog, status, busyText, save) {
+  status.set(busyText, 'busy');
+  try {
+    const saved = await save();
+    const { path, notes = [] } = saved && typeof saved === 'object' ? saved : { path: saved };
+    if (!path) {
+      status.set('');
+      return;
+    }
+    dialog.close();
+    if (notes.length) toast(`Saved ${path}; ${notes.join('; ')}`, 'warn');
+    else toast(`Saved ${path}`);
+  } catch (error) {
+    status.set(errorText(error), 'err');
+  }
+}
+
+function selectField(options, value) {
+  const select = h('select', {}, options.map(([id, label]) => h('option', { value: id }, label)));
+  select.value = value;
+  return select;
+}
+
+function pdfDialog() {
+  const view = viewToExport();
+  if (!view) return;
+  const remembered = rememberedPdfOptions();
+  const paper = selectField(PAPER.map((entry) => [entry.id, entry.label]), paperOf(remembered.paper).id);
+  const orientation = selectField(
+    [
+      ['auto', 'Automatic (follows the diagram)'],
+      ['landscape', 'Landscape'],
+      ['portrait', 'Portrait'],
+    ],
+    remembered.orientation,
+  );
+  const light = h('input', { type: 'checkbox' });
+  light.checked = !!remembered.light;
+  const titleBlock = h('input', { type: 'checkbox' });
+  titleBlock.checked = !!remembered.titleBlock;
+  const title = h('input', { type: 'text', value: view.name });
+  const subtitle = h('input', { type: 'text', value: model()?.name || '' });
+  const note = h('input', { type: 'text', value: new Date().toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' }), placeholder: 'date, revision, author…' });
+  const status = exportStatusLine();
+  const dialog = openDialog([
+    h('h3', {}, 'Export PDF'),
+    h('p', { class: 'hint' }, 'A vector PDF of this view, scaled to fit the page: sharp at any zoom, with real (selectable) text. Large architecture diagrams read best on 11 × 17 or A3.'),
+    field('Paper', paper),
+    field('Orientation', orientation),
+    h('label', { class: 'check' }, light, ' Light colours for printing (when a dark theme is on)'),
+    h('label', { class: 'check' }, titleBlock, ' Title block along the bottom'),
+    field('Title', title),
+    field('Subtitle', subtitle),
+    field('Right-hand note', note),
+    status,
+    dialogActions(
+      h('button', { type: 'button', class: 'btn', onclick: () => sharedDialog().close() }, 'Cancel'),
+      h('button', { type: 'button', class: 'btn primary', 'data-action': 'save-pdf', onclick: () => savePdf() }, 'Save PDF…'),
+    ),
+  ]);
+  async function savePdf() {
+    const options = { paper: paper.value, orientation: orientation.value, titleBlock: titleBlock.checked, light: light.checked };
+    try {
+      localStorage.setItem(PDF_OPTIONS_KEY, JSON.stringify(options));
+    } catch {
+      // The options are only not remembered.
+    }
+    await saveFromDialog(dialog, status, 'Making the PDF…', async () => {
+      const picture = await diagramPieces(options.light, makingProgress('PDF', (text) => status.set(text, 'busy')));
+      status.set('Making the PDF…', 'busy');
+      const page = pdfPagePieces(await withoutShadows(picture), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
+      return invoke('save_pdf', { svg: bridge.textInPieces(page), fileName: `${view.name}.pdf` });
+    });
+  }
+}
+
+defineFeature('export', { keys: { exporting: false } });

@@ -1,0 +1,69 @@
+'use strict';
+
+// Publishing the read-only site: the views chosen, each drawn as the picture the site shows, go to
+// the back end, which writes the one HTML file with the catalog and the glossary around them.
+
+import { attach, pageFunction } from '../registry.js';
+import { bridge } from '../door.js';
+import { h } from '../base/dom.js';
+import { render } from '../base/features.js';
+import { borrowViews, model } from '../base/state.js';
+import { call, errorText, saveText } from '../base/backend.js';
+import { renderCanvas } from '../drawing/canvas.js';
+import { modelName } from '../shell/commands.js';
+import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
+
+attach('features/publish-site', { provides: { publishDialog } });
+
+function publishDialog() {
+  const views = model()?.views || [];
+  const boxes = views.map((view) => h('input', { type: 'checkbox', checked: true, 'data-view': view.id }));
+  const status = h('p', { class: 'hint', role: 'status' });
+  const tick = (on) => boxes.forEach((box) => { box.checked = on; });
+
+  // Each chosen view is drawn as the picture the site shows, every box whole at full detail,
+  // made in parts as the picture exports are, so the progress shows and the page answers.
+  async function publish() {
+    const chosen = views.filter((view, index) => boxes[index].checked);
+    const progress = pageFunction('makingProgress')('site', (text) => { status.textContent = text; });
+    const bare = borrowViews();
+    const published = [];
+    try {
+      for (const [at, view] of chosen.entries()) {
+        bare.show(view.id);
+        renderCanvas();
+        // The site's cleaning of a picture keeps no style sheet, so each style is written on
+        // its element.
+        const svg = await pageFunction('svgPiecesInParts')({ inlineStyles: true }, (done) => progress((at + done) / chosen.length));
+        published.push({ name: view.name, description: pageFunction('presentedDescription')(view), svg: bridge.textInPieces(svg) });
+      }
+    } catch (error) {
+      status.textContent = errorText(error);
+      return;
+    } finally {
+      bare.giveBack();
+      render();
+    }
+    // The site stays in the back end until it is saved: read back whole, it held the page.
+    const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() }, { keepReply: true });
+    status.textContent = 'Choose where to save the site.';
+    try {
+      await saveText(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
+    } finally {
+      sharedDialog().close('close');
+    }
+  }
+
+  openDialog([
+    h('h3', {}, 'Publish a read-only site'),
+    h('p', { class: 'hint' }, 'One HTML file anyone can open in a browser, with no install and no connection: the diagrams you choose, a searchable data catalog with columns, owners, certification, health and lineage, and the glossary. Credentials and connection details are never included.'),
+    h('div', { class: 'publish-views' }, ...views.map((view, index) => h('label', { class: 'check' }, boxes[index], h('span', {}, view.name)))),
+    h('p', {}, h('a', { href: '#', onclick: (event) => { event.preventDefault(); tick(true); } }, 'All'), ' · ',
+      h('a', { href: '#', onclick: (event) => { event.preventDefault(); tick(false); } }, 'None')),
+    status,
+    dialogActions(
+      h('button', { class: 'btn', value: 'cancel' }, 'Cancel'),
+      h('button', { type: 'button', class: 'btn primary', 'data-action': 'publish', onclick: publish }, 'Publish'),
+    ),
+  ]);
+}
