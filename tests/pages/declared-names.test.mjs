@@ -205,10 +205,7 @@ test('holds each module to the folder of its layer: loaded in the layers\' order
 test('every page module imports exactly what it uses from earlier modules and asks the registry for the rest', () => {
   const scripts = modules.map(({ file, source }) => ({ file, source }));
   assert.ok(scripts.length > 50, 'the page lists its modules');
-  // export.js still asks for four functions of earlier modules by name; they become imports with
-  // its next change.
-  const waiting = ['changeChip', 'legendSvg', 'statusLine', 'themeOf'].map((name) => new RegExp(`^js/features/export\\.js looks up ${name} of `));
-  const faults = declarationFaults(scripts, { outside: GENERATED, upward: ASKED_UPWARD, layers: PAGE_LAYERS }).filter((fault) => !waiting.some((pattern) => pattern.test(fault)));
+  const faults = declarationFaults(scripts, { outside: GENERATED, upward: ASKED_UPWARD, layers: PAGE_LAYERS });
   assert.deepEqual(faults, []);
 });
 

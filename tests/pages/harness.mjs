@@ -256,3 +256,34 @@ export async function clickBox(page, id) {
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   await page.waitForFunction((chosen) => state.selection?.type === 'element' && state.selection.id === chosen, id);
 }
+
+// The pixels of a PNG as the page's own image decoder reads them: its width, height and RGBA bytes.
+export async function pixelsOf(page, png) {
+  const { width, height, rgba } = await page.evaluate(async (base64) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const bitmap = document.createElement('canvas');
+    bitmap.width = image.naturalWidth;
+    bitmap.height = image.naturalHeight;
+    const context = bitmap.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let binary = '';
+    for (let at = 0; at < data.length; at += 0x8000) binary += String.fromCharCode(...data.subarray(at, at + 0x8000));
+    return { width: bitmap.width, height: bitmap.height, rgba: btoa(binary) };
+  }, png.toString('base64'));
+  return { width, height, data: Buffer.from(rgba, 'base64') };
+}
+
+// How many pixels of two PNGs of one size differ by more than `tolerance` in a channel; null
+// when their sizes differ.
+export async function differingPixels(page, one, other, tolerance) {
+  const [a, b] = [await pixelsOf(page, one), await pixelsOf(page, other)];
+  if (a.width !== b.width || a.height !== b.height) return null;
+  let differing = 0;
+  for (let i = 0; i < a.data.length; i += 4) {
+    if ([0, 1, 2, 3].some((channel) => Math.abs(a.data[i + channel] - b.data[i + channel]) > tolerance)) differing += 1;
+  }
+  return { differing, pixels: a.width * a.height };
+}

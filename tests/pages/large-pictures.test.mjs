@@ -6,8 +6,8 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto } from './harness.mjs';
+import { readFileSync, writeFileSync } from 'node:fs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto, differingPixels } from './harness.mjs';
 
 let server;
 let browser;
@@ -90,6 +90,31 @@ describe('a view of 300 tables of 8 fields', () => {
     assert.ok(Math.max(...sent) < 1 << 20, `the largest call carried ${Math.max(...sent)} bytes`);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
     execFileSync('xmllint', ['--noout', '--huge', saved]);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  // The picture is written as text from the view's geometry, the canvas showing only what is in
+  // sight; made from a copy of the whole drawing put up in the page, as pictures were made before,
+  // it has the same frame (the drawing's box measured by the page's layout) and draws the same.
+  test('exports as SVG the picture its whole drawing in the page makes: the same frame, and drawn by librsvg the same pixels', async () => {
+    const { page, context, errors } = await pageWith(LARGE);
+    await fileMenu(page, 'export-svg');
+    const svg = readFileSync(await savedPath(page), 'utf8');
+    const before = await page.evaluate(async () => withPageFonts((await withoutShadows(await svgPiecesInParts({ eachRead: true }))).join('')));
+    const frame = (text) => /viewBox="([^"]*)"/.exec(text)[1].split(' ').map(Number);
+    const [made, drawn] = [frame(svg), frame(before)];
+    assert.ok(made.every((value, i) => Math.abs(value - drawn[i]) <= 1), `the frame ${made} against ${drawn}`);
+    const files = [['text', svg], ['drawing', before]].map(([name, text]) => {
+      const file = `${server.work}/large-${name}.svg`;
+      writeFileSync(file, text);
+      // A quarter of its size: the drawing is thousands of pixels wide.
+      execFileSync('rsvg-convert', ['-z', '0.25', '-w', String(Math.ceil(drawn[2] / 4)), '-h', String(Math.ceil(drawn[3] / 4)), '-o', `${file}.png`, file]);
+      return readFileSync(`${file}.png`);
+    });
+    const compared = await differingPixels(page, ...files, 8);
+    assert.ok(compared, 'both pictures are drawn at one size');
+    assert.ok(compared.differing <= compared.pixels / 2000, `${compared.differing} of ${compared.pixels} pixels differ`);
     assert.deepEqual(errors, []);
     await context.close();
   });

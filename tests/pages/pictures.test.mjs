@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto, clickBox } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto, clickBox, pixelsOf, differingPixels } from './harness.mjs';
 
 let server;
 let browser;
@@ -68,25 +68,6 @@ async function boxesInSight(page) {
     }
     return boxes;
   });
-}
-
-// The pixels of a PNG as the page's own image decoder reads them: its width, height and RGBA bytes.
-async function pixelsOf(page, png) {
-  const { width, height, rgba } = await page.evaluate(async (base64) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${base64}`;
-    await image.decode();
-    const bitmap = document.createElement('canvas');
-    bitmap.width = image.naturalWidth;
-    bitmap.height = image.naturalHeight;
-    const context = bitmap.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const data = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    let binary = '';
-    for (let at = 0; at < data.length; at += 0x8000) binary += String.fromCharCode(...data.subarray(at, at + 0x8000));
-    return { width: bitmap.width, height: bitmap.height, rgba: btoa(binary) };
-  }, png.toString('base64'));
-  return { width, height, data: Buffer.from(rgba, 'base64') };
 }
 
 // The most common colour inside each region of a PNG (the middle of a box: its fill, whatever
@@ -381,18 +362,6 @@ describe('SVG', () => {
   });
 });
 
-// How many pixels of two PNGs of one size differ by more than `tolerance` in a channel; null
-// when their sizes differ.
-async function differingPixels(page, one, other, tolerance) {
-  const [a, b] = [await pixelsOf(page, one), await pixelsOf(page, other)];
-  if (a.width !== b.width || a.height !== b.height) return null;
-  let differing = 0;
-  for (let i = 0; i < a.data.length; i += 4) {
-    if ([0, 1, 2, 3].some((channel) => Math.abs(a.data[i + channel] - b.data[i + channel]) > tolerance)) differing += 1;
-  }
-  return { differing, pixels: a.width * a.height };
-}
-
 // Lights the trace of the open view's busiest box, as a person does: its box clicked, "t", then
 // Highlight; the other boxes are dimmed through the classes of the drawing's groups.
 async function lightTrace(page) {
@@ -437,6 +406,13 @@ describe('pictures with their styles as shared classes', () => {
       const librsvg = await differingPixels(page, drawnBy(saved), drawnBy(written), 8);
       assert.ok(librsvg, `${label}: both pictures are drawn at one size`);
       assert.ok(librsvg.differing <= librsvg.pixels / 2000, `${label}, librsvg: ${librsvg.differing} of ${librsvg.pixels} pixels differ`);
+      // The published site's picture keeps each style on its element, and draws the same.
+      const site = await page.evaluate(async () => withPageFonts((await svgPiecesInParts({ inlineStyles: true })).join('')));
+      assert.ok(!site.includes('<style>.q') && /<text [^>]*style="/.test(site), `${label}: the site's styles are written on the elements`);
+      const siteFile = join(server.work, `site-${at}.svg`);
+      writeFileSync(siteFile, site);
+      const sitePixels = await differingPixels(page, drawnBy(siteFile), drawnBy(written), 8);
+      assert.ok(sitePixels && sitePixels.differing <= sitePixels.pixels / 2000, `${label}, the site's picture: ${sitePixels?.differing} pixels differ`);
       // The browser draws each as a page of its own, without the program's style sheets.
       const shot = async (text) => {
         await viewer.setContent(`<!doctype html><body style="margin:0">${text}</body>`);
@@ -445,6 +421,54 @@ describe('pictures with their styles as shared classes', () => {
       const chromium = await differingPixels(page, await shot(svg), await shot(inline), 8);
       assert.ok(chromium, `${label}: both pictures are shown at one size`);
       assert.ok(chromium.differing <= chromium.pixels / 2000, `${label}, browser: ${chromium.differing} of ${chromium.pixels} pixels differ`);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
+// The pixels of the first page of a PDF as poppler draws it at 72 dots per inch, as a PNG.
+function pdfPage(file) {
+  execFileSync('pdftoppm', ['-r', '72', '-f', '1', '-l', '1', '-singlefile', '-png', file, `${file}-page`]);
+  return readFileSync(`${file}-page.png`);
+}
+
+const pngBytes = (dataUrl) => Buffer.from(String(dataUrl).replace(/^data:[^,]*,/, ''), 'base64');
+
+describe('PNG and PDF pictures with their styles as shared classes', () => {
+  test('every view of the sample, and one with a lit trace, exports as PNG and as PDF what the pictures made from a copy of the canvas draw', async () => {
+    const { page, context, errors } = await openSamplePage(browser, server.address, { viewport: { width: 1440, height: 1000 } });
+    const tabs = await page.locator('#view-tabs .diagram-tab .name').allTextContents();
+    const cases = [...tabs.map((tab) => ({ tab, label: tab, before: null })), { tab: tabs[0], label: `${tabs[0]} with a lit trace`, before: lightTrace }];
+    let previous = null;
+    const within = (label, compared) => {
+      assert.ok(compared, `${label}: both pictures are drawn at one size`);
+      assert.ok(compared.differing <= compared.pixels / 2000, `${label}: ${compared.differing} of ${compared.pixels} pixels differ`);
+    };
+    for (const { tab, label, before } of cases) {
+      await openView(page, null, tab);
+      await before?.(page);
+      await fileMenu(page, 'export-png');
+      const png = await savedPathAfter(page, previous);
+      previous = png;
+      const drawnBefore = pngBytes(await page.evaluate(() => renderPng(2, { inlineStyles: true, eachRead: true })));
+      within(`${label}, PNG`, await differingPixels(page, readFileSync(png), drawnBefore, 8));
+
+      await fileMenu(page, 'export-pdf');
+      await page.click('#dialog [data-action="save-pdf"]');
+      const shown = await savedPathAfter(page, previous);
+      previous = shown;
+      // The "Saved" line may go on with what the PDF could not keep ("; set in other fonts …").
+      const pdf = shown.split('; ')[0];
+      // The same page around the picture made as before, with the dialog's own title block.
+      const saved = await page.evaluate(async () => {
+        const picture = await svgPiecesInParts({ inlineStyles: true, eachRead: true });
+        const note = new Date().toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
+        const sheet = pdfPagePieces(await withoutShadows(picture), { title: currentView().name, subtitle: model().name, note });
+        return invoke('save_pdf', { svg: sheet.join(''), fileName: 'before.pdf' });
+      });
+      const made = typeof saved === 'string' ? saved : saved.path;
+      within(`${label}, PDF`, await differingPixels(page, pdfPage(pdf), pdfPage(made), 8));
     }
     assert.deepEqual(errors, []);
     await context.close();

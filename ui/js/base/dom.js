@@ -5,10 +5,10 @@
 // screen reader's live region.
 
 import { attach } from '../registry.js';
+import { SVG_NS, pictureDrawing, pictureElement } from './picture-text.js';
 
 attach('base/dom', { provides: { $, announce, canvasRect, cssVar, h, pageZoom, placeFloating, s, toast, whenIdle } });
 
-const SVG_NS = 'http://www.w3.org/2000/svg';
 const EDGE = 8;
 // How far, in screen pixels, the SVG reaches past the visible area on every side (the canvas
 // style sheet gives it the same reach): how far a pan can slide the painted canvas before the
@@ -78,6 +78,7 @@ export function h(tag, attrs = {}, ...children) {
 }
 
 export function s(tag, attrs = {}, ...children) {
+  if (pictureDrawing.on) return pictureElement(tag, attrs || {}, children);
   return appendChildren(setAttrs(document.createElementNS(SVG_NS, tag), attrs || {}), children);
 }
 

@@ -5,6 +5,7 @@
 // of its kind. Matching tries every alias of every logo, so answers are cached per kind and text.
 
 import { attach } from '../registry.js';
+import { pictureDrawing } from './picture-text.js';
 import { cssVar, h, s } from './dom.js';
 import { ICONS } from './state.js';
 
@@ -183,7 +184,8 @@ function letterSize(abbr) {
 const tileTemplates = new Map();
 
 export function svgTile(icon, token, x, y, size) {
-  const key = `${typeof icon === 'object' && icon ? icon.id : icon}\u0001${token}\u0001${size}`;
+  // A drawing made as text keeps templates of its own, never lent to the page's drawing.
+  const key = `${typeof icon === 'object' && icon ? icon.id : icon}\u0001${token}\u0001${size}\u0001${pictureDrawing.on}`;
   let template = tileTemplates.get(key);
   if (!template) {
     if (tileTemplates.size > 2000) tileTemplates.clear();

@@ -69,11 +69,11 @@ export function clearTextCaches() {
   fontScales.clear();
 }
 
-function fontScale(font) {
-  const known = fontScales.get(font);
-  if (known !== undefined) return known;
+// How much wider the SVG draws `font` than the 2D context measures it, as the SVG lays out a
+// sample text now; 0 while the SVG cannot lay it out (a hidden window).
+export function drawnFontScale(font) {
   const overlay = document.getElementById('layer-overlay');
-  if (!overlay || !overlay.isConnected) return 1;
+  if (!overlay || !overlay.isConnected) return 0;
   const probe = document.createElementNS('http://www.w3.org/2000/svg', 'text');
   probe.setAttribute('x', '-99999');
   probe.setAttribute('y', '-99999');
@@ -89,12 +89,32 @@ function fontScale(font) {
   const context = measuringContext();
   context.font = font;
   const measured = context.measureText(TEXT_SAMPLE).width;
+  return drawn && measured ? Math.min(2, Math.max(0.5, drawn / measured)) : 0;
+}
+
+function fontScale(font) {
+  const known = fontScales.get(font);
+  if (known !== undefined) return known;
   // Not laid out yet (hidden window): answer 1 and try again next time.
-  if (!drawn || !measured) return 1;
-  let scale = Math.min(2, Math.max(0.5, drawn / measured));
+  let scale = drawnFontScale(font);
+  if (!scale) return 1;
   if (Math.abs(scale - 1) <= 0.02) scale = 1;
   fontScales.set(font, scale);
   return scale;
+}
+
+// The width of `text` in `font` (a CSS font shorthand) with `spacing` (letter-spacing in
+// pixels) as the 2D context measures it, times `scale` (see `drawnFontScale`), uncached: a
+// picture keeps the widths of its own texts.
+let measuredFont = '';
+
+export function measuredTextWidth(text, font, spacing, scale) {
+  const context = measuringContext();
+  if (measuredFont !== font || context.font === '10px sans-serif') {
+    context.font = font;
+    measuredFont = font;
+  }
+  return context.measureText(text).width * scale + spacing * [...text].length;
 }
 
 export function textWidth(text, className) {

@@ -243,31 +243,10 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
 
   if (design && !partial && !boxesOnly) drawDesignFrame(view, bounds);
 
-  // Group boxes, outer before inner, so nesting reads right.
-  const groups = [...geometry.boundaries].filter((id) => geometry.rects.has(id)).sort((a, b) => geometry.depth(a) - geometry.depth(b));
-  for (const id of groups) {
-    const rect = geometry.rects.get(id);
-    const selected = selectionClassOf(id) === 'selected';
-    // The grips come before every line label, where a whole draw puts them.
-    if (selected) labels.prepend(boundGrips(id, rect));
-    if (partial && !touched.has(id)) continue;
-    if (!shown(rect)) continue;
-    const element = elementById(id);
-    if (!element) continue;
-    const boundary = withChangeMark(drawBoundary(element, rect, selected), id, rect);
-    if (partial) {
-      const deeper = [...bounds.querySelectorAll('.boundary')].find((other) => geometry.depth(other.dataset.id) > geometry.depth(id));
-      bounds.insertBefore(boundary, deeper || null);
-    } else {
-      bounds.append(boundary);
-    }
-  }
-
+  drawGroups(geometry, bounds, labels, { partial, touched, shown });
   const highlight = highlightNow(view);
   document.getElementById('viewport')?.classList.toggle('highlighting', !!highlight);
-  if (highlight) {
-    for (const boundary of bounds.querySelectorAll('.boundary')) if (inList(highlight.ids, boundary.dataset.id)) boundary.classList.add('hl');
-  }
+  if (highlight) lightGroups(bounds, highlight);
 
   laterLines.steps = null;
   let drawing = null;
@@ -289,6 +268,69 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
   while (drawing && !drawing.next().done);
   rest();
   return false;
+}
+
+// Group boxes, outer before inner, so nesting reads right.
+function drawGroups(geometry, bounds, labels, { partial = false, touched = null, shown = () => true } = {}) {
+  const groups = [...geometry.boundaries].filter((id) => geometry.rects.has(id)).sort((a, b) => geometry.depth(a) - geometry.depth(b));
+  for (const id of groups) {
+    const rect = geometry.rects.get(id);
+    const selected = selectionClassOf(id) === 'selected';
+    // The grips come before every line label, where a whole draw puts them.
+    if (selected) labels.prepend(boundGrips(id, rect));
+    if (partial && !touched.has(id)) continue;
+    if (!shown(rect)) continue;
+    const element = elementById(id);
+    if (!element) continue;
+    const boundary = withChangeMark(drawBoundary(element, rect, selected), id, rect);
+    if (partial) {
+      const deeper = [...bounds.querySelectorAll('.boundary')].find((other) => geometry.depth(other.dataset.id) > geometry.depth(id));
+      bounds.insertBefore(boundary, deeper || null);
+    } else {
+      bounds.append(boundary);
+    }
+  }
+}
+
+function lightGroups(bounds, highlight) {
+  for (const boundary of bounds.querySelectorAll('.boundary')) if (inList(highlight.ids, boundary.dataset.id)) boundary.classList.add('hl');
+}
+
+// The open view drawn whole, at full detail, into `layers` (those of `canvasLayers`, or copies
+// made as text for a picture), a step at a time: each step yields how far it has come, 0 to 1.
+// It draws what a whole draw of the view puts on the canvas, in the same order, for a picture
+// made while the canvas itself shows only what is on screen.
+export function* wholeDrawingSteps(layers) {
+  const [bounds, edges, nodes, labels, , front] = layers;
+  const view = currentView();
+  const geometry = state.geometry;
+  if (!view || !geometry) return;
+  if (!state.edgeRoutes) state.edgeRoutes = new Map();
+  state.edgeRoutes.clear();
+  pageFunction('drawLanes')?.(view, bounds);
+  const reference = provided('drawReference') ? pageFunction('drawReference')(view) : null;
+  if (reference) bounds.append(reference);
+  const design = designOf(view);
+  if (design) drawDesignFrame(view, bounds);
+  drawGroups(geometry, bounds, labels);
+  const highlight = highlightNow(view);
+  if (highlight) lightGroups(bounds, highlight);
+  const lines = viewRelationships(geometry).length;
+  const boxes = geometry.rects.size;
+  const share = lines / (lines + boxes || 1);
+  const visible = { x: -Infinity, y: -Infinity, w: Infinity, h: Infinity };
+  for (const left of drawLineSteps(geometry, view, { partial: false, touched: new Set(), detail: 'full', large: false, visible, edges, labels, front })) {
+    yield share * (1 - left / (lines || 1));
+  }
+  let drawn = 0;
+  for (const [id, rect] of geometry.rects) {
+    drawn += 1;
+    if (rect.boundary) continue;
+    const box = drawBox(id, rect, geometry, 'full', highlight);
+    if (box) nodes.append(box);
+    yield share + (1 - share) * (drawn / boxes);
+  }
+  if (design) fitDrawnText(nodes, geometry);
 }
 
 // A partial draw whose lines are drawn in parts, a task each (`renderCanvas` with `inParts`):

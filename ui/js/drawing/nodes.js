@@ -6,6 +6,7 @@
 
 import { attach, pageFunction, provided } from '../registry.js';
 import { PROPERTY_KEYS, pillKey } from '../property-keys.js';
+import { pictureDrawing } from '../base/picture-text.js';
 import { cssVar, s } from '../base/dom.js';
 import { C4_KINDS, currentView, elementById, isExternal, kindOf, state, tokenOf } from '../base/state.js';
 import { contrastRatio } from '../base/themes.js';
@@ -62,7 +63,8 @@ export function textOn(token) {
 const glyphTemplates = new Map();
 
 export function glyphCopy(name, style, x, y, size = 12) {
-  const key = `${name}\u0001${style}\u0001${size}`;
+  // A drawing made as text keeps templates of its own, never lent to the page's drawing.
+  const key = `${name}\u0001${style}\u0001${size}\u0001${pictureDrawing.on}`;
   let template = glyphTemplates.get(key);
   if (!template) {
     const inner = s('g', { style });
@@ -187,8 +189,7 @@ let outlineModel = null;
 function drawOutline(element, rect, selectionClass, detail, classes) {
   const { x, y, w: width, h: height } = rect;
   const radius = cornerRadius(element, 12);
-  if (!outlineModel) outlineModel = s('g', {}, s('rect', { class: 'card-bg' }));
-  const group = outlineModel.cloneNode(true);
+  const group = pictureDrawing.on ? s('g', {}, s('rect', { class: 'card-bg' })) : (outlineModel ||= s('g', {}, s('rect', { class: 'card-bg' }))).cloneNode(true);
   group.setAttribute('class', classes.trim().replace(/\s+/g, ' '));
   group.setAttribute('data-id', element.id);
   const background = group.firstChild;
@@ -444,9 +445,17 @@ const SHORT_TYPES = [
   [/^double precision\b/i, 'float8'],
   [/^bit varying\b/i, 'varbit'],
 ];
+// Each spelling shortened once: a view of thousands of tables asks it of every row it draws.
+const shortTypes = new Map();
+
 function shortType(type) {
-  let text = String(type || '').trim();
+  const given = String(type || '');
+  let text = shortTypes.get(given);
+  if (text !== undefined) return text;
+  text = given.trim();
   for (const [pattern, short] of SHORT_TYPES) text = text.replace(pattern, short);
+  if (shortTypes.size > 4000) shortTypes.clear();
+  shortTypes.set(given, text);
   return text;
 }
 

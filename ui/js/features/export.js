@@ -1,24 +1,26 @@
 'use strict';
 
 // The pictures that leave the program: SVG of the open view, PNG, the share card, a
-// self-contained web page and PDF pages. Every picture starts from `svgOfCanvas`, so each is
-// cleaned of handles and tooltips, coloured like the current theme and masked the same way
-// (`redactSecrets`, the back end's own list); the back end only asks where to save and writes
-// the bytes.
+// self-contained web page and PDF pages. Every picture starts from `textPictureParts`, the open
+// view drawn as text by the canvas's own drawers, so each is cleaned of handles and tooltips,
+// coloured like the current theme and masked the same way (`redactSecrets`, the back end's own
+// list); the back end only asks where to save, writes the bytes and draws the PNG and PDF.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, pageFunction } from '../registry.js';
 import { bridge } from '../door.js';
 import { redactSecrets } from '../secrets.js';
+import { PictureElement, SVG_NS, drawnAsText } from '../base/picture-text.js';
 import { escapeHtml, h, toast } from '../base/dom.js';
 import { LARGE_VIEW, currentView, defineFeature, elementById, kindOf, model, state } from '../base/state.js';
 import { call, errorText, invoke, saveText } from '../base/backend.js';
 import { applyTheme, themeOf } from '../base/themes.js';
 import { viewRelationships, visibleColumns } from '../base/geometry.js';
+import { drawnFontScale, measuredTextWidth } from '../base/text.js';
 import { viewpointLabel } from '../base/render.js';
 import { legendSvg } from '../drawing/styling.js';
 import { relKindOf } from '../drawing/edges.js';
 import {
-  canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas,
+  canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas, wholeDrawingSteps,
 } from '../drawing/canvas.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
@@ -29,8 +31,8 @@ import { bytesBase64 } from './canvas-tools.js';
 attach('features/export', {
   provides: {
     buildSvg, buildSvgInParts, drawPng, exportHtml, exportPng, exportShareCard,
-    exportStatusLine, exportSvg, makingProgress, pdfDialog, renderPng, saveFromDialog,
-    svgPiecesInParts, svgPixelSize, viewToExport, withPageFonts, xmlText,
+    exportStatusLine, exportSvg, makingProgress, pdfDialog, pdfPagePieces, renderPng, saveFromDialog,
+    svgPiecesInParts, svgPixelSize, viewToExport, withoutShadows, withPageFonts, xmlText,
   },
 });
 
@@ -72,8 +74,13 @@ export function xmlText(text) {
   return String(text ?? '').replace(XML_FORBIDDEN, '');
 }
 
+// What `xmlEscape` changes: most values of a drawing (numbers, classes, paths) hold none of it.
+const XML_ESCAPED = /[&<>"'\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
+
 function xmlEscape(text) {
-  return xmlText(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
+  const value = String(text ?? '');
+  if (!XML_ESCAPED.test(value)) return value;
+  return xmlText(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
 }
 
 // A text drawn faint through `opacity` goes into the picture with the same faintness in its fill
@@ -341,6 +348,20 @@ function* pictureParts({ aspect = null, inlineStyles = false, eachRead = false }
     node.nodeValue = redactSecrets(node.nodeValue);
     yield 0.8;
   }
+  const serializer = new XMLSerializer();
+  // Each piece is cleaned as it is written: the whole text of a large picture at once would
+  // hold the page for seconds.
+  const drawing = [];
+  const count = [...clone.childNodes].reduce((sum, layer) => sum + layer.childNodes.length + 1, 1);
+  const out = { push: (text) => drawing.push({ text: xmlText(text) }) };
+  const writing = serializedParts(serializer, clone, 2, out);
+  for (let written = 1; !writing.next().done; written += 1) yield 0.8 + (0.2 * written) / count;
+  return framedPicture(box, aspect, styles, drawing);
+}
+
+// The picture around its `drawing` (its pieces), the drawing's `box` and a margin framed, to
+// `aspect` when given (see `pictureParts`).
+function framedPicture(box, aspect, styles, drawing) {
   const background = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
   let x = box.x - EXPORT_MARGIN;
   let y = box.y - EXPORT_MARGIN;
@@ -353,26 +374,361 @@ function* pictureParts({ aspect = null, inlineStyles = false, eachRead = false }
     y -= (w / aspect - h) / 2;
     h = w / aspect;
   }
-  const serializer = new XMLSerializer();
   const defs = document.querySelector('#canvas > defs');
-  // Each piece is cleaned as it is written: the whole text of a large picture at once would
-  // hold the page for seconds.
-  const drawing = [];
-  const count = [...clone.childNodes].reduce((sum, layer) => sum + layer.childNodes.length + 1, 1);
-  const out = { push: (text) => drawing.push({ text: xmlText(text) }) };
-  const writing = serializedParts(serializer, clone, 2, out);
-  for (let written = 1; !writing.next().done; written += 1) yield 0.8 + (0.2 * written) / count;
   return {
     frame: { x, y, w, h },
     start: [
       `<svg xmlns="http://www.w3.org/2000/svg" viewBox="${x} ${y} ${w} ${h}" width="${Math.ceil(w)}" height="${Math.ceil(h)}">`,
-      xmlText(defs ? serializer.serializeToString(defs) : ''),
+      xmlText(defs ? new XMLSerializer().serializeToString(defs) : ''),
       xmlText(styles ? styles.sheet() : ''),
       `<rect x="${x}" y="${y}" width="${w}" height="${h}" fill="${xmlEscape(background)}"/>`,
     ],
     pieces: drawing,
-    end: [xmlText(provided('legendSvg') ? legendSvg(x + 8, y + 8) : ''), '</svg>'],
+    end: [xmlText(legendSvg(x + 8, y + 8)), '</svg>'],
   };
+}
+
+// The classes of `NOT_IN_PICTURES`, for a drawing made as text.
+const WORKING_CLASSES = new Set(['handle', 'sel-ring', 'edge-hit', 'drill-badge', 'resize-grip', 'pill-grip', 'bound-grips', 'bend-add', 'bend-handle', 'end-handle']);
+
+function isWorkingShape(element) {
+  if (element.localName === 'title') return true;
+  const classes = element.getAttribute('class');
+  return !!classes && classes.split(' ').some((name) => WORKING_CLASSES.has(name));
+}
+
+// The baked styles of a drawing made as text, read from the page for each kind of element (see
+// `sharedStyles`: the tag and styling attributes, under a parent of one kind): each kind stands
+// once in a hidden copy of its ancestors' kinds beside the canvas's own drawing, where the page's
+// rules find it as they find the drawing's elements, and its values are read there.
+function pageKinds(viewport) {
+  const holder = document.createElementNS(SVG_NS, 'g');
+  holder.setAttribute('display', 'none');
+  viewport.after(holder);
+  const root = { id: 0, stand: holder, values: null, children: new Map() };
+  let made = 1;
+  // An element's kind is kept on it once its drawing is done (its box and its text each ask).
+  const kindUnder = (parent, element) => {
+    if (element.kindIn === parent) return element.kind;
+    let key = element.localName;
+    for (const [name, value] of element.attributes) if (STYLING_ATTRIBUTES.has(name)) key += `\u0001${name}=${value}`;
+    let kind = parent.children.get(key);
+    if (!kind) {
+      const stand = document.createElementNS(SVG_NS, element.localName);
+      for (const [name, value] of element.attributes) if (STYLING_ATTRIBUTES.has(name)) stand.setAttribute(name, value);
+      parent.stand.append(stand);
+      const computed = getComputedStyle(stand);
+      kind = { id: made, stand, values: Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)])), children: new Map(), style: undefined };
+      made += 1;
+      parent.children.set(key, kind);
+    }
+    if (kept) Object.assign(element, { kindIn: parent, kind });
+    return kind;
+  };
+  let kept = false;
+  return {
+    root,
+    scales: new Map(),
+    kindUnder,
+    // From now on the drawing no longer changes.
+    keep: () => {
+      kept = true;
+    },
+    // The kind of an element wherever it stands in the drawing, its ancestors' kinds with it.
+    kindOf(element) {
+      const line = [];
+      for (let at = element; at; at = at.parentNode) line.unshift(at);
+      return line.reduce(kindUnder, root);
+    },
+    done: () => holder.remove(),
+  };
+}
+
+// The width a text of `kind` takes in the drawing, its spaces run together as the drawing's
+// layout runs them ("Shop  [System]" draws one space), each kind keeping the widths of its
+// texts. `scales` holds the picture's measures of how the SVG draws each font (see
+// `drawnFontScale`), taken as the picture is made: a scale kept from before the page's fonts
+// came in is that of another font.
+function kindTextLength(kind, text, scales) {
+  if (!kind.widths) {
+    const { values } = kind;
+    kind.font = `${values['font-style']} ${values['font-weight']} ${values['font-size']} ${values['font-family']}`;
+    kind.spacing = parseFloat(values['letter-spacing']) || 0;
+    if (!scales.has(kind.font)) scales.set(kind.font, drawnFontScale(kind.font) || 1);
+    kind.widths = new Map();
+  }
+  let width = kind.widths.get(text);
+  if (width === undefined) {
+    width = measuredTextWidth(text.replace(/\s+/g, ' ').trim(), kind.font, kind.spacing, scales.get(kind.font));
+    kind.widths.set(text, width);
+  }
+  return width;
+}
+
+const escapedText = (text) => (XML_ESCAPED.test(text) ? xmlText(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;') : text);
+
+// `redactSecrets` of each text of one picture, each distinct text masked once: a view of
+// thousands of tables repeats its column types, keys and counts many times over.
+function maskedTexts() {
+  const masked = new Map();
+  return (text) => {
+    let answer = masked.get(text);
+    if (answer === undefined) {
+      answer = escapedText(redactSecrets(text));
+      masked.set(text, answer);
+    }
+    return answer;
+  };
+}
+
+// `element` of a drawing made as text written as the picture's text, pushed to `out` in pieces,
+// the way `bakeParts` and `keepTextWidths` leave a copy of the page's drawing: each element its
+// style's class, an opacity below 1 of its own, a text its drawn width; the working shapes left
+// out and every text masked.
+function writeElement(element, parent, faint, kinds, styles, out, mask) {
+  if (isWorkingShape(element)) return;
+  const kind = kinds.kindUnder(parent, element);
+  let values = kind.values;
+  const opacity = parseFloat(values.opacity);
+  const text = element.localName === 'text';
+  if (text && opacity < 1 && values.stroke === 'none') {
+    faint = opacity;
+    values = { ...values, opacity: '1' };
+  }
+  const fainter = faint !== undefined && (text || element.localName === 'tspan');
+  // Its style: a class of the picture's `styles`, or, without them, written on the element.
+  let style = fainter ? undefined : kind.style;
+  if (style === undefined) {
+    const written = fainter ? { ...values, 'fill-opacity': String(Math.round(parseFloat(values['fill-opacity']) * faint * 1000) / 1000) } : values;
+    style = styles ? styles.nameOf(writtenStyle(written, CLASSED), isText(element)) : xmlEscape(writtenStyle(written));
+    if (!fainter) kind.style = style;
+  }
+  let tag = `<${element.localName}`;
+  for (const [attribute, value] of element.attributes) {
+    if (attribute === 'style' || attribute === 'class' || attribute === 'opacity' || attribute === 'textLength' || attribute === 'lengthAdjust') continue;
+    tag += ` ${attribute}="${xmlEscape(value)}"`;
+  }
+  const own = element.getAttribute('class');
+  if (!styles) {
+    if (own) tag += ` class="${xmlEscape(own)}"`;
+    tag += ` style="${style}"`;
+  } else {
+    tag += ` class="${xmlEscape(own ? `${own} ${style}` : style)}"`;
+    if (values.opacity !== '1') tag += ` opacity="${xmlEscape(values.opacity)}"`;
+  }
+  if (text) {
+    const length = kindTextLength(kind, element.textContent, kinds.scales);
+    if (length > 0) tag += ` textLength="${Math.round(length * 100) / 100}" lengthAdjust="spacingAndGlyphs"`;
+  }
+  if (!element.childNodes.length) {
+    out.push(`${tag}/>`);
+    return;
+  }
+  out.push(`${tag}>`);
+  for (const child of element.childNodes) {
+    if (child instanceof PictureElement) writeElement(child, kind, text ? faint : fainter ? faint : undefined, kinds, styles, out, mask);
+    else out.push(mask(child.data));
+  }
+  out.push(`</${element.localName}>`);
+}
+
+// The corners a shape of a drawing made as text covers, as the page's layout would measure them
+// (a path by the points its commands pass through, a text by its drawn width and its font's
+// height), in its own coordinates.
+function shapeCorners(element, kind, scales) {
+  const number = (name) => parseFloat(element.getAttribute(name)) || 0;
+  switch (element.localName) {
+    case 'rect':
+    case 'image':
+    case 'svg':
+    case 'use':
+    case 'foreignObject':
+      return [[number('x'), number('y')], [number('x') + number('width'), number('y') + number('height')]];
+    case 'circle':
+      return [[number('cx') - number('r'), number('cy') - number('r')], [number('cx') + number('r'), number('cy') + number('r')]];
+    case 'ellipse':
+      return [[number('cx') - number('rx'), number('cy') - number('ry')], [number('cx') + number('rx'), number('cy') + number('ry')]];
+    case 'line':
+      return [[number('x1'), number('y1')], [number('x2'), number('y2')]];
+    case 'polygon':
+    case 'polyline': {
+      const values = (element.getAttribute('points') || '').split(/[\s,]+/).filter(Boolean).map(Number);
+      const corners = [];
+      for (let i = 0; i + 1 < values.length; i += 2) corners.push([values[i], values[i + 1]]);
+      return corners;
+    }
+    case 'path':
+      return pathPoints(element.getAttribute('d') || '');
+    case 'text': {
+      const values = kind.values;
+      const size = parseFloat(values['font-size']) || 12;
+      const width = kindTextLength(kind, element.textContent, scales);
+      if (!(width > 0)) return [];
+      const anchor = element.getAttribute('text-anchor');
+      const left = number('x') - (anchor === 'middle' ? width / 2 : anchor === 'end' ? width : 0);
+      return [[left, number('y') - 0.96 * size], [left + width, number('y') + 0.28 * size]];
+    }
+    default:
+      return [];
+  }
+}
+
+// The points a path's commands pass through (its ends and its curves' control points).
+function pathPoints(d) {
+  const points = [];
+  let x = 0;
+  let y = 0;
+  let startX = 0;
+  let startY = 0;
+  const steps = { M: 2, L: 2, T: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, A: 7, Z: 0 };
+  for (const [, letter, list] of d.matchAll(/([MLHVCSQTAZ])([^MLHVCSQTAZ]*)/gi)) {
+    const upper = letter.toUpperCase();
+    const relative = letter !== upper;
+    const values = (list.match(/-?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?/gi) || []).map(Number);
+    if (upper === 'Z') {
+      x = startX;
+      y = startY;
+      continue;
+    }
+    for (let i = 0; i < values.length; i += steps[upper]) {
+      const at = values.slice(i, i + steps[upper]);
+      if (upper === 'H') x = relative ? x + at[0] : at[0];
+      else if (upper === 'V') y = relative ? y + at[0] : at[0];
+      else {
+        const pairs = upper === 'A' ? [at.slice(5, 7)] : [];
+        if (upper !== 'A') for (let j = 0; j + 1 < at.length; j += 2) pairs.push(at.slice(j, j + 2));
+        const [endX, endY] = pairs[pairs.length - 1];
+        for (const [px, py] of pairs.slice(0, -1)) points.push([relative ? x + px : px, relative ? y + py : py]);
+        x = relative ? x + endX : endX;
+        y = relative ? y + endY : endY;
+      }
+      if (upper === 'M' && i === 0) {
+        startX = x;
+        startY = y;
+      }
+      points.push([x, y]);
+    }
+  }
+  return points;
+}
+
+// The box the shapes of a drawing made as text cover, working shapes with them, as the page's
+// `getBBox` of the whole drawing measures it; a step for each box or line of a layer, each
+// yielding how far it has come, from `from` to `to`.
+function* drawingBoxParts(root, kinds, from, to) {
+  const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
+  const visit = (element, parent, dx, dy) => {
+    if (element.localName === 'title' || element.localName === 'defs') return;
+    const kind = kinds.kindUnder(parent, element);
+    const shift = /^\s*translate\(\s*([-\d.e]+)[\s,]*([-\d.e]+)?\s*\)\s*$/.exec(element.getAttribute('transform') || '');
+    if (shift) {
+      dx += Number(shift[1]);
+      dy += Number(shift[2] || 0);
+    }
+    for (const [x, y] of shapeCorners(element, kind, kinds.scales)) {
+      box.left = Math.min(box.left, x + dx);
+      box.top = Math.min(box.top, y + dy);
+      box.right = Math.max(box.right, x + dx);
+      box.bottom = Math.max(box.bottom, y + dy);
+    }
+    // A nested picture (a glyph) covers its own box, whatever it draws inside.
+    if (element.localName === 'svg') return;
+    for (const child of element.childNodes) if (child instanceof PictureElement) visit(child, kind, dx, dy);
+  };
+  const rootKind = kinds.kindUnder(kinds.root, root);
+  const layers = root.children;
+  const count = layers.reduce((sum, layer) => sum + layer.childNodes.length, 0) || 1;
+  let done = 0;
+  for (const layer of layers) {
+    const layerKind = kinds.kindUnder(rootKind, layer);
+    for (const child of layer.childNodes) {
+      if (child instanceof PictureElement) visit(child, layerKind, 0, 0);
+      done += 1;
+      yield from + ((to - from) * done) / count;
+    }
+  }
+  if (box.left > box.right) return { x: 0, y: 0, width: 0, height: 0 };
+  return { x: box.left, y: box.top, width: box.right - box.left, height: box.bottom - box.top };
+}
+
+// The open view's picture drawn as text (see picture-text.js) from its geometry, its routes and
+// the page's text measures, a step at a time (see `atOnce` and `inParts`): no element of it goes
+// into the page, which lays out, styles and measures only one element for each kind of them.
+// `whole` tells that the canvas shows the whole view, laid out: its box is then measured there.
+// `aspect` and `inlineStyles` are those of `pictureParts`.
+function* textPictureParts({ aspect = null, inlineStyles = false } = {}, whole = false) {
+  const viewport = document.getElementById('viewport');
+  const view = currentView();
+  const geometry = state.geometry;
+  const root = new PictureElement('g');
+  for (const attribute of viewport.attributes) if (attribute.name !== 'transform' && attribute.name !== 'style') root.setAttribute(attribute.name, attribute.value);
+  // The layers in the canvas's order, drawn into in the order `canvasLayers` names them.
+  const copies = new Map();
+  for (const layer of viewport.children) {
+    const copy = root.appendChild(new PictureElement(layer.localName));
+    for (const attribute of layer.attributes) copy.setAttribute(attribute.name, attribute.value);
+    copies.set(layer, copy);
+  }
+  const layers = canvasLayers().map((layer) => copies.get(layer));
+  const kinds = pageKinds(viewport);
+  try {
+    const measure = (text) => kindTextLength(kinds.kindOf(text), text.textContent, kinds.scales);
+    const steps = drawnAsText(wholeDrawingSteps(layers), measure);
+    for (let step = exportingStep(steps); !step.done; step = exportingStep(steps)) {
+      if (currentView() !== view || state.geometry !== geometry) throw new Error(VIEW_DRAWN_AGAIN);
+      yield 0.5 * step.value;
+    }
+    layers[4].replaceChildren();
+    kinds.keep();
+    const box = whole ? viewport.getBBox() : yield* drawingBoxParts(root, kinds, 0.5, 0.6);
+    const styles = inlineStyles ? null : pictureStyles();
+    const mask = maskedTexts();
+    const rootKind = kinds.kindUnder(kinds.root, root);
+    const drawing = [];
+    const out = { push: (text) => drawing.push({ text }) };
+    let tag = '<g';
+    for (const [name, value] of root.attributes) tag += ` ${name}="${xmlEscape(value)}"`;
+    out.push(`${tag}>`);
+    const count = layers.reduce((sum, layer) => sum + layer.childNodes.length, 0) || 1;
+    let written = 0;
+    for (const layer of root.children) {
+      const layerKind = kinds.kindUnder(rootKind, layer);
+      let open = `<${layer.localName}`;
+      for (const [name, value] of layer.attributes) if (name !== 'style' && name !== 'class') open += ` ${name}="${xmlEscape(value)}"`;
+      const own = layer.getAttribute('class');
+      if (styles) {
+        const name = styles.nameOf(writtenStyle(layerKind.values, CLASSED), false);
+        out.push(`${open} class="${xmlEscape(own ? `${own} ${name}` : name)}">`);
+      } else {
+        out.push(`${open}${own ? ` class="${xmlEscape(own)}"` : ''} style="${xmlEscape(writtenStyle(layerKind.values))}">`);
+      }
+      for (const child of layer.childNodes) {
+        // A box or a line is one piece of the picture's text.
+        const piece = [];
+        if (child instanceof PictureElement) writeElement(child, layerKind, undefined, kinds, styles, piece, mask);
+        if (piece.length) out.push(piece.join(''));
+        written += 1;
+        yield 0.6 + (0.4 * written) / count;
+      }
+      out.push(`</${layer.localName}>`);
+    }
+    out.push('</g>');
+    return framedPicture(box, aspect, styles, drawing);
+  } finally {
+    kinds.done();
+  }
+}
+
+// A step of a drawing made for a picture: the view drawn whole at full detail (`state.exporting`)
+// during the step, and only then, so the canvas's own drawing between steps is as it was.
+function exportingStep(steps) {
+  const before = state.exporting;
+  state.exporting = true;
+  try {
+    return steps.next();
+  } finally {
+    state.exporting = before;
+  }
 }
 
 // The picture's text as its pieces, the root's tag first.
@@ -385,25 +741,32 @@ function svgText(picture) {
   return svgPieces(picture).join('');
 }
 
-function* svgOfCanvasParts(options = {}) {
-  return svgText(yield* pictureParts(options));
-}
+// Whether a picture is made from a copy of the canvas's drawing, as the pictures were made
+// before they were drawn as text: each element's style read for that element (`eachRead`), to
+// compare a picture with.
+const fromCanvas = ({ eachRead = false } = {}) => eachRead;
 
-function svgOfCanvas(options = {}) {
-  return atOnce(svgOfCanvasParts(options));
-}
+// Whether the canvas shows the whole open view, every box at full detail.
+const canvasShowsAll = () => !!state.geometry && state.geometry.rects.size <= LARGE_VIEW;
 
-// A large view draws only what is on screen; an export needs all of it at full detail, so it is
-// drawn whole for the export and drawn back afterwards.
+// The open view's picture at once (see `buildSvgInParts`).
 function buildSvg(options = {}) {
-  if (state.exporting || !state.geometry || state.geometry.rects.size <= LARGE_VIEW) return svgOfCanvas(options);
-  state.exporting = true;
+  if (fromCanvas(options)) {
+    if (state.exporting || canvasShowsAll()) return svgText(atOnce(pictureParts(options)));
+    state.exporting = true;
+    try {
+      renderCanvas();
+      return svgText(atOnce(pictureParts(options)));
+    } finally {
+      state.exporting = false;
+      renderCanvas();
+    }
+  }
+  holdCanvas();
   try {
-    renderCanvas();
-    return svgOfCanvas(options);
+    return svgText(atOnce(textPictureParts(options, canvasShowsAll())));
   } finally {
-    state.exporting = false;
-    renderCanvas();
+    if (releaseCanvas() || !canvasShowsAll()) renderCanvas();
   }
 }
 
@@ -561,6 +924,18 @@ async function pictureInParts(options = {}, progress = null) {
   if (refusal) throw new Error(refusal);
   progress?.(0);
   await painted();
+  // The texts are measured in the page's own fonts, once they are in.
+  await document.fonts?.ready;
+  if (!fromCanvas(options)) {
+    holdCanvas();
+    try {
+      return await inParts(textPictureParts(options, canvasShowsAll()), progress);
+    } finally {
+      // The whole drawing's routes and ports were worked out for the picture: a large view
+      // draws those in sight again, and whatever changed meanwhile.
+      if (releaseCanvas() || !canvasShowsAll()) renderCanvas();
+    }
+  }
   const whole = !state.exporting && state.geometry && state.geometry.rects.size > LARGE_VIEW;
   const viewport = document.getElementById('viewport');
   try {
@@ -725,7 +1100,7 @@ function shareCardLine(view) {
   const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
   if (highlight) return document.getElementById('hl-text')?.textContent || highlight.text || '';
   if (state.changeOverlay) {
-    const text = provided('changeChip') ? changeChip().text?.textContent : '';
+    const text = changeChip().text?.textContent;
     if (text) return text;
   }
   return model()?.name || '';
@@ -927,7 +1302,7 @@ async function diagramSvg(light, progress = null) {
 
 // The same picture in its pieces (see `svgPieces`).
 async function diagramPieces(light, progress = null) {
-  const theme = provided('themeOf') ? themeOf(state.theme) : null;
+  const theme = themeOf(state.theme);
   if (!light || theme?.mode !== 'dark') return svgPiecesInParts({}, progress);
   const palette = state.palette || 'theme';
   applyTheme(themeOf('light'), palette);
@@ -1005,15 +1380,9 @@ function rememberedPdfOptions() {
   return defaults;
 }
 
-// A dialog's status line: the shell's own when it has one, else a plain line of the same look.
+// A dialog's status line, the shell's own.
 export function exportStatusLine() {
-  if (provided('statusLine')) return statusLine();
-  const line = h('p', { class: 'status-line', role: 'status' });
-  line.set = (text, kind = '') => {
-    line.className = `status-line${kind ? ` ${kind}` : ''}`;
-    line.replaceChildren(...(kind === 'busy' && text ? [h('span', { class: 'spin', 'aria-hidden': 'true' })] : []), text || '');
-  };
-  return line;
+  return statusLine();
 }
 
 // The save step of the export dialogs: busy while `save` runs; a path closes the dialog with
