@@ -120,6 +120,9 @@ test('a Visio file, a dbt manifest and a Terraform state come in through the bro
   await fileMenu(page, 'import-diagram');
   const [diagram] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dialog [data-action="choose-file"]')]);
   await diagram.setFiles(visio);
+  await page.locator('[data-field="diagram-format"]', { hasText: `Chosen file: ${vsdx.name}, read as Visio.` }).waitFor();
+  assert.ok(!commandsOf(traffic).includes('import_diagram_data'));
+  await page.click('#dialog [data-action="import"]');
   await page.waitForFunction((before) => model().views.length > before, views);
   assert.ok(commandsOf(traffic).includes('import_diagram_data'));
   // The reader's notes on what it left out keep the dialog open.

@@ -1,16 +1,35 @@
 // C4 diagrams from the C4-PlantUML samples as the canvas draws them after an import, in headless
 // Chromium through the real program's browser door: a line's label on a box hid the box's text
-// (three on the techtribes Web Application), so each label finds free space along its line.
+// (three on the techtribes Web Application), so each label finds free space along its line; and
+// the picture of an imported container view, whose lines once ran through the boxes between
+// their ends.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 import { useProgram, openSample } from './harness.mjs';
 
-const FIXTURES = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'interchange', 'c4-plantuml');
+const INTERCHANGE = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'interchange');
+const FIXTURES = join(INTERCHANGE, 'c4-plantuml');
 
 const running = useProgram();
+
+async function importPasted(page, text) {
+  await page.click('#file-btn');
+  await page.click('.file-drop.show [data-cmd="import-diagram"]');
+  await page.waitForSelector('#dialog[open] [data-field="diagram-text"]');
+  await page.fill('[data-field="diagram-text"]', text);
+  await page.click('#dialog [data-action="import"]');
+  // A reader's notes keep the dialog open; Escape closes it.
+  await page.waitForFunction(
+    () => !document.getElementById('dialog').open || ['ok', 'err'].includes(document.querySelector('#dialog .status-line')?.dataset.kind),
+  );
+  const status = await page.$eval('#dialog .status-line', (line) => ({ kind: line.dataset.kind, text: line.textContent }));
+  assert.notEqual(status.kind, 'err', status.text);
+  if (await page.evaluate(() => document.getElementById('dialog').open)) await page.keyboard.press('Escape');
+  await page.waitForFunction(() => !document.getElementById('dialog').open);
+}
 
 for (const file of ['container-techtribesjs.puml', 'context-enterprise.puml', 'deployment-bigbankplc.puml']) {
   test(`no line label of ${file} covers a box`, async () => {
@@ -27,6 +46,8 @@ for (const file of ['container-techtribesjs.puml', 'context-enterprise.puml', 'd
     if (await page.evaluate(() => document.getElementById('dialog').open)) await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.getElementById('dialog').open);
     await page.waitForFunction(() => document.querySelectorAll('#layer-labels .edge-pill').length > 0);
+    // The lines go round the boxes once their routes are planned; their labels are placed then.
+    await page.evaluate(() => pageFunction('routesSettled')());
     const covered = await page.evaluate(() => {
       const boxes = [...document.querySelectorAll('#layer-nodes .node')].map((node) => ({
         name: model().elements.find((element) => element.id === node.dataset.id)?.name,
@@ -46,3 +67,96 @@ for (const file of ['container-techtribesjs.puml', 'context-enterprise.puml', 'd
     await context.close();
   });
 }
+
+// The lines of the picture `svg` that pass through a box other than those at their ends (and
+// the boundaries around those), by the boxes' texts. Read from the picture alone: the published
+// site's copy keeps no data attributes.
+function crossingsIn(page, svg) {
+  return page.evaluate((text) => {
+    const holder = document.createElement('div');
+    holder.style.cssText = 'position:absolute;left:-99999px;top:0';
+    holder.innerHTML = text;
+    document.body.append(holder);
+    // Boxes and line points alike in the picture's own units, whatever transform places them.
+    const inPicture = (element, point) => new DOMPoint(point.x, point.y).matrixTransform(element.getCTM());
+    const boxes = [...holder.querySelectorAll('g.node')].map((node) => {
+      const own = node.getBBox();
+      const from = inPicture(node, own);
+      const to = inPicture(node, { x: own.x + own.width, y: own.y + own.height });
+      return { name: node.querySelector('text')?.textContent || '?', x: from.x, y: from.y, w: to.x - from.x, h: to.y - from.y };
+    });
+    const inside = (box, p, margin) => p.x > box.x - margin && p.x < box.x + box.w + margin && p.y > box.y - margin && p.y < box.y + box.h + margin;
+    const out = [];
+    for (const path of holder.querySelectorAll('path.edge-line')) {
+      const length = path.getTotalLength();
+      const first = inPicture(path, path.getPointAtLength(0));
+      const last = inPicture(path, path.getPointAtLength(length));
+      const ends = boxes.filter((box) => inside(box, first, 3) || inside(box, last, 3));
+      for (const box of boxes) {
+        if (ends.includes(box)) continue;
+        for (let t = 0; t <= length; t += 2) {
+          if (!inside(box, inPicture(path, path.getPointAtLength(t)), -2)) continue;
+          out.push(`${ends.map((end) => end.name).join(' / ')} through ${box.name}`);
+          break;
+        }
+      }
+    }
+    holder.remove();
+    return out;
+  }, svg);
+}
+
+// The file places no box, so the program lays the view out and its lines go round the boxes; the
+// picture (the SVG the PNG is drawn from) waits for those routes rather than taking the
+// automatic paths the canvas draws meanwhile, which ran the mobile app's line to the API through
+// the single-page application.
+test('no line of an imported container view\'s picture crosses a box it does not end at', async () => {
+  const { page, context } = await openSample(running.browser, running.server.address);
+  await importPasted(page, readFileSync(join(INTERCHANGE, 'structurizr', 'internet-banking.dsl'), 'utf8'));
+  await page.click('#view-tabs .diagram-tab[data-id="structurizr-view:internet-banking/1"]');
+  await page.waitForSelector('#view-tabs .diagram-tab.active[data-id="structurizr-view:internet-banking/1"]');
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    (async () => {
+      await page.click('#file-btn');
+      await page.click('#file-drop [data-cmd="export-svg"]');
+    })(),
+  ]);
+  const svg = readFileSync(await download.path(), 'utf8');
+  const crossings = await crossingsIn(page, svg);
+  assert.deepEqual(crossings, []);
+  await context.close();
+});
+
+// A new model's Overview has nothing on it; after an import it was still the first view, so the
+// published site, which opens on the first view it holds, opened blank. An empty view starts
+// unticked in the publish dialog, the site opens on the import's context view with its boxes, and
+// its container view, drawn off screen for the site, has its lines round the boxes too.
+test('the site published after an import opens on a view that shows its boxes, lines round them', async () => {
+  const { page, context } = await openSample(running.browser, running.server.address);
+  await page.click('#file-btn');
+  await page.click('.file-drop.show [data-cmd="new"]');
+  await page.waitForFunction(() => model().elements.length === 0);
+  await importPasted(page, readFileSync(join(INTERCHANGE, 'structurizr', 'internet-banking.dsl'), 'utf8'));
+  await page.click('#file-btn');
+  await page.click('#file-drop [data-cmd="publish"]');
+  const ticks = page.locator('#dialog .publish-views label');
+  await ticks.first().waitFor();
+  assert.deepEqual(await ticks.evaluateAll((labels) => labels.map((label) => [label.textContent, label.querySelector('input').checked])), [
+    ['Overview (empty)', false],
+    ['SystemContext', true],
+    ['Containers', true],
+  ]);
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#dialog [data-action="publish"]')]);
+  const file = join(running.server.work, 'published.html');
+  await download.saveAs(file);
+  const site = await context.newPage();
+  await site.goto(pathToFileURL(file).href);
+  await site.waitForSelector('#svg-host svg');
+  assert.match(await site.textContent('#view-list button[aria-current="true"], #view-list .active, #view-list button'), /^SystemContext/);
+  assert.ok((await site.locator('#svg-host g.node').count()) > 0);
+  await site.click('#view-list button:has-text("Containers")');
+  await site.locator('#svg-host g.node text', { hasText: 'API Application' }).first().waitFor();
+  assert.deepEqual(await crossingsIn(page, await site.innerHTML('#svg-host')), []);
+  await context.close();
+});

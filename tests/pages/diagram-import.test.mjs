@@ -45,7 +45,7 @@ before(async () => {
       const old = join(work, 'Legacy.vsd');
       writeFileSync(old, Buffer.from([0xd0, 0xcf, 0x11, 0xe0, 0xa1, 0xb1, 0x1a, 0xe1]));
       const script = join(work, 'dialogs.json');
-      writeFileSync(script, JSON.stringify([shop, old]));
+      writeFileSync(script, JSON.stringify([shop, shop, old]));
       return { RUVEK_DIALOG_SCRIPT: script };
     },
   });
@@ -97,10 +97,24 @@ test('pasted draw.io text is read as draw.io, lands as one step with its toast, 
   await context.close();
 });
 
-test('a chosen file is imported by path; an old Visio file and text that is no diagram are refused in the back end’s words', async () => {
+test('a chosen file is imported by path on Import; an old Visio file and text that is no diagram are refused in the back end’s words', async () => {
   const { page, context, traffic } = await openSample(browser, server.address);
   await openFromFileMenu(page);
   await page.click('#dialog [data-action="choose-file"]');
+  await page.locator('[data-field="diagram-format"]', { hasText: 'Chosen file: Shop.puml, read as PlantUML.' }).waitFor();
+  // Typed text takes the chosen file's place, and choosing again brings the file back.
+  await page.click('[data-field="diagram-text"]');
+  await page.keyboard.type('x');
+  assert.equal(await page.textContent('[data-field="diagram-format"]'), 'Not recognised yet: draw.io XML holds <mxfile>, Structurizr starts with workspace, PlantUML with @startuml, Mermaid C4 with C4Context.');
+  assert.equal(await page.inputValue('[data-field="diagram-name"]'), '');
+  await page.keyboard.press('Backspace');
+  await page.click('#dialog [data-action="import"]');
+  assert.equal(await statusOf(page, 'err'), 'Paste a diagram or choose a file first');
+  assert.ok(!commandsOf(traffic).includes('import_diagram_file'));
+  await page.click('#dialog [data-action="choose-file"]');
+  await page.locator('[data-field="diagram-format"]', { hasText: 'Chosen file: Shop.puml' }).waitFor();
+  assert.equal(await page.inputValue('[data-field="diagram-name"]'), 'Shop');
+  await page.click('#dialog [data-action="import"]');
   await page.waitForFunction(() => !document.getElementById('dialog').open);
   assert.equal(await page.textContent('#toast'), 'Read 1 page(s) from PlantUML. 2 added, 0 updated, 1 relationships.');
   assert.equal(await page.evaluate(() => currentView().id), 'plantuml-view:shop/0');
@@ -110,6 +124,8 @@ test('a chosen file is imported by path; an old Visio file and text that is no d
   const modelBefore = await page.evaluate(() => JSON.stringify(model()));
   await openFromFileMenu(page);
   await page.click('#dialog [data-action="choose-file"]');
+  await page.locator('[data-field="diagram-format"]', { hasText: 'Chosen file: Legacy.vsd.' }).waitFor();
+  await page.click('#dialog [data-action="import"]');
   assert.equal(await statusOf(page, 'err'), 'This is an old binary Visio file (.vsd). Open it in Visio and save it as .vsdx first.');
 
   await page.fill('[data-field="diagram-text"]', 'Checkout -> Orders DB');

@@ -10,6 +10,7 @@
 #include "core/merge/parallel_lines.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/model/lookup.hpp"
+#include "core/model/planner_property_keys.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/summary/describe_changes.hpp"
 #include "core/validate/expected_target.hpp"
@@ -99,6 +100,20 @@ void place_geometry(model::Model& model, const PageGeometry& geometry) {
             node = model::place_node(std::move(node.element), x, y, std::round(std::max(box.w * scale, kMinimumWidth)),
                                      std::round(std::max(box.h * scale, kMinimumHeight)));
         }
+    });
+}
+
+// A file that places no box leaves the whole drawing to the program's layout, which places boxes
+// only: its lines took their automatic paths straight through the boxes between their ends (a
+// container view's mobile app to its API through the single-page application). Such a view,
+// new to the model, has its lines routed around the boxes, as the file's own tool draws them;
+// a view the model already held keeps the user's choice.
+void route_lines_of_laid_out_view(model::Model& model, const model::Model& before, const PageGeometry& geometry) {
+    if (!geometry.rectangles.empty() || model::view_index(before, geometry.view_id)) return;
+    auto index = model::view_index(model, geometry.view_id);
+    if (!index) return;
+    model::edit(model.views[*index], [](model::View& view) {
+        view.properties.insert_or_assign(std::string(model::kLinesRoute), "around");
     });
 }
 
@@ -400,7 +415,10 @@ model::CoreResult<PreparedDiagramImport> prepare_diagram_import(const model::Mod
     prepared.before = model::clone_model(model);
     prepared.after = model::clone_model(model);
     auto summary = TRY(merge::merge_model(prepared.after, std::move(plan.import), steps));
-    for (const auto& geometry : plan.geometries) place_geometry(prepared.after, geometry);
+    for (const auto& geometry : plan.geometries) {
+        place_geometry(prepared.after, geometry);
+        route_lines_of_laid_out_view(prepared.after, model, geometry);
+    }
     for (const auto& settings : plan.settings) {
         keep_view_settings(prepared.after, settings);
         // The merge laid the view out before it knew the file's direction.

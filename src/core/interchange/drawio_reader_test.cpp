@@ -197,6 +197,10 @@ TEST(SniffDiagramFormat, PicksTheReaderByNameAndContent) {
         {"a.dio", "garbage", "not valid draw.io XML"},
         {"a.drawio", "\xFF" + drawio, "drawio"},
         {"a.txt", "  \n workspace {\nmodel {\na = person \"A\"\n}\n}", "structurizr"},
+        // A workspace that opens with the DSL's comments, of each kind, is still one.
+        {"a.txt", "# The bank\n// its systems\n/* drawn\n by hand */ workspace {\nmodel {\na = person \"A\"\n}\n}", "structurizr"},
+        {"a.txt", "# only a comment, no line feed", "Not a diagram"},
+        {"a.txt", "/* never closed workspace", "Not a diagram"},
         {"a.txt", "x @startuml\nPerson(a, \"A\")", "plantuml"},
         // Mermaid's C4 diagrams are C4-PlantUML's macros under a type line, comments before it.
         {"a.txt", "%% the bank\n\nC4Context\n  Person(a, \"A\")", "mermaid"},

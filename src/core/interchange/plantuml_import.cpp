@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quav::core::interchange {
 
@@ -631,9 +632,15 @@ private:
         element.kind = kind;
         first_index_.try_emplace(id, elements.size());
         elements.push_back(std::move(element));
-        if (!alias.empty()) aliases_.insert_or_assign(std::string(alias), id);
-        std::string_view key = strip_label(label);
-        if (!key.empty()) aliases_.insert_or_assign(std::string(key), id);
+        if (!alias.empty()) {
+            aliases_.insert_or_assign(std::string(alias), id);
+            written_aliases_.emplace(alias);
+        }
+        // A label only stands in for an alias no element was given: named "orders_api" beside an
+        // element whose alias is orders_api, it took that alias over, and a line to orders_api
+        // went to the wrong box.
+        std::string key(strip_label(label));
+        if (!key.empty() && !written_aliases_.contains(key)) aliases_.insert_or_assign(std::move(key), id);
         return id;
     }
 
@@ -658,6 +665,7 @@ private:
     std::uint32_t counter_ = 0;
     std::vector<std::string> open_;
     std::unordered_map<std::string, std::string> aliases_;
+    std::unordered_set<std::string> written_aliases_;
     std::unordered_map<std::string, std::size_t> first_index_;
 };
 

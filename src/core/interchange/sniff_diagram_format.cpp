@@ -25,6 +25,26 @@ bool ends_with_any(std::string_view text, std::initializer_list<std::string_view
 }
 
 
+// The text after white space and the DSL's comments ("#" and "//" to the end of the line,
+// "/* */" blocks): a workspace file often opens with a comment on what it holds, and read by its
+// first word alone it was no diagram this program reads.
+std::string_view past_dsl_comments(std::string_view text) {
+    for (;;) {
+        text = base::trim_white_space(text);
+        if (text.starts_with("#") || text.starts_with("//")) {
+            const auto end = text.find('\n');
+            if (end == std::string_view::npos) return {};
+            text.remove_prefix(end + 1);
+        } else if (text.starts_with("/*")) {
+            const auto end = text.find("*/", 2);
+            if (end == std::string_view::npos) return {};
+            text.remove_prefix(end + 2);
+        } else {
+            return text;
+        }
+    }
+}
+
 } // namespace
 
 model::CoreResult<DiagramImport> sniff_diagram_format(std::string_view file_name, std::string_view bytes) {
@@ -42,8 +62,7 @@ model::CoreResult<DiagramImport> sniff_diagram_format(std::string_view file_name
     if (ends_with_any(lower, {".drawio", ".dio"}) || text.find("<mxfile") != std::string::npos ||
         text.find("<mxGraphModel") != std::string::npos)
         return import_drawio(std::move(stem), text);
-    std::string_view leading = base::trim_white_space(text);
-    if (lower.ends_with(".dsl") || leading.starts_with("workspace")) return import_structurizr(std::move(stem), text);
+    if (lower.ends_with(".dsl") || past_dsl_comments(text).starts_with("workspace")) return import_structurizr(std::move(stem), text);
     if (ends_with_any(lower, {".puml", ".plantuml", ".pu"}) || text.find("@startuml") != std::string::npos)
         return import_plantuml(std::move(stem), text);
     if (ends_with_any(lower, {".mmd", ".mermaid"}) || is_mermaid_c4(text)) {

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <map>
 #include <set>
+#include <span>
 #include <unordered_map>
 
 namespace quav::core::schema {
@@ -309,6 +310,18 @@ bool skipped_line(std::string_view line) {
     return false;
 }
 
+// The YAML between a "---" on the first line and the next "---" (the title and configuration,
+// as the Mermaid export writes them) draws nothing: read as a chart, "title: Orders" was a node.
+// A block that never closes is read as a chart, for Mermaid refuses it anyway.
+std::size_t past_front_matter(std::span<const std::string_view> lines) {
+    std::size_t first = 0;
+    while (first < lines.size() && trim(lines[first]).empty()) ++first;
+    if (first == lines.size() || trim(lines[first]) != "---") return 0;
+    for (std::size_t at = first + 1; at < lines.size(); ++at)
+        if (trim(lines[at]) == "---") return at + 1;
+    return 0;
+}
+
 // Mermaid refuses a chart whose subgraph or shape never closes; the import reads on and says
 // what it read that way.
 void note_what_never_closes(const Flowchart& chart, std::vector<std::string>& notes) {
@@ -339,8 +352,9 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
                                                               std::vector<std::string>* notes) {
     const auto& p = patterns();
     Flowchart chart;
-    for (std::string_view line : split_lines(text)) {
-        line = trim(line);
+    const std::vector<std::string_view> lines = split_lines(text);
+    for (std::size_t at = past_front_matter(lines); at < lines.size(); ++at) {
+        std::string_view line = trim(lines[at]);
         while (!line.empty() && line.back() == ';') line.remove_suffix(1);
         if (auto header = p.header.first_match(line)) line = trim(line.substr(header->groups[0]->size()));
         if (line.empty() || skipped_line(line)) continue;

@@ -251,6 +251,11 @@ TEST(MermaidFlowchartReader, HeaderAndKeywordLines) {
         {"flowchart LR\nA --> B\nclassDef hot fill:#f00\nclass A hot\nstyle B fill:#0f0\nlinkStyle 0 stroke:#f00\n"
          "click A callback\ndirection TB\n%% A --> C",
          "mermaid:A>mermaid:B uses ''\n"},
+        // The YAML front matter (title, configuration) draws nothing, whatever it holds; an
+        // opening "---" that never closes is no front matter.
+        {"\n---\ntitle: \"Orders --> Payments\"\nconfig:\n  x --> y\n---\nflowchart LR\nA --> B",
+         "mermaid:A>mermaid:B uses ''\n"},
+        {"---\nA --> B", "mermaid:A>mermaid:B uses ''\n"},
     };
     for (const auto& c : cases) {
         auto result = read_mermaid_flowchart(c.text, "x");

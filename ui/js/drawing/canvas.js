@@ -32,6 +32,8 @@ attach('drawing/canvas', {
   },
 });
 
+// How far past its rectangle a drawn box reaches, for the labels that keep off it.
+const LABEL_BOX_MARGIN = 6;
 // A large view draws what lies within this many screen pixels of the screen.
 const DRAWN_PAST_SCREEN = 240;
 // A selection change redraws only the boxes it touches up to this many; beyond it a full draw
@@ -305,8 +307,7 @@ export function* wholeDrawingSteps(layers) {
   const view = currentView();
   const geometry = state.geometry;
   if (!view || !geometry) return;
-  if (!state.edgeRoutes) state.edgeRoutes = new Map();
-  state.edgeRoutes.clear();
+  forgetRoutes();
   pageFunction('drawLanes')?.(view, bounds);
   const reference = provided('drawReference') ? pageFunction('drawReference')(view) : null;
   if (reference) bounds.append(reference);
@@ -782,7 +783,10 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   // spread them over more.
   if (partial) yield 0;
   // Labels keep off the boxes as well as off each other, while the work stays bounded.
-  const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary);
+  // Each box as drawn, its outline and shadow reaching a few units past its rectangle: a line
+  // routed round the boxes runs close along them, and its label, clear of the rectangle, still
+  // sat on the drawn edge.
+  const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary).map((rect) => ({ x: rect.x - LABEL_BOX_MARGIN, y: rect.y - LABEL_BOX_MARGIN, w: rect.w + 2 * LABEL_BOX_MARGIN, h: rect.h + 2 * LABEL_BOX_MARGIN }));
   const clearOf = (occupied) => (drawnLabels.length * (boxes.length + occupied.length) <= 200000 ? [...boxes, ...occupied] : occupied);
   if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) clearLabels(drawnLabels, clearOf([]));
   if (partial && drawnLabels.length) {

@@ -439,6 +439,28 @@ function boxesCollide(a, b) {
 // Where along its line a label may go when its own spot is taken, nearest the middle first.
 const LABEL_SPOTS = [0.38, 0.62, 0.28, 0.72, 0.2, 0.8, 0.44, 0.56, 0.33, 0.67, 0.24, 0.76, 0.14, 0.86, 0.1, 0.9];
 
+// Where a label of `box`'s size may go along `route`: centred on the line at each spot, then,
+// where none of those is free, just beside it at the same spots, on either side. A line routed
+// round the boxes runs close along them, and a label centred on it at every spot still covered
+// one, hiding the box's text.
+function* labelSpots(route, box) {
+  for (const t of LABEL_SPOTS) {
+    const p = route.at(t);
+    yield { x: p.x - box.w / 2, y: p.y - box.h / 2, w: box.w, h: box.h };
+  }
+  for (const t of LABEL_SPOTS) {
+    const p = route.at(t);
+    const ahead = route.at(Math.min(1, t + 0.01));
+    const behind = route.at(Math.max(0, t - 0.01));
+    const along = Math.abs(ahead.x - behind.x) >= Math.abs(ahead.y - behind.y);
+    for (const side of [-1, 1]) {
+      yield along
+        ? { x: p.x - box.w / 2, y: p.y + side * (box.h / 2 + 2) - box.h / 2, w: box.w, h: box.h }
+        : { x: p.x + side * (box.w / 2 + 2) - box.w / 2, y: p.y - box.h / 2, w: box.w, h: box.h };
+    }
+  }
+}
+
 // `occupied` holds what no label may cover, the boxes of the view with them: a label on a box
 // hid the box's text.
 export function clearLabels(labels, occupied = []) {
@@ -461,9 +483,7 @@ export function* clearLabelSteps(labels, occupied = []) {
       continue;
     }
     let placed = box;
-    for (const t of LABEL_SPOTS) {
-      const p = label.route.at(t);
-      const candidate = { x: p.x - box.w / 2, y: p.y - box.h / 2, w: box.w, h: box.h };
+    for (const candidate of labelSpots(label.route, box)) {
       if (hits(candidate)) continue;
       label.group.setAttribute('transform', `translate(${candidate.x - box.x},${candidate.y - box.y})`);
       placed = candidate;

@@ -18,7 +18,7 @@ import { autoSides, orthPoints, sidePoint } from './edges.js';
 import { isColumnLine, renderCanvas } from './canvas.js';
 import { DIRS, ROUTE_STEP, gridOver, routeGrid, routeLines, runToEnd } from './route-search.js';
 
-attach('drawing/routing', { provides: { clearRoutes, liveRoutes, routeAroundBoxes, routesLive } });
+attach('drawing/routing', { provides: { clearRoutes, liveRoutes, routeAroundBoxes, routesLive, routesSettled } });
 
 const SIDE_DIR = { right: 0, bottom: 1, left: 2, top: 3 };
 const ROUTE_SIDE_ROOM = 30;
@@ -461,12 +461,23 @@ function resumeLater(job) {
   return false;
 }
 
+// A plan no longer wanted stops at its next pause; those waiting for it hear at once.
+function dropPlan() {
+  const job = routeJob;
+  routeJob = null;
+  if (job) settle(job);
+}
+
 function liveRoutes(view = currentView(), geometry = state.geometry) {
-  if (!view || !geometry || !routesLive(view) || routingPaused(view)) return null;
+  if (!view || !geometry || !routesLive(view) || routingPaused(view)) {
+    dropPlan();
+    return null;
+  }
   const key = routeKey(view, geometry);
   if (routeCache.key === key) return routeCache.routes;
   if (routeJob?.key === key) return null;
-  const job = { key, steps: planSteps(view, geometry, routeKeep(view)), waiting: [] };
+  // Boxes moved while a plan was under way: those waiting for it wait for the new one.
+  const job = { key, steps: planSteps(view, geometry, routeKeep(view)), waiting: routeJob?.waiting || [] };
   routeJob = job;
   if (!advanceJob(job)) return null;
   settle(job);
@@ -474,7 +485,7 @@ function liveRoutes(view = currentView(), geometry = state.geometry) {
 }
 
 // The routes of the open view once any plan under way is done.
-function routesSettled() {
+export function routesSettled() {
   const job = routeJob || routeArriving;
   if (!job) return Promise.resolve(routeCache);
   return new Promise((resolve) => job.waiting.push(() => resolve(routeCache)));
@@ -498,7 +509,7 @@ export async function routeAroundBoxes() {
   if (!view || !state.geometry) return;
   const started = performance.now();
   routeCache = { key: null, routes: new Map(), skipped: 0 };
-  routeJob = null;
+  dropPlan();
   const { viewOps, relOps } = savedRouteOps(view);
   await applyBatch([...viewOps, ...relOps, { op: 'update_view', id: view.id, properties: { [LINES_ROUTE_KEY]: 'around' } }], 'Route lines around boxes');
   const settled = await routesSettled();

@@ -44,6 +44,26 @@ const DIAGRAM_DEFAULT_NAME = 'Pasted diagram';
 // Unicode White_Space, as the back end trims it (JavaScript's own trim also drops U+FEFF).
 const LEADING_WHITE_SPACE = /^[\t\n\v\f\r \u0085\u00a0\u1680\u2000-\u200a\u2028\u2029\u202f\u205f\u3000]+/;
 
+// The text after white space and the DSL's comments, as the back end skips them before a
+// workspace's first word.
+function pastDslComments(content) {
+  let rest = content;
+  for (;;) {
+    rest = rest.replace(LEADING_WHITE_SPACE, '');
+    if (rest.startsWith('#') || rest.startsWith('//')) {
+      const end = rest.indexOf('\n');
+      if (end < 0) return '';
+      rest = rest.slice(end + 1);
+    } else if (rest.startsWith('/*')) {
+      const end = rest.indexOf('*/', 2);
+      if (end < 0) return '';
+      rest = rest.slice(end + 2);
+    } else {
+      return rest;
+    }
+  }
+}
+
 // The back end's order: the Zip signature first (a zipped file is a Visio package whatever its
 // name), then the old binary Visio name, draw.io by name or markup, Structurizr by name or its
 // opening word, PlantUML by name or its start tag. "vsd" names the old format, which is refused;
@@ -54,7 +74,7 @@ function sniffDiagramFormat(name, text) {
   if (/\.vsd[xm]$/.test(lower) || content.startsWith('PK\x03\x04')) return 'visio';
   if (lower.endsWith('.vsd')) return 'vsd';
   if (/\.(drawio|dio)$/.test(lower) || content.includes('<mxfile') || content.includes('<mxGraphModel')) return 'drawio';
-  if (lower.endsWith('.dsl') || content.replace(LEADING_WHITE_SPACE, '').startsWith('workspace')) return 'structurizr';
+  if (lower.endsWith('.dsl') || pastDslComments(content).startsWith('workspace')) return 'structurizr';
   if (/\.(puml|plantuml|pu)$/.test(lower) || content.includes('@startuml')) return 'plantuml';
   if (/\.(mmd|mermaid)$/.test(lower) || MERMAID_C4.test(content)) return 'mermaid';
   return null;
@@ -77,21 +97,52 @@ function importDiagramDialog() {
   const detected = h('p', { class: 'hint', 'data-field': 'diagram-format', 'aria-live': 'polite' });
   const status = statusLine();
   const notes = h('div', { class: 'diagram-notes' });
-  const importButton = h('button', { type: 'button', class: 'btn primary', 'data-action': 'import', onclick: () => importPasted() }, 'Import');
+  const importButton = h('button', { type: 'button', class: 'btn primary', 'data-action': 'import', onclick: () => importChosen() }, 'Import');
   const fileButton = h(
     'button',
-    { type: 'button', class: 'btn', 'data-action': 'choose-file', onclick: () => importFile() },
+    { type: 'button', class: 'btn', 'data-action': 'choose-file', onclick: () => chooseFile() },
     h('i', { 'data-icon': 'ui-upload', 'aria-hidden': 'true' }),
     'Choose file…',
   );
 
+  // The file chosen on disk waits here for Import, as pasted text waits in the text area: a path
+  // where the program shows its own open dialog, else the bytes the browser's picker read.
+  let chosen = null;
+
   const showFormat = () => {
+    if (chosen) {
+      const format = DIAGRAM_FORMATS[sniffDiagramFormat(chosen.name, '')];
+      detected.textContent = `Chosen file: ${chosen.name}${format ? `, read as ${format.label}` : ''}. Import reads it.`;
+      return;
+    }
     const format = sniffDiagramFormat('', text.value);
     if (!text.value.trim()) detected.textContent = '';
     else if (format) detected.textContent = `Reads as ${DIAGRAM_FORMATS[format].label}.`;
     else detected.textContent = 'Not recognised yet: draw.io XML holds <mxfile>, Structurizr starts with workspace, PlantUML with @startuml, Mermaid C4 with C4Context.';
   };
-  text.addEventListener('input', showFormat);
+
+  // The file names the diagram: its name stands in the name field, which a chosen file's import
+  // does not read, so it cannot be edited meanwhile.
+  const choose = (picked) => {
+    chosen = picked;
+    text.value = '';
+    const dot = picked.name.lastIndexOf('.');
+    name.value = dot > 0 ? picked.name.slice(0, dot) : picked.name;
+    name.readOnly = true;
+    status.set('', '');
+    notes.replaceChildren();
+    showFormat();
+  };
+
+  // Text typed or pasted takes the place of a chosen file.
+  text.addEventListener('input', () => {
+    if (chosen) {
+      chosen = null;
+      name.value = '';
+      name.readOnly = false;
+    }
+    showFormat();
+  });
 
   const busy = (on) => {
     importButton.disabled = on;
@@ -126,7 +177,16 @@ function importDiagramDialog() {
     else sharedDialog().close();
   }
 
-  function importPasted() {
+  const reading = (fileName) => {
+    const format = DIAGRAM_FORMATS[sniffDiagramFormat(fileName, '')];
+    return `Reading ${fileName}${format ? ` (${format.label})` : ''}…`;
+  };
+
+  function importChosen() {
+    if (chosen) {
+      if (chosen.path) return run(reading(chosen.name), 'import_diagram_file', { path: chosen.path });
+      return run(reading(chosen.name), 'import_diagram_data', { name: chosen.name, text: null, base64: chosen.base64 });
+    }
     if (!text.value.trim()) {
       status.set('Paste a diagram or choose a file first', 'err');
       return undefined;
@@ -138,26 +198,21 @@ function importDiagramDialog() {
     return run('Reading…', 'import_diagram_data', { name: sent, text: text.value, base64: null });
   }
 
-  const reading = (fileName) => {
-    const format = DIAGRAM_FORMATS[sniffDiagramFormat(fileName, '')];
-    return `Reading ${fileName}${format ? ` (${format.label})` : ''}…`;
-  };
-
-  async function importFile() {
+  async function chooseFile() {
     // Where the program shows no open dialog of its own, the browser's picker reads the file and
     // its bytes travel as they are: a Visio package is a zip, no text to paste.
-    if (!(await bridge.fileDialogs())) return importPicked();
+    if (!(await bridge.fileDialogs())) return choosePicked();
     let paths;
     try {
       paths = await call('pick_paths', { title: 'Choose a diagram', filterName: 'Diagrams', extensions: DIAGRAM_EXTENSIONS, multiple: false });
     } catch {
-      return;
+      return undefined;
     }
-    if (!paths?.length) return;
-    await run(reading(fileNameOf(paths[0])), 'import_diagram_file', { path: paths[0] });
+    if (!paths?.length) return undefined;
+    return choose({ name: fileNameOf(paths[0]), path: paths[0] });
   }
 
-  async function importPicked() {
+  async function choosePicked() {
     let picked;
     try {
       picked = await browserPickBytes(DIAGRAM_EXTENSIONS);
@@ -165,8 +220,7 @@ function importDiagramDialog() {
       status.set(errorText(error), 'err');
       return;
     }
-    if (!picked) return;
-    await run(reading(picked.name), 'import_diagram_data', { name: picked.name, text: null, base64: picked.base64 });
+    if (picked) choose(picked);
   }
 
   openDialog(

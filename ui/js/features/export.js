@@ -22,6 +22,7 @@ import { relKindOf } from '../drawing/edges.js';
 import {
   canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas, wholeDrawingSteps,
 } from '../drawing/canvas.js';
+import { routesSettled } from '../drawing/routing.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { changeChip } from '../panels/changes.js';
@@ -924,6 +925,9 @@ async function pictureInParts(options = {}, progress = null) {
   if (refusal) throw new Error(refusal);
   progress?.(0);
   await painted();
+  // Lines routed around the boxes take their automatic paths, through the boxes, until the plan
+  // of their routes is done and drawn: the picture waits for it.
+  await routesSettled();
   // The texts are measured in the page's own fonts, once they are in.
   await document.fonts?.ready;
   if (!fromCanvas(options)) {

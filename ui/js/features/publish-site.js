@@ -17,7 +17,10 @@ attach('features/publish-site', { provides: { publishDialog } });
 
 function publishDialog() {
   const views = model()?.views || [];
-  const boxes = views.map((view) => h('input', { type: 'checkbox', checked: true, 'data-view': view.id }));
+  // The site opens on the first view it holds: a view with nothing on it (a new model's
+  // Overview, ahead of the views an import added) starts unticked, so the site never opens blank
+  // unless it is chosen.
+  const boxes = views.map((view) => h('input', { type: 'checkbox', checked: view.nodes.length > 0, 'data-view': view.id }));
   const status = h('p', { class: 'hint', role: 'status' });
   const tick = (on) => boxes.forEach((box) => { box.checked = on; });
 
@@ -57,7 +60,7 @@ function publishDialog() {
   openDialog([
     h('h3', {}, 'Publish a read-only site'),
     h('p', { class: 'hint' }, 'One HTML file anyone can open in a browser, with no install and no connection: the diagrams you choose, a searchable data catalog with columns, owners, certification, health and lineage, and the glossary. Credentials and connection details are never included.'),
-    h('div', { class: 'publish-views' }, ...views.map((view, index) => h('label', { class: 'check' }, boxes[index], h('span', {}, view.name)))),
+    h('div', { class: 'publish-views' }, ...views.map((view, index) => h('label', { class: 'check' }, boxes[index], h('span', {}, view.nodes.length ? view.name : `${view.name} (empty)`)))),
     h('p', {}, h('a', { href: '#', onclick: (event) => { event.preventDefault(); tick(true); } }, 'All'), ' · ',
       h('a', { href: '#', onclick: (event) => { event.preventDefault(); tick(false); } }, 'None')),
     status,
