@@ -69,8 +69,8 @@ export function tellModelChanged(change) {
 // The page's first picture goes up before what it does not need: the sidebar's lists, the
 // inspector and the validation list are drawn in the frame after it (their renderers say
 // `afterPicture`), and work that draws beside the picture waits for it (`afterFirstPicture`).
-// Built in the same task as the view, they made the sample's first frame wait some 30 ms for
-// regions the eye reaches after the drawing, and a large model's some 150 ms.
+// Built in the same task as the view, they held the first frame back for regions the eye reaches
+// after the drawing, the longer the larger the model.
 const firstPicture = { painted: false, renderers: new Set(), work: [] };
 
 // Redraws every region that follows the change, in order; without a change, the whole window.

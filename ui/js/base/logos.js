@@ -105,7 +105,7 @@ function buildLogos() {
 
 // The logos in the brands' own order. The lists that show them take them by title
 // (`logosByTitle`), sorted when first shown: the collation behind `localeCompare` is set up on
-// its first use, some 20 ms that the start spent before its first picture, which shows no list.
+// its first use, a large share of the page's loading, and the start's first picture shows no list.
 const LOGO_LIST = buildLogos();
 export const LOGO_BY_ID = new Map(LOGO_LIST.map((logo) => [logo.id, logo]));
 let logosSorted = null;

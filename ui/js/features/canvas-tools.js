@@ -277,8 +277,8 @@ let minimapColours = { key: null, values: new Map() };
 // The boxes of a large view's minimap are drawn again, when its geometry changed, once the page
 // is idle: on a view of 10,000 tables they take more than a frame, which a move or its undo would
 // otherwise add to the frame that shows it. The camera's frame over them follows each frame.
-// Drawn in a frame after the page's first picture: in that frame's animation callback it held
-// the sample's picture back some 13 ms, a large model's some 30.
+// Drawn in a frame after the page's first picture: drawn in that frame's animation callback, it
+// held the picture back.
 function queueMinimap() {
   if (minimapFrame) return;
   minimapFrame = -1;
