@@ -1,6 +1,7 @@
 // The pages in headless Chromium through the browser door: time from navigation to the first
-// drawn view (the start-up's catalog, snapshot and first render) on the sample model, on a
-// model of 2,000 elements and on the generated stress model of 2,500 tables; one edit on the
+// drawn view painted (the start-up's catalog, snapshot and first render) on the sample model, on
+// a model of 2,000 elements and on the generated stress model of 2,500 tables, the sample's and
+// the stress model's beside the browser's floor (the same page, drawn, as a static file); one edit on the
 // 2,000-element model through the delta path against the whole snapshot; and the frame time of
 // a pan of the stress model at 5 %, 30 % and 100 % zoom; on the stress model of 10,000 tables
 // the validation list's redraw and a find keystroke to its drawn rows; the inspector on a table
@@ -17,7 +18,7 @@
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek]
 // [--only start|first|shell|inspector|gallery|edits|click|one-edit|wide|model-rename|picture]
 // [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first
-// drawn view alone, `first` that and the stress model's, `one-edit` the first of the edits
+// drawn view alone, `first` that and the stress model's, each beside its floor, `one-edit` the first of the edits
 // alone, `wide` the 200-column table's edits alone, `click` the clicks on boxes of the stress
 // model of 10,000 tables to the inspector alone. With `--versus`, `first` runs both programs
 // by turns, one page load of each in every round, and prints their figures side by side, so
@@ -26,6 +27,7 @@ import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import { createServer, get as httpGet } from 'node:http';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
 const args = process.argv.slice(2);
@@ -47,30 +49,67 @@ function summary(samples) {
 
 const STRESS = 'stress:2500:8';
 
-// Notes, inside the page, the moment the start marks the body ready and the moment the first
-// box of the open view is in the drawing: a box of its own, or, for a view fitted so far out that
-// its boxes are drawn together as one shape, that shape.
+// Notes, inside the page, the moment the start marks the body ready, the moment the first box of
+// the open view is in the drawing (a box of its own, or, for a view fitted so far out that its
+// boxes are drawn together as one shape, that shape) and the moment the frame that shows it is
+// painted: the frame ends where a task posted from its animation callback runs, as the edits
+// measure it. The callback asks for the next frame from the first on, so it comes first in the
+// frame after the box: one asked for once the box is seen would come after the page's own (the
+// start asks for one as it draws), and its task after whatever the page's callback posted. The
+// browser runs no animation callback before the page may be shown (its style sheet is in), so
+// a static page whose box the parser puts in is measured the same way. Once the start is over
+// and the picture painted (or the start failed), the page says so on its console
+// (`pictureReported`).
 function watchFirstPicture() {
   const marks = {};
   window.__firstPicture = marks;
+  const report = () => {
+    const ready = document.body?.dataset.ready;
+    if (marks.reported || !ready || (ready === 'true' && !marks.painted)) return;
+    marks.reported = true;
+    console.debug(`ruvek first picture: ${ready}`);
+  };
+  const frame = () => {
+    if (!marks.drawn) {
+      requestAnimationFrame(frame);
+      return;
+    }
+    const after = new MessageChannel();
+    after.port1.onmessage = () => {
+      marks.painted = performance.now();
+      report();
+    };
+    after.port2.postMessage(null);
+  };
+  requestAnimationFrame(frame);
   new MutationObserver((_, observer) => {
     if (!marks.ready && document.body?.dataset.ready) marks.ready = performance.now();
     if (!marks.drawn && document.querySelector('#layer-nodes [data-id], #layer-nodes > .node-bulk')) marks.drawn = performance.now();
+    report();
     if (marks.ready && marks.drawn) observer.disconnect();
   }).observe(document, { subtree: true, childList: true, attributes: true });
 }
 
-// Besides the two marks: how long the `snapshot` request took (the back end's share, its
+// The page's word that its first picture is painted, heard on its console, to be asked for before
+// the page loads. Playwright's waits for a selector or a function run a script of their own in the
+// page, some 15 ms of compiling that fell in the middle of the start being measured.
+function pictureReported(page) {
+  return page.waitForEvent('console', { predicate: (message) => message.text().startsWith('ruvek first picture: '), timeout: 60000 });
+}
+
+const noFigures = () => ({ ready: [], drawn: [], painted: [], snapshot: [], afterReply: [] });
+
+// Besides the marks: how long the `snapshot` request took (the back end's share, its
 // compression included) and the time from its reply to the drawn box (the page's share).
-async function pictureMarks(page, figures) {
-  if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
-  await page.waitForFunction(() => window.__firstPicture.drawn, null, { timeout: 60000 });
+async function pictureMarks(page, reported, figures) {
+  if ((await reported).text() !== 'ruvek first picture: true') throw new Error('the page did not start');
   const marks = await page.evaluate(() => {
     const request = performance.getEntriesByType('resource').find((entry) => entry.name.includes('/invoke/snapshot'));
     return { ...window.__firstPicture, snapshotStart: request?.startTime, snapshotEnd: request?.responseEnd };
   });
   figures.ready.push(marks.ready);
   figures.drawn.push(marks.drawn);
+  figures.painted.push(marks.painted);
   if (marks.snapshotEnd) {
     figures.snapshot.push(marks.snapshotEnd - marks.snapshotStart);
     figures.afterReply.push(marks.drawn - marks.snapshotEnd);
@@ -79,26 +118,90 @@ async function pictureMarks(page, figures) {
 
 // Each run in a browser of its own, as at the first start: nothing of the pages is cached.
 async function firstPictures(browser, address, runs) {
-  const figures = { ready: [], drawn: [], snapshot: [], afterReply: [] };
+  const figures = noFigures();
   for (let run = 0; run < runs; run += 1) {
-    const { page, context } = await openPage(browser, address, { before: (p) => p.addInitScript(watchFirstPicture) });
-    await pictureMarks(page, figures);
+    let reported = null;
+    const watch = (page) => {
+      reported = pictureReported(page);
+      return page.addInitScript(watchFirstPicture);
+    };
+    const { page, context } = await openPage(browser, address, { before: watch });
+    await pictureMarks(page, reported, figures);
     await context.close();
   }
   return figures;
 }
 
+// The browser's floor for a first drawn view: the page as it stands once its start has finished,
+// every script taken out, served as one static file beside the program's own style sheet and
+// fonts. Showing that is all the browser itself has to do for the same picture: what the page
+// takes beyond it is its own start-up. The assets are fetched from the program once and kept,
+// each with its encoding, so the floor's server costs no more than the program's door.
+async function staticCopy(browser, address) {
+  const { page, context } = await openPage(browser, address);
+  if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+  const html = await page.evaluate(() => {
+    const copy = document.documentElement.cloneNode(true);
+    for (const script of copy.querySelectorAll('script')) script.remove();
+    return `<!DOCTYPE html>\n${copy.outerHTML}`;
+  });
+  await context.close();
+  const origin = new URL(address);
+  const token = origin.searchParams.get('token');
+  const kept = new Map();
+  const fetchAsset = (path) =>
+    new Promise((resolve, reject) => {
+      const request = httpGet({ host: origin.hostname, port: origin.port, path, headers: { 'X-Ruvek-Token': token, 'Accept-Encoding': 'br' } }, (reply) => {
+        const chunks = [];
+        reply.on('data', (chunk) => chunks.push(chunk));
+        reply.on('end', () => resolve({ status: reply.statusCode, headers: reply.headers, body: Buffer.concat(chunks) }));
+        reply.on('error', reject);
+      });
+      request.on('error', reject);
+    });
+  const server = createServer(async (request, reply) => {
+    const path = new URL(request.url, 'http://localhost').pathname;
+    if (path === '/') {
+      reply.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' });
+      reply.end(html);
+      return;
+    }
+    if (!kept.has(path)) kept.set(path, fetchAsset(path));
+    const asset = await kept.get(path);
+    const headers = { 'Cache-Control': 'no-store' };
+    for (const name of ['content-type', 'content-encoding']) if (asset.headers[name]) headers[name] = asset.headers[name];
+    reply.writeHead(asset.status, headers);
+    reply.end(asset.body);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  return {
+    address: `http://127.0.0.1:${server.address().port}/`,
+    stop: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+// The floor measured as the page is: fresh browser contexts, one page load each.
+async function floorPictures(browser, address, runs) {
+  const copy = await staticCopy(browser, address);
+  try {
+    return await firstPictures(browser, copy.address, runs);
+  } finally {
+    await copy.stop();
+  }
+}
+
 // The page reloaded in the browser that has shown it twice already: what the browser may keep of
 // the pages (their files and the compiled scripts) is kept.
 async function reloadedPictures(browser, address, runs) {
-  const figures = { ready: [], drawn: [], snapshot: [], afterReply: [] };
+  const figures = noFigures();
   const { page, context } = await openPage(browser, address, { before: (p) => p.addInitScript(watchFirstPicture) });
   await waitReady(page);
   await page.reload();
   await waitReady(page);
   for (let run = 0; run < runs; run += 1) {
+    const reported = pictureReported(page);
     await page.reload();
-    await pictureMarks(page, figures);
+    await pictureMarks(page, reported, figures);
   }
   await context.close();
   return figures;
@@ -863,14 +966,23 @@ async function pictureBenchmark() {
 
 const FIRST_VIEW_RUNS = 9;
 
-function printFirstView(title, figures, label = '') {
-  console.log(`first drawn view, ${title}${label}: ${summary(figures.drawn)} (start finished: ${summary(figures.ready)})`);
+const median = (samples) => [...samples].sort((x, y) => x - y)[samples.length >> 1];
+
+// `floor`: the same picture as a static page (`floorPictures`), printed beside the figure with
+// the ratio of the medians.
+function printFirstView(title, figures, label = '', floor = null) {
+  console.log(`first drawn view, ${title}${label}: painted ${summary(figures.painted)} (in the drawing: ${summary(figures.drawn)}; start finished: ${summary(figures.ready)})`);
+  if (floor) {
+    const ratio = median(figures.painted) / median(floor.painted);
+    console.log(`  beside the browser's floor, a static page of the same drawing, style sheet and fonts: painted ${summary(floor.painted)} (${ratio.toFixed(1)}x)`);
+  }
   console.log(`  of which the snapshot request: ${summary(figures.snapshot)}`);
   console.log(`  of which its reply to the drawn box: ${summary(figures.afterReply)}`);
 }
 
 async function sampleStart(server, browser) {
-  printFirstView('sample model', await firstPictures(browser, server.address, FIRST_VIEW_RUNS));
+  const floor = await floorPictures(browser, server.address, FIRST_VIEW_RUNS);
+  printFirstView('sample model', await firstPictures(browser, server.address, FIRST_VIEW_RUNS), '', floor);
   printFirstView('sample model, page reloaded', await reloadedPictures(browser, server.address, FIRST_VIEW_RUNS));
 }
 
@@ -880,11 +992,13 @@ function loadStress(browser, address) {
 
 async function stressFirstView(server, browser) {
   await loadStress(browser, server.address);
-  printFirstView(STRESS, await firstPictures(browser, server.address, FIRST_VIEW_RUNS));
+  const floor = await floorPictures(browser, server.address, FIRST_VIEW_RUNS);
+  printFirstView(STRESS, await firstPictures(browser, server.address, FIRST_VIEW_RUNS), '', floor);
 }
 
 // Both programs' first drawn views, one page load of each by turns: the sample model's, the
-// sample model's reloaded, and the stress model's.
+// sample model's reloaded, and the stress model's; a first load's rounds also load the static
+// copy of the second program's picture, so the floor sees the same load of the machine too.
 async function firstViewsVersus(servers, browser) {
   const labels = [` (${versus})`, ` (${process.env.RUVEK_PROGRAM})`];
   const rows = [
@@ -894,14 +1008,21 @@ async function firstViewsVersus(servers, browser) {
   ];
   for (const [title, load, measure] of rows) {
     if (load) for (const server of servers) await load(browser, server.address);
-    const figures = servers.map(() => ({ ready: [], drawn: [], snapshot: [], afterReply: [] }));
-    for (let run = 0; run < FIRST_VIEW_RUNS; run += 1) {
-      for (const [at, server] of servers.entries()) {
-        const one = await measure(browser, server.address, 1);
-        for (const key of Object.keys(one)) figures[at][key].push(...one[key]);
+    const copy = measure === firstPictures ? await staticCopy(browser, servers[servers.length - 1].address) : null;
+    const figures = servers.map(noFigures);
+    const floor = noFigures();
+    try {
+      for (let run = 0; run < FIRST_VIEW_RUNS; run += 1) {
+        for (const [at, server] of servers.entries()) {
+          const one = await measure(browser, server.address, 1);
+          for (const key of Object.keys(one)) figures[at][key].push(...one[key]);
+        }
+        if (copy) for (const [key, samples] of Object.entries(await firstPictures(browser, copy.address, 1))) floor[key].push(...samples);
       }
+    } finally {
+      await copy?.stop();
     }
-    figures.forEach((figure, at) => printFirstView(title, figure, labels[at]));
+    figures.forEach((figure, at) => printFirstView(title, figure, labels[at], copy ? floor : null));
   }
 }
 
@@ -916,7 +1037,7 @@ async function everything(server, browser) {
 
   await openDocument(browser, server.address, (page) => loadGeneratedModel(page, 2000));
   const large = await firstPictures(browser, server.address, 5);
-  console.log(`first drawn view, 2,000 elements: ${summary(large.drawn)} (start finished: ${summary(large.ready)})`);
+  console.log(`first drawn view, 2,000 elements: painted ${summary(large.painted)} (in the drawing: ${summary(large.drawn)}; start finished: ${summary(large.ready)})`);
 
   const edit = await openPage(browser, server.address);
   await waitReady(edit.page);

@@ -338,6 +338,34 @@ test('logo matching follows exact names, whole-word aliases and title order', as
     iconFor({ kind: 'service', name: 'X', technology: '', icon: 'glyph:ui-key' }),
   ]);
   assert.deepEqual(choices, ['brand:snowflake', 'database', 'service', 'ui-key']);
+  // The matcher walks the logos in the brands' order and settles a tie by title; it must pick
+  // what a walk of the list by title picks, first match winning, for every title, slug and alias
+  // alone and for every two aliases side by side (a tie between two logos when they are as long).
+  const differing = await page.evaluate(() => {
+    const norm = (text) => ` ${String(text ?? '').toLowerCase().replace(/[^a-z0-9]+/g, ' ').trim()} `;
+    const byTitle = logosByTitle();
+    const walked = (text) => {
+      const words = norm(text);
+      const bare = words.trim();
+      if (!bare) return null;
+      const exact = byTitle.find((logo) => norm(logo.title).trim() === bare || logo.slug === bare.replace(/ /g, ''));
+      if (exact) return exact;
+      let best = null;
+      let bestLength = 1;
+      for (const logo of byTitle) {
+        for (const alias of logo.aliases) {
+          if (alias.length > bestLength && words.includes(` ${alias} `)) [best, bestLength] = [logo, alias.length];
+        }
+      }
+      return best;
+    };
+    const aliases = [...new Set(byTitle.flatMap((logo) => logo.aliases))];
+    const texts = [...byTitle.flatMap((logo) => [logo.title, logo.slug]), ...aliases];
+    for (const first of aliases) for (const second of aliases) if (first !== second) texts.push(`${first} ${second}`);
+    return { tried: texts.length, differing: texts.filter((text) => matchLogo(text)?.id !== walked(text)?.id).slice(0, 5) };
+  });
+  assert.ok(differing.tried > 1000, `only ${differing.tried} names tried`);
+  assert.deepEqual(differing.differing, []);
 });
 
 test('dragging from a box\'s connect handle onto another box adds one relationship of the chosen kind', async () => {

@@ -117,6 +117,27 @@ describe('start-up', () => {
     await context.close();
   });
 
+  // The start's whole draw leaves the panes for the frame after its picture; a start that fails
+  // paints none, and the panes must still be drawn for the document opened after it.
+  test('after a start whose snapshot failed, a sample opened from the File menu draws the panes as well as the view', async () => {
+    let refused = false;
+    const { page, context } = await openPage(browser, server.address, {
+      before: (p) => p.route('**/invoke/snapshot', (route) => {
+        if (refused) return route.continue();
+        refused = true;
+        return route.fulfill({ status: 400, body: 'the document is gone' });
+      }),
+    });
+    assert.equal(await waitReady(page), 'error');
+    await page.click('#file-btn');
+    await page.click('#file-drop [data-cmd="sample"]');
+    await page.waitForSelector('#layer-nodes .node');
+    await page.waitForSelector('#palette .sb-item');
+    await page.waitForSelector('#inspector .el-head');
+    await page.waitForSelector('#issue-list > *');
+    await context.close();
+  });
+
   test('saved preferences are read back, and values that name nothing fall back', async () => {
     const cases = [
       { stored: {}, want: { theme: 'light', palette: 'theme', gridSize: 20, background: 'dots', minimap: true } },

@@ -21,7 +21,9 @@ export const features = {
   commands: new Map(),
 };
 
-// `renderers`: [{ order, on: [change kinds], render(change) }]. The kinds the page sends: "all"
+// `renderers`: [{ order, on: [change kinds], render(change), afterPicture }]; `afterPicture`:
+// the renderer draws nothing of the view, so the page's first whole draw leaves it for the
+// frame after the picture (`render`). The kinds the page sends: "all"
 // (everything, `render()`), "moved" (a delta that only moved the boxes in `change.moved`),
 // "fields" (a delta that only rewrote the elements in `change.elements` and the relationships
 // in `change.relationships`, records the page already held, the structure as it was),
@@ -43,7 +45,7 @@ export function registerFeature(name, { renderers = [], modelChanged = null, com
   for (const renderer of renderers) {
     for (const kind of renderer.on) {
       const list = features.renderers.get(kind) || [];
-      list.push({ feature: name, order: renderer.order, render: renderer.render });
+      list.push({ feature: name, order: renderer.order, render: renderer.render, afterPicture: !!renderer.afterPicture });
       // A stable sort: renderers of the same order keep the order they were defined in.
       list.sort((a, b) => a.order - b.order);
       features.renderers.set(kind, list);
@@ -64,10 +66,70 @@ export function tellModelChanged(change) {
   for (const hook of features.modelChanged) hook(change);
 }
 
+// The page's first picture goes up before what it does not need: the sidebar's lists, the
+// inspector and the validation list are drawn in the frame after it (their renderers say
+// `afterPicture`), and work that draws beside the picture waits for it (`afterFirstPicture`).
+// Built in the same task as the view, they held the first frame back for regions the eye reaches
+// after the drawing, the longer the larger the model.
+const firstPicture = { painted: false, renderers: new Set(), work: [] };
+
+// Redraws every region that follows the change, in order; without a change, the whole window.
+// Until the page's first picture is painted, a whole-window draw leaves the renderers that wait
+// for it (`afterPicture`) to run, in their order, once it is.
 export function render(change = { kind: 'all' }) {
   const renderers = features.renderers.get(change.kind);
   if (!renderers) return;
-  for (const renderer of renderers) renderer.render(change);
+  for (const renderer of renderers) {
+    if (renderer.afterPicture && change.kind === 'all' && !firstPicture.painted) firstPicture.renderers.add(renderer);
+    else renderer.render(change);
+  }
+}
+
+// `work` runs once the first picture is painted: at once when it already is.
+export function afterFirstPicture(work) {
+  if (firstPicture.painted) work();
+  else firstPicture.work.push(work);
+}
+
+// A page that is not shown (a window still hidden, a tab in the background) paints no frame:
+// the waiting work then goes ahead after this long.
+const UNPAINTED_MS = 250;
+
+// Resolves once the frame after this task has been painted and what waited for it is drawn, or
+// rejects with what failed in that drawing. An intersection observer's first report is posted
+// once the next frame is laid out and painted; unlike an animation callback or a timer it
+// follows no clock of the page's own, which a test may hold still.
+export function firstPicturePainted() {
+  if (firstPicture.painted) return Promise.resolve();
+  return new Promise((resolve, reject) => {
+    let done = false;
+    const paintedNow = () => {
+      if (done) return;
+      done = true;
+      clearTimeout(unpainted);
+      try {
+        drawWhatWaited();
+        resolve();
+      } catch (error) {
+        reject(error);
+      }
+    };
+    const unpainted = setTimeout(paintedNow, UNPAINTED_MS);
+    const frame = new IntersectionObserver(() => {
+      frame.disconnect();
+      paintedNow();
+    });
+    frame.observe(document.getElementById('canvas') || document.body);
+  });
+}
+
+// Each waiting renderer runs once, for the window as it is now, so a change made meanwhile is in it.
+function drawWhatWaited() {
+  firstPicture.painted = true;
+  const waiting = [...firstPicture.renderers].sort((a, b) => a.order - b.order);
+  firstPicture.renderers.clear();
+  for (const renderer of waiting) renderer.render({ kind: 'all' });
+  for (const work of firstPicture.work.splice(0)) work();
 }
 
 export function hasCommand(name) {

@@ -100,28 +100,49 @@ function buildLogos() {
   const sap = logos.find((logo) => logo.slug === 'sap');
   if (sap) sap.aliases = ['sap s 4hana', 'sap erp', 'sap'];
   for (const logo of logos) logo.aliases = [...new Set(logo.aliases.map((alias) => alias.trim()).filter(Boolean))];
-  return logos.sort((a, b) => a.title.localeCompare(b.title));
+  return logos;
 }
 
-export const LOGOS = buildLogos();
-export const LOGO_BY_ID = new Map(LOGOS.map((logo) => [logo.id, logo]));
+// The logos in the brands' own order. The lists that show them take them by title
+// (`logosByTitle`), sorted when first shown: the collation behind `localeCompare` is set up on
+// its first use, a large share of the page's loading, and the start's first picture shows no list.
+const LOGO_LIST = buildLogos();
+export const LOGO_BY_ID = new Map(LOGO_LIST.map((logo) => [logo.id, logo]));
+let logosSorted = null;
 
+export function logosByTitle() {
+  logosSorted ??= [...LOGO_LIST].sort((a, b) => a.title.localeCompare(b.title));
+  return logosSorted;
+}
+
+// Whether `logo` comes before `other` by title, as `logosByTitle` lists them; `other` is met
+// first in the brands' order, which settles equal titles, as the stable sort does.
+const beforeByTitle = (logo, other) => logo.title.localeCompare(other.title) < 0;
+
+// Of the logos that match alike, the one listed first by title wins. The lists are walked in the
+// brands' order, so titles are compared only between two logos that match alike, which no name
+// of the start's first picture needs.
 export function matchLogo(text) {
   const words = norm(text);
   if (!words.trim()) return null;
   const bare = words.trim();
   const squeezed = bare.replace(/ /g, '');
-  const exact = LOGOS.find((logo) => norm(logo.title).trim() === bare || logo.slug === squeezed);
+  let exact = null;
+  for (const logo of LOGO_LIST) {
+    if (norm(logo.title).trim() !== bare && logo.slug !== squeezed) continue;
+    if (!exact || beforeByTitle(logo, exact)) exact = logo;
+  }
   if (exact) return exact;
   let best = null;
+  // An alias of one letter never matches.
   let bestLength = 1;
-  for (const logo of LOGOS) {
+  for (const logo of LOGO_LIST) {
     for (const alias of logo.aliases) {
-      if (alias.length <= bestLength) continue;
-      if (words.includes(` ${alias} `)) {
-        best = logo;
-        bestLength = alias.length;
-      }
+      if (alias.length < bestLength || (alias.length === bestLength && !best)) continue;
+      if (!words.includes(` ${alias} `)) continue;
+      if (alias.length === bestLength && (logo === best || !beforeByTitle(logo, best))) continue;
+      best = logo;
+      bestLength = alias.length;
     }
   }
   return best;

@@ -15,7 +15,7 @@ import {
   tokenOf, vpOf,
 } from './state.js';
 import { applyBatch } from './backend.js';
-import { LOGOS, LOGO_KIND, htmlTile, hydrateIcons, iconFor, luminance } from './logos.js';
+import { LOGO_KIND, htmlTile, hydrateIcons, iconFor, logosByTitle, luminance } from './logos.js';
 
 attach('base/render', {
   provides: {
@@ -377,7 +377,7 @@ function renderLogos() {
   const grid = $('#logo-grid');
   if (!grid || !paneShowing('pane-logos')) return;
   const filter = state.logoFilter.toLowerCase();
-  const shown = LOGOS.filter((logo) => !filter || logo.title.toLowerCase().includes(filter) || logo.slug.includes(filter));
+  const shown = logosByTitle().filter((logo) => !filter || logo.title.toLowerCase().includes(filter) || logo.slug.includes(filter));
   const single = paletteSingleClick();
   grid.replaceChildren(
     ...shown.map((logo) =>
@@ -615,6 +615,7 @@ defineFeature('chrome', {
     {
       order: 600,
       on: ['all', 'pane'],
+      afterPicture: true,
       render: (change) => {
         if (forPane(change, 'components')) renderPalette();
       },
@@ -622,6 +623,7 @@ defineFeature('chrome', {
     {
       order: 610,
       on: ['all', 'pane'],
+      afterPicture: true,
       render: (change) => {
         if (forPane(change, 'logos')) renderLogos();
       },
@@ -629,6 +631,7 @@ defineFeature('chrome', {
     {
       order: 620,
       on: ['all', 'pane', 'selection', 'fields'],
+      afterPicture: true,
       render: (change) => {
         if (forPane(change, 'model')) renderModelTree();
       },

@@ -9,6 +9,7 @@
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
 import { h, toast } from '../base/dom.js';
+import { afterFirstPicture } from '../base/features.js';
 import { defineFeature, model, selectedElementIds, state } from '../base/state.js';
 import { call, errorText, invoke, setSnapshot } from '../base/backend.js';
 import { fit } from '../base/text.js';
@@ -775,10 +776,11 @@ document.getElementById('dialog')?.addEventListener('close', () => {
 defineFeature('assistant', {
   // The Snowflake account the back end holds, shown in the connections list.
   keys: { snowflake: null },
-  // Asked once the pages have their first snapshot, so the start-up's own round trips go first.
+  // Asked once the pages have their first snapshot, so the start-up's own round trips go first,
+  // and once its picture is painted: sending a request costs the page a few milliseconds.
   modelChanged: () => {
     if (pendingAskedAtStart) return;
     pendingAskedAtStart = true;
-    showPendingAtStart();
+    afterFirstPicture(showPendingAtStart);
   },
 });

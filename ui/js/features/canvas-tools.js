@@ -7,7 +7,7 @@
 
 import { attach } from '../registry.js';
 import { canvas, canvasRect, cssVar, h, s, toast, whenIdle } from '../base/dom.js';
-import { render, runCommand } from '../base/features.js';
+import { afterFirstPicture, render, runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, info, kindOf, state, tokenOf } from '../base/state.js';
 import { apply, pickTextFile } from '../base/backend.js';
 import { boxSizes } from '../base/geometry.js';
@@ -277,26 +277,33 @@ let minimapColours = { key: null, values: new Map() };
 // The boxes of a large view's minimap are drawn again, when its geometry changed, once the page
 // is idle: on a view of 10,000 tables they take more than a frame, which a move or its undo would
 // otherwise add to the frame that shows it. The camera's frame over them follows each frame.
+// Drawn in a frame after the page's first picture: drawn in that frame's animation callback, it
+// held the picture back.
 function queueMinimap() {
   if (minimapFrame) return;
-  minimapFrame = requestAnimationFrame(() => {
-    minimapFrame = 0;
-    if (state.minimap && minimapLayer.canvas && isLargeView()) {
-      // A camera that moves past the drawing's edge (a fit, a zoom far out) moves the boxes on
-      // the minimap too: the frame shows them as last drawn, scaled, and they are drawn again
-      // once the page is idle, work that was a good share of a fit's frame.
-      const drawnLater = minimapLayer.geometry !== state.geometry || !renderMinimap({ boxesAsDrawn: true });
-      if (drawnLater) {
-        minimapFrame = -1;
-        whenIdle(() => {
-          minimapFrame = 0;
-          renderMinimap();
-        });
-      }
-      return;
-    }
-    renderMinimap();
+  minimapFrame = -1;
+  afterFirstPicture(() => {
+    minimapFrame = requestAnimationFrame(drawQueuedMinimap);
   });
+}
+
+function drawQueuedMinimap() {
+  minimapFrame = 0;
+  if (state.minimap && minimapLayer.canvas && isLargeView()) {
+    // A camera that moves past the drawing's edge (a fit, a zoom far out) moves the boxes on
+    // the minimap too: the frame shows them as last drawn, scaled, and they are drawn again
+    // once the page is idle, work that was a good share of a fit's frame.
+    const drawnLater = minimapLayer.geometry !== state.geometry || !renderMinimap({ boxesAsDrawn: true });
+    if (drawnLater) {
+      minimapFrame = -1;
+      whenIdle(() => {
+        minimapFrame = 0;
+        renderMinimap();
+      });
+    }
+    return;
+  }
+  renderMinimap();
 }
 
 function extentOf(geometry) {

@@ -492,7 +492,7 @@ function selectedTraceRoot() {
 
 defineFeature('trace', {
   keys: { traceState: null },
-  renderers: [{ order: 900, on: ['all', 'fields'], render: () => state.traceState && refreshTrace() }],
+  renderers: [{ order: 900, on: ['all', 'fields'], afterPicture: true, render: () => state.traceState && refreshTrace() }],
   commands: {
     'trace-lineage': (id = selectedTraceRoot(), column = null) => id && openTrace(id, column),
     'close-trace': closeTrace,

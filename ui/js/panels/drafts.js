@@ -14,6 +14,7 @@
 
 import { attach, pageFunction, provided } from '../registry.js';
 import { giveFocusBack, h, toast } from '../base/dom.js';
+import { afterFirstPicture } from '../base/features.js';
 import { defineFeature, model, state } from '../base/state.js';
 import { call, setSnapshot } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
@@ -456,10 +457,11 @@ let reviewSwitchSent = false;
 defineFeature('drafts', {
   renderers: [{ order: 710, on: ['all'], render: () => renderDraftBar() }],
   // The back end starts with the switch on; the user's stored choice follows once the pages
-  // have their first snapshot, so the start-up's own round trips go first.
+  // have their first snapshot, so the start-up's own round trips go first, and once its picture
+  // is painted: sending a request costs the page a few milliseconds.
   modelChanged: () => {
     if (reviewSwitchSent) return;
     reviewSwitchSent = true;
-    call('set_review_syncs', { on: reviewSyncs() }).catch(() => {});
+    afterFirstPicture(() => call('set_review_syncs', { on: reviewSyncs() }).catch(() => {}));
   },
 });

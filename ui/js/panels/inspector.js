@@ -13,7 +13,7 @@ import {
   relById, select, state, tokenOf,
 } from '../base/state.js';
 import { apply, applyBatch } from '../base/backend.js';
-import { LOGOS, LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, matchLogo } from '../base/logos.js';
+import { LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, logosByTitle, matchLogo } from '../base/logos.js';
 import { isAncestorOf } from '../base/geometry.js';
 import { switchView } from '../base/render.js';
 import { sameAttributeNames } from '../drawing/redraw.js';
@@ -668,7 +668,7 @@ function inspectElement(e) {
               () => [
                 h('option', { value: '' }, autoIconLabel(e)),
                 h('option', { value: `glyph:${e.kind}` }, `${kindOf(e.kind)?.label || e.kind} glyph`),
-                h('optgroup', { label: 'Technology logos' }, LOGOS.map((logo) => h('option', { value: logo.id }, logo.title))),
+                h('optgroup', { label: 'Technology logos' }, logosByTitle().map((logo) => h('option', { value: logo.id }, logo.title))),
               ],
               (value) => update({ icon: value }),
             ),
@@ -848,5 +848,5 @@ function setCorners(ids, value) {
 }
 
 defineFeature('inspector', {
-  renderers: [{ order: 720, on: ['all', 'selection', 'fields', 'model'], render: redrawInspector }],
+  renderers: [{ order: 720, on: ['all', 'selection', 'fields', 'model'], afterPicture: true, render: redrawInspector }],
 });

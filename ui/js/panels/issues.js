@@ -343,5 +343,5 @@ export function goToElement(id) {
 findBox()?.addEventListener('input', renderSearch);
 
 defineFeature('issues', {
-  renderers: [{ order: 800, on: ['all', 'moved', 'fields', 'model'], render: () => renderIssues() }],
+  renderers: [{ order: 800, on: ['all', 'moved', 'fields', 'model'], afterPicture: true, render: () => renderIssues() }],
 });

@@ -99,7 +99,10 @@ function shownWidths() {
 }
 
 function applyLayout() {
-  const before = canvasLeftEdge();
+  // The canvas's edge is measured only where a drawing must stay put over it: before the first
+  // snapshot (the start lays the panes out then) each measure was a layout of the whole page.
+  const drawing = Boolean(model() && currentView());
+  const before = drawing ? canvasLeftEdge() : 0;
   const sidebar = document.getElementById('sidebar');
   const panel = document.getElementById('panel');
   const shown = shownWidths();
@@ -118,8 +121,8 @@ function applyLayout() {
   }
   const splitter = document.getElementById('split-issues');
   if (splitter) splitter.hidden = Boolean(paneLayout.issuesCollapsed);
+  if (!drawing) return;
   const shift = canvasLeftEdge() - before;
-  if (!model() || !currentView()) return;
   // The diagram stays where it was on screen while the canvas's left edge moves under it.
   if (shift) camera().x -= shift;
   applyCamera();
@@ -285,6 +288,7 @@ defineFeature('panes', {
     {
       order: 630,
       on: ['all', 'pane', 'selection', 'fields'],
+      afterPicture: true,
       render: (change) => {
         if (change.kind !== 'selection' && change.kind !== 'fields' && (change.kind !== 'pane' || change.pane === 'components')) foldPalette();
         if (change.kind !== 'pane' || change.pane === 'model') foldModelTree();

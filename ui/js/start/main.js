@@ -6,9 +6,10 @@
 
 import { attach } from '../registry.js';
 import { $, h } from '../base/dom.js';
-import { runCommand } from '../base/features.js';
+import { firstPicturePainted, runCommand } from '../base/features.js';
 import { state, takeCatalog } from '../base/state.js';
 import { call, errorText, setSnapshot } from '../base/backend.js';
+import { catalogRequest } from '../base/start-request.js';
 import { PALETTES, THEMES, applyStoredTheme } from '../base/themes.js';
 import { hydrateIcons } from '../base/logos.js';
 import { loadRouteSearch } from '../drawing/route-search.js';
@@ -72,10 +73,11 @@ function applySavedLook() {
 async function start() {
   try {
     // Each request goes out as soon as the page may make it, and the page's own work is done
-    // while the back end answers: the icons and the saved look while the catalogue comes, the
-    // look-up maps and the pane layout while the snapshot does. The snapshot is still asked for
-    // only once the catalogue has come.
-    const catalog = call('catalog', {});
+    // while the back end answers: the catalogue was asked for before the feature scripts loaded
+    // (start-request.js), the icons and the saved look are put on while it comes, the look-up
+    // maps and the pane layout while the snapshot does. The snapshot is still asked for only
+    // once the catalogue has come.
+    const catalog = catalogRequest();
     // The compiled route search comes with the rest, so a routed view plans its lines from the
     // first draw on.
     const routeSearch = loadRouteSearch('js/route-search.wasm');
@@ -87,11 +89,15 @@ async function start() {
     runCommand('apply-pane-layout');
     setSnapshot(await snapshot, { resetView: true });
     runCommand('show-lock-chip');
+    await firstPicturePainted();
     setTimeout(() => runCommand('offer-tours'), 800);
     await routeSearch;
     document.body.dataset.ready = 'true';
   } catch (error) {
     showStartFailure(error);
+    // A start that failed paints no picture: what waits for one is let go, so a document opened
+    // later draws the whole window.
+    firstPicturePainted().catch(() => {});
     document.body.dataset.ready = 'error';
   }
 }
