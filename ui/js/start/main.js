@@ -9,7 +9,6 @@ import { $, h } from '../base/dom.js';
 import { firstPicturePainted, runCommand } from '../base/features.js';
 import { state, takeCatalog } from '../base/state.js';
 import { call, errorText, setSnapshot } from '../base/backend.js';
-import { catalogRequest } from '../base/start-request.js';
 import { PALETTES, THEMES, applyStoredTheme } from '../base/themes.js';
 import { hydrateIcons } from '../base/logos.js';
 import { loadRouteSearch } from '../drawing/route-search.js';
@@ -73,11 +72,11 @@ function applySavedLook() {
 async function start() {
   try {
     // Each request goes out as soon as the page may make it, and the page's own work is done
-    // while the back end answers: the catalogue was asked for before the feature scripts loaded
-    // (start-request.js), the icons and the saved look are put on while it comes, the look-up
-    // maps and the pane layout while the snapshot does. The snapshot is still asked for only
-    // once the catalogue has come.
-    const catalog = catalogRequest();
+    // while the back end answers: the icons and the saved look while the catalogue comes, the
+    // look-up maps and the pane layout while the snapshot does. The snapshot is still asked for
+    // only once the catalogue has come. Nothing asks the back end before start does, so a page
+    // whose scripts failed to load has made no request.
+    const catalog = call('catalog', {});
     // The compiled route search comes with the rest, so a routed view plans its lines from the
     // first draw on.
     const routeSearch = loadRouteSearch('js/route-search.wasm');
