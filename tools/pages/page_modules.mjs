@@ -25,8 +25,6 @@ export const GENERATED = new Map([
 // earlier (an import does that), and on a name listed here that no module still asks for. A
 // look-up of a later feature that does not build on the asker needs no entry.
 export const ASKED_UPWARD = new Set([
-  // js/drawing/styling.js
-  'hiddenByState',
   // js/drawing/designs.js
   'drawDesignedBoundary', 'drawDesignedNode',
   // js/drawing/canvas.js
@@ -48,15 +46,15 @@ export const ASKED_UPWARD = new Set([
   // js/connectors/databricks.js
   'disconnectDatabricks',
   // js/features/health.js
-  'certLabels', 'collapsedRelationships', 'hasUsage', 'healthOf', 'hiddenByUsage', 'inWindow', 'lastReadBucket', 'lastReadOrder', 'statusBadges', 'usageFilters', 'usageHiddenCount',
+  'certLabels', 'hasUsage', 'healthOf', 'lastReadBucket', 'lastReadOrder', 'statusBadges', 'usageFilters', 'usageHiddenCount',
   // js/features/flows.js
-  'sequenceGeometry', 'stopFlow',
+  'stopFlow',
   // js/features/planner.js
   'lanesBox',
   // js/features/assistant.js
   'disconnectSnowflake', 'refreshAssistStatus', 'renderAssistant',
   // js/features/canvas-tools.js
-  'drawReference', 'layerShown', 'layersKey',
+  'drawReference',
   // js/features/color-picker.js
   'colorPicker',
   // js/features/components.js

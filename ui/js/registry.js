@@ -56,3 +56,20 @@ export function replaceProvided(name, replace) {
   globalThis[name] = replacement;
   return true;
 }
+
+// What a module takes from the layers above it: a record of the functions it calls, each null
+// until the module above that brings it lends it (`lend`) while it loads. The dependency then
+// points the way the layers do, from the lender to the taker, as an import shows it; a part no
+// module lent stays null and the taker does without it.
+export function takenParts(names) {
+  return Object.seal({ ...names });
+}
+
+export function lend(parts, lent) {
+  for (const [name, value] of Object.entries(lent)) {
+    if (!Object.hasOwn(parts, name)) throw new Error(`${name} is not a part its module takes`);
+    if (parts[name]) throw new Error(`${name} is lent twice`);
+    if (typeof value !== 'function') throw new Error(`${name} is lent as no function`);
+    parts[name] = value;
+  }
+}

@@ -5,13 +5,13 @@
 // notes and text labels. All of it is element and view properties, so it travels with the model;
 // the drawing code asks here for colours, outlines, classes and visibility.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, lend, pageFunction, provided } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, escapeHtml, h, s, toast } from '../base/dom.js';
 import {
   currentView, defineFeature, elementById, info, kindOf, model, state, tokenOf,
 } from '../base/state.js';
-import { propertiesOf } from '../base/geometry.js';
+import { geometryParts, propertiesOf } from '../base/geometry.js';
 import { fitTo, sizeToFit, wrapTo } from '../base/text.js';
 
 attach('drawing/styling', {
@@ -20,6 +20,7 @@ attach('drawing/styling', {
     nodeToken, styleFields, swatchColor, viewStyleFields,
   },
 });
+lend(geometryParts, { hiddenByState });
 
 // A stored colour is a token name or "#" and six hex digits. Properties are free text, and the
 // value lands inside style attributes, so anything else (a pasted "red;fill:url(...)") is

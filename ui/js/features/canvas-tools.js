@@ -5,12 +5,12 @@
 // this computer's choices (local storage); the layers filter lives in the window; the reference
 // drawing is a property of the view and travels with the model.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { canvas, canvasRect, cssVar, h, s, toast, whenIdle } from '../base/dom.js';
 import { render, runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, info, kindOf, state, tokenOf } from '../base/state.js';
 import { apply, pickTextFile } from '../base/backend.js';
-import { boxSizes } from '../base/geometry.js';
+import { boxSizes, geometryParts } from '../base/geometry.js';
 import { safeColor } from '../drawing/styling.js';
 import { applyCamera, camera, isLargeView, viewCenter } from '../drawing/camera.js';
 import { snapToGrid } from '../drawing/interaction.js';
@@ -22,6 +22,7 @@ attach('features/canvas-tools', {
     referenceControls, renderMinimap, restoreCanvasLook, themeColour, toggleMinimap, utf8Base64,
   },
 });
+lend(geometryParts, { layerShown, layersKey });
 
 // The ids match the shell's `BACKGROUNDS`, which it checks the stored choice against at start.
 const BACKGROUND_LABELS = Object.freeze([

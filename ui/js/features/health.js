@@ -5,13 +5,13 @@
 // "Health and usage" section. Also the two controls that thin out large lineage views: groups
 // collapsed to one box (their lines rolled up onto it) and a window on when lineage was last seen.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, lend, pageFunction, provided } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, h, s, toast } from '../base/dom.js';
 import { render, runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, kindOf, state } from '../base/state.js';
 import { apply } from '../base/backend.js';
-import { idList, propertiesOf } from '../base/geometry.js';
+import { geometryParts, idList, propertiesOf } from '../base/geometry.js';
 import { glyphCopy } from '../drawing/nodes.js';
 import { field } from '../shell/form-controls.js';
 import { section } from '../panels/inspector.js';
@@ -25,6 +25,7 @@ attach('features/health', {
     traceHealthNote, usageFilters, usageHiddenCount,
   },
 });
+lend(geometryParts, { hiddenByUsage, inWindow, collapsedRelationships });
 
 const FAILED_STATES = new Set(['failed']);
 export const DAY_MS = 86400000;
