@@ -25,48 +25,28 @@ export const GENERATED = new Map([
 // earlier (an import does that), and on a name listed here that no module still asks for. A
 // look-up of a later feature that does not build on the asker needs no entry.
 export const ASKED_UPWARD = new Set([
-  // js/drawing/designs.js
-  'drawDesignedBoundary', 'drawDesignedNode',
-  // js/drawing/canvas.js
-  'redrawChangedRecords',
-  // js/drawing/routing.js
-  'liveRoutes',
-  // js/drawing/hover-trace.js
-  'clearHoverTrace',
   // js/drawing/interaction.js
   'addElementAtCenter', 'addExistingAtCenter', 'flushNudge',
   // js/panels/columns.js
-  'columnCard', 'columnFacts', 'columnModeLink', 'columnsEditor', 'hasColumnKind', 'redrawChangedColumns', 'showColumnRows', 'starterColumnsOf',
+  'columnCard', 'columnModeLink', 'columnsEditor', 'hasColumnKind', 'redrawChangedColumns', 'showColumnRows',
   // js/panels/line-style.js
   'inspectRelationship',
   // js/panels/view-inspector.js
   'inspectView', 'redrawModelSection',
   // js/panels/changes.js
-  'changeHeadline', 'changeMark', 'changeReport', 'changeValue',
+  'changeHeadline', 'changeReport', 'changeValue',
   // js/connectors/databricks.js
   'disconnectDatabricks',
-  // js/features/health.js
-  'certLabels', 'hasUsage', 'healthOf', 'lastReadBucket', 'lastReadOrder', 'statusBadges', 'usageFilters', 'usageHiddenCount',
   // js/features/flows.js
   'stopFlow',
-  // js/features/planner.js
-  'lanesBox',
   // js/features/assistant.js
   'disconnectSnowflake', 'refreshAssistStatus', 'renderAssistant',
-  // js/features/canvas-tools.js
-  'drawReference',
-  // js/features/color-picker.js
-  'colorPicker',
   // js/features/components.js
   'userComponentsSection',
-  // js/features/schedule.js
-  'scheduleOfLine',
   // js/features/diagram-export.js
   'presentedDescription',
   // js/features/diagram-import.js
   'diagramFormatLabel',
-  // js/features/portfolio.js
-  'timeInfo', 'timeOf',
 ]);
 
 // The page's layers, lowest first, each a folder under js/ ('' for js/ itself): the plumbing every

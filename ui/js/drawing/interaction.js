@@ -4,7 +4,7 @@
 // pointer moves, so the drawing follows it, and records the result on release as one edit:
 // a drag of many boxes is one "Move" step in the history, not one per frame.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, pageFunction, takenParts } from '../registry.js';
 import { PROPERTY_KEYS, pillKey, pointsKey } from '../property-keys.js';
 import { s, toast } from '../base/dom.js';
 import { hasCommand, runCommand } from '../base/features.js';
@@ -31,6 +31,9 @@ attach('drawing/interaction', {
     gridRound, nudge, patchDragGeometry, resetSize, snapToGrid, viewNodeMap,
   },
 });
+
+// The starter columns of a new table, lent by the columns panel as it loads.
+export const interactionParts = takenParts({ starterColumnsOf: null });
 
 const DRAG_THRESHOLD = 3;
 let lastPointer = { x: 0, y: 0 };
@@ -617,7 +620,7 @@ async function addElement({ kind, name = '', technology, icon, columns, parent =
   if (technology !== undefined) patch.technology = technology;
   if (icon !== undefined) patch.icon = icon;
   // A new table starts with the key column everyone adds first.
-  const starter = columns === undefined ? pageFunction('starterColumnsOf')(kind) : columns;
+  const starter = columns === undefined ? interactionParts.starterColumnsOf(kind) : columns;
   if (starter !== undefined) patch.columns = starter;
   const created = await apply({
     op: 'add_element',

@@ -13,6 +13,7 @@ import { apply, pickTextFile } from '../base/backend.js';
 import { boxSizes, geometryParts } from '../base/geometry.js';
 import { safeColor } from '../drawing/styling.js';
 import { applyCamera, camera, isLargeView, viewCenter } from '../drawing/camera.js';
+import { canvasParts } from '../drawing/canvas.js';
 import { snapToGrid } from '../drawing/interaction.js';
 import { popover } from '../shell/help.js';
 
@@ -23,6 +24,7 @@ attach('features/canvas-tools', {
   },
 });
 lend(geometryParts, { layerShown, layersKey });
+lend(canvasParts, { drawReference });
 
 // The ids match the shell's `BACKGROUNDS`, which it checks the stored choice against at start.
 const BACKGROUND_LABELS = Object.freeze([

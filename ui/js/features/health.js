@@ -12,7 +12,9 @@ import { render, runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, kindOf, state } from '../base/state.js';
 import { apply } from '../base/backend.js';
 import { geometryParts, idList, propertiesOf } from '../base/geometry.js';
+import { stylingParts } from '../drawing/styling.js';
 import { glyphCopy } from '../drawing/nodes.js';
+import { canvasParts } from '../drawing/canvas.js';
 import { field } from '../shell/form-controls.js';
 import { section } from '../panels/inspector.js';
 import { goToElement } from '../panels/issues.js';
@@ -26,6 +28,8 @@ attach('features/health', {
   },
 });
 lend(geometryParts, { hiddenByUsage, inWindow, collapsedRelationships });
+lend(stylingParts, { certLabels, healthOf, lastReadBucket, lastReadOrder, hasUsage, usageFilters, usageHiddenCount });
+lend(canvasParts, { statusBadges });
 
 const FAILED_STATES = new Set(['failed']);
 export const DAY_MS = 86400000;
