@@ -25,28 +25,8 @@ export const GENERATED = new Map([
 // earlier (an import does that), and on a name listed here that no module still asks for. A
 // look-up of a later feature that does not build on the asker needs no entry.
 export const ASKED_UPWARD = new Set([
-  // js/drawing/interaction.js
-  'addElementAtCenter', 'addExistingAtCenter', 'flushNudge',
-  // js/panels/columns.js
-  'columnCard', 'columnModeLink', 'columnsEditor', 'hasColumnKind', 'redrawChangedColumns', 'showColumnRows',
-  // js/panels/line-style.js
-  'inspectRelationship',
-  // js/panels/view-inspector.js
-  'inspectView', 'redrawModelSection',
-  // js/panels/changes.js
-  'changeHeadline', 'changeReport', 'changeValue',
-  // js/connectors/databricks.js
-  'disconnectDatabricks',
-  // js/features/flows.js
-  'stopFlow',
-  // js/features/assistant.js
-  'disconnectSnowflake', 'refreshAssistStatus', 'renderAssistant',
-  // js/features/components.js
-  'userComponentsSection',
   // js/features/diagram-export.js
   'presentedDescription',
-  // js/features/diagram-import.js
-  'diagramFormatLabel',
 ]);
 
 // The page's layers, lowest first, each a folder under js/ ('' for js/ itself): the plumbing every

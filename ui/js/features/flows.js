@@ -12,7 +12,7 @@ import { currentView, defineFeature, elementById, kindOf, state } from '../base/
 import { apply, applyBatch } from '../base/backend.js';
 import { geometryParts, isSequence } from '../base/geometry.js';
 import { fit } from '../base/text.js';
-import { switchView } from '../base/render.js';
+import { renderParts, switchView } from '../base/render.js';
 import { relKindOf } from '../drawing/edges.js';
 import { centerOn, fitView } from '../drawing/camera.js';
 import { canvasLayers } from '../drawing/canvas.js';
@@ -21,6 +21,7 @@ import { clearHighlight, setHighlight } from './graph.js';
 
 attach('features/flows', { provides: { flowSection, sequenceGeometry, stopFlow } });
 lend(geometryParts, { sequenceGeometry });
+lend(renderParts, { stopFlow });
 
 const SEQ = { head: 56, top: 40, gap: 54, width: 170, spacing: 230 };
 const FLOW_STEPS_KEY = 'flow.steps';

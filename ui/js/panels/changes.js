@@ -16,7 +16,7 @@ import { nodeParts } from '../drawing/nodes.js';
 import { renderCanvas } from '../drawing/canvas.js';
 import { openDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
-import { syncReviewBlock } from './drafts.js';
+import { draftParts, syncReviewBlock } from './drafts.js';
 
 attach('panels/changes', {
   provides: {
@@ -25,6 +25,7 @@ attach('panels/changes', {
   },
 });
 lend(nodeParts, { changeMark });
+lend(draftParts, { changeHeadline, changeReport, changeValue });
 
 const COLUMN_CHANGES = Object.freeze({
   added: 'added',

@@ -20,7 +20,7 @@ import { focusName, interactionParts } from '../drawing/interaction.js';
 import {
   field, keepTypedText, lazySelect, selectInput, textArea, textInput,
 } from '../shell/form-controls.js';
-import { laterButton, renderInspector } from './inspector.js';
+import { inspectorParts, laterButton, renderInspector } from './inspector.js';
 
 attach('panels/columns', {
   provides: {
@@ -30,6 +30,7 @@ attach('panels/columns', {
 });
 lend(nodeParts, { columnFacts });
 lend(interactionParts, { starterColumnsOf });
+lend(inspectorParts, { columnCard, columnModeLink, columnsEditor, hasColumnKind, redrawChangedColumns, showColumnRows });
 
 const COMMON_TYPES = [
   'BIGINT', 'INT', 'SMALLINT', 'DECIMAL(18,2)', 'NUMERIC', 'FLOAT', 'BOOLEAN', 'VARCHAR(255)', 'NVARCHAR(255)', 'TEXT', 'STRING',
