@@ -3,8 +3,9 @@
 // The page's modules attach here, first of all, with the functions they offer through the
 // registry. A module imports what it uses from the modules loaded before it; a module loaded
 // later is not there yet when an earlier one runs, so what an earlier module takes from a later
-// one it asks for here (`provided`, `pageFunction`), and the page test holds every module's
-// imports and look-ups to what its source really uses.
+// one that does not build on it, it asks for here (`provided`, `pageFunction`); what it takes
+// from a module that builds on it, that module lends it (`takenParts`, `lend`). The page test
+// holds every module's imports and look-ups to what its source really uses.
 
 const scriptRegistry = {
   // Script name to the names it offers.

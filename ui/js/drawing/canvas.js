@@ -28,7 +28,7 @@ import { applyDesignToCanvas, drawDesignFrame, fitDrawnText } from './designs.js
 attach('drawing/canvas', {
   provides: {
     canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, finishDrawing, holdCanvas, isColumnLine,
-    redrawChangedRecords, releaseCanvas, renderCanvas,
+    releaseCanvas, renderCanvas,
   },
 });
 lend(stylingParts, { redrawChangedRecords });

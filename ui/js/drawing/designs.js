@@ -18,8 +18,7 @@ import { contentBox } from './camera.js';
 
 attach('drawing/designs', {
   provides: {
-    applyDesignToCanvas, designDialog, drawDesignFrame, drawDesignedBoundary,
-    drawDesignedNode, fitDrawnText, kindLabel,
+    applyDesignToCanvas, designDialog, drawDesignFrame, fitDrawnText, kindLabel,
   },
 });
 lend(nodeParts, { drawDesignedNode, drawDesignedBoundary });

@@ -7,7 +7,7 @@ import { attach, lend, pageFunction } from '../registry.js';
 import { defineFeature, relById, state } from '../base/state.js';
 import { canvasParts, finishDrawing } from './canvas.js';
 
-attach('drawing/hover-trace', { provides: { clearHoverTrace, hoverTrace } });
+attach('drawing/hover-trace', { provides: { hoverTrace } });
 lend(canvasParts, { clearHoverTrace });
 
 const HOVER_SHOW_MS = 140;

@@ -27,8 +27,8 @@ import { canvasHit, renderCanvas } from './canvas.js';
 
 attach('drawing/interaction', {
   provides: {
-    addElementAtCenter, addExistingAtCenter, endDragGeometry, flushNudge, focusField, focusName,
-    gridRound, nudge, patchDragGeometry, resetSize, snapToGrid, viewNodeMap,
+    endDragGeometry, focusField, focusName, gridRound, nudge, patchDragGeometry, resetSize, snapToGrid,
+    viewNodeMap,
   },
 });
 lend(featureParts, { flushNudge });

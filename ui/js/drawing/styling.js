@@ -16,8 +16,8 @@ import { fitTo, sizeToFit, wrapTo } from '../base/text.js';
 
 attach('drawing/styling', {
   provides: {
-    borderDash, drawAnnotation, hiddenByState, legendSvg, lifecycleClass, nodeOutline,
-    nodeToken, styleFields, swatchColor, viewStyleFields,
+    borderDash, drawAnnotation, legendSvg, lifecycleClass, nodeOutline, nodeToken, styleFields, swatchColor,
+    viewStyleFields,
   },
 });
 lend(geometryParts, { hiddenByState });

@@ -22,7 +22,7 @@ import { databricksDialog } from '../connectors/databricks.js';
 import { snowflakeDialog } from '../connectors/snowflake.js';
 import { aiParts, markdownHtml, renderAi, showAiTab } from './ai.js';
 
-attach('features/assistant', { provides: { disconnectSnowflake, openAssistant, refreshAssistStatus, renderAssistant } });
+attach('features/assistant', { provides: { openAssistant } });
 lend(activityParts, { disconnectSnowflake });
 lend(aiParts, { refreshAssistStatus, renderAssistant });
 

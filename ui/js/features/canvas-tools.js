@@ -19,8 +19,8 @@ import { popover } from '../shell/help.js';
 
 attach('features/canvas-tools', {
   provides: {
-    addReferenceSvg, backgroundMenu, bytesBase64, drawReference, layerShown, layersKey, layersMenu,
-    referenceControls, renderMinimap, restoreCanvasLook, themeColour, toggleMinimap, utf8Base64,
+    addReferenceSvg, backgroundMenu, bytesBase64, layersMenu, referenceControls, renderMinimap,
+    restoreCanvasLook, themeColour, toggleMinimap, utf8Base64,
   },
 });
 lend(geometryParts, { layerShown, layersKey });

@@ -14,7 +14,7 @@ import { redrawChangedRecords } from '../drawing/canvas.js';
 import { popover } from '../shell/help.js';
 import { sendEdit } from '../panels/inspector.js';
 
-attach('features/color-picker', { provides: { colorPicker, openColorPicker, recentColors } });
+attach('features/color-picker', { provides: { openColorPicker, recentColors } });
 lend(stylingParts, { colorPicker });
 
 const FALLBACK_RGB = Object.freeze([37, 99, 235]);

@@ -16,7 +16,7 @@ import { paletteSingleClick, renderPalette, renderParts } from '../base/render.j
 import { camera } from '../drawing/camera.js';
 import { copiedNode, copiedRecords, copyRecord, selectCreated, selectionWithContents } from './edit-tools.js';
 
-attach('features/components', { provides: { componentFromSelection, userComponentsSection } });
+attach('features/components', { provides: { componentFromSelection } });
 lend(renderParts, { userComponentsSection });
 
 const COMPONENTS_FORMAT = 'quav-studio-components';

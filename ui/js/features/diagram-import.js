@@ -17,7 +17,7 @@ import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/
 import { statusLine } from '../connectors/dialog-parts.js';
 import { importStatusText } from './schema-import.js';
 
-attach('features/diagram-import', { provides: { diagramFormatLabel, importDiagramDialog } });
+attach('features/diagram-import', { provides: { importDiagramDialog } });
 lend(stateParts, { diagramFormatLabel });
 
 const DIAGRAM_EXTENSIONS = ['drawio', 'dio', 'xml', 'vsdx', 'vsdm', 'vsd', 'dsl', 'puml', 'plantuml', 'pu', 'mmd', 'mermaid'];

@@ -19,7 +19,7 @@ import { canvasLayers } from '../drawing/canvas.js';
 import { section } from '../panels/inspector.js';
 import { clearHighlight, setHighlight } from './graph.js';
 
-attach('features/flows', { provides: { flowSection, sequenceGeometry, stopFlow } });
+attach('features/flows', { provides: { flowSection } });
 lend(geometryParts, { sequenceGeometry });
 lend(renderParts, { stopFlow });
 

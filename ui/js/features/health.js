@@ -22,9 +22,7 @@ import { ancestors, flowOf, lineageWalk } from './graph.js';
 
 attach('features/health', {
   provides: {
-    certLabels, collapseKind, collapsedRelationships, hasUsage, healthOf, healthSection, hiddenByUsage,
-    inWindow, lastReadBucket, lastReadOrder, lineageDisplaySection, setCollapsed, statusBadges, toggleHealth,
-    traceHealthNote, usageFilters, usageHiddenCount,
+    collapseKind, healthSection, lineageDisplaySection, setCollapsed, toggleHealth, traceHealthNote,
   },
 });
 lend(geometryParts, { hiddenByUsage, inWindow, collapsedRelationships });

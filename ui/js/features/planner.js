@@ -19,7 +19,7 @@ import { cameraParts, fitView } from '../drawing/camera.js';
 import { field, selectInput } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 
-attach('features/planner', { provides: { drawLanes, lanesBox, referenceDialog, referenceLaneField } });
+attach('features/planner', { provides: { drawLanes, referenceDialog, referenceLaneField } });
 lend(cameraParts, { lanesBox });
 
 const LANE_TOKENS = {

@@ -15,7 +15,7 @@ import { section } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 
-attach('features/portfolio', { provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection, timeInfo, timeOf } });
+attach('features/portfolio', { provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection } });
 lend(stylingParts, { timeOf, timeInfo });
 
 const TIME = Object.freeze([

@@ -17,7 +17,7 @@ import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/
 import { flowOf } from './graph.js';
 import { DATA_ASSET_KINDS } from './glossary.js';
 
-attach('features/schedule', { provides: { loadScheduleDialog, scheduleFields, scheduleOfLine } });
+attach('features/schedule', { provides: { loadScheduleDialog, scheduleFields } });
 lend(edgeParts, { scheduleOfLine });
 
 const WINDOWS_TZ = new Map([

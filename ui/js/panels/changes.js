@@ -20,8 +20,7 @@ import { draftParts, syncReviewBlock } from './drafts.js';
 
 attach('panels/changes', {
   provides: {
-    changeChip, changeHeadline, changeMark, changeReport, changeValue, changesButton,
-    clearChangesOnCanvas, compareWithVersion,
+    changeChip, changesButton, clearChangesOnCanvas, compareWithVersion,
   },
 });
 lend(nodeParts, { changeMark });

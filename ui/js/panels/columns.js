@@ -22,12 +22,7 @@ import {
 } from '../shell/form-controls.js';
 import { inspectorParts, laterButton, renderInspector } from './inspector.js';
 
-attach('panels/columns', {
-  provides: {
-    columnCard, columnFacts, columnModeLink, columnsEditor, hasColumnKind, keyTarget, redrawChangedColumns,
-    selectColumn, setKeyTarget, showColumnRows, starterColumnsOf,
-  },
-});
+attach('panels/columns', { provides: { keyTarget, selectColumn, setKeyTarget } });
 lend(nodeParts, { columnFacts });
 lend(interactionParts, { starterColumnsOf });
 lend(inspectorParts, { columnCard, columnModeLink, columnsEditor, hasColumnKind, redrawChangedColumns, showColumnRows });

@@ -21,7 +21,7 @@ import {
 } from './inspector.js';
 import { optionsOf } from './line-style.js';
 
-attach('panels/view-inspector', { provides: { inferKeys, inspectView, redrawModelSection } });
+attach('panels/view-inspector', { provides: { inferKeys } });
 lend(inspectorParts, { inspectView, redrawModelSection });
 
 function modelSection(open) {
