@@ -4,7 +4,8 @@
 // from a higher layer, a module that starts using another's function without importing it, imports from a later
 // module or in a cycle, imports what it does not use, looks up a function nobody provides or
 // one an earlier module provides, or looks up a function whose module builds on it (a cycle the
-// imports alone do not show) without that name in the one list of such calls, fails here; the import lines themselves are the import writer's (tools/pages/page_imports.mjs),
+// imports alone do not show) without that name in the one list of such calls, fails here, and
+// an outside graph of the imports and look-ups, that list aside, must have no cycle; the import lines themselves are the import writer's (tools/pages/page_imports.mjs),
 // so a move of code is followed by a re-run of it. On the running page the registry must hold
 // the very functions the page calls by name, and every name the modules leave to the page's
 // global scope must be there.
@@ -14,7 +15,8 @@ import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { declarationFaults, globalNames, scriptName, stateFaults } from './script-names.mjs';
-import { ASKED_UPWARD, GENERATED, PAGE_LAYERS, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
+import { ASKED_UPWARD, GENERATED, PAGE_LAYERS, importedFile, moduleFacts, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
+import { lend, takenParts } from '../../ui/js/registry.js';
 import { plannedModules } from '../../tools/pages/page_imports.mjs';
 import { useProgram, openPage, waitReady } from './harness.mjs';
 
@@ -207,6 +209,75 @@ test('every page module imports exactly what it uses from earlier modules and as
   assert.ok(scripts.length > 50, 'the page lists its modules');
   const faults = declarationFaults(scripts, { outside: GENERATED, upward: ASKED_UPWARD, layers: PAGE_LAYERS });
   assert.deepEqual(faults, []);
+});
+
+// The modules that lie on a cycle, or lead into one, of the graph an outside reader draws: every
+// import, and every look-up by name as a step to the module that provides the name, the names
+// in `kept` aside. Built from the parser's facts alone, not from the check above, so that a fault
+// in that check cannot hide a cycle. `modules`: [{ file, facts }].
+function cyclicModules(modules, kept) {
+  const provider = new Map();
+  for (const { file, facts } of modules) for (const name of facts.attach.provides) provider.set(name, file);
+  const steps = new Map();
+  for (const { file, facts } of modules) {
+    const asked = [...facts.lookups].filter((name) => !kept.has(name)).map((name) => provider.get(name));
+    const imported = facts.imports.map((entry) => importedFile(file, entry.from));
+    steps.set(file, new Set([...imported, ...asked].filter((to) => to && to !== file)));
+  }
+  // Take off, again and again, every module whose steps all lead to modules already taken off.
+  const left = new Set(steps.keys());
+  for (let changed = true; changed; ) {
+    changed = false;
+    for (const file of left) {
+      if ([...steps.get(file)].some((to) => left.has(to))) continue;
+      left.delete(file);
+      changed = true;
+    }
+  }
+  return [...left].sort();
+}
+
+test('an outside graph of the imports and the look-ups by name, the kept list aside, finds each cycle and no other', () => {
+  const module = (name, { imports = '', provides = [], body = '' } = {}) => ({
+    file: `js/${name}.js`,
+    facts: moduleFacts(`import { attach, lend, pageFunction, takenParts } from './registry.js';\n${imports}attach('${name}', { provides: { ${provides.join(', ')} } });\n${body}\n${provides.map((fn) => `export function ${fn}() {}`).join('\n')}\n`),
+  });
+  const low = (body) => module('low', { provides: ['base'], body });
+  const high = (body = '') => module('high', { imports: "import { base, lowParts } from './low.js';\n", provides: ['upper'], body: `base(); lowParts;${body}` });
+  const cases = [
+    { name: 'imports downward only', modules: [low(''), high()], kept: [], cyclic: [] },
+    { name: 'a look-up of the module above that builds on the asker', modules: [low("pageFunction('upper')();"), high()], kept: [], cyclic: ['js/high.js', 'js/low.js'] },
+    { name: 'the same look-up kept in the list', modules: [low("pageFunction('upper')();"), high()], kept: ['upper'], cyclic: [] },
+    { name: 'a part the lower module takes and the upper one lends', modules: [low('export const lowParts = takenParts({ upper: null }); lowParts.upper?.();'), high('lend(lowParts, { upper });')], kept: [], cyclic: [] },
+    {
+      name: 'a cycle through a module between, with one leading into it',
+      modules: [low("pageFunction('upper')();"), module('mid', { imports: "import { base } from './low.js';\n", provides: ['middle'], body: 'base();' }), module('high', { provides: ['upper'], body: "pageFunction('middle')();" }), module('top', { imports: "import { base } from './low.js';\n", body: 'base();' })],
+      kept: [],
+      cyclic: ['js/high.js', 'js/low.js', 'js/mid.js', 'js/top.js'],
+    },
+  ];
+  for (const c of cases) assert.deepEqual(cyclicModules(c.modules, new Set(c.kept)), c.cyclic, c.name);
+});
+
+test('the page\'s imports and look-ups by name, the kept list aside, have no cycle', () => {
+  assert.deepEqual(cyclicModules(modules, ASKED_UPWARD), []);
+});
+
+test('a part is lent once, as a function, and only under a name its taker declares', () => {
+  const cases = [
+    { name: 'a name the taker does not declare', lent: { drawn: () => 1 }, fault: 'drawn is not a part its module takes' },
+    { name: 'a part lent as no function', lent: { draw: 3 }, fault: 'draw is lent as no function' },
+    { name: 'a part lent a second time', twice: true, lent: { draw: () => 2 }, fault: 'draw is lent twice' },
+  ];
+  for (const c of cases) {
+    const parts = takenParts({ draw: null });
+    if (c.twice) lend(parts, { draw: () => 1 });
+    assert.throws(() => lend(parts, c.lent), { message: c.fault }, c.name);
+  }
+  const parts = takenParts({ draw: null, measure: null });
+  const draw = () => 'drawn';
+  lend(parts, { draw });
+  assert.deepEqual([parts.draw, parts.measure], [draw, null], 'a lent part is there and one nobody lent stays null');
 });
 
 test('the import writer imports each name from its module, exports what others import and names the uses of later modules', () => {

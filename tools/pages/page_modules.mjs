@@ -18,58 +18,15 @@ export const GENERATED = new Map([
   ['SECRET_PATTERNS', 'js/generated/secret-patterns.js'],
 ]);
 
-// The one list of functions still asked for by name (`provided`, `pageFunction`) although the
-// module that provides them builds on the module that asks: each such call goes up the layers,
-// so an import would close a cycle, and the look-up hides the cycle from the import check. The
-// page test fails on any other look-up that closes a cycle, on a look-up of a module loaded
-// earlier (an import does that), and on a name listed here that no module still asks for. A
-// look-up of a later feature that does not build on the asker needs no entry.
-export const ASKED_UPWARD = new Set([
-  // js/drawing/styling.js
-  'hiddenByState',
-  // js/drawing/designs.js
-  'drawDesignedBoundary', 'drawDesignedNode',
-  // js/drawing/canvas.js
-  'redrawChangedRecords',
-  // js/drawing/routing.js
-  'liveRoutes',
-  // js/drawing/hover-trace.js
-  'clearHoverTrace',
-  // js/drawing/interaction.js
-  'addElementAtCenter', 'addExistingAtCenter', 'flushNudge',
-  // js/panels/columns.js
-  'columnCard', 'columnFacts', 'columnModeLink', 'columnsEditor', 'hasColumnKind', 'redrawChangedColumns', 'showColumnRows', 'starterColumnsOf',
-  // js/panels/line-style.js
-  'inspectRelationship',
-  // js/panels/view-inspector.js
-  'inspectView', 'redrawModelSection',
-  // js/panels/changes.js
-  'changeHeadline', 'changeMark', 'changeReport', 'changeValue',
-  // js/connectors/databricks.js
-  'disconnectDatabricks',
-  // js/features/health.js
-  'certLabels', 'collapsedRelationships', 'hasUsage', 'healthOf', 'hiddenByUsage', 'inWindow', 'lastReadBucket', 'lastReadOrder', 'statusBadges', 'usageFilters', 'usageHiddenCount',
-  // js/features/flows.js
-  'sequenceGeometry', 'stopFlow',
-  // js/features/planner.js
-  'lanesBox',
-  // js/features/assistant.js
-  'disconnectSnowflake', 'refreshAssistStatus', 'renderAssistant',
-  // js/features/canvas-tools.js
-  'drawReference', 'layerShown', 'layersKey',
-  // js/features/color-picker.js
-  'colorPicker',
-  // js/features/components.js
-  'userComponentsSection',
-  // js/features/schedule.js
-  'scheduleOfLine',
-  // js/features/diagram-export.js
-  'presentedDescription',
-  // js/features/diagram-import.js
-  'diagramFormatLabel',
-  // js/features/portfolio.js
-  'timeInfo', 'timeOf',
-]);
+// The one list of functions asked for by name (`provided`, `pageFunction`) although the module
+// that provides them builds on the module that asks: a look-up kept only for a feature a page
+// may lack, where the asker does without it. Every other call up the layers is a part the lower
+// module takes and the upper one lends as it loads (`takenParts`, `lend` in the registry), an
+// import pointing down. The page test fails on a look-up that closes a cycle and is not listed
+// here, on a look-up of a module loaded earlier (an import does that), and on a name listed here
+// that no module still asks for. A look-up of a later feature that does not build on the asker
+// needs no entry. No feature of the page is optional today, so the list is empty.
+export const ASKED_UPWARD = new Set([]);
 
 // The page's layers, lowest first, each a folder under js/ ('' for js/ itself): the plumbing every
 // module starts from (the registry, the door to the back end, the property keys, the secret

@@ -3,8 +3,9 @@
 // The page's modules attach here, first of all, with the functions they offer through the
 // registry. A module imports what it uses from the modules loaded before it; a module loaded
 // later is not there yet when an earlier one runs, so what an earlier module takes from a later
-// one it asks for here (`provided`, `pageFunction`), and the page test holds every module's
-// imports and look-ups to what its source really uses.
+// one that does not build on it, it asks for here (`provided`, `pageFunction`); what it takes
+// from a module that builds on it, that module lends it (`takenParts`, `lend`). The page test
+// holds every module's imports and look-ups to what its source really uses.
 
 const scriptRegistry = {
   // Script name to the names it offers.
@@ -55,4 +56,21 @@ export function replaceProvided(name, replace) {
   scriptRegistry.functions.set(name, replacement);
   globalThis[name] = replacement;
   return true;
+}
+
+// What a module takes from the layers above it: a record of the functions it calls, each null
+// until the module above that brings it lends it (`lend`) while it loads. The dependency then
+// points the way the layers do, from the lender to the taker, as an import shows it; a part no
+// module lent stays null and the taker does without it.
+export function takenParts(names) {
+  return Object.seal({ ...names });
+}
+
+export function lend(parts, lent) {
+  for (const [name, value] of Object.entries(lent)) {
+    if (!Object.hasOwn(parts, name)) throw new Error(`${name} is not a part its module takes`);
+    if (parts[name]) throw new Error(`${name} is lent twice`);
+    if (typeof value !== 'function') throw new Error(`${name} is lent as no function`);
+    parts[name] = value;
+  }
 }

@@ -4,9 +4,13 @@
 // the hooks a new model runs, and the commands, with the render cycle and the command runner
 // over them.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 
 attach('base/features', { provides: { hasCommand, render, runCommand } });
+
+// The nudge a gesture still holds back, sent before a command, an undo or a view switch: lent by
+// the pointer gestures as they load.
+export const featureParts = takenParts({ flushNudge: null });
 
 // Features plug in here instead of being called by name: each says what it draws and for which
 // changes, in which order, what it does when a new model arrives, the commands it answers, and
@@ -141,7 +145,7 @@ export function hasCommand(name) {
 export function runCommand(name, ...args) {
   const run = features.commands.get(name);
   if (!run) return Promise.resolve();
-  const waiting = provided('flushNudge') ? pageFunction('flushNudge')() : null;
+  const waiting = featureParts.flushNudge ? featureParts.flushNudge() : null;
   if (waiting) return waiting.then(() => run(...args)).catch(() => {});
   return Promise.resolve(run(...args)).catch(() => {});
 }

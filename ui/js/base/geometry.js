@@ -5,7 +5,7 @@
 // view state; a drag only moves rectangles and refits the groups around them, because views
 // hold thousands of boxes and a pointer move must not recompute them all.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { PROPERTY_KEYS, fieldsKey } from '../property-keys.js';
 import { BOUND_PAD, BOUND_TOP, currentView, elementById, state } from './state.js';
 
@@ -15,6 +15,14 @@ attach('base/geometry', {
     movedGeometry, nodeSize, patchGeometry, refreshGeometry, showsFields, viewRelationships,
     visibleColumns,
   },
+});
+
+// The filters and the sequence layout of later features, lent by them as they load: the layers
+// filter and its key (canvas tools), the usage, time-window and collapsed-group rules (health),
+// the lifecycle filter (styling), a sequence's placement (flows).
+export const geometryParts = takenParts({
+  layerShown: null, layersKey: null, hiddenByUsage: null, hiddenByState: null, inWindow: null,
+  collapsedRelationships: null, sequenceGeometry: null,
 });
 
 // A sequence view is drawn as lifelines and messages, not as boxes and lines.
@@ -108,12 +116,12 @@ function geometryKey(view) {
     .filter((key) => key.startsWith(PROPERTY_KEYS.fieldsPrefix))
     .map((key) => `${key}=${properties[key]}`)
     .join(',');
-  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', provided('layersKey') ? pageFunction('layersKey')() : ''].join('|');
+  return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', geometryParts.layersKey ? geometryParts.layersKey() : ''].join('|');
 }
 
 export function computeGeometry(view) {
   // A sequence diagram places its participants in a row with lifelines, not as the view lays out.
-  if (isSequence(view)) return pageFunction('sequenceGeometry')(view);
+  if (isSequence(view)) return geometryParts.sequenceGeometry(view);
   const key = geometryKey(view);
   if (geometryCache.geometry && geometryCache.snap === state.snap && geometryCache.key === key) return geometryCache.geometry;
   const geometry = buildGeometry(view);
@@ -125,9 +133,9 @@ export function computeGeometry(view) {
 function placedOnView(element, view) {
   if (!element) return false;
   // The layers filter of the canvas tools, when that script is on the page.
-  if (provided('layerShown') && !pageFunction('layerShown')(element)) return false;
-  if (provided('hiddenByUsage') && propertiesOf(view)['usage.hide'] && pageFunction('hiddenByUsage')(element, view)) return false;
-  return !(provided('hiddenByState') && pageFunction('hiddenByState')(element, view));
+  if (geometryParts.layerShown && !geometryParts.layerShown(element)) return false;
+  if (geometryParts.hiddenByUsage && propertiesOf(view)['usage.hide'] && geometryParts.hiddenByUsage(element, view)) return false;
+  return !(geometryParts.hiddenByState && geometryParts.hiddenByState(element, view));
 }
 
 function buildGeometry(view) {
@@ -346,8 +354,8 @@ export function viewRelationships(geometry) {
   const kinds = idList(propertiesOf(currentView())[PROPERTY_KEYS.linesKinds]);
   let lines = kinds.length ? refined.filter((rel) => kinds.includes(rel.kind)) : refined;
   // The health page adds the time window and the lines rolled up onto collapsed groups.
-  if (provided('inWindow')) lines = lines.filter(pageFunction('inWindow'));
-  if (provided('collapsedRelationships')) lines = lines.concat(pageFunction('collapsedRelationships')(currentView(), geometry.ids, geometry.hidden));
+  if (geometryParts.inWindow) lines = lines.filter(geometryParts.inWindow);
+  if (geometryParts.collapsedRelationships) lines = lines.concat(geometryParts.collapsedRelationships(currentView(), geometry.ids, geometry.hidden));
   geometry.rels = lines;
   return geometry.rels;
 }

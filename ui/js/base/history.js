@@ -2,7 +2,8 @@
 
 // Undo and redo from the page.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach } from '../registry.js';
+import { featureParts } from './features.js';
 import { applyChanged, call, setSnapshot, useDelta } from './backend.js';
 
 attach('base/history', { provides: { historyStep } });
@@ -10,7 +11,7 @@ attach('base/history', { provides: { historyStep } });
 // Undo or redo from the page: large models take the delta, small ones the whole snapshot.
 // Nothing to undo answers with the unchanged state, so the window stays as it is.
 export async function historyStep(direction) {
-  if (provided('flushNudge')) await pageFunction('flushNudge')();
+  if (featureParts.flushNudge) await featureParts.flushNudge();
   if (useDelta()) {
     applyChanged(await call(`${direction}_delta`, {}));
     return;

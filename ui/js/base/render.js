@@ -7,9 +7,9 @@
 // regions of other features: the toolbar 100, the view tabs 300, the Components, Logos and
 // Model panes 600 to 620; the canvas draws at 700.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { $, h, s, toast } from './dom.js';
-import { render, runCommand } from './features.js';
+import { featureParts, render, runCommand } from './features.js';
 import {
   currentView, defineFeature, enterView, info, kindOf, leaveCrumbs, model, select, selectedElementIds, state,
   tokenOf, vpOf,
@@ -22,6 +22,12 @@ attach('base/render', {
     invertSelection, kindTile, logoKind, paletteSingleClick, renderPalette, renderToolbar,
     selectionOfIds, switchView, toggleInSelection, viewpointLabel,
   },
+});
+
+// What the window's regions take from the layers above, lent by them as they load: adding a box at
+// the centre (pointer gestures), stopping a playing flow (flows) and the user's own components.
+export const renderParts = takenParts({
+  addElementAtCenter: null, addExistingAtCenter: null, stopFlow: null, userComponentsSection: null,
 });
 
 const treeState = { key: null, shown: new Map(), items: new Map() };
@@ -210,9 +216,9 @@ function onTabKey(event) {
 }
 
 export function switchView(id, selection = null, { keepTrail = false } = {}) {
-  if (provided('flushNudge')) pageFunction('flushNudge')();
+  if (featureParts.flushNudge) featureParts.flushNudge();
   if (!keepTrail) leaveCrumbs([]);
-  if (state.flowPlay && state.flowPlay.view !== id && provided('stopFlow')) pageFunction('stopFlow')();
+  if (state.flowPlay && state.flowPlay.view !== id && renderParts.stopFlow) renderParts.stopFlow();
   enterView(id, selection);
   syncRelKind();
   render();
@@ -248,7 +254,7 @@ export function kindTile(kind, className = '') {
 function paletteItem(kind, suited) {
   const single = paletteSingleClick();
   const descriptor = kindOf(kind);
-  const addIt = () => pageFunction('addElementAtCenter')(kind);
+  const addIt = () => renderParts.addElementAtCenter(kind);
   return h(
     'div',
     {
@@ -301,7 +307,7 @@ export function renderPalette() {
   const suitedKinds = new Set(viewpoint?.kinds || []);
   const sections = [];
   // The user's own components come first, when that script is on the page.
-  const own = provided('userComponentsSection') ? pageFunction('userComponentsSection')(searching ? matches : null) : null;
+  const own = renderParts.userComponentsSection ? renderParts.userComponentsSection(searching ? matches : null) : null;
   if (own) sections.push(own);
   if (!searching && suitedKinds.size) {
     const kinds = state.catalog.kinds.filter((descriptor) => suitedKinds.has(descriptor.kind));
@@ -342,7 +348,7 @@ export function logoKind(logo) {
 async function applyLogo(logo) {
   const ids = selectedElementIds();
   if (!ids.length) {
-    await pageFunction('addElementAtCenter')(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
+    await renderParts.addElementAtCenter(logoKind(logo), { name: logo.title, technology: logo.title, icon: logo.id });
     return;
   }
   await applyBatch(
@@ -477,7 +483,7 @@ function renderModelTree({ force = false } = {}) {
           ondragstart: (event) => event.dataTransfer.setData('text/x-element', element.id),
           onclick: (event) => listSelect(element.id, event, order),
           ondblclick: () => {
-            if (!onViewIds().has(element.id)) pageFunction('addExistingAtCenter')(element.id);
+            if (!onViewIds().has(element.id)) renderParts.addExistingAtCenter(element.id);
           },
         },
         htmlTile(iconFor(element), tokenOf(element.kind), 'sm'),

@@ -4,7 +4,7 @@
 // constants the canvas and the panes share, and the functions through which the record's own
 // keys change. The back end owns the model: the pages keep the last snapshot for drawing only.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, provided, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { checkFeatureName, registerFeature, render } from './features.js';
 
@@ -16,6 +16,9 @@ attach('base/state', {
     takeCatalog, tokenOf, vpOf,
   },
 });
+
+// The name of the format a view was imported from, lent by the diagram import as it loads.
+export const stateParts = takenParts({ diagramFormatLabel: null });
 
 // The icon table is the one script the build writes; without it the page still starts, with
 // empty tiles.
@@ -89,7 +92,7 @@ export function elementWhereabouts(element) {
   const parent = element?.parent != null ? elementById(element.parent) : null;
   if (parent) parts.push(`in ${parent.name}`);
   const source = element?.properties?.[PROPERTY_KEYS.source];
-  if (source) parts.push(pageFunction('diagramFormatLabel')(source) || source);
+  if (source) parts.push(stateParts.diagramFormatLabel(source) || source);
   return parts;
 }
 

@@ -5,7 +5,7 @@
 // the desktop cannot reach, show the SQL to run there and import the downloaded results. The
 // connection stays in `state.dbx` until the program ends or the user disconnects.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import { defineFeature, model, state } from '../base/state.js';
 import { call, errorText, saveText, setSnapshot } from '../base/backend.js';
@@ -13,13 +13,14 @@ import { hydrateIcons } from '../base/logos.js';
 import { renderToolbar, switchView } from '../base/render.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog, textDialog, warningHint } from '../panels/dialogs.js';
-import { busyOn, runTask, watchTask } from '../panels/activity.js';
+import { activityParts, busyOn, runTask, watchTask } from '../panels/activity.js';
 import { changesButton } from '../panels/changes.js';
 import { brandTile, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 import { dbxPicker } from './dbx-picker.js';
 
-attach('connectors/databricks', { provides: { databricksDialog, dbxConnectedText, disconnectDatabricks } });
+attach('connectors/databricks', { provides: { databricksDialog, dbxConnectedText } });
+lend(activityParts, { disconnectDatabricks });
 
 const DBX_STORE_KEY = 'quav-studio-dbx';
 // Written only while the user keeps "Remember this workspace" ticked; a token never is.

@@ -13,7 +13,7 @@
 // (it draws half as far); a longer pan, a zoom and every drawing pass put the camera on the
 // drawing, which paints it all again, so the reach is what keeps those frames rare.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { CANVAS_REACH, canvasRect } from '../base/dom.js';
 import { render } from '../base/features.js';
 import { LARGE_VIEW, cameraFor, currentView, snap, state } from '../base/state.js';
@@ -27,6 +27,9 @@ attach('drawing/camera', {
     toWorld, unslideCanvas, viewCenter, zoomBy,
   },
 });
+
+// The box of a planning view's lanes, lent by the planner as it loads, so a fit takes them in.
+export const cameraParts = takenParts({ lanesBox: null });
 
 const CAMERA_MIN_ZOOM = 0.05;
 // A view too big to show whole at the zoom floor (10,000 tables) is still fitted whole: the fit
@@ -198,7 +201,7 @@ function fitInArea(box, area) {
 
 // A planned view's lane bands reach beyond its boxes (empty lanes, the bands' heads).
 function withLanes(box) {
-  const lanes = pageFunction('lanesBox')?.(currentView());
+  const lanes = cameraParts.lanesBox?.(currentView());
   if (!lanes) return box;
   if (!box) return lanes;
   return { x0: Math.min(box.x0, lanes.x0), y0: Math.min(box.y0, lanes.y0), x1: Math.max(box.x1, lanes.x1), y1: Math.max(box.y1, lanes.y1) };

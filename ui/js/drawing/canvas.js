@@ -4,7 +4,7 @@
 // only what is near the screen and less detail the farther out the zoom; drags and selection
 // changes redraw only the boxes they touch and the lines on them.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, lend, pageFunction, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { afterThisTask, canvasRect, s, whenIdle } from '../base/dom.js';
 import { render } from '../base/features.js';
@@ -14,7 +14,7 @@ import {
 } from '../base/geometry.js';
 import { paletteSingleClick } from '../base/render.js';
 import { redrawInPlace, writePieces } from './redraw.js';
-import { designOf } from './styling.js';
+import { designOf, stylingParts } from './styling.js';
 import { boundGrips, drawBoundary, drawNode, mergedOutlines, samePieces, withChangeMark } from './nodes.js';
 import {
   clearLabelSteps, clearLabels, drawColumnEdges, drawEdge, drawRouteHandles, edgeStyle, forgetRoutes,
@@ -28,8 +28,16 @@ import { applyDesignToCanvas, drawDesignFrame, fitDrawnText } from './designs.js
 attach('drawing/canvas', {
   provides: {
     canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, finishDrawing, holdCanvas, isColumnLine,
-    redrawChangedRecords, releaseCanvas, renderCanvas,
+    releaseCanvas, renderCanvas,
   },
+});
+lend(stylingParts, { redrawChangedRecords });
+
+// What the drawing pass takes from the modules drawn on top of it, lent by them as they load: the
+// live routes (routing), the hover trace (hover tracing), status badges (health) and the reference
+// picture (canvas tools).
+export const canvasParts = takenParts({
+  liveRoutes: null, clearHoverTrace: null, statusBadges: null, drawReference: null,
 });
 
 // How far past its rectangle a drawn box reaches, for the labels that keep off it.
@@ -239,7 +247,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
     // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
     pageFunction('drawLanes')?.(view, bounds);
     // The drawing traced over lies behind every group box.
-    const reference = provided('drawReference') ? pageFunction('drawReference')(view) : null;
+    const reference = canvasParts.drawReference ? canvasParts.drawReference(view) : null;
     if (reference) bounds.append(reference);
   }
 
@@ -309,7 +317,7 @@ export function* wholeDrawingSteps(layers) {
   if (!view || !geometry) return;
   forgetRoutes();
   pageFunction('drawLanes')?.(view, bounds);
-  const reference = provided('drawReference') ? pageFunction('drawReference')(view) : null;
+  const reference = canvasParts.drawReference ? canvasParts.drawReference(view) : null;
   if (reference) bounds.append(reference);
   const design = designOf(view);
   if (design) drawDesignFrame(view, bounds);
@@ -572,8 +580,8 @@ function drawBox(id, rect, geometry, detail, highlight) {
   if (!element) return null;
   const box = withChangeMark(drawNode(element, rect, selectionClassOf(id), detail), id, rect);
   if (geometry.collapsed.has(id)) box.classList.add('collapsed');
-  if (detail !== 'min' && provided('statusBadges')) {
-    const badges = pageFunction('statusBadges')(element, rect.w);
+  if (detail !== 'min' && canvasParts.statusBadges) {
+    const badges = canvasParts.statusBadges(element, rect.w);
     if (badges && !box.hasAttribute('transform')) badges.setAttribute('transform', `translate(${rect.x},${rect.y})`);
     if (badges) box.append(badges);
   }
@@ -683,7 +691,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   const merged = detail === 'min';
   let ports = state.ports || new Map();
   let redrawIds = null;
-  const planned = (!merged && pageFunction('liveRoutes') && pageFunction('liveRoutes')(view, geometry)) || null;
+  const planned = (!merged && canvasParts.liveRoutes && canvasParts.liveRoutes(view, geometry)) || null;
   const plannedBefore = state.drawnRoutes || null;
   state.drawnRoutes = planned;
   // Far out the lines are merged paths that take no routes, so routes coming in change nothing drawn.
@@ -696,7 +704,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     if (partial) {
       // A lit hover trace has lifted lines into the front layer; back in their places first,
       // the lines drawn again take those places.
-      pageFunction('clearHoverTrace')?.();
+      canvasParts.clearHoverTrace?.();
       const near = new Set(touched);
       for (const id of touched) for (const rel of geometry.incident.get(id) || []) near.add(rel.source).add(rel.target);
       // A line drawn again for its own record shares its boxes' sides with their other lines.

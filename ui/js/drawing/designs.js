@@ -4,7 +4,7 @@
 // eight token colours, how boxes, groups and lines look, a title block and a legend. A design is
 // the view property `style.design`; layout and content stay as they are, and undo takes it back.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend, pageFunction } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, escapeHtml, h, s, toast } from '../base/dom.js';
 import { currentView, elementById, isExternal, kindOf, model, state } from '../base/state.js';
@@ -12,16 +12,16 @@ import { apply } from '../base/backend.js';
 import { glyphMarkup, iconFor, svgTile } from '../base/logos.js';
 import { clearTextCaches, fitTo, setDesignFont, wrapTo } from '../base/text.js';
 import { DESIGNS, borderDash, designOf, nodeToken, safeColor, swatchColor } from './styling.js';
-import { cornerRadius, textOn, textOnCache } from './nodes.js';
+import { cornerRadius, nodeParts, textOn, textOnCache } from './nodes.js';
 import { relKindOf } from './edges.js';
 import { contentBox } from './camera.js';
 
 attach('drawing/designs', {
   provides: {
-    applyDesignToCanvas, designDialog, drawDesignFrame, drawDesignedBoundary,
-    drawDesignedNode, fitDrawnText, kindLabel,
+    applyDesignToCanvas, designDialog, drawDesignFrame, fitDrawnText, kindLabel,
   },
 });
+lend(nodeParts, { drawDesignedNode, drawDesignedBoundary });
 
 const DESIGN_TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
 

@@ -4,7 +4,7 @@
 // defaults, where it meets its two boxes, the path in one of three routing styles, arrow heads
 // and a label pill. Everything here is in canvas units.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { PROPERTY_KEYS, pointsKey } from '../property-keys.js';
 import { cssVar, s } from '../base/dom.js';
 import { REL_TOKENS, currentView, defineFeature, info, relById, state } from '../base/state.js';
@@ -21,6 +21,9 @@ attach('drawing/edges', {
     saveBends, setBends, sidePoint,
   },
 });
+
+// The schedule a line runs on, lent by the schedules feature as it loads.
+export const edgeParts = takenParts({ scheduleOfLine: null });
 
 // Relationship id to the route its line was last drawn along, for dragging its label and bends.
 defineFeature('edges', { keys: { edgeRoutes: new Map() } });
@@ -349,7 +352,7 @@ function edgeLabelText(rel) {
   let text = fit(rel.label || relKindOf(rel.kind)?.verb || '', 30);
   if (rel.technology) text += ` · ${fit(rel.technology, 18)}`;
   // Only a line that stands for one relationship of the model shows when its load starts.
-  const scheduleOf = pageFunction('scheduleOfLine');
+  const scheduleOf = edgeParts.scheduleOfLine;
   const schedule = scheduleOf && relById(rel.id) === rel ? scheduleOf(rel) : null;
   if (schedule?.at) text += ` · ${schedule.at}`;
   return text;

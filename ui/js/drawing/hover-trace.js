@@ -3,11 +3,12 @@
 // The hover trace, which lights a box's lines and the boxes at their other ends while the pointer
 // rests on it, and a line's two ends while it rests on the line.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend, pageFunction } from '../registry.js';
 import { defineFeature, relById, state } from '../base/state.js';
-import { finishDrawing } from './canvas.js';
+import { canvasParts, finishDrawing } from './canvas.js';
 
-attach('drawing/hover-trace', { provides: { clearHoverTrace, hoverTrace } });
+attach('drawing/hover-trace', { provides: { hoverTrace } });
+lend(canvasParts, { clearHoverTrace });
 
 const HOVER_SHOW_MS = 140;
 const HOVER_CLEAR_MS = 120;

@@ -4,10 +4,10 @@
 // pointer moves, so the drawing follows it, and records the result on release as one edit:
 // a drag of many boxes is one "Move" step in the history, not one per frame.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend, pageFunction, takenParts } from '../registry.js';
 import { PROPERTY_KEYS, pillKey, pointsKey } from '../property-keys.js';
 import { s, toast } from '../base/dom.js';
-import { hasCommand, runCommand } from '../base/features.js';
+import { featureParts, hasCommand, runCommand } from '../base/features.js';
 import {
   currentView, defineFeature, elementById, gridStep, kindOf, panOnly, relById, select, selectedElementIds,
   snap, state,
@@ -16,7 +16,7 @@ import { apply, applyBatch, applyQuiet } from '../base/backend.js';
 import { LOGO_BY_ID } from '../base/logos.js';
 import { boxSizes, forgetGeometry, patchGeometry, viewRelationships } from '../base/geometry.js';
 import { textWidth } from '../base/text.js';
-import { logoKind, toggleInSelection } from '../base/render.js';
+import { logoKind, renderParts, toggleInSelection } from '../base/render.js';
 import { groupLabel } from './nodes.js';
 import {
   LINE_END_KEYS, anchorAt, bendIndex, center, formatPoints, isSelectedRel, nearestT, parsePoints, resetEnds,
@@ -27,10 +27,15 @@ import { canvasHit, renderCanvas } from './canvas.js';
 
 attach('drawing/interaction', {
   provides: {
-    addElementAtCenter, addExistingAtCenter, endDragGeometry, flushNudge, focusField, focusName,
-    gridRound, nudge, patchDragGeometry, resetSize, snapToGrid, viewNodeMap,
+    endDragGeometry, focusField, focusName, gridRound, nudge, patchDragGeometry, resetSize, snapToGrid,
+    viewNodeMap,
   },
 });
+lend(featureParts, { flushNudge });
+lend(renderParts, { addElementAtCenter, addExistingAtCenter });
+
+// The starter columns of a new table, lent by the columns panel as it loads.
+export const interactionParts = takenParts({ starterColumnsOf: null });
 
 const DRAG_THRESHOLD = 3;
 let lastPointer = { x: 0, y: 0 };
@@ -617,7 +622,7 @@ async function addElement({ kind, name = '', technology, icon, columns, parent =
   if (technology !== undefined) patch.technology = technology;
   if (icon !== undefined) patch.icon = icon;
   // A new table starts with the key column everyone adds first.
-  const starter = columns === undefined ? pageFunction('starterColumnsOf')(kind) : columns;
+  const starter = columns === undefined ? interactionParts.starterColumnsOf(kind) : columns;
   if (starter !== undefined) patch.columns = starter;
   const created = await apply({
     op: 'add_element',

@@ -4,7 +4,7 @@
 // card, or, far out on a large view, a bare outline. Interaction finds what was hit by the
 // classes and data attributes set here, so they are part of the canvas's contract.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { PROPERTY_KEYS, pillKey } from '../property-keys.js';
 import { pictureDrawing } from '../base/picture-text.js';
 import { cssVar, s } from '../base/dom.js';
@@ -23,6 +23,12 @@ attach('drawing/nodes', {
     boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel,
     mergedOutlines, samePieces, textOn, withChangeMark,
   },
+});
+
+// What a box takes from the layers above, lent by them as they load: the designed shapes
+// (designs), a column's facts (columns) and the mark of a compared change (changes).
+export const nodeParts = takenParts({
+  drawDesignedNode: null, drawDesignedBoundary: null, columnFacts: null, changeMark: null,
 });
 
 export function cornerRadius(element, radius) {
@@ -128,8 +134,8 @@ function commonParts(group, element, width, height, selectionClass, detail) {
 // world coordinates, take it moved to their corner.
 export function withChangeMark(group, id, rect) {
   const change = state.changeOverlay?.elements.get(id);
-  if (!change || !provided('changeMark')) return group;
-  const mark = pageFunction('changeMark')(change, rect);
+  if (!change || !nodeParts.changeMark) return group;
+  const mark = nodeParts.changeMark(change, rect);
   if (!group.hasAttribute('transform')) mark.setAttribute('transform', `translate(${rect.x},${rect.y})`);
   group.append(mark);
   return group;
@@ -167,7 +173,7 @@ export function drawNode(element, rect, selectionClass, detail) {
   const design = designOf(view);
   if (design && !(design.id === 'c4' && C4_KINDS.has(element.kind))) {
     const attrs = { dataset: { id: element.id }, transform: `translate(${rect.x},${rect.y})` };
-    const group = pageFunction('drawDesignedNode')(element, rect, design, { tip: nodeTooltip(element), stale: stale + lifecycle, selClass: selectionClass, attrs, handle: null });
+    const group = nodeParts.drawDesignedNode(element, rect, design, { tip: nodeTooltip(element), stale: stale + lifecycle, selClass: selectionClass, attrs, handle: null });
     if (group) {
       commonParts(group, element, width, height, selectionClass, detail);
       return group;
@@ -354,7 +360,7 @@ function boundaryColor(element) {
 export function drawBoundary(element, rect, selected) {
   const token = boundaryColor(element);
   const design = designOf();
-  const designed = design ? pageFunction('drawDesignedBoundary')(element, rect, selected, design, token) : null;
+  const designed = design ? nodeParts.drawDesignedBoundary(element, rect, selected, design, token) : null;
   if (designed) return designed;
   const color = cssVar(token);
   const border = element.properties?.[PROPERTY_KEYS.styleBorder];
@@ -427,7 +433,7 @@ function columnTip(column) {
   const parts = [`${column.name}  ${column.data_type || ''}`.trimEnd()];
   if (column.description) parts.push(column.description);
   // The facts read as the column card shows them (columns.js).
-  for (const [, text] of pageFunction('columnFacts')(column)) parts.push(text);
+  for (const [, text] of nodeParts.columnFacts(column)) parts.push(text);
   return `${parts.join('\n')}\n\nClick for details · double-click to trace`;
 }
 

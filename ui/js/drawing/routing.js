@@ -8,17 +8,18 @@
 // where no worker can start. The canvas draws automatic paths until the plan is done, and a newer
 // key abandons an older plan.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { afterThisTask, toast } from '../base/dom.js';
 import { currentView, relById, state } from '../base/state.js';
 import { applyBatch } from '../base/backend.js';
 import { isAncestorOf, isSequence, viewRelationships } from '../base/geometry.js';
 import { autoSides, orthPoints, sidePoint } from './edges.js';
-import { isColumnLine, renderCanvas } from './canvas.js';
+import { canvasParts, isColumnLine, renderCanvas } from './canvas.js';
 import { DIRS, ROUTE_STEP, gridOver, routeGrid, routeLines, runToEnd } from './route-search.js';
 
-attach('drawing/routing', { provides: { clearRoutes, liveRoutes, routeAroundBoxes, routesLive, routesSettled } });
+attach('drawing/routing', { provides: { clearRoutes, routeAroundBoxes, routesLive, routesSettled } });
+lend(canvasParts, { liveRoutes });
 
 const SIDE_DIR = { right: 0, bottom: 1, left: 2, top: 3 };
 const ROUTE_SIDE_ROOM = 30;

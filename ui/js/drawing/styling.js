@@ -5,20 +5,30 @@
 // notes and text labels. All of it is element and view properties, so it travels with the model;
 // the drawing code asks here for colours, outlines, classes and visibility.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, lend, pageFunction, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, escapeHtml, h, s, toast } from '../base/dom.js';
 import {
   currentView, defineFeature, elementById, info, kindOf, model, state, tokenOf,
 } from '../base/state.js';
-import { propertiesOf } from '../base/geometry.js';
+import { geometryParts, propertiesOf } from '../base/geometry.js';
 import { fitTo, sizeToFit, wrapTo } from '../base/text.js';
 
 attach('drawing/styling', {
   provides: {
-    borderDash, drawAnnotation, hiddenByState, legendSvg, lifecycleClass, nodeOutline,
-    nodeToken, styleFields, swatchColor, viewStyleFields,
+    borderDash, drawAnnotation, legendSvg, lifecycleClass, nodeOutline, nodeToken, styleFields, swatchColor,
+    viewStyleFields,
   },
+});
+lend(geometryParts, { hiddenByState });
+
+// What the looks take from later features, lent by them as they load: the certification, health,
+// last-read and usage rules (health), the time of an element (portfolio), the colour picker, and the
+// canvas's redraw of changed records.
+export const stylingParts = takenParts({
+  certLabels: null, healthOf: null, lastReadBucket: null, lastReadOrder: null, hasUsage: null,
+  usageFilters: null, usageHiddenCount: null, timeOf: null, timeInfo: null, colorPicker: null,
+  redrawChangedRecords: null,
 });
 
 // A stored colour is a token name or "#" and six hex digits. Properties are free text, and the
@@ -121,7 +131,7 @@ function ownerOf(e) {
 }
 
 function certificationValue(value) {
-  const labels = provided('certLabels') ? pageFunction('certLabels')() : CERT_FALLBACK;
+  const labels = stylingParts.certLabels ? stylingParts.certLabels() : CERT_FALLBACK;
   const full = (labels instanceof Map ? labels.get(value) : labels[value]) || '';
   return [full ? full.split(':')[0] : value, CERT_TOKENS[value] || 'gray'];
 }
@@ -133,7 +143,7 @@ function colorValue(by, e) {
     return found ? [found[1], found[2]] : null;
   }
   if (by === 'health') {
-    const level = pageFunction('healthOf') ? pageFunction('healthOf')(e) : null;
+    const level = stylingParts.healthOf ? stylingParts.healthOf(e) : null;
     const name = typeof level === 'string' ? level : level?.level;
     return HEALTH_COLORS[name] ? [...HEALTH_COLORS[name]] : null;
   }
@@ -143,12 +153,12 @@ function colorValue(by, e) {
     return owner ? [owner, hashToken(owner)] : null;
   }
   if (by === 'lastread') {
-    const bucket = pageFunction('lastReadBucket') ? pageFunction('lastReadBucket')(e) : null;
+    const bucket = stylingParts.lastReadBucket ? stylingParts.lastReadBucket(e) : null;
     return bucket ? [bucket[0] ?? bucket.label, bucket[1] ?? bucket.token] : null;
   }
   if (by === 'time') {
-    const value = pageFunction('timeOf') ? pageFunction('timeOf')(e) : '';
-    const info = value && pageFunction('timeInfo') ? pageFunction('timeInfo')(value) : null;
+    const value = stylingParts.timeOf ? stylingParts.timeOf(e) : '';
+    const info = value && stylingParts.timeInfo ? stylingParts.timeInfo(value) : null;
     return info ? [info.label ?? info[0], info.token ?? info[1]] : null;
   }
   if (by === 'technology') return e?.technology ? [e.technology, hashToken(e.technology)] : null;
@@ -226,7 +236,7 @@ function legendEntries(view = currentView()) {
     const order = LIFECYCLE.map(([, label]) => label);
     entries.sort((a, b) => order.indexOf(a[0]) - order.indexOf(b[0]));
   } else if (by === 'lastread') {
-    const order = provided('lastReadOrder') ? [...pageFunction('lastReadOrder')()] : READ_ORDER;
+    const order = stylingParts.lastReadOrder ? [...stylingParts.lastReadOrder()] : READ_ORDER;
     entries.sort((a, b) => order.indexOf(a[0]) - order.indexOf(b[0]));
   } else {
     entries.sort((a, b) => String(a[0]).localeCompare(String(b[0])));
@@ -332,13 +342,13 @@ function styleFields(e, update) {
   const choose = h('button', { type: 'button', class: 'btn color-choice', title: 'Choose a colour (RGB, hex or theme colour)' },
     h('span', { class: 'sw', style: `background:${swatchColor(nodeToken(e))}` }), own ? 'Custom' : 'Automatic');
   choose.addEventListener('click', () => {
-    if (!pageFunction('colorPicker')) return;
-    pageFunction('colorPicker')(choose, own.startsWith('#') ? own : '#2563eb', {
+    if (!stylingParts.colorPicker) return;
+    stylingParts.colorPicker(choose, own.startsWith('#') ? own : '#2563eb', {
       title: 'Box colour',
       preview: (colour) => {
         e.properties = { ...p, [PROPERTY_KEYS.styleColor]: safeColor(colour) };
         // Only this box's look changed: its box and lines are drawn again, not the whole view.
-        pageFunction('redrawChangedRecords')({ elements: new Set([e.id]), relationships: new Set() });
+        stylingParts.redrawChangedRecords({ elements: new Set([e.id]), relationships: new Set() });
       },
       commit: (colour) => store({ [PROPERTY_KEYS.styleColor]: safeColor(colour) }),
     });
@@ -390,16 +400,16 @@ function viewStyleFields(view, update) {
 }
 
 function usageFilterField(view, update) {
-  if (!pageFunction('hasUsage') || !provided('usageFilters')) return null;
-  if (!view.nodes.some((node) => pageFunction('hasUsage')(elementById(node.element) || {}))) return null;
-  const hiddenNow = pageFunction('usageHiddenCount') ? pageFunction('usageHiddenCount')(view) : 0;
+  if (!stylingParts.hasUsage || !stylingParts.usageFilters) return null;
+  if (!view.nodes.some((node) => stylingParts.hasUsage(elementById(node.element) || {}))) return null;
+  const hiddenNow = stylingParts.usageHiddenCount ? stylingParts.usageHiddenCount(view) : 0;
   const choose = async (value) => {
     await update({ properties: { 'usage.hide': value } });
-    const n = pageFunction('usageHiddenCount') ? pageFunction('usageHiddenCount')() : 0;
+    const n = stylingParts.usageHiddenCount ? stylingParts.usageHiddenCount() : 0;
     toast(value ? `${n} table${n === 1 ? '' : 's'} hidden by when they were last read` : 'Showing every table');
   };
   return h('div', {},
-    pageFunction('field')('Unused tables', pageFunction('selectInput')('view-usage', propertiesOf(view)['usage.hide'] || '', [...pageFunction('usageFilters')()].map(([value, label]) => h('option', { value }, label)), choose)),
+    pageFunction('field')('Unused tables', pageFunction('selectInput')('view-usage', propertiesOf(view)['usage.hide'] || '', [...stylingParts.usageFilters()].map(([value, label]) => h('option', { value }, label)), choose)),
     hiddenNow ? h('p', { class: 'hint' }, `${hiddenNow} hidden on this view`) : null);
 }
 

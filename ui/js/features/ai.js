@@ -5,7 +5,7 @@
 // the tabs and the assistant use. Answers come from a language model and are shown as text:
 // `markdownHtml` escapes every piece before it adds its own tags.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, pageFunction, takenParts } from '../registry.js';
 import { escapeHtml, h, toast } from '../base/dom.js';
 import { defineFeature, model, selectedElementIds, state } from '../base/state.js';
 import { apply, call, errorText, invoke, saveText, setSnapshot } from '../base/backend.js';
@@ -16,6 +16,9 @@ import { openDialog, sharedDialog } from '../panels/dialogs.js';
 import { closeTrace } from './trace.js';
 
 attach('features/ai', { provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, showAiTab, toggleAi } });
+
+// The assistant's tab, lent by the assistant as it loads.
+export const aiParts = takenParts({ refreshAssistStatus: null, renderAssistant: null });
 
 const AI_TABS = [
   { id: 'assistant', label: 'Assistant' },
@@ -53,7 +56,7 @@ function toggleAi(open) {
   document.getElementById('ai-btn')?.classList.toggle('active', next);
   if (next) {
     if (state.traceState) closeTrace();
-    Promise.all([aiRefreshStatus(), provided('refreshAssistStatus') ? pageFunction('refreshAssistStatus')() : null]).then(renderAi);
+    Promise.all([aiRefreshStatus(), aiParts.refreshAssistStatus ? aiParts.refreshAssistStatus() : null]).then(renderAi);
   }
   const hadFocus = panel.contains(document.activeElement);
   renderAi();
@@ -89,7 +92,7 @@ function aiTabs() {
           'aria-selected': String(state.ai.tab === tab.id),
           onclick: () => {
             state.ai.tab = tab.id;
-            if (tab.id === 'assistant' && provided('refreshAssistStatus')) pageFunction('refreshAssistStatus')().then(renderAi);
+            if (tab.id === 'assistant' && aiParts.refreshAssistStatus) aiParts.refreshAssistStatus().then(renderAi);
             renderAi();
           },
         },
@@ -274,7 +277,7 @@ export function renderAi() {
     h('button', { type: 'button', class: 'ai-close', title: 'Close', 'aria-label': 'Close', onclick: () => toggleAi(false) }, '×'),
   );
   if (onAssistant) {
-    panel.replaceChildren(head, aiTabs(), provided('renderAssistant') ? pageFunction('renderAssistant')() : h('div'));
+    panel.replaceChildren(head, aiTabs(), aiParts.renderAssistant ? aiParts.renderAssistant() : h('div'));
   } else {
     const body = state.ai.tab === 'generate' ? aiGenerateTab() : aiAskTab();
     const busy = state.ai.busy ? h('p', { class: 'ai-busy' }, h('span', { class: 'spinner' }), ' Waiting for Claude… large models can take a minute.') : null;

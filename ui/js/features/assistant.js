@@ -6,7 +6,7 @@
 // Claude Code, agents) read the model and send those proposals. Everything a model or an outside
 // application sends is shown as text, or as Markdown escaped piece by piece, never as markup.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { h, toast } from '../base/dom.js';
 import { afterFirstPicture } from '../base/features.js';
@@ -15,14 +15,17 @@ import { call, errorText, invoke, setSnapshot } from '../base/backend.js';
 import { fit } from '../base/text.js';
 import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
+import { activityParts } from '../panels/activity.js';
 import { remember, remembered } from '../connectors/remember.js';
 import { previewTag } from '../connectors/dialog-parts.js';
 import { ENTRA_TOKEN_METHODS, entraFields } from '../connectors/entra.js';
 import { databricksDialog } from '../connectors/databricks.js';
 import { snowflakeDialog } from '../connectors/snowflake.js';
-import { markdownHtml, renderAi, showAiTab } from './ai.js';
+import { aiParts, markdownHtml, renderAi, showAiTab } from './ai.js';
 
-attach('features/assistant', { provides: { disconnectSnowflake, openAssistant, refreshAssistStatus, renderAssistant } });
+attach('features/assistant', { provides: { openAssistant } });
+lend(activityParts, { disconnectSnowflake });
+lend(aiParts, { refreshAssistStatus, renderAssistant });
 
 const MCP_REMOTE = 'mcp-remote@0.1.25';
 

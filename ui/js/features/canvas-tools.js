@@ -5,23 +5,26 @@
 // this computer's choices (local storage); the layers filter lives in the window; the reference
 // drawing is a property of the view and travels with the model.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { canvas, canvasRect, cssVar, h, s, toast, whenIdle } from '../base/dom.js';
 import { afterFirstPicture, render, runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, info, kindOf, state, tokenOf } from '../base/state.js';
 import { apply, pickTextFile } from '../base/backend.js';
-import { boxSizes } from '../base/geometry.js';
+import { boxSizes, geometryParts } from '../base/geometry.js';
 import { safeColor } from '../drawing/styling.js';
 import { applyCamera, camera, isLargeView, viewCenter } from '../drawing/camera.js';
+import { canvasParts } from '../drawing/canvas.js';
 import { snapToGrid } from '../drawing/interaction.js';
 import { popover } from '../shell/help.js';
 
 attach('features/canvas-tools', {
   provides: {
-    addReferenceSvg, backgroundMenu, bytesBase64, drawReference, layerShown, layersKey, layersMenu,
-    referenceControls, renderMinimap, restoreCanvasLook, themeColour, toggleMinimap, utf8Base64,
+    addReferenceSvg, backgroundMenu, bytesBase64, layersMenu, referenceControls, renderMinimap,
+    restoreCanvasLook, themeColour, toggleMinimap, utf8Base64,
   },
 });
+lend(geometryParts, { layerShown, layersKey });
+lend(canvasParts, { drawReference });
 
 // The ids match the shell's `BACKGROUNDS`, which it checks the stored choice against at start.
 const BACKGROUND_LABELS = Object.freeze([

@@ -4,16 +4,18 @@
 // system's own colour dialog and the recent colours. Every colour it reports is "#rrggbb", so a
 // picked colour reaches a style attribute only in that form.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h } from '../base/dom.js';
 import { defineFeature, relById } from '../base/state.js';
+import { stylingParts } from '../drawing/styling.js';
 import { edgeStyle, lineColor } from '../drawing/edges.js';
 import { redrawChangedRecords } from '../drawing/canvas.js';
 import { popover } from '../shell/help.js';
 import { sendEdit } from '../panels/inspector.js';
 
-attach('features/color-picker', { provides: { colorPicker, openColorPicker, recentColors } });
+attach('features/color-picker', { provides: { openColorPicker, recentColors } });
+lend(stylingParts, { colorPicker });
 
 const FALLBACK_RGB = Object.freeze([37, 99, 235]);
 const RECENT_KEY = 'quav-studio-colors';

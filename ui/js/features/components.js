@@ -4,7 +4,7 @@
 // placed again as copies. The list lives in the page only; a components file or a model file can
 // fill it, and it can be saved as a components file.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { canvasRect, h, toast } from '../base/dom.js';
 import {
   currentView, defineFeature, elementById, info, kindOf, model, selectedElementIds, snap,
@@ -12,11 +12,12 @@ import {
 import { apply, pickTextFile, saveText } from '../base/backend.js';
 import { htmlTile } from '../base/logos.js';
 import { boxSizes } from '../base/geometry.js';
-import { paletteSingleClick, renderPalette } from '../base/render.js';
+import { paletteSingleClick, renderPalette, renderParts } from '../base/render.js';
 import { camera } from '../drawing/camera.js';
 import { copiedNode, copiedRecords, copyRecord, selectCreated, selectionWithContents } from './edit-tools.js';
 
-attach('features/components', { provides: { componentFromSelection, userComponentsSection } });
+attach('features/components', { provides: { componentFromSelection } });
+lend(renderParts, { userComponentsSection });
 
 const COMPONENTS_FORMAT = 'quav-studio-components';
 

@@ -15,17 +15,9 @@ import { camera, cameraGlide, fitView } from '../drawing/camera.js';
 import { modelName } from '../shell/commands.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { drawPng, exportStatusLine, makingProgress, saveFromDialog } from './export.js';
+import { presentedDescription } from './view-notes.js';
 
-attach('features/diagram-export', { provides: { exportDiagramDialog, presentMode, presentedDescription } });
-
-// A diagram import writes where a view came from into its description; a slide, a published
-// site or a page shows what the view is about, and that note is none of it.
-const IMPORT_NOTE = /^Imported from (draw\.io|Visio|Structurizr DSL|PlantUML|Mermaid|another tool)$/;
-
-function presentedDescription(view) {
-  const description = view?.description || '';
-  return IMPORT_NOTE.test(description.trim()) ? '' : description;
-}
+attach('features/diagram-export', { provides: { exportDiagramDialog, presentMode } });
 
 const EXPORT_FORMATS = Object.freeze([
   {

@@ -5,10 +5,10 @@
 // page recognises the format the way the back end does, only to say what it will read; the back
 // end decides, and its refusals are shown in its own words.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { h, toast } from '../base/dom.js';
-import { defineFeature, model } from '../base/state.js';
+import { defineFeature, model, stateParts } from '../base/state.js';
 import { browserPickBytes, call, errorText, invoke, setSnapshot } from '../base/backend.js';
 import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
@@ -17,7 +17,8 @@ import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/
 import { statusLine } from '../connectors/dialog-parts.js';
 import { importStatusText } from './schema-import.js';
 
-attach('features/diagram-import', { provides: { diagramFormatLabel, importDiagramDialog } });
+attach('features/diagram-import', { provides: { importDiagramDialog } });
+lend(stateParts, { diagramFormatLabel });
 
 const DIAGRAM_EXTENSIONS = ['drawio', 'dio', 'xml', 'vsdx', 'vsdm', 'vsd', 'dsl', 'puml', 'plantuml', 'pu', 'mmd', 'mermaid'];
 

@@ -5,21 +5,23 @@
 // and edited in the view inspector, played one at a time, and on a "sequence" view drawn as
 // messages between participants with lifelines.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, s, toast } from '../base/dom.js';
 import { render } from '../base/features.js';
 import { currentView, defineFeature, elementById, kindOf, state } from '../base/state.js';
 import { apply, applyBatch } from '../base/backend.js';
-import { isSequence } from '../base/geometry.js';
+import { geometryParts, isSequence } from '../base/geometry.js';
 import { fit } from '../base/text.js';
-import { switchView } from '../base/render.js';
+import { renderParts, switchView } from '../base/render.js';
 import { relKindOf } from '../drawing/edges.js';
 import { centerOn, fitView } from '../drawing/camera.js';
 import { canvasLayers } from '../drawing/canvas.js';
 import { section } from '../panels/inspector.js';
 import { clearHighlight, setHighlight } from './graph.js';
 
-attach('features/flows', { provides: { flowSection, sequenceGeometry, stopFlow } });
+attach('features/flows', { provides: { flowSection } });
+lend(geometryParts, { sequenceGeometry });
+lend(renderParts, { stopFlow });
 
 const SEQ = { head: 56, top: 40, gap: 54, width: 170, spacing: 230 };
 const FLOW_STEPS_KEY = 'flow.steps';
@@ -47,7 +49,7 @@ function saveSteps(view, steps) {
 }
 
 function sequenceGeometry(view) {
-  const shownByLayers = provided('layerShown') ? pageFunction('layerShown') : () => true;
+  const shownByLayers = geometryParts.layerShown ? geometryParts.layerShown : () => true;
   const nodes = view.nodes.filter((node) => elementById(node.element) && shownByLayers(elementById(node.element))).sort((a, b) => a.x - b.x);
   const rects = new Map();
   for (const node of nodes) rects.set(node.element, { x: node.x, y: node.y, w: node.w || SEQ.width, h: SEQ.head });

@@ -5,14 +5,16 @@
 // "Health and usage" section. Also the two controls that thin out large lineage views: groups
 // collapsed to one box (their lines rolled up onto it) and a window on when lineage was last seen.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, lend, pageFunction, provided } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, h, s, toast } from '../base/dom.js';
 import { render, runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, kindOf, state } from '../base/state.js';
 import { apply } from '../base/backend.js';
-import { idList, propertiesOf } from '../base/geometry.js';
+import { geometryParts, idList, propertiesOf } from '../base/geometry.js';
+import { stylingParts } from '../drawing/styling.js';
 import { glyphCopy } from '../drawing/nodes.js';
+import { canvasParts } from '../drawing/canvas.js';
 import { field } from '../shell/form-controls.js';
 import { section } from '../panels/inspector.js';
 import { goToElement } from '../panels/issues.js';
@@ -20,11 +22,12 @@ import { ancestors, flowOf, lineageWalk } from './graph.js';
 
 attach('features/health', {
   provides: {
-    certLabels, collapseKind, collapsedRelationships, hasUsage, healthOf, healthSection, hiddenByUsage,
-    inWindow, lastReadBucket, lastReadOrder, lineageDisplaySection, setCollapsed, statusBadges, toggleHealth,
-    traceHealthNote, usageFilters, usageHiddenCount,
+    collapseKind, healthSection, lineageDisplaySection, setCollapsed, toggleHealth, traceHealthNote,
   },
 });
+lend(geometryParts, { hiddenByUsage, inWindow, collapsedRelationships });
+lend(stylingParts, { certLabels, healthOf, lastReadBucket, lastReadOrder, hasUsage, usageFilters, usageHiddenCount });
+lend(canvasParts, { statusBadges });
 
 const FAILED_STATES = new Set(['failed']);
 export const DAY_MS = 86400000;

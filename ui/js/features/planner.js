@@ -9,17 +9,18 @@
 // is read with JSON.parse only, every caption goes into a text node, and a band whose numbers are
 // not finite is skipped rather than drawn somewhere absurd.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { cssVar, h, s, toast } from '../base/dom.js';
 import { currentView, model, selectedElementIds } from '../base/state.js';
 import { apply, call, errorText } from '../base/backend.js';
 import { boxSizes } from '../base/geometry.js';
 import { switchView } from '../base/render.js';
-import { fitView } from '../drawing/camera.js';
+import { cameraParts, fitView } from '../drawing/camera.js';
 import { field, selectInput } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 
-attach('features/planner', { provides: { drawLanes, lanesBox, referenceDialog, referenceLaneField } });
+attach('features/planner', { provides: { drawLanes, referenceDialog, referenceLaneField } });
+lend(cameraParts, { lanesBox });
 
 const LANE_TOKENS = {
   source: 'gray',

@@ -4,17 +4,19 @@
 // from the back end's `portfolio` command; what the user sets here is stored as ordinary element
 // properties, so connectors and owner surveys fill the same fields.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { cssVar, h, s } from '../base/dom.js';
 import { model } from '../base/state.js';
 import { call, saveText } from '../base/backend.js';
 import { fit } from '../base/text.js';
+import { stylingParts } from '../drawing/styling.js';
 import { field, selectInput, textInput } from '../shell/form-controls.js';
 import { section } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 
-attach('features/portfolio', { provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection, timeInfo, timeOf } });
+attach('features/portfolio', { provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection } });
+lend(stylingParts, { timeOf, timeInfo });
 
 const TIME = Object.freeze([
   { value: 'invest', label: 'Invest', token: 'green', description: 'Keep and develop: the business needs it and it is sound.' },

@@ -6,9 +6,10 @@
 // each start converted from its own time zone and lists the loads that may start before their
 // inputs are ready. It reads only the window's copy of the model.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { escapeHtml, h } from '../base/dom.js';
 import { currentView, model, relById, select } from '../base/state.js';
+import { edgeParts } from '../drawing/edges.js';
 import { centerOn } from '../drawing/camera.js';
 import { field, textInput } from '../shell/form-controls.js';
 import { sendEdit } from '../panels/inspector.js';
@@ -16,7 +17,8 @@ import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/
 import { flowOf } from './graph.js';
 import { DATA_ASSET_KINDS } from './glossary.js';
 
-attach('features/schedule', { provides: { loadScheduleDialog, scheduleFields, scheduleOfLine } });
+attach('features/schedule', { provides: { loadScheduleDialog, scheduleFields } });
+lend(edgeParts, { scheduleOfLine });
 
 const WINDOWS_TZ = new Map([
   ['UTC', 'UTC'],

@@ -4,7 +4,7 @@
 // that started them. A toolbar chip shows what runs and opens a panel (not a modal) with the
 // live connections, the running tasks and the recent results.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { bridge } from '../door.js';
 import { h, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
@@ -14,6 +14,9 @@ import { hydrateIcons } from '../base/logos.js';
 import { renderToolbar, switchView } from '../base/render.js';
 
 attach('panels/activity', { provides: { busyOn, runTask, watchTask } });
+
+// The connectors' own disconnects, lent by them as they load, for the Disconnect of a live connection.
+export const activityParts = takenParts({ disconnectDatabricks: null, disconnectSnowflake: null });
 
 const ACTIVITY_KEEP = 12;
 const ACTIVITY_TICK = 1000;
@@ -133,7 +136,7 @@ function liveConnections() {
       detail: `${String(databricks.host || '').replace(/^https:\/\//, '')} as ${databricks.user || ''}`,
       open: () => runCommand('databricks'),
       disconnect: async () => {
-        await pageFunction('disconnectDatabricks')?.();
+        await activityParts.disconnectDatabricks?.();
         renderToolbar();
         renderActivity();
       },
@@ -146,7 +149,7 @@ function liveConnections() {
       detail: String(snowflake.host || ''),
       open: () => runCommand('snowflake'),
       disconnect: async () => {
-        await pageFunction('disconnectSnowflake')?.();
+        await activityParts.disconnectSnowflake?.();
         renderToolbar();
         renderActivity();
       },

@@ -7,22 +7,24 @@
 // Names in a summary come from the model, from imports and from users, and these pages can
 // write files: they only ever become text nodes, never markup.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, lend, pageFunction, provided } from '../registry.js';
 import { h, s, toast } from '../base/dom.js';
 import { currentView, defineFeature, elementById, model, relById, state } from '../base/state.js';
 import { call } from '../base/backend.js';
 import { fit } from '../base/text.js';
+import { nodeParts } from '../drawing/nodes.js';
 import { renderCanvas } from '../drawing/canvas.js';
 import { openDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
-import { syncReviewBlock } from './drafts.js';
+import { draftParts, syncReviewBlock } from './drafts.js';
 
 attach('panels/changes', {
   provides: {
-    changeChip, changeHeadline, changeMark, changeReport, changeValue, changesButton,
-    clearChangesOnCanvas, compareWithVersion,
+    changeChip, changesButton, clearChangesOnCanvas, compareWithVersion,
   },
 });
+lend(nodeParts, { changeMark });
+lend(draftParts, { changeHeadline, changeReport, changeValue });
 
 const COLUMN_CHANGES = Object.freeze({
   added: 'added',

@@ -5,7 +5,7 @@
 // tables whose `columns` property lists the key pairs. Every edit here keeps them in step,
 // in the same undo step where the user thinks of it as one change.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, lend, pageFunction, provided } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast, whenIdle } from '../base/dom.js';
 import { render } from '../base/features.js';
@@ -14,19 +14,18 @@ import {
 } from '../base/state.js';
 import { apply, applyBatch } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
+import { nodeParts } from '../drawing/nodes.js';
 import { viewCenter } from '../drawing/camera.js';
-import { focusName } from '../drawing/interaction.js';
+import { focusName, interactionParts } from '../drawing/interaction.js';
 import {
   field, keepTypedText, lazySelect, selectInput, textArea, textInput,
 } from '../shell/form-controls.js';
-import { laterButton, renderInspector } from './inspector.js';
+import { inspectorParts, laterButton, renderInspector } from './inspector.js';
 
-attach('panels/columns', {
-  provides: {
-    columnCard, columnFacts, columnModeLink, columnsEditor, hasColumnKind, keyTarget, redrawChangedColumns,
-    selectColumn, setKeyTarget, showColumnRows, starterColumnsOf,
-  },
-});
+attach('panels/columns', { provides: { keyTarget, selectColumn, setKeyTarget } });
+lend(nodeParts, { columnFacts });
+lend(interactionParts, { starterColumnsOf });
+lend(inspectorParts, { columnCard, columnModeLink, columnsEditor, hasColumnKind, redrawChangedColumns, showColumnRows });
 
 const COMMON_TYPES = [
   'BIGINT', 'INT', 'SMALLINT', 'DECIMAL(18,2)', 'NUMERIC', 'FLOAT', 'BOOLEAN', 'VARCHAR(255)', 'NVARCHAR(255)', 'TEXT', 'STRING',

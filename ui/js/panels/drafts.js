@@ -12,7 +12,7 @@
 //
 // Draft names, notes and conflicts are user and import text: text nodes only.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { giveFocusBack, h, toast } from '../base/dom.js';
 import { afterFirstPicture } from '../base/features.js';
 import { defineFeature, model, state } from '../base/state.js';
@@ -21,6 +21,9 @@ import { hydrateIcons } from '../base/logos.js';
 import { openDialog } from './dialogs.js';
 
 attach('panels/drafts', { provides: { draftsDialog, importedText, setReviewSyncs, syncReviewBlock } });
+
+// How a change is worded and reported, lent by the changes panel as it loads.
+export const draftParts = takenParts({ changeHeadline: null, changeReport: null, changeValue: null });
 
 const REVIEW_KEY = 'quav-studio-review-syncs';
 const REVIEW_LABEL = 'Review connector re-syncs as drafts before they change the model';
@@ -126,7 +129,7 @@ function conflictDropped(conflict, preferDraft) {
   const winner = preferDraft ? 'draft' : 'model';
   const loser = preferDraft ? 'the model’s' : 'the draft’s';
   const lost = (conflict.fields || []).filter((field) => (preferDraft ? field.lost_if_draft_kept : field.lost_if_model_kept));
-  const values = lost.map((field) => `${field.field.toLowerCase()} ${pageFunction('changeValue')(preferDraft ? field.model : field.draft)}`).join(', ');
+  const values = lost.map((field) => `${field.field.toLowerCase()} ${draftParts.changeValue(preferDraft ? field.model : field.draft)}`).join(', ');
   if (conflict.removed_in === winner) return `Applying deletes it${values ? `, dropping ${loser} ${values}` : ''}.`;
   if (conflict.removed_in) return `Applying keeps it; ${loser} deletion is dropped.`;
   if (values) return `Applying drops ${loser} ${values}.`;
@@ -140,7 +143,7 @@ function conflictFields(conflict) {
     'table',
     { class: 'conflict-fields' },
     fields.map((field) =>
-      h('tr', {}, h('th', {}, field.field), h('td', {}, 'Draft: ', pageFunction('changeValue')(field.draft)), h('td', {}, 'Model: ', pageFunction('changeValue')(field.model))),
+      h('tr', {}, h('th', {}, field.field), h('td', {}, 'Draft: ', draftParts.changeValue(field.draft)), h('td', {}, 'Model: ', draftParts.changeValue(field.model))),
     ),
   );
 }
@@ -225,7 +228,7 @@ async function reviewDraft(index, painted = null) {
   ];
   const title = `${resync ? 'Review' : 'Draft'}: ${draft?.name ?? ''}`;
   const copyExtra = conflicts.length ? () => conflictsText(conflicts, choice.value !== 'model') : null;
-  return pageFunction('changeReport')(reply.diff, title, { intro, actions, emptyText: 'The draft changes nothing in the model.', copyExtra });
+  return draftParts.changeReport(reply.diff, title, { intro, actions, emptyText: 'The draft changes nothing in the model.', copyExtra });
 }
 
 function reviewSwitch() {
@@ -412,7 +415,7 @@ export function syncReviewBlock(summary) {
   const index = summary.draft;
   // The draft as it stood when the import answered: what the buttons below mean to act on.
   const painted = draftsOfModel()[index] || null;
-  const headline = provided('changeHeadline') ? pageFunction('changeHeadline')(summary.changes) : '';
+  const headline = draftParts.changeHeadline ? draftParts.changeHeadline(summary.changes) : '';
   const block = h(
     'div',
     { class: 'sync-review' },

@@ -4,7 +4,7 @@
 // elements that the menus and the canvas share: taking boxes off the open view and deleting
 // elements from the model.
 
-import { attach, pageFunction, provided } from '../registry.js';
+import { attach, pageFunction, provided, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
@@ -29,6 +29,14 @@ attach('panels/inspector', {
     deleteElements, featurePart, issuesFor, laterButton, removeFromView, renderInspector, section,
     sendEdit,
   },
+});
+
+// The sections other panels build into the inspector, lent by them as they load: the columns
+// editor and card (columns), a line's style (line style) and a view's own sections (view inspector).
+export const inspectorParts = takenParts({
+  columnCard: null, columnModeLink: null, columnsEditor: null, hasColumnKind: null,
+  redrawChangedColumns: null, showColumnRows: null, inspectRelationship: null, inspectView: null,
+  redrawModelSection: null,
 });
 
 function kindOptions() {
@@ -188,7 +196,7 @@ export function renderInspector({ keepColumns = false } = {}) {
   } else if (rel) {
     drawnElement.id = null;
     heading = 'Relationship';
-    parts = pageFunction('inspectRelationship')(rel);
+    parts = inspectorParts.inspectRelationship(rel);
   } else if (selection?.type === 'multi') {
     drawnElement.id = null;
     heading = 'Selection';
@@ -197,7 +205,7 @@ export function renderInspector({ keepColumns = false } = {}) {
     drawnElement.id = null;
     const view = currentView();
     heading = view ? 'View' : 'Model';
-    parts = pageFunction('inspectView')(view);
+    parts = inspectorParts.inspectView(view);
   }
   drawnPage.key = `${heading}:${element?.id ?? rel?.id ?? (selection?.type === 'multi' ? selection.ids.join() : currentView()?.id) ?? ''}`;
   if (title && title.textContent !== heading) title.textContent = heading;
@@ -214,7 +222,7 @@ export function renderInspector({ keepColumns = false } = {}) {
     Object.assign(handover, { control: null, held: null });
   }
   for (const node of nodes) if (node.nodeType === Node.ELEMENT_NODE && !standing.has(node)) hydrateIcons(node);
-  pageFunction('showColumnRows')();
+  inspectorParts.showColumnRows();
   if (focused) {
     const fresh = host.querySelector(`[data-field="${CSS.escape(focused)}"]`);
     fresh?.focus();
@@ -284,7 +292,7 @@ function inspectorShows({ elements, relationships }) {
 // nothing selected; a reply that rewrote records, only where the inspector shows one of them.
 function redrawInspector(change) {
   if (change.kind === 'model') {
-    if (!state.selection) pageFunction('redrawModelSection')();
+    if (!state.selection) inspectorParts.redrawModelSection();
     return;
   }
   if (change.kind === 'fields' && !inspectorShows(change)) return;
@@ -317,11 +325,11 @@ function columnsSection(e, title, update) {
   const host = document.getElementById('inspector');
   const box = keptColumns.box;
   const kept = keptColumns.allowed && keptColumns.frame === frame && box && host?.contains(box);
-  if (kept && (keptColumns.columns === columns || pageFunction('redrawChangedColumns')(box, e))) {
+  if (kept && (keptColumns.columns === columns || inspectorParts.redrawChangedColumns(box, e))) {
     keptColumns.columns = columns;
     return box;
   }
-  const built = section('columns', title, pageFunction('columnsEditor')(e, update), { count: (e.columns || []).length, action: pageFunction('columnModeLink')(e) });
+  const built = section('columns', title, inspectorParts.columnsEditor(e, update), { count: (e.columns || []).length, action: inspectorParts.columnModeLink(e) });
   Object.assign(keptColumns, { frame, columns, box: built });
   return built;
 }
@@ -640,7 +648,7 @@ function inspectElement(e) {
       e.kind === 'pipeline' ? featurePart('scheduleFields', e, 'element') : null,
       e.kind !== 'note' && e.kind !== 'text_label' ? featurePart('referenceLaneField', e) : null,
     ]);
-  const hasColumns = (e.columns || []).length > 0 || pageFunction('hasColumnKind')(e.kind);
+  const hasColumns = (e.columns || []).length > 0 || inspectorParts.hasColumnKind(e.kind);
   const views = (model()?.views || []).filter((view) => view.nodes.some((node) => node.element === e.id));
   const cornerValue = e.properties?.[PROPERTY_KEYS.styleCorners] || '';
   const external = () => {
@@ -702,7 +710,7 @@ function inspectElement(e) {
     kept('head', () => elementHead(e)),
     unlessShown('issues', issuesFor((issue) => issue.element === e.id), { writable: true }),
     unlessShown('actions', quickActions(e)),
-    card ? pageFunction('columnCard')(e, card, update) : null,
+    card ? inspectorParts.columnCard(e, card, update) : null,
     kept('general', general),
     standing?.has('look') || featurePart('styleFields', e, update)
       ? kept('look', () => section('look', 'Style', featurePart('styleFields', e, update), { open: false }))

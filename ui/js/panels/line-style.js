@@ -4,7 +4,7 @@
 // found. Style changes send only the keys they change; the back end merges them key by key and
 // removes a key sent as empty text, which is how a choice goes back to its default.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend, pageFunction } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, h } from '../base/dom.js';
 import { FLOW_BACKWARD, FLOW_FORWARD, REL_TOKENS, elementById, info, select, state } from '../base/state.js';
@@ -13,9 +13,10 @@ import { safeColor } from '../drawing/styling.js';
 import { LINE_COLORS, edgeStyle, resetEnds, saveBends } from '../drawing/edges.js';
 import { UNAVAILABLE_TITLE } from '../shell/commands.js';
 import { button, field, selectInput, textInput } from '../shell/form-controls.js';
-import { featurePart, issuesFor, renderInspector, sendEdit } from './inspector.js';
+import { featurePart, inspectorParts, issuesFor, renderInspector, sendEdit } from './inspector.js';
 
-attach('panels/line-style', { provides: { inspectRelationship, optionsOf } });
+attach('panels/line-style', { provides: { optionsOf } });
+lend(inspectorParts, { inspectRelationship });
 
 function relationshipHead(r) {
   const kind = info.rels.get(r.kind);

@@ -4,7 +4,7 @@
 // keys of the view's properties; each control sends only its own key, and empty text for a
 // default, so the back end removes the key rather than storing the default.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend, pageFunction } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
@@ -17,11 +17,12 @@ import { clearRoutes, routeAroundBoxes, routesLive } from '../drawing/routing.js
 import { SPACING_GAPS, bigPicture, layoutOf, setLayout } from '../drawing/layout-choices.js';
 import { button, field, selectInput, textArea, textInput } from '../shell/form-controls.js';
 import {
-  actionButton, featurePart, issuesFor, laterButton, renderInspector, section, sendEdit,
+  actionButton, featurePart, inspectorParts, issuesFor, laterButton, renderInspector, section, sendEdit,
 } from './inspector.js';
 import { optionsOf } from './line-style.js';
 
-attach('panels/view-inspector', { provides: { inferKeys, inspectView, redrawModelSection } });
+attach('panels/view-inspector', { provides: { inferKeys } });
+lend(inspectorParts, { inspectView, redrawModelSection });
 
 function modelSection(open) {
   const m = model();

@@ -13,7 +13,7 @@ import {
   currentView, defineFeature, gridStep, hideHighlight, select, selectedElementIds, state,
 } from '../base/state.js';
 import { apply, applyBatch } from '../base/backend.js';
-import { invertSelection, selectionOfIds } from '../base/render.js';
+import { invertSelection, renderParts, selectionOfIds } from '../base/render.js';
 import { applyCamera } from '../drawing/camera.js';
 import { nudge, snapToGrid } from '../drawing/interaction.js';
 import { closePopovers, shortcutsPopover } from './help.js';
@@ -116,7 +116,7 @@ function escapeStep() {
   closeMenus();
   closePopovers();
   if (open) return undefined;
-  if (state.flowPlay && pageFunction('stopFlow')) return pageFunction('stopFlow')();
+  if (state.flowPlay && renderParts.stopFlow) return renderParts.stopFlow();
   if (tracePanelOpen()) return closeTracePanel();
   if (state.highlight) return clearHighlightNow();
   return select(null);
