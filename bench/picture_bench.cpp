@@ -1,6 +1,8 @@
 // The back end's drawing of a picture the pages made: one SVG file as a PNG of the given size and
-// as a PDF page, each timed over a few runs. The pages benchmark's `picture` section times the same exports from the
-// page's menu, this program the same text without the page around it.
+// as a PDF page, each timed over a few runs, without the page around it (the pages benchmark's
+// `picture` section times the same exports from the File menu). A view's SVG export from the File
+// menu is the text the PNG is drawn from when the view has more boxes than the canvas draws whole
+// (no shadows); the PNG export's own size is in its file's header (bytes 16 to 23).
 //
 //   quav_picture_bench picture.svg width height [runs]
 #include "platform/svg_to_pdf.hpp"
