@@ -4,6 +4,7 @@
 #include "platform/application_folder.hpp"
 #include "platform/asset_store.hpp"
 #include "platform/page_fonts.hpp"
+#include "platform/png_encoding.hpp"
 #include "platform/svg_text_survey.hpp"
 
 #include <cairo-pdf.h>
@@ -438,13 +439,11 @@ base::CoreResult<std::string> draw_png(std::string_view svg, std::uint32_t width
                 base::CoreError::io(fmt::format("could not draw the picture: {}", cairo_status_to_string(status))));
         }
     }
-    std::string png;
-    if (const cairo_status_t status = cairo_surface_write_to_png_stream(surface.get(), append_bytes, &png);
-        status != CAIRO_STATUS_SUCCESS) {
-        return std::unexpected(
-            base::CoreError::io(fmt::format("could not write the PNG: {}", cairo_status_to_string(status))));
-    }
-    return png;
+    cairo_surface_flush(surface.get());
+    const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
+    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
+    if (pixels == nullptr) return std::unexpected(base::CoreError::io("could not write the PNG: no pixels were drawn"));
+    return encode_png({.bytes = {pixels, stride * height}, .width = width, .height = height, .stride = stride});
 }
 
 } // namespace
