@@ -9,7 +9,15 @@ namespace quav::core {
 // settings are global, so they hold for the arenas of the command threads too, and there a
 // larger pad or threshold keeps a save's text and reply in every worker that ever saved, since
 // a thread's heap (at most 64 MiB) is never trimmed below the pad.
+//
+// Small blocks skip glibc's fast bins (the per-thread cache still serves them): a freed fast-bin
+// block stays unmerged until a larger request sweeps every such block back into the heap, and
+// with a large model's hundreds of megabytes of heap that sweep lands on blocks scattered all
+// over it, missing the cache at nearly each one. A deep chain of 100,000 nested elements spent
+// about a sixth of its import and export time in those sweeps; a freed block merged with its
+// neighbours at once touches only memory next to it.
 void tune_allocation() {
+    mallopt(M_MXFAST, 0);
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
     mallopt(M_TOP_PAD, 1024 * 1024);
