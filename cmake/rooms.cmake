@@ -196,7 +196,7 @@ set(quav_libraries_of_core/layout fmt googletest)
 set(quav_rooms_of_core/lineage base/json core/model)
 set(quav_libraries_of_core/lineage fmt googletest)
 
-set(quav_rooms_of_core/merge base base/json core/connectors core/layout core/model core/summary core/validate
+set(quav_rooms_of_core/merge base base/json core core/connectors core/layout core/model core/summary core/validate
     core/vocabulary)
 set(quav_libraries_of_core/merge fmt googletest)
 

@@ -91,7 +91,7 @@ CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std
     reply.snapshot = [&](json::Writer& writer) { write_document_snapshot(writer, snapshot); };
     reply.stats = [&](json::Writer& writer) { write_import_stats(writer, warnings); };
     json::Writer writer;
-    core::merge::write_import_reply(writer, reply);
+    core::merge::write_import_reply(writer, std::move(reply));
     return writer.take();
 }
 

@@ -107,7 +107,7 @@ void write_merged_import(base::json::Writer& writer, MergedImport merged) {
     reply.summary = std::move(merged.summary);
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.stats = [&](base::json::Writer& out) { write_import_stats(out, merged.warnings); };
-    core::merge::write_import_reply(writer, reply);
+    core::merge::write_import_reply(writer, std::move(reply));
 }
 
 } // namespace quav::app::commands

@@ -530,6 +530,12 @@ void Writer::string(std::string_view text) {
     finish_text(text, copied, {});
 }
 
+void Writer::written_value(std::string_view json) {
+    char* at = separate(room(separator_room() + json.size()));
+    std::memcpy(at, json.data(), json.size());
+    cursor_ = at + json.size();
+}
+
 void Writer::value(const Value& v) {
     switch (v.type()) {
     case Value::value_t::null:

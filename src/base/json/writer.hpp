@@ -53,6 +53,10 @@ public:
     void number(double value);
     void string(std::string_view text);
     void value(const Value& value);
+    // A value another writer of this layout wrote on its own at the top (for the compact layout,
+    // which has no indent to follow), copied in as it stands: a large part of a reply written
+    // first, so that the records it came from are gone before the rest is written.
+    void written_value(std::string_view json);
 
     // Convenience for `key(name)` followed by the value.
     template <class T>

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace quav::base::json {
 namespace {
@@ -277,6 +279,45 @@ TEST(Layout, TextsOfManyMegabytesComeOutAsSmallOnes) {
             ASSERT_EQ(text.size(), 2 * expected.size());
             EXPECT_EQ(text, expected + expected);
         }
+    }
+}
+
+// A value written on its own and copied in reads as if written in place: first or later in an
+// array, after a key, alone, and as large as a whole reply's part.
+TEST(Layout, ValuesWrittenElsewhereReadAsWrittenInPlace) {
+    const std::string large = to_text(Value::array({std::string(6'000'000, 'x'), 1}));
+    struct Case {
+        const char* what;
+        void (*write)(Writer&, const std::string&);
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"alone", [](Writer& w, const std::string& v) { w.written_value(v); }, large},
+        {"first and later in an array",
+         [](Writer& w, const std::string& v) {
+             w.begin_array();
+             w.written_value(v);
+             w.number(std::uint64_t{2});
+             w.written_value(v);
+             w.end_array();
+         },
+         "[" + large + ",2," + large + "]"},
+        {"after keys",
+         [](Writer& w, const std::string& v) {
+             w.begin_object();
+             w.key("a");
+             w.written_value("{}");
+             w.key("b");
+             w.written_value(v);
+             w.member("c", true);
+             w.end_object();
+         },
+         R"({"a":{},"b":)" + large + R"(,"c":true})"},
+    };
+    for (const auto& c : cases) {
+        Writer writer;
+        c.write(writer, large);
+        EXPECT_EQ(writer.take(), c.expected) << c.what;
     }
 }
 

@@ -25,7 +25,10 @@ struct ImportReply {
     std::vector<std::string> files;
 };
 
-// Keys "snapshot", "summary", "stats", "files".
-void write_import_reply(base::json::Writer& writer, const ImportReply& reply);
+// Keys "snapshot", "summary", "stats", "files". The reply is taken over: the summary is written
+// into text of its own first and its records let go before the snapshot is written, as a large
+// import's summary names every element and line it added and its records took twice the room
+// of their text (the Python library's code map: 37 MiB against 15 MB) on top of the reply.
+void write_import_reply(base::json::Writer& writer, ImportReply reply);
 
 } // namespace quav::core::merge

@@ -185,7 +185,7 @@ CommandResult dbx_sync(CommandCall& call) {
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.stats = [&](base::json::Writer& out) { base::json::write(out, synced.stats); };
     base::json::Writer writer;
-    core::merge::write_import_reply(writer, reply);
+    core::merge::write_import_reply(writer, std::move(reply));
     return writer.take();
 }
 

@@ -76,7 +76,7 @@ CommandResult dbx_import_files(CommandCall& call) {
     for (const auto& [name, kind] : exported.files)
         reply.files.push_back(fmt::format("{} ({})", name, databricks::export_kind_name(kind)));
     base::json::Writer writer;
-    core::merge::write_import_reply(writer, reply);
+    core::merge::write_import_reply(writer, std::move(reply));
     return writer.take();
 }
 
