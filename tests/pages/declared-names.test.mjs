@@ -16,12 +16,14 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { declarationFaults, globalNames, scriptName, stateFaults } from './script-names.mjs';
 import { ASKED_UPWARD, GENERATED, PAGE_LAYERS, importedFile, moduleFacts, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
-import { lend, takenParts } from '../../ui/js/registry.js';
 import { plannedModules } from '../../tools/pages/page_imports.mjs';
 import { useProgram, openPage, waitReady } from './harness.mjs';
 
 const ui = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
 const registrySource = readFileSync(join(ui, 'js', 'registry.js'), 'utf8');
+// The page's scripts are modules only to the page (no package.json marks ui/ as ESM), and Node 18
+// reads a plain .js file as CommonJS: the registry is imported from its text instead.
+const { lend, takenParts } = await import(`data:text/javascript;base64,${Buffer.from(registrySource).toString('base64')}`);
 const loaded = pageScripts(ui);
 const modules = readModules(ui, loaded);
 
