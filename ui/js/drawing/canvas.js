@@ -243,12 +243,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
         else standing.set(id, { drawn: box, pieces: [...box.childNodes] });
       }
     }
-    forgetRoutes();
-    // The planner's lane bands lie behind everything, so they go first into the rearmost layer.
-    pageFunction('drawLanes')?.(view, bounds);
-    // The drawing traced over lies behind every group box.
-    const reference = canvasParts.drawReference ? canvasParts.drawReference(view) : null;
-    if (reference) bounds.append(reference);
+    drawBackdrop(view, bounds);
   }
 
   if (design && !partial && !boxesOnly) drawDesignFrame(view, bounds);
@@ -278,6 +273,16 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
   while (drawing && !drawing.next().done);
   rest();
   return false;
+}
+
+// What a whole draw starts from: no routes kept from before, then the planner's lane bands,
+// which lie behind everything and so go first into the rearmost layer, then the drawing traced
+// over, which lies behind every group box.
+function drawBackdrop(view, bounds) {
+  forgetRoutes();
+  pageFunction('drawLanes')?.(view, bounds);
+  const reference = canvasParts.drawReference ? canvasParts.drawReference(view) : null;
+  if (reference) bounds.append(reference);
 }
 
 // Group boxes, outer before inner, so nesting reads right.
@@ -315,10 +320,7 @@ export function* wholeDrawingSteps(layers) {
   const view = currentView();
   const geometry = state.geometry;
   if (!view || !geometry) return;
-  forgetRoutes();
-  pageFunction('drawLanes')?.(view, bounds);
-  const reference = canvasParts.drawReference ? canvasParts.drawReference(view) : null;
-  if (reference) bounds.append(reference);
+  drawBackdrop(view, bounds);
   const design = designOf(view);
   if (design) drawDesignFrame(view, bounds);
   drawGroups(geometry, bounds, labels);
