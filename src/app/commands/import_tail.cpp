@@ -18,10 +18,6 @@ namespace quav::app::commands {
 
 namespace {
 
-// From this many elements and lines on, an import's merge is followed by a trim of the heap;
-// smaller ones leave too little behind to be worth the walk over the arenas.
-constexpr std::size_t kLargeImport = 10'000;
-
 // The merge of one import into `state` as one step (or a review draft), with the reply's parts.
 core::model::CoreResult<core::merge::MergeSummary> merge_into(core::draft::DocumentState& state,
                                                               core::merge::ImportResult import,
@@ -70,11 +66,10 @@ core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, cor
     // Kept for the rare document that changed meanwhile (a second import finishing first): the
     // import is then merged again, under the lock, into what the document holds by then.
     core::merge::ImportResult spare = import;
-    const bool large = import.elements.size() + import.relationships.size() >= kLargeImport;
+    const bool large = core::merge::large_import(import);
     merged.summary = TRY(merge_into(work, std::move(import), review, before_merge));
-    // The reply's issues of the new model, found now so that the snapshot under the lock finds them.
-    if (work.validation) static_cast<void>(work.validation->validate(work.model));
-
+    // The model the step put in, its records shared, for the validation below.
+    core::model::Model after;
     {
         auto document = states.document.lock();
         if (document->revision == revision && document->model == before) {
@@ -88,12 +83,25 @@ core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, cor
             if (document->stash) review = core::draft::ReviewSyncs::off;
             merged.summary = TRY(merge_into(*document, std::move(spare), review, before_merge));
         }
+        after = core::model::clone_model(document->model);
+    }
+    // The step is in: the spare, the import's second copy, goes before the summary's text and
+    // the validation's indexes are made, each of which would otherwise come on top of it.
+    spare = core::merge::ImportResult();
+    if (large) {
+        core::release_free_memory();
+        merged.written_summary = core::merge::summary_text(merged.summary);
+    }
+    // The reply's issues of the new model, found now, outside the lock, so that the snapshot
+    // under it finds them.
+    if (work.validation) static_cast<void>(work.validation->validate(after));
+    after = core::model::Model();
+    {
+        auto document = states.document.lock();
         finish(merged, *document);
     }
-    // The import and its spare are gone, and the heap keeps their pages; the reply's text, as
-    // large as the document, is written into storage of its own and would come on top of them.
-    // The Python library's code map gave back 28 MiB here, before a reply of 35 MB.
-    spare = core::merge::ImportResult();
+    // The validation's working memory is gone, and the heap keeps its pages; the reply's text,
+    // as large as the document, is written into storage of its own and would come on top of them.
     if (large) core::release_free_memory();
     return merged;
 }
@@ -105,6 +113,7 @@ void write_import_stats(base::json::Writer& writer, const std::vector<std::strin
 void write_merged_import(base::json::Writer& writer, MergedImport merged) {
     core::merge::ImportReply reply;
     reply.summary = std::move(merged.summary);
+    reply.written_summary = std::move(merged.written_summary);
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.stats = [&](base::json::Writer& out) { write_import_stats(out, merged.warnings); };
     core::merge::write_import_reply(writer, std::move(reply));

@@ -21,6 +21,9 @@ namespace quav::app::commands {
 struct MergedImport {
     DocumentSnapshot snapshot;
     core::merge::MergeSummary summary;
+    // A large import's summary text, written as soon as the merge was done (`summary` then keeps
+    // its counts, views and draft, but no change records); empty otherwise.
+    std::string written_summary;
     std::vector<std::string> warnings;
 };
 

@@ -536,6 +536,24 @@ void Writer::written_value(std::string_view json) {
     cursor_ = at + json.size();
 }
 
+void Writer::written_value(std::string&& json) {
+    if (json.size() <= kBackedAhead) {
+        written_value(std::string_view(json));
+    } else {
+        char* at = separate(room(separator_room() + kBackedAhead));
+        for (std::size_t from = 0; from < json.size();) {
+            const std::size_t stretch = std::min(kBackedAhead, json.size() - from);
+            // Only as much room as one stretch, so that no more than that is backed ahead.
+            if (from != 0) at = room(stretch);
+            std::memcpy(at, json.data() + from, stretch);
+            cursor_ = at + stretch;
+            base::release_pages(json.data() + from, stretch);
+            from += stretch;
+        }
+    }
+    json = std::string();
+}
+
 void Writer::value(const Value& v) {
     switch (v.type()) {
     case Value::value_t::null:

@@ -57,6 +57,10 @@ public:
     // which has no indent to follow), copied in as it stands: a large part of a reply written
     // first, so that the records it came from are gone before the rest is written.
     void written_value(std::string_view json);
+    // The same, for a text of which nothing is needed afterwards: copied a stretch at a time,
+    // each stretch of it given back to the system once copied, so that a large value and its
+    // copy are never both resident. `json` is left empty.
+    void written_value(std::string&& json);
 
     // Convenience for `key(name)` followed by the value.
     template <class T>

@@ -283,41 +283,52 @@ TEST(Layout, TextsOfManyMegabytesComeOutAsSmallOnes) {
 }
 
 // A value written on its own and copied in reads as if written in place: first or later in an
-// array, after a key, alone, and as large as a whole reply's part.
+// array, after a key, alone, and as large as a whole reply's part (over one stretch of the copy
+// that gives a text's pages back as it goes, and not a whole number of them), whether the text
+// is lent or given over; a text given over is left empty.
+void put(Writer& writer, const std::string& value, bool given) {
+    if (!given) return writer.written_value(value);
+    std::string copy = value;
+    writer.written_value(std::move(copy));
+    EXPECT_TRUE(copy.empty());
+}
+
 TEST(Layout, ValuesWrittenElsewhereReadAsWrittenInPlace) {
-    const std::string large = to_text(Value::array({std::string(6'000'000, 'x'), 1}));
+    const std::string large = to_text(Value::array({std::string(9'500'000, 'x'), 1}));
     struct Case {
         const char* what;
-        void (*write)(Writer&, const std::string&);
+        void (*write)(Writer&, const std::string&, bool);
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"alone", [](Writer& w, const std::string& v) { w.written_value(v); }, large},
+        {"alone", [](Writer& w, const std::string& v, bool given) { put(w, v, given); }, large},
         {"first and later in an array",
-         [](Writer& w, const std::string& v) {
+         [](Writer& w, const std::string& v, bool given) {
              w.begin_array();
-             w.written_value(v);
+             put(w, v, given);
              w.number(std::uint64_t{2});
-             w.written_value(v);
+             put(w, v, given);
              w.end_array();
          },
          "[" + large + ",2," + large + "]"},
         {"after keys",
-         [](Writer& w, const std::string& v) {
+         [](Writer& w, const std::string& v, bool given) {
              w.begin_object();
              w.key("a");
-             w.written_value("{}");
+             put(w, "{}", given);
              w.key("b");
-             w.written_value(v);
+             put(w, v, given);
              w.member("c", true);
              w.end_object();
          },
          R"({"a":{},"b":)" + large + R"(,"c":true})"},
     };
-    for (const auto& c : cases) {
-        Writer writer;
-        c.write(writer, large);
-        EXPECT_EQ(writer.take(), c.expected) << c.what;
+    for (const bool given : {false, true}) {
+        for (const auto& c : cases) {
+            Writer writer;
+            c.write(writer, large, given);
+            EXPECT_EQ(writer.take(), c.expected) << c.what << (given ? ", given over" : ", lent");
+        }
     }
 }
 

@@ -12,22 +12,25 @@ constexpr std::size_t kLargeSummary = std::size_t{1} << 20;
 
 } // namespace
 
+std::string summary_text(MergeSummary& summary) {
+    base::json::Writer own;
+    base::json::write(own, summary);
+    std::string text = own.take();
+    summary.changes = core::summary::Diff();
+    // The records' pages stay with the heap unless given back, and what comes next (the reply's
+    // text, a validation of the merged model) is written into storage of its own.
+    if (text.size() >= kLargeSummary) core::release_free_memory();
+    return text;
+}
+
 void write_import_reply(base::json::Writer& writer, ImportReply reply) {
-    std::string summary;
-    {
-        base::json::Writer own;
-        base::json::write(own, reply.summary);
-        summary = own.take();
-        reply.summary = MergeSummary();
-    }
-    // The records' pages stay with the heap unless given back, and the reply's text is written
-    // into storage of its own: the Python library's code map gave back 25 MiB here.
-    if (summary.size() >= kLargeSummary) core::release_free_memory();
+    std::string summary =
+        reply.written_summary.empty() ? summary_text(reply.summary) : std::move(reply.written_summary);
     writer.begin_object();
     writer.key("snapshot");
     reply.snapshot(writer);
     writer.key("summary");
-    writer.written_value(summary);
+    writer.written_value(std::move(summary));
     writer.key("stats");
     if (reply.stats) reply.stats(writer);
     else writer.null();

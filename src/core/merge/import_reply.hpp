@@ -20,6 +20,9 @@ using FieldWriter = std::function<void(base::json::Writer&)>;
 struct ImportReply {
     FieldWriter snapshot;
     MergeSummary summary;
+    // The summary's text when `summary_text` wrote it already, earlier in the command; `summary`
+    // is then not written again.
+    std::string written_summary;
     // Empty when the import has no statistics: "stats" is then null, never left out.
     FieldWriter stats;
     std::vector<std::string> files;
@@ -30,5 +33,11 @@ struct ImportReply {
 // import's summary names every element and line it added and its records took twice the room
 // of their text (the Python library's code map: 37 MiB against 15 MB) on top of the reply.
 void write_import_reply(base::json::Writer& writer, ImportReply reply);
+
+// The summary's compact text, as the reply writes it. Its change records are let go (the counts,
+// views and draft stay) and, for a large one, their pages given back: a command that writes it
+// as soon as the merge has described its changes keeps 15 MB of text through the rest of its
+// work in the place of 37 MiB of records (the Python library's code map).
+[[nodiscard]] std::string summary_text(MergeSummary& summary);
 
 } // namespace quav::core::merge

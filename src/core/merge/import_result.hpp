@@ -80,4 +80,13 @@ const base::json::RecordDesc& json_record(const ImportRelationship*);
 const base::json::RecordDesc& json_record(const ImportViewSpec*);
 const base::json::RecordDesc& json_record(const ImportResult*);
 
+// From this many elements and lines on, an import's steps (the merge that takes it over, the
+// comparison that describes it) free enough to be worth the walk over every arena that gives the
+// free pages back; below it, too little.
+inline constexpr std::size_t kLargeImport = 10'000;
+
+[[nodiscard]] inline bool large_import(const ImportResult& import) {
+    return import.elements.size() + import.relationships.size() >= kLargeImport;
+}
+
 } // namespace quav::core::merge

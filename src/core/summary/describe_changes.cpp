@@ -182,6 +182,13 @@ void compare_relationships(const Model& before, const Model& after, const Elemen
             }
     }
 
+    // Every line without a partner is named, and only such a line can have a key that is new: a
+    // first import of a large tree names each of its lines here, and lists grown by doubling
+    // would leave each earlier list's room behind, a third again of the final list.
+    const auto unpartnered = static_cast<std::size_t>(std::ranges::count_if(partner, [](const auto& p) { return !p; }));
+    const auto unpaired = static_cast<std::size_t>(std::ranges::count(paired, false));
+    diff.relationship_ids_added.reserve(unpartnered);
+    diff.relationships.reserve(unpartnered + unpaired);
     for (std::size_t i = 0; i < after.relationships.size(); ++i) {
         const auto& rel = *after.relationships[i];
         if (!old_keys.contains(key_of(rel))) diff.relationship_ids_added.push_back(rel.id);
@@ -315,6 +322,8 @@ Diff describe_changes(const Model& before, const Model& after, const LineageTrac
     ElementsById new_elements = index_by_id(after);
 
     std::vector<const Element*> became_stale;
+    // Exact for an import into an empty model, where every element is named as added.
+    if (new_elements.size() > old_elements.size()) diff.added.reserve(new_elements.size() - old_elements.size());
     for (const auto& [id, element] : new_elements) {
         auto old = old_elements.find(id);
         if (old == old_elements.end()) {

@@ -182,6 +182,7 @@ CommandResult dbx_sync(CommandCall& call) {
     core::release_free_memory();
     core::merge::ImportReply reply;
     reply.summary = std::move(merged.summary);
+    reply.written_summary = std::move(merged.written_summary);
     reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.stats = [&](base::json::Writer& out) { base::json::write(out, synced.stats); };
     base::json::Writer writer;

@@ -71,6 +71,7 @@ CommandResult dbx_import_files(CommandCall& call) {
 
     core::merge::ImportReply reply;
     reply.summary = std::move(merged.summary);
+    reply.written_summary = std::move(merged.written_summary);
     reply.snapshot = [&merged](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
     reply.files.reserve(exported.files.size());
     for (const auto& [name, kind] : exported.files)
