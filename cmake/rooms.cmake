@@ -131,7 +131,7 @@ set(quav_libraries_of_base fmt googletest openssl pcre2)
 set(quav_rooms_of_base/json base)
 set(quav_libraries_of_base/json fmt googletest nlohmann-json simdjson)
 
-set(quav_rooms_of_core)
+set(quav_rooms_of_core base)
 set(quav_libraries_of_core)
 
 set(quav_rooms_of_core/api base base/json core/connectors core/merge core/model core/schema core/sources)
