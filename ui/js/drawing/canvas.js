@@ -4,7 +4,7 @@
 // only what is near the screen and less detail the farther out the zoom; drags and selection
 // changes redraw only the boxes they touch and the lines on them.
 
-import { attach, lend, pageFunction, takenParts } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { afterThisTask, canvasRect, s, whenIdle } from '../base/dom.js';
 import { render } from '../base/features.js';
@@ -37,7 +37,7 @@ lend(stylingParts, { redrawChangedRecords });
 // live routes (routing), the hover trace (hover tracing), status badges (health) and the reference
 // picture (canvas tools).
 export const canvasParts = takenParts({
-  liveRoutes: null, clearHoverTrace: null, statusBadges: null, drawReference: null,
+  liveRoutes: null, clearHoverTrace: null, statusBadges: null, drawReference: null, drawLanes: null,
 });
 
 // How far past its rectangle a drawn box reaches, for the labels that keep off it.
@@ -280,7 +280,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
 // over, which lies behind every group box.
 function drawBackdrop(view, bounds) {
   forgetRoutes();
-  pageFunction('drawLanes')?.(view, bounds);
+  canvasParts.drawLanes?.(view, bounds);
   const reference = canvasParts.drawReference ? canvasParts.drawReference(view) : null;
   if (reference) bounds.append(reference);
 }

@@ -23,12 +23,12 @@ attach('drawing/styling', {
 lend(geometryParts, { hiddenByState });
 
 // What the looks take from later features, lent by them as they load: the certification, health,
-// last-read and usage rules (health), the time of an element (portfolio), the colour picker, and the
-// canvas's redraw of changed records.
+// last-read and usage rules (health), the time of an element (portfolio), the colour picker, the
+// canvas's redraw of changed records, and the form controls their fields are built from.
 export const stylingParts = takenParts({
   certLabels: null, healthOf: null, lastReadBucket: null, lastReadOrder: null, hasUsage: null,
   usageFilters: null, usageHiddenCount: null, timeOf: null, timeInfo: null, colorPicker: null,
-  redrawChangedRecords: null,
+  redrawChangedRecords: null, field: null, selectInput: null,
 });
 
 // A stored colour is a token name or "#" and six hex digits. Properties are free text, and the
@@ -355,13 +355,13 @@ function styleFields(e, update) {
   });
   const swatches = h('div', { class: 'token-swatches' },
     ...COLOR_TOKENS.map((token) => h('button', { type: 'button', class: `tok${own === token ? ' on' : ''}`, title: token, style: `background:${cssVar(token)}`, onclick: () => store({ [PROPERTY_KEYS.styleColor]: token }) })));
-  const rows = [h('div', { class: 'color-field' }, pageFunction('field')('Colour', choose), swatches, own ? h('button', { type: 'button', class: 'link', onclick: () => store({ [PROPERTY_KEYS.styleColor]: '' }) }, 'Reset') : null)];
+  const rows = [h('div', { class: 'color-field' }, stylingParts.field('Colour', choose), swatches, own ? h('button', { type: 'button', class: 'link', onclick: () => store({ [PROPERTY_KEYS.styleColor]: '' }) }, 'Reset') : null)];
   if (kindOf(e.kind)?.domain !== 'annotation') {
     const group = drawnAsGroup(e.id, currentView());
     const borders = group ? [['', 'Dashed (group)'], ['solid', 'Solid'], ['dotted', 'Dotted']] : [['', 'Solid'], ['dashed', 'Dashed'], ['dotted', 'Dotted']];
     rows.push(h('div', { class: 'field-row' },
-      pageFunction('field')('Border', pageFunction('selectInput')('style-border', p[PROPERTY_KEYS.styleBorder] || '', borders.map(([value, label]) => h('option', { value }, label)), (value) => store({ [PROPERTY_KEYS.styleBorder]: value }))),
-      pageFunction('field')('Lifecycle', pageFunction('selectInput')('lifecycle', lifecycleOf(e), [h('option', { value: '' }, 'Not set'), ...LIFECYCLE.map(([value, label]) => h('option', { value }, label))], (value) => store({ [PROPERTY_KEYS.lifecycle]: value })))));
+      stylingParts.field('Border', stylingParts.selectInput('style-border', p[PROPERTY_KEYS.styleBorder] || '', borders.map(([value, label]) => h('option', { value }, label)), (value) => store({ [PROPERTY_KEYS.styleBorder]: value }))),
+      stylingParts.field('Lifecycle', stylingParts.selectInput('lifecycle', lifecycleOf(e), [h('option', { value: '' }, 'Not set'), ...LIFECYCLE.map(([value, label]) => h('option', { value }, label))], (value) => store({ [PROPERTY_KEYS.lifecycle]: value })))));
   }
   if (currentView()?.nodes.some((node) => node.element === e.id)) {
     rows.push(h('div', { class: 'btn-row' },
@@ -393,8 +393,8 @@ function viewStyleFields(view, update) {
   const store = (key, value) => update({ properties: { [key]: value } });
   return [
     h('div', { class: 'field-row' },
-      pageFunction('field')('Colour boxes by', pageFunction('selectInput')('view-color-by', stored, options, (value) => store(PROPERTY_KEYS.styleColorBy, value))),
-      pageFunction('field')('Show', pageFunction('selectInput')('view-state', p['state.show'] || '', STATES.map(([value, label]) => h('option', { value }, label)), (value) => store('state.show', value)))),
+      stylingParts.field('Colour boxes by', stylingParts.selectInput('view-color-by', stored, options, (value) => store(PROPERTY_KEYS.styleColorBy, value))),
+      stylingParts.field('Show', stylingParts.selectInput('view-state', p['state.show'] || '', STATES.map(([value, label]) => h('option', { value }, label)), (value) => store('state.show', value)))),
     usageFilterField(view, update),
   ];
 }
@@ -409,7 +409,7 @@ function usageFilterField(view, update) {
     toast(value ? `${n} table${n === 1 ? '' : 's'} hidden by when they were last read` : 'Showing every table');
   };
   return h('div', {},
-    pageFunction('field')('Unused tables', pageFunction('selectInput')('view-usage', propertiesOf(view)['usage.hide'] || '', [...stylingParts.usageFilters()].map(([value, label]) => h('option', { value }, label)), choose)),
+    stylingParts.field('Unused tables', stylingParts.selectInput('view-usage', propertiesOf(view)['usage.hide'] || '', [...stylingParts.usageFilters()].map(([value, label]) => h('option', { value }, label)), choose)),
     hiddenNow ? h('p', { class: 'hint' }, `${hiddenNow} hidden on this view`) : null);
 }
 

@@ -16,11 +16,13 @@ import { apply, call, errorText } from '../base/backend.js';
 import { boxSizes } from '../base/geometry.js';
 import { switchView } from '../base/render.js';
 import { cameraParts, fitView } from '../drawing/camera.js';
+import { canvasParts } from '../drawing/canvas.js';
 import { field, selectInput } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 
 attach('features/planner', { provides: { drawLanes, referenceDialog, referenceLaneField } });
 lend(cameraParts, { lanesBox });
+lend(canvasParts, { drawLanes });
 
 const LANE_TOKENS = {
   source: 'gray',

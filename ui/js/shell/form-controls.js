@@ -4,14 +4,16 @@
 // carries its field key in `data-field`, so focus can be found again after a redraw, and a text
 // control keeps what was typed in it across a redraw that puts it in anew.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { afterThisTask, h } from '../base/dom.js';
+import { stylingParts } from '../drawing/styling.js';
 
 attach('shell/form-controls', {
   provides: {
     beingTyped, button, field, lazySelect, selectInput, textArea, textInput,
   },
 });
+lend(stylingParts, { field, selectInput });
 
 export function field(label, control) {
   return h('label', { class: 'field' }, h('span', {}, label), control);
