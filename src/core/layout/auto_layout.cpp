@@ -152,7 +152,7 @@ model::CoreResult<void> lay_out_view(model::Model& model, std::string_view view_
 
     auto index = model::view_index(model, view_id);
     if (!index) return std::unexpected(view_not_found(view_id));
-    const model::IdSet containers = model::view_boundary_ids(model, *model.views[*index]);
+    const std::vector<bool> containers = model::view_boundary_nodes(model, *model.views[*index]);
 
     // A merge lays out each view it adds while the model holds every line of the import, and
     // few lines are routed: asking each line for the mark first, and building the set of shown
@@ -181,7 +181,7 @@ model::CoreResult<void> lay_out_view(model::Model& model, std::string_view view_
         node_of.reserve(view.nodes.size());
         for (std::size_t i = 0; i < view.nodes.size(); ++i) {
             auto& node = view.nodes[i];
-            if (containers.contains(node.element)) {
+            if (containers[i]) {
                 node.w.reset();
                 node.h.reset();
             }

@@ -1,5 +1,6 @@
 #include "core/layout/view_layout.hpp"
 
+#include "base/id_table.hpp"
 #include "core/layout/arrangements.hpp"
 #include "core/layout/layered_placement.hpp"
 #include "core/layout/layout.hpp"
@@ -30,7 +31,7 @@ constexpr double kMargin = 60;
 constexpr std::size_t kWrapMinimumBoxes = 4;
 constexpr std::size_t kMostBands = 8;
 
-using IdIndex = std::unordered_map<std::string_view, std::size_t>;
+using IdIndex = base::IdTable<std::size_t>;
 
 // The scene's nesting walked through element positions. Each element's parent is looked up
 // once, when a walk first steps past it, and a walk marks the positions it met instead of
@@ -80,8 +81,8 @@ private:
         const auto& parent = elements_[at]->parent;
         if (!parent) return step;
         step.has_parent = true;
-        if (auto found = element_at_.find(*parent); found != element_at_.end()) step.parent_position = found->second;
-        if (auto found = first_node_.find(*parent); found != first_node_.end()) step.parent_node = found->second;
+        if (const auto* found = element_at_.find(*parent)) step.parent_position = *found;
+        if (const auto* found = first_node_.find(*parent)) step.parent_node = *found;
         return step;
     }
 
@@ -115,8 +116,8 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     // Positions are looked up for placed elements and for parents alone, so only those ids are
     // indexed: a merge lays out each view it adds, and indexing every element of the model per
     // view was most of that. The first element of an id still wins.
-    std::unordered_set<std::string_view> indexed = model::parent_ids(scene.elements);
-    for (const auto& [id, node] : first_node) indexed.insert(id);
+    base::IdTextSet indexed = model::parent_ids(scene.elements);
+    for (const auto& node : view.nodes) indexed.insert(node.element);
     IdIndex element_at;
     element_at.reserve(indexed.size());
     for (std::size_t i = 0; i < scene.elements.size(); ++i) {
@@ -132,10 +133,10 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     std::vector<bool> is_container(node_count, false);
     for (std::size_t i = 0; i < node_count; ++i) {
         if (!is_first[i]) continue;
-        auto element = element_at.find(view.nodes[i].element);
-        if (element == element_at.end()) continue;
-        position_of[i] = element->second;
-        group_of[i] = nesting.nearest_placed(element->second);
+        const auto* element = element_at.find(view.nodes[i].element);
+        if (!element) continue;
+        position_of[i] = *element;
+        group_of[i] = nesting.nearest_placed(*element);
         if (group_of[i]) is_container[*group_of[i]] = true;
     }
 
@@ -145,7 +146,7 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     for (std::size_t i = 0; i < node_count; ++i) {
         if (!is_first[i] || is_container[i]) continue;
         std::string_view id = view.nodes[i].element;
-        box_of.emplace(id, prepared.ids.size());
+        box_of.try_emplace(id, prepared.ids.size());
         prepared.ids.push_back(id);
         node_of_box.push_back(i);
     }
@@ -183,7 +184,7 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     // Lines from one source usually stand together, so its look-up is kept for the next line.
     std::vector<Edge> pairs;
     std::string_view last_source;
-    auto last_box = box_of.end();
+    const std::size_t* last_box = nullptr;
     bool looked_up = false;
     for (const auto& line : scene.lines) {
         if (!looked_up || line.source != last_source) {
@@ -191,11 +192,11 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
             last_box = box_of.find(last_source);
             looked_up = true;
         }
-        const auto source = last_box;
-        if (source == box_of.end()) continue;
-        auto target = box_of.find(line.target);
-        if (target == box_of.end()) continue;
-        pairs.emplace_back(source->second, target->second);
+        const std::size_t* source = last_box;
+        if (!source) continue;
+        const std::size_t* target = box_of.find(line.target);
+        if (!target) continue;
+        pairs.emplace_back(*source, *target);
     }
     graph.edges = edge_set(std::move(pairs));
     return prepared;

@@ -61,12 +61,12 @@ ElementIndex::ElementIndex(const SharedList<Element>& elements) {
 }
 
 const Element* ElementIndex::find(std::string_view id) const {
-    const auto found = by_id_.find(id);
-    return found == by_id_.end() ? nullptr : found->second.element;
+    const auto* found = by_id_.find(id);
+    return found == nullptr ? nullptr : found->element;
 }
 
 CoreResult<std::size_t> ElementIndex::position_or_error(std::string_view id) const {
-    if (const auto found = by_id_.find(id); found != by_id_.end()) return found->second.position;
+    if (const auto* found = by_id_.find(id)) return found->position;
     return std::unexpected(CoreError::not_found(fmt::format("element '{}'", id)));
 }
 

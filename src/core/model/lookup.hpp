@@ -4,6 +4,7 @@
 // looks up many ids builds one ElementIndex instead.
 #pragma once
 
+#include "base/id_table.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/model.hpp"
 
@@ -55,7 +56,7 @@ private:
         const Element* element;
         std::size_t position;
     };
-    std::unordered_map<std::string_view, Entry> by_id_;
+    base::IdTable<Entry> by_id_;
 };
 
 } // namespace quav::core::model

@@ -1,5 +1,6 @@
 #include "core/model/view_membership.hpp"
 
+#include "base/id_table.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -14,7 +15,7 @@ namespace quav::core::model {
 
 namespace {
 
-using ViewSet = std::unordered_set<std::string_view>;
+using ViewSet = base::IdTextSet;
 
 // Element nesting read once per call: every id that has a parent or is one gets a number, the
 // number of its parent beside it (the last element with a parent wins for a shared id), and the
@@ -34,9 +35,9 @@ public:
 
     // The number of `id`, none for an id that neither has a parent nor is one.
     [[nodiscard]] std::optional<std::uint32_t> find(std::string_view id) const {
-        const auto found = number_.find(id);
-        if (found == number_.end()) return std::nullopt;
-        return found->second;
+        const auto* found = number_.find(id);
+        if (!found) return std::nullopt;
+        return *found;
     }
 
     [[nodiscard]] std::string_view id(std::uint32_t number) const { return ids_[number]; }
@@ -110,16 +111,15 @@ private:
     static constexpr std::uint32_t kUnknown = UINT32_MAX - 1;
 
     Nesting(const Model& model, const ViewSet* placed) {
-        ViewSet reached;
+        ViewSet parents;
         if (placed) {
-            reached = parent_ids(model.elements);
-            reached.insert(placed->begin(), placed->end());
+            parents = parent_ids(model.elements);
         } else {
             number_.reserve(model.elements.size());
         }
         for (const auto& element : model.elements) {
             if (!element->parent) continue;
-            if (placed && !reached.contains(element->id)) continue;
+            if (placed && !placed->contains(element->id) && !parents.contains(element->id)) continue;
             const std::uint32_t child = number_of(element->id);
             const std::uint32_t parent = number_of(*element->parent);
             parent_[child] = parent;
@@ -172,7 +172,7 @@ private:
             ids_.push_back(id);
             parent_.push_back(kNone);
         }
-        return slot->second;
+        return *slot;
     }
 
     // A walk marks the numbers it met with its own stamp, so no walk allocates a set.
@@ -205,7 +205,7 @@ private:
         return false;
     }
 
-    std::unordered_map<std::string_view, std::uint32_t> number_;
+    base::IdTable<std::uint32_t> number_;
     std::vector<std::string_view> ids_;
     std::vector<std::uint32_t> parent_;
     std::vector<std::pair<bool, std::vector<std::string_view>>> chains_;
@@ -375,8 +375,8 @@ bool has_child_with_columns(const SharedList<Element>& elements, std::string_vie
     });
 }
 
-std::unordered_set<std::string_view> parent_ids(std::span<const Shared<Element>> elements) {
-    std::unordered_set<std::string_view> parents;
+base::IdTextSet parent_ids(std::span<const Shared<Element>> elements) {
+    base::IdTextSet parents;
     // Siblings usually stand together, so a parent like the last one is not hashed again.
     std::string_view last;
     bool any = false;
@@ -397,6 +397,16 @@ IdSet view_boundary_ids(const Model& model, const View& view) {
     ids.reserve(found.size());
     for (std::uint32_t number : found) ids.emplace(nesting.id(number));
     return ids;
+}
+
+std::vector<bool> view_boundary_nodes(const Model& model, const View& view) {
+    Nesting nesting(model, placed_ids(view));
+    std::vector<bool> boundary(nesting.size(), false);
+    for (std::uint32_t number : boundaries(view, nesting)) boundary[number] = true;
+    std::vector<bool> nodes(view.nodes.size(), false);
+    for (std::size_t i = 0; i < view.nodes.size(); ++i)
+        if (const auto number = nesting.find(view.nodes[i].element)) nodes[i] = boundary[*number];
+    return nodes;
 }
 
 std::vector<const Relationship*> view_relationships(const Model& model, const View& view) {

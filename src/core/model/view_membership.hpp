@@ -11,6 +11,7 @@
 // placed element: it is drawn as a box around its nested nodes.
 #pragma once
 
+#include "base/id_table.hpp"
 #include "core/model/model.hpp"
 
 #include <functional>
@@ -51,10 +52,13 @@ using IdSet = std::unordered_set<std::string, IdHash, std::equal_to<>>;
 [[nodiscard]] bool has_child_with_columns(const SharedList<Element>& elements, std::string_view id);
 
 // The ids that are the parent of some element, each once, viewed in the elements' records.
-[[nodiscard]] std::unordered_set<std::string_view> parent_ids(std::span<const Shared<Element>> elements);
+[[nodiscard]] base::IdTextSet parent_ids(std::span<const Shared<Element>> elements);
 
 // The ids of the view's boundaries.
 [[nodiscard]] IdSet view_boundary_ids(const Model& model, const View& view);
+// For each of the view's nodes in turn, whether its element is one of the view's boundaries: as
+// `view_boundary_ids`, without a copy of every boundary's id.
+[[nodiscard]] std::vector<bool> view_boundary_nodes(const Model& model, const View& view);
 
 // The relationships drawn on the view, pointing into the model's records, in model order. Not
 // drawn: a line from an element to itself, a line with an end off the view, a line between an

@@ -1,0 +1,81 @@
+#include "base/id_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quav::base {
+namespace {
+
+// Keys that differ in their last byte, by their length alone, or not at all but in another copy
+// of the text, and the empty key: each is found as itself and never as another.
+TEST(IdTable, FindsEachKeyAsItselfWhateverCopyOfTheTextAsks) {
+    const std::vector<std::string> keys{"",
+                                        "a",
+                                        "ab",
+                                        "abc",
+                                        "abd",
+                                        "structurizr:deep/group-1",
+                                        "structurizr:deep/group-10",
+                                        std::string("nul\0inside", 10),
+                                        std::string("nul\0insidf", 10)};
+    IdTable<std::size_t> table;
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_TRUE(table.try_emplace(keys[i], i).second) << i;
+    EXPECT_EQ(table.size(), keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string copy = keys[i]; // another pointer to the same text
+        const auto* found = table.find(copy);
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(*found, i);
+        EXPECT_FALSE(table.try_emplace(copy, 99).second) << i;
+        EXPECT_EQ(*table.find(keys[i]), i) << "a second try_emplace keeps the first value";
+    }
+    for (const char* missing : {"b", "abcd", "structurizr:deep/group-2", "nul"}) EXPECT_FALSE(table.contains(missing));
+    table.insert_or_assign("ab", 7);
+    EXPECT_EQ(*table.find("ab"), 7U);
+    EXPECT_EQ(table.size(), keys.size());
+
+    const IdTable<int> empty;
+    EXPECT_EQ(empty.find(""), nullptr);
+    EXPECT_TRUE(empty.empty());
+}
+
+// Against the standard map over many keys, with the growth from an empty table and from one
+// reserved ahead, and lookups of texts never put in.
+TEST(IdTable, AgreesWithTheStandardMapOverManyKeys) {
+    std::mt19937_64 random(7);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 60'000; ++i) keys.push_back(fmt::format("id-{}", random() % 40'000));
+    for (const bool reserved : {false, true}) {
+        IdTable<std::uint32_t> table(reserved ? keys.size() : 0);
+        IdTextSet set;
+        std::unordered_map<std::string_view, std::uint32_t> expected;
+        for (std::uint32_t i = 0; i < keys.size(); ++i) {
+            const bool fresh = expected.try_emplace(keys[i], i).second;
+            EXPECT_EQ(table.try_emplace(keys[i], i).second, fresh) << keys[i];
+            EXPECT_EQ(set.insert(keys[i]), fresh) << keys[i];
+        }
+        EXPECT_EQ(table.size(), expected.size());
+        EXPECT_EQ(set.size(), expected.size());
+        for (const auto& [key, value] : expected) {
+            const std::string copy(key);
+            ASSERT_NE(table.find(copy), nullptr) << key;
+            EXPECT_EQ(*table.find(copy), value) << key;
+            EXPECT_TRUE(set.contains(copy)) << key;
+        }
+        for (int i = 40'000; i < 41'000; ++i) {
+            const std::string absent = fmt::format("id-{}", i);
+            EXPECT_FALSE(table.contains(absent)) << absent;
+            EXPECT_FALSE(set.contains(absent)) << absent;
+        }
+    }
+}
+
+} // namespace
+} // namespace quav::base
