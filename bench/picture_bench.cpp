@@ -5,6 +5,9 @@
 // (no shadows); the PNG export's own size is in its file's header (bytes 16 to 23).
 //
 //   quav_picture_bench picture.svg width height [runs]
+//
+// With QUAV_PICTURE_BENCH_OUT=folder, the last run's PNG and PDF are written there (picture.png,
+// picture.pdf), to be compared with another build's.
 #include "platform/svg_to_pdf.hpp"
 
 #include <fmt/format.h>
@@ -69,6 +72,10 @@ int main(int argc, char** argv) {
             return 1;
         }
         pdf_bytes = pdf->size();
+        if (const char* folder = std::getenv("QUAV_PICTURE_BENCH_OUT"); folder != nullptr && run == runs - 1) {
+            std::ofstream(fmt::format("{}/picture.png", folder), std::ios::binary) << *png;
+            std::ofstream(fmt::format("{}/picture.pdf", folder), std::ios::binary) << *pdf;
+        }
     }
     fmt::print("PNG ({:.1f} MB): {}\n", png_bytes / 1e6, median_and_range(png_times));
     fmt::print("PDF ({:.1f} MB): {}\n", pdf_bytes / 1e6, median_and_range(pdf_times));

@@ -284,4 +284,4 @@ set(quav_libraries_of_core/warehouses fmt googletest)
 
 set(quav_rooms_of_platform base base/json)
 set(quav_libraries_of_platform brotli cairo cpp-httplib curl fmt fontconfig freetds freetype glib gnutls googletest gtk
-    libpq librsvg openssl pango webkitgtk zlib)
+    libpq librsvg openssl pango pugixml webkitgtk zlib)

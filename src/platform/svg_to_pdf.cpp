@@ -5,6 +5,7 @@
 #include "platform/asset_store.hpp"
 #include "platform/page_fonts.hpp"
 #include "platform/png_encoding.hpp"
+#include "platform/svg_text_layer.hpp"
 #include "platform/svg_text_survey.hpp"
 
 #include <cairo-pdf.h>
@@ -20,8 +21,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -33,6 +34,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -333,6 +335,179 @@ std::string_view failure_kind(cairo_status_t status) {
     }
 }
 
+// The texts taken out of a picture (svg_text_layer.hpp), drawn as the SVG reader draws texts:
+// laid out without hinting and at unrounded positions, a bitmap's as filled outlines and a PDF's
+// as text. Each distinct text is laid out once, and a bitmap's outlines are made once.
+class TextPainter {
+public:
+    TextPainter()
+        : scratch_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+          scratch_context_(cairo_create(scratch_.get())), context_(pango_cairo_create_context(scratch_context_.get())) {
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(context_, options);
+        cairo_font_options_destroy(options);
+        pango_context_set_round_glyph_positions(context_, FALSE);
+    }
+    ~TextPainter() {
+        for (auto& [key, laid] : laid_) {
+            if (laid.outline != nullptr) cairo_path_destroy(laid.outline);
+            g_object_unref(laid.layout);
+        }
+        g_object_unref(context_);
+    }
+    TextPainter(const TextPainter&) = delete;
+    TextPainter& operator=(const TextPainter&) = delete;
+
+    // How the run is laid out; nothing for a text that would not stand on one line, which the
+    // reader is left to draw.
+    std::optional<TextExtent> extent(const TextRun& run) {
+        const Laid& text = laid(run);
+        if (!text.extent) return std::nullopt;
+        return text.extent;
+    }
+
+    // Every run as text on `context` (a PDF page), in order, after what is drawn there already.
+    void draw_text(cairo_t* context, const std::vector<TextRun>& runs) {
+        for (const TextRun& run : runs) {
+            const Laid& text = laid(run);
+            if (!text.extent) continue;
+            cairo_save(context);
+            cairo_translate(context, run.x - shift_of(run, *text.extent), run.y);
+            cairo_set_source_rgba(context, run.fill[0], run.fill[1], run.fill[2], run.fill[3]);
+            cairo_move_to(context, 0, 0);
+            pango_cairo_show_layout_line(context, pango_layout_get_line_readonly(text.layout, 0));
+            cairo_restore(context);
+        }
+    }
+
+    // Every run as filled outlines on `bitmap`, whose pixels are `scale` of a user unit, after
+    // what is drawn there already. The bitmap is drawn in bands of rows on threads of their own,
+    // each band's texts in order: the outlines are made first, here, and only read by the bands.
+    void draw_outlines(cairo_surface_t* bitmap, double scale_x, double scale_y, const std::vector<TextRun>& runs) {
+        struct Placed {
+            const TextRun* run;
+            const Laid* text;
+            double x;           // where the text starts, in user units
+            double top, bottom; // the rows it touches, in pixels
+        };
+        std::vector<Placed> placed;
+        placed.reserve(runs.size());
+        for (const TextRun& run : runs) {
+            Laid& text = laid(run);
+            if (!text.extent) continue;
+            if (text.outline == nullptr) {
+                cairo_new_path(scratch_context_.get());
+                cairo_move_to(scratch_context_.get(), 0, 0);
+                pango_cairo_layout_line_path(scratch_context_.get(), pango_layout_get_line_readonly(text.layout, 0));
+                text.outline = cairo_copy_path(scratch_context_.get());
+                cairo_new_path(scratch_context_.get());
+            }
+            placed.push_back({&run, &text, run.x - shift_of(run, *text.extent),
+                              (run.y + text.extent->top) * scale_y - 1, (run.y + text.extent->bottom) * scale_y + 1});
+        }
+        cairo_surface_flush(bitmap);
+        unsigned char* pixels = cairo_image_surface_get_data(bitmap);
+        const int width = cairo_image_surface_get_width(bitmap);
+        const int height = cairo_image_surface_get_height(bitmap);
+        const int stride = cairo_image_surface_get_stride(bitmap);
+        constexpr int kFewestRowsABand = 256;
+        const int bands = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                     std::max(1, std::min(kMostBands, height / kFewestRowsABand)));
+        const auto draw_band = [&](int band) {
+            const int first_row = static_cast<int>(static_cast<std::int64_t>(height) * band / bands);
+            const int end_row = static_cast<int>(static_cast<std::int64_t>(height) * (band + 1) / bands);
+            std::unique_ptr<cairo_surface_t, SurfaceDeleter> rows(
+                cairo_image_surface_create_for_data(pixels + static_cast<std::ptrdiff_t>(first_row) * stride,
+                                                    CAIRO_FORMAT_ARGB32, width, end_row - first_row, stride));
+            std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(rows.get()));
+            cairo_translate(context.get(), 0, -first_row);
+            cairo_scale(context.get(), scale_x, scale_y);
+            for (const Placed& text : placed) {
+                if (text.bottom < first_row || text.top > end_row) continue;
+                cairo_save(context.get());
+                cairo_translate(context.get(), text.x, text.run->y);
+                cairo_set_source_rgba(context.get(), text.run->fill[0], text.run->fill[1], text.run->fill[2],
+                                      text.run->fill[3]);
+                cairo_new_path(context.get());
+                cairo_append_path(context.get(), text.text->outline);
+                cairo_fill(context.get());
+                cairo_restore(context.get());
+            }
+        };
+        {
+            std::vector<std::jthread> threads;
+            for (int band = 1; band < bands; ++band) threads.emplace_back(draw_band, band);
+            draw_band(0);
+        }
+        cairo_surface_mark_dirty(bitmap);
+    }
+
+private:
+    struct Laid {
+        PangoLayout* layout = nullptr;
+        std::optional<TextExtent> extent;
+        cairo_path_t* outline = nullptr;
+    };
+
+    static double shift_of(const TextRun& run, const TextExtent& extent) {
+        return run.anchor == TextAnchor::start    ? 0
+               : run.anchor == TextAnchor::middle ? extent.advance / 2
+                                                  : extent.advance;
+    }
+
+    static constexpr int kMostBands = 8;
+
+    Laid& laid(const TextRun& run) {
+        std::string key =
+            fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", run.families, run.size, run.weight, run.italic, run.text);
+        auto [found, fresh] = laid_.try_emplace(std::move(key));
+        if (!fresh) return found->second;
+        Laid& text = found->second;
+        text.layout = pango_layout_new(context_);
+        PangoFontDescription* font = pango_font_description_new();
+        pango_font_description_set_family(font, run.families.c_str());
+        pango_font_description_set_absolute_size(font, run.size * PANGO_SCALE);
+        pango_font_description_set_weight(font, static_cast<PangoWeight>(run.weight));
+        pango_font_description_set_style(font, run.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+        pango_layout_set_font_description(text.layout, font);
+        pango_font_description_free(font);
+        pango_layout_set_text(text.layout, run.text.c_str(), static_cast<int>(run.text.size()));
+        if (pango_layout_get_line_count(text.layout) != 1) return text;
+        PangoRectangle ink{};
+        PangoRectangle logical{};
+        pango_layout_line_get_extents(pango_layout_get_line_readonly(text.layout, 0), &ink, &logical);
+        const auto units = [](int value) { return static_cast<double>(value) / PANGO_SCALE; };
+        text.extent = TextExtent{.advance = units(logical.width),
+                                 .left = units(std::min(ink.x, logical.x)),
+                                 .top = units(std::min(ink.y, logical.y)),
+                                 .right = units(std::max(ink.x + ink.width, logical.x + logical.width)),
+                                 .bottom = units(std::max(ink.y + ink.height, logical.y + logical.height))};
+        return text;
+    }
+
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> scratch_;
+    std::unique_ptr<cairo_t, ContextDeleter> scratch_context_;
+    PangoContext* context_;
+    std::unordered_map<std::string, Laid> laid_;
+};
+
+// The picture a conversion gives the reader: without the texts the painter draws, when some
+// can be taken out.
+struct ReaderPicture {
+    std::string_view whole;
+    std::optional<SplitPicture> split;
+
+    [[nodiscard]] std::string_view svg() const { return split ? std::string_view(split->shapes) : whole; }
+};
+
+ReaderPicture reader_picture(std::string_view svg, TextPainter& painter,
+                             std::optional<BitmapSize> bitmap = std::nullopt) {
+    return {svg, split_texts(
+                     svg, [&painter](const TextRun& run) { return painter.extent(run); }, bitmap)};
+}
+
 struct PageSize {
     double width = 0;
     double height = 0;
@@ -387,8 +562,10 @@ base::CoreResult<Drawing> read_drawing(std::string_view svg, double dots_per_inc
 
 base::CoreResult<std::string> draw_pdf(std::string_view svg, std::vector<std::string>* notes) {
     FcConfig* config = lend_fonts_to_this_conversion();
+    TextPainter painter;
+    const ReaderPicture picture = reader_picture(svg, painter);
     // User units are points on the page.
-    const auto drawing = TRY(read_drawing(svg, kPointsPerInch));
+    const auto drawing = TRY(read_drawing(picture.svg(), kPointsPerInch));
     const PageSize size = drawing.size;
 
     std::string pdf;
@@ -403,8 +580,10 @@ base::CoreResult<std::string> draw_pdf(std::string_view svg, std::vector<std::st
             g_clear_error(&error);
             return std::unexpected(base::CoreError::io("could not write the PDF: UnknownError"));
         }
+        if (picture.split) painter.draw_text(context.get(), picture.split->texts);
         if (const cairo_status_t status = cairo_status(context.get()); status != CAIRO_STATUS_SUCCESS)
-            return std::unexpected(base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
+            return std::unexpected(
+                base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
     }
     cairo_surface_finish(surface.get());
     if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
@@ -415,8 +594,11 @@ base::CoreResult<std::string> draw_pdf(std::string_view svg, std::vector<std::st
 
 base::CoreResult<std::string> draw_png(std::string_view svg, std::uint32_t width, std::uint32_t height) {
     lend_fonts_to_this_conversion();
+    TextPainter painter;
+    const ReaderPicture picture =
+        reader_picture(svg, painter, BitmapSize{static_cast<double>(width), static_cast<double>(height)});
     // User units are the page's CSS pixels.
-    const auto drawing = TRY(read_drawing(svg, kCssPixelsPerInch));
+    const auto drawing = TRY(read_drawing(picture.svg(), kCssPixelsPerInch));
 
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
@@ -439,6 +621,9 @@ base::CoreResult<std::string> draw_png(std::string_view svg, std::uint32_t width
                 base::CoreError::io(fmt::format("could not draw the picture: {}", cairo_status_to_string(status))));
         }
     }
+    if (picture.split)
+        painter.draw_outlines(surface.get(), width / drawing.size.width, height / drawing.size.height,
+                              picture.split->texts);
     cairo_surface_flush(surface.get());
     const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
     const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));

@@ -2,6 +2,7 @@
 
 #include "base/test_source_dir.hpp"
 #include "platform/pdf_test_support.hpp"
+#include "platform/svg_text_layer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -305,6 +306,40 @@ TEST(SvgToPng, DrawsTextInThePagesOwnFace) {
     EXPECT_LT(pages * 10, system * 9) << pages << " against " << system;
 }
 
+// The texts the program draws itself look as the SVG reader draws them, and stay under what
+// the picture draws over them later (the label over the first card's rows). The reader's own
+// drawing is had by a style sheet the program does not read, which leaves the whole picture to it.
+TEST(SvgToPng, TextsDrawnApartFromThePictureLookAsTheReaderDrawsThem) {
+    const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/classed-picture.svg");
+    ASSERT_FALSE(svg.empty());
+    std::string whole = svg;
+    whole.insert(whole.rfind("</svg>"), "<style>@media print { }</style>");
+    ASSERT_FALSE(split_texts(whole, [](const TextRun&) { return std::optional<TextExtent>(TextExtent{}); }));
+    for (const auto& [width, height] : {std::pair{640U, 320U}, std::pair{1280U, 640U}, std::pair{224U, 112U}}) {
+        const auto apart = svg_to_png(svg, width, height);
+        const auto together = svg_to_png(whole, width, height);
+        ASSERT_TRUE(apart && together);
+        const ReadPng drawn(*apart);
+        const ReadPng expected(*together);
+        ASSERT_TRUE(drawn.read_whole() && expected.read_whole());
+        int most = 0;
+        double total = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const auto a = drawn.at(x, y);
+                const auto b = expected.at(x, y);
+                for (std::size_t i = 0; i < 4; ++i) {
+                    most = std::max(most, std::abs(a[i] - b[i]));
+                    total += std::abs(a[i] - b[i]);
+                }
+            }
+        }
+        // Antialiased edges where a text and a later line share a pixel blend in another order.
+        EXPECT_LE(most, 48) << width << " × " << height;
+        EXPECT_LT(total / (4.0 * width * height), 0.25) << width << " × " << height;
+    }
+}
+
 TEST(SvgToPng, RefusesABitmapPastWhatOnePictureHoldsAndADrawingItCannotRead) {
     struct Case {
         std::string_view svg;
@@ -378,9 +413,10 @@ std::string large_view_svg(int boxes, int columns) {
     for (int box = 0; box < boxes; ++box) {
         const int x = (box % kPerRow) * (kWidth + 40);
         const int y = (box / kPerRow) * (height + 40);
-        svg += fmt::format(R"svg(<g transform="translate({} {})"><rect width="{}" height="{}" rx="6" fill="#eef3ff" )svg"
-                           R"svg(stroke="#3355aa"/><text x="10" y="22" font-size="14" font-weight="700">table_{}</text>)svg",
-                           x, y, kWidth, height, box);
+        svg += fmt::format(
+            R"svg(<g transform="translate({} {})"><rect width="{}" height="{}" rx="6" fill="#eef3ff" )svg"
+            R"svg(stroke="#3355aa"/><text x="10" y="22" font-size="14" font-weight="700">table_{}</text>)svg",
+            x, y, kWidth, height, box);
         for (int column = 0; column < columns; ++column)
             svg += fmt::format(R"svg(<text x="10" y="{}" font-size="11">column_{} integer</text>)svg", 44 + 16 * column,
                                column);

@@ -1,0 +1,70 @@
+// Bytes as the picture a page hands over for a PNG or a PDF. The texts taken out of it must be
+// what it holds: what is left is the picture less whole text elements, each cut where one
+// begins and ends, in order, and no more of them than the picture has text tags; every run has
+// a size, a font and a colour the painter can use.
+#include "platform/svg_text_layer.hpp"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace {
+
+void require(bool holds, const char* what) {
+    if (holds) return;
+    std::fprintf(stderr, "%s\n", what);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view svg(reinterpret_cast<const char*>(data), size);
+    const auto extent = [](const quav::platform::TextRun& run) -> std::optional<quav::platform::TextExtent> {
+        if (run.text.size() % 7 == 6) return std::nullopt; // a text the layout would not set on one line
+        const double width = run.size * 0.6 * static_cast<double>(run.text.size());
+        return quav::platform::TextExtent{width, -1, -run.size, width + 1, run.size / 3};
+    };
+    const bool bitmap = size > 0 && data[0] % 2 == 0;
+    const auto split = quav::platform::split_texts(
+        svg, extent, bitmap ? std::optional(quav::platform::BitmapSize{37, 23}) : std::nullopt);
+    if (!split) return 0;
+    require(!split->texts.empty(), "a split without a text");
+    std::size_t text_tags = 0;
+    for (std::size_t at = svg.find("<text"); at != std::string_view::npos; at = svg.find("<text", at + 1)) ++text_tags;
+    require(split->texts.size() <= text_tags, "more texts than text tags");
+    // The shapes are the picture with pieces cut out, each a text element.
+    std::size_t in_svg = 0;
+    std::size_t cuts = 0;
+    for (std::size_t in_shapes = 0; in_shapes < split->shapes.size();) {
+        if (in_svg < svg.size() && svg[in_svg] == split->shapes[in_shapes]) {
+            ++in_svg;
+            ++in_shapes;
+            continue;
+        }
+        require(svg.substr(in_svg).starts_with("<text"), "a cut that is not a text element");
+        const auto end = svg.find("</text", in_svg);
+        require(end != std::string_view::npos, "a cut text that never ends");
+        in_svg = svg.find('>', end) + 1;
+        ++cuts;
+    }
+    while (in_svg < svg.size() && svg.substr(in_svg).starts_with("<text")) {
+        const auto end = svg.find("</text", in_svg);
+        require(end != std::string_view::npos, "a cut text that never ends");
+        in_svg = svg.find('>', end) + 1;
+        ++cuts;
+    }
+    require(in_svg == svg.size(), "the shapes lost more than the texts");
+    require(cuts <= split->texts.size(), "more cuts than texts");
+    for (const auto& run : split->texts) {
+        require(std::isfinite(run.x) && std::isfinite(run.y), "a text placed nowhere");
+        require(run.size > 0 && std::isfinite(run.size), "a text of no size");
+        require(!run.families.empty() && !run.text.empty(), "a text without a font or characters");
+        for (const double part : run.fill) require(part >= 0 && part <= 1, "a colour out of range");
+        require(run.weight >= 1 && run.weight <= 1000, "a weight out of range");
+    }
+    return 0;
+}
