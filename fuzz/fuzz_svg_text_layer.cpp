@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,32 +39,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t text_tags = 0;
     for (std::size_t at = svg.find("<text"); at != std::string_view::npos; at = svg.find("<text", at + 1)) ++text_tags;
     require(split->texts.size() <= text_tags, "more texts than text tags");
-    // The shapes are the picture with pieces cut out, each a text element.
-    std::size_t in_svg = 0;
-    std::size_t cuts = 0;
-    for (std::size_t in_shapes = 0; in_shapes < split->shapes.size();) {
-        if (in_svg < svg.size() && svg[in_svg] == split->shapes[in_shapes]) {
-            ++in_svg;
-            ++in_shapes;
-            continue;
-        }
-        require(svg.substr(in_svg).starts_with("<text"), "a cut that is not a text element");
-        const auto end = svg.find("</text", in_svg);
-        require(end != std::string_view::npos, "a cut text that never ends");
-        in_svg = svg.find('>', end) + 1;
-        ++cuts;
+    // The shapes are the picture with whole text elements cut out: walked along both, at each
+    // text element of the picture the walk may go on past it in the picture alone.
+    const std::string_view shapes = split->shapes;
+    const auto element_end = [&](std::size_t at) -> std::size_t {
+        if (!svg.substr(at).starts_with("<text")) return std::string_view::npos;
+        const auto end = svg.find("</text", at);
+        if (end == std::string_view::npos) return std::string_view::npos;
+        const auto close = svg.find('>', end);
+        return close == std::string_view::npos ? close : close + 1;
+    };
+    std::set<std::pair<std::size_t, std::size_t>> seen;
+    std::vector<std::pair<std::size_t, std::size_t>> open{{0, 0}};
+    bool whole = false;
+    while (!open.empty() && !whole) {
+        auto [in_svg, in_shapes] = open.back();
+        open.pop_back();
+        if (!seen.insert({in_svg, in_shapes}).second) continue;
+        if (in_svg == svg.size() && in_shapes == shapes.size()) whole = true;
+        if (const auto past = element_end(in_svg); past != std::string_view::npos) open.emplace_back(past, in_shapes);
+        if (in_svg < svg.size() && in_shapes < shapes.size() && svg[in_svg] == shapes[in_shapes])
+            open.emplace_back(in_svg + 1, in_shapes + 1);
     }
-    while (in_svg < svg.size() && svg.substr(in_svg).starts_with("<text")) {
-        const auto end = svg.find("</text", in_svg);
-        require(end != std::string_view::npos, "a cut text that never ends");
-        in_svg = svg.find('>', end) + 1;
-        ++cuts;
-    }
-    require(in_svg == svg.size(), "the shapes lost more than the texts");
-    require(cuts <= split->texts.size(), "more cuts than texts");
+    require(whole, "the shapes are not the picture less whole text elements");
     for (const auto& run : split->texts) {
         require(std::isfinite(run.x) && std::isfinite(run.y), "a text placed nowhere");
         require(run.size > 0 && std::isfinite(run.size), "a text of no size");
+        require(run.scale > 0 && std::isfinite(run.scale), "a text of no scale");
         require(!run.families.empty() && !run.text.empty(), "a text without a font or characters");
         for (const double part : run.fill) require(part >= 0 && part <= 1, "a colour out of range");
         require(run.weight >= 1 && run.weight <= 1000, "a weight out of range");

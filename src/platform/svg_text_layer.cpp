@@ -209,8 +209,12 @@ struct Box {
         bottom = std::max(bottom, y);
     }
     [[nodiscard]] bool empty() const { return !(left <= right && top <= bottom); }
+    bool operator==(const Box&) const = default;
     [[nodiscard]] Box grown(double by) const { return {left - by, top - by, right + by, bottom + by}; }
-    [[nodiscard]] Box moved(double x, double y) const { return {left + x, top + y, right + x, bottom + y}; }
+    [[nodiscard]] Box within(const Box& clip) const {
+        return {std::max(left, clip.left), std::max(top, clip.top), std::min(right, clip.right),
+                std::min(bottom, clip.bottom)};
+    }
     [[nodiscard]] bool meets(const Box& other) const {
         return left <= other.right && other.left <= right && top <= other.bottom && other.top <= bottom;
     }
@@ -492,12 +496,15 @@ std::string drawn_text(std::string_view text) {
 
 // The styles an element passes to its children, and where it stands.
 struct Frame {
-    double x = 0; // the sum of the translations so far
+    // Where its own units stand in the picture's: a point (px, py) is at
+    // (x + scale * px, y + scale * py).
+    double x = 0;
     double y = 0;
-    bool plain = true;           // nothing above it (an opacity, a clip, a scale...) a text would need
-    std::optional<Box> viewport; // inside a nested picture: all that is drawn lies in this box
-    bool unknown_place = false;  // moved by what this does not read: what it draws may be anywhere
-    double reach = 0;            // how far a filter above it may draw past its shapes
+    double scale = 1;
+    bool plain = true;          // nothing above it (an opacity, a clip, a skew...) a text would need
+    std::optional<Box> clip;    // inside a nested picture: nothing is drawn outside this box
+    bool unknown_place = false; // moved by what this does not read: what it draws may be anywhere
+    double reach = 0;           // how far a filter above it may draw past its shapes, in the picture's units
     Props inherited;
 };
 
@@ -599,8 +606,8 @@ private:
             frame.reach += 64;
         if (const auto transform = own.get("transform")) {
             if (const auto moved = translation(*transform)) {
-                frame.x += moved->first;
-                frame.y += moved->second;
+                frame.x += frame.scale * moved->first;
+                frame.y += frame.scale * moved->second;
             } else {
                 frame.plain = false;
                 frame.unknown_place = true;
@@ -612,15 +619,7 @@ private:
             return;
         }
         if (name == "svg") {
-            // A nested picture draws inside its own box, or anywhere when that is not plain.
-            const auto x = pixels(node.attribute("x").as_string("0"));
-            const auto y = pixels(node.attribute("y").as_string("0"));
-            const auto w = pixels(node.attribute("width").value());
-            const auto h = pixels(node.attribute("height").value());
-            frame.plain = false;
-            if (x && y && w && h && !frame.viewport)
-                frame.viewport = Box{frame.x + *x, frame.y + *y, frame.x + *x + *w, frame.y + *y + *h};
-            else frame.unknown_place = true;
+            nest(node, frame);
         } else if (!is_container(name)) {
             covered(node, name, own, frame);
             if (!shape_name(name)) return; // an image, a use, an unknown element: nothing of theirs is walked
@@ -628,15 +627,64 @@ private:
         for (auto child = node.last_child(); child; child = child.previous_sibling()) open.emplace_back(child, frame);
     }
 
-    void add(Box box, const Frame& frame, bool anywhere = false) {
+    // A nested picture: its view box fitted into its box as the reader fits it (the middle, the
+    // whole view box shown), and what it holds clipped to that box.
+    static void nest(const pugi::xml_node& node, Frame& frame) {
+        const auto x = pixels(node.attribute("x").as_string("0"));
+        const auto y = pixels(node.attribute("y").as_string("0"));
+        const auto w = pixels(node.attribute("width").value());
+        const auto h = pixels(node.attribute("height").value());
+        const std::string fit =
+            base::ascii_lower(base::trim_white_space(node.attribute("preserveAspectRatio").value()));
+        if (!x || !y || !w || !h || *w <= 0 || *h <= 0 ||
+            (!fit.empty() && fit != "xmidymid" && fit != "xmidymid meet")) {
+            frame.plain = false;
+            frame.unknown_place = true;
+            return;
+        }
+        double view_x = 0;
+        double view_y = 0;
+        double view_width = *w;
+        double view_height = *h;
+        if (const auto view_box = node.attribute("viewBox")) {
+            Numbers numbers(view_box.value());
+            const auto a = numbers.next();
+            const auto b = numbers.next();
+            const auto c = numbers.next();
+            const auto d = numbers.next();
+            if (!a || !b || !c || !d || !numbers.done() || *c <= 0 || *d <= 0) {
+                frame.plain = false;
+                frame.unknown_place = true;
+                return;
+            }
+            view_x = *a;
+            view_y = *b;
+            view_width = *c;
+            view_height = *d;
+        }
+        const double fitted = std::min(*w / view_width, *h / view_height);
+        const double offset_x = *x + (*w - view_width * fitted) / 2 - view_x * fitted;
+        const double offset_y = *y + (*h - view_height * fitted) / 2 - view_y * fitted;
+        Box box{frame.x + frame.scale * *x, frame.y + frame.scale * *y, frame.x + frame.scale * (*x + *w),
+                frame.y + frame.scale * (*y + *h)};
+        if (frame.clip) box = box.within(*frame.clip);
+        frame.clip = box;
+        frame.x += frame.scale * offset_x;
+        frame.y += frame.scale * offset_y;
+        frame.scale *= fitted;
+    }
+
+    // A drawn element's box in its own units, `reach` more on every side, as the picture has it.
+    void add(Box box, const Frame& frame, bool anywhere = false, double reach = 0) {
         Item item;
         item.anywhere = anywhere || frame.unknown_place || box.empty();
-        if (frame.viewport) {
-            item.box = *frame.viewport;
-        } else {
-            item.box = box.moved(frame.x, frame.y);
+        item.box = Box{frame.x + frame.scale * box.left, frame.y + frame.scale * box.top,
+                       frame.x + frame.scale * box.right, frame.y + frame.scale * box.bottom}
+                       .grown(frame.scale * reach + frame.reach);
+        if (frame.clip && !item.anywhere) {
+            item.box = item.box.within(*frame.clip);
+            if (item.box.empty()) return; // all of it clipped away
         }
-        item.box = item.box.grown(frame.reach);
         items_.push_back(std::move(item));
     }
 
@@ -697,7 +745,7 @@ private:
             return;
         }
         const double reach = stroke_reach(name, own, frame);
-        add(std::isfinite(reach) ? box->grown(reach) : Box{}, frame, !std::isfinite(reach));
+        add(*box, frame, !std::isfinite(reach), std::isfinite(reach) ? reach : 0);
     }
 
     // The bytes of a text element that holds one text and nothing else, from its "<" to past its
@@ -721,7 +769,7 @@ private:
 
     // The run of a text the program can draw as the reader would, with all it needs said.
     std::optional<TextRun> run_of(const pugi::xml_node& node, const Props& own, const Frame& frame) const {
-        if (!frame.plain || frame.viewport || frame.unknown_place || frame.reach > 0) return std::nullopt;
+        if (!frame.plain || frame.unknown_place || frame.reach > 0) return std::nullopt;
         static constexpr std::string_view kAttributes[]{"x",
                                                         "y",
                                                         "class",
@@ -787,8 +835,9 @@ private:
             return std::nullopt;
         }
         if (const auto opacity = own.get("opacity"); opacity && number(*opacity) != 1.0) return std::nullopt;
-        run.x = frame.x + *x;
-        run.y = frame.y + *y;
+        run.x = frame.x + frame.scale * *x;
+        run.y = frame.y + frame.scale * *y;
+        run.scale = frame.scale;
         run.families = *family;
         run.size = *font_size;
         run.weight = *font_weight;
@@ -806,12 +855,15 @@ private:
         if (extent) {
             const std::array values{extent->advance, extent->left, extent->top, extent->right, extent->bottom};
             if (std::ranges::all_of(values, [](double value) { return std::isfinite(value); })) {
+                const double scale = run->scale;
                 const double start = run->anchor == TextAnchor::start    ? run->x
-                                     : run->anchor == TextAnchor::middle ? run->x - extent->advance / 2
-                                                                         : run->x - extent->advance;
+                                     : run->anchor == TextAnchor::middle ? run->x - scale * extent->advance / 2
+                                                                         : run->x - scale * extent->advance;
                 Item item;
-                item.box =
-                    Box{start + extent->left, run->y + extent->top, start + extent->right, run->y + extent->bottom};
+                item.box = Box{start + scale * extent->left, run->y + scale * extent->top,
+                               start + scale * extent->right, run->y + scale * extent->bottom};
+                // A text the nested picture's box would cut is the reader's to cut.
+                if (frame.clip && !(item.box.within(*frame.clip) == item.box)) return keep_text(node, frame);
                 item.run = std::move(run);
                 item.from = bytes->first;
                 item.to = bytes->second;
@@ -819,8 +871,12 @@ private:
                 return;
             }
         }
-        // A text the reader draws: it covers at most its characters at a width of two of its
-        // font's sizes each, either side of its point (a font of unknown size: anywhere).
+        keep_text(node, frame);
+    }
+
+    // A text the reader draws: it covers at most its characters at a width of two of its font's
+    // sizes each, either side of its point (a font of unknown size: anywhere).
+    void keep_text(const pugi::xml_node& node, const Frame& frame) {
         const auto x = pixels(node.attribute("x").as_string("0"));
         const auto y = pixels(node.attribute("y").as_string("0"));
         const auto given_size = frame.inherited.get("font-size");

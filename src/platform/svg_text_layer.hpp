@@ -7,9 +7,9 @@
 // own way (outlines filled, no hinting), so the picture looks as the reader draws it.
 //
 // Taken out are only the texts the reader would draw plainly: a colour, a font given in pixels,
-// moved only by translations, with nothing drawn over them later in the picture (they are drawn
-// after all of it). Anything else stays in the picture, and a picture this cannot read whole, or
-// whose style sheet holds more than class rules, is left as it is: the answer is then nothing.
+// moved only by translations and the fit of nested pictures, with nothing drawn over them later
+// in the picture (they are drawn after all of it). Anything else stays in the picture, and a picture this cannot read
+// whole, or whose style sheet holds more than class rules, is left as it is: the answer is then nothing.
 #pragma once
 
 #include <array>
@@ -29,6 +29,7 @@ struct TextRun {
     double x = 0; // the point its anchor stands on, on the baseline
     double y = 0;
     TextAnchor anchor = TextAnchor::start;
+    double scale = 1;     // how many of the picture's units one of the text's own spans (a nested picture's fit)
     std::string families; // as the style gives them, without quotes, comma-separated
     double size = 0;      // in user units
     int weight = 400;

@@ -143,5 +143,28 @@ TEST(SvgTextLayer, ALaterShapeStopsATextOnlyWhereTheyOverlap) {
     }
 }
 
+// A picture placed on a page as the PDF dialog places it: nested, its view box fitted into the
+// page's drawing area, centred. A text inside is drawn at that fit; one the nested box would cut
+// is left to the reader.
+TEST(SvgTextLayer, ATextInANestedPictureIsDrawnAtItsFit) {
+    const auto page = [](std::string_view text) {
+        return fmt::format(
+            R"~(<svg xmlns="http://www.w3.org/2000/svg" width="800" height="600" viewBox="0 0 800 600">)~"
+            R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="-32 -42 400 100" x="28" y="28" )~"
+            R"~(width="744" height="500" preserveAspectRatio="xMidYMid meet"><style>.t{{font-family:a;)~"
+            R"~(font-size:10px;fill:#000}}</style>{}</svg></svg>)~",
+            text);
+    };
+    const auto split = split_texts(page(R"~(<text x="8" y="18" class="t">Orders</text>)~"), even_widths);
+    ASSERT_TRUE(split.has_value());
+    ASSERT_EQ(split->texts.size(), 1U);
+    // 400 by 100 fitted into 744 by 500: 1.86 times, the height centred ((500 - 186) / 2 = 157).
+    const TextRun& run = split->texts.front();
+    EXPECT_NEAR(run.scale, 1.86, 1e-9);
+    EXPECT_NEAR(run.x, 28 + (8 + 32) * 1.86, 1e-9);
+    EXPECT_NEAR(run.y, 28 + 157 + (18 + 42) * 1.86, 1e-9);
+    EXPECT_FALSE(split_texts(page(R"~(<text x="340" y="18" class="t">Orders</text>)~"), even_widths).has_value());
+}
+
 } // namespace
 } // namespace quav::platform

@@ -374,9 +374,10 @@ public:
             const Laid& text = laid(run);
             if (!text.extent) continue;
             cairo_save(context);
-            cairo_translate(context, run.x - shift_of(run, *text.extent), run.y);
+            cairo_translate(context, run.x, run.y);
+            cairo_scale(context, run.scale, run.scale);
             cairo_set_source_rgba(context, run.fill[0], run.fill[1], run.fill[2], run.fill[3]);
-            cairo_move_to(context, 0, 0);
+            cairo_move_to(context, -shift_of(run, *text.extent), 0);
             pango_cairo_show_layout_line(context, pango_layout_get_line_readonly(text.layout, 0));
             cairo_restore(context);
         }
@@ -404,8 +405,9 @@ public:
                 text.outline = cairo_copy_path(scratch_context_.get());
                 cairo_new_path(scratch_context_.get());
             }
-            placed.push_back({&run, &text, run.x - shift_of(run, *text.extent),
-                              (run.y + text.extent->top) * scale_y - 1, (run.y + text.extent->bottom) * scale_y + 1});
+            placed.push_back({&run, &text, run.x - run.scale * shift_of(run, *text.extent),
+                              (run.y + run.scale * text.extent->top) * scale_y - 1,
+                              (run.y + run.scale * text.extent->bottom) * scale_y + 1});
         }
         cairo_surface_flush(bitmap);
         unsigned char* pixels = cairo_image_surface_get_data(bitmap);
@@ -428,6 +430,7 @@ public:
                 if (text.bottom < first_row || text.top > end_row) continue;
                 cairo_save(context.get());
                 cairo_translate(context.get(), text.x, text.run->y);
+                cairo_scale(context.get(), text.run->scale, text.run->scale);
                 cairo_set_source_rgba(context.get(), text.run->fill[0], text.run->fill[1], text.run->fill[2],
                                       text.run->fill[3]);
                 cairo_new_path(context.get());

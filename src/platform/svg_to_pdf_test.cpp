@@ -312,12 +312,29 @@ TEST(SvgToPng, DrawsTextInThePagesOwnFace) {
 TEST(SvgToPng, TextsDrawnApartFromThePictureLookAsTheReaderDrawsThem) {
     const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/classed-picture.svg");
     ASSERT_FALSE(svg.empty());
-    std::string whole = svg;
-    whole.insert(whole.rfind("</svg>"), "<style>@media print { }</style>");
-    ASSERT_FALSE(split_texts(whole, [](const TextRun&) { return std::optional<TextExtent>(TextExtent{}); }));
-    for (const auto& [width, height] : {std::pair{640U, 320U}, std::pair{1280U, 640U}, std::pair{224U, 112U}}) {
-        const auto apart = svg_to_png(svg, width, height);
-        const auto together = svg_to_png(whole, width, height);
+    // As the PDF dialog places it on a page: nested, fitted into the page's drawing area.
+    const std::string on_page = fmt::format(
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="1224" height="792" viewBox="0 0 1224 792">)"
+        R"(<rect width="1224" height="792" fill="#fff"/><svg xmlns="http://www.w3.org/2000/svg" viewBox="-32 -42 640 320" )"
+        R"(x="28" y="28" width="1168" height="682" preserveAspectRatio="xMidYMid meet">{}</svg>)"
+        R"(<text x="28" y="757" font-family="DM Sans, sans-serif" font-size="14px" font-weight="700" fill="#111827">)"
+        R"(Orders</text></svg>)",
+        svg.substr(svg.find('>') + 1, svg.rfind("</svg>") - svg.find('>') - 1));
+    const auto reader_alone = [](std::string picture) {
+        picture.insert(picture.rfind("</svg>"), "<style>@media print { }</style>");
+        return picture;
+    };
+    ASSERT_FALSE(
+        split_texts(reader_alone(svg), [](const TextRun&) { return std::optional<TextExtent>(TextExtent{}); }));
+    struct Case {
+        const std::string* picture;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    for (const auto& [picture, width, height] :
+         {Case{&svg, 640, 320}, Case{&svg, 1280, 640}, Case{&svg, 224, 112}, Case{&on_page, 1224, 792}}) {
+        const auto apart = svg_to_png(*picture, width, height);
+        const auto together = svg_to_png(reader_alone(*picture), width, height);
         ASSERT_TRUE(apart && together);
         const ReadPng drawn(*apart);
         const ReadPng expected(*together);
