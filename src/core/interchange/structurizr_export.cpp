@@ -1,5 +1,6 @@
 #include "core/interchange/structurizr_export.hpp"
 
+#include "base/id_table.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/structurizr_reader.hpp"
 #include "core/interchange/text_helpers.hpp"
@@ -137,8 +138,9 @@ std::string relationship_description(const model::Relationship& relationship) {
     return std::string(vocabulary::rel_kind_verb(relationship.kind));
 }
 
-using ChildrenMap = std::unordered_map<std::string, std::vector<const model::Element*>>;
-using IdentifierMap = std::unordered_map<std::string, std::string>;
+// By the ids of the model's records, which outlive the export.
+using ChildrenMap = base::IdTable<std::vector<const model::Element*>>;
+using IdentifierMap = base::IdTable<std::string>;
 
 // Groups nested deeper than this are not written: each level indents every line inside it
 // further, so a deep chain wrote a text that grew with the square of its depth, and no diagram
@@ -193,10 +195,10 @@ private:
                    const model::Element* leaf_owner, std::vector<Step>& steps) {
         StatementKind kind = statement_kind(element.kind, parent);
         statements_.insert_or_assign(element.id, kind);
-        auto found = children_.find(element.id);
+        const auto* found = children_.find(element.id);
         if (kind == StatementKind::group && depth >= kDeepestGroup) {
             ++dissolved_;
-            if (found != children_.end()) push_children(steps, found->second, parent, depth);
+            if (found) push_children(steps, *found, parent, depth);
             return;
         }
         std::string indent(4 * (depth + 2), ' ');
@@ -206,8 +208,8 @@ private:
             out_ += "group ";
             out_ += dsl_quote(element.name);
         } else {
-            auto identifier = identifiers_.find(element.id);
-            out_ += identifier == identifiers_.end() ? std::string_view() : std::string_view(identifier->second);
+            const auto* identifier = identifiers_.find(element.id);
+            out_ += identifier == nullptr ? std::string_view() : std::string_view(*identifier);
             out_ += " = ";
             out_ += statement_keyword(kind);
             out_ += ' ';
@@ -224,7 +226,7 @@ private:
         auto properties = kind == StatementKind::group ? std::vector<std::pair<std::string_view, std::string>>{}
                                                        : kept_properties(element, kind, tags, leaf_owner);
         bool leaf = kind == StatementKind::person || kind == StatementKind::component;
-        if (found == children_.end() || leaf) {
+        if (!found || leaf) {
             if (!properties.empty()) {
                 out_ += " {\n";
                 write_properties(properties, indent);
@@ -234,14 +236,14 @@ private:
             out_ += '\n';
             // The DSL nests nothing in a person or component: its children stand beside it and
             // name it in their properties.
-            if (found != children_.end()) push_children(steps, found->second, parent, depth, &element);
+            if (found) push_children(steps, *found, parent, depth, &element);
             return;
         }
         out_ += " {\n";
         write_properties(properties, indent);
         std::optional<StatementKind> inner = kind == StatementKind::group ? parent : std::optional(kind);
         steps.push_back(Step{&element, parent, depth, nullptr, true});
-        push_children(steps, found->second, inner, depth + 1);
+        push_children(steps, *found, inner, depth + 1);
     }
 
     // The kind's label first (the styles below are keyed by it), "External", then the
@@ -277,8 +279,8 @@ private:
         }
         if (read_back != element.kind) properties.emplace_back(kDslKindProperty, vocabulary::name(element.kind));
         if (leaf_owner)
-            if (auto owner = identifiers_.find(leaf_owner->id); owner != identifiers_.end())
-                properties.emplace_back(kDslParentProperty, owner->second);
+            if (const auto* owner = identifiers_.find(leaf_owner->id))
+                properties.emplace_back(kDslParentProperty, *owner);
         return properties;
     }
 
@@ -432,9 +434,9 @@ public:
             if (!span_.try_emplace(top->id, Span{clock++, 0}).second) open.pop_back();
             while (!open.empty()) {
                 auto& [element, next] = open.back();
-                const auto held = children.find(element->id);
-                if (held != children.end() && next < held->second.size()) {
-                    const auto* child = held->second[next++];
+                const auto* held = children.find(element->id);
+                if (held && next < held->size()) {
+                    const auto* child = (*held)[next++];
                     if (span_.try_emplace(child->id, Span{clock++, 0}).second) open.emplace_back(child, 0);
                     continue;
                 }
@@ -526,7 +528,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     model::ElementIndex index(model);
     // The workspace is the whole model: an element that no chosen view shows is still one the
     // model holds, with its relationships, and Structurizr keeps elements apart from views.
-    std::unordered_set<std::string> included;
+    base::IdTextSet included(model.elements.size());
     for (const auto& element : model.elements) included.insert(element->id);
 
     std::vector<const model::Element*> written;
@@ -545,7 +547,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     std::vector<const model::Element*> top_level;
     for (const auto* element : written) {
         if (element->parent && included.contains(*element->parent)) {
-            children[*element->parent].push_back(element);
+            children.try_emplace(*element->parent, {}).first->push_back(element);
         } else {
             top_level.push_back(element);
         }
@@ -575,9 +577,9 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     std::set<std::tuple<std::string_view, std::string_view, std::string>> seen;
     const Enclosing enclosing_lines(index, children, top_level);
     for (const auto& relationship : model.relationships) {
-        auto source = identifiers.find(relationship->source);
-        auto target = identifiers.find(relationship->target);
-        if (source == identifiers.end() || target == identifiers.end()) continue;
+        const auto* source = identifiers.find(relationship->source);
+        const auto* target = identifiers.find(relationship->target);
+        if (source == nullptr || target == nullptr) continue;
         // Structurizr implies it again from the line it came of; written, it would stand twice.
         if (is_implied(*relationship)) continue;
         const bool to_group = statement_of(statements, relationship->source) == StatementKind::group ||
@@ -594,14 +596,14 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
             continue;
         }
         std::string description = relationship_description(*relationship);
-        if (!seen.emplace(source->second, target->second, description).second) {
+        if (!seen.emplace(*source, *target, description).second) {
             not_kept.push_back(fmt::format("    # Not written: a second relationship {} -> {} {}, as Structurizr "
                                            "relates one pair once per description.\n",
                                            index.find(relationship->source)->name,
                                            index.find(relationship->target)->name, dsl_quote(description)));
             continue;
         }
-        out += fmt::format("        {} -> {} {} {}\n", source->second, target->second, dsl_quote(description),
+        out += fmt::format("        {} -> {} {} {}\n", *source, *target, dsl_quote(description),
                            dsl_quote(relationship->technology));
     }
     out += "    }\n\n    views {\n";
@@ -657,7 +659,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
                                            fmt::join(left_out, ", ")));
         std::vector<std::string_view> include;
         for (const auto* id : permitted)
-            if (!enclosing.contains(*id)) include.push_back(identifiers.at(*id));
+            if (!enclosing.contains(*id)) include.push_back(*identifiers.find(*id));
         out += "        ";
         if (head.type == ViewType::landscape) {
             out += "systemLandscape ";
@@ -665,8 +667,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
             out += head.type == ViewType::context     ? "systemContext "
                    : head.type == ViewType::container ? "container "
                                                       : "component ";
-            auto scope = identifiers.find(head.scope);
-            if (scope != identifiers.end()) out += scope->second;
+            if (const auto* scope = identifiers.find(head.scope)) out += *scope;
             out += ' ';
         }
         out += fmt::format("{} {} {{\n", dsl_quote(key), dsl_quote(view->name));
