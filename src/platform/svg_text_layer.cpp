@@ -152,8 +152,8 @@ public:
         if (const auto index = property_index(name)) values_[*index] = value.data() ? value : std::string_view("", 0);
     }
     // Every property `other` gives, over what this gives.
-    void take(const Props& other, std::size_t count = kPropertyCount) {
-        for (std::size_t i = 0; i < count; ++i)
+    void take(const Props& other) {
+        for (std::size_t i = 0; i < kPropertyCount; ++i)
             if (other.values_[i].data() != nullptr && other.values_[i] != "inherit") values_[i] = other.values_[i];
     }
     // Inherited by an element whose parent has `parent`: what it does not give itself.
@@ -214,9 +214,6 @@ struct Box {
     [[nodiscard]] Box within(const Box& clip) const {
         return {std::max(left, clip.left), std::max(top, clip.top), std::min(right, clip.right),
                 std::min(bottom, clip.bottom)};
-    }
-    [[nodiscard]] bool meets(const Box& other) const {
-        return left <= other.right && other.left <= right && top <= other.bottom && other.top <= bottom;
     }
     // Whether the two share more than an edge.
     [[nodiscard]] bool meets_inside(const Box& other) const {
@@ -901,8 +898,9 @@ private:
 };
 
 // The items drawn over each text after it, found cell by cell: a text is taken only when
-// nothing the reader draws later shares a pixel with it. Each box is widened to the pixels it
-// touches, which is where antialiasing lets the order of drawing show.
+// nothing the reader draws later overlaps it. Boxes are kept in the bitmap's pixels; where a
+// text and a later shape only share an antialiased edge pixel, the two blend in the other order,
+// a difference of a few levels.
 class Cover {
 public:
     Cover(double pixels_across, double pixels_down) : across_(pixels_across), down_(pixels_down) {}
@@ -939,9 +937,6 @@ private:
     struct Pixels {
         std::int64_t left, top, right, bottom;
         Box drawn; // the box itself, in pixels
-        [[nodiscard]] bool meets(const Pixels& other) const {
-            return left < other.right && other.left < right && top < other.bottom && other.top < bottom;
-        }
     };
 
     [[nodiscard]] std::optional<Pixels> pixels_of(const Box& box) const {

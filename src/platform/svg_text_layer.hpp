@@ -64,8 +64,8 @@ struct BitmapSize {
 };
 
 // The picture parted as above; nothing when no text can be taken out. A text is taken only
-// where nothing drawn after it touches one of its pixels: those of `bitmap`, or of a page where
-// a user unit is a pixel when there is none.
+// where nothing drawn after it overlaps it, measured in the pixels of `bitmap`, or of a page
+// where a user unit is a pixel when there is none.
 [[nodiscard]] std::optional<SplitPicture> split_texts(std::string_view svg, const TextLayout& layout,
                                                       std::optional<BitmapSize> bitmap = std::nullopt);
 

@@ -362,11 +362,7 @@ public:
 
     // How the run is laid out; nothing for a text that would not stand on one line, which the
     // reader is left to draw.
-    std::optional<TextExtent> extent(const TextRun& run) {
-        const Laid& text = laid(run);
-        if (!text.extent) return std::nullopt;
-        return text.extent;
-    }
+    std::optional<TextExtent> extent(const TextRun& run) { return laid(run).extent; }
 
     // Every run as text on `context` (a PDF page), in order, after what is drawn there already.
     void draw_text(cairo_t* context, const std::vector<TextRun>& runs) {
