@@ -1,5 +1,6 @@
 #include "core/interchange/diagram_import_step.hpp"
 
+#include "base/id_table.hpp"
 #include "base/unicode_text.hpp"
 #include "core/edit/history.hpp"
 #include "core/interchange/diagram_slug.hpp"
@@ -20,12 +21,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <set>
 #include <span>
 #include <tuple>
-#include <unordered_map>
-#include <unordered_set>
 
 namespace quav::core::interchange {
 
@@ -66,7 +67,7 @@ Viewpoint inferred_viewpoint(const std::vector<ElementKind>& kinds) {
     return Viewpoint::custom;
 }
 
-double scale_of(const std::map<std::string, Bounds>& rectangles) {
+double scale_of(const std::vector<std::pair<std::string, Bounds>>& rectangles) {
     std::vector<double> widths;
     for (const auto& [id, bounds] : rectangles)
         if (bounds.w > 0) widths.push_back(bounds.w);
@@ -83,14 +84,17 @@ void place_geometry(model::Model& model, const PageGeometry& geometry) {
     auto index = model::view_index(model, geometry.view_id);
     if (!index) return;
     double scale = scale_of(geometry.rectangles);
-    std::unordered_set<std::string_view> column_holders;
+    base::IdTextSet column_holders;
     for (const auto& element : model.elements)
         if (!element->columns.empty()) column_holders.insert(element->id);
+    // A shape given twice on the page is placed where it was given last.
+    base::IdTable<const Bounds*> rectangles(geometry.rectangles.size());
+    for (const auto& [id, bounds] : geometry.rectangles) rectangles.insert_or_assign(id, &bounds);
     model::edit(model.views[*index], [&](model::View& view) {
         for (auto& node : view.nodes) {
-            auto found = geometry.rectangles.find(node.element);
-            if (found == geometry.rectangles.end()) continue;
-            const Bounds& box = found->second;
+            const auto* found = rectangles.find(node.element);
+            if (found == nullptr) continue;
+            const Bounds& box = **found;
             double x = std::round(box.x * scale);
             double y = std::round(box.y * scale);
             if (column_holders.contains(node.element)) {
@@ -183,11 +187,11 @@ bool brings_nothing_new(const model::Element& held, const model::Element& import
 // matched element or line that then brings nothing new stays out of the merge, so importing an
 // unchanged export of the model changes nothing.
 void keep_what_shapes_leave_out(const model::Model& model, std::string_view source, merge::ImportResult& import) {
-    std::unordered_map<std::string_view, const model::Element*> held_elements;
+    base::IdTable<const model::Element*> held_elements(model.elements.size());
     for (const auto& element : model.elements) held_elements.try_emplace(element->id, element.get());
     const auto held_element = [&](const model::Element& element) -> const model::Element* {
-        const auto found = held_elements.find(element.id);
-        return found == held_elements.end() ? nullptr : found->second;
+        const auto* found = held_elements.find(element.id);
+        return found == nullptr ? nullptr : *found;
     };
     for (model::Element& element : import.elements) {
         const model::Element* held = held_element(element);
@@ -225,16 +229,38 @@ void keep_what_shapes_leave_out(const model::Model& model, std::string_view sour
     });
 }
 
+// The model id given to each shape of a page, by the shape's id in the file: a shape id given
+// twice names the model id given last.
+class ShapeIds {
+public:
+    explicit ShapeIds(const ImportedDiagram& page) : ids_(page.elements.size()), place_(page.elements.size()) {}
+
+    // The model id of the page's `at`th shape, `source_id` being that shape's own (borrowed).
+    void set(std::size_t at, std::string_view source_id, std::string id) {
+        ids_[at] = std::move(id);
+        place_.insert_or_assign(source_id, static_cast<std::uint32_t>(at));
+    }
+    [[nodiscard]] const std::string& at(std::size_t shape) const { return ids_[shape]; }
+    [[nodiscard]] const std::string* find(std::string_view source_id) const {
+        const auto* at = place_.find(source_id);
+        return at == nullptr ? nullptr : &ids_[*at];
+    }
+
+private:
+    std::vector<std::string> ids_;
+    base::IdTable<std::uint32_t> place_;
+};
+
 // Lines of one pair apart by their labels, and lines from a shape to itself named, by the page's
 // shapes in the notes.
-void keep_messages_apart(const ImportedDiagram& page, const std::unordered_map<std::string, std::string>& shape_ids,
+void keep_messages_apart(const ImportedDiagram& page, const ShapeIds& shape_ids,
                          std::span<merge::ImportRelationship> lines, std::vector<std::string>& notes) {
-    std::unordered_map<std::string_view, std::string_view> names;
+    base::IdTable<std::string_view> names(page.elements.size());
     for (const auto& shape : page.elements)
-        if (auto id = shape_ids.find(shape.source_id); id != shape_ids.end()) names.emplace(id->second, shape.name);
+        if (const auto* id = shape_ids.find(shape.source_id)) names.try_emplace(*id, shape.name);
     const auto name_of = [&](std::string_view id) {
-        auto found = names.find(id);
-        return found == names.end() ? id : found->second;
+        const auto* found = names.find(id);
+        return found == nullptr ? id : *found;
     };
     merge::keep_parallel_lines_apart(lines, name_of, notes);
     merge::name_lines_to_themselves(lines, name_of, notes);
@@ -246,14 +272,18 @@ void keep_messages_apart(const ImportedDiagram& page, const std::unordered_map<s
 // format delivered between elements this file still draws are considered.
 void note_what_the_file_dropped(const model::Model& before, const merge::ImportResult& import, std::string_view prefix,
                                 std::vector<std::string>& notes) {
-    std::unordered_set<std::string> drawn;
-    for (const auto& element : import.elements) drawn.insert(std::string(element.id));
+    base::IdTextSet drawn(import.elements.size());
+    for (const auto& element : import.elements) drawn.insert(element.id);
     using Key = std::tuple<std::string_view, std::string_view, vocabulary::RelKind, model::LineDistinction>;
     std::set<Key> delivered;
     for (const auto& line : import.relationships)
         delivered.emplace(line.source, line.target, line.kind, model::line_distinction_of(line.properties));
-    std::unordered_map<std::string_view, std::string_view> names;
-    for (const auto& element : before.elements) names.emplace(element->id, element->name);
+    base::IdTable<std::string_view> names(before.elements.size());
+    for (const auto& element : before.elements) names.try_emplace(element->id, element->name);
+    const auto name_of = [&](std::string_view id) {
+        const auto* found = names.find(id);
+        return found == nullptr ? std::string_view() : *found;
+    };
     for (const auto& element : before.elements)
         if (element->id.starts_with(prefix) && !drawn.contains(element->id))
             notes.push_back(fmt::format("The file no longer has {}; it stays in the model.", element->name));
@@ -265,7 +295,7 @@ void note_what_the_file_dropped(const model::Model& before, const merge::ImportR
                 Key{line->source, line->target, line->kind, model::line_distinction_of(line->properties)}))
             continue;
         notes.push_back(fmt::format("The file no longer has the relationship {} → {} “{}”; it stays in the model.",
-                                    names[line->source], names[line->target],
+                                    name_of(line->source), name_of(line->target),
                                     line->label.empty() ? vocabulary::rel_kind_label(line->kind) : line->label));
     }
 }
@@ -277,18 +307,25 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
     plan.import.source = diagram.source;
     const std::string slug = diagram_slug(diagram.name);
     std::map<std::pair<std::string, ElementKind>, std::string> by_name_and_kind;
-    std::unordered_set<std::string> made;
-    std::unordered_map<std::string, ElementKind> made_kinds_by_id;
+    // Every page's ids stay until the end: the tables below borrow their texts.
+    std::deque<ShapeIds> pages_ids;
+    // The kind each element of this import was made with, by its id; an id is made once.
+    base::IdTable<ElementKind> made_kinds_by_id;
     const bool several_pages = diagram.diagrams.size() >= 2;
+    std::size_t shapes = 0;
+    for (const auto& page : diagram.diagrams) shapes += page.elements.size();
+    plan.import.elements.reserve(shapes);
+    made_kinds_by_id.reserve(shapes);
 
     for (std::size_t page_index = 0; page_index < diagram.diagrams.size(); ++page_index) {
         const ImportedDiagram& page = diagram.diagrams[page_index];
         const bool single = !several_pages || page.node_ids.has_value();
-        std::unordered_map<std::string, std::string> shape_ids;
-        std::unordered_set<std::string> used_on_page;
+        ShapeIds& shape_ids = pages_ids.emplace_back(page);
+        base::IdTextSet used_on_page(page.elements.size());
         std::vector<ElementKind> made_kinds;
 
-        for (const auto& shape : page.elements) {
+        for (std::size_t shape_index = 0; shape_index < page.elements.size(); ++shape_index) {
+            const ImportedElement& shape = page.elements[shape_index];
             std::string id;
             if (shape.model_id && !base::trim_white_space(*shape.model_id).empty()) {
                 id = std::string(base::trim_white_space(*shape.model_id));
@@ -305,15 +342,15 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                     if (!name.empty()) by_name_and_kind.try_emplace(std::move(key), id);
                 }
             }
-            used_on_page.insert(id);
-            shape_ids.insert_or_assign(shape.source_id, std::move(id));
+            shape_ids.set(shape_index, shape.source_id, std::move(id));
+            used_on_page.insert(shape_ids.at(shape_index));
         }
 
         // The kind each element of this import was made with, for the lines' targets.
         const auto made_kind_of = [&](std::string_view id) -> std::optional<ElementKind> {
-            auto found = made_kinds_by_id.find(std::string(id));
-            if (found == made_kinds_by_id.end()) return std::nullopt;
-            return found->second;
+            const auto* found = made_kinds_by_id.find(id);
+            if (found == nullptr) return std::nullopt;
+            return *found;
         };
 
         PageGeometry geometry;
@@ -327,17 +364,31 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
         view.description = page.description.empty() ? fmt::format("Imported from {}", source_tool_label(diagram.source))
                                                     : page.description;
 
-        std::unordered_set<std::string_view> shown;
-        if (page.node_ids)
+        base::IdTextSet shown;
+        if (page.node_ids) {
+            shown.reserve(page.node_ids->size());
             for (const auto& id : *page.node_ids) shown.insert(id);
+        }
+        // Where each id's box is in `geometry.rectangles`: a second box for one id replaces the first.
+        base::IdTable<std::uint32_t> boxes;
         for (const auto& shape : page.elements) {
-            const std::string& id = shape_ids.at(shape.source_id);
+            const std::string& id = *shape_ids.find(shape.source_id);
             if (!page.node_ids || shown.contains(shape.source_id)) {
                 view.element_ids.push_back(id);
-                if (shape.bounds) geometry.rectangles.insert_or_assign(id, *shape.bounds);
+                if (shape.bounds) {
+                    const auto [box, fresh] =
+                        boxes.try_emplace(id, static_cast<std::uint32_t>(geometry.rectangles.size()));
+                    if (fresh) {
+                        geometry.rectangles.emplace_back(id, *shape.bounds);
+                    } else {
+                        geometry.rectangles[*box].second = *shape.bounds;
+                    }
+                }
             }
-            if (!made.insert(id).second) continue;
+            const auto [made_kind, fresh] = made_kinds_by_id.try_emplace(id, ElementKind{});
+            if (!fresh) continue;
             ElementKind kind = kind_of(shape);
+            *made_kind = kind;
             model::Element element = model::new_element(id, kind, shape.name.empty() ? "(unnamed)" : shape.name);
             element.description = shape.description;
             element.technology = shape.technology;
@@ -346,27 +397,25 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                 if (std::ranges::find(element.tags, tag) == element.tags.end()) element.tags.push_back(tag);
             element.columns = shape.columns;
             if (shape.parent)
-                if (auto parent = shape_ids.find(*shape.parent); parent != shape_ids.end())
-                    element.parent = parent->second;
+                if (const auto* parent = shape_ids.find(*shape.parent)) element.parent = *parent;
             // The hint is the style a shape was drawn with (draw.io adds its C4 type after a blank).
             element.properties.emplace(kSourceShape,
                                        std::string(first_chars(base::trim_white_space(shape.hint), kShapeStyleChars)));
             made_kinds.push_back(kind);
-            made_kinds_by_id.insert_or_assign(id, kind);
             plan.import.elements.push_back(std::move(element));
         }
 
         if (!page.elements.empty()) {
             const std::size_t first_line = plan.import.relationships.size();
             for (const auto& connection : page.relationships) {
-                auto source = shape_ids.find(connection.source);
-                auto target = shape_ids.find(connection.target);
+                const auto* source = shape_ids.find(connection.source);
+                const auto* target = shape_ids.find(connection.target);
                 // A line from a shape to itself goes on to be named among the notes; the merge
                 // leaves it out.
-                if (source == shape_ids.end() || target == shape_ids.end()) continue;
+                if (source == nullptr || target == nullptr) continue;
                 merge::ImportRelationship line;
-                line.source = source->second;
-                line.target = target->second;
+                line.source = *source;
+                line.target = *target;
                 line.label = connection.label;
                 line.technology = connection.technology;
                 line.kind = connection.kind ? *connection.kind : infer_relationship_kind(connection.label, Dashed::no);
@@ -383,9 +432,8 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
         }
         view.viewpoint = page.viewpoint ? *page.viewpoint : inferred_viewpoint(made_kinds);
         if (!page.view_type.empty() || !page.direction.empty()) {
-            auto scope = shape_ids.find(page.scope);
-            plan.settings.push_back(
-                {view.id, page.view_type, scope == shape_ids.end() ? "" : scope->second, page.direction});
+            const auto* scope = shape_ids.find(page.scope);
+            plan.settings.push_back({view.id, page.view_type, scope == nullptr ? "" : *scope, page.direction});
         }
         plan.import.views.push_back(std::move(view));
         plan.geometries.push_back(std::move(geometry));
@@ -401,7 +449,7 @@ model::CoreResult<PreparedDiagramImport> prepare_diagram_import(const model::Mod
 
     std::size_t matched = 0;
     {
-        std::unordered_set<std::string_view> existing;
+        base::IdTextSet existing(model.elements.size());
         for (const auto& element : model.elements) existing.insert(element->id);
         for (const auto& page : diagram.diagrams)
             for (const auto& shape : page.elements)

@@ -16,9 +16,9 @@
 #include "core/merge/merge_summary.hpp"
 #include "core/model/core_error.hpp"
 
-#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quav::core::interchange {
@@ -26,7 +26,8 @@ namespace quav::core::interchange {
 // The rectangles of one page's shapes by element id, placed after the merge.
 struct PageGeometry {
     std::string view_id;
-    std::map<std::string, Bounds> rectangles;
+    // By element id, each id once.
+    std::vector<std::pair<std::string, Bounds>> rectangles;
 };
 
 // What a page says of its view that the merge does not carry: its type and scope.

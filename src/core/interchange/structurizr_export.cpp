@@ -141,6 +141,8 @@ std::string relationship_description(const model::Relationship& relationship) {
 // By the ids of the model's records, which outlive the export.
 using ChildrenMap = base::IdTable<std::vector<const model::Element*>>;
 using IdentifierMap = base::IdTable<std::string>;
+// The statement each written element was written as.
+using Statements = base::IdTable<StatementKind>;
 
 // Groups nested deeper than this are not written: each level indents every line inside it
 // further, so a deep chain wrote a text that grew with the square of its depth, and no diagram
@@ -150,7 +152,7 @@ constexpr std::size_t kDeepestGroup = 32;
 
 class DslWriter {
 public:
-    DslWriter(const ChildrenMap& children, const IdentifierMap& identifiers, StatementMap& statements, std::string& out)
+    DslWriter(const ChildrenMap& children, const IdentifierMap& identifiers, Statements& statements, std::string& out)
         : children_(children), identifiers_(identifiers), statements_(statements), out_(out) {}
 
     // `parent` is the statement of the nearest enclosing statement that is no group: a group
@@ -295,7 +297,7 @@ private:
 
     const ChildrenMap& children_;
     const IdentifierMap& identifiers_;
-    StatementMap& statements_;
+    Statements& statements_;
     std::string& out_;
     std::size_t dissolved_ = 0;
 };
@@ -308,15 +310,16 @@ struct ViewHead {
     std::string scope;
 };
 
-std::optional<std::string> parent_of(const model::ElementIndex& index, std::string_view id) {
+// The parent's id as the element's record holds it.
+std::optional<std::string_view> parent_of(const model::ElementIndex& index, std::string_view id) {
     const auto* element = index.find(id);
-    if (!element) return std::nullopt;
-    return element->parent;
+    if (!element || !element->parent) return std::nullopt;
+    return std::string_view(*element->parent);
 }
 
-StatementKind statement_of(const StatementMap& statements, const std::string& id) {
-    auto found = statements.find(id);
-    return found == statements.end() ? StatementKind::group : found->second;
+StatementKind statement_of(const Statements& statements, std::string_view id) {
+    const auto* found = statements.find(id);
+    return found == nullptr ? StatementKind::group : *found;
 }
 
 // The element whose block holds an element's statement in the written text: groups are passed
@@ -324,10 +327,11 @@ StatementKind statement_of(const StatementMap& statements, const std::string& id
 // through keeps its answer, so the elements of a deep chain of groups cost one step each.
 class StatementParents {
 public:
-    StatementParents(const model::ElementIndex& index, const StatementMap& statements)
+    StatementParents(const model::ElementIndex& index, const Statements& statements)
         : index_(index), statements_(statements) {}
 
-    std::optional<std::string> of(std::string_view id) {
+    // Borrowed from the model's records.
+    std::optional<std::string_view> of(std::string_view id) {
         const auto parent = parent_of(index_, id);
         if (!parent) return std::nullopt;
         return holder(*parent);
@@ -335,50 +339,52 @@ public:
 
 private:
     // The statement that holds what lies directly in `id`.
-    std::optional<std::string> holder(const std::string& id) {
-        std::vector<std::string> passed;
-        std::unordered_set<std::string> seen;
-        std::optional<std::string> found;
-        std::optional<std::string> at = id;
-        while (at && seen.insert(*at).second) {
-            if (const auto known = known_.find(*at); known != known_.end()) {
-                found = known->second;
+    std::optional<std::string_view> holder(std::string_view id) {
+        std::vector<std::string_view> passed;
+        // Only a walk past groups fills it: most walks end at once, at an answer already known.
+        base::IdTextSet seen;
+        std::optional<std::string_view> found;
+        std::optional<std::string_view> at = id;
+        while (at) {
+            if (const auto* known = known_.find(*at)) {
+                found = *known;
                 break;
             }
-            auto statement = statements_.find(*at);
-            if (statement == statements_.end()) break;
-            if (statement->second == StatementKind::software_system || statement->second == StatementKind::container) {
+            const auto* statement = statements_.find(*at);
+            if (statement == nullptr) break;
+            if (*statement == StatementKind::software_system || *statement == StatementKind::container) {
                 found = at;
                 break;
             }
+            if (!seen.insert(*at)) break;
             passed.push_back(*at);
             at = parent_of(index_, *at);
         }
-        known_.emplace(id, found);
-        for (auto& through : passed) known_.emplace(std::move(through), found);
+        known_.try_emplace(id, found);
+        for (const auto through : passed) known_.try_emplace(through, found);
         return found;
     }
 
     const model::ElementIndex& index_;
-    const StatementMap& statements_;
-    std::unordered_map<std::string, std::optional<std::string>> known_;
+    const Statements& statements_;
+    base::IdTable<std::optional<std::string_view>> known_;
 };
 
 // What kind of view holds the view's elements: the components of one container make a
 // component view of it, the containers of one system a container view of that system.
-ViewHead view_head(const std::vector<std::string>& ids, const StatementMap& statements, StatementParents& parents) {
-    std::set<std::string> component_parents;
-    std::set<std::string> systems;
+ViewHead view_head(const std::vector<std::string>& ids, const Statements& statements, StatementParents& parents) {
+    std::set<std::string_view> component_parents;
+    std::set<std::string_view> systems;
     for (const auto& id : ids) {
-        auto statement = statements.find(id);
-        if (statement == statements.end()) continue;
-        if (statement->second == StatementKind::component)
+        const auto* statement = statements.find(id);
+        if (statement == nullptr) continue;
+        if (*statement == StatementKind::component)
             if (auto parent = parents.of(id)) component_parents.insert(*parent);
-        if (statement->second == StatementKind::container)
+        if (*statement == StatementKind::container)
             if (auto parent = parents.of(id)) systems.insert(*parent);
     }
-    if (component_parents.size() == 1) return {ViewType::component, *component_parents.begin()};
-    if (systems.size() == 1) return {ViewType::container, *systems.begin()};
+    if (component_parents.size() == 1) return {ViewType::component, std::string(*component_parents.begin())};
+    if (systems.size() == 1) return {ViewType::container, std::string(*systems.begin())};
     return {};
 }
 
@@ -402,19 +408,19 @@ bool view_permits(const ViewHead& head, StatementKind kind, const std::string& i
 
 // The type and scope the view was read with, where its scope was written as the statement that
 // type is about: a system context of one system is no landscape, though it shows the same kinds.
-std::optional<ViewHead> kept_head(const model::View& view, const StatementMap& statements) {
+std::optional<ViewHead> kept_head(const model::View& view, const Statements& statements) {
     auto type = view.properties.find(model::kViewType);
     if (type == view.properties.end()) return std::nullopt;
     if (type->second == "systemLandscape") return ViewHead{};
     auto scope = view.properties.find(model::kViewScope);
     if (scope == view.properties.end()) return std::nullopt;
-    auto statement = statements.find(scope->second);
-    if (statement == statements.end()) return std::nullopt;
-    if (type->second == "systemContext" && statement->second == StatementKind::software_system)
+    const auto* statement = statements.find(scope->second);
+    if (statement == nullptr) return std::nullopt;
+    if (type->second == "systemContext" && *statement == StatementKind::software_system)
         return ViewHead{ViewType::context, scope->second};
-    if (type->second == "container" && statement->second == StatementKind::software_system)
+    if (type->second == "container" && *statement == StatementKind::software_system)
         return ViewHead{ViewType::container, scope->second};
-    if (type->second == "component" && statement->second == StatementKind::container)
+    if (type->second == "component" && *statement == StatementKind::container)
         return ViewHead{ViewType::component, scope->second};
     return std::nullopt;
 }
@@ -440,17 +446,16 @@ public:
                     if (span_.try_emplace(child->id, Span{clock++, 0}).second) open.emplace_back(child, 0);
                     continue;
                 }
-                span_[element->id].left = clock++;
+                span_.find(element->id)->left = clock++;
                 open.pop_back();
             }
         }
     }
 
     [[nodiscard]] bool encloses(const std::string& ancestor, const std::string& of) const {
-        const auto outer = span_.find(ancestor);
-        const auto inner = span_.find(of);
-        if (outer != span_.end() && inner != span_.end())
-            return outer->second.met < inner->second.met && inner->second.left < outer->second.left;
+        const auto* outer = span_.find(ancestor);
+        const auto* inner = span_.find(of);
+        if (outer != nullptr && inner != nullptr) return outer->met < inner->met && inner->left < outer->left;
         // An element outside the written tree (its parents run in a circle) is walked up.
         std::unordered_set<std::string_view> seen;
         auto parent = parent_of(index_, of);
@@ -463,11 +468,11 @@ public:
 
 private:
     struct Span {
-        std::size_t met;
-        std::size_t left;
+        std::size_t met = 0;
+        std::size_t left = 0;
     };
     const model::ElementIndex& index_;
-    std::unordered_map<std::string_view, Span> span_;
+    base::IdTable<Span> span_;
 };
 
 } // namespace
@@ -520,7 +525,7 @@ void container_view_systems(std::span<const std::string> ids, const StatementMap
     for (const auto& id : ids) {
         auto found = statements.find(id);
         if (found == statements.end() || found->second != StatementKind::container) continue;
-        if (auto parent = parent_of(index, id)) out.insert(*parent);
+        if (auto parent = parent_of(index, id)) out.insert(std::string(*parent));
     }
 }
 
@@ -538,6 +543,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
             written.push_back(element.get());
 
     std::unordered_set<std::string> given;
+    given.reserve(written.size() + kDslKeywords.size());
     for (auto keyword : kDslKeywords) given.emplace(keyword);
     IdentifierMap identifiers;
     for (const auto* element : written)
@@ -563,7 +569,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     // default, a line of nested elements would imply more between their owners.
     if (std::ranges::none_of(model.relationships, [](const auto& line) { return is_implied(*line); }))
         out += "        !impliedRelationships false\n";
-    StatementMap statements;
+    Statements statements(written.size());
     DslWriter writer(children, identifiers, statements, out);
     for (const auto* element : top_level) writer.write(*element, std::nullopt, 0);
     out += '\n';
@@ -626,7 +632,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         ViewHead head = view_head(ids, statements, statement_parents);
         if (auto kept = kept_head(*view, statements)) head = std::move(*kept);
         std::vector<const std::string*> permitted;
-        std::unordered_set<std::string_view> permitted_ids;
+        base::IdTextSet permitted_ids(ids.size());
         for (const auto& id : ids) {
             if (!identifiers.contains(id) || !statements.contains(id)) continue;
             if (!view_permits(head, statement_of(statements, id), id, statement_parents)) continue;
@@ -636,10 +642,10 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         // Structurizr refuses an element beside its own parent on one view ("a parent of ... is
         // already in this view"): the enclosing one gives way to what it holds.
         // Each ancestor is looked at once: a walk stops where an earlier one has been.
-        std::unordered_set<std::string_view> enclosing;
-        std::unordered_set<std::string_view> walked;
+        base::IdTextSet enclosing;
+        base::IdTextSet walked(permitted.size());
         for (const auto* id : permitted) {
-            for (const auto* at = index.find(*id); at && at->parent && walked.insert(*at->parent).second;
+            for (const auto* at = index.find(*id); at && at->parent && walked.insert(*at->parent);
                  at = index.find(*at->parent))
                 if (permitted_ids.contains(*at->parent)) enclosing.insert(*at->parent);
         }

@@ -1,5 +1,6 @@
 #include "core/schema/mermaid_export.hpp"
 
+#include "base/id_table.hpp"
 #include "base/try.hpp"
 #include "core/exports/name_lookup.hpp"
 #include "core/model/ancestry.hpp"
@@ -13,11 +14,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
-#include <map>
+#include <cstdint>
+#include <limits>
 #include <optional>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -128,33 +129,47 @@ std::string yaml_double_quoted(std::string_view text) {
 // lies deeper is drawn flat inside the deepest subgraph kept, and the text says so.
 constexpr std::size_t kDeepestSubgraph = 32;
 
+// The writer numbers the placed elements once, in the view's order, and keeps what it learns of
+// each (the nearest placed ancestor, its children, its Mermaid id) in arrays by that number: a
+// deep chain is one element per level, and a table of its own per fact, each entry an
+// allocation, made the time per element grow with the model once it outgrew the caches.
 class MermaidWriter {
 public:
     MermaidWriter(const model::Model& model, const model::View& view) : names_(model) {
-        std::unordered_set<std::string_view> seen;
+        place_.reserve(view.nodes.size());
         for (const auto& node : view.nodes) {
             const Element* element = names_.element(node.element);
-            if (element == nullptr || !seen.insert(element->id).second) continue;
+            if (element == nullptr) continue;
+            if (!place_.try_emplace(element->id, static_cast<std::uint32_t>(placed_.size())).second) continue;
             placed_.push_back(element);
         }
-        NearestPlaced nearest(names_, seen);
-        for (const auto* element : placed_) {
-            const auto ancestor = nearest.of(*element);
+        const std::size_t count = placed_.size();
+        nearest_.assign(count, kNone);
+        container_.assign(count, false);
+        first_child_.assign(count, kNone);
+        last_child_.assign(count, kNone);
+        next_sibling_.assign(count, kNone);
+        NearestPlaced nearest(names_, place_);
+        for (std::uint32_t at = 0; at < count; ++at) {
+            const auto ancestor = nearest.of(*placed_[at]);
             if (!ancestor) continue;
-            nearest_[element->id] = *ancestor;
-            containers_.insert(*ancestor);
-            children_[*ancestor].push_back(element);
+            nearest_[at] = *ancestor;
+            container_[*ancestor] = true;
+            append_child(*ancestor, at);
         }
         flatten_below_deepest();
         // Ids that differ only in punctuation ("app-1", "app.1") sanitise alike; the later one
-        // gets "_2" (and so on) so two elements never merge into one Mermaid node.
-        std::unordered_set<std::string> taken;
-        for (const auto* element : placed_) {
+        // gets "_2" (and so on) so two elements never merge into one Mermaid node. The set
+        // borrows the texts kept in `node_ids_`, which is sized once and never moves them.
+        node_ids_.resize(count);
+        base::IdTextSet taken(count);
+        for (std::uint32_t at = 0; at < count; ++at) {
             std::string id = "n_";
-            sanitize_identifier(element->id, id);
+            sanitize_identifier(placed_[at]->id, id);
             std::string unique = id;
-            for (int suffix = 2; !taken.insert(unique).second; ++suffix) unique = fmt::format("{}_{}", id, suffix);
-            node_ids_.emplace(element->id, std::move(unique));
+            for (int suffix = 2; taken.contains(unique); ++suffix) unique = fmt::format("{}_{}", id, suffix);
+            node_ids_[at] = std::move(unique);
+            taken.insert(node_ids_[at]);
         }
     }
 
@@ -162,43 +177,56 @@ public:
     [[nodiscard]] std::size_t flattened() const { return flattened_; }
 
     std::string node_id(std::string_view element_id) const {
-        if (const auto found = node_ids_.find(element_id); found != node_ids_.end()) return found->second;
+        if (const auto* at = place_.find(element_id)) return node_ids_[*at];
         std::string id = "n_";
         sanitize_identifier(element_id, id);
         return id;
     }
 
     void write_nodes(std::string& out) const {
-        for (const auto* element : placed_)
-            if (!nearest_.contains(element->id)) write_node(out, *element, 1);
+        for (std::uint32_t at = 0; at < placed_.size(); ++at)
+            if (nearest_[at] == kNone) write_node(out, at, 1);
     }
 
     void write_classes(std::string& out) const {
-        for (const auto* element : placed_) {
-            if (containers_.contains(element->id)) continue;
-            fmt::format_to(std::back_inserter(out), "    class {} {}\n", node_id(element->id),
-                           vocabulary::name(vocabulary::domain_of(element->kind)));
+        for (std::uint32_t at = 0; at < placed_.size(); ++at) {
+            if (container_[at]) continue;
+            fmt::format_to(std::back_inserter(out), "    class {} {}\n", node_ids_[at],
+                           vocabulary::name(vocabulary::domain_of(placed_[at]->kind)));
         }
     }
 
     // A box coloured in the inspector keeps its colour, in the form of its domain's class.
     void write_own_colours(std::string& out) const {
-        for (const auto* element : placed_) {
-            const auto colour = model::own_colour(*element);
+        for (std::uint32_t at = 0; at < placed_.size(); ++at) {
+            const auto colour = model::own_colour(*placed_[at]);
             if (!colour) continue;
             fmt::format_to(std::back_inserter(out), "    style {} fill:{}1f,stroke:{},color:#1b2430\n",
-                           node_id(element->id), *colour, *colour);
+                           node_ids_[at], *colour, *colour);
         }
     }
 
 private:
-    void write_node(std::string& out, const Element& element, std::size_t depth) const {
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+
+    void append_child(std::uint32_t parent, std::uint32_t child) {
+        if (last_child_[parent] == kNone) {
+            first_child_[parent] = child;
+        } else {
+            next_sibling_[last_child_[parent]] = child;
+        }
+        last_child_[parent] = child;
+        next_sibling_[child] = kNone;
+    }
+
+    void write_node(std::string& out, std::uint32_t at, std::size_t depth) const {
+        const Element& element = *placed_[at];
         const std::string indent(4 * depth, ' ');
-        if (containers_.contains(element.id)) {
-            fmt::format_to(std::back_inserter(out), "{}subgraph {}[\"{} [{}]\"]\n", indent, node_id(element.id),
+        if (container_[at]) {
+            fmt::format_to(std::back_inserter(out), "{}subgraph {}[\"{} [{}]\"]\n", indent, node_ids_[at],
                            escape_label(element.name), vocabulary::element_kind_label(element.kind));
-            if (const auto children = children_.find(element.id); children != children_.end())
-                for (const auto* child : children->second) write_node(out, *child, depth + 1);
+            for (std::uint32_t child = first_child_[at]; child != kNone; child = next_sibling_[child])
+                write_node(out, child, depth + 1);
             fmt::format_to(std::back_inserter(out), "{}end\n", indent);
             return;
         }
@@ -206,43 +234,59 @@ private:
         const std::string subtitle =
             element.technology.empty() ? std::string(label) : fmt::format("{}: {}", label, element.technology);
         const auto shape = brackets_of(vocabulary::shape_of(element.kind));
-        fmt::format_to(std::back_inserter(out), "{}{}{}\"{}<br/><small>[{}]</small>\"{}\n", indent, node_id(element.id),
+        fmt::format_to(std::back_inserter(out), "{}{}{}\"{}<br/><small>[{}]</small>\"{}\n", indent, node_ids_[at],
                        shape.open, escape_label(element.name), escape_label(subtitle), shape.close);
     }
 
     // Every element more than kDeepestSubgraph subgraphs deep becomes a child of its ancestor at
     // that depth, drawn as a node there, and no longer holds anything itself.
     void flatten_below_deepest() {
-        std::vector<std::pair<const Element*, std::size_t>> open;
-        for (const auto* element : placed_)
-            if (!nearest_.contains(element->id)) open.emplace_back(element, 1);
+        std::vector<std::pair<std::uint32_t, std::size_t>> open;
+        for (std::uint32_t at = 0; at < placed_.size(); ++at)
+            if (nearest_[at] == kNone) open.emplace_back(at, 1);
+        std::vector<bool> taken(placed_.size(), false);
         while (!open.empty()) {
-            const auto [element, depth] = open.back();
+            const auto [at, depth] = open.back();
             open.pop_back();
-            const auto children = children_.find(element->id);
-            if (children == children_.end()) continue;
+            if (first_child_[at] == kNone) continue;
             if (depth < kDeepestSubgraph) {
-                for (const auto* child : children->second) open.emplace_back(child, depth + 1);
+                for (std::uint32_t child = first_child_[at]; child != kNone; child = next_sibling_[child])
+                    open.emplace_back(child, depth + 1);
                 continue;
             }
             // The whole subtree below, in the order it would have been drawn.
-            std::vector<const Element*> flat;
-            std::unordered_set<std::string_view> taken{element->id};
-            std::vector<const Element*> below(children->second.rbegin(), children->second.rend());
+            std::vector<std::uint32_t> flat;
+            std::size_t direct = 0;
+            taken[at] = true;
+            std::vector<std::uint32_t> below;
+            const auto push_children = [&](std::uint32_t parent) {
+                const std::size_t from = below.size();
+                for (std::uint32_t child = first_child_[parent]; child != kNone; child = next_sibling_[child])
+                    below.push_back(child);
+                std::reverse(below.begin() + static_cast<std::ptrdiff_t>(from), below.end());
+            };
+            push_children(at);
+            direct = below.size();
             while (!below.empty()) {
-                const Element* inner = below.back();
+                const std::uint32_t inner = below.back();
                 below.pop_back();
-                if (!taken.insert(inner->id).second) continue;
+                if (taken[inner]) continue;
+                taken[inner] = true;
                 flat.push_back(inner);
-                if (const auto held = children_.find(inner->id); held != children_.end()) {
-                    below.insert(below.end(), held->second.rbegin(), held->second.rend());
-                    children_.erase(held);
-                    containers_.erase(inner->id);
+                if (first_child_[inner] != kNone) {
+                    push_children(inner);
+                    first_child_[inner] = kNone;
+                    last_child_[inner] = kNone;
+                    container_[inner] = false;
                 }
             }
-            for (const auto* inner : flat) nearest_[inner->id] = element->id;
-            flattened_ += flat.size() - children->second.size();
-            children->second = std::move(flat);
+            first_child_[at] = kNone;
+            last_child_[at] = kNone;
+            for (const std::uint32_t inner : flat) {
+                nearest_[inner] = at;
+                append_child(at, inner);
+            }
+            flattened_ += flat.size() - direct;
         }
     }
 
@@ -252,52 +296,59 @@ private:
     // again takes its answer, so a chain of n levels costs n steps, not n squared.
     class NearestPlaced {
     public:
-        NearestPlaced(const exports::NameLookup& names, const std::unordered_set<std::string_view>& placed)
-            : names_(names), placed_(placed) {}
+        NearestPlaced(const exports::NameLookup& names, const base::IdTable<std::uint32_t>& place)
+            : names_(names), place_(place) {}
 
-        std::optional<std::string_view> of(const Element& element) {
+        std::optional<std::uint32_t> of(const Element& element) {
             std::vector<std::string_view> passed;
-            std::unordered_set<std::string_view> walked{element.id};
-            std::optional<std::string_view> found;
+            base::IdTextSet walked; // takes no memory until an unplaced ancestor is passed
+            std::optional<std::uint32_t> found;
+            bool itself = false;
             for (const Element* at = &element; at->parent;) {
                 const std::string_view parent = *at->parent;
                 if (parent == element.id) {
-                    found = parent;
+                    itself = true;
                     break;
                 }
-                if (placed_.contains(parent)) {
-                    found = parent;
+                if (const auto* placed = place_.find(parent)) {
+                    found = *placed;
                     break;
                 }
-                if (const auto known = above_.find(parent); known != above_.end()) {
-                    found = known->second;
+                if (const auto* known = above_.find(parent)) {
+                    if (*known != kNone) found = *known;
                     break;
                 }
-                if (!walked.insert(parent).second) break;
+                if (!walked.insert(parent)) break;
                 passed.push_back(parent);
                 at = names_.element(parent);
                 if (at == nullptr) break;
             }
-            for (const auto id : passed) above_.emplace(id, found);
+            // An ancestor walked past leads to the element itself only through the element, so
+            // it learns the element as its first placed ancestor.
+            const std::uint32_t learnt = itself ? *place_.find(element.id) : found.value_or(kNone);
+            for (const auto id : passed) above_.try_emplace(id, learnt);
             // The chain stops before the element itself: met again, it has no placed ancestor.
-            if (found && *found == element.id) return std::nullopt;
+            if (itself) return std::nullopt;
             return found;
         }
 
     private:
         const exports::NameLookup& names_;
-        const std::unordered_set<std::string_view>& placed_;
-        // For each ancestor walked past that is not placed: the first placed id above it.
-        std::unordered_map<std::string_view, std::optional<std::string_view>> above_;
+        const base::IdTable<std::uint32_t>& place_;
+        // For each ancestor walked past that is not placed: the first placed element above it.
+        base::IdTable<std::uint32_t> above_;
     };
 
     exports::NameLookup names_;
     std::size_t flattened_ = 0;
     std::vector<const Element*> placed_;
-    std::unordered_map<std::string_view, std::string_view> nearest_;
-    std::unordered_set<std::string_view> containers_;
-    std::unordered_map<std::string_view, std::vector<const Element*>> children_;
-    std::unordered_map<std::string_view, std::string> node_ids_;
+    base::IdTable<std::uint32_t> place_;
+    std::vector<std::uint32_t> nearest_;
+    std::vector<bool> container_;
+    std::vector<std::uint32_t> first_child_;
+    std::vector<std::uint32_t> last_child_;
+    std::vector<std::uint32_t> next_sibling_;
+    std::vector<std::string> node_ids_;
 };
 
 } // namespace
