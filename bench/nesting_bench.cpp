@@ -7,7 +7,8 @@
 //
 // A depth may be given on the command line to run that depth alone (for a profiler);
 // QUAV_NESTING_ROUNDS sets how many rounds of every depth are run (5 unless set, at most 3 of
-// them at 100,000), each figure the fastest of its rounds.
+// them at 100,000), each figure the fastest of its rounds; QUAV_NESTING_ONLY=draw.io (say) runs
+// only the inputs whose label holds that text.
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/state.hpp"
@@ -103,6 +104,9 @@ double ms_since(Clock::time_point from) {
 // One import into a fresh document, then, when asked, the exports of its one view.
 void run_import(Steps& steps, std::string_view label, int depth, const std::string& command, const std::string& args,
                 bool exports) {
+    // QUAV_NESTING_ONLY keeps the inputs whose label holds it, for a profile of one of them.
+    if (const char* only = std::getenv("QUAV_NESTING_ONLY"); only != nullptr && label.find(only) == std::string_view::npos)
+        return;
     quav::app::AppStates states(quav::core::model::empty_model());
     quav::app::AppHandle app;
     commands::Dispatcher dispatcher{states, app, 2};

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -138,11 +140,79 @@ std::string relationship_description(const model::Relationship& relationship) {
     return std::string(vocabulary::rel_kind_verb(relationship.kind));
 }
 
-// By the ids of the model's records, which outlive the export.
-using ChildrenMap = base::IdTable<std::vector<const model::Element*>>;
-using IdentifierMap = base::IdTable<std::string>;
-// The statement each written element was written as.
-using Statements = base::IdTable<StatementKind>;
+constexpr std::uint32_t kNoElement = std::numeric_limits<std::uint32_t>::max();
+
+// What the writing learns of each element, kept by its place in the model's list: the passes of
+// a deep model otherwise looked every element up by its id in one table per fact, and once the
+// tables outgrew the caches each look-up waited on memory. Elements that share an id (which
+// the model's checks report) share one entry, that of the first of them, as they shared one
+// entry of a table by id.
+class Written {
+public:
+    explicit Written(const model::Model& model) : elements_(model.elements), index_(model) {
+        const std::size_t count = elements_.size();
+        own_.resize(count);
+        for (std::size_t at = 0; at < count; ++at)
+            own_[at] = static_cast<std::uint32_t>(*index_.position(elements_[at]->id));
+        identifiers_.resize(count);
+        statements_.resize(count);
+    }
+
+    [[nodiscard]] const model::ElementIndex& index() const { return index_; }
+    [[nodiscard]] const model::Element& element(std::uint32_t at) const { return *elements_[at]; }
+    // The entry of the element at `at`: that of the first element with its id.
+    [[nodiscard]] std::uint32_t own(std::uint32_t at) const { return own_[at]; }
+    [[nodiscard]] std::uint32_t place(std::string_view id) const {
+        const auto at = index_.position(id);
+        return at ? static_cast<std::uint32_t>(*at) : kNoElement;
+    }
+
+    void set_identifier(std::uint32_t at, std::string identifier) { identifiers_[own_[at]] = std::move(identifier); }
+    // None for an id no written element has (an identifier is never empty).
+    [[nodiscard]] const std::string* identifier_at(std::uint32_t at) const {
+        const std::string& identifier = identifiers_[own_[at]];
+        return identifier.empty() ? nullptr : &identifier;
+    }
+    [[nodiscard]] const std::string* identifier(std::string_view id) const {
+        const std::uint32_t at = place(id);
+        return at == kNoElement ? nullptr : identifier_at(at);
+    }
+
+    void set_statement(std::uint32_t at, StatementKind kind) { statements_[own_[at]] = kind; }
+    [[nodiscard]] std::optional<StatementKind> statement(std::string_view id) const {
+        const std::uint32_t at = place(id);
+        return at == kNoElement ? std::nullopt : statements_[at];
+    }
+
+private:
+    const model::SharedList<model::Element>& elements_;
+    model::ElementIndex index_;
+    std::vector<std::uint32_t> own_;
+    std::vector<std::string> identifiers_;
+    std::vector<std::optional<StatementKind>> statements_;
+};
+
+// The written elements each element holds, in the model's order, by the entry of the parent.
+class Children {
+public:
+    Children(std::span<const std::uint32_t> held, std::span<const std::uint32_t> parent_of, std::size_t count)
+        : from_(count + 1, 0) {
+        for (std::size_t i = 0; i < held.size(); ++i) ++from_[parent_of[i] + 1];
+        for (std::size_t at = 0; at < count; ++at) from_[at + 1] += from_[at];
+        list_.resize(held.size());
+        std::vector<std::uint32_t> next(from_.begin(), from_.end() - 1);
+        for (std::size_t i = 0; i < held.size(); ++i) list_[next[parent_of[i]]++] = held[i];
+    }
+
+    // Those of the element at `at` (that is, of its entry).
+    [[nodiscard]] std::span<const std::uint32_t> of(std::uint32_t own) const {
+        return std::span(list_).subspan(from_[own], from_[own + 1] - from_[own]);
+    }
+
+private:
+    std::vector<std::uint32_t> from_;
+    std::vector<std::uint32_t> list_;
+};
 
 // Groups nested deeper than this are not written: each level indents every line inside it
 // further, so a deep chain wrote a text that grew with the square of its depth, and no diagram
@@ -152,15 +222,15 @@ constexpr std::size_t kDeepestGroup = 32;
 
 class DslWriter {
 public:
-    DslWriter(const ChildrenMap& children, const IdentifierMap& identifiers, Statements& statements, std::string& out)
-        : children_(children), identifiers_(identifiers), statements_(statements), out_(out) {}
+    DslWriter(const Children& children, Written& written, std::string& out)
+        : children_(children), written_(written), out_(out) {}
 
     // `parent` is the statement of the nearest enclosing statement that is no group: a group
     // passes its own parent's on, so that a system inside a group inside a system is written
     // as a container, as the DSL demands. Written from a list of steps rather than by calling
     // itself, so that a chain of any depth needs no deeper stack.
-    void write(const model::Element& top, std::optional<StatementKind> parent_statement, std::size_t top_depth) {
-        std::vector<Step> steps{Step{&top, parent_statement, top_depth, nullptr, false}};
+    void write(std::uint32_t top, std::optional<StatementKind> parent_statement, std::size_t top_depth) {
+        std::vector<Step> steps{Step{top, parent_statement, top_depth, kNoElement, false}};
         while (!steps.empty()) {
             const Step step = steps.back();
             steps.pop_back();
@@ -169,7 +239,7 @@ public:
                 out_ += "}\n";
                 continue;
             }
-            write_one(*step.element, step.parent, step.depth, step.leaf_owner, steps);
+            write_one(step.element, step.parent, step.depth, step.leaf_owner, steps);
         }
     }
 
@@ -178,29 +248,31 @@ public:
 
 private:
     struct Step {
-        const model::Element* element;
+        std::uint32_t element;
         std::optional<StatementKind> parent;
         std::size_t depth;
-        const model::Element* leaf_owner; // the person or component a child stands beside
-        bool close;                       // the end of the block opened at `depth`
+        std::uint32_t leaf_owner; // the person or component a child stands beside
+        bool close;               // the end of the block opened at `depth`
     };
 
     // The children, to be written next in their order: the steps are taken from the back.
-    static void push_children(std::vector<Step>& steps, const std::vector<const model::Element*>& children,
+    static void push_children(std::vector<Step>& steps, std::span<const std::uint32_t> children,
                               std::optional<StatementKind> parent, std::size_t depth,
-                              const model::Element* leaf_owner = nullptr) {
+                              std::uint32_t leaf_owner = kNoElement) {
         for (auto child = children.rbegin(); child != children.rend(); ++child)
             steps.push_back(Step{*child, parent, depth, leaf_owner, false});
     }
 
-    void write_one(const model::Element& element, std::optional<StatementKind> parent, std::size_t depth,
-                   const model::Element* leaf_owner, std::vector<Step>& steps) {
+    void write_one(std::uint32_t at, std::optional<StatementKind> parent, std::size_t depth, std::uint32_t leaf_owner,
+                   std::vector<Step>& steps) {
+        const model::Element& element = written_.element(at);
         StatementKind kind = statement_kind(element.kind, parent);
-        statements_.insert_or_assign(element.id, kind);
-        const auto* found = children_.find(element.id);
+        written_.set_statement(at, kind);
+        const auto held = children_.of(written_.own(at));
+        const bool found = !held.empty();
         if (kind == StatementKind::group && depth >= kDeepestGroup) {
             ++dissolved_;
-            if (found) push_children(steps, *found, parent, depth);
+            push_children(steps, held, parent, depth);
             return;
         }
         std::string indent(4 * (depth + 2), ' ');
@@ -210,7 +282,7 @@ private:
             out_ += "group ";
             out_ += dsl_quote(element.name);
         } else {
-            const auto* identifier = identifiers_.find(element.id);
+            const auto* identifier = written_.identifier_at(at);
             out_ += identifier == nullptr ? std::string_view() : std::string_view(*identifier);
             out_ += " = ";
             out_ += statement_keyword(kind);
@@ -238,14 +310,14 @@ private:
             out_ += '\n';
             // The DSL nests nothing in a person or component: its children stand beside it and
             // name it in their properties.
-            if (found) push_children(steps, *found, parent, depth, &element);
+            push_children(steps, held, parent, depth, at);
             return;
         }
         out_ += " {\n";
         write_properties(properties, indent);
         std::optional<StatementKind> inner = kind == StatementKind::group ? parent : std::optional(kind);
-        steps.push_back(Step{&element, parent, depth, nullptr, true});
-        push_children(steps, *found, inner, depth + 1);
+        steps.push_back(Step{at, parent, depth, kNoElement, true});
+        push_children(steps, held, inner, depth + 1);
     }
 
     // The kind's label first (the styles below are keyed by it), "External", then the
@@ -267,7 +339,7 @@ private:
     // child belongs to.
     std::vector<std::pair<std::string_view, std::string>> kept_properties(const model::Element& element,
                                                                           StatementKind kind, std::string_view tags,
-                                                                          const model::Element* leaf_owner) const {
+                                                                          std::uint32_t leaf_owner) const {
         std::vector<std::pair<std::string_view, std::string>> properties;
         if ((kind == StatementKind::person || kind == StatementKind::software_system) && !element.technology.empty())
             properties.emplace_back("technology", element.technology);
@@ -280,9 +352,8 @@ private:
                 dsl_refined_kind(keyword_kind, tags, kind == StatementKind::software_system ? "" : element.technology);
         }
         if (read_back != element.kind) properties.emplace_back(kDslKindProperty, vocabulary::name(element.kind));
-        if (leaf_owner)
-            if (const auto* owner = identifiers_.find(leaf_owner->id))
-                properties.emplace_back(kDslParentProperty, *owner);
+        if (leaf_owner != kNoElement)
+            if (const auto* owner = written_.identifier_at(leaf_owner)) properties.emplace_back(kDslParentProperty, *owner);
         return properties;
     }
 
@@ -295,9 +366,8 @@ private:
         out_ += fmt::format("{}    }}\n", indent);
     }
 
-    const ChildrenMap& children_;
-    const IdentifierMap& identifiers_;
-    Statements& statements_;
+    const Children& children_;
+    Written& written_;
     std::string& out_;
     std::size_t dissolved_ = 0;
 };
@@ -317,9 +387,8 @@ std::optional<std::string_view> parent_of(const model::ElementIndex& index, std:
     return std::string_view(*element->parent);
 }
 
-StatementKind statement_of(const Statements& statements, std::string_view id) {
-    const auto* found = statements.find(id);
-    return found == nullptr ? StatementKind::group : *found;
+StatementKind statement_of(const Written& written, std::string_view id) {
+    return written.statement(id).value_or(StatementKind::group);
 }
 
 // The element whose block holds an element's statement in the written text: groups are passed
@@ -327,8 +396,7 @@ StatementKind statement_of(const Statements& statements, std::string_view id) {
 // through keeps its answer, so the elements of a deep chain of groups cost one step each.
 class StatementParents {
 public:
-    StatementParents(const model::ElementIndex& index, const Statements& statements)
-        : index_(index), statements_(statements) {}
+    explicit StatementParents(const Written& written) : index_(written.index()), written_(written) {}
 
     // Borrowed from the model's records.
     std::optional<std::string_view> of(std::string_view id) {
@@ -350,8 +418,8 @@ private:
                 found = *known;
                 break;
             }
-            const auto* statement = statements_.find(*at);
-            if (statement == nullptr) break;
+            const auto statement = written_.statement(*at);
+            if (!statement) break;
             if (*statement == StatementKind::software_system || *statement == StatementKind::container) {
                 found = at;
                 break;
@@ -366,18 +434,18 @@ private:
     }
 
     const model::ElementIndex& index_;
-    const Statements& statements_;
+    const Written& written_;
     base::IdTable<std::optional<std::string_view>> known_;
 };
 
 // What kind of view holds the view's elements: the components of one container make a
 // component view of it, the containers of one system a container view of that system.
-ViewHead view_head(const std::vector<std::string>& ids, const Statements& statements, StatementParents& parents) {
+ViewHead view_head(const std::vector<std::string>& ids, const Written& written, StatementParents& parents) {
     std::set<std::string_view> component_parents;
     std::set<std::string_view> systems;
     for (const auto& id : ids) {
-        const auto* statement = statements.find(id);
-        if (statement == nullptr) continue;
+        const auto statement = written.statement(id);
+        if (!statement) continue;
         if (*statement == StatementKind::component)
             if (auto parent = parents.of(id)) component_parents.insert(*parent);
         if (*statement == StatementKind::container)
@@ -408,14 +476,14 @@ bool view_permits(const ViewHead& head, StatementKind kind, const std::string& i
 
 // The type and scope the view was read with, where its scope was written as the statement that
 // type is about: a system context of one system is no landscape, though it shows the same kinds.
-std::optional<ViewHead> kept_head(const model::View& view, const Statements& statements) {
+std::optional<ViewHead> kept_head(const model::View& view, const Written& written) {
     auto type = view.properties.find(model::kViewType);
     if (type == view.properties.end()) return std::nullopt;
     if (type->second == "systemLandscape") return ViewHead{};
     auto scope = view.properties.find(model::kViewScope);
     if (scope == view.properties.end()) return std::nullopt;
-    const auto* statement = statements.find(scope->second);
-    if (statement == nullptr) return std::nullopt;
+    const auto statement = written.statement(scope->second);
+    if (!statement) return std::nullopt;
     if (type->second == "systemContext" && *statement == StatementKind::software_system)
         return ViewHead{ViewType::context, scope->second};
     if (type->second == "container" && *statement == StatementKind::software_system)
@@ -430,49 +498,57 @@ std::optional<ViewHead> kept_head(const model::View& view, const Statements& sta
 // from every line's end instead cost the lines times the depth.
 class Enclosing {
 public:
-    Enclosing(const model::ElementIndex& index, const ChildrenMap& children,
-              const std::vector<const model::Element*>& top_level)
-        : index_(index) {
+    Enclosing(const Written& written, const Children& children, std::span<const std::uint32_t> top_level,
+              std::size_t count)
+        : written_(written), span_(count) {
         std::size_t clock = 0;
-        std::vector<std::pair<const model::Element*, std::size_t>> open;
-        for (const auto* top : top_level) {
+        std::vector<std::pair<std::uint32_t, std::size_t>> open;
+        const auto meet = [&](std::uint32_t at) {
+            Span& span = span_[written_.own(at)];
+            if (span.met) return false;
+            span = Span{true, clock++, 0};
+            return true;
+        };
+        for (const std::uint32_t top : top_level) {
+            if (!meet(top)) continue;
             open.emplace_back(top, 0);
-            if (!span_.try_emplace(top->id, Span{clock++, 0}).second) open.pop_back();
             while (!open.empty()) {
-                auto& [element, next] = open.back();
-                const auto* held = children.find(element->id);
-                if (held && next < held->size()) {
-                    const auto* child = (*held)[next++];
-                    if (span_.try_emplace(child->id, Span{clock++, 0}).second) open.emplace_back(child, 0);
+                auto& [at, next] = open.back();
+                const auto held = children.of(written_.own(at));
+                if (next < held.size()) {
+                    const std::uint32_t child = held[next++];
+                    if (meet(child)) open.emplace_back(child, 0);
                     continue;
                 }
-                span_.find(element->id)->left = clock++;
+                span_[written_.own(at)].left = clock++;
                 open.pop_back();
             }
         }
     }
 
     [[nodiscard]] bool encloses(const std::string& ancestor, const std::string& of) const {
-        const auto* outer = span_.find(ancestor);
-        const auto* inner = span_.find(of);
-        if (outer != nullptr && inner != nullptr) return outer->met < inner->met && inner->left < outer->left;
+        const std::uint32_t outer = written_.place(ancestor);
+        const std::uint32_t inner = written_.place(of);
+        if (outer != kNoElement && inner != kNoElement && span_[outer].met && span_[inner].met)
+            return span_[outer].order < span_[inner].order && span_[inner].left < span_[outer].left;
         // An element outside the written tree (its parents run in a circle) is walked up.
         std::unordered_set<std::string_view> seen;
-        auto parent = parent_of(index_, of);
+        auto parent = parent_of(written_.index(), of);
         while (parent && seen.insert(*parent).second) {
             if (*parent == ancestor) return true;
-            parent = parent_of(index_, *parent);
+            parent = parent_of(written_.index(), *parent);
         }
         return false;
     }
 
 private:
     struct Span {
-        std::size_t met = 0;
+        bool met = false;
+        std::size_t order = 0;
         std::size_t left = 0;
     };
-    const model::ElementIndex& index_;
-    base::IdTable<Span> span_;
+    const Written& written_;
+    std::vector<Span> span_;
 };
 
 } // namespace
@@ -530,34 +606,36 @@ void container_view_systems(std::span<const std::string> ids, const StatementMap
 }
 
 std::string export_structurizr_dsl(const model::Model& model, std::span<const model::View* const> views) {
-    model::ElementIndex index(model);
     // The workspace is the whole model: an element that no chosen view shows is still one the
     // model holds, with its relationships, and Structurizr keeps elements apart from views.
-    base::IdTextSet included(model.elements.size());
-    for (const auto& element : model.elements) included.insert(element->id);
-
-    std::vector<const model::Element*> written;
-    for (const auto& element : model.elements)
-        if (included.contains(element->id) && element->kind != ElementKind::note &&
-            element->kind != ElementKind::text_label)
-            written.push_back(element.get());
+    Written written(model);
+    const std::size_t count = model.elements.size();
+    std::vector<std::uint32_t> writing;
+    for (std::uint32_t at = 0; at < count; ++at) {
+        const auto kind = model.elements[at]->kind;
+        if (kind != ElementKind::note && kind != ElementKind::text_label) writing.push_back(at);
+    }
 
     std::unordered_set<std::string> given;
-    given.reserve(written.size() + kDslKeywords.size());
+    given.reserve(writing.size() + kDslKeywords.size());
     for (auto keyword : kDslKeywords) given.emplace(keyword);
-    IdentifierMap identifiers;
-    for (const auto* element : written)
-        identifiers.insert_or_assign(element->id, dsl_identifier(element->name, 30, given));
+    for (const std::uint32_t at : writing) written.set_identifier(at, dsl_identifier(model.elements[at]->name, 30, given));
 
-    ChildrenMap children;
-    std::vector<const model::Element*> top_level;
-    for (const auto* element : written) {
-        if (element->parent && included.contains(*element->parent)) {
-            children.try_emplace(*element->parent, {}).first->push_back(element);
+    // An element whose parent is in the model is written inside it, any other at the top level.
+    std::vector<std::uint32_t> top_level;
+    std::vector<std::uint32_t> held;
+    std::vector<std::uint32_t> holder;
+    for (const std::uint32_t at : writing) {
+        const auto& parent = model.elements[at]->parent;
+        const std::uint32_t parent_at = parent ? written.place(*parent) : kNoElement;
+        if (parent_at == kNoElement) {
+            top_level.push_back(at);
         } else {
-            top_level.push_back(element);
+            held.push_back(at);
+            holder.push_back(parent_at);
         }
     }
+    const Children children(held, holder, count);
 
     std::string out = fmt::format("workspace {} {} {{\n", dsl_quote(model.name), dsl_quote("Exported from Ruvek"));
     const std::size_t header_end = out.size();
@@ -569,9 +647,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     // default, a line of nested elements would imply more between their owners.
     if (std::ranges::none_of(model.relationships, [](const auto& line) { return is_implied(*line); }))
         out += "        !impliedRelationships false\n";
-    Statements statements(written.size());
-    DslWriter writer(children, identifiers, statements, out);
-    for (const auto* element : top_level) writer.write(*element, std::nullopt, 0);
+    DslWriter writer(children, written, out);
+    for (const std::uint32_t at : top_level) writer.write(at, std::nullopt, 0);
     out += '\n';
     if (writer.dissolved_groups() > 0)
         not_kept.push_back(fmt::format("    # {} group(s) nested deeper than {} levels are left out: what they hold is "
@@ -581,15 +658,16 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     // Structurizr refuses a relationship between an element and one it encloses, and a second
     // one with the same description between the same ends.
     std::set<std::tuple<std::string_view, std::string_view, std::string>> seen;
-    const Enclosing enclosing_lines(index, children, top_level);
+    const Enclosing enclosing_lines(written, children, top_level, count);
+    const model::ElementIndex& index = written.index();
     for (const auto& relationship : model.relationships) {
-        const auto* source = identifiers.find(relationship->source);
-        const auto* target = identifiers.find(relationship->target);
+        const auto* source = written.identifier(relationship->source);
+        const auto* target = written.identifier(relationship->target);
         if (source == nullptr || target == nullptr) continue;
         // Structurizr implies it again from the line it came of; written, it would stand twice.
         if (is_implied(*relationship)) continue;
-        const bool to_group = statement_of(statements, relationship->source) == StatementKind::group ||
-                              statement_of(statements, relationship->target) == StatementKind::group;
+        const bool to_group = statement_of(written, relationship->source) == StatementKind::group ||
+                              statement_of(written, relationship->target) == StatementKind::group;
         const bool nested = enclosing_lines.encloses(relationship->source, relationship->target) ||
                             enclosing_lines.encloses(relationship->target, relationship->source);
         if (to_group || nested) {
@@ -615,7 +693,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     out += "    }\n\n    views {\n";
 
     std::unordered_set<std::string> keys;
-    StatementParents statement_parents(index, statements);
+    StatementParents statement_parents(written);
     for (const auto* view : views) {
         std::string slug;
         slug_into(view->name, slug);
@@ -629,13 +707,13 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
 
         std::vector<std::string> ids;
         for (const auto& node : view->nodes) ids.push_back(node.element);
-        ViewHead head = view_head(ids, statements, statement_parents);
-        if (auto kept = kept_head(*view, statements)) head = std::move(*kept);
+        ViewHead head = view_head(ids, written, statement_parents);
+        if (auto kept = kept_head(*view, written)) head = std::move(*kept);
         std::vector<const std::string*> permitted;
         base::IdTextSet permitted_ids(ids.size());
         for (const auto& id : ids) {
-            if (!identifiers.contains(id) || !statements.contains(id)) continue;
-            if (!view_permits(head, statement_of(statements, id), id, statement_parents)) continue;
+            if (written.identifier(id) == nullptr || !written.statement(id)) continue;
+            if (!view_permits(head, statement_of(written, id), id, statement_parents)) continue;
             permitted.push_back(&id);
             permitted_ids.insert(id);
         }
@@ -652,8 +730,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         std::vector<std::string_view> left_out;
         // Groups and a container or component view's scope are drawn around what they hold.
         for (const auto& id : ids)
-            if (identifiers.contains(id) && !permitted_ids.contains(id) && id != head.scope &&
-                !(statements.contains(id) && statement_of(statements, id) == StatementKind::group))
+            if (written.identifier(id) != nullptr && !permitted_ids.contains(id) && id != head.scope &&
+                written.statement(id) != StatementKind::group)
                 if (const auto* element = index.find(id)) left_out.push_back(element->name);
         if (!left_out.empty())
             not_kept.push_back(fmt::format("    # Not on the view {}, which Structurizr draws as a {} view: {}.\n",
@@ -665,7 +743,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
                                            fmt::join(left_out, ", ")));
         std::vector<std::string_view> include;
         for (const auto* id : permitted)
-            if (!enclosing.contains(*id)) include.push_back(*identifiers.find(*id));
+            if (!enclosing.contains(*id)) include.push_back(*written.identifier(*id));
         out += "        ";
         if (head.type == ViewType::landscape) {
             out += "systemLandscape ";
@@ -673,7 +751,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
             out += head.type == ViewType::context     ? "systemContext "
                    : head.type == ViewType::container ? "container "
                                                       : "component ";
-            if (const auto* scope = identifiers.find(head.scope)) out += *scope;
+            if (const auto* scope = written.identifier(head.scope)) out += *scope;
             out += ' ';
         }
         out += fmt::format("{} {} {{\n", dsl_quote(key), dsl_quote(view->name));

@@ -1,5 +1,6 @@
 #include "core/interchange/structurizr_import.hpp"
 
+#include "base/id_table.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/text_helpers.hpp"
 
@@ -7,6 +8,8 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -18,89 +21,144 @@ namespace {
 using vocabulary::ElementKind;
 using vocabulary::Viewpoint;
 
-// The ids of the groups, asked on every step of a lift.
-IdTextSet group_ids(const std::vector<ImportedElement>& elements) {
-    IdTextSet groups;
-    for (const auto& element : elements)
-        if (element.kind == ElementKind::group) groups.insert(element.source_id);
-    return groups;
-}
+constexpr std::uint32_t kNoPlace = std::numeric_limits<std::uint32_t>::max();
+
+// The elements by number. Each id has one place (a second element with an id takes the place
+// of the first, as it took its entry in a table by id), the place of its parent, and whether an
+// element with that id is a group. The passes below keep what they learn by place: a table by
+// id for every fact made the time per element grow with the model once it outgrew the caches.
+class Places {
+public:
+    explicit Places(const std::vector<ImportedElement>& elements)
+        : elements_(elements), places_(elements.size()), at_(elements.size()) {
+        for (std::uint32_t at = 0; at < elements.size(); ++at)
+            places_.insert_or_assign(elements[at].source_id, at);
+        const std::size_t count = elements.size();
+        parent_.assign(count, kNoPlace);
+        group_.assign(count, false);
+        for (std::uint32_t at = 0; at < count; ++at) {
+            const std::uint32_t place = *places_.find(elements[at].source_id);
+            at_[at] = place;
+            group_[place] = group_[place] || elements[at].kind == ElementKind::group;
+        }
+        for (std::uint32_t at = 0; at < count; ++at)
+            if (at_[at] == at && elements[at].parent) parent_[at] = of(*elements[at].parent);
+    }
+
+    [[nodiscard]] std::uint32_t of(std::string_view id) const {
+        const auto* found = places_.find(id);
+        return found == nullptr ? kNoPlace : *found;
+    }
+    // The place of the element at `at` in the list.
+    [[nodiscard]] std::uint32_t of_element(std::uint32_t at) const { return at_[at]; }
+    [[nodiscard]] bool contains(std::string_view id) const { return places_.contains(id); }
+    [[nodiscard]] std::uint32_t parent(std::uint32_t place) const { return parent_[place]; }
+    [[nodiscard]] bool group(std::uint32_t place) const { return group_[place]; }
+    [[nodiscard]] bool group(std::string_view id) const {
+        const std::uint32_t place = of(id);
+        return place != kNoPlace && group_[place];
+    }
+    [[nodiscard]] const std::string& id(std::uint32_t place) const { return elements_[place].source_id; }
+    [[nodiscard]] std::size_t size() const { return elements_.size(); }
+
+private:
+    const std::vector<ImportedElement>& elements_;
+    base::IdTable<std::uint32_t> places_;
+    std::vector<std::uint32_t> at_;
+    std::vector<std::uint32_t> parent_;
+    std::vector<bool> group_;
+};
 
 // The nearest ancestor that is not a group (a group gathers elements, it does not own them, so
 // a container in a group inside a system belongs to the system), and the top-level element an
-// element lifts to, each worked out once per id: walking up through every group from every
+// element lifts to, each worked out once per element: walking up through every group from every
 // element cost the elements times the depth of the groups.
 class Owners {
 public:
-    Owners(const ParentMap& parents, const IdTextSet& groups) : parents_(parents), groups_(groups) {}
+    explicit Owners(const Places& places)
+        : places_(places), owners_(places.size(), kUnknown), tops_(places.size(), kUnknown) {}
 
     std::optional<std::string> owner(std::string_view id) {
-        const auto found = parents_.find(std::string(id));
-        if (found == parents_.end() || !found->second) return std::nullopt;
-        return first_owner(*found->second);
+        const std::uint32_t place = places_.of(id);
+        if (place == kNoPlace) return std::nullopt;
+        const std::uint32_t found = owner_of(place);
+        if (found == kNoPlace) return std::nullopt;
+        return places_.id(found);
     }
 
     std::string top(std::string_view id) {
-        std::vector<std::string> path;
-        std::string current(id);
-        // Parents come from block nesting, so a chain ends; the bound only guards a hand-made map.
-        for (std::size_t steps = 0; steps <= parents_.size(); ++steps) {
-            if (const auto known = tops_.find(current); known != tops_.end()) {
-                current = known->second;
-                break;
-            }
-            auto above = owner(current);
-            if (!above) break;
-            path.push_back(std::move(current));
-            current = std::move(*above);
-        }
-        for (auto& passed : path) tops_.emplace(std::move(passed), current);
-        return current;
+        const std::uint32_t place = places_.of(id);
+        return place == kNoPlace ? std::string(id) : places_.id(top_of(place));
     }
 
     // An end inside `beside` rises only as far as the elements directly in it, so a container
     // view shows the container at the other end and a component view the single-page app beside
     // the API, not the whole system.
     std::string beside(std::string_view id, const std::optional<std::string>& beside) {
-        if (beside) {
-            std::string current(id);
-            for (std::size_t steps = 0; steps <= parents_.size(); ++steps) {
-                auto above = owner(current);
-                if (!above) break;
-                if (*above == *beside) return current;
-                current = std::move(*above);
+        const std::uint32_t place = places_.of(id);
+        if (beside && place != kNoPlace) {
+            std::uint32_t current = place;
+            for (std::size_t steps = 0; steps <= places_.size(); ++steps) {
+                const std::uint32_t above = owner_of(current);
+                if (above == kNoPlace) break;
+                if (places_.id(above) == *beside) return places_.id(current);
+                current = above;
             }
         }
         return top(id);
     }
 
 private:
-    // `id` itself when it is no group, else the first element above it that is none.
-    std::optional<std::string> first_owner(const std::string& id) {
-        std::vector<std::string> path;
-        std::optional<std::string> found;
-        std::optional<std::string> at = id;
-        for (std::size_t steps = 0; at && steps <= parents_.size(); ++steps) {
-            if (!groups_.contains(*at)) {
+    static constexpr std::uint32_t kUnknown = kNoPlace - 1;
+
+    // The first element above `place` that is no group.
+    std::uint32_t owner_of(std::uint32_t place) {
+        const std::uint32_t parent = places_.parent(place);
+        return parent == kNoPlace ? kNoPlace : first_owner(parent);
+    }
+
+    std::uint32_t top_of(std::uint32_t place) {
+        std::vector<std::uint32_t> path;
+        std::uint32_t current = place;
+        // Parents come from block nesting, so a chain ends; the bound only guards a hand-made list.
+        for (std::size_t steps = 0; steps <= places_.size(); ++steps) {
+            if (tops_[current] != kUnknown) {
+                current = tops_[current];
+                break;
+            }
+            const std::uint32_t above = owner_of(current);
+            if (above == kNoPlace) break;
+            path.push_back(current);
+            current = above;
+        }
+        for (const std::uint32_t passed : path) tops_[passed] = current;
+        return current;
+    }
+
+    // `place` itself when it is no group, else the first element above it that is none.
+    std::uint32_t first_owner(std::uint32_t place) {
+        std::vector<std::uint32_t> path;
+        std::uint32_t found = kNoPlace;
+        std::uint32_t at = place;
+        for (std::size_t steps = 0; at != kNoPlace && steps <= places_.size(); ++steps) {
+            if (!places_.group(at)) {
                 found = at;
                 break;
             }
-            if (const auto known = owners_.find(*at); known != owners_.end()) {
-                found = known->second;
+            if (owners_[at] != kUnknown) {
+                found = owners_[at];
                 break;
             }
-            path.push_back(*at);
-            const auto parent = parents_.find(*at);
-            at = parent == parents_.end() ? std::nullopt : parent->second;
+            path.push_back(at);
+            at = places_.parent(at);
         }
-        for (auto& passed : path) owners_.emplace(std::move(passed), found);
+        for (const std::uint32_t passed : path) owners_[passed] = found;
         return found;
     }
 
-    const ParentMap& parents_;
-    const IdTextSet& groups_;
-    std::unordered_map<std::string, std::optional<std::string>> owners_; // of groups walked past
-    std::unordered_map<std::string, std::string> tops_;
+    const Places& places_;
+    std::vector<std::uint32_t> owners_; // of groups walked past
+    std::vector<std::uint32_t> tops_;
 };
 
 bool includes_wildcard(const DslView& view) {
@@ -228,32 +286,42 @@ std::optional<std::string> resolve_dsl_reference(const std::unordered_map<std::s
     return std::nullopt;
 }
 
-std::string lift_to_top_level(const ParentMap& parents, const std::vector<ImportedElement>& elements,
-                              std::string_view id) {
-    const IdTextSet groups = group_ids(elements);
-    return Owners(parents, groups).top(id);
-}
+namespace {
 
-void scope_family_ids(IdTextSet& out, const std::vector<ImportedElement>& elements, const ParentMap& parents,
-                      std::string_view scope) {
-    const IdTextSet groups = group_ids(elements);
-    Owners owners(parents, groups);
+void add_family(IdTextSet& out, const std::vector<ImportedElement>& elements, Owners& owners, std::string_view scope) {
     for (const auto& element : elements)
         if (owners.top(element.source_id) == scope) out.insert(element.source_id);
 }
 
-void context_neighbour_ids(IdTextSet& out, const std::vector<ImportedRelationship>& relationships,
-                           const ParentMap& parents, const std::vector<ImportedElement>& elements,
-                           const IdTextSet& family) {
+void add_neighbours(IdTextSet& out, const std::vector<ImportedRelationship>& relationships, Owners& owners,
+                    const IdTextSet& family) {
     if (family.empty()) return;
-    const IdTextSet groups = group_ids(elements);
-    Owners owners(parents, groups);
     for (const auto& relationship : relationships) {
         std::string source = owners.top(relationship.source);
         std::string target = owners.top(relationship.target);
         if (family.contains(relationship.source) || family.contains(source)) out.insert(target);
         if (family.contains(relationship.target) || family.contains(target)) out.insert(source);
     }
+}
+
+} // namespace
+
+std::string lift_to_top_level(const std::vector<ImportedElement>& elements, std::string_view id) {
+    const Places places(elements);
+    return Owners(places).top(id);
+}
+
+void scope_family_ids(IdTextSet& out, const std::vector<ImportedElement>& elements, std::string_view scope) {
+    const Places places(elements);
+    Owners owners(places);
+    add_family(out, elements, owners, scope);
+}
+
+void context_neighbour_ids(IdTextSet& out, const std::vector<ImportedRelationship>& relationships,
+                           const std::vector<ImportedElement>& elements, const IdTextSet& family) {
+    const Places places(elements);
+    Owners owners(places);
+    add_neighbours(out, relationships, owners, family);
 }
 
 model::CoreResult<DiagramImport> import_structurizr(std::string name, std::string_view text) {
@@ -274,7 +342,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
     result.warnings = std::move(workspace.warnings);
     auto& elements = workspace.elements;
 
-    IdTextSet element_ids;
+    base::IdTextSet element_ids(elements.size());
     for (const auto& element : elements) element_ids.insert(element.source_id);
 
     std::vector<ImportedRelationship> relationships;
@@ -301,10 +369,8 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
 
     for (auto& element : elements)
         if (element.parent && !element_ids.contains(*element.parent)) element.parent.reset();
-    ParentMap parents;
-    for (const auto& element : elements) parents.insert_or_assign(element.source_id, element.parent);
-    auto groups = group_ids(elements);
-    Owners owners(parents, groups);
+    const Places places(elements);
+    Owners owners(places);
     // The views see the implied lines as Structurizr's do: a container view shows the system a
     // component of one of its containers talks to.
     auto implied = workspace.implied_relationships ? implied_relationships(relationships, owners)
@@ -312,26 +378,31 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
     relationships.insert(relationships.end(), std::make_move_iterator(implied.begin()),
                          std::make_move_iterator(implied.end()));
     // Each group with the ids of the elements directly inside it, groups in element order.
-    std::vector<std::pair<const std::string*, std::vector<const std::string*>>> group_members;
-    std::unordered_map<std::string_view, std::size_t> group_at;
-    for (const auto& element : elements)
-        if (element.kind == ElementKind::group && group_at.try_emplace(element.source_id, group_members.size()).second)
-            group_members.push_back({&element.source_id, {}});
-    for (const auto& element : elements)
-        if (element.parent)
-            if (auto found = group_at.find(*element.parent); found != group_at.end())
-                group_members[found->second].second.push_back(&element.source_id);
-    // The group directly holding each element or group.
-    std::unordered_map<std::string_view, const std::string*> group_holding;
-    for (const auto& [group, members] : group_members)
-        for (const auto* member : members) group_holding.try_emplace(*member, group);
+    // The group directly holding each element or group, by the element's place: the group its
+    // parent names (the first group with that id), from the first element with the id that has one.
+    std::vector<const std::string*> group_holding(elements.size(), nullptr);
+    {
+        base::IdTable<const std::string*> groups_by_id;
+        for (const auto& element : elements)
+            if (element.kind == ElementKind::group) groups_by_id.try_emplace(element.source_id, &element.source_id);
+        for (std::uint32_t at = 0; at < elements.size(); ++at) {
+            if (!elements[at].parent) continue;
+            const auto* group = groups_by_id.find(*elements[at].parent);
+            const std::uint32_t place = places.of_element(at);
+            if (group != nullptr && group_holding[place] == nullptr) group_holding[place] = *group;
+        }
+    }
+    const auto group_holding_of = [&](std::string_view id) -> const std::string* {
+        const std::uint32_t place = places.of(id);
+        return place == kNoPlace ? nullptr : group_holding[place];
+    };
 
-    auto assemble = [&](std::string name, const IdTextSet& shown, std::optional<Viewpoint> viewpoint) {
+    auto assemble = [&](std::string name, const auto& shows, std::optional<Viewpoint> viewpoint) {
         ImportedDiagram diagram;
         diagram.name = std::move(name);
         std::vector<std::string> ids;
         for (const auto& element : elements)
-            if (shown.contains(element.source_id)) ids.push_back(element.source_id);
+            if (shows(element.source_id)) ids.push_back(element.source_id);
         diagram.node_ids = std::move(ids);
         diagram.viewpoint = viewpoint;
         result.diagrams.push_back(std::move(diagram));
@@ -339,7 +410,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
 
     // What an include names: a group stands for the elements gathered in it, at any depth.
     auto named = [&](const std::string& id, IdTextSet& out) {
-        if (!groups.contains(id)) {
+        if (!places.group(id)) {
             out.insert(id);
             return;
         }
@@ -351,7 +422,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
                     grew = true;
         }
         for (const auto& member : inside)
-            if (!groups.contains(member)) out.insert(member);
+            if (!places.group(member)) out.insert(member);
     };
 
     for (const auto& view : workspace.views) {
@@ -372,13 +443,13 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
                     if (!owners.owner(element.source_id)) shown.insert(element.source_id);
             } else if (view.kind == "systemcontext" && scope) {
                 IdTextSet family{*scope};
-                scope_family_ids(family, elements, parents, *scope);
+                add_family(family, elements, owners, *scope);
                 shown.insert(*scope);
-                context_neighbour_ids(shown, relationships, parents, elements, family);
+                add_neighbours(shown, relationships, owners, family);
             } else if ((view.kind == "container" || view.kind == "component") && scope) {
                 IdTextSet children;
                 for (const auto& element : elements)
-                    if (!groups.contains(element.source_id) && owners.owner(element.source_id) == scope)
+                    if (!places.group(element.source_id) && owners.owner(element.source_id) == scope)
                         children.insert(element.source_id);
                 shown.insert(*scope);
                 shown.insert(children.begin(), children.end());
@@ -444,26 +515,30 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         // its groups until one already drawn: the walk costs the nesting once.
         std::unordered_set<const std::string*> walked;
         for (const auto& id : IdTextSet(shown))
-            for (auto holder = group_holding.find(id); holder != group_holding.end();
-                 holder = group_holding.find(*holder->second)) {
-                shown.insert(*holder->second);
-                if (!walked.insert(holder->second).second) break;
+            for (const std::string* holder = group_holding_of(id); holder != nullptr; holder = group_holding_of(*holder)) {
+                shown.insert(*holder);
+                if (!walked.insert(holder).second) break;
             }
-        assemble(view.name, shown, view_viewpoint(view.kind));
+        assemble(view.name, [&](std::string_view id) { return shown.contains(std::string(id)); },
+                 view_viewpoint(view.kind));
         auto& diagram = result.diagrams.back();
         diagram.description = view.description;
         diagram.view_type = view_type_name(view.kind);
         if (scope) diagram.scope = *scope;
     }
     if (workspace.views.empty()) {
-        IdTextSet all = element_ids;
-        assemble(result.name, all, std::nullopt);
+        assemble(result.name, [](std::string_view) { return true; }, std::nullopt);
     }
     result.warnings.insert(result.warnings.end(), std::make_move_iterator(workspace.skipped.begin()),
                            std::make_move_iterator(workspace.skipped.end()));
-    for (auto& diagram : result.diagrams) {
-        diagram.elements = elements;
-        diagram.relationships = relationships;
+    // Every diagram carries them all; the last takes them over instead of a copy.
+    for (std::size_t at = 0; at + 1 < result.diagrams.size(); ++at) {
+        result.diagrams[at].elements = elements;
+        result.diagrams[at].relationships = relationships;
+    }
+    if (!result.diagrams.empty()) {
+        result.diagrams.back().elements = std::move(elements);
+        result.diagrams.back().relationships = std::move(relationships);
     }
     return result;
 }

@@ -16,8 +16,6 @@
 
 namespace quav::core::interchange {
 
-// Element id to parent id, none for an element at model level.
-using ParentMap = std::unordered_map<std::string, std::optional<std::string>>;
 using IdTextSet = std::unordered_set<std::string>;
 
 // `name` is the file's stem, kept when the workspace names itself not.
@@ -30,17 +28,15 @@ using IdTextSet = std::unordered_set<std::string>;
 resolve_dsl_reference(const std::unordered_map<std::string, std::string>& identifiers, std::string_view reference,
                       const std::vector<std::string>& scope);
 
-// The outermost ancestor-or-self that lies at model level or directly inside a group.
-[[nodiscard]] std::string lift_to_top_level(const ParentMap& parents, const std::vector<ImportedElement>& elements,
-                                            std::string_view id);
+// The outermost ancestor-or-self that lies at model level or directly inside a group (a parent
+// naming no element ends the walk).
+[[nodiscard]] std::string lift_to_top_level(const std::vector<ImportedElement>& elements, std::string_view id);
 
 // Adds every element whose lift is the scope.
-void scope_family_ids(IdTextSet& out, const std::vector<ImportedElement>& elements, const ParentMap& parents,
-                      std::string_view scope);
+void scope_family_ids(IdTextSet& out, const std::vector<ImportedElement>& elements, std::string_view scope);
 
 // For each relationship with an end (or its lift) in the family, adds the other end's lift.
 void context_neighbour_ids(IdTextSet& out, const std::vector<ImportedRelationship>& relationships,
-                           const ParentMap& parents, const std::vector<ImportedElement>& elements,
-                           const IdTextSet& family);
+                           const std::vector<ImportedElement>& elements, const IdTextSet& family);
 
 } // namespace quav::core::interchange

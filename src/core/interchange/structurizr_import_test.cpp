@@ -229,22 +229,24 @@ TEST(ImportStructurizr, ReadsIncludeExpressionsByTypeTagAndArrow) {
 
 TEST(ImportStructurizr, LiftsEndsToTheTopOrToTheirGroup) {
     ParsedWorkspace workspace = read_structurizr("w", kShop);
-    ParentMap parents;
-    for (const auto& element : workspace.elements) parents[element.source_id] = element.parent;
-    EXPECT_EQ(lift_to_top_level(parents, workspace.elements, "c1"), "s");
-    EXPECT_EQ(lift_to_top_level(parents, workspace.elements, "papi"), "partner");
-    EXPECT_EQ(lift_to_top_level(parents, workspace.elements, "partner"), "partner");
-    EXPECT_EQ(lift_to_top_level(parents, workspace.elements, "unknown"), "unknown");
-    EXPECT_EQ(lift_to_top_level({}, workspace.elements, "c1"), "c1");
+    EXPECT_EQ(lift_to_top_level(workspace.elements, "c1"), "s");
+    EXPECT_EQ(lift_to_top_level(workspace.elements, "papi"), "partner");
+    EXPECT_EQ(lift_to_top_level(workspace.elements, "partner"), "partner");
+    EXPECT_EQ(lift_to_top_level(workspace.elements, "unknown"), "unknown");
+    // A parent that names no element ends the walk there.
+    auto orphaned = workspace.elements;
+    for (auto& element : orphaned)
+        if (element.source_id == "s") element.parent = "gone";
+    EXPECT_EQ(lift_to_top_level(orphaned, "c1"), "s");
     IdTextSet family;
-    scope_family_ids(family, workspace.elements, parents, "s");
+    scope_family_ids(family, workspace.elements, "s");
     EXPECT_EQ(family, (IdTextSet{"s", "web", "api", "c1", "c2", "spa"}));
     IdTextSet neighbours;
-    context_neighbour_ids(neighbours, {{"p", "web", "", "", {}}, {"web", "api", "", "", {}}}, parents,
-                          workspace.elements, family);
+    context_neighbour_ids(neighbours, {{"p", "web", "", "", {}}, {"web", "api", "", "", {}}}, workspace.elements,
+                          family);
     EXPECT_EQ(neighbours, (IdTextSet{"p", "s"}));
     IdTextSet none;
-    context_neighbour_ids(none, {{"p", "web", "", "", {}}}, parents, workspace.elements, {});
+    context_neighbour_ids(none, {{"p", "web", "", "", {}}}, workspace.elements, {});
     EXPECT_TRUE(none.empty());
 }
 
