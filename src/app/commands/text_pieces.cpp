@@ -2,7 +2,9 @@
 
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
+#include "base/json/record.hpp"
 #include "base/try.hpp"
+#include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
 
@@ -30,6 +32,41 @@ JsonValue* member(JsonValue& object, std::string_view key) {
     return found == object.end() ? nullptr : &*found;
 }
 
+// A piece's call as the page makes it. A quarter of a megabyte of a picture's text, read into a
+// whole JSON value character by character, took some 15 ms of each call, most of the time an
+// export spent handing its text over; read as a record, the piece is one string.
+struct PieceCall {
+    std::uint64_t text = 0;
+    std::uint64_t index = 0;
+    std::string piece;
+};
+
+const base::json::RecordDesc& json_record(const PieceCall*) {
+    static const base::json::RecordDesc desc = base::json::make_record(
+        "PieceCall", {
+                         base::json::field<&PieceCall::text>("text", base::json::Need::required),
+                         base::json::field<&PieceCall::index>("index", base::json::Need::required),
+                         base::json::field<&PieceCall::piece>("piece", base::json::Need::required),
+                     });
+    return desc;
+}
+
+// The piece's call read as a record, or, when it is not one, the refusal in the words the page
+// shows.
+std::expected<PieceCall, std::string> piece_call(std::string_view args_json) {
+    // The record reader takes a list as the fields in their order too; a piece is an object.
+    if (base::trim_white_space(args_json).starts_with('{'))
+        if (auto call = base::json::from_text<PieceCall>(args_json)) return std::move(*call);
+    auto args = base::json::parse(args_json);
+    if (!args) return std::unexpected(fmt::format("a piece of a text is not JSON: {}", args.error().text()));
+    base::json::Value* piece = args->is_object() ? member(*args, "piece") : nullptr;
+    const std::optional<std::uint64_t> id = args->is_object() ? whole_number(member(*args, "text")) : std::nullopt;
+    const std::optional<std::uint64_t> index = args->is_object() ? whole_number(member(*args, "index")) : std::nullopt;
+    if (!id || !index || piece == nullptr || !piece->is_string())
+        return std::unexpected(std::string("a piece of a text needs the text's id, its index and its characters"));
+    return PieceCall{.text = *id, .index = *index, .piece = std::move(piece->get_ref<std::string&>())};
+}
+
 } // namespace
 
 bool TextPieces::handles(std::string_view command) { return command == kBegin || command == kAdd; }
@@ -48,13 +85,9 @@ std::expected<std::string, std::string> TextPieces::begin() {
 }
 
 std::expected<std::string, std::string> TextPieces::add(std::string_view args_json) {
-    auto args = base::json::parse(args_json);
-    if (!args) return std::unexpected(fmt::format("a piece of a text is not JSON: {}", args.error().text()));
-    base::json::Value* piece = args->is_object() ? member(*args, "piece") : nullptr;
-    const std::optional<std::uint64_t> id = args->is_object() ? whole_number(member(*args, "text")) : std::nullopt;
-    const std::optional<std::uint64_t> index = args->is_object() ? whole_number(member(*args, "index")) : std::nullopt;
-    if (!id || !index || piece == nullptr || !piece->is_string())
-        return std::unexpected(std::string("a piece of a text needs the text's id, its index and its characters"));
+    auto call = TRY(piece_call(args_json));
+    const std::uint64_t* id = &call.text;
+    const std::uint64_t* index = &call.index;
     std::lock_guard lock(mutex_);
     const auto text = open_.find(*id);
     if (text == open_.end()) return std::unexpected(std::string(kGone));
@@ -66,7 +99,7 @@ std::expected<std::string, std::string> TextPieces::add(std::string_view args_js
         return std::unexpected(
             fmt::format("piece {} of the text came out of order (piece {} was due); export again", *index, due));
     }
-    auto& characters = piece->get_ref<std::string&>();
+    auto& characters = call.piece;
     if (characters.size() > most_bytes_ - bytes_) {
         drop(text);
         return std::unexpected(

@@ -36,15 +36,17 @@ TEST_F(TextPiecesCalls, ATextSentInPiecesIsSavedWholeWhereTheUserChose) {
     script({chosen({target.string()})});
     const auto begun = call(app_.dispatcher, std::string(TextPieces::kBegin));
     ASSERT_TRUE(begun.ok) << begun.body;
-    // Quotation marks, a backslash and characters of several bytes come through as they were.
-    const std::vector<std::string> pieces = {"<svg a=\"1\">", "caf\xC3\xA9 \\ \xF0\x9F\x98\x80", "", "</svg>"};
+    // Quotation marks, a backslash, characters of several bytes and control characters (a NUL,
+    // a tab: escaped in the call) come through as they were.
+    const std::vector<std::string> pieces = {"<svg a=\"1\">", "caf\xC3\xA9 \\ \xF0\x9F\x98\x80", "",
+                                             std::string("<t>\0\t\x1f</t>", 10), "</svg>"};
     for (std::size_t at = 0; at < pieces.size(); ++at) {
         const auto added = call(app_.dispatcher, std::string(TextPieces::kAdd), piece_args(begun.body, at, pieces[at]));
         ASSERT_TRUE(added.ok) << added.body;
     }
     const auto saved = call(app_.dispatcher, "save_text", save_args(begun.body, pieces.size()));
     ASSERT_TRUE(saved.ok) << saved.body;
-    EXPECT_EQ(read_file(target), pieces[0] + pieces[1] + pieces[3]);
+    EXPECT_EQ(read_file(target), pieces[0] + pieces[1] + pieces[3] + pieces[4]);
     // Joined once: the same reference again finds nothing to save.
     const auto again = call(app_.dispatcher, "save_text", save_args(begun.body, pieces.size()));
     EXPECT_FALSE(again.ok);
