@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <optional>
 #include <set>
@@ -149,22 +150,26 @@ constexpr std::uint32_t kNoElement = std::numeric_limits<std::uint32_t>::max();
 // entry of a table by id.
 class Written {
 public:
-    explicit Written(const model::Model& model) : elements_(model.elements), index_(model) {
+    explicit Written(const model::Model& model) : elements_(model.elements), places_(model.elements.size()) {
         const std::size_t count = elements_.size();
         own_.resize(count);
-        for (std::size_t at = 0; at < count; ++at)
-            own_[at] = static_cast<std::uint32_t>(*index_.position(elements_[at]->id));
+        for (std::uint32_t at = 0; at < count; ++at) own_[at] = *places_.try_emplace(elements_[at]->id, at).first;
         identifiers_.resize(count);
         statements_.resize(count);
     }
 
-    [[nodiscard]] const model::ElementIndex& index() const { return index_; }
     [[nodiscard]] const model::Element& element(std::uint32_t at) const { return *elements_[at]; }
+    // The first element with the id, as an index of the model finds it.
+    [[nodiscard]] const model::Element* find(std::string_view id) const {
+        const std::uint32_t at = place(id);
+        return at == kNoElement ? nullptr : elements_[at].get();
+    }
     // The entry of the element at `at`: that of the first element with its id.
     [[nodiscard]] std::uint32_t own(std::uint32_t at) const { return own_[at]; }
+    // The place of the first element with the id: its own entry.
     [[nodiscard]] std::uint32_t place(std::string_view id) const {
-        const auto at = index_.position(id);
-        return at ? static_cast<std::uint32_t>(*at) : kNoElement;
+        const auto* at = places_.find(id);
+        return at == nullptr ? kNoElement : *at;
     }
 
     void set_identifier(std::uint32_t at, std::string identifier) { identifiers_[own_[at]] = std::move(identifier); }
@@ -183,10 +188,11 @@ public:
         const std::uint32_t at = place(id);
         return at == kNoElement ? std::nullopt : statements_[at];
     }
+    [[nodiscard]] std::optional<StatementKind> statement_at(std::uint32_t at) const { return statements_[own_[at]]; }
 
 private:
     const model::SharedList<model::Element>& elements_;
-    model::ElementIndex index_;
+    base::IdTable<std::uint32_t> places_;
     std::vector<std::uint32_t> own_;
     std::vector<std::string> identifiers_;
     std::vector<std::optional<StatementKind>> statements_;
@@ -380,8 +386,9 @@ struct ViewHead {
     std::string scope;
 };
 
-// The parent's id as the element's record holds it.
-std::optional<std::string_view> parent_of(const model::ElementIndex& index, std::string_view id) {
+// The parent's id as the element's record holds it; `index` finds records by id.
+template <class Index>
+std::optional<std::string_view> parent_of(const Index& index, std::string_view id) {
     const auto* element = index.find(id);
     if (!element || !element->parent) return std::nullopt;
     return std::string_view(*element->parent);
@@ -396,7 +403,7 @@ StatementKind statement_of(const Written& written, std::string_view id) {
 // through keeps its answer, so the elements of a deep chain of groups cost one step each.
 class StatementParents {
 public:
-    explicit StatementParents(const Written& written) : index_(written.index()), written_(written) {}
+    explicit StatementParents(const Written& written) : index_(written), written_(written) {}
 
     // Borrowed from the model's records.
     std::optional<std::string_view> of(std::string_view id) {
@@ -433,18 +440,20 @@ private:
         return found;
     }
 
-    const model::ElementIndex& index_;
+    const Written& index_;
     const Written& written_;
     base::IdTable<std::optional<std::string_view>> known_;
 };
 
 // What kind of view holds the view's elements: the components of one container make a
 // component view of it, the containers of one system a container view of that system.
-ViewHead view_head(const std::vector<std::string>& ids, const Written& written, StatementParents& parents) {
+ViewHead view_head(std::span<const std::string_view> ids, std::span<const std::uint32_t> places, const Written& written,
+                   StatementParents& parents) {
     std::set<std::string_view> component_parents;
     std::set<std::string_view> systems;
-    for (const auto& id : ids) {
-        const auto statement = written.statement(id);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        const std::string_view id = ids[i];
+        const auto statement = places[i] == kNoElement ? std::nullopt : written.statement_at(places[i]);
         if (!statement) continue;
         if (*statement == StatementKind::component)
             if (auto parent = parents.of(id)) component_parents.insert(*parent);
@@ -457,7 +466,7 @@ ViewHead view_head(const std::vector<std::string>& ids, const Written& written, 
 }
 
 // Whether Structurizr accepts the element on a view of that kind.
-bool view_permits(const ViewHead& head, StatementKind kind, const std::string& id, StatementParents& parents) {
+bool view_permits(const ViewHead& head, StatementKind kind, std::string_view id, StatementParents& parents) {
     switch (head.type) {
     case ViewType::landscape:
     case ViewType::context: return kind == StatementKind::person || kind == StatementKind::software_system;
@@ -533,10 +542,10 @@ public:
             return span_[outer].order < span_[inner].order && span_[inner].left < span_[outer].left;
         // An element outside the written tree (its parents run in a circle) is walked up.
         std::unordered_set<std::string_view> seen;
-        auto parent = parent_of(written_.index(), of);
+        auto parent = parent_of(written_, of);
         while (parent && seen.insert(*parent).second) {
             if (*parent == ancestor) return true;
-            parent = parent_of(written_.index(), *parent);
+            parent = parent_of(written_, *parent);
         }
         return false;
     }
@@ -582,15 +591,30 @@ void slug_into(std::string_view input, std::string& output) {
     }
 }
 
-std::string dsl_identifier(std::string_view name, std::size_t max_length, std::unordered_set<std::string>& given) {
+namespace {
+
+// The name as `dsl_identifier` makes it, before "_2", "_3" ... set it apart.
+std::string identifier_base(std::string_view name, std::size_t max_length) {
     std::string mapped = identifier_chars(name);
     auto first = mapped.find_first_not_of('_');
     std::string base =
         first == std::string::npos ? std::string() : mapped.substr(first, mapped.find_last_not_of('_') - first + 1);
     if (base.size() > max_length) base.resize(max_length);
     if (base.empty() || (base[0] >= '0' && base[0] <= '9')) base.insert(0, "e_");
+    return base;
+}
+
+template <class Given>
+std::string unique_identifier(std::string base, const Given& given) {
     std::string identifier = base;
     for (std::size_t n = 2; given.contains(identifier); ++n) identifier = fmt::format("{}_{}", base, n);
+    return identifier;
+}
+
+} // namespace
+
+std::string dsl_identifier(std::string_view name, std::size_t max_length, std::unordered_set<std::string>& given) {
+    std::string identifier = unique_identifier(identifier_base(name, max_length), given);
     given.insert(identifier);
     return identifier;
 }
@@ -616,10 +640,15 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         if (kind != ElementKind::note && kind != ElementKind::text_label) writing.push_back(at);
     }
 
-    std::unordered_set<std::string> given;
-    given.reserve(writing.size() + kDslKeywords.size());
-    for (auto keyword : kDslKeywords) given.emplace(keyword);
-    for (const std::uint32_t at : writing) written.set_identifier(at, dsl_identifier(model.elements[at]->name, 30, given));
+    // The identifiers given so far, borrowed from `kept`, whose texts stay where they are.
+    base::IdTextSet given(writing.size() + kDslKeywords.size());
+    std::deque<std::string> kept;
+    for (const auto keyword : kDslKeywords) given.insert(keyword);
+    for (const std::uint32_t at : writing) {
+        std::string identifier = unique_identifier(identifier_base(model.elements[at]->name, 30), given);
+        given.insert(kept.emplace_back(identifier));
+        written.set_identifier(at, std::move(identifier));
+    }
 
     // An element whose parent is in the model is written inside it, any other at the top level.
     std::vector<std::uint32_t> top_level;
@@ -659,7 +688,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     // one with the same description between the same ends.
     std::set<std::tuple<std::string_view, std::string_view, std::string>> seen;
     const Enclosing enclosing_lines(written, children, top_level, count);
-    const model::ElementIndex& index = written.index();
+    const Written& index = written;
     for (const auto& relationship : model.relationships) {
         const auto* source = written.identifier(relationship->source);
         const auto* target = written.identifier(relationship->target);
@@ -705,34 +734,45 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         while (keys.contains(key)) key += '-';
         keys.insert(key);
 
-        std::vector<std::string> ids;
-        for (const auto& node : view->nodes) ids.push_back(node.element);
-        ViewHead head = view_head(ids, written, statement_parents);
+        // Each node's element found once, by its place.
+        std::vector<std::string_view> ids;
+        std::vector<std::uint32_t> places;
+        ids.reserve(view->nodes.size());
+        places.reserve(view->nodes.size());
+        for (const auto& node : view->nodes) {
+            ids.push_back(node.element);
+            places.push_back(written.place(node.element));
+        }
+        ViewHead head = view_head(ids, places, written, statement_parents);
         if (auto kept = kept_head(*view, written)) head = std::move(*kept);
-        std::vector<const std::string*> permitted;
+        std::vector<std::string_view> permitted;
+        std::vector<std::uint32_t> permitted_places;
         base::IdTextSet permitted_ids(ids.size());
-        for (const auto& id : ids) {
-            if (written.identifier(id) == nullptr || !written.statement(id)) continue;
-            if (!view_permits(head, statement_of(written, id), id, statement_parents)) continue;
-            permitted.push_back(&id);
-            permitted_ids.insert(id);
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (places[i] == kNoElement || written.identifier_at(places[i]) == nullptr) continue;
+            const auto statement = written.statement_at(places[i]);
+            if (!statement || !view_permits(head, *statement, ids[i], statement_parents)) continue;
+            permitted.push_back(ids[i]);
+            permitted_places.push_back(places[i]);
+            permitted_ids.insert(ids[i]);
         }
         // Structurizr refuses an element beside its own parent on one view ("a parent of ... is
         // already in this view"): the enclosing one gives way to what it holds.
         // Each ancestor is looked at once: a walk stops where an earlier one has been.
         base::IdTextSet enclosing;
         base::IdTextSet walked(permitted.size());
-        for (const auto* id : permitted) {
-            for (const auto* at = index.find(*id); at && at->parent && walked.insert(*at->parent);
+        for (std::size_t i = 0; i < permitted.size(); ++i) {
+            for (const auto* at = &written.element(permitted_places[i]); at && at->parent && walked.insert(*at->parent);
                  at = index.find(*at->parent))
                 if (permitted_ids.contains(*at->parent)) enclosing.insert(*at->parent);
         }
         std::vector<std::string_view> left_out;
         // Groups and a container or component view's scope are drawn around what they hold.
-        for (const auto& id : ids)
-            if (written.identifier(id) != nullptr && !permitted_ids.contains(id) && id != head.scope &&
-                written.statement(id) != StatementKind::group)
-                if (const auto* element = index.find(id)) left_out.push_back(element->name);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            if (places[i] != kNoElement && written.identifier_at(places[i]) != nullptr &&
+                !permitted_ids.contains(ids[i]) && ids[i] != head.scope &&
+                written.statement_at(places[i]) != StatementKind::group)
+                left_out.push_back(written.element(places[i]).name);
         if (!left_out.empty())
             not_kept.push_back(fmt::format("    # Not on the view {}, which Structurizr draws as a {} view: {}.\n",
                                            dsl_quote(view->name),
@@ -742,8 +782,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
                                                                               : "component",
                                            fmt::join(left_out, ", ")));
         std::vector<std::string_view> include;
-        for (const auto* id : permitted)
-            if (!enclosing.contains(*id)) include.push_back(*written.identifier(*id));
+        for (std::size_t i = 0; i < permitted.size(); ++i)
+            if (!enclosing.contains(permitted[i])) include.push_back(*written.identifier_at(permitted_places[i]));
         out += "        ";
         if (head.type == ViewType::landscape) {
             out += "systemLandscape ";

@@ -1,5 +1,6 @@
 #include "core/merge/parallel_lines.hpp"
 
+#include "base/id_table.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -7,8 +8,8 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <tuple>
-#include <unordered_map>
 
 namespace quav::core::merge {
 
@@ -48,11 +49,16 @@ void name_lines_to_themselves(std::span<const ImportRelationship> lines,
 }
 
 void keep_parallel_lines_apart(ImportResult& import, std::vector<std::string>& notes) {
-    std::unordered_map<std::string_view, std::string_view> names;
-    for (const auto& element : import.elements) names.emplace(element.id, element.name);
+    // The names are wanted only for a note, and most imports write none: the table of every
+    // element's name is made on the first note.
+    std::optional<base::IdTable<std::string_view>> names;
     const auto name_of = [&](std::string_view id) {
-        auto found = names.find(id);
-        return found == names.end() ? id : found->second;
+        if (!names) {
+            names.emplace(import.elements.size());
+            for (const auto& element : import.elements) names->try_emplace(element.id, element.name);
+        }
+        const auto* found = names->find(id);
+        return found == nullptr ? id : *found;
     };
     keep_parallel_lines_apart(import.relationships, name_of, notes);
     name_lines_to_themselves(import.relationships, name_of, notes);

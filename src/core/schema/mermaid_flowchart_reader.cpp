@@ -1,3 +1,4 @@
+#include "base/id_table.hpp"
 #include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/code_text.hpp"
@@ -15,6 +16,7 @@
 #include <array>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <unordered_map>
@@ -64,6 +66,8 @@ struct Node {
 struct Subgraph {
     std::string id;
     std::string label;
+    // The subgraph it was declared in, if any.
+    std::optional<std::string> parent;
 };
 
 enum class LineStyle { plain, dotted, thick, invisible };
@@ -87,7 +91,8 @@ struct Flowchart {
     std::set<std::string, std::less<>> edge_ids;
     std::vector<Subgraph> subgraphs;
     std::vector<std::string> stack;
-    std::unordered_map<std::string, std::string> parents;
+    // Each node's subgraph: the first it was met in.
+    std::unordered_map<std::string, std::string> node_parents;
     std::vector<Edge> edges;
     // Nodes whose shape never closes on its line, by id, in the order met.
     std::vector<std::string> unclosed;
@@ -239,7 +244,7 @@ std::optional<std::string> read_node(Flowchart& chart, std::string_view& rest) {
     if (auto shorthand = patterns().class_shorthand.first_match(rest.substr(position)))
         position += shorthand->groups[0]->size();
     if (!chart.nodes.contains(id)) chart.nodes.emplace(id, Node{id, Shape::none});
-    if (!chart.stack.empty() && !chart.parents.contains(id)) chart.parents[id] = chart.stack.back();
+    if (!chart.stack.empty() && !chart.node_parents.contains(id)) chart.node_parents[id] = chart.stack.back();
     rest.remove_prefix(position);
     return id;
 }
@@ -293,8 +298,9 @@ void read_subgraph(Flowchart& chart, const base::RegexMatch& match) {
     if (auto bracketed = match.group(2)) title = node_label(*bracketed);
     else if (auto quoted = match.group(3)) title = std::string(*quoted);
     if (title.empty()) title = std::string(trim(match.group(4).value_or("")));
-    chart.subgraphs.push_back({id, title.empty() ? id : title});
-    if (!chart.stack.empty()) chart.parents["g:" + id] = chart.stack.back();
+    std::optional<std::string> parent;
+    if (!chart.stack.empty()) parent = chart.stack.back();
+    chart.subgraphs.push_back({id, title.empty() ? id : title, std::move(parent)});
     chart.stack.push_back(std::move(id));
 }
 
@@ -372,25 +378,29 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
     if (notes != nullptr) note_what_never_closes(chart, *notes);
     // Asked for every node and line end: a scan of the subgraphs each time made a chart of n
     // nested subgraphs with a node in each cost n squared.
-    std::set<std::string_view, std::less<>> subgraph_ids;
-    for (const auto& subgraph : chart.subgraphs) subgraph_ids.insert(subgraph.id);
-    auto is_subgraph = [&](std::string_view id) { return subgraph_ids.contains(id); };
+    // The subgraph ids, and the parent each takes: that of its last declaration inside another.
+    // The tables borrow the texts kept in the chart.
+    base::IdTextSet declared(chart.subgraphs.size());
+    base::IdTable<std::string_view> parent_of(chart.subgraphs.size());
+    for (const auto& subgraph : chart.subgraphs) {
+        declared.insert(subgraph.id);
+        if (subgraph.parent) parent_of.insert_or_assign(subgraph.id, *subgraph.parent);
+    }
+    auto is_subgraph = [&](std::string_view id) { return declared.contains(id); };
     merge::ImportResult result;
     result.source = "mermaid";
-    std::set<std::string, std::less<>> groups;
+    base::IdTextSet groups(chart.subgraphs.size());
     for (const auto& subgraph : chart.subgraphs) {
         // A subgraph id given twice is one group, the first, as every id of one import is.
-        if (!groups.insert(subgraph.id).second) continue;
+        if (!groups.insert(subgraph.id)) continue;
         auto element = model::new_element("mermaid:g:" + subgraph.id, ElementKind::group, subgraph.label);
-        if (auto parent = chart.parents.find("g:" + subgraph.id); parent != chart.parents.end()) {
-            element.parent = "mermaid:g:" + parent->second;
-        }
+        if (const auto* parent = parent_of.find(subgraph.id)) element.parent = fmt::format("mermaid:g:{}", *parent);
         result.elements.push_back(std::move(element));
     }
     for (const auto& [id, node] : chart.nodes) {
         if (is_subgraph(id)) continue;
         auto element = model::new_element("mermaid:" + id, node_kind(node), node.label);
-        if (auto parent = chart.parents.find(id); parent != chart.parents.end())
+        if (auto parent = chart.node_parents.find(id); parent != chart.node_parents.end())
             element.parent = "mermaid:g:" + parent->second;
         result.elements.push_back(std::move(element));
     }

@@ -296,6 +296,14 @@ cloud --> C
               "mermaid:End=End:application\nmermaid:P=Payments:application^mermaid:g:Payments\n"
               "mermaid:g:cloud>mermaid:C uses ''\n");
     EXPECT_EQ(result->views[0].id, "mermaid:sales--v2-");
+    // A subgraph declared again is the first declaration's group, inside the last subgraph it
+    // was declared in.
+    auto twice = read_mermaid_flowchart("flowchart TD\nsubgraph a\n subgraph inner [First]\n  X\n end\nend\n"
+                                        "subgraph inner [Again]\n Y\nend\nsubgraph b\n subgraph inner\n end\nend\n",
+                                        "x");
+    ASSERT_TRUE(twice);
+    EXPECT_EQ(describe(*twice), "mermaid:g:a=a:group\nmermaid:g:inner=First:group^mermaid:g:b\nmermaid:g:b=b:group\n"
+                                "mermaid:X=X:application^mermaid:g:inner\nmermaid:Y=Y:application^mermaid:g:inner\n");
     EXPECT_FALSE(read_mermaid_flowchart("flowchart TD\nsubgraph S\nend\n", "x"));
     EXPECT_EQ(read_mermaid_flowchart("flowchart TD\n", "x").error().text(), "no Mermaid nodes found");
 }
