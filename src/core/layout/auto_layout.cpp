@@ -3,6 +3,7 @@
 // cleared away.
 #include "core/layout/layout.hpp"
 
+#include "base/id_table.hpp"
 #include "base/try.hpp"
 #include "core/layout/view_folding.hpp"
 #include "core/layout/view_layout.hpp"
@@ -177,21 +178,20 @@ model::CoreResult<void> lay_out_view(model::Model& model, std::string_view view_
             points = view.properties.erase(points);
         }
         // The last node of an element is the one that moves, as when boxes are dragged.
-        std::unordered_map<std::string_view, std::size_t> node_of;
-        node_of.reserve(view.nodes.size());
+        base::IdTable<std::size_t> node_of(view.nodes.size());
         for (std::size_t i = 0; i < view.nodes.size(); ++i) {
             auto& node = view.nodes[i];
             if (containers[i]) {
                 node.w.reset();
                 node.h.reset();
             }
-            node_of[node.element] = i;
+            node_of.insert_or_assign(node.element, i);
         }
         for (const auto& placed : nodes) {
-            auto at = node_of.find(placed.element);
-            if (at == node_of.end()) continue;
-            view.nodes[at->second].x = model::finite_coordinate(placed.x);
-            view.nodes[at->second].y = model::finite_coordinate(placed.y);
+            const auto* at = node_of.find(placed.element);
+            if (at == nullptr) continue;
+            view.nodes[*at].x = model::finite_coordinate(placed.x);
+            view.nodes[*at].y = model::finite_coordinate(placed.y);
         }
     });
     return {};

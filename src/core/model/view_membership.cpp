@@ -410,18 +410,27 @@ std::vector<bool> view_boundary_nodes(const Model& model, const View& view) {
 }
 
 std::vector<const Relationship*> view_relationships(const Model& model, const View& view) {
-    Nesting nesting(model);
     ViewSet placed = placed_ids(view);
 
-    std::vector<const Relationship*> candidates;
+    std::vector<const Relationship*> between_placed;
     for (const auto& shared : model.relationships) {
         const Relationship& line = *shared;
         // A key to its own table is drawn as a loop; any other line to itself is not drawn.
         if (line.source == line.target && !may_point_at_itself(line.kind, line.properties)) continue;
         if (!placed.contains(line.source) || !placed.contains(line.target)) continue;
+        between_placed.push_back(&line);
+    }
+    // The nesting is read only for a view with lines to draw: an export of a deep view without
+    // any spent most of its time numbering the model's nesting for none.
+    if (between_placed.empty()) return {};
+    Nesting nesting(model);
+
+    std::vector<const Relationship*> candidates;
+    for (const Relationship* line : between_placed) {
         // A line to something that encloses it would be drawn inside its own box.
-        if (nesting.is_ancestor(line.source, line.target) || nesting.is_ancestor(line.target, line.source)) continue;
-        candidates.push_back(&line);
+        if (nesting.is_ancestor(line->source, line->target) || nesting.is_ancestor(line->target, line->source))
+            continue;
+        candidates.push_back(line);
     }
 
     ViewSet boundary;
