@@ -86,18 +86,16 @@ std::expected<std::string, std::string> TextPieces::begin() {
 
 std::expected<std::string, std::string> TextPieces::add(std::string_view args_json) {
     auto call = TRY(piece_call(args_json));
-    const std::uint64_t* id = &call.text;
-    const std::uint64_t* index = &call.index;
     std::lock_guard lock(mutex_);
-    const auto text = open_.find(*id);
+    const auto text = open_.find(call.text);
     if (text == open_.end()) return std::unexpected(std::string(kGone));
     // A piece lost or sent twice would join into a text the page never made; the text is
     // dropped rather than saved wrong.
-    if (*index != text->second.pieces.size()) {
+    if (call.index != text->second.pieces.size()) {
         const std::size_t due = text->second.pieces.size();
         drop(text);
         return std::unexpected(
-            fmt::format("piece {} of the text came out of order (piece {} was due); export again", *index, due));
+            fmt::format("piece {} of the text came out of order (piece {} was due); export again", call.index, due));
     }
     auto& characters = call.piece;
     if (characters.size() > most_bytes_ - bytes_) {

@@ -87,7 +87,7 @@ void place_geometry(model::Model& model, const PageGeometry& geometry) {
     base::IdTextSet column_holders;
     for (const auto& element : model.elements)
         if (!element->columns.empty()) column_holders.insert(element->id);
-    // A shape given twice on the page is placed where it was given last.
+    // The plan lists each id once, with the box given last on the page.
     base::IdTable<const Bounds*> rectangles(geometry.rectangles.size());
     for (const auto& [id, bounds] : geometry.rectangles) rectangles.insert_or_assign(id, &bounds);
     model::edit(model.views[*index], [&](model::View& view) {

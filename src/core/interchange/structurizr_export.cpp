@@ -210,7 +210,7 @@ public:
         for (std::size_t i = 0; i < held.size(); ++i) list_[next[parent_of[i]]++] = held[i];
     }
 
-    // Those of the element at `at` (that is, of its entry).
+    // Those of the entry `own` (see `Written::own`).
     [[nodiscard]] std::span<const std::uint32_t> of(std::uint32_t own) const {
         return std::span(list_).subspan(from_[own], from_[own + 1] - from_[own]);
     }
@@ -403,11 +403,11 @@ StatementKind statement_of(const Written& written, std::string_view id) {
 // through keeps its answer, so the elements of a deep chain of groups cost one step each.
 class StatementParents {
 public:
-    explicit StatementParents(const Written& written) : index_(written), written_(written) {}
+    explicit StatementParents(const Written& written) : written_(written) {}
 
     // Borrowed from the model's records.
     std::optional<std::string_view> of(std::string_view id) {
-        const auto parent = parent_of(index_, id);
+        const auto parent = parent_of(written_, id);
         if (!parent) return std::nullopt;
         return holder(*parent);
     }
@@ -433,14 +433,13 @@ private:
             }
             if (!seen.insert(*at)) break;
             passed.push_back(*at);
-            at = parent_of(index_, *at);
+            at = parent_of(written_, *at);
         }
         known_.try_emplace(id, found);
         for (const auto through : passed) known_.try_emplace(through, found);
         return found;
     }
 
-    const Written& index_;
     const Written& written_;
     base::IdTable<std::optional<std::string_view>> known_;
 };
@@ -640,7 +639,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         if (kind != ElementKind::note && kind != ElementKind::text_label) writing.push_back(at);
     }
 
-    // The identifiers given so far, borrowed from `kept`, whose texts stay where they are.
+    // The identifiers given so far, borrowed from `kept`, whose texts stay where they are: not from
+    // `written`, where a second element with an id gives its identifier in place of the first's.
     base::IdTextSet given(writing.size() + kDslKeywords.size());
     std::deque<std::string> kept;
     for (const auto keyword : kDslKeywords) given.insert(keyword);
@@ -688,7 +688,6 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     // one with the same description between the same ends.
     std::set<std::tuple<std::string_view, std::string_view, std::string>> seen;
     const Enclosing enclosing_lines(written, children, top_level, count);
-    const Written& index = written;
     for (const auto& relationship : model.relationships) {
         const auto* source = written.identifier(relationship->source);
         const auto* target = written.identifier(relationship->target);
@@ -700,8 +699,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         const bool nested = enclosing_lines.encloses(relationship->source, relationship->target) ||
                             enclosing_lines.encloses(relationship->target, relationship->source);
         if (to_group || nested) {
-            const auto* from = index.find(relationship->source);
-            const auto* to = index.find(relationship->target);
+            const auto* from = written.find(relationship->source);
+            const auto* to = written.find(relationship->target);
             not_kept.push_back(fmt::format("    # Not written: the relationship {} -> {}, as Structurizr relates {}.\n",
                                            from ? from->name : relationship->source,
                                            to ? to->name : relationship->target,
@@ -712,8 +711,8 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         if (!seen.emplace(*source, *target, description).second) {
             not_kept.push_back(fmt::format("    # Not written: a second relationship {} -> {} {}, as Structurizr "
                                            "relates one pair once per description.\n",
-                                           index.find(relationship->source)->name,
-                                           index.find(relationship->target)->name, dsl_quote(description)));
+                                           written.find(relationship->source)->name,
+                                           written.find(relationship->target)->name, dsl_quote(description)));
             continue;
         }
         out += fmt::format("        {} -> {} {} {}\n", *source, *target, dsl_quote(description),
@@ -763,7 +762,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         base::IdTextSet walked(permitted.size());
         for (std::size_t i = 0; i < permitted.size(); ++i) {
             for (const auto* at = &written.element(permitted_places[i]); at && at->parent && walked.insert(*at->parent);
-                 at = index.find(*at->parent))
+                 at = written.find(*at->parent))
                 if (permitted_ids.contains(*at->parent)) enclosing.insert(*at->parent);
         }
         std::vector<std::string_view> left_out;

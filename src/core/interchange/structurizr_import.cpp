@@ -342,16 +342,17 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
     result.warnings = std::move(workspace.warnings);
     auto& elements = workspace.elements;
 
-    base::IdTextSet element_ids(elements.size());
-    for (const auto& element : elements) element_ids.insert(element.source_id);
+    // Built before parents that name no element are dropped below: such a parent has no place
+    // either way.
+    const Places places(elements);
 
     std::vector<ImportedRelationship> relationships;
     for (const auto& statement : workspace.relationships) {
         auto source = resolve_dsl_reference(workspace.identifiers, statement.source, statement.scope);
-        if (!source && element_ids.contains(statement.source)) source = statement.source;
+        if (!source && places.contains(statement.source)) source = statement.source;
         auto target = resolve_dsl_reference(workspace.identifiers, statement.destination, statement.scope);
         // The reader writes the element's own id for "this".
-        if (!target && element_ids.contains(statement.destination)) target = statement.destination;
+        if (!target && places.contains(statement.destination)) target = statement.destination;
         if (!source || !target) {
             result.warnings.push_back(
                 fmt::format("A relationship {} -> {} names an element that is not in the model; left out.",
@@ -368,8 +369,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
     }
 
     for (auto& element : elements)
-        if (element.parent && !element_ids.contains(*element.parent)) element.parent.reset();
-    const Places places(elements);
+        if (element.parent && !places.contains(*element.parent)) element.parent.reset();
     Owners owners(places);
     // The views see the implied lines as Structurizr's do: a container view shows the system a
     // component of one of its containers talks to.
@@ -379,18 +379,14 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
                          std::make_move_iterator(implied.end()));
     // Each group with the ids of the elements directly inside it, groups in element order.
     // The group directly holding each element or group, by the element's place: the group its
-    // parent names (the first group with that id), from the first element with the id that has one.
+    // parent names, from the first element with the id that has one.
     std::vector<const std::string*> group_holding(elements.size(), nullptr);
-    {
-        base::IdTable<const std::string*> groups_by_id;
-        for (const auto& element : elements)
-            if (element.kind == ElementKind::group) groups_by_id.try_emplace(element.source_id, &element.source_id);
-        for (std::uint32_t at = 0; at < elements.size(); ++at) {
-            if (!elements[at].parent) continue;
-            const auto* group = groups_by_id.find(*elements[at].parent);
-            const std::uint32_t place = places.of_element(at);
-            if (group != nullptr && group_holding[place] == nullptr) group_holding[place] = *group;
-        }
+    for (std::uint32_t at = 0; at < elements.size(); ++at) {
+        if (!elements[at].parent) continue;
+        const std::uint32_t parent = places.of(*elements[at].parent);
+        const std::uint32_t place = places.of_element(at);
+        if (parent != kNoPlace && places.group(parent) && group_holding[place] == nullptr)
+            group_holding[place] = &places.id(parent);
     }
     const auto group_holding_of = [&](std::string_view id) -> const std::string* {
         const std::uint32_t place = places.of(id);

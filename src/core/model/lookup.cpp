@@ -70,11 +70,6 @@ CoreResult<std::size_t> ElementIndex::position_or_error(std::string_view id) con
     return std::unexpected(CoreError::not_found(fmt::format("element '{}'", id)));
 }
 
-std::optional<std::size_t> ElementIndex::position(std::string_view id) const {
-    if (const auto* found = by_id_.find(id)) return found->position;
-    return std::nullopt;
-}
-
 std::vector<std::string_view> ElementIndex::ancestors(std::string_view id) const {
     std::vector<std::string_view> chain;
     const Element* current = find(id);

@@ -44,8 +44,6 @@ public:
     [[nodiscard]] bool contains(std::string_view id) const { return by_id_.contains(id); }
     // The element's position in the list, failing with NotFound for "element '{id}'".
     [[nodiscard]] CoreResult<std::size_t> position_or_error(std::string_view id) const;
-    // The position of the first element with the id, if any.
-    [[nodiscard]] std::optional<std::size_t> position(std::string_view id) const;
 
     // As ancestor_ids: nearest first, ending before a repeat, at a parent that names no element
     // (which is the last entry) or at an element without parent.

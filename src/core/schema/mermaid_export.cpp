@@ -256,7 +256,6 @@ private:
             }
             // The whole subtree below, in the order it would have been drawn.
             std::vector<std::uint32_t> flat;
-            std::size_t direct = 0;
             taken[at] = true;
             std::vector<std::uint32_t> below;
             const auto push_children = [&](std::uint32_t parent) {
@@ -266,7 +265,7 @@ private:
                 std::reverse(below.begin() + static_cast<std::ptrdiff_t>(from), below.end());
             };
             push_children(at);
-            direct = below.size();
+            const std::size_t direct = below.size();
             while (!below.empty()) {
                 const std::uint32_t inner = below.back();
                 below.pop_back();

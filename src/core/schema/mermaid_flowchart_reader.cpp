@@ -378,21 +378,21 @@ model::CoreResult<merge::ImportResult> read_mermaid_flowchart(std::string_view t
     if (notes != nullptr) note_what_never_closes(chart, *notes);
     // Asked for every node and line end: a scan of the subgraphs each time made a chart of n
     // nested subgraphs with a node in each cost n squared.
-    // The subgraph ids, and the parent each takes: that of its last declaration inside another.
-    // The tables borrow the texts kept in the chart.
-    base::IdTextSet declared(chart.subgraphs.size());
+    // Each subgraph id's first declaration, and the parent it takes: that of its last declaration
+    // inside another. The tables borrow the texts kept in the chart.
+    base::IdTable<std::size_t> first_declared(chart.subgraphs.size());
     base::IdTable<std::string_view> parent_of(chart.subgraphs.size());
-    for (const auto& subgraph : chart.subgraphs) {
-        declared.insert(subgraph.id);
-        if (subgraph.parent) parent_of.insert_or_assign(subgraph.id, *subgraph.parent);
+    for (std::size_t at = 0; at < chart.subgraphs.size(); ++at) {
+        first_declared.try_emplace(chart.subgraphs[at].id, at);
+        if (const auto& parent = chart.subgraphs[at].parent) parent_of.insert_or_assign(chart.subgraphs[at].id, *parent);
     }
-    auto is_subgraph = [&](std::string_view id) { return declared.contains(id); };
+    auto is_subgraph = [&](std::string_view id) { return first_declared.contains(id); };
     merge::ImportResult result;
     result.source = "mermaid";
-    base::IdTextSet groups(chart.subgraphs.size());
-    for (const auto& subgraph : chart.subgraphs) {
+    for (std::size_t at = 0; at < chart.subgraphs.size(); ++at) {
+        const Subgraph& subgraph = chart.subgraphs[at];
         // A subgraph id given twice is one group, the first, as every id of one import is.
-        if (!groups.insert(subgraph.id)) continue;
+        if (*first_declared.find(subgraph.id) != at) continue;
         auto element = model::new_element("mermaid:g:" + subgraph.id, ElementKind::group, subgraph.label);
         if (const auto* parent = parent_of.find(subgraph.id)) element.parent = fmt::format("mermaid:g:{}", *parent);
         result.elements.push_back(std::move(element));
