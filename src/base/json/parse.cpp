@@ -47,6 +47,17 @@ Value scalar_value(Scalar scalar) {
 }
 
 Result<Value> parse(std::string_view text) {
+    // The SIMD index reads a valid text several times faster than the tokenizer, which takes a
+    // character at a time (a command's 17 MB of diagram text took it 0.4 s); only a text the index
+    // refuses is read again the other way, for the refusal's wording and place.
+    Value fast;
+    const auto read_fast = [](Source& source, void* out) {
+        auto value = read_value(source);
+        if (!value) return false;
+        *static_cast<Value*>(out) = std::move(*value);
+        return true;
+    };
+    if (read_valid_text(text, read_fast, &fast)) return fast;
     TextSource source(text);
     auto value = read_value(source);
     if (!value) return value;

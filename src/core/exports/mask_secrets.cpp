@@ -5,6 +5,7 @@
 #include "base/regex.hpp"
 
 #include <cassert>
+#include <optional>
 #include <vector>
 
 namespace quav::core::exports {
@@ -71,10 +72,14 @@ const std::vector<SecretRule>& secret_rules() {
     return rules;
 }
 
-std::string apply_rule(const SecretRule& rule, std::string_view text) {
+// The text with the rule's matches replaced; nothing when it has none, so that a long text
+// without secrets is not copied once per rule (a 24 MB export was, some twenty times).
+std::optional<std::string> apply_rule(const SecretRule& rule, std::string_view text) {
     std::string out;
+    bool matched = false;
     std::size_t kept_from = 0;
     rule.pattern.for_each_match(text, [&](const base::RegexMatch& match) {
+        matched = true;
         out.append(text.substr(kept_from, match.start - kept_from));
         for (const auto& piece : rule.replacement) {
             if (piece.group < 0) {
@@ -85,7 +90,7 @@ std::string apply_rule(const SecretRule& rule, std::string_view text) {
         }
         kept_from = match.start + match.groups[0]->size();
     });
-    if (kept_from == 0 && out.empty()) return std::string(text);
+    if (!matched) return std::nullopt;
     out.append(text.substr(kept_from));
     return out;
 }
@@ -94,7 +99,8 @@ std::string apply_rule(const SecretRule& rule, std::string_view text) {
 
 std::string mask_secrets(std::string_view text) {
     std::string masked(text);
-    for (const auto& rule : secret_rules()) masked = apply_rule(rule, masked);
+    for (const auto& rule : secret_rules())
+        if (auto replaced = apply_rule(rule, masked)) masked = std::move(*replaced);
     return masked;
 }
 

@@ -1,6 +1,7 @@
 // The shape step of the draw.io reader: which cells of a page are elements, what each one is
 // called and what kind it is, absolute positions, tables, containers and frames drawn around
 // other shapes, and connectors between the shapes that survive.
+#include "base/id_table.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/box_index.hpp"
 #include "core/interchange/drawio_cells.hpp"
@@ -13,8 +14,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quav::core::interchange {
 
@@ -22,31 +23,47 @@ namespace {
 
 using vocabulary::ElementKind;
 using Index = std::size_t;
+constexpr Index kNoCell = static_cast<Index>(-1);
 
 constexpr std::string_view kGroupName = "Group";
 
+// The page's cells by id (the last of a repeated id wins) and each id's children in the file's
+// order, packed in one list by parent: a table of strings per fact cost a chain of 100,000 cells
+// several look-ups in memory per cell.
 struct PageCells {
     const std::vector<DrawioCell>& cells;
-    std::unordered_map<std::string_view, Index> by_id;
-    std::unordered_map<std::string_view, std::vector<Index>> children;
-    std::unordered_set<std::string_view> table_ids;
+    base::IdTable<Index> by_id;
+    std::vector<Index> first_child; // by parent place, into `children`; one more than the cells
+    std::vector<Index> children;
+    base::IdTextSet table_ids;
 
-    explicit PageCells(const std::vector<DrawioCell>& list) : cells(list) {
-        by_id.reserve(list.size());
+    explicit PageCells(const std::vector<DrawioCell>& list) : cells(list), by_id(list.size()) {
+        for (Index i = 0; i < list.size(); ++i) by_id.insert_or_assign(list[i].id, i);
+        std::vector<Index> parent_of(list.size(), kNoCell);
+        first_child.assign(list.size() + 1, 0);
         for (Index i = 0; i < list.size(); ++i) {
-            by_id.insert_or_assign(list[i].id, i);
-            children[list[i].parent].push_back(i);
+            if (const Index* parent = by_id.find(list[i].parent)) {
+                parent_of[i] = *parent;
+                ++first_child[*parent + 1];
+            }
         }
+        for (Index i = 0; i < list.size(); ++i) first_child[i + 1] += first_child[i];
+        children.resize(first_child.back());
+        std::vector<Index> filled(first_child.begin(), first_child.end() - 1);
+        for (Index i = 0; i < list.size(); ++i)
+            if (parent_of[i] != kNoCell) children[filled[parent_of[i]]++] = i;
     }
 
     [[nodiscard]] const DrawioCell* find(std::string_view id) const {
-        auto found = by_id.find(id);
-        return found == by_id.end() ? nullptr : &cells[found->second];
+        const Index* found = by_id.find(id);
+        return found == nullptr ? nullptr : &cells[*found];
     }
 
-    [[nodiscard]] const std::vector<Index>* children_of(std::string_view id) const {
-        auto found = children.find(id);
-        return found == children.end() || found->second.empty() ? nullptr : &found->second;
+    // Empty when no cell names `id` as its parent.
+    [[nodiscard]] std::span<const Index> children_of(std::string_view id) const {
+        const Index* found = by_id.find(id);
+        if (found == nullptr) return {};
+        return std::span<const Index>(children).subspan(first_child[*found], first_child[*found + 1] - first_child[*found]);
     }
 
     // The nearest table above each cell, worked out once for the page: every cell of a table
@@ -66,13 +83,13 @@ struct PageCells {
             std::optional<std::string_view> answer;
             std::string_view id = cells[start].parent;
             while (true) {
-                auto found = by_id.find(id);
-                if (found == by_id.end()) break;
+                const Index* found = by_id.find(id);
+                if (found == nullptr) break;
                 if (table_ids.contains(id)) {
                     answer = id;
                     break;
                 }
-                Index above = found->second;
+                Index above = *found;
                 if (walk[above] == Walk::done) {
                     answer = table_of[above];
                     break;
@@ -115,9 +132,9 @@ struct PageCells {
             std::pair<double, double> top{0.0, 0.0}; // the offset of the last cell on the path
             std::optional<std::size_t> loop_from;
             while (true) {
-                auto found = by_id.find(cells[path.back()].parent);
-                if (found == by_id.end() || !cells[found->second].vertex) break;
-                const Index above = found->second;
+                const Index* found = by_id.find(cells[path.back()].parent);
+                if (found == nullptr || !cells[*found].vertex) break;
+                const Index above = *found;
                 if (walk[above] == Walk::done) {
                     top = {position(above).first + offset_of[above].first,
                            position(above).second + offset_of[above].second};
@@ -155,8 +172,8 @@ struct PageCells {
     }
 };
 
-std::unordered_set<std::string_view> drawio_table_ids(const PageCells& page) {
-    std::unordered_set<std::string_view> tables;
+base::IdTextSet drawio_table_ids(const PageCells& page) {
+    base::IdTextSet tables;
     for (const auto& cell : page.cells) {
         if (!cell.vertex) continue;
         if (style_value(cell.style, "shape") == std::string_view("table")) {
@@ -166,10 +183,10 @@ std::unordered_set<std::string_view> drawio_table_ids(const PageCells& page) {
         if (!cell.style.starts_with("swimlane") ||
             style_value(cell.style, "childLayout") != std::string_view("stackLayout"))
             continue;
-        const auto* rows = page.children_of(cell.id);
-        if (!rows) continue;
+        const auto rows = page.children_of(cell.id);
+        if (rows.empty()) continue;
         bool leaf_rows = std::ranges::all_of(
-            *rows, [&](Index row) { return page.cells[row].vertex && !page.children_of(page.cells[row].id); });
+            rows, [&](Index row) { return page.cells[row].vertex && page.children_of(page.cells[row].id).empty(); });
         if (leaf_rows) tables.insert(cell.id);
     }
     return tables;
@@ -260,8 +277,8 @@ bool is_key_mark(std::string_view word) { return word == "PK" || word == "FK" ||
 
 std::optional<model::Column> read_table_row(const PageCells& page, const DrawioCell& row) {
     std::string text;
-    if (const auto* parts = page.children_of(row.id)) {
-        std::vector<Index> ordered = *parts;
+    if (const auto parts = page.children_of(row.id); !parts.empty()) {
+        std::vector<Index> ordered(parts.begin(), parts.end());
         std::ranges::stable_sort(ordered, {}, [&](Index i) {
             const auto& bounds = page.cells[i].bounds;
             return bounds ? bounds->x : 0.0;
@@ -384,14 +401,14 @@ class FileNesting {
 public:
     explicit FileNesting(const std::vector<ImportedElement>& elements)
         : enter_(elements.size(), kNone), exit_(elements.size(), kNone) {
-        std::unordered_map<std::string_view, Index> by_id;
-        for (Index i = 0; i < elements.size(); ++i) by_id.emplace(elements[i].source_id, i);
+        base::IdTable<Index> by_id(elements.size());
+        for (Index i = 0; i < elements.size(); ++i) by_id.try_emplace(elements[i].source_id, i);
         std::vector<std::vector<Index>> children(elements.size());
         std::vector<Index> tops;
         for (Index i = 0; i < elements.size(); ++i) {
-            const auto parent = elements[i].parent ? by_id.find(*elements[i].parent) : by_id.end();
-            if (parent == by_id.end()) tops.push_back(i);
-            else children[parent->second].push_back(i);
+            const Index* parent = elements[i].parent ? by_id.find(*elements[i].parent) : nullptr;
+            if (parent == nullptr) tops.push_back(i);
+            else children[*parent].push_back(i);
         }
         std::size_t clock = 0;
         std::vector<std::pair<Index, std::size_t>> pending;
@@ -427,11 +444,10 @@ private:
 // (an availability zone across subnets), they cannot be anyone's parent. A frame drawn flush
 // with the frames the file nests it in "encloses" them within the reader's unit of slack;
 // those are where the file puts it, and do not count.
-std::unordered_set<std::string> drawio_unnested_frames(const std::vector<Frame>& frames,
-                                                       const std::vector<ImportedElement>& elements,
-                                                       const std::unordered_set<std::string>& used,
-                                                       const BoxIndex& shapes) {
-    std::unordered_set<std::string> unnested;
+// Marked by the element's place; every element sharing a marked frame's id is left out with it.
+std::vector<bool> drawio_unnested_frames(const std::vector<Frame>& frames, const std::vector<ImportedElement>& elements,
+                                         const base::IdTextSet& used, const BoxIndex& shapes) {
+    base::IdTextSet unnested;
     std::optional<FileNesting> nesting;
     for (const auto& frame : frames) {
         const auto& id = elements[frame.element].source_id;
@@ -442,7 +458,10 @@ std::unordered_set<std::string> drawio_unnested_frames(const std::vector<Frame>&
             }))
             unnested.insert(id);
     }
-    return unnested;
+    std::vector<bool> marked(elements.size(), false);
+    if (unnested.empty()) return marked;
+    for (Index i = 0; i < elements.size(); ++i) marked[i] = unnested.contains(elements[i].source_id);
+    return marked;
 }
 
 std::optional<Bounds> absolute_bounds(const PageCells& page, const DrawioCell& cell) {
@@ -489,10 +508,10 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
             style_value(cell.style, "dashed") == std::string_view("1") && element.kind == ElementKind::software_system;
     }
 
-    const auto* children = page.children_of(cell.id);
+    const auto children = page.children_of(cell.id);
     if (page.table_ids.contains(cell.id)) {
         // A shape=table cell is a table before any row is drawn into it.
-        std::vector<Index> rows = children ? *children : std::vector<Index>{};
+        std::vector<Index> rows(children.begin(), children.end());
         std::ranges::stable_sort(rows, {}, [&](Index i) {
             const auto& bounds = page.cells[i].bounds;
             return bounds ? bounds->y : 0.0;
@@ -502,7 +521,7 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
         if (!element.kind) element.kind = ElementKind::table;
         return element;
     }
-    element.container = (children && std::ranges::any_of(*children, [&](Index i) { return page.cells[i].vertex; })) ||
+    element.container = std::ranges::any_of(children, [&](Index i) { return page.cells[i].vertex; }) ||
                         style_value(cell.style, "container") == std::string_view("1") ||
                         cell.style.starts_with("swimlane") || cell.style.starts_with("group");
     if (element.container && element.name.empty()) element.name = std::string(kGroupName);
@@ -512,18 +531,18 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
 // Where a connector ends: the table a row belongs to; else the first cell on the way up from the
 // end that became an element, the end itself first, so a line drawn to a label or an inner shape
 // of a box attaches to the box; none when it ends nowhere.
-std::optional<std::string> resolve_edge_end(const PageCells& page, const std::unordered_set<std::string>& element_ids,
+std::optional<std::string> resolve_edge_end(const PageCells& page, const base::IdTextSet& element_ids,
                                             std::string_view end) {
     const DrawioCell* cell = page.find(end);
     if (cell == nullptr) return std::nullopt;
     // A row's table, when the table became a shape (a table inside another table did not).
     if (auto table = page.nearest_table(*cell)) {
-        if (!element_ids.contains(std::string(*table))) return std::nullopt;
+        if (!element_ids.contains(*table)) return std::nullopt;
         return std::string(*table);
     }
     // A parent chain that loops back is walked once around at most.
     for (std::size_t steps = 0; cell != nullptr && steps <= page.cells.size(); ++steps) {
-        if (element_ids.contains(std::string(cell->id))) return std::string(cell->id);
+        if (element_ids.contains(cell->id)) return std::string(cell->id);
         cell = page.find(cell->parent);
     }
     return std::nullopt;
@@ -637,6 +656,9 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
     ImportedDiagram diagram;
     diagram.name = std::move(page_name);
     std::unordered_map<std::string_view, std::vector<std::string>> edge_labels;
+    // Reserved: every element moved as the list grew cost a chain of 100,000 boxes a copy of
+    // each into fresh pages.
+    diagram.elements.reserve(static_cast<std::size_t>(std::ranges::count_if(cells, &DrawioCell::vertex)));
     for (const auto& cell : cells) {
         if (!cell.vertex) continue;
         if (const DrawioCell* above = page.find(cell.parent); above && above->edge) {
@@ -649,10 +671,12 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
     }
     auto& elements = diagram.elements;
 
-    std::unordered_set<std::string> element_ids;
-    for (const auto& element : elements) element_ids.insert(element.source_id);
-    for (auto& element : elements)
-        if (element.parent && !element_ids.contains(*element.parent)) element.parent.reset();
+    {
+        base::IdTextSet made(elements.size());
+        for (const auto& element : elements) made.insert(element.source_id);
+        for (auto& element : elements)
+            if (element.parent && !made.contains(*element.parent)) element.parent.reset();
+    }
 
     const BoxIndex shapes = shapes_index(elements);
     std::vector<Frame> frames = find_frames(elements, shapes);
@@ -672,26 +696,35 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
         if (best) nestings.emplace_back(i, *best);
     }
 
-    std::unordered_set<std::string> used;
+    // Borrows the parents' and frames' texts, which the nesting below rewrites: used before it.
+    base::IdTextSet used(elements.size());
     for (const auto& element : elements)
         if (element.parent) used.insert(*element.parent);
     for (auto [element, frame] : nestings) used.insert(elements[frame].source_id);
-    auto left_out = drawio_unnested_frames(frames, elements, used, shapes);
+    const std::vector<bool> left_out = drawio_unnested_frames(frames, elements, used, shapes);
     std::vector<std::string> left_out_names;
-    for (const auto& element : elements) {
-        if (!left_out.contains(element.source_id)) continue;
-        std::string_view name = base::trim_white_space(element.name);
-        if (!name.empty() && element.name != kGroupName) left_out_names.push_back(element.name);
+    for (Index i = 0; i < elements.size(); ++i) {
+        if (!left_out[i]) continue;
+        std::string_view name = base::trim_white_space(elements[i].name);
+        if (!name.empty() && elements[i].name != kGroupName) left_out_names.push_back(elements[i].name);
     }
     for (auto [element, frame] : nestings) {
         elements[element].parent = elements[frame].source_id;
         elements[frame].container = true;
         if (elements[frame].name.empty()) elements[frame].name = std::string(kGroupName);
     }
-    if (!left_out.empty()) {
-        std::erase_if(elements, [&](const ImportedElement& element) { return left_out.contains(element.source_id); });
-        for (const auto& id : left_out) element_ids.erase(id);
+    if (std::ranges::find(left_out, true) != left_out.end()) {
+        Index kept = 0;
+        for (Index i = 0; i < elements.size(); ++i)
+            if (!left_out[i]) {
+                if (kept != i) elements[kept] = std::move(elements[i]);
+                ++kept;
+            }
+        elements.erase(elements.begin() + static_cast<std::ptrdiff_t>(kept), elements.end());
     }
+    // Taken once the list no longer moves: the set borrows the elements' ids.
+    base::IdTextSet element_ids(elements.size());
+    for (const auto& element : elements) element_ids.insert(element.source_id);
     if (!left_out_names.empty()) {
         std::size_t count = left_out_names.size();
         std::string names;

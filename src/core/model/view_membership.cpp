@@ -390,8 +390,16 @@ base::IdTextSet parent_ids(std::span<const Shared<Element>> elements) {
     return parents;
 }
 
+// A view that places most of the model is read against the whole nesting: the answers are the
+// same, and it spares a set of the view's ids and one of the model's parents, with two look-ups
+// per element in them (most of the layout's numbering for a deep chain, all of it on the view).
+Nesting nesting_for(const Model& model, const View& view) {
+    if (view.nodes.size() * 2 >= model.elements.size()) return Nesting(model);
+    return Nesting(model, placed_ids(view));
+}
+
 IdSet view_boundary_ids(const Model& model, const View& view) {
-    Nesting nesting(model, placed_ids(view));
+    Nesting nesting = nesting_for(model, view);
     const std::vector<std::uint32_t> found = boundaries(view, nesting);
     IdSet ids;
     ids.reserve(found.size());
@@ -400,7 +408,7 @@ IdSet view_boundary_ids(const Model& model, const View& view) {
 }
 
 std::vector<bool> view_boundary_nodes(const Model& model, const View& view) {
-    Nesting nesting(model, placed_ids(view));
+    Nesting nesting = nesting_for(model, view);
     std::vector<bool> boundary(nesting.size(), false);
     for (std::uint32_t number : boundaries(view, nesting)) boundary[number] = true;
     std::vector<bool> nodes(view.nodes.size(), false);
