@@ -85,10 +85,11 @@ private:
     }
 
     // The text is read only when the hashes agree, and not at all when it is the same text: a
-    // table is mostly asked with the very ids it was filled from.
+    // table is mostly asked with the very ids it was filled from. An empty key may point nowhere
+    // (a view of no text), which `memcmp` must not be given, even for no bytes.
     static bool matches(const Slot& slot, std::uint64_t hash, std::string_view key) {
         return slot.hash == hash && slot.length == key.size() &&
-               (slot.data == key.data() || std::memcmp(slot.data, key.data(), key.size()) == 0);
+               (slot.data == key.data() || key.empty() || std::memcmp(slot.data, key.data(), key.size()) == 0);
     }
 
     void grow_to(std::size_t count) {

@@ -44,6 +44,19 @@ TEST(IdTable, FindsEachKeyAsItselfWhateverCopyOfTheTextAsks) {
     const IdTable<int> empty;
     EXPECT_EQ(empty.find(""), nullptr);
     EXPECT_TRUE(empty.empty());
+
+    // The empty key as a view of no text at all (a cell without an id) and as an empty text each
+    // find the other, in either order, in the table and in the set.
+    const std::string_view nowhere;
+    ASSERT_EQ(nowhere.data(), nullptr);
+    IdTable<int> by_nothing;
+    by_nothing.try_emplace(nowhere, 1);
+    EXPECT_EQ(*by_nothing.find(std::string()), 1);
+    EXPECT_EQ(*table.find(nowhere), 0U);
+    IdTextSet set;
+    set.insert(std::string_view(""));
+    EXPECT_FALSE(set.insert(nowhere));
+    EXPECT_TRUE(set.contains(nowhere));
 }
 
 // Against the standard map over many keys, with the growth from an empty table and from one

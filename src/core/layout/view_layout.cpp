@@ -115,14 +115,20 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
 
     // Positions are looked up for placed elements and for parents alone, so only those ids are
     // indexed: a merge lays out each view it adds, and indexing every element of the model per
-    // view was most of that. The first element of an id still wins.
-    base::IdTextSet indexed = model::parent_ids(scene.elements);
-    for (const auto& node : view.nodes) indexed.insert(node.element);
+    // view was most of that. A view that places most of the model indexes every element, which
+    // answers the same and spares the sets that pick them. The first element of an id still wins.
     IdIndex element_at;
-    element_at.reserve(indexed.size());
-    for (std::size_t i = 0; i < scene.elements.size(); ++i) {
-        const std::string_view id = scene.elements[i]->id;
-        if (indexed.contains(id)) element_at.try_emplace(id, i);
+    if (node_count * 2 >= scene.elements.size()) {
+        element_at.reserve(scene.elements.size());
+        for (std::size_t i = 0; i < scene.elements.size(); ++i) element_at.try_emplace(scene.elements[i]->id, i);
+    } else {
+        base::IdTextSet indexed = model::parent_ids(scene.elements);
+        for (const auto& node : view.nodes) indexed.insert(node.element);
+        element_at.reserve(indexed.size());
+        for (std::size_t i = 0; i < scene.elements.size(); ++i) {
+            const std::string_view id = scene.elements[i]->id;
+            if (indexed.contains(id)) element_at.try_emplace(id, i);
+        }
     }
 
     // A container is the nearest placed ancestor of some placed element; its box is drawn

@@ -117,13 +117,19 @@ TEST(ViewLayout, GroupsBoxesUnderTheirNearestPlacedAncestor) {
          {"f"},
          {kNoGroup}},
     };
+    // Each case again among many elements the view leaves out, where the layout indexes only the
+    // placed elements and the parents rather than every element: the answers are the same.
     for (const auto& c : cases) {
-        ModelBuilder builder;
-        for (const auto& element : c.elements) builder.element(element.id, ElementKind::application, element.parent);
-        const model::Model model = builder.view(c.placed).build();
-        const PreparedLayout prepared = prepare_layout(scene_of(model, *model.views.front()));
-        EXPECT_EQ(prepared.ids, c.boxes) << c.name;
-        EXPECT_EQ(prepared.graph.groups, c.groups) << c.name;
+        for (const std::size_t left_out : {std::size_t{0}, 2 * (c.elements.size() + c.placed.size())}) {
+            ModelBuilder builder;
+            for (const auto& element : c.elements)
+                builder.element(element.id, ElementKind::application, element.parent);
+            for (std::size_t i = 0; i < left_out; ++i) builder.element("off-" + std::to_string(i));
+            const model::Model model = builder.view(c.placed).build();
+            const PreparedLayout prepared = prepare_layout(scene_of(model, *model.views.front()));
+            EXPECT_EQ(prepared.ids, c.boxes) << c.name << ", " << left_out << " elements off the view";
+            EXPECT_EQ(prepared.graph.groups, c.groups) << c.name << ", " << left_out << " elements off the view";
+        }
     }
 }
 

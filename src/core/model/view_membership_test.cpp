@@ -98,9 +98,16 @@ TEST(ViewBoundaries, AreTheNearestPlacedAncestorsOfPlacedElements) {
          {"S", "T", "E"},
          {"T"}},
     };
+    // Each case again among many elements the view leaves out, where the nesting is read only
+    // from the placed elements and the parents rather than whole: the answers are the same.
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(as_set(view_boundary_ids(model_of(c.elements), view_of(c.placed))), c.boundaries);
+        std::vector<Nested> elements = c.elements;
+        EXPECT_EQ(as_set(view_boundary_ids(model_of(elements), view_of(c.placed))), c.boundaries);
+        for (std::size_t i = 0, off = 2 * (c.elements.size() + c.placed.size()); i < off; ++i)
+            elements.push_back({fmt::format("off-{}", i), i % 2 == 0 ? std::optional<std::string>() : "off-0"});
+        EXPECT_EQ(as_set(view_boundary_ids(model_of(elements), view_of(c.placed))), c.boundaries)
+            << "among elements off the view";
     }
 }
 
