@@ -202,6 +202,47 @@ describe('a view of 300 tables of 8 fields', () => {
   });
 });
 
+// A site or a deck sends a picture for each view ahead of the call that carries them all: the
+// back end held eight such texts at once, so a site of the HR sample's eleven views lost its
+// first pictures before its call came, and the dialog said nothing of it.
+describe('a site and a deck of more views than eight', () => {
+  test('the HR sample\'s eleven views are saved as a site and as a deck, every view\'s picture with them', async () => {
+    const { page, context, traffic, errors } = await pageWith('hr-vault');
+    const names = await page.evaluate(() => model().views.map((view) => view.name));
+    assert.equal(names.length, 11);
+    await fileMenu(page, 'publish');
+    await page.locator('#dialog h3', { hasText: 'Publish a read-only site' }).waitFor();
+    await page.click('#dialog [data-action="publish"]');
+    // The saved line, or what the dialog says instead.
+    const site = await (await page.waitForFunction(() => {
+      const text = document.getElementById('toast')?.textContent || '';
+      const status = document.querySelector('#dialog [role="status"]')?.textContent || '';
+      if (text.startsWith('Saved ')) return text;
+      return status && !/^(Making the site|Choose where)/.test(status) ? status : false;
+    }, null, { timeout: 300000, polling: 500 })).jsonValue();
+    assert.match(site, /^Saved /);
+    const published = traffic.find((entry) => entry.command === 'render_site').args.views;
+    assert.deepEqual(published.map((view) => view.name), names);
+    for (const view of published) assert.ok(view.svg.startsWith('<svg'), `${view.name}: ${String(view.svg).slice(0, 80)}`);
+
+    await fileMenu(page, 'export-pptx');
+    await page.locator('#dialog h3', { hasText: 'Export as PowerPoint' }).waitFor();
+    await page.click('#dialog input[name="export-views"][value="all"]');
+    await page.click('#dialog [data-action="export"]');
+    const deck = await page.waitForFunction((before) => {
+      const text = document.getElementById('toast')?.textContent || '';
+      return text.startsWith('Saved ') && text !== before ? text.replace(/^Saved /, '') : false;
+    }, site, { timeout: 300000, polling: 500 });
+    const slides = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
+    assert.deepEqual(slides.map((slide) => slide.title), names);
+    for (const slide of slides) assert.ok(slide.png.startsWith('data:image/png;base64,'), slide.title);
+    const media = execFileSync('unzip', ['-Z1', await deck.jsonValue()], { encoding: 'utf8' }).split('\n').filter((name) => name.startsWith('ppt/media/'));
+    assert.equal(media.length, names.length);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+});
+
 describe('past what one picture holds', () => {
   // Few tables of many fields pass what a picture holds at the least cost of loading the view.
   test('the SVG, PNG, web page, PDF, site and slides of 1,100 tables of 60 fields are refused in words naming the size', async () => {

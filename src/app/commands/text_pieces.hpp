@@ -45,9 +45,12 @@ public:
 
     // All open texts together hold at most this much, the most one call of the browser door may
     // carry; a text open when more are begun than `kMostOpen` is dropped, oldest first, so a page
-    // closed mid-upload leaves no memory behind for long.
+    // closed mid-upload leaves nothing behind for long. One call carries a text for each view of
+    // a published site or a deck, all open until the call takes them: at 8, a site of the HR
+    // sample's eleven views lost its first three pictures before its call came. The bytes bound
+    // what open texts hold; the count only bounds the texts begun and left empty.
     static constexpr std::size_t kMostBytes = 256u << 20;
-    static constexpr std::size_t kMostOpen = 8;
+    static constexpr std::size_t kMostOpen = 4096;
 
     explicit TextPieces(std::size_t most_bytes = kMostBytes) : most_bytes_(most_bytes) {}
 

@@ -185,6 +185,21 @@ TEST(TextPieces, OpenTextsStayWithinTheirBound) {
     const std::string third = begin(store);
     EXPECT_TRUE(store.answer(TextPieces::kAdd, piece_args(third, 0, "abcdefghij")).has_value());
 
+    // One call carries a text for each view of a site or a deck, every one of them open until
+    // the call takes them all.
+    TextPieces site;
+    Value views = Value::array();
+    for (int at = 0; at < 120; ++at) {
+        const std::string id = begin(site);
+        ASSERT_TRUE(site.answer(TextPieces::kAdd, piece_args(id, 0, fmt::format("<svg>{}</svg>", at))).has_value());
+        Value view = Value::object();
+        view["svg"] = Value{{std::string(TextPieces::kReference), std::stoull(id)}, {"pieces", 1}};
+        views.push_back(std::move(view));
+    }
+    ASSERT_TRUE(site.join_into(views).has_value());
+    EXPECT_EQ(views.front()["svg"], "<svg>0</svg>");
+    EXPECT_EQ(views.back()["svg"], "<svg>119</svg>");
+
     // Texts left open (a page closed mid-upload) give way to new ones, the oldest first.
     TextPieces many;
     std::vector<std::string> ids;

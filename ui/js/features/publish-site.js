@@ -47,8 +47,15 @@ function publishDialog() {
       bare.giveBack();
       render();
     }
-    // The site stays in the back end until it is saved: read back whole, it held the page.
-    const page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() }, { keepReply: true });
+    // The site stays in the back end until it is saved: read back whole, it held the page. A
+    // site the back end could not write says why here, as a picture that failed does above.
+    let page;
+    try {
+      page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() }, { keepReply: true });
+    } catch (error) {
+      status.textContent = errorText(error);
+      return;
+    }
     status.textContent = 'Choose where to save the site.';
     try {
       await saveText(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
