@@ -230,6 +230,10 @@ describe('command palette', () => {
       { query: 'theme', control: 'settings' },
       { query: 'notifications', control: 'alerts' },
     ];
+    // The notifications button's tooltip says what needs attention once the page has asked the
+    // back end, which may be after the first cases: read before that, it named the button as the
+    // page first drew it, while the palette already showed the answer.
+    await page.waitForFunction(() => document.getElementById('alerts-btn')?.title !== 'Notifications');
     for (const { query, control } of cases) {
       const tooltip = await page.getAttribute(`.toolbar [data-cmd="${control}"]`, 'title');
       await page.keyboard.press('Control+k');
