@@ -115,10 +115,10 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
 
     // Positions are looked up for placed elements and for parents alone, so only those ids are
     // indexed: a merge lays out each view it adds, and indexing every element of the model per
-    // view was most of that. A view that places most of the model indexes every element, which
-    // answers the same and spares the sets that pick them. The first element of an id still wins.
+    // view was most of that. A view that places most of the model indexes every element (see
+    // `places_most_of`). The first element of an id still wins.
     IdIndex element_at;
-    if (node_count * 2 >= scene.elements.size()) {
+    if (model::places_most_of(node_count, scene.elements.size())) {
         element_at.reserve(scene.elements.size());
         for (std::size_t i = 0; i < scene.elements.size(); ++i) element_at.try_emplace(scene.elements[i]->id, i);
     } else {

@@ -390,11 +390,9 @@ base::IdTextSet parent_ids(std::span<const Shared<Element>> elements) {
     return parents;
 }
 
-// A view that places most of the model is read against the whole nesting: the answers are the
-// same, and it spares a set of the view's ids and one of the model's parents, with two look-ups
-// per element in them (most of the layout's numbering for a deep chain, all of it on the view).
+// A view that places most of the model is read against the whole nesting (see `places_most_of`).
 Nesting nesting_for(const Model& model, const View& view) {
-    if (view.nodes.size() * 2 >= model.elements.size()) return Nesting(model);
+    if (places_most_of(view.nodes.size(), model.elements.size())) return Nesting(model);
     return Nesting(model, placed_ids(view));
 }
 

@@ -54,6 +54,11 @@ using IdSet = std::unordered_set<std::string, IdHash, std::equal_to<>>;
 // The ids that are the parent of some element, each once, viewed in the elements' records.
 [[nodiscard]] base::IdTextSet parent_ids(std::span<const Shared<Element>> elements);
 
+// Whether a view of `placed` nodes places most of a model of `elements`: the passes that number
+// only the placed elements and the parents then number every element instead, which answers the
+// same and spares the sets that pick them (two look-ups per element of a deep chain).
+[[nodiscard]] inline bool places_most_of(std::size_t placed, std::size_t elements) { return placed * 2 >= elements; }
+
 // The ids of the view's boundaries.
 [[nodiscard]] IdSet view_boundary_ids(const Model& model, const View& view);
 // For each of the view's nodes in turn, whether its element is one of the view's boundaries: as
