@@ -1,5 +1,7 @@
 #include "platform/svg_text_layer.hpp"
 
+#include "platform/svg_numbers.hpp"
+
 #include "base/unicode_text.hpp"
 
 #include <pugixml.hpp>
@@ -12,6 +14,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -21,23 +24,10 @@ namespace quav::platform {
 namespace text_layer {
 namespace {
 
-constexpr std::string_view kBlank = " \t\r\n\f";
-
-std::optional<double> number(std::string_view text) {
-    text = base::trim_white_space(text);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc{} || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-// A length in user units: a bare number or pixels; other units and percentages are not read.
-std::optional<double> pixels(std::string_view text) {
-    text = base::trim_white_space(text);
-    if (text.ends_with("px")) text.remove_suffix(2);
-    return number(text);
-}
+using svg_numbers::kBlank;
+using svg_numbers::number;
+using svg_numbers::Numbers;
+using svg_numbers::pixels;
 
 using Declarations = std::map<std::string, std::string, std::less<>>;
 
@@ -110,14 +100,33 @@ bool read_sheet(std::string_view sheet, std::vector<ClassRule>& rules) {
 
 // The properties read here. Presentation attributes give way to class rules, and both to the
 // element's own style; the inherited ones (the first list) pass from parent to child.
+// clang-format off
 constexpr std::string_view kInherited[]{
-    "font-family",  "font-size",      "font-weight",  "font-style",       "fill",         "fill-opacity", "stroke",
-    "stroke-width", "letter-spacing", "word-spacing", "text-anchor",      "font-variant", "font-stretch", "direction",
-    "writing-mode", "visibility",     "unicode-bidi", "font-size-adjust", "paint-order",  "xml:space"};
-constexpr std::string_view kOwn[]{"opacity",           "filter",     "clip-path",       "mask",
-                                  "display",           "transform",  "text-decoration", "marker-start",
-                                  "marker-mid",        "marker-end", "baseline-shift",  "dominant-baseline",
-                                  "alignment-baseline"};
+    "font-family",    "font-size",        "font-weight",       "font-style",       "fill",
+    "fill-opacity",   "stroke",           "stroke-width",      "letter-spacing",   "word-spacing",
+    "text-anchor",    "font-variant",     "font-stretch",      "direction",        "writing-mode",
+    "visibility",     "unicode-bidi",     "font-size-adjust",  "paint-order",      "xml:space",
+    "stroke-opacity", "stroke-dasharray", "stroke-dashoffset", "stroke-linecap",   "stroke-linejoin",
+    "stroke-miterlimit", "fill-rule",     "clip-rule",         "color",            "shape-rendering",
+    "marker"};
+// clang-format on
+constexpr std::string_view kOwn[]{"opacity",
+                                  "filter",
+                                  "clip-path",
+                                  "mask",
+                                  "display",
+                                  "transform",
+                                  "text-decoration",
+                                  "marker-start",
+                                  "marker-mid",
+                                  "marker-end",
+                                  "baseline-shift",
+                                  "dominant-baseline",
+                                  "alignment-baseline",
+                                  "overflow",
+                                  "vector-effect",
+                                  "mix-blend-mode",
+                                  "isolation"};
 constexpr std::size_t kInheritedCount = std::size(kInherited);
 constexpr std::size_t kPropertyCount = kInheritedCount + std::size(kOwn);
 
@@ -151,6 +160,12 @@ public:
     void set(std::string_view name, std::string_view value) {
         if (const auto index = property_index(name)) values_[*index] = value.data() ? value : std::string_view("", 0);
     }
+    // A declaration of a style sheet or a style attribute: one of a property not read here is
+    // remembered, as a picture holding it cannot be drawn whole.
+    void declare(std::string_view name, std::string_view value) {
+        if (!property_index(name)) foreign = true;
+        set(name, value);
+    }
     // Every property `other` gives, over what this gives.
     void take(const Props& other) {
         for (std::size_t i = 0; i < kPropertyCount; ++i)
@@ -162,7 +177,8 @@ public:
             if (values_[i].data() == nullptr || values_[i] == "inherit") values_[i] = parent.values_[i];
     }
 
-    bool unread = false; // a style attribute this could not read
+    bool unread = false;  // a style attribute this could not read
+    bool foreign = false; // a property declared that is not read here
 
 private:
     std::array<std::string_view, kPropertyCount> values_{};
@@ -187,7 +203,7 @@ public:
         Props merged;
         for (const ClassRule& rule : rules_)
             if (std::ranges::find(names, std::string_view(rule.name)) != names.end())
-                for (const auto& [name, value] : rule.declarations) merged.set(name, value);
+                for (const auto& [name, value] : rule.declarations) merged.declare(name, value);
         return merged_.emplace(std::string(classes), merged).first->second;
     }
 
@@ -221,184 +237,17 @@ struct Box {
     }
 };
 
-// The numbers of a list ("10,20 30 40", "M10-5.5e2"), each as written.
-class Numbers {
-public:
-    explicit Numbers(std::string_view text) : text_(text) {}
-
-    std::optional<double> next() {
-        skip_separators();
-        if (at_ >= text_.size()) return std::nullopt;
-        std::size_t end = at_;
-        if (text_[end] == '+' || text_[end] == '-') ++end;
-        bool digits = false;
-        bool point = false;
-        while (end < text_.size()) {
-            const char c = text_[end];
-            if (c >= '0' && c <= '9') {
-                digits = true;
-            } else if (c == '.' && !point) {
-                point = true;
-            } else {
-                break;
-            }
-            ++end;
-        }
-        if (!digits) return std::nullopt;
-        if (end < text_.size() && (text_[end] == 'e' || text_[end] == 'E')) {
-            std::size_t exponent = end + 1;
-            if (exponent < text_.size() && (text_[exponent] == '+' || text_[exponent] == '-')) ++exponent;
-            if (exponent < text_.size() && text_[exponent] >= '0' && text_[exponent] <= '9') {
-                end = exponent;
-                while (end < text_.size() && text_[end] >= '0' && text_[end] <= '9') ++end;
-            }
-        }
-        auto value = number(text_.substr(at_, end - at_));
-        at_ = end;
-        return value;
-    }
-
-    // An arc's flag: one digit, 0 or 1, which may stand without a separator before the next.
-    std::optional<double> flag() {
-        skip_separators();
-        if (at_ >= text_.size() || (text_[at_] != '0' && text_[at_] != '1')) return std::nullopt;
-        return text_[at_++] - '0';
-    }
-
-    // The next command letter, when one stands next.
-    std::optional<char> command() {
-        skip_separators();
-        if (at_ >= text_.size()) return std::nullopt;
-        const char c = text_[at_];
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            ++at_;
-            return c;
-        }
-        return std::nullopt;
-    }
-
-    [[nodiscard]] bool done() {
-        skip_separators();
-        return at_ >= text_.size();
-    }
-
-private:
-    void skip_separators() {
-        while (at_ < text_.size() && (kBlank.contains(text_[at_]) || text_[at_] == ',')) ++at_;
-    }
-
-    std::string_view text_;
-    std::size_t at_ = 0;
-};
-
-// Every point a path's outline can reach lies inside the box of its ends and control points
-// (an arc's within its radii of its ends); nothing for a path this cannot read.
-std::optional<Box> path_box(std::string_view d) {
-    Numbers numbers(d);
+// Every point of an outline lies inside the box of its ends and control points.
+Box outline_box(const Outline& outline) {
     Box box;
-    double x = 0;
-    double y = 0;
-    double start_x = 0;
-    double start_y = 0;
-    char command = 0;
-    while (!numbers.done()) {
-        if (const auto letter = numbers.command()) {
-            command = *letter;
-        } else if (command == 0) {
-            return std::nullopt;
-        }
-        const bool relative = command >= 'a' && command <= 'z';
-        const char kind = static_cast<char>(relative ? command - 'a' + 'A' : command);
-        const auto point = [&](double& px, double& py) {
-            const auto a = numbers.next();
-            const auto b = numbers.next();
-            if (!a || !b) return false;
-            px = relative ? x + *a : *a;
-            py = relative ? y + *b : *b;
-            return true;
-        };
-        double px = 0;
-        double py = 0;
-        switch (kind) {
-        case 'Z':
-            x = start_x;
-            y = start_y;
-            // A "Z" takes no numbers: the next must be a command.
-            if (!numbers.done() && !numbers.command().has_value()) return std::nullopt;
-            command = 0;
-            continue;
-        case 'M':
-        case 'L':
-        case 'T':
-            if (!point(px, py)) return std::nullopt;
-            if (kind == 'M') {
-                start_x = px;
-                start_y = py;
-                command = relative ? 'l' : 'L';
-            }
-            break;
-        case 'H': {
-            const auto a = numbers.next();
-            if (!a) return std::nullopt;
-            px = relative ? x + *a : *a;
-            py = y;
-            break;
-        }
-        case 'V': {
-            const auto a = numbers.next();
-            if (!a) return std::nullopt;
-            px = x;
-            py = relative ? y + *a : *a;
-            break;
-        }
-        case 'C':
-        case 'S':
-        case 'Q': {
-            const int controls = kind == 'C' ? 2 : 1;
-            for (int i = 0; i < controls; ++i) {
-                double cx = 0;
-                double cy = 0;
-                if (!point(cx, cy)) return std::nullopt;
-                box.take(cx, cy);
-            }
-            if (!point(px, py)) return std::nullopt;
-            break;
-        }
-        case 'A': {
-            const auto rx = numbers.next();
-            const auto ry = numbers.next();
-            const auto rotation = numbers.next();
-            const auto large = numbers.flag();
-            const auto sweep = numbers.flag();
-            if (!rx || !ry || !rotation || !large || !sweep || !point(px, py)) return std::nullopt;
-            const double radius = std::max(std::abs(*rx), std::abs(*ry));
-            box.take(x - radius, y - radius);
-            box.take(x + radius, y + radius);
-            box.take(px - radius, py - radius);
-            box.take(px + radius, py + radius);
-            break;
-        }
-        default: return std::nullopt;
-        }
-        box.take(x, y);
-        box.take(px, py);
-        x = px;
-        y = py;
-    }
+    for (std::size_t i = 0; i + 1 < outline.points.size(); i += 2) box.take(outline.points[i], outline.points[i + 1]);
     return box;
 }
 
-// The points of a polyline or polygon.
-std::optional<Box> points_box(std::string_view points) {
-    Numbers numbers(points);
-    Box box;
-    while (!numbers.done()) {
-        const auto x = numbers.next();
-        const auto y = numbers.next();
-        if (!x || !y) return std::nullopt;
-        box.take(*x, *y);
-    }
-    return box;
+// The box of a path's or a polyline's outline; nothing for one this cannot read.
+std::optional<Box> outline_box(const std::optional<Outline>& outline) {
+    if (!outline) return std::nullopt;
+    return outline_box(*outline);
 }
 
 // A "translate(x y)" or "translate(x)", the one move a text may be given and still be taken.
@@ -415,40 +264,81 @@ std::optional<std::pair<double, double>> translation(std::string_view transform)
     return std::pair{*x, y.value_or(0)};
 }
 
-std::optional<std::array<double, 3>> colour(std::string_view text) {
-    text = base::trim_white_space(text);
+// A paint as the SVG reader reads one: nothing for what this does not read (a gradient, the
+// current colour, a name not below), and an empty paint for "none".
+std::optional<std::optional<Rgba>> paint_colour(std::string_view text) {
+    const std::string name = base::ascii_lower(base::trim_white_space(text));
+    if (name == "none" || name == "transparent") return std::optional<Rgba>();
     const auto hex = [](char c) -> int {
         if (c >= '0' && c <= '9') return c - '0';
         if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
         return -1;
     };
-    if (text.starts_with('#') && (text.size() == 4 || text.size() == 7)) {
-        std::array<double, 3> out{};
-        const bool short_form = text.size() == 4;
-        for (std::size_t i = 0; i < 3; ++i) {
-            const int high = hex(text[1 + (short_form ? i : 2 * i)]);
-            const int low = hex(text[short_form ? 1 + i : 2 + 2 * i]);
+    if (name.starts_with('#')) {
+        const std::size_t digits = name.size() - 1;
+        const bool short_form = digits == 3 || digits == 4;
+        if (!short_form && digits != 6 && digits != 8) return std::nullopt;
+        Rgba out{0, 0, 0, 1};
+        for (std::size_t i = 0; i < (digits == 4 || digits == 8 ? 4U : 3U); ++i) {
+            const int high = hex(name[1 + (short_form ? i : 2 * i)]);
+            const int low = hex(name[short_form ? 1 + i : 2 + 2 * i]);
             if (high < 0 || low < 0) return std::nullopt;
             out[i] = (high * 16 + low) / 255.0;
         }
         return out;
     }
-    const std::string name = base::ascii_lower(text);
-    if (name == "black") return std::array<double, 3>{0, 0, 0};
-    if (name == "white") return std::array<double, 3>{1, 1, 1};
-    if (name.starts_with("rgb(") && name.ends_with(")")) {
-        Numbers numbers(std::string_view(name).substr(4, name.size() - 5));
-        std::array<double, 3> out{};
-        for (double& part : out) {
+    static const std::map<std::string_view, Rgba> kNamed{{"black", {0, 0, 0, 1}},
+                                                         {"white", {1, 1, 1, 1}},
+                                                         {"red", {1, 0, 0, 1}},
+                                                         {"lime", {0, 1, 0, 1}},
+                                                         {"blue", {0, 0, 1, 1}},
+                                                         {"green", {0, 128 / 255.0, 0, 1}},
+                                                         {"gray", {128 / 255.0, 128 / 255.0, 128 / 255.0, 1}},
+                                                         {"grey", {128 / 255.0, 128 / 255.0, 128 / 255.0, 1}}};
+    if (const auto known = kNamed.find(name); known != kNamed.end()) return known->second;
+    const bool with_alpha = name.starts_with("rgba(");
+    if ((with_alpha || name.starts_with("rgb(")) && name.ends_with(")")) {
+        const std::size_t open = name.find('(') + 1;
+        Numbers numbers(std::string_view(name).substr(open, name.size() - open - 1));
+        Rgba out{0, 0, 0, 1};
+        for (std::size_t i = 0; i < (with_alpha ? 4U : 3U); ++i) {
             const auto value = numbers.next();
-            if (!value || *value < 0 || *value > 255) return std::nullopt;
-            part = *value / 255.0;
+            if (!value || *value < 0 || *value > (i == 3 ? 1 : 255)) return std::nullopt;
+            out[i] = i == 3 ? *value : *value / 255.0;
         }
         if (!numbers.done()) return std::nullopt;
         return out;
     }
     return std::nullopt;
+}
+
+// A text's colour: one without an alpha of its own.
+std::optional<std::array<double, 3>> colour(std::string_view text) {
+    const auto paint = paint_colour(text);
+    if (!paint || !*paint || (**paint)[3] != 1) return std::nullopt;
+    return std::array<double, 3>{(**paint)[0], (**paint)[1], (**paint)[2]};
+}
+
+// A "stroke-dasharray": no dashes for "none" or a list of zeros; nothing for what this does not
+// read. A list of an odd count is repeated, as the SVG reader repeats it.
+std::optional<std::vector<double>> dash_list(std::string_view text) {
+    if (text == "none") return std::vector<double>();
+    std::vector<double> out;
+    double total = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto start = text.find_first_not_of(" \t\r\n\f,", at);
+        if (start == std::string_view::npos) break;
+        const auto end = std::min(text.find_first_of(" \t\r\n\f,", start), text.size());
+        const auto length = pixels(text.substr(start, end - start));
+        if (!length || *length < 0) return std::nullopt;
+        out.push_back(*length);
+        total += *length;
+        at = end;
+    }
+    if (out.empty()) return std::nullopt;
+    if (total == 0) return std::vector<double>();
+    if (out.size() % 2 == 1) out.insert(out.end(), out.begin(), out.end());
+    return out;
 }
 
 std::optional<int> weight(std::string_view text) {
@@ -535,19 +425,93 @@ public:
         : svg_(svg), sheet_(sheet), layout_(layout), origin_x_(origin_x), origin_y_(origin_y) {}
 
     std::vector<Item> items(const pugi::xml_node& root) {
+        walk(root);
+        return std::move(items_);
+    }
+
+    // Every shape and text of the picture into `whole`, in order; false when one of them, or
+    // anything around them, is not drawn as `PaintedShape` and `TextRun` draw.
+    bool paint(const pugi::xml_node& root, WholePicture& whole) {
+        whole_ = &whole;
+        walk(root);
+        return !failed_;
+    }
+
+private:
+    void walk(const pugi::xml_node& root) {
         Frame top;
         top.x = -origin_x_;
         top.y = -origin_y_;
         std::vector<std::pair<pugi::xml_node, Frame>> open;
         // The root's own styles pass to its children.
-        pass_on(declarations_of(root), top);
+        const Props own = declarations_of(root);
+        if (whole_ != nullptr && !paintable(root, "svg", own)) return fail();
+        pass_on(own, top);
         for (auto child = root.last_child(); child; child = child.previous_sibling()) open.emplace_back(child, top);
-        while (!open.empty()) {
+        while (!open.empty() && !failed_) {
             auto [node, frame] = std::move(open.back());
             open.pop_back();
             visit(node, frame, open);
         }
-        return std::move(items_);
+    }
+
+    void fail() { failed_ = true; }
+
+    static std::string lowered(std::optional<std::string_view> value, std::string_view fallback) {
+        return base::ascii_lower(base::trim_white_space(value.value_or(fallback)));
+    }
+
+    static bool one_of(const std::string& value, std::initializer_list<std::string_view> allowed) {
+        return std::ranges::find(allowed, std::string_view(value)) != allowed.end();
+    }
+
+    // Whether an element, its attributes and its own properties are what a whole picture may
+    // hold: its paints and geometry are read where it is drawn.
+    static bool paintable(const pugi::xml_node& node, std::string_view name, const Props& own) {
+        const bool shape = shape_name(name);
+        if (!shape && name != "g" && name != "a" && name != "svg" && name != "text") return false;
+        if (own.unread || own.foreign) return false;
+        const auto geometry = [&](std::string_view attribute) {
+            static const std::map<std::string_view, std::vector<std::string_view>> kGeometry{
+                {"rect", {"x", "y", "width", "height", "rx", "ry"}},
+                {"circle", {"cx", "cy", "r"}},
+                {"ellipse", {"cx", "cy", "rx", "ry"}},
+                {"line", {"x1", "y1", "x2", "y2"}},
+                {"polyline", {"points"}},
+                {"polygon", {"points"}},
+                {"path", {"d"}},
+                {"svg", {"x", "y", "width", "height", "viewBox", "preserveAspectRatio", "version", "baseProfile"}},
+                {"a", {"href", "xlink:href", "target"}},
+            };
+            const auto found = kGeometry.find(name);
+            return found != kGeometry.end() && std::ranges::find(found->second, attribute) != found->second.end();
+        };
+        // A text's attributes are the text layer's to judge (`run_of`).
+        if (name != "text") {
+            for (const auto& attribute : node.attributes()) {
+                const std::string_view attribute_name = attribute.name();
+                const bool known =
+                    attribute_name == "class" || attribute_name == "style" || attribute_name == "id" ||
+                    attribute_name == "xmlns" || attribute_name.starts_with("xmlns:") ||
+                    attribute_name.starts_with("data-") || attribute_name.starts_with("aria-") ||
+                    attribute_name == "role" || geometry(attribute_name) ||
+                    (property_index(attribute_name) && !(name == "svg" && attribute_name == "transform"));
+                if (!known) return false;
+            }
+        }
+        const auto neutral = [&](std::string_view property, std::initializer_list<std::string_view> allowed) {
+            const auto value = own.get(property);
+            return !value || one_of(lowered(value, ""), allowed);
+        };
+        if (!neutral("filter", {"none"}) || !neutral("clip-path", {"none"}) || !neutral("mask", {"none"}) ||
+            !neutral("mix-blend-mode", {"normal"}) || !neutral("isolation", {"auto"}) ||
+            !neutral("vector-effect", {"none"}))
+            return false;
+        // A nested picture cuts what it holds to its box unless told otherwise.
+        if (name == "svg" && !neutral("overflow", {"hidden", "scroll"})) return false;
+        // A group's opacity blends its shapes together first, which is not drawn here.
+        if (!shape && name != "text" && !neutral("opacity", {"1", "1.0"})) return false;
+        return true;
     }
 
 private:
@@ -557,11 +521,13 @@ private:
             const std::string_view name = attribute.name();
             if (name != "style" && name != "class") out.set(name, attribute.value());
         }
-        out.take(sheet_.of(node.attribute("class").value()));
+        const Props& classes = sheet_.of(node.attribute("class").value());
+        out.take(classes);
+        out.foreign = classes.foreign;
         if (const auto style = node.attribute("style")) {
             Declarations& declared = styles_.emplace_back();
             if (!read_declarations(style.value(), declared)) out.unread = true;
-            for (const auto& [name, value] : declared) out.set(name, value);
+            for (const auto& [name, value] : declared) out.declare(name, value);
         }
         return out;
     }
@@ -594,6 +560,7 @@ private:
         const std::string_view name = node.name();
         if (never_drawn(name)) return;
         const Props own = declarations_of(node);
+        if (whole_ != nullptr && !paintable(node, name, own)) return fail();
         if (const auto display = own.get("display");
             display && base::ascii_lower(base::trim_white_space(*display)) == "none")
             return;
@@ -611,12 +578,20 @@ private:
             }
         }
         pass_on(own, frame);
+        if (whole_ != nullptr && frame.unknown_place) return fail();
         if (name == "text") {
-            text(node, own, frame);
+            if (whole_ != nullptr) {
+                if (!paint_text(node, own, frame)) fail();
+            } else {
+                text(node, own, frame);
+            }
             return;
         }
         if (name == "svg") {
             nest(node, frame);
+            if (whole_ != nullptr && frame.unknown_place) return fail();
+        } else if (whole_ != nullptr && !is_container(name)) {
+            if (!paint_shape(node, name, own, frame)) return fail();
         } else if (!is_container(name)) {
             covered(node, name, own, frame);
             if (!shape_name(name)) return; // an image, a use, an unknown element: nothing of theirs is walked
@@ -731,9 +706,9 @@ private:
                 box->take(*x2, *y2);
             }
         } else if (name == "polyline" || name == "polygon") {
-            box = points_box(node.attribute("points").value());
+            box = outline_box(points_outline(node.attribute("points").value(), false));
         } else if (name == "path") {
-            box = path_box(node.attribute("d").value());
+            box = outline_box(path_outline(node.attribute("d").value()));
             if (box && box->empty()) return; // a path of no points draws nothing
         }
         if (!box || !std::isfinite(box->left) || !std::isfinite(box->right) || !std::isfinite(box->top) ||
@@ -802,8 +777,7 @@ private:
             const auto found = value(name);
             return !found || std::ranges::find(allowed, std::string_view(*found)) != allowed.end();
         };
-        if (!is("stroke", {"none"}) || !is("letter-spacing", {"normal", "0", "0px"}) ||
-            !is("word-spacing", {"normal", "0", "0px"}) || !is("font-variant", {"normal"}) ||
+        if (!is("stroke", {"none"}) || !is("word-spacing", {"normal", "0", "0px"}) || !is("font-variant", {"normal"}) ||
             !is("font-stretch", {"normal", "100%"}) || !is("direction", {"ltr"}) ||
             !is("writing-mode", {"horizontal-tb", "lr-tb", "lr"}) || !is("visibility", {"visible"}) ||
             !is("unicode-bidi", {"normal"}) || !is("font-size-adjust", {"none"}) || !is("paint-order", {"normal"}))
@@ -823,6 +797,10 @@ private:
         const std::string style = value("font-style").value_or("normal");
         const std::string anchor = value("text-anchor").value_or("start");
         const auto alpha = number(value("fill-opacity").value_or("1"));
+        const std::string spacing = value("letter-spacing").value_or("normal");
+        const auto letter_spacing = spacing == "normal" ? std::optional<double>(0) : pixels(spacing);
+        if (!letter_spacing) return std::nullopt;
+        run.letter_spacing = *letter_spacing;
         if (!font_weight || (style != "normal" && style != "italic") || !alpha) return std::nullopt;
         if (anchor == "middle") {
             run.anchor = TextAnchor::middle;
@@ -841,24 +819,186 @@ private:
         run.italic = style != "normal";
         run.fill = {(*fill_colour)[0], (*fill_colour)[1], (*fill_colour)[2], std::clamp(*alpha, 0.0, 1.0)};
         run.text = drawn_text(node.first_child().value());
-        if (run.text.empty() || run.fill[3] == 0) return std::nullopt;
         return run;
+    }
+
+    static bool draws_nothing(const TextRun& run) { return run.text.empty() || run.fill[3] == 0; }
+
+    // The box a laid out run covers in the picture; nothing for an extent that is not a number.
+    static std::optional<Box> run_box(const TextRun& run, const TextExtent& extent) {
+        const std::array values{extent.advance, extent.left, extent.top, extent.right, extent.bottom};
+        if (!std::ranges::all_of(values, [](double value) { return std::isfinite(value); })) return std::nullopt;
+        const double scale = run.scale;
+        const double start = run.anchor == TextAnchor::start    ? run.x
+                             : run.anchor == TextAnchor::middle ? run.x - scale * extent.advance / 2
+                                                                : run.x - scale * extent.advance;
+        return Box{start + scale * extent.left, run.y + scale * extent.top, start + scale * extent.right,
+                   run.y + scale * extent.bottom};
+    }
+
+    // One drawn thing of a whole picture, cut to the nested picture it stands in when that cuts
+    // it; a thing cut away altogether is not drawn.
+    void add_step(bool text, std::size_t index, Box box, const Frame& frame) {
+        PaintStep step{.text = text, .index = static_cast<std::uint32_t>(index)};
+        if (frame.clip && !(box.within(*frame.clip) == box)) {
+            box = box.within(*frame.clip);
+            if (box.empty()) return;
+            step.clip = PictureBox{frame.clip->left, frame.clip->top, frame.clip->right, frame.clip->bottom};
+        }
+        step.box = PictureBox{box.left, box.top, box.right, box.bottom};
+        whole_->steps.push_back(step);
+    }
+
+    bool paint_text(const pugi::xml_node& node, const Props& own, const Frame& frame) {
+        // One text and nothing else: parts (a tspan, a second text, a character section) are
+        // the reader's to place.
+        const pugi::xml_node content = node.first_child();
+        if (!content) return true;
+        if (content.type() != pugi::node_pcdata || content.next_sibling()) return false;
+        std::optional<TextRun> run = run_of(node, own, frame);
+        if (!run) return false;
+        if (draws_nothing(*run)) return true;
+        const auto extent = layout_(*run);
+        const auto box = extent ? run_box(*run, *extent) : std::nullopt;
+        if (!box) return false;
+        whole_->texts.push_back(std::move(*run));
+        add_step(true, whole_->texts.size() - 1, *box, frame);
+        return true;
+    }
+
+    // A shape of a whole picture as cairo is to draw it; false for one this does not draw.
+    bool paint_shape(const pugi::xml_node& node, std::string_view name, const Props& own, const Frame& frame) {
+        const Props& style = frame.inherited;
+        const auto value = [&](std::string_view property, std::string_view fallback) {
+            return lowered(style.get(property), fallback);
+        };
+        if (!one_of(value("shape-rendering", "auto"), {"auto", "geometricprecision"}) ||
+            !one_of(value("paint-order", "normal"), {"normal"}))
+            return false;
+        for (const std::string_view marker : {"marker", "marker-start", "marker-mid", "marker-end"})
+            if (value(marker, "none") != "none") return false;
+        const std::string visibility = value("visibility", "visible");
+        if (visibility == "hidden" || visibility == "collapse") return true;
+        if (visibility != "visible") return false;
+
+        const auto length = [&](const char* attribute, const char* fallback = "0") {
+            return pixels(node.attribute(attribute).as_string(fallback));
+        };
+        PaintedShape shape;
+        bool has_inside = true;
+        if (name == "rect") {
+            const auto x = length("x");
+            const auto y = length("y");
+            const auto w = length("width");
+            const auto h = length("height");
+            if (!x || !y || !w || !h || *w < 0 || *h < 0) return false;
+            if (*w == 0 || *h == 0) return true;
+            // A corner radius not given is the other one; each is at most half its side.
+            double radii[2]{-1, -1};
+            for (int i = 0; i < 2; ++i) {
+                const char* attribute = i == 0 ? "rx" : "ry";
+                if (!node.attribute(attribute)) continue;
+                const auto radius = length(attribute);
+                if (!radius || *radius < 0) return false;
+                radii[i] = *radius;
+            }
+            const double across = radii[0] >= 0 ? radii[0] : std::max(radii[1], 0.0);
+            const double down = radii[1] >= 0 ? radii[1] : across;
+            shape.outline = rect_outline(*x, *y, *w, *h, std::min(across, *w / 2), std::min(down, *h / 2));
+        } else if (name == "circle" || name == "ellipse") {
+            const auto cx = length("cx");
+            const auto cy = length("cy");
+            const auto rx = name == "circle" ? length("r") : length("rx", "");
+            const auto ry = name == "circle" ? length("r") : length("ry", "");
+            if (!cx || !cy || !rx || !ry || *rx < 0 || *ry < 0) return false;
+            if (*rx == 0 || *ry == 0) return true;
+            shape.outline = ellipse_outline(*cx, *cy, *rx, *ry);
+        } else if (name == "line") {
+            const auto x1 = length("x1");
+            const auto y1 = length("y1");
+            const auto x2 = length("x2");
+            const auto y2 = length("y2");
+            if (!x1 || !y1 || !x2 || !y2) return false;
+            shape.outline.move(*x1, *y1);
+            shape.outline.line(*x2, *y2);
+            has_inside = false;
+        } else {
+            auto outline = name == "path" ? path_outline(node.attribute("d").value())
+                                          : points_outline(node.attribute("points").value(), name == "polygon");
+            if (!outline) return false;
+            shape.outline = std::move(*outline);
+        }
+        if (shape.outline.empty()) return true;
+
+        const auto opacity = number(lowered(own.get("opacity"), "1"));
+        const auto fill_opacity = number(value("fill-opacity", "1"));
+        const auto stroke_opacity = number(value("stroke-opacity", "1"));
+        const auto fill = paint_colour(value("fill", "black"));
+        const auto stroke = paint_colour(value("stroke", "none"));
+        if (!opacity || !fill_opacity || !stroke_opacity || !fill || !stroke) return false;
+        const auto with_alpha = [](std::optional<Rgba> paint, double alpha) -> std::optional<Rgba> {
+            if (!paint) return std::nullopt;
+            (*paint)[3] *= std::clamp(alpha, 0.0, 1.0);
+            if ((*paint)[3] <= 0) return std::nullopt;
+            return paint;
+        };
+        const std::string rule = value("fill-rule", "nonzero");
+        if (rule != "nonzero" && rule != "evenodd") return false;
+        shape.even_odd = rule == "evenodd";
+        if (has_inside) shape.fill = with_alpha(*fill, *fill_opacity);
+
+        const auto width = pixels(value("stroke-width", "1"));
+        const auto dash_offset = pixels(value("stroke-dashoffset", "0"));
+        const auto miter_limit = number(value("stroke-miterlimit", "4"));
+        const auto dashes = dash_list(value("stroke-dasharray", "none"));
+        const std::string cap = value("stroke-linecap", "butt");
+        const std::string join = value("stroke-linejoin", "miter");
+        if (!width || *width < 0 || !dash_offset || !miter_limit || *miter_limit < 1 || !dashes ||
+            !one_of(cap, {"butt", "round", "square"}) || !one_of(join, {"miter", "round", "bevel"}))
+            return false;
+        if (*width > 0) shape.stroke = with_alpha(*stroke, *stroke_opacity);
+        shape.stroke_width = *width;
+        shape.dashes = std::move(*dashes);
+        shape.dash_offset = *dash_offset;
+        shape.cap = cap == "round" ? LineCap::round : cap == "square" ? LineCap::square : LineCap::butt;
+        shape.join = join == "round" ? LineJoin::round : join == "bevel" ? LineJoin::bevel : LineJoin::miter;
+        shape.miter_limit = *miter_limit;
+
+        // A shape's own opacity over one paint is that paint's; over two, they would be blended
+        // together first.
+        if (*opacity < 1) {
+            if (shape.fill && shape.stroke) return false;
+            shape.fill = with_alpha(shape.fill, *opacity);
+            shape.stroke = with_alpha(shape.stroke, *opacity);
+        }
+        if (!shape.fill && !shape.stroke) return true;
+
+        Box box = outline_box(shape.outline);
+        if (shape.stroke) {
+            const double corner = shape.join == LineJoin::miter ? std::max(shape.miter_limit, 1.5) : 1.5;
+            box = box.grown(shape.stroke_width / 2 * corner);
+        }
+        shape.x = frame.x;
+        shape.y = frame.y;
+        shape.scale = frame.scale;
+        const Box placed{frame.x + frame.scale * box.left, frame.y + frame.scale * box.top,
+                         frame.x + frame.scale * box.right, frame.y + frame.scale * box.bottom};
+        const std::array corners{placed.left, placed.top, placed.right, placed.bottom};
+        if (!std::ranges::all_of(corners, [](double at) { return std::isfinite(at); })) return false;
+        whole_->shapes.push_back(std::move(shape));
+        add_step(false, whole_->shapes.size() - 1, placed, frame);
+        return true;
     }
 
     void text(const pugi::xml_node& node, const Props& own, const Frame& frame) {
         std::optional<TextRun> run = run_of(node, own, frame);
+        if (run && draws_nothing(*run)) run.reset();
         const auto bytes = run ? bytes_of(node) : std::nullopt;
         const auto extent = run && bytes ? layout_(*run) : std::nullopt;
         if (extent) {
-            const std::array values{extent->advance, extent->left, extent->top, extent->right, extent->bottom};
-            if (std::ranges::all_of(values, [](double value) { return std::isfinite(value); })) {
-                const double scale = run->scale;
-                const double start = run->anchor == TextAnchor::start    ? run->x
-                                     : run->anchor == TextAnchor::middle ? run->x - scale * extent->advance / 2
-                                                                         : run->x - scale * extent->advance;
+            if (const auto box = run_box(*run, *extent)) {
                 Item item;
-                item.box = Box{start + scale * extent->left, run->y + scale * extent->top,
-                               start + scale * extent->right, run->y + scale * extent->bottom};
+                item.box = *box;
                 // A text the nested picture's box would cut is the reader's to cut.
                 if (frame.clip && !(item.box.within(*frame.clip) == item.box)) return keep_text(node, frame);
                 item.run = std::move(run);
@@ -894,6 +1034,8 @@ private:
     double origin_x_;
     double origin_y_;
     std::vector<Item> items_;
+    WholePicture* whole_ = nullptr; // when the picture is read whole
+    bool failed_ = false;
     std::deque<Declarations> styles_; // the style attributes read, which the properties view
 };
 
@@ -968,18 +1110,34 @@ private:
 } // namespace
 } // namespace text_layer
 
-std::optional<SplitPicture> split_texts(std::string_view svg, const TextLayout& layout,
-                                        std::optional<BitmapSize> bitmap) {
+namespace text_layer {
+namespace {
+
+// A picture the text layer can walk: its elements, its style sheet, and where its view box
+// stands, which maps onto the picture's size one to one.
+struct ReadPicture {
+    std::unique_ptr<pugi::xml_document> document = std::make_unique<pugi::xml_document>();
+    pugi::xml_node root;
+    double min_x = 0;
+    double min_y = 0;
+    double width = 0;
+    double height = 0;
+    std::optional<Sheet> sheet;
+};
+
+std::optional<ReadPicture> read_picture(std::string_view svg) {
     // Entities a document type defines are the reader's to expand, not this one's.
     if (svg.find("<!DOCTYPE") != std::string_view::npos || svg.find("<!ENTITY") != std::string_view::npos)
         return std::nullopt;
-    pugi::xml_document document;
-    if (!document.load_buffer(svg.data(), svg.size(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
-    const pugi::xml_node root = document.document_element();
+    ReadPicture read;
+    if (!read.document->load_buffer(svg.data(), svg.size(), pugi::parse_default, pugi::encoding_utf8))
+        return std::nullopt;
+    read.root = read.document->document_element();
+    const pugi::xml_node& root = read.root;
     if (std::string_view(root.name()) != "svg" || root.attribute("transform") || root.attribute("preserveAspectRatio"))
         return std::nullopt;
     // The view box must map onto the picture's size one to one: only its corner moves things.
-    text_layer::Numbers view_box(root.attribute("viewBox").value());
+    Numbers view_box(root.attribute("viewBox").value());
     const auto min_x = view_box.next();
     const auto min_y = view_box.next();
     const auto view_width = view_box.next();
@@ -988,20 +1146,46 @@ std::optional<SplitPicture> split_texts(std::string_view svg, const TextLayout& 
         return std::nullopt;
     for (const auto& [attribute, extent] : {std::pair{"width", *view_width}, std::pair{"height", *view_height}}) {
         if (!root.attribute(attribute)) continue;
-        const auto given = text_layer::pixels(root.attribute(attribute).value());
+        const auto given = pixels(root.attribute(attribute).value());
         if (!given || std::abs(*given - extent) > 1e-9 * std::max(1.0, extent)) return std::nullopt;
     }
+    std::vector<ClassRule> rules;
+    for (const auto& found : read.document->select_nodes("//*[local-name()='style']"))
+        if (!read_sheet(found.node().text().get(), rules)) return std::nullopt;
+    read.sheet.emplace(std::move(rules));
+    read.min_x = *min_x;
+    read.min_y = *min_y;
+    read.width = *view_width;
+    read.height = *view_height;
+    return read;
+}
 
-    std::vector<text_layer::ClassRule> rules;
-    for (const auto& found : document.select_nodes("//*[local-name()='style']"))
-        if (!text_layer::read_sheet(found.node().text().get(), rules)) return std::nullopt;
-    text_layer::Sheet sheet(std::move(rules));
+} // namespace
+} // namespace text_layer
 
-    std::vector<text_layer::Item> items = text_layer::Walk(svg, sheet, layout, *min_x, *min_y).items(root);
+std::optional<WholePicture> read_whole_picture(std::string_view svg, const TextLayout& layout) {
+    auto read = text_layer::read_picture(svg);
+    if (!read) return std::nullopt;
+    WholePicture whole;
+    whole.width = read->width;
+    whole.height = read->height;
+    if (!text_layer::Walk(svg, *read->sheet, layout, read->min_x, read->min_y).paint(read->root, whole))
+        return std::nullopt;
+    return whole;
+}
+
+std::optional<SplitPicture> split_texts(std::string_view svg, const TextLayout& layout,
+                                        std::optional<BitmapSize> bitmap) {
+    auto read = text_layer::read_picture(svg);
+    if (!read) return std::nullopt;
+    const double view_width = read->width;
+    const double view_height = read->height;
+    std::vector<text_layer::Item> items =
+        text_layer::Walk(svg, *read->sheet, layout, read->min_x, read->min_y).items(read->root);
 
     // From the last item back: what the reader draws is added to the cover, and a text that
     // meets none of it is taken out.
-    text_layer::Cover cover(bitmap ? bitmap->width / *view_width : 1, bitmap ? bitmap->height / *view_height : 1);
+    text_layer::Cover cover(bitmap ? bitmap->width / view_width : 1, bitmap ? bitmap->height / view_height : 1);
     std::vector<bool> taken(items.size(), false);
     // What comes before the first text that may be taken covers none of them.
     const auto first = std::ranges::find_if(items, [](const text_layer::Item& item) { return item.run.has_value(); });

@@ -12,8 +12,11 @@
 // whole, or whose style sheet holds more than class rules, is left as it is: the answer is then nothing.
 #pragma once
 
+#include "platform/svg_outline.hpp"
+
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -34,6 +37,7 @@ struct TextRun {
     double size = 0;      // in user units
     int weight = 400;
     bool italic = false;
+    double letter_spacing = 0;              // added after each character, in user units
     std::array<double, 4> fill{0, 0, 0, 1}; // red, green, blue, alpha, each from 0 to 1
     std::string text;                       // its white space as the SVG reader leaves it
 };
@@ -68,5 +72,59 @@ struct BitmapSize {
 // where a user unit is a pixel when there is none.
 [[nodiscard]] std::optional<SplitPicture> split_texts(std::string_view svg, const TextLayout& layout,
                                                       std::optional<BitmapSize> bitmap = std::nullopt);
+
+using Rgba = std::array<double, 4>; // red, green, blue, alpha, each from 0 to 1
+
+enum class LineCap : std::uint8_t { butt, round, square };
+enum class LineJoin : std::uint8_t { miter, round, bevel };
+
+// One shape as cairo is to draw it: its outline in its own units, which stand in the picture's
+// at (x, y) and `scale` times their size; its paints with their opacities in their alpha.
+struct PaintedShape {
+    Outline outline;
+    double x = 0;
+    double y = 0;
+    double scale = 1;
+    std::optional<Rgba> fill;
+    bool even_odd = false;
+    std::optional<Rgba> stroke;
+    double stroke_width = 1;
+    std::vector<double> dashes; // none for a solid line
+    double dash_offset = 0;
+    LineCap cap = LineCap::butt;
+    LineJoin join = LineJoin::miter;
+    double miter_limit = 4;
+};
+
+struct PictureBox {
+    double left = 0;
+    double top = 0;
+    double right = 0;
+    double bottom = 0;
+};
+
+// One thing the picture draws, in its order: a shape or a text, the box in the picture's units
+// that holds all it may touch, and the box of the nested picture that cuts it, when one does.
+struct PaintStep {
+    bool text = false;
+    std::uint32_t index = 0; // into the picture's shapes or texts
+    PictureBox box;
+    std::optional<PictureBox> clip;
+};
+
+// A picture read whole, to be drawn by the program in the SVG reader's stead: everything in it
+// is a shape or a text drawn as above, in the picture's user units from its top left corner.
+struct WholePicture {
+    double width = 0;
+    double height = 0;
+    std::vector<PaintedShape> shapes;
+    std::vector<TextRun> texts;
+    std::vector<PaintStep> steps;
+};
+
+// The picture as above; nothing when anything in it is not drawn so (a filter, a gradient, a
+// clip path, a group's opacity, a text the text layer would leave, an element or a property
+// this does not read), which leaves all of it to the SVG reader.
+[[nodiscard]] std::optional<WholePicture> read_whole_picture(std::string_view svg, const TextLayout& layout);
 
 } // namespace quav::platform

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
@@ -47,7 +49,8 @@ TEST(SvgTextLayer, TakesThePlainTextsAndLeavesWhatTheReaderMustDraw) {
          false},
         {"a text of parts", R"~(<text x="3" y="4" class="t">A<tspan>B</tspan></text>)~", false},
         {"a text with a stroke", R"~(<text x="3" y="4" class="t" stroke="#000">A</text>)~", false},
-        {"a text with letter spacing", R"~(<text x="3" y="4" class="t" letter-spacing="2">A</text>)~", false},
+        {"a text with letter spacing", R"~(<text x="3" y="4" class="t" letter-spacing="2">A</text>)~", true},
+        {"letter spacing in ems", R"~(<text x="3" y="4" class="t" letter-spacing="0.1em">A</text>)~", false},
         {"a text placed by a list", R"~(<text x="3 9" y="4" class="t">AB</text>)~", false},
         {"a font size in ems", R"~(<text x="3" y="4" style="font-family:a;font-size:1em;fill:#000">A</text>)~", false},
         {"a paint server", R"~(<text x="3" y="4" style="font-family:a;font-size:9px;fill:url(#g)">A</text>)~", false},
@@ -164,6 +167,159 @@ TEST(SvgTextLayer, ATextInANestedPictureIsDrawnAtItsFit) {
     EXPECT_NEAR(run.x, 28 + (8 + 32) * 1.86, 1e-9);
     EXPECT_NEAR(run.y, 28 + 157 + (18 + 42) * 1.86, 1e-9);
     EXPECT_FALSE(split_texts(page(R"~(<text x="340" y="18" class="t">Orders</text>)~"), even_widths).has_value());
+}
+
+// A picture is drawn whole by the program only when every element in it is a shape or a text
+// drawn as the SVG reader draws it; anything else leaves all of it to the reader.
+TEST(SvgWholePicture, ReadsAPictureWholeOnlyWhenItDrawsEverythingInIt) {
+    const std::string text = R"~(<text x="3" y="4" class="t">A</text>)~";
+    struct Case {
+        std::string_view what;
+        std::string svg;
+        bool whole;
+    };
+    const std::vector<Case> cases{
+        {"shapes of every kind and a text",
+         picture(
+             R"~(<g transform="translate(5 5)"><rect width="9" height="9" rx="2"/><circle cx="3" cy="3" r="2"/>)~"
+             R"~(<ellipse cx="3" cy="3" rx="2" ry="1"/><line x2="9" stroke="#000"/><polyline points="0,0 4,4 8,0"/>)~"
+             R"~(<polygon points="0,0 4,4 8,0"/><path d="M0 0h4v4z"/></g>)~" +
+             text),
+         true},
+        {"icons nested with their view boxes",
+         picture(
+             R"~(<svg x="2" y="2" width="12" height="12" viewBox="0 0 24 24"><path d="m15.5 7.5 2.3 2.3a1 1 0 0 0 1.4 0"/></svg>)~"),
+         true},
+        {"presentation attributes under the class that wins",
+         picture(R"~(<path d="M0 0h4" fill="var(--teal)" class="t"/>)~"), true},
+        {"a shape's own opacity over one paint", picture(R"~(<rect width="9" height="9" opacity="0.5"/>)~"), true},
+        {"a filter", picture(R"~(<rect width="9" height="9" filter="url(#shadow)"/>)~"), false},
+        {"a gradient", picture(R"~(<rect width="9" height="9" fill="url(#g)"/>)~"), false},
+        {"the current colour", picture(R"~(<rect width="9" height="9" fill="currentColor"/>)~"), false},
+        {"a clip path", picture(R"~(<g clip-path="url(#c)"><rect width="9" height="9"/></g>)~"), false},
+        {"a group's opacity", picture(R"~(<g opacity="0.5"><rect width="9" height="9"/></g>)~"), false},
+        {"opacity over a fill and a stroke", picture(R"~(<rect width="9" height="9" stroke="#000" opacity="0.5"/>)~"),
+         false},
+        {"an image", picture(R"~(<image href="x.png" width="1" height="1"/>)~"), false},
+        {"a use", picture(R"~(<use href="#a"/>)~"), false},
+        {"an attribute this does not read", picture(R"~(<rect width="9" height="9" pathLength="3"/>)~"), false},
+        {"a class property this does not read",
+         picture(R"~(<rect width="9" height="9" class="c"/>)~", ".c{fill:#000;cursor:pointer}"), false},
+        {"a style property this does not read", picture(R"~(<rect width="9" height="9" style="fill:#000;zoom:2"/>)~"),
+         false},
+        {"a marker", picture(R"~(<path d="M0 0h4" stroke="#000" marker-end="url(#m)"/>)~"), false},
+        {"crisp edges", picture(R"~(<rect width="9" height="9" shape-rendering="crispEdges"/>)~"), false},
+        {"a scaled group", picture(R"~(<g transform="scale(2)"><rect width="9" height="9"/></g>)~"), false},
+        {"a path it cannot read", picture(R"~(<path d="M0 0 L4"/>)~"), false},
+        {"a negative width", picture(R"~(<rect width="-9" height="9"/>)~"), false},
+        {"a nested picture that does not cut",
+         picture(R"~(<svg width="9" height="9" overflow="visible"><rect width="20" height="20"/></svg>)~"), false},
+        {"a text the text layer leaves", picture(R"~(<text x="3" y="4" class="t" stroke="#000">A</text>)~"), false},
+        {"a text of parts", picture(R"~(<text x="3" y="4" class="t">A<tspan>B</tspan></text>)~"), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(read_whole_picture(c.svg, even_widths).has_value(), c.whole) << c.what;
+}
+
+// What a whole picture draws, in its order: each shape and text with the paints and places the
+// cascade gives them, a nested picture's shapes cut to its box only where it cuts them.
+TEST(SvgWholePicture, GivesEachShapeAndTextInOrderWithItsPaintsAndPlace) {
+    const std::string svg = picture(
+        R"~(<g transform="translate(5,7)" class="s"><rect width="20" height="10" rx="3"/>)~"
+        R"~(<text x="3" y="4" class="t">Orders</text>)~"
+        R"~(<path d="M0 0 L10 0" style="stroke-dasharray:4px, 2px, 1px;stroke-linecap:round" fill-opacity="0.5"/></g>)~"
+        R"~(<svg x="100" y="100" width="10" height="10" viewBox="0 0 20 20"><circle cx="10" cy="10" r="5"/>)~"
+        R"~(<rect x="15" y="15" width="10" height="10" fill="rgba(0, 0, 255, 0.5)"/></svg>)~"
+        R"~(<rect width="4" height="4" visibility="hidden"/><rect width="0" height="4"/>)~",
+        ".t{font-family:a;font-size:10px;fill:rgb(26, 29, 38);stroke:none}"
+        ".s{fill:#ff0000;stroke:rgb(0, 128, 0);stroke-width:2px;stroke-linejoin:round}");
+    const auto whole = read_whole_picture(svg, even_widths);
+    ASSERT_TRUE(whole.has_value());
+    EXPECT_DOUBLE_EQ(whole->width, 400);
+    EXPECT_DOUBLE_EQ(whole->height, 300);
+    // The background, the group's rectangle, its text and path, then the icon's two shapes.
+    ASSERT_EQ(whole->steps.size(), 6U);
+    ASSERT_EQ(whole->shapes.size(), 5U);
+    ASSERT_EQ(whole->texts.size(), 1U);
+    const std::vector<bool> texts{false, false, true, false, false, false};
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(whole->steps[i].text, texts[i]) << i;
+
+    const PaintedShape& card = whole->shapes[whole->steps[1].index];
+    // The view box's corner moves everything by (10, 20).
+    EXPECT_DOUBLE_EQ(card.x, 15);
+    EXPECT_DOUBLE_EQ(card.y, 27);
+    EXPECT_EQ(card.fill, (Rgba{1, 0, 0, 1}));
+    EXPECT_EQ(card.stroke, (Rgba{0, 128 / 255.0, 0, 1}));
+    EXPECT_EQ(card.join, LineJoin::round);
+    // Rounded corners: a line and a curve to each side, begun on the top edge past the corner.
+    EXPECT_EQ(card.outline.steps.front(), OutlineStep::move);
+    EXPECT_DOUBLE_EQ(card.outline.points[0], 3);
+    EXPECT_EQ(std::ranges::count(card.outline.steps, OutlineStep::curve), 4);
+    EXPECT_NEAR(whole->steps[1].box.left, 15 - 1 * 1.5, 1e-9);
+
+    const PaintedShape& line = whole->shapes[whole->steps[3].index];
+    EXPECT_EQ(line.fill, (Rgba{1, 0, 0, 0.5}));
+    EXPECT_EQ(line.cap, LineCap::round);
+    // An odd list of dashes is repeated.
+    EXPECT_EQ(line.dashes, (std::vector<double>{4, 2, 1, 4, 2, 1}));
+
+    const TextRun& run = whole->texts[whole->steps[2].index];
+    EXPECT_DOUBLE_EQ(run.x, 18);
+    EXPECT_DOUBLE_EQ(run.y, 31);
+
+    // The icon's circle stands inside its box; its second rectangle runs past it and is cut.
+    const PaintStep& circle = whole->steps[4];
+    const PaintStep& cut = whole->steps[5];
+    EXPECT_FALSE(circle.clip.has_value());
+    ASSERT_TRUE(cut.clip.has_value());
+    EXPECT_DOUBLE_EQ(cut.clip->left, 110);
+    EXPECT_DOUBLE_EQ(cut.clip->right, 120);
+    EXPECT_DOUBLE_EQ(cut.box.right, 120);
+    EXPECT_DOUBLE_EQ(whole->shapes[circle.index].scale, 0.5);
+    EXPECT_EQ(whole->shapes[cut.index].fill, (Rgba{0, 0, 1, 0.5}));
+}
+
+// Every command of a path's data, absolute and relative, as the outline it draws: curves where
+// the reader makes curves, each segment ending where the data says.
+TEST(SvgOutline, ReadsEveryPathCommandIntoMovesLinesAndCurves) {
+    struct Case {
+        std::string_view d;
+        std::vector<OutlineStep> steps;
+        std::array<double, 2> end; // the last point given
+    };
+    using enum OutlineStep;
+    const std::vector<Case> cases{
+        {"M1 2 L3 4 H10 V20 Z", {move, line, line, line, close}, {10, 20}},
+        {"m1 2 l3 4 h10 v20 z m1 1", {move, line, line, line, close, move}, {2, 3}},
+        {"M0 0 C1 1 2 1 3 0 S5 -1 6 0", {move, curve, curve}, {6, 0}},
+        {"M0 0 Q1 1 2 0 T4 0", {move, curve, curve}, {4, 0}},
+        {"M0 0 A5 5 0 0 1 10 0", {move, curve, curve}, {10, 0}},
+        {"M0 0 a5 5 0 1 0 10 0", {move, curve, curve}, {10, 0}},
+        {"M0 0 A0 5 0 0 1 10 0", {move, line}, {10, 0}},
+        {"M0 0 A1 1 0 0 1 10 0", {move, curve, curve}, {10, 0}},
+        {"M0 0 L5 5 Z L1 1", {move, line, close, move, line}, {1, 1}},
+        {"M1,1 2,2 3,3", {move, line, line}, {3, 3}},
+    };
+    for (const Case& c : cases) {
+        const auto outline = path_outline(c.d);
+        ASSERT_TRUE(outline.has_value()) << c.d;
+        EXPECT_EQ(outline->steps, c.steps) << c.d;
+        ASSERT_GE(outline->points.size(), 2U) << c.d;
+        EXPECT_NEAR(outline->points[outline->points.size() - 2], c.end[0], 1e-9) << c.d;
+        EXPECT_NEAR(outline->points.back(), c.end[1], 1e-9) << c.d;
+    }
+    // "S" after a cubic curve reflects its second control point; "T" after a quadratic one, its
+    // control point (as two cubic controls).
+    const auto smooth = path_outline("M0 0 C1 1 2 1 3 0 S5 -1 6 0");
+    ASSERT_TRUE(smooth.has_value());
+    EXPECT_DOUBLE_EQ(smooth->points[8], 4);
+    EXPECT_DOUBLE_EQ(smooth->points[9], -1);
+    // A half circle of radius 5 passes 5 below its chord at its middle.
+    const auto half = path_outline("M0 0 A5 5 0 0 1 10 0");
+    ASSERT_TRUE(half.has_value());
+    EXPECT_NEAR(half->points[6], 5, 1e-9);
+    EXPECT_NEAR(half->points[7], -5, 1e-9);
+    for (const std::string_view broken : {"L1 1", "M1", "M0 0 Z 1 1", "M0 0 A5 5 0 2 1 10 0", "M0 0 X1"})
+        EXPECT_FALSE(path_outline(broken).has_value()) << broken;
 }
 
 } // namespace

@@ -341,7 +341,9 @@ std::string_view failure_kind(cairo_status_t status) {
 class TextPainter {
 public:
     TextPainter()
-        : scratch_(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)),
+        // Unbounded: the text layout leaves out of an outline the glyphs that fall outside the
+        // surface it is made on, which cut a bitmap's texts past some hundred units.
+        : scratch_(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr)),
           scratch_context_(cairo_create(scratch_.get())), context_(pango_cairo_create_context(scratch_context_.get())) {
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
@@ -364,47 +366,84 @@ public:
     // reader is left to draw.
     std::optional<TextExtent> extent(const TextRun& run) { return laid(run).extent; }
 
-    // Every run as text on `context` (a PDF page), in order, after what is drawn there already.
+    // One run as text on `context` (a PDF page), after what is drawn there already.
+    void show_text(cairo_t* context, const TextRun& run) {
+        const Laid& text = laid(run);
+        if (!text.extent) return;
+        cairo_save(context);
+        cairo_translate(context, run.x, run.y);
+        cairo_scale(context, run.scale, run.scale);
+        cairo_set_source_rgba(context, run.fill[0], run.fill[1], run.fill[2], run.fill[3]);
+        cairo_move_to(context, -shift_of(run, *text.extent), 0);
+        pango_cairo_show_layout_line(context, pango_layout_get_line_readonly(text.layout, 0));
+        cairo_restore(context);
+    }
+
+    // Every run as text on `context`, in order.
     void draw_text(cairo_t* context, const std::vector<TextRun>& runs) {
-        for (const TextRun& run : runs) {
-            const Laid& text = laid(run);
-            if (!text.extent) continue;
-            cairo_save(context);
-            cairo_translate(context, run.x, run.y);
-            cairo_scale(context, run.scale, run.scale);
-            cairo_set_source_rgba(context, run.fill[0], run.fill[1], run.fill[2], run.fill[3]);
-            cairo_move_to(context, -shift_of(run, *text.extent), 0);
-            pango_cairo_show_layout_line(context, pango_layout_get_line_readonly(text.layout, 0));
-            cairo_restore(context);
+        for (const TextRun& run : runs) show_text(context, run);
+    }
+
+    // A run's outlines, made here, to be filled by the bands of a bitmap (`fill_outline`), which
+    // only read them; nothing for a run not set on one line.
+    struct Outlined {
+        const cairo_path_t* outline = nullptr;
+        double shift = 0; // from the run's point to where it starts, in its own units
+        double top = 0;   // above and below its baseline, in its own units
+        double bottom = 0;
+    };
+    std::optional<Outlined> outlined(const TextRun& run) {
+        Laid& text = laid(run);
+        if (!text.extent) return std::nullopt;
+        if (text.outline == nullptr) {
+            cairo_new_path(scratch_context_.get());
+            cairo_move_to(scratch_context_.get(), 0, 0);
+            pango_cairo_layout_line_path(scratch_context_.get(), pango_layout_get_line_readonly(text.layout, 0));
+            text.outline = cairo_copy_path(scratch_context_.get());
+            cairo_new_path(scratch_context_.get());
         }
+        return Outlined{text.outline, shift_of(run, *text.extent), text.extent->top, text.extent->bottom};
+    }
+
+    static void fill_outline(cairo_t* context, const TextRun& run, const Outlined& text) {
+        cairo_save(context);
+        cairo_translate(context, run.x - run.scale * text.shift, run.y);
+        cairo_scale(context, run.scale, run.scale);
+        cairo_set_source_rgba(context, run.fill[0], run.fill[1], run.fill[2], run.fill[3]);
+        cairo_new_path(context);
+        cairo_append_path(context, text.outline);
+        cairo_fill(context);
+        cairo_restore(context);
     }
 
     // Every run as filled outlines on `bitmap`, whose pixels are `scale` of a user unit, after
-    // what is drawn there already. The bitmap is drawn in bands of rows on threads of their own,
-    // each band's texts in order: the outlines are made first, here, and only read by the bands.
+    // what is drawn there already, in bands of rows (`draw_in_bands`).
     void draw_outlines(cairo_surface_t* bitmap, double scale_x, double scale_y, const std::vector<TextRun>& runs) {
         struct Placed {
             const TextRun* run;
-            const Laid* text;
-            double x;           // where the text starts, in user units
+            Outlined text;
             double top, bottom; // the rows it touches, in pixels
         };
         std::vector<Placed> placed;
         placed.reserve(runs.size());
         for (const TextRun& run : runs) {
-            Laid& text = laid(run);
-            if (!text.extent) continue;
-            if (text.outline == nullptr) {
-                cairo_new_path(scratch_context_.get());
-                cairo_move_to(scratch_context_.get(), 0, 0);
-                pango_cairo_layout_line_path(scratch_context_.get(), pango_layout_get_line_readonly(text.layout, 0));
-                text.outline = cairo_copy_path(scratch_context_.get());
-                cairo_new_path(scratch_context_.get());
-            }
-            placed.push_back({&run, &text, run.x - run.scale * shift_of(run, *text.extent),
-                              (run.y + run.scale * text.extent->top) * scale_y - 1,
-                              (run.y + run.scale * text.extent->bottom) * scale_y + 1});
+            const auto text = outlined(run);
+            if (!text) continue;
+            placed.push_back({&run, *text, (run.y + run.scale * text->top) * scale_y - 1,
+                              (run.y + run.scale * text->bottom) * scale_y + 1});
         }
+        draw_in_bands(bitmap, scale_x, scale_y, [&](cairo_t* context, int first_row, int end_row) {
+            for (const Placed& text : placed)
+                if (text.bottom >= first_row && text.top <= end_row) fill_outline(context, *text.run, text.text);
+        });
+    }
+
+    // What `draw(context, first_row, end_row)` draws of the picture on `bitmap`, in bands of its
+    // rows on threads of their own, each band's context mapping the picture's units onto its
+    // rows. A pixel's cover by an outline is the same whichever band draws it, so the bands
+    // meet without a seam.
+    template <class Draw>
+    static void draw_in_bands(cairo_surface_t* bitmap, double scale_x, double scale_y, const Draw& draw) {
         cairo_surface_flush(bitmap);
         unsigned char* pixels = cairo_image_surface_get_data(bitmap);
         const int width = cairo_image_surface_get_width(bitmap);
@@ -422,18 +461,7 @@ public:
             std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(rows.get()));
             cairo_translate(context.get(), 0, -first_row);
             cairo_scale(context.get(), scale_x, scale_y);
-            for (const Placed& text : placed) {
-                if (text.bottom < first_row || text.top > end_row) continue;
-                cairo_save(context.get());
-                cairo_translate(context.get(), text.x, text.run->y);
-                cairo_scale(context.get(), text.run->scale, text.run->scale);
-                cairo_set_source_rgba(context.get(), text.run->fill[0], text.run->fill[1], text.run->fill[2],
-                                      text.run->fill[3]);
-                cairo_new_path(context.get());
-                cairo_append_path(context.get(), text.text->outline);
-                cairo_fill(context.get());
-                cairo_restore(context.get());
-            }
+            draw(context.get(), first_row, end_row);
         };
         {
             std::vector<std::jthread> threads;
@@ -459,8 +487,8 @@ private:
     static constexpr int kMostBands = 8;
 
     Laid& laid(const TextRun& run) {
-        std::string key =
-            fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}", run.families, run.size, run.weight, run.italic, run.text);
+        std::string key = fmt::format("{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}", run.families, run.size, run.weight,
+                                      run.italic, run.letter_spacing, run.text);
         auto [found, fresh] = laid_.try_emplace(std::move(key));
         if (!fresh) return found->second;
         Laid& text = found->second;
@@ -473,6 +501,13 @@ private:
         pango_layout_set_font_description(text.layout, font);
         pango_font_description_free(font);
         pango_layout_set_text(text.layout, run.text.c_str(), static_cast<int>(run.text.size()));
+        if (run.letter_spacing != 0) {
+            PangoAttrList* attributes = pango_attr_list_new();
+            pango_attr_list_insert(attributes,
+                                   pango_attr_letter_spacing_new(static_cast<int>(run.letter_spacing * PANGO_SCALE)));
+            pango_layout_set_attributes(text.layout, attributes);
+            pango_attr_list_unref(attributes);
+        }
         if (pango_layout_get_line_count(text.layout) != 1) return text;
         PangoRectangle ink{};
         PangoRectangle logical{};
@@ -491,6 +526,98 @@ private:
     PangoContext* context_;
     std::unordered_map<std::string, Laid> laid_;
 };
+
+// One shape of a picture read whole, on `context`, whose matrix maps the picture's units.
+void draw_shape(cairo_t* context, const PaintedShape& shape) {
+    cairo_save(context);
+    cairo_translate(context, shape.x, shape.y);
+    cairo_scale(context, shape.scale, shape.scale);
+    cairo_new_path(context);
+    const double* at = shape.outline.points.data();
+    for (const OutlineStep step : shape.outline.steps) {
+        switch (step) {
+        case OutlineStep::move:
+            cairo_move_to(context, at[0], at[1]);
+            at += 2;
+            break;
+        case OutlineStep::line:
+            cairo_line_to(context, at[0], at[1]);
+            at += 2;
+            break;
+        case OutlineStep::curve:
+            cairo_curve_to(context, at[0], at[1], at[2], at[3], at[4], at[5]);
+            at += 6;
+            break;
+        case OutlineStep::close: cairo_close_path(context); break;
+        }
+    }
+    if (shape.fill) {
+        const Rgba& fill = *shape.fill;
+        cairo_set_source_rgba(context, fill[0], fill[1], fill[2], fill[3]);
+        cairo_set_fill_rule(context, shape.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        if (shape.stroke) {
+            cairo_fill_preserve(context);
+        } else {
+            cairo_fill(context);
+        }
+    }
+    if (shape.stroke) {
+        const Rgba& stroke = *shape.stroke;
+        cairo_set_source_rgba(context, stroke[0], stroke[1], stroke[2], stroke[3]);
+        cairo_set_line_width(context, shape.stroke_width);
+        cairo_set_line_cap(context, shape.cap == LineCap::round    ? CAIRO_LINE_CAP_ROUND
+                                    : shape.cap == LineCap::square ? CAIRO_LINE_CAP_SQUARE
+                                                                   : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(context, shape.join == LineJoin::round   ? CAIRO_LINE_JOIN_ROUND
+                                     : shape.join == LineJoin::bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                                     : CAIRO_LINE_JOIN_MITER);
+        cairo_set_miter_limit(context, shape.miter_limit);
+        cairo_set_dash(context, shape.dashes.data(), static_cast<int>(shape.dashes.size()), shape.dash_offset);
+        cairo_stroke(context);
+    }
+    cairo_restore(context);
+}
+
+// Each step of `whole` whose box `drawn` accepts, in order, on `context`: a shape as above, a
+// text as `text` draws it, each inside its nested picture's box where that cuts it.
+template <class Drawn, class Text>
+void draw_steps(cairo_t* context, const WholePicture& whole, const Drawn& drawn, const Text& text) {
+    for (const PaintStep& step : whole.steps) {
+        if (!drawn(step.box)) continue;
+        if (step.clip) {
+            cairo_save(context);
+            cairo_rectangle(context, step.clip->left, step.clip->top, step.clip->right - step.clip->left,
+                            step.clip->bottom - step.clip->top);
+            cairo_clip(context);
+        }
+        if (step.text) {
+            text(context, step.index);
+        } else {
+            draw_shape(context, whole.shapes[step.index]);
+        }
+        if (step.clip) cairo_restore(context);
+    }
+}
+
+// A picture read whole on `bitmap`, stretched over it, its shapes and texts drawn in bands of
+// rows at once.
+void draw_whole_bitmap(cairo_surface_t* bitmap, const WholePicture& whole, TextPainter& painter) {
+    const double scale_x = cairo_image_surface_get_width(bitmap) / whole.width;
+    const double scale_y = cairo_image_surface_get_height(bitmap) / whole.height;
+    std::vector<TextPainter::Outlined> outlines;
+    outlines.reserve(whole.texts.size());
+    // Every text was laid out on one line as the picture was read, so each has its outlines.
+    for (const TextRun& run : whole.texts) outlines.push_back(painter.outlined(run).value_or(TextPainter::Outlined{}));
+    TextPainter::draw_in_bands(bitmap, scale_x, scale_y, [&](cairo_t* context, int first_row, int end_row) {
+        // A pixel's row as far as antialiasing reaches.
+        const auto drawn = [&](const PictureBox& box) {
+            return box.bottom * scale_y + 2 >= first_row && box.top * scale_y - 2 <= end_row;
+        };
+        draw_steps(context, whole, drawn, [&](cairo_t* on, std::uint32_t index) {
+            if (outlines[index].outline != nullptr) TextPainter::fill_outline(on, whole.texts[index], outlines[index]);
+        });
+    });
+}
 
 // The picture a conversion gives the reader: without the texts the painter draws, when some
 // can be taken out.
@@ -559,9 +686,43 @@ base::CoreResult<Drawing> read_drawing(std::string_view svg, double dots_per_inc
     return Drawing{std::move(handle), *size};
 }
 
+// What a conversion gives the text layout to measure texts with.
+TextLayout layout_of(TextPainter& painter) {
+    return [&painter](const TextRun& run) { return painter.extent(run); };
+}
+
+base::CoreResult<std::string> pdf_finished(std::string& pdf, cairo_surface_t* surface) {
+    cairo_surface_finish(surface);
+    if (const cairo_status_t status = cairo_surface_status(surface); status != CAIRO_STATUS_SUCCESS)
+        return std::unexpected(base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
+    return std::move(pdf);
+}
+
+// A picture read whole as a PDF page of its size: shapes as paths, texts as text.
+base::CoreResult<std::string> draw_whole_pdf(const WholePicture& whole, TextPainter& painter) {
+    std::string pdf;
+    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
+        cairo_pdf_surface_create_for_stream(append_bytes, &pdf, whole.width, whole.height));
+    {
+        std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
+        draw_steps(
+            context.get(), whole, [](const PictureBox&) { return true; },
+            [&](cairo_t* on, std::uint32_t index) { painter.show_text(on, whole.texts[index]); });
+        if (const cairo_status_t status = cairo_status(context.get()); status != CAIRO_STATUS_SUCCESS)
+            return std::unexpected(
+                base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
+    }
+    return pdf_finished(pdf, surface.get());
+}
+
 base::CoreResult<std::string> draw_pdf(std::string_view svg, std::vector<std::string>* notes) {
     FcConfig* config = lend_fonts_to_this_conversion();
     TextPainter painter;
+    if (const auto whole = read_whole_picture(svg, layout_of(painter))) {
+        auto pdf = draw_whole_pdf(*whole, painter);
+        if (pdf && notes != nullptr) note_what_is_not_kept(svg, config, *notes);
+        return pdf;
+    }
     const ReaderPicture picture = reader_picture(svg, painter);
     // User units are points on the page.
     const auto drawing = TRY(read_drawing(picture.svg(), kPointsPerInch));
@@ -584,27 +745,43 @@ base::CoreResult<std::string> draw_pdf(std::string_view svg, std::vector<std::st
             return std::unexpected(
                 base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
     }
-    cairo_surface_finish(surface.get());
-    if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS)
-        return std::unexpected(base::CoreError::io(fmt::format("could not write the PDF: {}", failure_kind(status))));
-    if (notes != nullptr) note_what_is_not_kept(svg, config, *notes);
-    return pdf;
+    auto finished = pdf_finished(pdf, surface.get());
+    if (finished && notes != nullptr) note_what_is_not_kept(svg, config, *notes);
+    return finished;
 }
 
-base::CoreResult<std::string> draw_png(std::string_view svg, std::uint32_t width, std::uint32_t height) {
-    lend_fonts_to_this_conversion();
-    TextPainter painter;
-    const ReaderPicture picture =
-        reader_picture(svg, painter, BitmapSize{static_cast<double>(width), static_cast<double>(height)});
-    // User units are the page's CSS pixels.
-    const auto drawing = TRY(read_drawing(picture.svg(), kCssPixelsPerInch));
-
+base::CoreResult<std::unique_ptr<cairo_surface_t, SurfaceDeleter>> new_bitmap(std::uint32_t width,
+                                                                              std::uint32_t height) {
     std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(
         cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(width), static_cast<int>(height)));
     if (const cairo_status_t status = cairo_surface_status(surface.get()); status != CAIRO_STATUS_SUCCESS) {
         return std::unexpected(
             base::CoreError::io(fmt::format("could not draw the picture: {}", cairo_status_to_string(status))));
     }
+    return surface;
+}
+
+base::CoreResult<std::string> png_of(cairo_surface_t* surface, std::uint32_t width, std::uint32_t height) {
+    cairo_surface_flush(surface);
+    const unsigned char* pixels = cairo_image_surface_get_data(surface);
+    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface));
+    if (pixels == nullptr) return std::unexpected(base::CoreError::io("could not write the PNG: no pixels were drawn"));
+    return encode_png({.bytes = {pixels, stride * height}, .width = width, .height = height, .stride = stride});
+}
+
+base::CoreResult<std::string> draw_png(std::string_view svg, std::uint32_t width, std::uint32_t height) {
+    lend_fonts_to_this_conversion();
+    TextPainter painter;
+    if (const auto whole = read_whole_picture(svg, layout_of(painter))) {
+        const auto surface = TRY(new_bitmap(width, height));
+        draw_whole_bitmap(surface.get(), *whole, painter);
+        return png_of(surface.get(), width, height);
+    }
+    const ReaderPicture picture =
+        reader_picture(svg, painter, BitmapSize{static_cast<double>(width), static_cast<double>(height)});
+    // User units are the page's CSS pixels.
+    const auto drawing = TRY(read_drawing(picture.svg(), kCssPixelsPerInch));
+    const auto surface = TRY(new_bitmap(width, height));
     {
         std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
         // Stretched over the whole bitmap, as a picture drawn into a canvas of this size is.
@@ -623,11 +800,7 @@ base::CoreResult<std::string> draw_png(std::string_view svg, std::uint32_t width
     if (picture.split)
         painter.draw_outlines(surface.get(), width / drawing.size.width, height / drawing.size.height,
                               picture.split->texts);
-    cairo_surface_flush(surface.get());
-    const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
-    const auto stride = static_cast<std::size_t>(cairo_image_surface_get_stride(surface.get()));
-    if (pixels == nullptr) return std::unexpected(base::CoreError::io("could not write the PNG: no pixels were drawn"));
-    return encode_png({.bytes = {pixels, stride * height}, .width = width, .height = height, .stride = stride});
+    return png_of(surface.get(), width, height);
 }
 
 } // namespace

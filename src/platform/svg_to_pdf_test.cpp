@@ -85,6 +85,21 @@ TEST_F(PdfFolder, KeepsTheDiagramsTextAsTextInEmbeddedFontSubsetsOnAPageOfItsSiz
     EXPECT_NE(poppler_output("pdfinfo", path).find(" 640 x 360 pts"), std::string::npos);
 }
 
+// A picture the program draws whole is a page of its size whose texts stay text, as the
+// reader's page is.
+TEST_F(PdfFolder, APictureDrawnWholeKeepsItsTextsAsTextOnAPageOfItsSize) {
+    const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/classed-picture.svg");
+    ASSERT_TRUE(read_whole_picture(svg, [](const TextRun&) { return std::optional(TextExtent{}); }));
+    auto pdf = svg_to_pdf(svg);
+    ASSERT_TRUE(pdf) << pdf.error().text();
+    const fs::path path = write_pdf(*pdf);
+    const std::string text = poppler_output("pdftotext -layout", path);
+    for (const std::string_view label : {"bronze_table_0000", "BIGINT", "col_01"})
+        EXPECT_NE(text.find(label), std::string::npos) << label << " not in:\n" << text;
+    EXPECT_NE(poppler_output("pdffonts", path).find("DMSans"), std::string::npos);
+    EXPECT_NE(poppler_output("pdfinfo", path).find(" 640 x 320 pts"), std::string::npos);
+}
+
 TEST_F(PdfFolder, SetsThePagesFamiliesInThePagesOwnFacesAtEachWeight) {
     // The pages' DM Sans calls itself "DM Sans 9pt" inside its files, and the system may have no
     // DM Sans at all: without the pages' own files the text would be set in a wider stand-in.
@@ -306,6 +321,28 @@ TEST(SvgToPng, DrawsTextInThePagesOwnFace) {
     EXPECT_LT(pages * 10, system * 9) << pages << " against " << system;
 }
 
+// The largest difference of a channel between two bitmaps of one size, and the mean of all.
+struct BitmapDifference {
+    int most = 0;
+    double mean = 0;
+};
+BitmapDifference difference(const ReadPng& a, const ReadPng& b) {
+    BitmapDifference out;
+    double total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const auto one = a.at(x, y);
+            const auto other = b.at(x, y);
+            for (std::size_t i = 0; i < 4; ++i) {
+                out.most = std::max(out.most, std::abs(one[i] - other[i]));
+                total += std::abs(one[i] - other[i]);
+            }
+        }
+    }
+    out.mean = total / (4.0 * a.width() * a.height());
+    return out;
+}
+
 // The texts the program draws itself look as the SVG reader draws them, and stay under what
 // the picture draws over them later (the label over the first card's rows). The reader's own
 // drawing is had by a style sheet the program does not read, which leaves the whole picture to it.
@@ -339,21 +376,75 @@ TEST(SvgToPng, TextsDrawnApartFromThePictureLookAsTheReaderDrawsThem) {
         const ReadPng drawn(*apart);
         const ReadPng expected(*together);
         ASSERT_TRUE(drawn.read_whole() && expected.read_whole());
-        int most = 0;
-        double total = 0;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x) {
-                const auto a = drawn.at(x, y);
-                const auto b = expected.at(x, y);
-                for (std::size_t i = 0; i < 4; ++i) {
-                    most = std::max(most, std::abs(a[i] - b[i]));
-                    total += std::abs(a[i] - b[i]);
-                }
-            }
-        }
+        const BitmapDifference apart_from = difference(drawn, expected);
         // Antialiased edges where a text and a later line share a pixel blend in another order.
-        EXPECT_LE(most, 48) << width << " × " << height;
-        EXPECT_LT(total / (4.0 * width * height), 0.25) << width << " × " << height;
+        EXPECT_LE(apart_from.most, 48) << width << " × " << height;
+        EXPECT_LT(apart_from.mean, 0.25) << width << " × " << height;
+    }
+}
+
+// A picture the program draws whole, shapes and texts alike, looks as the SVG reader draws it
+// alone; so does one it cannot read whole, whose plain texts only it draws apart. Each shape
+// kind, every path command, dashes, caps, joins, the even-odd rule, a shape's opacity, a
+// translucent paint, icons cut to their boxes, and texts long and spaced are drawn.
+TEST(SvgToPng, PicturesTheProgramDrawsLookAsTheReaderDrawsThem) {
+    const std::string classed = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs/classed-picture.svg");
+    ASSERT_FALSE(classed.empty());
+    const std::string shapes =
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="-20 -10 400 240" width="400" height="240">)~"
+        R"~(<style>.a{fill:rgb(255, 255, 255);stroke:rgb(13, 148, 136);stroke-width:1.6px;stroke-dasharray:none})~"
+        R"~(.t{font-family:"DM Sans", sans-serif;font-size:11px;font-weight:600;fill:rgb(26, 29, 38);letter-spacing:0.2px})~"
+        R"~(.i{fill:none;stroke:rgb(217, 119, 6);stroke-width:2.4px;stroke-linecap:round;stroke-linejoin:round}</style>)~"
+        R"~(<rect x="-20" y="-10" width="400" height="240" fill="#fff"/>)~"
+        R"~(<g transform="translate(10,10)"><rect width="180" height="60" rx="12" class="a"/>)~"
+        R"~(<text x="12" y="24" class="t">A title long enough to pass two hundred units of width</text>)~"
+        R"~(<svg x="150" y="30" width="24" height="24" viewBox="0 0 24 24"><g class="i">)~"
+        R"~(<path d="m15.5 7.5 2.3 2.3a1 1 0 0 0 1.4 0l2.1-2.1a1 1 0 0 0 0-1.4L19 4"/><path d="m21 2-9.6 9.6"/>)~"
+        R"~(<circle cx="7.5" cy="15.5" r="5.5"/><rect x="18" y="18" width="10" height="10"/></g></svg></g>)~"
+        R"~(<path d="M10 90 C40 60 80 120 110 90 S170 60 200 90 Q230 120 260 90 T320 90" fill="none" stroke="#2563eb" stroke-width="3" stroke-dasharray="8 3 2"/>)~"
+        R"~(<path d="M10 110 h60 v40 h-60 z M25 120 h30 v20 h-30 z" fill="#0d9488" fill-rule="evenodd"/>)~"
+        R"~(<path d="M90 110 A30 20 30 1 1 150 150 a10 10 0 0 0 -20 0" fill="rgba(255, 54, 33, 0.4)" stroke="#000" stroke-linejoin="bevel"/>)~"
+        R"~(<polyline points="170,110 190,150 210,110" fill="none" stroke="#d97706" stroke-width="6" stroke-linejoin="miter" stroke-linecap="square"/>)~"
+        R"~(<polygon points="230,110 260,150 290,110" fill="#61677b" opacity="0.5"/>)~"
+        R"~(<ellipse cx="330" cy="130" rx="30" ry="15" fill="#e2e5ee" stroke="#1a1d26" stroke-opacity="0.55"/>)~"
+        R"~(<line x1="10" y1="180" x2="350" y2="200" stroke="#00add4" stroke-width="2" stroke-linecap="round"/>)~"
+        R"~(<text x="180" y="220" text-anchor="middle" class="t">A centred text under the line</text></svg>)~";
+    ASSERT_TRUE(read_whole_picture(classed, [](const TextRun&) { return std::optional(TextExtent{}); }));
+    ASSERT_TRUE(read_whole_picture(shapes, [](const TextRun&) { return std::optional(TextExtent{}); }));
+    const auto with_style = [](std::string picture, std::string_view style) {
+        picture.insert(picture.rfind("</svg>"), style);
+        return picture;
+    };
+    // A property the program does not read (on a shape of no size) leaves the shapes to the
+    // reader and the plain texts to the program; a style sheet it does not read, everything.
+    const auto apart = [&](const std::string& picture) {
+        return with_style(picture, R"(<style>.z{cursor:pointer}</style><rect class="z" width="0" height="0"/>)");
+    };
+    const auto reader_alone = [&](const std::string& picture) {
+        return with_style(picture, "<style>@media print { }</style>");
+    };
+    struct Case {
+        const std::string* picture;
+        std::uint32_t width;
+        std::uint32_t height;
+    };
+    for (const auto& [picture, width, height] :
+         {Case{&classed, 640, 320}, Case{&classed, 1280, 640}, Case{&shapes, 400, 240}, Case{&shapes, 1200, 720},
+          Case{&shapes, 160, 96}}) {
+        const auto expected_png = svg_to_png(reader_alone(*picture), width, height);
+        ASSERT_TRUE(expected_png);
+        const ReadPng expected(*expected_png);
+        ASSERT_TRUE(expected.read_whole());
+        for (const auto& [how, drawn_png] : {std::pair{"whole", svg_to_png(*picture, width, height)},
+                                             std::pair{"texts apart", svg_to_png(apart(*picture), width, height)}}) {
+            ASSERT_TRUE(drawn_png) << how;
+            const ReadPng drawn(*drawn_png);
+            ASSERT_TRUE(drawn.read_whole()) << how;
+            const BitmapDifference apart_from = difference(drawn, expected);
+            // Antialiased edges where a text and a later line share a pixel blend in another order.
+            EXPECT_LE(apart_from.most, 48) << how << " at " << width << " × " << height;
+            EXPECT_LT(apart_from.mean, 0.25) << how << " at " << width << " × " << height;
+        }
     }
 }
 
