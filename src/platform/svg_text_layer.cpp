@@ -421,8 +421,10 @@ bool shape_name(std::string_view name) {
 
 class Walk {
 public:
-    Walk(std::string_view svg, Sheet& sheet, const TextLayout& layout, double origin_x, double origin_y)
-        : svg_(svg), sheet_(sheet), layout_(layout), origin_x_(origin_x), origin_y_(origin_y) {}
+    // `fit` is where the picture's view box stands in its own box: a point (px, py) of it is at
+    // (fit[0] + fit[2] * px, fit[1] + fit[2] * py).
+    Walk(std::string_view svg, Sheet& sheet, const TextLayout& layout, std::array<double, 3> fit)
+        : svg_(svg), sheet_(sheet), layout_(layout), fit_(fit) {}
 
     std::vector<Item> items(const pugi::xml_node& root) {
         walk(root);
@@ -440,8 +442,9 @@ public:
 private:
     void walk(const pugi::xml_node& root) {
         Frame top;
-        top.x = -origin_x_;
-        top.y = -origin_y_;
+        top.x = fit_[0];
+        top.y = fit_[1];
+        top.scale = fit_[2];
         std::vector<std::pair<pugi::xml_node, Frame>> open;
         // The root's own styles pass to its children.
         const Props own = declarations_of(root);
@@ -1031,8 +1034,7 @@ private:
     std::string_view svg_;
     Sheet& sheet_;
     const TextLayout& layout_;
-    double origin_x_;
-    double origin_y_;
+    std::array<double, 3> fit_;
     std::vector<Item> items_;
     WholePicture* whole_ = nullptr; // when the picture is read whole
     bool failed_ = false;
@@ -1113,13 +1115,12 @@ private:
 namespace text_layer {
 namespace {
 
-// A picture the text layer can walk: its elements, its style sheet, and where its view box
-// stands, which maps onto the picture's size one to one.
+// A picture the text layer can walk: its elements, its style sheet, its size in user units and
+// where its view box stands in that box (`Walk`'s fit).
 struct ReadPicture {
     std::unique_ptr<pugi::xml_document> document = std::make_unique<pugi::xml_document>();
     pugi::xml_node root;
-    double min_x = 0;
-    double min_y = 0;
+    std::array<double, 3> fit{0, 0, 1};
     double width = 0;
     double height = 0;
     std::optional<Sheet> sheet;
@@ -1134,9 +1135,12 @@ std::optional<ReadPicture> read_picture(std::string_view svg) {
         return std::nullopt;
     read.root = read.document->document_element();
     const pugi::xml_node& root = read.root;
-    if (std::string_view(root.name()) != "svg" || root.attribute("transform") || root.attribute("preserveAspectRatio"))
+    const std::string fit = base::ascii_lower(base::trim_white_space(root.attribute("preserveAspectRatio").value()));
+    if (std::string_view(root.name()) != "svg" || root.attribute("transform") ||
+        (!fit.empty() && fit != "xmidymid" && fit != "xmidymid meet"))
         return std::nullopt;
-    // The view box must map onto the picture's size one to one: only its corner moves things.
+    // The view box is fitted into the picture's size as the reader fits it: the middle, the whole
+    // view box shown (a slide's picture is some fraction of a unit wider than its view box).
     Numbers view_box(root.attribute("viewBox").value());
     const auto min_x = view_box.next();
     const auto min_y = view_box.next();
@@ -1144,19 +1148,24 @@ std::optional<ReadPicture> read_picture(std::string_view svg) {
     const auto view_height = view_box.next();
     if (!min_x || !min_y || !view_width || !view_height || !view_box.done() || *view_width <= 0 || *view_height <= 0)
         return std::nullopt;
-    for (const auto& [attribute, extent] : {std::pair{"width", *view_width}, std::pair{"height", *view_height}}) {
-        if (!root.attribute(attribute)) continue;
+    const auto size = [&](const char* attribute, double view) -> std::optional<double> {
+        if (!root.attribute(attribute)) return view;
         const auto given = pixels(root.attribute(attribute).value());
-        if (!given || std::abs(*given - extent) > 1e-9 * std::max(1.0, extent)) return std::nullopt;
-    }
+        if (!given || *given <= 0) return std::nullopt;
+        return *given;
+    };
+    const auto width = size("width", *view_width);
+    const auto height = size("height", *view_height);
+    if (!width || !height) return std::nullopt;
     std::vector<ClassRule> rules;
     for (const auto& found : read.document->select_nodes("//*[local-name()='style']"))
         if (!read_sheet(found.node().text().get(), rules)) return std::nullopt;
     read.sheet.emplace(std::move(rules));
-    read.min_x = *min_x;
-    read.min_y = *min_y;
-    read.width = *view_width;
-    read.height = *view_height;
+    const double scale = std::min(*width / *view_width, *height / *view_height);
+    read.fit = {(*width - *view_width * scale) / 2 - *min_x * scale,
+                (*height - *view_height * scale) / 2 - *min_y * scale, scale};
+    read.width = *width;
+    read.height = *height;
     return read;
 }
 
@@ -1169,8 +1178,7 @@ std::optional<WholePicture> read_whole_picture(std::string_view svg, const TextL
     WholePicture whole;
     whole.width = read->width;
     whole.height = read->height;
-    if (!text_layer::Walk(svg, *read->sheet, layout, read->min_x, read->min_y).paint(read->root, whole))
-        return std::nullopt;
+    if (!text_layer::Walk(svg, *read->sheet, layout, read->fit).paint(read->root, whole)) return std::nullopt;
     return whole;
 }
 
@@ -1180,8 +1188,7 @@ std::optional<SplitPicture> split_texts(std::string_view svg, const TextLayout& 
     if (!read) return std::nullopt;
     const double view_width = read->width;
     const double view_height = read->height;
-    std::vector<text_layer::Item> items =
-        text_layer::Walk(svg, *read->sheet, layout, read->min_x, read->min_y).items(read->root);
+    std::vector<text_layer::Item> items = text_layer::Walk(svg, *read->sheet, layout, read->fit).items(read->root);
 
     // From the last item back: what the reader draws is added to the cover, and a text that
     // meets none of it is taken out.

@@ -111,8 +111,8 @@ TEST(SvgTextLayer, LeavesAPictureItCannotReadWhole) {
     const std::vector<std::pair<std::string_view, std::string>> pictures{
         {"not XML", "<svg><text>"},
         {"a document type", "<!DOCTYPE svg [<!ENTITY e \"x\">]>" + picture(text)},
-        {"a scaled view box",
-         R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="200" height="200"><style>.t{font-family:a;font-size:9px;fill:#000}</style>)~" +
+        {"a view box stretched to the picture's box",
+         R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100" width="200" height="100" preserveAspectRatio="none"><style>.t{font-family:a;font-size:9px;fill:#000}</style>)~" +
              text + "</svg>"},
         {"no view box",
          R"~(<svg xmlns="http://www.w3.org/2000/svg" width="200" height="200"><style>.t{font-family:a;font-size:9px;fill:#000}</style>)~" +
@@ -167,6 +167,25 @@ TEST(SvgTextLayer, ATextInANestedPictureIsDrawnAtItsFit) {
     EXPECT_NEAR(run.x, 28 + (8 + 32) * 1.86, 1e-9);
     EXPECT_NEAR(run.y, 28 + 157 + (18 + 42) * 1.86, 1e-9);
     EXPECT_FALSE(split_texts(page(R"~(<text x="340" y="18" class="t">Orders</text>)~"), even_widths).has_value());
+}
+
+// A picture whose size is not its view box's (a slide's, rounded up to whole pixels) has its
+// view box fitted into it as the reader fits it, whole, in the middle; split or read whole alike.
+TEST(SvgTextLayer, APicturesViewBoxIsFittedIntoItsSize) {
+    const std::string svg =
+        R"~(<svg xmlns="http://www.w3.org/2000/svg" viewBox="-10 -20 400 100.25" width="800" height="300">)~"
+        R"~(<style>.t{font-family:a;font-size:10px;fill:#000}</style><text x="8" y="18" class="t">Orders</text></svg>)~";
+    // 400 by 100.25 fitted into 800 by 300: twice, the height centred ((300 - 200.5) / 2).
+    const auto split = split_texts(svg, even_widths);
+    const auto whole = read_whole_picture(svg, even_widths);
+    ASSERT_TRUE(split.has_value() && whole.has_value());
+    EXPECT_DOUBLE_EQ(whole->width, 800);
+    EXPECT_DOUBLE_EQ(whole->height, 300);
+    for (const TextRun& run : {split->texts.at(0), whole->texts.at(0)}) {
+        EXPECT_DOUBLE_EQ(run.scale, 2);
+        EXPECT_DOUBLE_EQ(run.x, (8 + 10) * 2);
+        EXPECT_DOUBLE_EQ(run.y, 49.75 + (18 + 20) * 2);
+    }
 }
 
 // A picture is drawn whole by the program only when every element in it is a shape or a text

@@ -409,6 +409,13 @@ TEST(SvgToPng, PicturesTheProgramDrawsLookAsTheReaderDrawsThem) {
         R"~(<ellipse cx="330" cy="130" rx="30" ry="15" fill="#e2e5ee" stroke="#1a1d26" stroke-opacity="0.55"/>)~"
         R"~(<line x1="10" y1="180" x2="350" y2="200" stroke="#00add4" stroke-width="2" stroke-linecap="round"/>)~"
         R"~(<text x="180" y="220" text-anchor="middle" class="t">A centred text under the line</text></svg>)~";
+    // As a slide frames a picture: its view box widened to the slide's shape and its size rounded
+    // up to whole pixels.
+    std::string slide = shapes;
+    const std::string_view square_box = R"(viewBox="-20 -10 400 240" width="400" height="240")";
+    slide.replace(slide.find(square_box), square_box.size(),
+                  R"(viewBox="-100.25 -10 560.5 240" width="561" height="240")");
+    ASSERT_TRUE(read_whole_picture(slide, [](const TextRun&) { return std::optional(TextExtent{}); }));
     ASSERT_TRUE(read_whole_picture(classed, [](const TextRun&) { return std::optional(TextExtent{}); }));
     ASSERT_TRUE(read_whole_picture(shapes, [](const TextRun&) { return std::optional(TextExtent{}); }));
     const auto with_style = [](std::string picture, std::string_view style) {
@@ -430,7 +437,7 @@ TEST(SvgToPng, PicturesTheProgramDrawsLookAsTheReaderDrawsThem) {
     };
     for (const auto& [picture, width, height] :
          {Case{&classed, 640, 320}, Case{&classed, 1280, 640}, Case{&shapes, 400, 240}, Case{&shapes, 1200, 720},
-          Case{&shapes, 160, 96}}) {
+          Case{&shapes, 160, 96}, Case{&slide, 1122, 480}}) {
         const auto expected_png = svg_to_png(reader_alone(*picture), width, height);
         ASSERT_TRUE(expected_png);
         const ReadPng expected(*expected_png);
