@@ -141,9 +141,10 @@ std::optional<std::size_t> property_index(std::string_view name) {
             out[kOwn[i].size()].emplace_back(kOwn[i], kInheritedCount + i);
         return out;
     }();
-    if (name.size() > kLongest) return std::nullopt;
+    if (name.empty() || name.size() > kLongest) return std::nullopt;
+    // Most names of one length differ in their last letter: compared first, before the rest.
     for (const auto& [known, index] : by_length[name.size()])
-        if (known == name) return index;
+        if (known.back() == name.back() && known == name) return index;
     return std::nullopt;
 }
 
@@ -405,18 +406,27 @@ struct Item {
     std::size_t to = 0;
 };
 
+// Whether `name` is one of `names`, asked of every element: names of another length or first
+// letter are passed over without comparing the rest.
+template <std::size_t N>
+bool among(std::string_view name, const std::string_view (&names)[N]) {
+    return !name.empty() && std::ranges::any_of(names, [&](std::string_view known) {
+        return known.size() == name.size() && known.front() == name.front() && known == name;
+    });
+}
+
 bool never_drawn(std::string_view name) {
     static constexpr std::string_view kNames[]{"defs",    "symbol",         "marker",         "clipPath", "mask",
                                                "pattern", "linearGradient", "radialGradient", "filter",   "style",
                                                "title",   "desc",           "metadata",       "script"};
-    return std::ranges::find(kNames, name) != std::end(kNames);
+    return among(name, kNames);
 }
 
 bool is_container(std::string_view name) { return name == "g" || name == "a"; }
 
 bool shape_name(std::string_view name) {
     static constexpr std::string_view kNames[]{"rect", "circle", "ellipse", "line", "polyline", "polygon", "path"};
-    return std::ranges::find(kNames, name) != std::end(kNames);
+    return among(name, kNames);
 }
 
 class Walk {
@@ -767,8 +777,7 @@ private:
                                                         "id"};
         for (const auto& attribute : node.attributes()) {
             const std::string_view name = attribute.name();
-            if (!name.starts_with("data-") && std::ranges::find(kAttributes, name) == std::end(kAttributes))
-                return std::nullopt;
+            if (!name.starts_with("data-") && !among(name, kAttributes)) return std::nullopt;
         }
         const auto& inherited = frame.inherited;
         const auto value = [&](std::string_view name) -> std::optional<std::string> {
@@ -840,16 +849,16 @@ private:
     }
 
     // One drawn thing of a whole picture, cut to the nested picture it stands in when that cuts
-    // it; a thing cut away altogether is not drawn.
-    void add_step(bool text, std::size_t index, Box box, const Frame& frame) {
-        PaintStep step{.text = text, .index = static_cast<std::uint32_t>(index)};
+    // it; nothing for a thing cut away altogether, which is not drawn.
+    static std::optional<PaintStep> step_of(bool text, Box box, const Frame& frame) {
+        PaintStep step{.text = text};
         if (frame.clip && !(box.within(*frame.clip) == box)) {
             box = box.within(*frame.clip);
-            if (box.empty()) return;
+            if (box.empty()) return std::nullopt;
             step.clip = PictureBox{frame.clip->left, frame.clip->top, frame.clip->right, frame.clip->bottom};
         }
         step.box = PictureBox{box.left, box.top, box.right, box.bottom};
-        whole_->steps.push_back(step);
+        return step;
     }
 
     bool paint_text(const pugi::xml_node& node, const Props& own, const Frame& frame) {
@@ -864,8 +873,11 @@ private:
         const auto extent = layout_(*run);
         const auto box = extent ? run_box(*run, *extent) : std::nullopt;
         if (!box) return false;
+        auto step = step_of(true, *box, frame);
+        if (!step) return true;
+        step->index = static_cast<std::uint32_t>(whole_->texts.size());
         whole_->texts.push_back(std::move(*run));
-        add_step(true, whole_->texts.size() - 1, *box, frame);
+        whole_->steps.push_back(*step);
         return true;
     }
 
@@ -988,8 +1000,11 @@ private:
                          frame.x + frame.scale * box.right, frame.y + frame.scale * box.bottom};
         const std::array corners{placed.left, placed.top, placed.right, placed.bottom};
         if (!std::ranges::all_of(corners, [](double at) { return std::isfinite(at); })) return false;
+        auto step = step_of(false, placed, frame);
+        if (!step) return true;
+        step->index = static_cast<std::uint32_t>(whole_->shapes.size());
         whole_->shapes.push_back(std::move(shape));
-        add_step(false, whole_->shapes.size() - 1, placed, frame);
+        whole_->steps.push_back(*step);
         return true;
     }
 
