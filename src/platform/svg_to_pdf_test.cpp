@@ -325,21 +325,28 @@ TEST(SvgToPng, DrawsTextInThePagesOwnFace) {
 struct BitmapDifference {
     int most = 0;
     double mean = 0;
+    double apart = 0; // the share of pixels with a channel more than 16 levels apart
 };
 BitmapDifference difference(const ReadPng& a, const ReadPng& b) {
     BitmapDifference out;
     double total = 0;
+    double apart = 0;
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             const auto one = a.at(x, y);
             const auto other = b.at(x, y);
+            int pixel = 0;
             for (std::size_t i = 0; i < 4; ++i) {
-                out.most = std::max(out.most, std::abs(one[i] - other[i]));
+                pixel = std::max(pixel, std::abs(one[i] - other[i]));
                 total += std::abs(one[i] - other[i]);
             }
+            out.most = std::max(out.most, pixel);
+            if (pixel > 16) ++apart;
         }
     }
-    out.mean = total / (4.0 * a.width() * a.height());
+    const double pixels = static_cast<double>(a.width()) * a.height();
+    out.mean = total / (4.0 * pixels);
+    out.apart = apart / pixels;
     return out;
 }
 
@@ -452,6 +459,33 @@ TEST(SvgToPng, PicturesTheProgramDrawsLookAsTheReaderDrawsThem) {
             EXPECT_LE(apart_from.most, 48) << how << " at " << width << " × " << height;
             EXPECT_LT(apart_from.mean, 0.25) << how << " at " << width << " × " << height;
         }
+    }
+}
+
+// Views of the samples as the PNG export hands them over (their shadows left out), drawn whole
+// at twice their size, look as the reader draws them: the texts' glyphs stand a fraction of a
+// pixel from where the reader puts them, as the texts the program has long drawn apart do.
+TEST(SvgToPng, SampleViewsDrawnWholeLookAsTheReaderDrawsThem) {
+    for (const std::string_view name : {"sample-context-view.svg", "hr-vault-view.svg"}) {
+        const std::string svg = read_file(fs::path(QUAV_SOURCE_DIR) / "tests/fixtures/dialogs" / name);
+        ASSERT_TRUE(read_whole_picture(svg, [](const TextRun&) { return std::optional(TextExtent{}); })) << name;
+        std::string alone = svg;
+        alone.insert(alone.rfind("</svg>"), "<style>@media print { }</style>");
+        const std::string_view sized = R"(" width=")";
+        const auto width_at = svg.find(sized);
+        ASSERT_NE(width_at, std::string::npos) << name;
+        const auto width = static_cast<std::uint32_t>(std::stoul(svg.substr(width_at + sized.size())));
+        const auto height_at = svg.find(R"(height=")", width_at) + std::string_view(R"(height=")").size();
+        const auto height = static_cast<std::uint32_t>(std::stoul(svg.substr(height_at)));
+        const auto whole = svg_to_png(svg, 2 * width, 2 * height);
+        const auto reader = svg_to_png(alone, 2 * width, 2 * height);
+        ASSERT_TRUE(whole && reader) << name;
+        const ReadPng drawn(*whole);
+        const ReadPng expected(*reader);
+        ASSERT_TRUE(drawn.read_whole() && expected.read_whole()) << name;
+        const BitmapDifference apart_from = difference(drawn, expected);
+        EXPECT_LT(apart_from.mean, 0.1) << name;
+        EXPECT_LT(apart_from.apart, 0.005) << name;
     }
 }
 
