@@ -111,10 +111,34 @@ std::expected<std::string, std::string> TextPieces::add(std::string_view args_js
     return std::string("null");
 }
 
-std::expected<std::string, std::string> TextPieces::keep(const std::string& reply_json) {
+namespace {
+
+// The reply's value when it is one string. A text that is a lone value other than an array or
+// an object is left by the SIMD index to the tokenizer, a character at a time: 0.6 s for a
+// published site's 20 MB page, 0.8 s for a large PNG's Base64. Read as the one member of an
+// array, the same string goes through the index.
+std::optional<std::string> reply_string(const std::string& reply_json) {
+    if (reply_json.starts_with('"')) {
+        std::string wrapped;
+        wrapped.reserve(reply_json.size() + 2);
+        wrapped += '[';
+        wrapped += reply_json;
+        wrapped += ']';
+        if (auto array = base::json::parse(wrapped);
+            array && array->is_array() && array->size() == 1 && (*array)[0].is_string())
+            return std::move((*array)[0].get_ref<std::string&>());
+    }
     auto reply = base::json::parse(reply_json);
-    if (!reply || !reply->is_string()) return reply_json;
-    auto& text = reply->get_ref<std::string&>();
+    if (!reply || !reply->is_string()) return std::nullopt;
+    return std::move(reply->get_ref<std::string&>());
+}
+
+} // namespace
+
+std::expected<std::string, std::string> TextPieces::keep(const std::string& reply_json) {
+    auto reply = reply_string(reply_json);
+    if (!reply) return reply_json;
+    std::string& text = *reply;
     std::lock_guard lock(mutex_);
     if (text.size() > most_bytes_ - bytes_)
         return std::unexpected(fmt::format("the answer would pass {} MB with the texts kept already, the most the "

@@ -167,6 +167,27 @@ TEST(TextPieces, ReferencesAnywhereInTheArgumentsBecomeTheirTexts) {
     EXPECT_EQ(args, Value::parse(R"({"views":[{"name":"A","svg":"<svg></svg>"},{"name":"B","svg":"x"}],"at":"now"})"));
 }
 
+// A reply kept is the one string it holds, unescaped, however long; a reply that only begins
+// like one (two strings, a string and more, no string at all) comes back as it stands.
+TEST(TextPieces, KeepsAReplyThatIsOneStringAndPassesEveryOtherOn) {
+    TextPieces store;
+    const std::string long_text(3 << 20, 'A');
+    const std::vector<std::pair<std::string, std::string>> kept{
+        {R"("a \"quoted\" \u00e9 line\nbreak")", "a \"quoted\" \u00e9 line\nbreak"},
+        {"\"" + long_text + "\"", long_text},
+        {"\"\"", ""},
+    };
+    for (const auto& [reply, text] : kept) {
+        const auto reference = store.keep(reply);
+        ASSERT_TRUE(reference.has_value()) << reply.substr(0, 40);
+        Value args = Value::array({Value::parse(*reference)});
+        ASSERT_TRUE(store.join_into(args).has_value()) << reply.substr(0, 40);
+        EXPECT_EQ(args[0], Value(text)) << reply.substr(0, 40);
+    }
+    for (const std::string reply : {R"("a"],["b")", R"("a" "b")", R"("a",)", R"(["a"])", R"("unclosed)", "null"})
+        EXPECT_EQ(store.keep(reply), reply) << reply;
+}
+
 TEST(TextPieces, OpenTextsStayWithinTheirBound) {
     TextPieces store(10);
     const std::string first = begin(store);
