@@ -251,6 +251,40 @@ std::optional<Box> outline_box(const std::optional<Outline>& outline) {
     return outline_box(*outline);
 }
 
+// A picture's view box: its corner and its size in the units of what it holds.
+struct ViewBox {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// "min-x min-y width height"; nothing for anything else, or a box of no size.
+std::optional<ViewBox> view_box_of(std::string_view text) {
+    Numbers numbers(text);
+    const auto x = numbers.next();
+    const auto y = numbers.next();
+    const auto width = numbers.next();
+    const auto height = numbers.next();
+    if (!x || !y || !width || !height || !numbers.done() || *width <= 0 || *height <= 0) return std::nullopt;
+    return ViewBox{*x, *y, *width, *height};
+}
+
+// Whether a picture fits its view box into its box as the reader does unless told otherwise:
+// the middle, the whole view box shown.
+bool centred_fit(const pugi::xml_node& node) {
+    const std::string fit = base::ascii_lower(base::trim_white_space(node.attribute("preserveAspectRatio").value()));
+    return fit.empty() || fit == "xmidymid" || fit == "xmidymid meet";
+}
+
+// Where `view` stands when fitted so into the box at (x, y) of `width` by `height`: a point
+// (px, py) of it is at (fit[0] + fit[2] * px, fit[1] + fit[2] * py).
+std::array<double, 3> fit_into(const ViewBox& view, double x, double y, double width, double height) {
+    const double scale = std::min(width / view.width, height / view.height);
+    return {x + (width - view.width * scale) / 2 - view.x * scale,
+            y + (height - view.height * scale) / 2 - view.y * scale, scale};
+}
+
 // A "translate(x y)" or "translate(x)", the one move a text may be given and still be taken.
 std::optional<std::pair<double, double>> translation(std::string_view transform) {
     transform = base::trim_white_space(transform);
@@ -619,37 +653,15 @@ private:
         const auto y = pixels(node.attribute("y").as_string("0"));
         const auto w = pixels(node.attribute("width").value());
         const auto h = pixels(node.attribute("height").value());
-        const std::string fit =
-            base::ascii_lower(base::trim_white_space(node.attribute("preserveAspectRatio").value()));
-        if (!x || !y || !w || !h || *w <= 0 || *h <= 0 ||
-            (!fit.empty() && fit != "xmidymid" && fit != "xmidymid meet")) {
+        const auto given = node.attribute("viewBox");
+        const auto view =
+            given ? view_box_of(given.value()) : std::optional<ViewBox>(ViewBox{0, 0, w.value_or(0), h.value_or(0)});
+        if (!x || !y || !w || !h || *w <= 0 || *h <= 0 || !centred_fit(node) || !view) {
             frame.plain = false;
             frame.unknown_place = true;
             return;
         }
-        double view_x = 0;
-        double view_y = 0;
-        double view_width = *w;
-        double view_height = *h;
-        if (const auto view_box = node.attribute("viewBox")) {
-            Numbers numbers(view_box.value());
-            const auto a = numbers.next();
-            const auto b = numbers.next();
-            const auto c = numbers.next();
-            const auto d = numbers.next();
-            if (!a || !b || !c || !d || !numbers.done() || *c <= 0 || *d <= 0) {
-                frame.plain = false;
-                frame.unknown_place = true;
-                return;
-            }
-            view_x = *a;
-            view_y = *b;
-            view_width = *c;
-            view_height = *d;
-        }
-        const double fitted = std::min(*w / view_width, *h / view_height);
-        const double offset_x = *x + (*w - view_width * fitted) / 2 - view_x * fitted;
-        const double offset_y = *y + (*h - view_height * fitted) / 2 - view_y * fitted;
+        const auto [offset_x, offset_y, fitted] = fit_into(*view, *x, *y, *w, *h);
         Box box{frame.x + frame.scale * *x, frame.y + frame.scale * *y, frame.x + frame.scale * (*x + *w),
                 frame.y + frame.scale * (*y + *h)};
         if (frame.clip) box = box.within(*frame.clip);
@@ -1150,35 +1162,26 @@ std::optional<ReadPicture> read_picture(std::string_view svg) {
         return std::nullopt;
     read.root = read.document->document_element();
     const pugi::xml_node& root = read.root;
-    const std::string fit = base::ascii_lower(base::trim_white_space(root.attribute("preserveAspectRatio").value()));
-    if (std::string_view(root.name()) != "svg" || root.attribute("transform") ||
-        (!fit.empty() && fit != "xmidymid" && fit != "xmidymid meet"))
+    if (std::string_view(root.name()) != "svg" || root.attribute("transform") || !centred_fit(root))
         return std::nullopt;
-    // The view box is fitted into the picture's size as the reader fits it: the middle, the whole
-    // view box shown (a slide's picture is some fraction of a unit wider than its view box).
-    Numbers view_box(root.attribute("viewBox").value());
-    const auto min_x = view_box.next();
-    const auto min_y = view_box.next();
-    const auto view_width = view_box.next();
-    const auto view_height = view_box.next();
-    if (!min_x || !min_y || !view_width || !view_height || !view_box.done() || *view_width <= 0 || *view_height <= 0)
-        return std::nullopt;
+    // The view box is fitted into the picture's size as the reader fits it (a slide's picture is
+    // some fraction of a unit wider than its view box).
+    const auto view = view_box_of(root.attribute("viewBox").value());
+    if (!view) return std::nullopt;
     const auto size = [&](const char* attribute, double view) -> std::optional<double> {
         if (!root.attribute(attribute)) return view;
         const auto given = pixels(root.attribute(attribute).value());
         if (!given || *given <= 0) return std::nullopt;
         return *given;
     };
-    const auto width = size("width", *view_width);
-    const auto height = size("height", *view_height);
+    const auto width = size("width", view->width);
+    const auto height = size("height", view->height);
     if (!width || !height) return std::nullopt;
     std::vector<ClassRule> rules;
     for (const auto& found : read.document->select_nodes("//*[local-name()='style']"))
         if (!read_sheet(found.node().text().get(), rules)) return std::nullopt;
     read.sheet.emplace(std::move(rules));
-    const double scale = std::min(*width / *view_width, *height / *view_height);
-    read.fit = {(*width - *view_width * scale) / 2 - *min_x * scale,
-                (*height - *view_height * scale) / 2 - *min_y * scale, scale};
+    read.fit = fit_into(*view, 0, 0, *width, *height);
     read.width = *width;
     read.height = *height;
     return read;
