@@ -108,25 +108,15 @@ constexpr std::string_view kInherited[]{
     "visibility",     "unicode-bidi",     "font-size-adjust",  "paint-order",      "xml:space",
     "stroke-opacity", "stroke-dasharray", "stroke-dashoffset", "stroke-linecap",   "stroke-linejoin",
     "stroke-miterlimit", "fill-rule",     "clip-rule",         "color",            "shape-rendering",
-    "marker"};
+    "marker",         "marker-start",     "marker-mid",        "marker-end"};
 // clang-format on
-constexpr std::string_view kOwn[]{"opacity",
-                                  "filter",
-                                  "clip-path",
-                                  "mask",
-                                  "display",
-                                  "transform",
-                                  "text-decoration",
-                                  "marker-start",
-                                  "marker-mid",
-                                  "marker-end",
-                                  "baseline-shift",
-                                  "dominant-baseline",
-                                  "alignment-baseline",
-                                  "overflow",
-                                  "vector-effect",
-                                  "mix-blend-mode",
-                                  "isolation"};
+constexpr std::string_view kOwn[]{"opacity",           "filter",
+                                  "clip-path",         "mask",
+                                  "display",           "transform",
+                                  "text-decoration",   "baseline-shift",
+                                  "dominant-baseline", "alignment-baseline",
+                                  "overflow",          "vector-effect",
+                                  "mix-blend-mode",    "isolation"};
 constexpr std::size_t kInheritedCount = std::size(kInherited);
 constexpr std::size_t kPropertyCount = kInheritedCount + std::size(kOwn);
 
@@ -640,7 +630,7 @@ private:
         } else if (whole_ != nullptr && !is_container(name)) {
             if (!paint_shape(node, name, own, frame)) return fail();
         } else if (!is_container(name)) {
-            covered(node, name, own, frame);
+            covered(node, name, frame);
             if (!shape_name(name)) return; // an image, a use, an unknown element: nothing of theirs is walked
         }
         for (auto child = node.last_child(); child; child = child.previous_sibling()) open.emplace_back(child, frame);
@@ -686,8 +676,9 @@ private:
     }
 
     // How far past its geometry a shape's outline may draw: half its width, or twice that where
-    // it may end in a square cap or a mitred corner.
-    static double stroke_reach(std::string_view name, const Props& own, const Frame& frame) {
+    // it may end in a square cap or a mitred corner, and far more with a marker, its own or one
+    // its group gives it.
+    static double stroke_reach(std::string_view name, const Frame& frame) {
         double reach = 0;
         const auto stroke = frame.inherited.get("stroke");
         if (stroke && base::ascii_lower(base::trim_white_space(*stroke)) != "none") {
@@ -696,14 +687,14 @@ private:
             const bool corners = name != "rect" && name != "circle" && name != "ellipse";
             reach = std::abs(stroke_width) * (corners ? 2 : 0.5);
         }
-        for (const std::string_view marker : {"marker-start", "marker-mid", "marker-end"})
-            if (const auto found = own.get(marker);
+        for (const std::string_view marker : {"marker", "marker-start", "marker-mid", "marker-end"})
+            if (const auto found = frame.inherited.get(marker);
                 found && base::ascii_lower(base::trim_white_space(*found)) != "none")
                 reach = reach * 8 + 32;
         return reach;
     }
 
-    void covered(const pugi::xml_node& node, std::string_view name, const Props& own, const Frame& frame) {
+    void covered(const pugi::xml_node& node, std::string_view name, const Frame& frame) {
         const auto length = [&](const char* attribute, const char* fallback = "0") {
             return pixels(node.attribute(attribute).as_string(fallback));
         };
@@ -741,7 +732,7 @@ private:
             add(Box{}, frame, true);
             return;
         }
-        const double reach = stroke_reach(name, own, frame);
+        const double reach = stroke_reach(name, frame);
         add(*box, frame, !std::isfinite(reach), std::isfinite(reach) ? reach : 0);
     }
 
