@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -144,6 +145,24 @@ void BM_MarkdownRowsStress(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_MarkdownRowsStress)->Unit(benchmark::kMillisecond);
+
+// The secret rules over every view's picture of the stress model, as the published site masks
+// them, beside the same rules each searched for at every place of the text.
+void mask_pictures(benchmark::State& state, std::string (*mask)(std::string_view)) {
+    std::size_t bytes = 0;
+    for (const auto& view : published_views()) bytes += view.svg.size();
+    for (auto _ : state)
+        for (const auto& view : published_views()) benchmark::DoNotOptimize(mask(view.svg));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
+}
+
+void BM_MaskSecretsPicturesStress(benchmark::State& state) { mask_pictures(state, exports::mask_secrets); }
+BENCHMARK(BM_MaskSecretsPicturesStress)->Unit(benchmark::kMillisecond);
+
+void BM_MaskSecretsPicturesStressSearchingEverywhere(benchmark::State& state) {
+    mask_pictures(state, exports::mask_secrets_searching_everywhere);
+}
+BENCHMARK(BM_MaskSecretsPicturesStressSearchingEverywhere)->Unit(benchmark::kMillisecond);
 
 void BM_DictionaryCsvStress(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(exports::mask_secrets(publish::data_dictionary_csv(stress())));

@@ -73,6 +73,7 @@ std::expected<Regex, Error> Regex::compile(std::string_view pattern, RegexOption
     PCRE2_SIZE error_offset = 0;
     std::uint32_t flags = PCRE2_UTF | PCRE2_UCP | PCRE2_MATCH_INVALID_UTF;
     if (options.dollar_end_only) flags |= PCRE2_DOLLAR_ENDONLY;
+    if (options.anchored) flags |= PCRE2_ANCHORED;
     pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), flags, &error_code,
                                      &error_offset, nullptr);
     if (code == nullptr) {
@@ -151,12 +152,13 @@ std::string Regex::remove_all(std::string_view text) const {
     return out;
 }
 
-std::optional<RegexMatch> Regex::first_match(std::string_view text) const {
+std::optional<RegexMatch> Regex::first_match(std::string_view text, std::size_t from) const {
     std::optional<RegexMatch> first;
+    if (from > text.size()) return first;
     pcre2_match_data* data = pcre2_match_data_create_from_pattern(compiled_->code, nullptr);
     if (data == nullptr) return first;
-    const int count = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), 0, 0, data,
-                                  thread_context());
+    const int count = pcre2_match(compiled_->code, reinterpret_cast<PCRE2_SPTR>(text.data()), text.size(), from, 0,
+                                  data, thread_context());
     if (count > 0) {
         RegexMatch match;
         fill_match(text, data, count, match);

@@ -39,6 +39,9 @@ struct RegexOptions {
     // compiling to machine code costs several times the interpreted compile, more than the
     // interpreter's few matches save.
     bool jit = true;
+    // Every match begins where the search begins: a caller that knows where matches may start
+    // tries only there, the engine's own search past each place left out.
+    bool anchored = false;
 };
 
 enum class SearchEnd : std::uint8_t { finished, limit_hit };
@@ -61,7 +64,9 @@ public:
     // say they read a text only in part instead of treating the rest as empty.
     [[nodiscard]] SearchEnd for_each_match_checked(std::string_view text,
                                                    const std::function<void(const RegexMatch&)>& visit) const;
-    [[nodiscard]] std::optional<RegexMatch> first_match(std::string_view text) const;
+    // The first match at or after `from`; the text before it is still seen by "\b" and look-behinds,
+    // so an anchored pattern tried at `from` answers as the whole search would answer there.
+    [[nodiscard]] std::optional<RegexMatch> first_match(std::string_view text, std::size_t from = 0) const;
     [[nodiscard]] bool matches_somewhere(std::string_view text) const;
     // Every match removed, as a global replace with the empty text; what follows a limit hit stays.
     [[nodiscard]] std::string remove_all(std::string_view text) const;

@@ -4,7 +4,10 @@
 #include "base/json/parse.hpp"
 #include "base/regex.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cassert>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -18,9 +21,27 @@ struct ReplacementPiece {
     int group = -1; // -1: the piece is the literal
 };
 
+// Where every match of a rule begins, when the list says so. The engine's own search tries each
+// place of the text for a pattern that opens with a class or with one of many words: over the
+// 15 MB picture of a large view the rules that open so took some 430 of the 500 ms of all
+// thirteen. Such a rule is tried, anchored, only at the places it may begin, in order: the engine
+// tries the same places in the same order, so the matches are the same ones as long as no place
+// a match may begin is passed over.
+enum class Opening : std::uint8_t {
+    anywhere,
+    words,  // one of `words`, in either case, not inside a longer word
+    scheme, // a URL's scheme: a letter, then letters, digits, "+", "." and "-", then "://"
+};
+
 struct SecretRule {
     base::Regex pattern;
     std::vector<ReplacementPiece> replacement;
+    Opening opening = Opening::anywhere;
+    // The pattern anchored where it is tried, for a rule that names its opening.
+    std::optional<base::Regex> anchored;
+    // The opening words by their first letter, lower case, and the bytes that may begin one.
+    std::array<std::vector<std::string>, 26> words;
+    std::array<bool, 256> first_bytes{};
 };
 
 std::vector<ReplacementPiece> split_replacement(std::string_view text) {
@@ -40,9 +61,29 @@ std::vector<ReplacementPiece> split_replacement(std::string_view text) {
 }
 
 std::string replace_placeholder(std::string text, std::string_view placeholder, std::string_view value) {
-    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
         text.replace(at, placeholder.size(), value);
     return text;
+}
+
+constexpr bool ascii_letter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+constexpr bool ascii_word_character(unsigned char c) { return ascii_letter(c) || (c >= '0' && c <= '9') || c == '_'; }
+
+constexpr unsigned char ascii_lower(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
+}
+
+// A word opens a match only at a word's start, so it must begin with a letter; the list is part
+// of the program, and a word that does not is a build fault, caught by the first test that masks.
+void add_opening_word(SecretRule& rule, std::string word) {
+    for (auto& c : word) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+    assert(!word.empty() && ascii_letter(static_cast<unsigned char>(word[0])) &&
+           "an opening word begins with a letter");
+    rule.first_bytes[static_cast<unsigned char>(word[0])] = true;
+    rule.first_bytes[static_cast<unsigned char>(word[0] - 32)] = true;
+    rule.words[static_cast<std::size_t>(word[0] - 'a')].push_back(std::move(word));
 }
 
 // The list is part of the program: a pattern that does not compile is a build fault, caught by
@@ -59,8 +100,27 @@ std::vector<SecretRule> compile_rules() {
     for (const auto& rule : list->at("rules")) {
         const std::string pattern =
             "(?i)" + replace_placeholder(rule.at("pattern").get<std::string>(), "{keywords}", keywords);
-        rules.push_back({.pattern = base::Regex::must_compile(pattern),
-                         .replacement = split_replacement(rule.at("replacement").get<std::string>())});
+        SecretRule compiled{.pattern = base::Regex::must_compile(pattern),
+                            .replacement = split_replacement(rule.at("replacement").get<std::string>())};
+        if (rule.contains("opens")) {
+            compiled.anchored = base::Regex::must_compile(pattern, {.anchored = true});
+            const auto& opens = rule.at("opens");
+            if (opens.is_string()) {
+                assert(opens.get<std::string>() == "scheme" && "an opening is a list of words or \"scheme\"");
+                compiled.opening = Opening::scheme;
+            } else {
+                compiled.opening = Opening::words;
+                for (const auto& word : opens) {
+                    if (word.get<std::string>() == "{keywords}") {
+                        for (const auto& keyword : list->at("keywords"))
+                            add_opening_word(compiled, keyword.get<std::string>());
+                    } else {
+                        add_opening_word(compiled, word.get<std::string>());
+                    }
+                }
+            }
+        }
+        rules.push_back(std::move(compiled));
     }
     return rules;
 }
@@ -72,13 +132,73 @@ const std::vector<SecretRule>& secret_rules() {
     return rules;
 }
 
+// Caseless, "k" and "s" are also the Kelvin sign and the long s, which the openings' plain
+// letters would pass over; a text that holds either is searched by the engine everywhere. A
+// replacement only keeps parts of the text and adds "***", so a text masked without them stays so.
+bool holds_caseless_kin(std::string_view text) {
+    return text.find("\xE2\x84\xAA") != std::string_view::npos || text.find("\xC5\xBF") != std::string_view::npos;
+}
+
+constexpr std::array<bool, 256> kWordCharacters = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = ascii_word_character(static_cast<unsigned char>(c));
+    return table;
+}();
+
+bool opens_with_word(const SecretRule& rule, std::string_view text, std::size_t at) {
+    const auto& words = rule.words[ascii_lower(static_cast<unsigned char>(text[at])) - 'a'];
+    return std::ranges::any_of(words, [&](const std::string& word) {
+        if (text.size() - at < word.size()) return false;
+        for (std::size_t i = 1; i < word.size(); ++i)
+            if (ascii_lower(static_cast<unsigned char>(text[at + i])) != static_cast<unsigned char>(word[i]))
+                return false;
+        return true;
+    });
+}
+
+bool scheme_character(unsigned char c) {
+    return ascii_letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '.' || c == '-';
+}
+
+// Each place, from the left, where a match of the rule may begin; `attempt` tries the anchored
+// pattern there and says where the next may begin (past a match it found).
+template <typename Attempt>
+void each_opening(const SecretRule& rule, std::string_view text, Attempt&& attempt) {
+    std::size_t next = 0;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if (rule.opening == Opening::words) {
+        // A letter after a letter, digit or underscore is inside a word, where "\b" fails.
+        bool in_word = false;
+        for (std::size_t at = 0; at < text.size(); ++at) {
+            const bool word_character = kWordCharacters[bytes[at]];
+            if (word_character && !in_word && rule.first_bytes[bytes[at]] && at >= next &&
+                opens_with_word(rule, text, at))
+                next = attempt(at);
+            in_word = word_character;
+        }
+        return;
+    }
+    for (std::size_t separator = text.find("://"); separator != std::string_view::npos;
+         separator = text.find("://", separator + 1)) {
+        std::size_t run = separator;
+        while (run > 0 && scheme_character(bytes[run - 1])) --run;
+        for (std::size_t at = std::max(run, next); at < separator; ++at) {
+            if (at < next || !ascii_letter(bytes[at])) continue;
+            // Inside the run, "\b" holds only after "+", "." or "-"; before the run the engine decides.
+            if (at > run && kWordCharacters[bytes[at - 1]]) continue;
+            next = attempt(at);
+        }
+    }
+}
+
 // The text with the rule's matches replaced; nothing when it has none, so that a long text
 // without secrets is not copied once per rule (a 24 MB export was, some twenty times).
-std::optional<std::string> apply_rule(const SecretRule& rule, std::string_view text) {
+std::optional<std::string> apply_rule(const SecretRule& rule, std::string_view text, bool everywhere) {
     std::string out;
     bool matched = false;
     std::size_t kept_from = 0;
-    rule.pattern.for_each_match(text, [&](const base::RegexMatch& match) {
+    const auto replace = [&](const base::RegexMatch& match) {
         matched = true;
         out.append(text.substr(kept_from, match.start - kept_from));
         for (const auto& piece : rule.replacement) {
@@ -89,19 +209,34 @@ std::optional<std::string> apply_rule(const SecretRule& rule, std::string_view t
             if (const auto group = match.group(static_cast<std::size_t>(piece.group))) out.append(*group);
         }
         kept_from = match.start + match.groups[0]->size();
-    });
+    };
+    if (everywhere || !rule.anchored) {
+        rule.pattern.for_each_match(text, replace);
+    } else {
+        each_opening(rule, text, [&](std::size_t at) {
+            const auto match = rule.anchored->first_match(text, at);
+            if (!match) return at + 1;
+            replace(*match);
+            return std::max(at + 1, match->start + match->groups[0]->size());
+        });
+    }
     if (!matched) return std::nullopt;
     out.append(text.substr(kept_from));
     return out;
 }
 
-} // namespace
-
-std::string mask_secrets(std::string_view text) {
+std::string masked_text(std::string_view text, bool searching_everywhere) {
+    const bool everywhere = searching_everywhere || holds_caseless_kin(text);
     std::string masked(text);
     for (const auto& rule : secret_rules())
-        if (auto replaced = apply_rule(rule, masked)) masked = std::move(*replaced);
+        if (auto replaced = apply_rule(rule, masked, everywhere)) masked = std::move(*replaced);
     return masked;
 }
+
+} // namespace
+
+std::string mask_secrets(std::string_view text) { return masked_text(text, false); }
+
+std::string mask_secrets_searching_everywhere(std::string_view text) { return masked_text(text, true); }
 
 } // namespace quav::core::exports

@@ -16,6 +16,11 @@ namespace quav::core::exports {
 // JSON: no rule cuts a backslash escape in half.
 [[nodiscard]] std::string mask_secrets(std::string_view text);
 
+// The same masking with every rule searched for by the engine at every place of the text, where
+// `mask_secrets` tries a rule that names its opening only where it may begin; the tests and the
+// fuzzer hold the two to one answer.
+[[nodiscard]] std::string mask_secrets_searching_everywhere(std::string_view text);
+
 // The list itself, as the JSON text compiled into the program.
 [[nodiscard]] std::string_view secret_patterns_text();
 

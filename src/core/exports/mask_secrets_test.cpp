@@ -56,6 +56,86 @@ TEST(MaskSecrets, AMaskedJsonTextStaysJson) {
     }
 }
 
+// The rules that name where their matches begin are tried only there; each place the engine's
+// own search would find a match must still be among those tried. The table holds the places a
+// finder could pass over: a text's first and last characters, a match after a word character or
+// a letter beyond ASCII, upper case, the caseless kin of "k" and "s" (the Kelvin sign, the long
+// s), schemes after "+", "." and "-", matches back to back and one inside another's run.
+TEST(MaskSecrets, RulesTriedWhereTheyOpenFindWhatTheWholeSearchFinds) {
+    struct Case {
+        std::string_view text;
+        std::string_view masked;
+    };
+    const std::vector<Case> cases = {
+        {"password=abc", "password=***"},
+        {"x password=abc", "x password=***"},
+        {"mypassword=abc", "mypassword=abc"},
+        {"_token=abc", "_token=abc"},
+        {"-token=abc", "-token=***"},
+        {"\xC3\xA9token=abc", "\xC3\xA9token=abc"},
+        {"\xC2\xB7token=abc", "\xC2\xB7token=***"},
+        {"TOKEN = \"abc\"", "TOKEN = \"***\""},
+        {"api-key: abc", "api-key: ***"},
+        {"access_token=a&refresh_token=b;id_token=c", "access_token=***&refresh_token=***;id_token=***"},
+        {"tok", "tok"},
+        {"secret", "secret"},
+        {"\xE2\x84\xAA"
+         "ey=1 accountkey=2",
+         "\xE2\x84\xAA"
+         "ey=1 accountkey=***"},
+        {"account\xE2\x84\xAA"
+         "ey=1",
+         "account\xE2\x84\xAA"
+         "ey=***"},
+        {"\xC5\xBF"
+         "ecret=1",
+         "\xC5\xBF"
+         "ecret=***"},
+        {"http://user:pw@host", "http://user:***@host"},
+        {"git+ssh://user:pw@host", "git+ssh://user:***@host"},
+        {"a.b-c://user:pw@host", "a.b-c://user:***@host"},
+        {"+http://u:p@h -https://u:q@h", "+http://u:***@h -https://u:***@h"},
+        {"9http://u:p@h", "9http://u:p@h"},
+        {"_http://u:p@h", "_http://u:p@h"},
+        {"://u:p@h", "://u:p@h"},
+        {"http://u:p@h://v:q@i", "http://u:***@h://v:***@i"},
+        {"ht\xE2\x84\xAAp://u:p@h", "ht\xE2\x84\xAAp://u:***@h"},
+        {"HTTP://U:P@H", "HTTP://U:***@H"},
+        {"sk-abcdefghij0123456789", "sk-***"},
+        {"SK-PROJ-abcdefghij0123456789", "SK-PROJ-***"},
+        {"ask-abcdefghij0123456789", "ask-abcdefghij0123456789"},
+        {"\xC5\xBF"
+         "k-abcdefghij0123456789",
+         "\xC5\xBF"
+         "k-***"},
+        {"ghp_abcdefghijklmnopqrstuvwxyz", "ghp_***"},
+        {"AKIAABCDEFGHIJKLMNOP", "AKIA***"},
+        {"xAKIAABCDEFGHIJKLMNOP", "xAKIAABCDEFGHIJKLMNOP"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text));
+        EXPECT_EQ(mask_secrets(c.text), c.masked);
+        EXPECT_EQ(mask_secrets_searching_everywhere(c.text), c.masked);
+    }
+    for (const auto& entry : masking_cases()) {
+        SCOPED_TRACE(entry.at("name").get<std::string>());
+        const auto text = entry.at("text").get<std::string>();
+        EXPECT_EQ(mask_secrets(text), mask_secrets_searching_everywhere(text));
+    }
+    // Texts made of the pieces above in every order the generator gives.
+    const std::vector<std::string> pieces = {"password", "token", "sk-", "proj-", "gh", "p_", "AKIA", "ASIA", "http",
+                                             "+", ".", "-", "_", "://", "u:", "p@h", "=", ":", " ", "\"", "'", "\\",
+                                             "abcdefghij", "0123456789", "ABCDEFGHIJKLMNOP", "\xE2\x84\xAA",
+                                             "\xC5\xBF", "\xC3\xA9", "\xC2\xB7", "\n"};
+    std::mt19937 random(31);
+    for (int round = 0; round < 20000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 14);
+        for (int i = 0; i < length; ++i) text += pieces[random() % pieces.size()];
+        ASSERT_EQ(mask_secrets(text), mask_secrets_searching_everywhere(text)) << text;
+    }
+}
+
 TEST(MaskSecrets, ThreadsMaskingAtOnceShareOnePattern) {
     std::vector<std::jthread> threads;
     std::vector<std::string> results(8);
