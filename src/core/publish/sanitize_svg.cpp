@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <sstream>
+#include <bitset>
+#include <optional>
 #include <string>
 
 namespace quav::core::publish {
@@ -48,17 +48,36 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view name) 
     return std::ranges::find(list, name) != list.end();
 }
 
-std::string lower(std::string_view text) {
-    std::string out(text);
-    for (auto& c : out)
+// Looked up for each element and attribute of a picture, some hundred thousand in a large view: by
+// halves, in order.
+template <std::size_t N>
+constexpr std::array<std::string_view, N> sorted(std::array<std::string_view, N> list) {
+    std::ranges::sort(list);
+    return list;
+}
+
+constexpr auto kSortedElements = sorted(kElements);
+constexpr auto kSortedAttributes = sorted(kAttributes);
+
+bool allowed_element(std::string_view name) { return std::ranges::binary_search(kSortedElements, name); }
+// The attribute's place in the allowed list, or none.
+std::optional<std::size_t> allowed_attribute(std::string_view name) {
+    const auto* found = std::ranges::lower_bound(kSortedAttributes, name);
+    if (found == kSortedAttributes.end() || *found != name) return std::nullopt;
+    return static_cast<std::size_t>(found - kSortedAttributes.begin());
+}
+
+// The value in lower case, in storage the walk keeps from one attribute to the next.
+std::string_view lower(std::string_view text, std::string& storage) {
+    storage.assign(text);
+    for (auto& c : storage)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
+    return storage;
 }
 
 // Every "url(" must point inside the picture: "url(#id)", optionally quoted. A value that
-// names anything else (a remote font, an image, a script) is refused whole.
-bool urls_are_local(std::string_view value) {
-    const std::string text = lower(value);
+// names anything else (a remote font, an image, a script) is refused whole. `text` is in lower case.
+bool urls_are_local(std::string_view text) {
     for (std::size_t at = text.find("url("); at != std::string::npos; at = text.find("url(", at + 4)) {
         std::size_t next = at + 4;
         while (next < text.size() && (text[next] == ' ' || text[next] == '"' || text[next] == '\'')) ++next;
@@ -67,12 +86,12 @@ bool urls_are_local(std::string_view value) {
     return true;
 }
 
-bool safe_value(std::string_view value) {
-    const std::string text = lower(value);
+bool safe_value(std::string_view value, std::string& storage) {
+    const std::string_view text = lower(value, storage);
     // A backslash can hide any of the words below from this check in CSS escapes.
     for (const std::string_view word : {"javascript:", "expression(", "@import", "behavior", "\\", "vbscript:"})
-        if (text.find(word) != std::string::npos) return false;
-    return urls_are_local(value);
+        if (text.find(word) != std::string_view::npos) return false;
+    return urls_are_local(text);
 }
 
 // Links may point inside the picture or hold an embedded raster image, written exactly as the
@@ -101,6 +120,12 @@ template <class Setter>
 void drop_forbidden(std::string_view text, Setter set) {
     std::size_t at = 0;
     while (at < text.size()) {
+        // Printable ASCII, tab and line feed, nearly every byte of a picture, need no decoding.
+        const auto byte = static_cast<unsigned char>(text[at]);
+        if ((byte >= 0x20 && byte < 0x80) || byte == '\t' || byte == '\n') {
+            ++at;
+            continue;
+        }
         const base::DecodedChar decoded = base::decode_char(text, at);
         if (!allowed_in_xml(decoded)) break;
         at += decoded.length;
@@ -117,30 +142,34 @@ void drop_forbidden(std::string_view text, Setter set) {
     set(kept.c_str());
 }
 
-// The parser takes an attribute given twice; an XML reader refuses the whole picture for it.
-bool named_before(pugi::xml_node node, pugi::xml_attribute attribute) {
-    for (pugi::xml_attribute earlier = node.first_attribute(); earlier != attribute; earlier = earlier.next_attribute())
-        if (std::strcmp(earlier.name(), attribute.name()) == 0) return true;
-    return false;
-}
-
-void clean_attributes(pugi::xml_node node) {
+// `storage` is the walk's, lent to each attribute in turn.
+void clean_attributes(pugi::xml_node node, std::string& storage) {
+    // The parser takes an attribute given twice; an XML reader refuses the whole picture for it.
+    // Only an allowed name is kept, so the names kept so far are marks by their place in the list.
+    std::bitset<kSortedAttributes.size()> kept_names;
     for (pugi::xml_attribute attribute = node.first_attribute(); attribute;) {
         pugi::xml_attribute next = attribute.next_attribute();
         const std::string_view name = attribute.name();
         // Checked as it will be written: controls between the letters of "javascript:" would
         // hide the word from the check and then be dropped.
-        std::string value = attribute.value();
+        std::string_view value = attribute.value();
+        std::string kept_value;
         bool changed = false;
         drop_forbidden(value, [&](const char* kept) {
-            value = kept;
+            kept_value = kept;
+            value = kept_value;
             changed = true;
         });
-        bool keep = listed(kAttributes, name) && !named_before(node, attribute);
+        const auto place = allowed_attribute(name);
+        bool keep = place && !kept_names.test(*place);
         if (keep && (name == "href" || name == "xlink:href")) keep = safe_link(value);
-        else if (keep) keep = safe_value(value);
-        if (!keep) node.remove_attribute(attribute);
-        else if (changed) attribute.set_value(value.c_str());
+        else if (keep) keep = safe_value(value, storage);
+        if (!keep) {
+            node.remove_attribute(attribute);
+        } else {
+            kept_names.set(*place);
+            if (changed) attribute.set_value(kept_value.c_str());
+        }
         attribute = next;
     }
 }
@@ -172,8 +201,14 @@ void settle_texts(pugi::xml_node parent) {
             child = next;
             continue;
         }
+        // A text alone, as nearly every one is, is read where it stands.
+        if (!next || next.type() != pugi::node_pcdata) {
+            if (std::string_view(child.value()).find_first_not_of(" \t\n\r") == std::string_view::npos)
+                parent.remove_child(child);
+            child = next;
+            continue;
+        }
         std::string text = child.value();
-        const std::size_t own = text.size();
         while (next && next.type() == pugi::node_pcdata) {
             text += next.value();
             const pugi::xml_node after = next.next_sibling();
@@ -181,12 +216,12 @@ void settle_texts(pugi::xml_node parent) {
             next = after;
         }
         if (text.find_first_not_of(" \t\n\r") == std::string::npos) parent.remove_child(child);
-        else if (text.size() != own) child.set_value(text.c_str());
+        else child.set_value(text.c_str());
         child = next;
     }
 }
 
-void clean_children(pugi::xml_node parent) {
+void clean_children(pugi::xml_node parent, std::string& storage) {
     for (pugi::xml_node child = parent.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
         switch (child.type()) {
@@ -218,12 +253,12 @@ void clean_children(pugi::xml_node parent) {
                 if (first_moved) next = first_moved;
                 break;
             }
-            if (!listed(kElements, name)) {
+            if (!allowed_element(name)) {
                 parent.remove_child(child);
                 break;
             }
-            clean_attributes(child);
-            clean_children(child);
+            clean_attributes(child, storage);
+            clean_children(child, storage);
             break;
         }
         default: parent.remove_child(child); // comments, processing instructions, doctype
@@ -251,11 +286,17 @@ CleanedSvg clean_svg(std::string_view svg) {
         node = next;
     }
     if (nests_deeper_than(root, kSvgMostDepth)) return {.text = {}, .outcome = SvgCleaning::too_deep};
-    clean_attributes(root);
-    clean_children(root);
-    std::ostringstream out;
+    std::string storage;
+    clean_attributes(root, storage);
+    clean_children(root, storage);
+    // Written straight into the text the site takes, sized to the picture it came from.
+    struct Into : pugi::xml_writer {
+        std::string text;
+        void write(const void* data, std::size_t size) override { text.append(static_cast<const char*>(data), size); }
+    } out;
+    out.text.reserve(svg.size());
     document.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return {.text = out.str(), .outcome = SvgCleaning::cleaned};
+    return {.text = std::move(out.text), .outcome = SvgCleaning::cleaned};
 }
 
 } // namespace quav::core::publish
