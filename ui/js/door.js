@@ -92,19 +92,31 @@ export const bridge = (() => {
     return reply && typeof reply === 'object' && 'ruvekPieces' in reply ? new TextInPieces([], reply) : reply;
   }
 
+  // The pieces of one text on their way at once. Each awaited before the next went out, the page
+  // and the back end took turns at every piece, and the 56 MB picture of a large view for the
+  // published site spent some three seconds in 220 round trips; the back end takes the calls in
+  // the order they were made (see the doors below), so a few can travel together.
+  const PIECES_ON_THE_WAY = 4;
+
   // Sends `text` to the back end ahead of the call that uses it, a call of at most PIECE
-  // characters at a time, each awaited, so the page draws its frames in between; answers the
-  // reference the call carries in the text's place, which the back end joins.
+  // characters at a time, with the page's frames drawn in between; answers the reference the
+  // call carries in the text's place, which the back end joins. The first piece refused refuses
+  // the text.
   async function sendText(door, text) {
     const id = await door.invoke('text_pieces_begin', {});
     let index = 0;
     let held = [];
     let size = 0;
+    const onTheWay = [];
     const send = async () => {
-      await door.invoke('text_pieces_add', { text: id, index, piece: held.join('') });
+      const sent = door.invoke('text_pieces_add', { text: id, index, piece: held.join('') });
+      // Heard when its turn comes below; a refusal meanwhile is no unhandled one.
+      sent.catch(() => {});
+      onTheWay.push(sent);
       index += 1;
       held = [];
       size = 0;
+      if (onTheWay.length >= PIECES_ON_THE_WAY) await onTheWay.shift();
     };
     for (const piece of text.pieces) {
       for (const slice of slices(String(piece))) {
@@ -114,6 +126,7 @@ export const bridge = (() => {
       }
     }
     if (size) await send();
+    while (onTheWay.length) await onTheWay.shift();
     return { ruvekPieces: id, pieces: index };
   }
 
