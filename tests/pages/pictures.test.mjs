@@ -406,8 +406,12 @@ describe('pictures with their styles as shared classes', () => {
       const librsvg = await differingPixels(page, drawnBy(saved), drawnBy(written), 8);
       assert.ok(librsvg, `${label}: both pictures are drawn at one size`);
       assert.ok(librsvg.differing <= librsvg.pixels / 2000, `${label}, librsvg: ${librsvg.differing} of ${librsvg.pixels} pixels differ`);
-      // The published site's picture keeps each style on its element, and draws the same.
-      const site = await page.evaluate(async () => withPageFonts((await svgPiecesInParts({ inlineStyles: true })).join('')));
+      // The published site keeps no style sheet: its cleaning writes the picture's classes onto
+      // their elements, and the picture draws the same.
+      const site = await page.evaluate(async () => {
+        const published = await invoke('render_site', { views: [{ name: 'View', svg: (await svgPiecesInParts({})).join('') }], publishedAt: 'now' });
+        return withPageFonts(/<template id="svg-0">([\s\S]*)<\/template>/.exec(published)[1]);
+      });
       assert.ok(!site.includes('<style>.q') && /<text [^>]*style="/.test(site), `${label}: the site's styles are written on the elements`);
       const siteFile = join(server.work, `site-${at}.svg`);
       writeFileSync(siteFile, site);

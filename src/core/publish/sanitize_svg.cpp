@@ -9,6 +9,9 @@
 #include <bitset>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace quav::core::publish {
 namespace {
@@ -142,6 +145,184 @@ void drop_forbidden(std::string_view text, Setter set) {
     set(kept.c_str());
 }
 
+// The rules of the picture's style sheets that name one class, `.name{declarations}`, in the
+// sheets' order: the site keeps no style sheet, so each element of such a class is given the
+// rule's declarations in its style attribute, checked as any style is. The pages write a
+// picture's styles as such classes; every other rule and every at-rule (the fonts, an import)
+// goes with the sheet, as the whole sheet went before.
+class ClassRules {
+public:
+    void read(std::string_view css) {
+        std::size_t at = 0;
+        while (true) {
+            at = skip_blanks_and_comments(css, at);
+            if (at >= css.size()) return;
+            const std::size_t open = block_start(css, at);
+            if (open == std::string_view::npos) return;
+            if (css[open] == ';') {
+                at = open + 1;
+                continue;
+            }
+            const std::size_t close = block_end(css, open);
+            const std::string_view selector = trimmed(css.substr(at, open - at));
+            const std::string_view body = css.substr(open + 1, std::min(close, css.size()) - open - 1);
+            if (one_class(selector) && body.find("!important") == std::string_view::npos)
+                rules_.push_back({.name = std::string(selector.substr(1)), .body = std::string(trimmed(body))});
+            if (close >= css.size()) return;
+            at = close + 1;
+        }
+    }
+
+    [[nodiscard]] bool empty() const { return rules_.empty(); }
+
+    // The declarations of the rules naming any of `classes`, in the sheets' order (a later rule
+    // of a class wins, as it does in the sheet); empty when none names them. A picture's hundred
+    // thousand elements share a few dozen class lists, each worked out once.
+    [[nodiscard]] const std::string& declarations_for(std::string_view classes) {
+        const auto known = found_.find(classes);
+        if (known != found_.end()) return known->second;
+        std::string out;
+        for (const auto& rule : rules_) {
+            if (rule.body.empty() || !names_class(classes, rule.name)) continue;
+            if (!out.empty() && out.back() != ';') out += ';';
+            out += rule.body;
+        }
+        return found_.emplace(std::string(classes), std::move(out)).first->second;
+    }
+
+private:
+    struct Rule {
+        std::string name;
+        std::string body;
+    };
+    std::vector<Rule> rules_;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> found_;
+
+    static std::string_view trimmed(std::string_view text) {
+        const std::size_t first = text.find_first_not_of(" \t\n\r\f");
+        if (first == std::string_view::npos) return {};
+        return text.substr(first, text.find_last_not_of(" \t\n\r\f") - first + 1);
+    }
+
+    static std::size_t skip_blanks_and_comments(std::string_view css, std::size_t at) {
+        while (at < css.size()) {
+            if (css[at] == ' ' || css[at] == '\t' || css[at] == '\n' || css[at] == '\r' || css[at] == '\f') {
+                ++at;
+            } else if (css.substr(at, 2) == "/*") {
+                const std::size_t end = css.find("*/", at + 2);
+                at = end == std::string_view::npos ? css.size() : end + 2;
+            } else {
+                break;
+            }
+        }
+        return at;
+    }
+
+    // Past a quoted string starting at `at`, its escapes included.
+    static std::size_t past_string(std::string_view css, std::size_t at) {
+        const char quote = css[at];
+        for (++at; at < css.size(); ++at) {
+            if (css[at] == '\\') ++at;
+            else if (css[at] == quote) return at + 1;
+        }
+        return css.size();
+    }
+
+    // The "{" that opens the block of the rule or at-rule starting at `at`, or the ";" that ends
+    // an at-rule without one (an import).
+    static std::size_t block_start(std::string_view css, std::size_t at) {
+        while (at < css.size()) {
+            if (css[at] == '"' || css[at] == '\'') at = past_string(css, at);
+            else if (css[at] == '{' || css[at] == ';') return at;
+            else ++at;
+        }
+        return std::string_view::npos;
+    }
+
+    // The "}" that closes the block opened at `open`, blocks nested in it (a font's, an at-rule's
+    // rules) and strings passed over; the text's end when it never closes.
+    static std::size_t block_end(std::string_view css, std::size_t open) {
+        int depth = 0;
+        for (std::size_t at = open; at < css.size();) {
+            if (css[at] == '"' || css[at] == '\'') {
+                at = past_string(css, at);
+                continue;
+            }
+            if (css.substr(at, 2) == "/*") {
+                const std::size_t end = css.find("*/", at + 2);
+                at = end == std::string_view::npos ? css.size() : end + 2;
+                continue;
+            }
+            if (css[at] == '{') ++depth;
+            if (css[at] == '}' && --depth == 0) return at;
+            ++at;
+        }
+        return css.size();
+    }
+
+    static bool name_character(char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+    }
+
+    static bool one_class(std::string_view selector) {
+        return selector.size() > 1 && selector[0] == '.' && std::ranges::all_of(selector.substr(1), name_character);
+    }
+
+    static bool names_class(std::string_view classes, std::string_view name) {
+        for (std::size_t at = 0; at < classes.size();) {
+            const std::size_t first = classes.find_first_not_of(" \t\n\r\f", at);
+            if (first == std::string_view::npos) return false;
+            const std::size_t end = std::min(classes.find_first_of(" \t\n\r\f", first), classes.size());
+            if (classes.substr(first, end - first) == name) return true;
+            at = end;
+        }
+        return false;
+    }
+};
+
+// The text of every style sheet in the picture, wherever it stands: a sheet applies to the whole
+// picture. Read before the cleaning removes the sheets.
+ClassRules class_rules(pugi::xml_node root) {
+    struct Sheets : pugi::xml_tree_walker {
+        ClassRules rules;
+        bool for_each(pugi::xml_node& node) override {
+            if (node.type() == pugi::node_element && std::string_view(node.name()) == "style")
+                for (pugi::xml_node text = node.first_child(); text; text = text.next_sibling())
+                    if (text.type() == pugi::node_pcdata || text.type() == pugi::node_cdata) rules.read(text.value());
+            return true;
+        }
+    } sheets;
+    root.traverse(sheets);
+    return std::move(sheets.rules);
+}
+
+// The declarations of the element's classes put before its own style, which wins over them as
+// it does over the sheet.
+void write_class_styles(pugi::xml_node node, ClassRules& rules) {
+    const pugi::xml_attribute classes = node.attribute("class");
+    if (!classes) return;
+    const std::string& declarations = rules.declarations_for(classes.value());
+    if (declarations.empty()) return;
+    pugi::xml_attribute style = node.attribute("style");
+    if (!style) {
+        node.append_attribute("style").set_value(declarations.c_str());
+        return;
+    }
+    const std::string_view own = style.value();
+    if (own.empty()) {
+        style.set_value(declarations.c_str());
+        return;
+    }
+    std::string both = declarations;
+    if (both.back() != ';') both += ';';
+    both += own;
+    style.set_value(both.c_str());
+}
+
 // `storage` is the walk's, lent to each attribute in turn.
 void clean_attributes(pugi::xml_node node, std::string& storage) {
     // The parser takes an attribute given twice; an XML reader refuses the whole picture for it.
@@ -221,7 +402,7 @@ void settle_texts(pugi::xml_node parent) {
     }
 }
 
-void clean_children(pugi::xml_node parent, std::string& storage) {
+void clean_children(pugi::xml_node parent, std::string& storage, ClassRules& rules) {
     for (pugi::xml_node child = parent.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
         switch (child.type()) {
@@ -257,8 +438,9 @@ void clean_children(pugi::xml_node parent, std::string& storage) {
                 parent.remove_child(child);
                 break;
             }
+            if (!rules.empty()) write_class_styles(child, rules);
             clean_attributes(child, storage);
-            clean_children(child, storage);
+            clean_children(child, storage, rules);
             break;
         }
         default: parent.remove_child(child); // comments, processing instructions, doctype
@@ -286,9 +468,11 @@ CleanedSvg clean_svg(std::string_view svg) {
         node = next;
     }
     if (nests_deeper_than(root, kSvgMostDepth)) return {.text = {}, .outcome = SvgCleaning::too_deep};
+    ClassRules rules = class_rules(root);
+    if (!rules.empty()) write_class_styles(root, rules);
     std::string storage;
     clean_attributes(root, storage);
-    clean_children(root, storage);
+    clean_children(root, storage, rules);
     // Written straight into the text the site takes, sized to the picture it came from.
     struct Into : pugi::xml_writer {
         std::string text;

@@ -69,6 +69,43 @@ TEST(SanitizeSvg, RemovesWhateverCouldRunOrLoad) {
 }
 
 // What XML 1.0 forbids would be written back as a reference no XML reader accepts.
+// The site keeps no style sheet: a rule naming one class is written onto the elements of that
+// class, before their own style, and checked as a style is; any other rule goes with the sheet.
+TEST(SanitizeSvg, WritesEachRuleOfOneClassOntoItsElements) {
+    const std::vector<Case> cases = {
+        {"a class's rule", picture("<style>.a{fill:red}</style><rect class=\"a\"/>"),
+         picture("<rect class=\"a\" style=\"fill:red\"/>")},
+        {"the element's own style after it",
+         picture("<style>.a{fill:red;}</style><rect class=\"a\" style=\"fill:blue\"/>"),
+         picture("<rect class=\"a\" style=\"fill:red;fill:blue\"/>")},
+        {"two classes in the sheet's order", picture("<style>.b{fill:blue}.a{fill:red}</style><rect class=\" a  b\"/>"),
+         picture("<rect class=\" a  b\" style=\"fill:blue;fill:red\"/>")},
+        {"a name is a whole class", picture("<style>.a{fill:red}</style><rect class=\"ab a-b\"/>"),
+         picture("<rect class=\"ab a-b\"/>")},
+        {"fonts, imports and other selectors go with the sheet",
+         picture("<style>@import url(x.css);@font-face{font-family:x;src:url(data:font/woff2;base64,AA)}"
+                 "@media print{.a{fill:red}}rect{fill:red}.a rect{fill:red}#i{fill:red}.a,.b{fill:red}"
+                 ".a{fill:green}</style><rect class=\"a\" id=\"i\"/>"),
+         picture("<rect class=\"a\" id=\"i\" style=\"fill:green\"/>")},
+        {"comments and braces in strings",
+         picture("<style>/* .a{fill:red} */.a{font-family:\"x}y\";fill:red}</style><text class=\"a\">t</text>"),
+         picture("<text class=\"a\" style=\"font-family:&quot;x}y&quot;;fill:red\">t</text>")},
+        {"an important rule goes", picture("<style>.a{fill:red!important}</style><rect class=\"a\"/>"),
+         picture("<rect class=\"a\"/>")},
+        {"a rule that loads goes with the element's style",
+         picture("<style>.a{fill:url(https://x.test/#g)}</style><rect class=\"a\" style=\"stroke:red\"/>"),
+         picture("<rect class=\"a\"/>")},
+        {"a sheet anywhere, in character data",
+         picture("<rect class=\"a\"/><g><style><![CDATA[.a{fill:red}]]></style></g>"),
+         picture("<rect class=\"a\" style=\"fill:red\"/><g/>")},
+        {"the root's class", "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"a\"><style>.a{fill:red}</style></svg>",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"a\" style=\"fill:red\"/>"},
+        {"a sheet that never closes", picture("<style>.a{fill:red}.b{fill:</style><rect class=\"a b\"/>"),
+         picture("<rect class=\"a b\" style=\"fill:red;fill:\"/>")},
+    };
+    run(cases);
+}
+
 TEST(SanitizeSvg, DropsCharactersXmlForbids) {
     const std::vector<Case> cases = {
         {"control references in text", picture("<text>a&#14;b&#x1F;c</text>"), picture("<text>abc</text>")},

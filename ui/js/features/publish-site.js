@@ -35,9 +35,9 @@ function publishDialog() {
       for (const [at, view] of chosen.entries()) {
         bare.show(view.id);
         renderCanvas();
-        // The site's cleaning of a picture keeps no style sheet, so each style is written on
-        // its element.
-        const svg = await pageFunction('svgPiecesInParts')({ inlineStyles: true }, (done) => progress((at + done) / chosen.length));
+        // The picture's styles go as its one block of classes; the site keeps no style sheet,
+        // and its cleaning writes each class's rule onto the class's elements.
+        const svg = await pageFunction('svgPiecesInParts')({}, (done) => progress((at + done) / chosen.length));
         published.push({ name: view.name, description: pageFunction('presentedDescription')(view), svg: bridge.textInPieces(svg) });
       }
     } catch (error) {
