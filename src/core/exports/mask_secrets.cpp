@@ -3,11 +3,11 @@
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/regex.hpp"
+#include "base/unicode_text.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,21 +27,22 @@ struct ReplacementPiece {
 // thirteen. Such a rule is tried, anchored, only at the places it may begin, in order: the engine
 // tries the same places in the same order, so the matches are the same ones as long as no place
 // a match may begin is passed over.
-enum class Opening : std::uint8_t {
-    anywhere,
-    words,  // one of `words`, in either case, not inside a longer word
-    scheme, // a URL's scheme: a letter, then letters, digits, "+", "." and "-", then "://"
+struct Opening {
+    // The pattern anchored where it is tried.
+    base::Regex anchored;
+    // A URL's scheme (a letter, then letters, digits, "+", "." and "-", then "://"), or else one
+    // of `words`, in either case, not inside a longer word.
+    bool scheme = false;
+    // The opening words by their first letter, lower case, and the bytes that may begin one.
+    std::array<std::vector<std::string>, 26> words;
+    std::array<bool, 256> first_bytes{};
 };
 
 struct SecretRule {
     base::Regex pattern;
     std::vector<ReplacementPiece> replacement;
-    Opening opening = Opening::anywhere;
-    // The pattern anchored where it is tried, for a rule that names its opening.
-    std::optional<base::Regex> anchored;
-    // The opening words by their first letter, lower case, and the bytes that may begin one.
-    std::array<std::vector<std::string>, 26> words;
-    std::array<bool, 256> first_bytes{};
+    // None: the engine searches the whole text.
+    std::optional<Opening> opening;
 };
 
 std::vector<ReplacementPiece> split_replacement(std::string_view text) {
@@ -77,13 +78,13 @@ constexpr unsigned char ascii_lower(unsigned char c) {
 
 // A word opens a match only at a word's start, so it must begin with a letter; the list is part
 // of the program, and a word that does not is a build fault, caught by the first test that masks.
-void add_opening_word(SecretRule& rule, std::string word) {
+void add_opening_word(Opening& opening, std::string word) {
     for (auto& c : word) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
     assert(!word.empty() && ascii_letter(static_cast<unsigned char>(word[0])) &&
            "an opening word begins with a letter");
-    rule.first_bytes[static_cast<unsigned char>(word[0])] = true;
-    rule.first_bytes[static_cast<unsigned char>(word[0] - 32)] = true;
-    rule.words[static_cast<std::size_t>(word[0] - 'a')].push_back(std::move(word));
+    opening.first_bytes[static_cast<unsigned char>(word[0])] = true;
+    opening.first_bytes[static_cast<unsigned char>(word[0] - 32)] = true;
+    opening.words[static_cast<std::size_t>(word[0] - 'a')].push_back(std::move(word));
 }
 
 // The list is part of the program: a pattern that does not compile is a build fault, caught by
@@ -103,19 +104,19 @@ std::vector<SecretRule> compile_rules() {
         SecretRule compiled{.pattern = base::Regex::must_compile(pattern),
                             .replacement = split_replacement(rule.at("replacement").get<std::string>())};
         if (rule.contains("opens")) {
-            compiled.anchored = base::Regex::must_compile(pattern, {.anchored = true});
+            Opening& opening =
+                compiled.opening.emplace(Opening{.anchored = base::Regex::must_compile(pattern, {.anchored = true})});
             const auto& opens = rule.at("opens");
             if (opens.is_string()) {
                 assert(opens.get<std::string>() == "scheme" && "an opening is a list of words or \"scheme\"");
-                compiled.opening = Opening::scheme;
+                opening.scheme = true;
             } else {
-                compiled.opening = Opening::words;
                 for (const auto& word : opens) {
                     if (word.get<std::string>() == "{keywords}") {
                         for (const auto& keyword : list->at("keywords"))
-                            add_opening_word(compiled, keyword.get<std::string>());
+                            add_opening_word(opening, keyword.get<std::string>());
                     } else {
-                        add_opening_word(compiled, word.get<std::string>());
+                        add_opening_word(opening, word.get<std::string>());
                     }
                 }
             }
@@ -146,14 +147,10 @@ constexpr std::array<bool, 256> kWordCharacters = [] {
     return table;
 }();
 
-bool opens_with_word(const SecretRule& rule, std::string_view text, std::size_t at) {
-    const auto& words = rule.words[ascii_lower(static_cast<unsigned char>(text[at])) - 'a'];
+bool opens_with_word(const Opening& opening, std::string_view text, std::size_t at) {
+    const auto& words = opening.words[ascii_lower(static_cast<unsigned char>(text[at])) - 'a'];
     return std::ranges::any_of(words, [&](const std::string& word) {
-        if (text.size() - at < word.size()) return false;
-        for (std::size_t i = 1; i < word.size(); ++i)
-            if (ascii_lower(static_cast<unsigned char>(text[at + i])) != static_cast<unsigned char>(word[i]))
-                return false;
-        return true;
+        return base::ascii_equal_ignoring_case(text.substr(at, word.size()), word);
     });
 }
 
@@ -164,16 +161,16 @@ bool scheme_character(unsigned char c) {
 // Each place, from the left, where a match of the rule may begin; `attempt` tries the anchored
 // pattern there and says where the next may begin (past a match it found).
 template <typename Attempt>
-void each_opening(const SecretRule& rule, std::string_view text, Attempt&& attempt) {
+void each_opening(const Opening& opening, std::string_view text, Attempt&& attempt) {
     std::size_t next = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-    if (rule.opening == Opening::words) {
+    if (!opening.scheme) {
         // A letter after a letter, digit or underscore is inside a word, where "\b" fails.
         bool in_word = false;
         for (std::size_t at = 0; at < text.size(); ++at) {
             const bool word_character = kWordCharacters[bytes[at]];
-            if (word_character && !in_word && rule.first_bytes[bytes[at]] && at >= next &&
-                opens_with_word(rule, text, at))
+            if (word_character && !in_word && opening.first_bytes[bytes[at]] && at >= next &&
+                opens_with_word(opening, text, at))
                 next = attempt(at);
             in_word = word_character;
         }
@@ -210,11 +207,11 @@ std::optional<std::string> apply_rule(const SecretRule& rule, std::string_view t
         }
         kept_from = match.start + match.groups[0]->size();
     };
-    if (everywhere || !rule.anchored) {
+    if (everywhere || !rule.opening) {
         rule.pattern.for_each_match(text, replace);
     } else {
-        each_opening(rule, text, [&](std::size_t at) {
-            const auto match = rule.anchored->first_match(text, at);
+        each_opening(*rule.opening, text, [&](std::size_t at) {
+            const auto match = rule.opening->anchored.first_match(text, at);
             if (!match) return at + 1;
             replace(*match);
             return std::max(at + 1, match->start + match->groups[0]->size());
