@@ -5,10 +5,17 @@
 // and the factor from one depth to the next: about 10 where the time grows with the depth,
 // 100 where it grows with its square. A factor over 15 is marked.
 //
-// A depth may be given on the command line to run that depth alone (for a profiler);
-// QUAV_NESTING_ROUNDS sets how many rounds of every depth are run (5 unless set, at most 3 of
-// them at 100,000), each figure the fastest of its rounds; QUAV_NESTING_ONLY=draw.io (say) runs
-// only the inputs whose label holds that text.
+// Each import runs in a child process of its own, forked after a shallow chain of every kind
+// has been imported once (the code paged in, the tables built on first use): every depth meets
+// the memory an import meets in a program just started. Run in one process, a shallow chain's
+// rounds reuse the pages the round before freed while a deep one's are handed back to the
+// system after each import and taken again, page by page, so its factor measured the heap's
+// keeping rather than the import. The pages first touched are printed beside each import.
+//
+// A depth may be given on the command line to run that depth alone (for a profiler; then in
+// this process, with no child); QUAV_NESTING_ROUNDS sets how many rounds of every depth are run
+// (5 unless set, at most 3 of them at 100,000), each figure the fastest of its rounds;
+// QUAV_NESTING_ONLY=draw.io (say) runs only the inputs whose label holds that text.
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/state.hpp"
@@ -20,6 +27,10 @@
 
 #include <fmt/format.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +38,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,15 +99,76 @@ quav::platform::CommandReply call(commands::Dispatcher& dispatcher, std::string 
 std::string json_text(std::string_view text) { return json::Value(std::string(text)).dump(); }
 
 // The fastest of a few runs at the smaller depths, whose few milliseconds a busy machine
-// otherwise blurs into factors that mean nothing.
+// otherwise blurs into factors that mean nothing; beside each, the pages the step touched first
+// in the round that was fastest.
 struct Steps {
-    std::map<std::string, std::map<int, double>> ms;
+    struct Figure {
+        double ms = 0;
+        long pages = 0;
+    };
+    std::map<std::string, std::map<int, Figure>> figures;
 
-    void note(const std::string& step, int depth, double taken) {
-        auto [at, fresh] = ms[step].try_emplace(depth, taken);
-        if (!fresh) at->second = std::min(at->second, taken);
+    void note(const std::string& step, int depth, double taken, long pages) {
+        auto [at, fresh] = figures[step].try_emplace(depth, Figure{taken, pages});
+        if (!fresh && taken < at->second.ms) at->second = {taken, pages};
     }
 };
+
+long minor_faults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// `work` in a child process forked from this one, its figures handed back through a pipe as
+// lines of step, depth, milliseconds and pages.
+void in_child(Steps& steps, const std::function<void(Steps&)>& work) {
+    std::fflush(stdout);
+    int ends[2];
+    if (::pipe(ends) != 0) std::exit(2);
+    const pid_t child = ::fork();
+    if (child < 0) std::exit(2);
+    if (child == 0) {
+        ::close(ends[0]);
+        Steps own;
+        work(own);
+        std::string text;
+        for (const auto& [step, depths] : own.figures)
+            for (const auto& [depth, figure] : depths)
+                text += fmt::format("{}\t{}\t{}\t{}\n", step, depth, figure.ms, figure.pages);
+        for (std::size_t sent = 0; sent < text.size();) {
+            const ssize_t n = ::write(ends[1], text.data() + sent, text.size() - sent);
+            if (n <= 0) break;
+            sent += static_cast<std::size_t>(n);
+        }
+        std::fflush(stdout);
+        ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        fmt::print("a child run failed\n");
+        std::exit(2);
+    }
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string step;
+        std::string depth;
+        std::string ms;
+        std::string pages;
+        std::getline(fields, step, '\t');
+        std::getline(fields, depth, '\t');
+        std::getline(fields, ms, '\t');
+        std::getline(fields, pages, '\t');
+        steps.note(step, std::stoi(depth), std::stod(ms), std::stol(pages));
+    }
+}
 
 double ms_since(Clock::time_point from) {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
@@ -110,9 +183,10 @@ void run_import(Steps& steps, std::string_view label, int depth, const std::stri
     quav::app::AppStates states(quav::core::model::empty_model());
     quav::app::AppHandle app;
     commands::Dispatcher dispatcher{states, app, 2};
+    long pages = minor_faults();
     auto started = Clock::now();
     const auto imported = call(dispatcher, command, args);
-    steps.note(fmt::format("import {}", label), depth, ms_since(started));
+    steps.note(fmt::format("import {}", label), depth, ms_since(started), minor_faults() - pages);
     if (!imported.ok) {
         fmt::print("{} at {}: {}\n", label, depth, imported.body.substr(0, 300));
         return;
@@ -127,15 +201,17 @@ void run_import(Steps& steps, std::string_view label, int depth, const std::stri
     if (model.views.empty()) return;
     // The view the import added: the last one.
     view_id = model.views.back()->id;
+    pages = minor_faults();
     started = Clock::now();
     const auto mermaid =
         call(dispatcher, "render_export", fmt::format(R"({{"format":"mermaid","view":{}}})", json_text(view_id)));
-    steps.note(fmt::format("export {} as Mermaid", label), depth, ms_since(started));
+    steps.note(fmt::format("export {} as Mermaid", label), depth, ms_since(started), minor_faults() - pages);
     if (!mermaid.ok) fmt::print("Mermaid export at {}: {}\n", depth, mermaid.body.substr(0, 300));
+    pages = minor_faults();
     started = Clock::now();
     const std::vector<std::string> views{view_id};
     const auto dsl = quav::core::interchange::export_diagrams(model, views, "structurizr");
-    steps.note(fmt::format("export {} as Structurizr", label), depth, ms_since(started));
+    steps.note(fmt::format("export {} as Structurizr", label), depth, ms_since(started), minor_faults() - pages);
     if (dsl) {
         fmt::print("  {} at {}: Mermaid {:.0f} kB, Structurizr {:.0f} kB\n", label, depth,
                    static_cast<double>(mermaid.body.size()) / 1e3, static_cast<double>(dsl->size()) / 1e3);
@@ -144,18 +220,24 @@ void run_import(Steps& steps, std::string_view label, int depth, const std::stri
     }
 }
 
-void run_depth(Steps& steps, int depth) {
+// Every input at one depth, each import in a child of its own unless `forked` is false.
+void run_depth(Steps& steps, int depth, bool forked) {
     const auto diagram = [](std::string_view name, const std::string& text) {
         return fmt::format(R"({{"name":{},"text":{}}})", json_text(name), json_text(text));
     };
-    run_import(steps, "Structurizr groups", depth, "import_diagram_data",
-               diagram("deep.dsl", structurizr_groups(depth)), true);
-    run_import(steps, "Structurizr systems", depth, "import_diagram_data",
-               diagram("deep.dsl", structurizr_systems(depth)), false);
-    run_import(steps, "Mermaid subgraphs", depth, "import_model_text",
-               fmt::format(R"({{"text":{},"format":"mermaid","name":"Deep"}})", json_text(mermaid_subgraphs(depth))),
-               false);
-    run_import(steps, "draw.io chain", depth, "import_diagram_data", diagram("deep.drawio", drawio_chain(depth)), true);
+    const auto run = [&](std::string_view label, const std::string& command, const std::string& args, bool exports) {
+        const auto work = [&](Steps& into) { run_import(into, label, depth, command, args, exports); };
+        if (forked) {
+            in_child(steps, work);
+        } else {
+            work(steps);
+        }
+    };
+    run("Structurizr groups", "import_diagram_data", diagram("deep.dsl", structurizr_groups(depth)), true);
+    run("Structurizr systems", "import_diagram_data", diagram("deep.dsl", structurizr_systems(depth)), false);
+    run("Mermaid subgraphs", "import_model_text",
+        fmt::format(R"({{"text":{},"format":"mermaid","name":"Deep"}})", json_text(mermaid_subgraphs(depth))), false);
+    run("draw.io chain", "import_diagram_data", diagram("deep.drawio", drawio_chain(depth)), true);
 }
 
 } // namespace
@@ -163,7 +245,14 @@ void run_depth(Steps& steps, int depth) {
 int main(int argc, char** argv) {
     quav::core::tune_allocation();
     std::vector<int> depths{1'000, 10'000, 100'000};
-    if (argc > 1) depths = {std::atoi(argv[1])};
+    const bool forked = argc <= 1;
+    if (!forked) depths = {std::atoi(argv[1])};
+    // Each kind once at a shallow depth, not counted: the code and the tables built on first use
+    // are then what a program that has run a while has, in every child forked from here.
+    {
+        Steps warm;
+        run_depth(warm, 100, false);
+    }
     Steps steps;
     // Rounds of every depth in turn, not one depth's runs back to back, so that a spell of load
     // on a shared machine falls on all depths alike instead of on one; each figure is the fastest
@@ -173,21 +262,21 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         for (int depth : depths) {
             if (depth > 10'000 && round >= 3) continue;
-            run_depth(steps, depth);
+            run_depth(steps, depth, forked);
         }
     }
     bool over = false;
-    for (const auto& [name, times] : steps.ms) {
+    for (const auto& [name, figures] : steps.figures) {
         std::string line = fmt::format("{:<38}", name);
         const double* previous = nullptr;
-        for (const auto& [depth, ms] : times) {
-            line += fmt::format(" {:>7}: {:9.1f} ms", depth, ms);
+        for (const auto& [depth, figure] : figures) {
+            line += fmt::format(" {:>7}: {:8.1f} ms {:>7} pages", depth, figure.ms, figure.pages);
             if (previous != nullptr && *previous > 0) {
-                const double factor = ms / *previous;
+                const double factor = figure.ms / *previous;
                 line += fmt::format(" (x{:.1f}{})", factor, factor > kMostFactor ? " !" : "");
                 over = over || factor > kMostFactor;
             }
-            previous = &ms;
+            previous = &figure.ms;
         }
         fmt::print("{}\n", line);
     }
