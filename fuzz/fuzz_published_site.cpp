@@ -1,6 +1,9 @@
 // Bytes as a view picture the pages send to be published, and as a text masked into the site's
 // data. The cleaned picture must read back as XML 1.0 (UTF-8, no character it forbids, not even
-// as a reference), hold nothing outside the allow-list and stay the same when cleaned again; a masked JSON text must still be JSON.
+// as a reference), hold nothing outside the allow-list and stay the same when cleaned again; a masked JSON text must
+// still be JSON. Cleaned as the site cleans it, under a prefix for its classes, it may hold besides one sheet, the
+// root's first child, of rules that each name one prefixed class and hold nothing that could end
+// the rule or the sheet.
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
 #include "core/exports/mask_secrets.hpp"
@@ -10,6 +13,7 @@
 
 #include <pugixml.hpp>
 
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,6 +66,35 @@ bool holds_only_xml_1_0(pugi::xml_node root) {
     return walker.clean;
 }
 
+// `text` read into `document`, which it must fill as XML 1.0 does.
+void require_xml_1_0(const std::string& text, pugi::xml_document& document) {
+    require(static_cast<bool>(document.load_buffer(text.data(), text.size())), "a cleaned picture is not XML");
+    require(quav::fuzz::strict_xml_document(text), "a cleaned picture is not well-formed XML 1.0");
+    require(quav::fuzz::valid_utf8(text) && holds_only_xml_1_0(document),
+            "a cleaned picture holds a character XML 1.0 forbids");
+}
+
+constexpr std::string_view kPrefix = "p-";
+
+// `.p-name{declarations}` rules only, the declarations without a brace, a tag's bracket, an entity,
+// an at-rule or a backslash.
+bool only_prefixed_rules(std::string_view sheet) {
+    std::size_t at = 0;
+    while (at < sheet.size()) {
+        if (sheet[at] != '.' || sheet.substr(at + 1, kPrefix.size()) != kPrefix) return false;
+        at += 1 + kPrefix.size();
+        const std::size_t name = at;
+        while (at < sheet.size() &&
+               (std::isalnum(static_cast<unsigned char>(sheet[at])) != 0 || sheet[at] == '-' || sheet[at] == '_'))
+            ++at;
+        if (at == name || at >= sheet.size() || sheet[at] != '{') return false;
+        const std::size_t close = sheet.find_first_of("{}<>&@\\", at + 1);
+        if (close == std::string_view::npos || sheet[close] != '}') return false;
+        at = close + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -70,12 +103,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string cleaned = quav::core::publish::sanitize_svg(bytes);
     if (!cleaned.empty()) {
         pugi::xml_document document;
-        require(static_cast<bool>(document.load_buffer(cleaned.data(), cleaned.size())), "a cleaned picture is not XML");
-        require(quav::fuzz::strict_xml_document(cleaned), "a cleaned picture is not well-formed XML 1.0");
-        require(quav::fuzz::valid_utf8(cleaned) && holds_only_xml_1_0(document),
-                "a cleaned picture holds a character XML 1.0 forbids");
+        require_xml_1_0(cleaned, document);
         require(!holds_active_content(document), "a cleaned picture holds active content");
         require(quav::core::publish::sanitize_svg(cleaned) == cleaned, "cleaning a clean picture changed it");
+    }
+
+    const std::string sited = quav::core::publish::clean_svg(bytes, kPrefix).text;
+    if (!sited.empty()) {
+        pugi::xml_document document;
+        require_xml_1_0(sited, document);
+        pugi::xml_node root = document.document_element();
+        if (const pugi::xml_node first = root.first_child(); std::string_view(first.name()) == "style") {
+            require(first.first_child() == first.last_child() && first.first_child().type() == pugi::node_pcdata &&
+                        only_prefixed_rules(first.child_value()),
+                    "a site's picture holds a sheet of other rules");
+            root.remove_child(first);
+        }
+        require(!holds_active_content(document), "a site's picture holds active content");
     }
 
     if (quav::fuzz::valid_utf8(bytes)) {

@@ -406,15 +406,16 @@ describe('pictures with their styles as shared classes', () => {
       const librsvg = await differingPixels(page, drawnBy(saved), drawnBy(written), 8);
       assert.ok(librsvg, `${label}: both pictures are drawn at one size`);
       assert.ok(librsvg.differing <= librsvg.pixels / 2000, `${label}, librsvg: ${librsvg.differing} of ${librsvg.pixels} pixels differ`);
-      // The published site keeps no style sheet: its cleaning writes the picture's classes onto
-      // their elements, and the picture draws the same.
+      // The published site keeps none of the picture's own sheets: its cleaning writes the rules
+      // of the picture's classes into a sheet of its own, under classes renamed for that picture
+      // alone, and the picture draws the same.
       const site = await page.evaluate(async () => {
         const published = await invoke('render_site', { views: [{ name: 'View', svg: (await svgPiecesInParts({})).join('') }], publishedAt: 'now' });
         return withPageFonts(/<template id="svg-0">([\s\S]*)<\/template>/.exec(published)[1]);
       });
-      assert.ok(!site.includes('<style>.q') && /<text [^>]*style="/.test(site), `${label}: the site's styles are written on the elements`);
       const siteFile = join(server.work, `site-${at}.svg`);
       writeFileSync(siteFile, site);
+      assert.ok(site.includes('<style>.ruvek-v0-q') && /<text [^>]*class="[^"]*\bruvek-v0-q/.test(site), `${label}: the site keeps the picture's classes, renamed, in a sheet of its own`);
       const sitePixels = await differingPixels(page, drawnBy(siteFile), drawnBy(written), 8);
       assert.ok(sitePixels && sitePixels.differing <= sitePixels.pixels / 2000, `${label}, the site's picture: ${sitePixels?.differing} pixels differ`);
       // The browser draws each as a page of its own, without the program's style sheets.

@@ -144,7 +144,7 @@ model::CoreResult<std::string> publish_site(const model::Model& model, const std
                                             std::string_view published) {
     std::string diagrams;
     for (std::size_t index = 0; index < views.size(); ++index) {
-        const CleanedSvg picture = clean_svg(exports::mask_secrets(views[index].svg));
+        const CleanedSvg picture = clean_svg(exports::mask_secrets(views[index].svg), fmt::format("ruvek-v{}-", index));
         // A drawing the cleaner refuses for its depth would be published as an empty frame
         // without a word, and the one who publishes it would never know.
         if (picture.outcome == SvgCleaning::too_deep)

@@ -56,6 +56,19 @@ TEST(PublishSite, PicturesAreMaskedAndCleanedInTemplates) {
     EXPECT_NE(none.find("</footer>\n\n<script type=\"application/json\" id=\"data\">"), std::string::npos);
 }
 
+// The pages write each picture's styles as classes of the same few names: in one page, one
+// picture's sheet would style the other's elements.
+TEST(PublishSite, EachPictureKeepsItsClassesToItself) {
+    const std::vector<PublishedView> views = {
+        {.name = "A", .description = "", .svg = "<svg><style>.s0{fill:red}</style><rect class=\"s0\"/></svg>"},
+        {.name = "B", .description = "", .svg = "<svg><style>.s0{fill:blue}</style><rect class=\"s0\"/></svg>"}};
+    const std::string page = publish_site(model::empty_model(), views, "now").value();
+    EXPECT_NE(page.find("<template id=\"svg-0\"><svg><style>.ruvek-v0-s0{fill:red}</style><rect class=\"ruvek-v0-s0\"/>"
+                        "</svg></template><template id=\"svg-1\"><svg><style>.ruvek-v1-s0{fill:blue}</style>"
+                        "<rect class=\"ruvek-v1-s0\"/></svg></template>"),
+              std::string::npos);
+}
+
 // A drawing past the cleaner's depth would otherwise be published as an empty frame in silence.
 TEST(PublishSite, APictureNestedTooDeepIsRefusedByItsView) {
     std::string deep = "<svg>";

@@ -146,10 +146,12 @@ void drop_forbidden(std::string_view text, Setter set) {
 }
 
 // The rules of the picture's style sheets that name one class, `.name{declarations}`, in the
-// sheets' order: the site keeps no style sheet, so each element of such a class is given the
-// rule's declarations in its style attribute, checked as any style is. The pages write a
-// picture's styles as such classes; every other rule and every at-rule (the fonts, an import)
-// goes with the sheet, as the whole sheet went before.
+// sheets' order: the site keeps none of the picture's own sheets. Either each element of such a
+// class is given the rule's declarations in its style attribute, checked as any style is, or,
+// where the caller names a prefix for the picture's classes and every rule passes that check, the
+// rules stand in one sheet the cleaning writes, each class renamed with the prefix (see
+// `clean_svg`). The pages write a picture's styles as such classes; every other rule and every
+// at-rule (the fonts, an import) goes with the sheet, as the whole sheet went before.
 class ClassRules {
 public:
     void read(std::string_view css) {
@@ -174,6 +176,58 @@ public:
     }
 
     [[nodiscard]] bool empty() const { return rules_.empty(); }
+
+    // Whether every rule may stand in a sheet of the cleaning's own as it would in a style
+    // attribute: its declarations pass the check a style passes, and hold nothing that could end
+    // the rule or the sheet in a page (a brace, a tag's bracket, an entity, an at-rule, a comment)
+    // or that XML forbids.
+    [[nodiscard]] bool fit_one_sheet(std::string& storage) const {
+        for (const auto& rule : rules_) {
+            const std::string_view body = rule.body;
+            if (body.find_first_of("{}<>&@") != std::string_view::npos || body.find("/*") != std::string_view::npos)
+                return false;
+            bool forbidden = false;
+            drop_forbidden(body, [&](const char*) { forbidden = true; });
+            if (forbidden || !safe_value(body, storage)) return false;
+        }
+        return true;
+    }
+
+    // The rules as one sheet, in their order, each class named with `prefix` before it.
+    [[nodiscard]] std::string sheet(std::string_view prefix) const {
+        std::string out;
+        for (const auto& rule : rules_) {
+            if (rule.body.empty()) continue;
+            out += '.';
+            out += prefix;
+            out += rule.name;
+            out += '{';
+            out += rule.body;
+            out += '}';
+        }
+        return out;
+    }
+
+    // `classes` with each class some rule names written with `prefix` before it, so that only
+    // the sheet `sheet(prefix)` styles it; a class no rule names stays as it stands. Worked out
+    // once for each list, as `declarations_for` is.
+    [[nodiscard]] const std::string& renamed(std::string_view classes, std::string_view prefix) {
+        const auto known = renamed_.find(classes);
+        if (known != renamed_.end()) return known->second;
+        std::string out;
+        for (std::size_t at = 0; at < classes.size();) {
+            const std::size_t first = classes.find_first_not_of(" \t\n\r\f", at);
+            if (first == std::string_view::npos) break;
+            const std::size_t end = std::min(classes.find_first_of(" \t\n\r\f", first), classes.size());
+            const std::string_view name = classes.substr(first, end - first);
+            if (!out.empty()) out += ' ';
+            if (std::ranges::any_of(rules_, [&](const Rule& rule) { return !rule.body.empty() && rule.name == name; }))
+                out += prefix;
+            out += name;
+            at = end;
+        }
+        return renamed_.emplace(std::string(classes), std::move(out)).first->second;
+    }
 
     // The declarations of the rules naming any of `classes`, in the sheets' order (a later rule
     // of a class wins, as it does in the sheet); empty when none names them. A picture's hundred
@@ -201,6 +255,7 @@ private:
         std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> found_;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> renamed_;
 
     static std::string_view trimmed(std::string_view text) {
         const std::size_t first = text.find_first_not_of(" \t\n\r\f");
@@ -300,6 +355,14 @@ ClassRules class_rules(pugi::xml_node root) {
     return std::move(sheets.rules);
 }
 
+// How the picture's class rules reach its elements: written onto them, or kept in one sheet
+// under the classes renamed with `prefix`.
+struct Classing {
+    ClassRules rules;
+    std::string prefix;
+    bool in_sheet = false;
+};
+
 // The declarations of the element's classes put before its own style, which wins over them as
 // it does over the sheet.
 void write_class_styles(pugi::xml_node node, ClassRules& rules) {
@@ -321,6 +384,15 @@ void write_class_styles(pugi::xml_node node, ClassRules& rules) {
     if (both.back() != ';') both += ';';
     both += own;
     style.set_value(both.c_str());
+}
+
+void apply_class_rules(pugi::xml_node node, Classing& classing) {
+    if (classing.rules.empty()) return;
+    if (!classing.in_sheet) return write_class_styles(node, classing.rules);
+    pugi::xml_attribute classes = node.attribute("class");
+    if (!classes) return;
+    const std::string& renamed = classing.rules.renamed(classes.value(), classing.prefix);
+    if (renamed != classes.value()) classes.set_value(renamed.c_str());
 }
 
 // `storage` is the walk's, lent to each attribute in turn.
@@ -402,7 +474,7 @@ void settle_texts(pugi::xml_node parent) {
     }
 }
 
-void clean_children(pugi::xml_node parent, std::string& storage, ClassRules& rules) {
+void clean_children(pugi::xml_node parent, std::string& storage, Classing& classing) {
     for (pugi::xml_node child = parent.first_child(); child;) {
         pugi::xml_node next = child.next_sibling();
         switch (child.type()) {
@@ -438,9 +510,9 @@ void clean_children(pugi::xml_node parent, std::string& storage, ClassRules& rul
                 parent.remove_child(child);
                 break;
             }
-            if (!rules.empty()) write_class_styles(child, rules);
+            apply_class_rules(child, classing);
             clean_attributes(child, storage);
-            clean_children(child, storage, rules);
+            clean_children(child, storage, classing);
             break;
         }
         default: parent.remove_child(child); // comments, processing instructions, doctype
@@ -454,7 +526,7 @@ void clean_children(pugi::xml_node parent, std::string& storage, ClassRules& rul
 
 std::string sanitize_svg(std::string_view svg) { return clean_svg(svg).text; }
 
-CleanedSvg clean_svg(std::string_view svg) {
+CleanedSvg clean_svg(std::string_view svg, std::string_view class_prefix) {
     pugi::xml_document document;
     // No doctype (so no entity declarations), no processing instructions or comments kept.
     const unsigned options = pugi::parse_cdata | pugi::parse_escapes | pugi::parse_wconv_attribute | pugi::parse_eol;
@@ -468,11 +540,16 @@ CleanedSvg clean_svg(std::string_view svg) {
         node = next;
     }
     if (nests_deeper_than(root, kSvgMostDepth)) return {.text = {}, .outcome = SvgCleaning::too_deep};
-    ClassRules rules = class_rules(root);
-    if (!rules.empty()) write_class_styles(root, rules);
+    Classing classing{.rules = class_rules(root), .prefix = std::string(class_prefix)};
     std::string storage;
+    classing.in_sheet = !class_prefix.empty() && !classing.rules.empty() && classing.rules.fit_one_sheet(storage);
+    apply_class_rules(root, classing);
     clean_attributes(root, storage);
-    clean_children(root, storage, rules);
+    clean_children(root, storage, classing);
+    if (classing.in_sheet) {
+        const std::string sheet = classing.rules.sheet(classing.prefix);
+        if (!sheet.empty()) root.prepend_child("style").append_child(pugi::node_pcdata).set_value(sheet.c_str());
+    }
     // Written straight into the text the site takes, sized to the picture it came from.
     struct Into : pugi::xml_writer {
         std::string text;

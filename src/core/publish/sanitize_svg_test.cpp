@@ -106,6 +106,55 @@ TEST(SanitizeSvg, WritesEachRuleOfOneClassOntoItsElements) {
     run(cases);
 }
 
+// Under a prefix the rules stand in one sheet of the cleaning's own, their classes renamed; a
+// rule that could not stand there as it would in a style attribute sends the picture the way
+// without a prefix, so nothing passes that a style attribute would not let pass.
+TEST(SanitizeSvg, KeepsRulesOfOneClassInOneSheetUnderAPrefix) {
+    const auto sheet = [](std::string_view rules, std::string_view inside) {
+        return picture("<style>" + std::string(rules) + "</style>" + std::string(inside));
+    };
+    const std::vector<Case> cases = {
+        {"a class's rule", picture("<style>.a{fill:red}</style><rect class=\"a\"/>"),
+         sheet(".p-a{fill:red}", "<rect class=\"p-a\"/>")},
+        {"the element's own style stays its own",
+         picture("<style>.a{fill:red;}</style><rect class=\"a\" style=\"fill:blue\"/>"),
+         sheet(".p-a{fill:red;}", "<rect class=\"p-a\" style=\"fill:blue\"/>")},
+        {"rules in the sheets' order, only named classes renamed",
+         picture(
+             "<style>.b{fill:blue}.a{fill:red}</style><rect class=\" a  b c\"/><g><style>.b{stroke:red}</style></g>"),
+         sheet(".p-b{fill:blue}.p-a{fill:red}.p-b{stroke:red}", "<rect class=\"p-a p-b c\"/><g/>")},
+        {"fonts, imports, other selectors and important rules go",
+         picture("<style>@import url(x.css);@font-face{font-family:x;src:url(data:font/woff2;base64,AA)}"
+                 "rect{fill:red}.a rect{fill:red}#i{fill:red}.b{fill:red!important}.a{fill:green}</style>"
+                 "<rect class=\"a b\" id=\"i\"/>"),
+         sheet(".p-a{fill:green}", "<rect class=\"p-a b\" id=\"i\"/>")},
+        {"the root's class", "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"a\"><style>.a{fill:red}</style></svg>",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"p-a\"><style>.p-a{fill:red}</style></svg>"},
+        {"a rule of nothing writes no sheet", picture("<style>.a{}</style><rect class=\"a\"/>"),
+         picture("<rect class=\"a\"/>")},
+        {"a string with a brace is written onto the elements",
+         picture("<style>.a{font-family:\"x}y\";fill:red}.b{fill:blue}</style><text class=\"a b\">t</text>"),
+         picture("<text class=\"a b\" style=\"font-family:&quot;x}y&quot;;fill:red;fill:blue\">t</text>")},
+        {"a tag's bracket in character data",
+         picture("<style><![CDATA[.a{font-family:\"</style>\"}]]></style><rect class=\"a\"/>"),
+         picture("<rect class=\"a\" style=\"font-family:&quot;&lt;/style>&quot;\"/>")},
+        {"an entity", picture("<style>.a{font-family:\"&amp;lt;\"}</style><rect class=\"a\"/>"),
+         picture("<rect class=\"a\" style=\"font-family:&quot;&amp;lt;&quot;\"/>")},
+        {"a rule that loads",
+         picture("<style>.a{fill:url(https://x.test/#g)}.b{fill:red}</style><rect class=\"a b\"/>"),
+         picture("<rect class=\"a b\"/>")},
+        {"a backslash", picture("<style>.a{fill:r\\65 d}</style><rect class=\"a\"/>"), picture("<rect class=\"a\"/>")},
+        {"a comment", picture("<style>.a{fill:/**/red}</style><rect class=\"a\"/>"),
+         picture("<rect class=\"a\" style=\"fill:/**/red\"/>")},
+        {"a control XML forbids", picture("<style>.a{fill:r&#1;ed}</style><rect class=\"a\"/>"),
+         picture("<rect class=\"a\" style=\"fill:red\"/>")},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(clean_svg(entry.input, "p-").text, entry.expected);
+    }
+}
+
 TEST(SanitizeSvg, DropsCharactersXmlForbids) {
     const std::vector<Case> cases = {
         {"control references in text", picture("<text>a&#14;b&#x1F;c</text>"), picture("<text>abc</text>")},
