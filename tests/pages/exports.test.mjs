@@ -72,7 +72,9 @@ test('the published site opens from a file without running or loading anything o
     assert.equal(await site.evaluate(() => document.querySelector('#svg-host svg').getAttribute('onload')), null);
     assert.equal(await site.evaluate(() => window.pwned), undefined);
     await site.click('[data-tab=glossary]');
-    assert.match(await site.evaluate(() => location.hash), /^#tab=glossary$/);
+    // The address is written once the frame showing the tab is drawn, which a loaded machine
+    // draws later than the click's answer comes back.
+    await site.waitForFunction(() => location.hash === '#tab=glossary');
     await site.fill('#q', 'no such thing at all');
     await site.waitForFunction(() => location.hash.includes('&q=no%20such'));
     // An asset id the catalog does not hold opens the diagrams tab.
