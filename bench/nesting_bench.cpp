@@ -14,7 +14,7 @@
 //
 // A depth may be given on the command line to run that depth alone (for a profiler; then in
 // this process, with no child); QUAV_NESTING_ROUNDS sets how many rounds of every depth are run
-// (5 unless set, at most 3 of them at 100,000), each figure the fastest of its rounds;
+// (5 unless set), each figure the fastest of its rounds;
 // QUAV_NESTING_ONLY=draw.io (say) runs only the inputs whose label holds that text.
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
@@ -256,12 +256,12 @@ int main(int argc, char** argv) {
     Steps steps;
     // Rounds of every depth in turn, not one depth's runs back to back, so that a spell of load
     // on a shared machine falls on all depths alike instead of on one; each figure is the fastest
-    // of its rounds. The deepest runs take seconds and need fewer rounds to settle.
+    // of its rounds, and every depth has as many: the fastest of fewer rounds at the deepest depth
+    // leaned each factor to it upward.
     const char* asked = std::getenv("QUAV_NESTING_ROUNDS");
     const int rounds = asked != nullptr ? std::max(1, std::atoi(asked)) : 5;
     for (int round = 0; round < rounds; ++round) {
         for (int depth : depths) {
-            if (depth > 10'000 && round >= 3) continue;
             run_depth(steps, depth, forked);
         }
     }
