@@ -1,4 +1,4 @@
-// A table from borrowed texts (the model's ids) to small values, kept in one flat array.
+// A table from borrowed texts (the model's ids) to small values, kept in flat arrays.
 //
 // The passes over a model look ids up by their text many times per element. A node-based
 // `std::unordered_map` keeps every entry in an allocation of its own, so one look-up reads the
@@ -6,11 +6,17 @@
 // the heap. Once a model's records outgrow the caches (some 50,000 elements), each of those reads
 // waits on memory, and the time per element grew with the model: a chain of 100,000 nested
 // elements took 30 to 40 times what 10,000 took. Here an entry keeps the key's hash, where its
-// text lies and its value side by side, so a look-up reads one slot, and the key's text only to
-// confirm a hash that matched. The texts are borrowed: they must outlive the table, as the
-// `std::string_view` keys of the tables this replaces had to.
+// text lies and its value side by side, and the entries stand in the order they were added,
+// found through an index of eight bytes a slot (the entry's place and a part of its hash). The
+// passes mostly ask for ids in the order the table was filled, so the entries they read lie one
+// after another, and the index, a quarter to a third of the memory of slots holding whole
+// entries, stays in the caches where those did not. The key's text is read only to confirm a
+// hash that matched.
+// The texts are borrowed: they must outlive the table, as the `std::string_view` keys of the
+// tables this replaces had to.
 //
-// Only finding and adding: nothing is removed, and the entries are not walked in any order.
+// Only finding and adding: nothing is removed, and the entries are not walked in any order. A
+// value's address holds until an entry is added that makes the table grow, as before.
 #pragma once
 
 #include <cstddef>
@@ -33,21 +39,23 @@ public:
     void reserve(std::size_t count) {
         std::size_t wanted = 16;
         while (wanted < 2 * count) wanted *= 2;
-        if (wanted > slots_.size()) grow_to(wanted);
+        if (wanted > index_.size()) grow_to(wanted);
     }
 
     // The value under `key`, and whether `value` was put in for it (when none was before).
     std::pair<Value*, bool> try_emplace(std::string_view key, Value value) {
-        if (2 * (size_ + 1) > slots_.size()) grow_to(slots_.empty() ? 16 : 2 * slots_.size());
+        if (2 * (entries_.size() + 1) > index_.size()) grow_to(index_.empty() ? 16 : 2 * index_.size());
         const std::uint64_t hash = hash_of(key);
-        std::size_t at = hash & (slots_.size() - 1);
-        while (slots_[at].hash != 0) {
-            if (matches(slots_[at], hash, key)) return {&slots_[at].value, false};
-            at = (at + 1) & (slots_.size() - 1);
+        std::size_t at = hash & (index_.size() - 1);
+        while (index_[at].place != 0) {
+            Entry& entry = entries_[index_[at].place - 1];
+            if (index_[at].check == check_of(hash) && matches(entry, hash, key)) return {&entry.value, false};
+            at = (at + 1) & (index_.size() - 1);
         }
-        slots_[at] = Slot{hash, key.data(), key.size(), std::move(value)};
-        ++size_;
-        return {&slots_[at].value, true};
+        // The entries' storage was sized with the index, so adding one moves none.
+        entries_.push_back(Entry{hash, key.data(), key.size(), std::move(value)});
+        index_[at] = Slot{static_cast<std::uint32_t>(entries_.size()), check_of(hash)};
+        return {&entries_.back().value, true};
     }
 
     // The key's value, overwritten when the key was there.
@@ -60,51 +68,59 @@ public:
     [[nodiscard]] Value* find(std::string_view key) { return const_cast<Value*>(std::as_const(*this).find(key)); }
 
     [[nodiscard]] const Value* find(std::string_view key) const {
-        if (size_ == 0) return nullptr;
+        if (entries_.empty()) return nullptr;
         const std::uint64_t hash = hash_of(key);
-        for (std::size_t at = hash & (slots_.size() - 1); slots_[at].hash != 0; at = (at + 1) & (slots_.size() - 1))
-            if (matches(slots_[at], hash, key)) return &slots_[at].value;
+        const std::uint32_t check = check_of(hash);
+        for (std::size_t at = hash & (index_.size() - 1); index_[at].place != 0; at = (at + 1) & (index_.size() - 1)) {
+            if (index_[at].check != check) continue;
+            const Entry& entry = entries_[index_[at].place - 1];
+            if (matches(entry, hash, key)) return &entry.value;
+        }
         return nullptr;
     }
 
     [[nodiscard]] bool contains(std::string_view key) const { return find(key) != nullptr; }
-    [[nodiscard]] std::size_t size() const { return size_; }
-    [[nodiscard]] bool empty() const { return size_ == 0; }
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] bool empty() const { return entries_.empty(); }
 
 private:
-    struct Slot {
-        std::uint64_t hash = 0; // 0 marks an empty slot
+    struct Entry {
+        std::uint64_t hash = 0;
         const char* data = nullptr;
         std::size_t length = 0;
         Value value{};
     };
+    // An entry's place counted from one (0 marks an empty slot), and the hash's upper half, which
+    // the slot's position does not already tell, so that a slot of another key is passed over
+    // without reading its entry.
+    struct Slot {
+        std::uint32_t place = 0;
+        std::uint32_t check = 0;
+    };
 
-    static std::uint64_t hash_of(std::string_view key) {
-        const std::uint64_t hash = std::hash<std::string_view>{}(key);
-        return hash == 0 ? 1 : hash;
-    }
+    static std::uint64_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+    static std::uint32_t check_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash >> 32); }
 
     // The text is read only when the hashes agree, and not at all when it is the same text: a
     // table is mostly asked with the very ids it was filled from. An empty key may point nowhere
     // (a view of no text), which `memcmp` must not be given, even for no bytes.
-    static bool matches(const Slot& slot, std::uint64_t hash, std::string_view key) {
-        return slot.hash == hash && slot.length == key.size() &&
-               (slot.data == key.data() || key.empty() || std::memcmp(slot.data, key.data(), key.size()) == 0);
+    static bool matches(const Entry& entry, std::uint64_t hash, std::string_view key) {
+        return entry.hash == hash && entry.length == key.size() &&
+               (entry.data == key.data() || key.empty() || std::memcmp(entry.data, key.data(), key.size()) == 0);
     }
 
     void grow_to(std::size_t count) {
-        std::vector<Slot> old(count);
-        old.swap(slots_);
-        for (auto& slot : old) {
-            if (slot.hash == 0) continue;
-            std::size_t at = slot.hash & (slots_.size() - 1);
-            while (slots_[at].hash != 0) at = (at + 1) & (slots_.size() - 1);
-            slots_[at] = std::move(slot);
+        entries_.reserve(count / 2);
+        index_.assign(count, Slot{});
+        for (std::size_t place = 0; place < entries_.size(); ++place) {
+            std::size_t at = entries_[place].hash & (count - 1);
+            while (index_[at].place != 0) at = (at + 1) & (count - 1);
+            index_[at] = Slot{static_cast<std::uint32_t>(place + 1), check_of(entries_[place].hash)};
         }
     }
 
-    std::vector<Slot> slots_;
-    std::size_t size_ = 0;
+    std::vector<Slot> index_;
+    std::vector<Entry> entries_;
 };
 
 // A set of borrowed texts, as `IdTable` keeps them.
