@@ -45,15 +45,22 @@ const slidesToSend = (slides) => slides.map((slide) => ({ ...slide, png: bridge.
 // One slide picture per view id, in order; ids that name no view are passed over. The view and
 // camera shown before come back afterwards, also when a picture fails. Each picture is made in
 // parts, as the PNG export makes it, telling `progress` how far the whole deck has come, 0 to 1.
+// The view on screen is drawn as it stands: switching to it, and back at the end, drew a large
+// view whole twice more, each a task of some 100 ms in which the page answered nothing, and left
+// the trail of views the user came by empty.
 async function renderSlides(ids, progress = null) {
   const shownId = state.viewId;
   const shownSelection = state.selection;
   const shownCamera = state.viewId ? { ...camera() } : null;
   const views = ids.map((id) => model()?.views.find((candidate) => candidate.id === id)).filter(Boolean);
   const slides = [];
+  let switched = false;
   try {
     for (const [at, view] of views.entries()) {
-      switchView(view.id);
+      if (view.id !== state.viewId) {
+        switchView(view.id, null, { keepTrail: true });
+        switched = true;
+      }
       const subtitle = presentedDescription(view);
       // Drawn to the shape of the slide's picture area, so the picture fills it and the deck
       // fits it without margins of the slide's own colour.
@@ -63,9 +70,10 @@ async function renderSlides(ids, progress = null) {
       await pageFunction('nextFrame')();
     }
   } finally {
-    switchView(shownId, shownSelection);
+    const moved = shownCamera && Object.keys(shownCamera).some((key) => camera()[key] !== shownCamera[key]);
+    if (switched) switchView(shownId, shownSelection, { keepTrail: true });
     if (shownCamera) Object.assign(camera(), shownCamera);
-    render();
+    if (switched || moved) render();
   }
   return slides;
 }
