@@ -34,6 +34,19 @@ class IdTable {
 public:
     IdTable() = default;
     explicit IdTable(std::size_t expected) { reserve(expected); }
+    // A copy's entries get the room the index gives them, as the original's have, so that its
+    // values stay where they are until it grows too.
+    IdTable(const IdTable& other) : index_(other.index_) {
+        entries_.reserve(other.entries_.capacity());
+        entries_.assign(other.entries_.begin(), other.entries_.end());
+    }
+    IdTable& operator=(const IdTable& other) {
+        if (this != &other) *this = IdTable(other);
+        return *this;
+    }
+    IdTable(IdTable&&) noexcept = default;
+    IdTable& operator=(IdTable&&) noexcept = default;
+    ~IdTable() = default;
 
     // Room for `count` entries without growing.
     void reserve(std::size_t count) {

@@ -87,6 +87,14 @@ TEST(IdTable, AgreesWithTheStandardMapOverManyKeys) {
             EXPECT_FALSE(table.contains(absent)) << absent;
             EXPECT_FALSE(set.contains(absent)) << absent;
         }
+        // A copy finds what the table holds, and what is added to either stays its own.
+        IdTable<std::uint32_t> copy = table;
+        const std::vector<std::string> added{"added-1", "added-2"};
+        EXPECT_TRUE(copy.try_emplace(added[0], 1).second);
+        EXPECT_TRUE(table.try_emplace(added[1], 2).second);
+        EXPECT_FALSE(table.contains(added[0]));
+        EXPECT_FALSE(copy.contains(added[1]));
+        for (const auto& [key, value] : expected) EXPECT_EQ(*copy.find(std::string(key)), value) << key;
     }
 }
 
