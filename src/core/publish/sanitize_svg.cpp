@@ -215,17 +215,13 @@ public:
         const auto known = renamed_.find(classes);
         if (known != renamed_.end()) return known->second;
         std::string out;
-        for (std::size_t at = 0; at < classes.size();) {
-            const std::size_t first = classes.find_first_not_of(" \t\n\r\f", at);
-            if (first == std::string_view::npos) break;
-            const std::size_t end = std::min(classes.find_first_of(" \t\n\r\f", first), classes.size());
-            const std::string_view name = classes.substr(first, end - first);
+        any_class(classes, [&](std::string_view name) {
             if (!out.empty()) out += ' ';
             if (std::ranges::any_of(rules_, [&](const Rule& rule) { return !rule.body.empty() && rule.name == name; }))
                 out += prefix;
             out += name;
-            at = end;
-        }
+            return false;
+        });
         return renamed_.emplace(std::string(classes), std::move(out)).first->second;
     }
 
@@ -327,15 +323,21 @@ private:
         return selector.size() > 1 && selector[0] == '.' && std::ranges::all_of(selector.substr(1), name_character);
     }
 
-    static bool names_class(std::string_view classes, std::string_view name) {
+    // Whether `visit` says yes to one of the classes of the list, which it is given in order.
+    template <class Visit>
+    static bool any_class(std::string_view classes, Visit visit) {
         for (std::size_t at = 0; at < classes.size();) {
             const std::size_t first = classes.find_first_not_of(" \t\n\r\f", at);
             if (first == std::string_view::npos) return false;
             const std::size_t end = std::min(classes.find_first_of(" \t\n\r\f", first), classes.size());
-            if (classes.substr(first, end - first) == name) return true;
+            if (visit(classes.substr(first, end - first))) return true;
             at = end;
         }
         return false;
+    }
+
+    static bool names_class(std::string_view classes, std::string_view name) {
+        return any_class(classes, [&](std::string_view each) { return each == name; });
     }
 };
 
