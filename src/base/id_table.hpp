@@ -19,10 +19,12 @@
 // value's address holds until an entry is added that makes the table grow, as before.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -152,6 +154,77 @@ public:
 private:
     struct Nothing {};
     IdTable<Nothing> table_;
+};
+
+// An `IdTable` that keeps its own copy of each key's text, for keys that do not outlive the
+// table where they are: an id held in a growing list of records moves with each record when the
+// list grows (a short text stands inside its string). The copies lie one after another in blocks
+// that never move, in the order the keys came, so a pass that asks in that order reads them
+// together, where a `std::unordered_map` of strings read a node and a string of each key from
+// anywhere in the heap: a reader of 100,000 nested elements spent an eighth of its time there.
+template <class Value>
+class OwnedIdTable {
+public:
+    OwnedIdTable() = default;
+    OwnedIdTable(const OwnedIdTable&) = delete;
+    OwnedIdTable& operator=(const OwnedIdTable&) = delete;
+    // A table moved from is empty, with no room left in blocks that are now another's.
+    OwnedIdTable(OwnedIdTable&& other) noexcept
+        : table_(std::move(other.table_)), blocks_(std::move(other.blocks_)),
+          next_(std::exchange(other.next_, nullptr)), left_(std::exchange(other.left_, 0)) {
+        other.table_ = IdTable<Value>();
+    }
+    OwnedIdTable& operator=(OwnedIdTable&& other) noexcept {
+        if (this != &other) {
+            table_ = std::exchange(other.table_, IdTable<Value>());
+            blocks_ = std::move(other.blocks_);
+            other.blocks_.clear();
+            next_ = std::exchange(other.next_, nullptr);
+            left_ = std::exchange(other.left_, 0);
+        }
+        return *this;
+    }
+    ~OwnedIdTable() = default;
+
+    // The value under `key`, and whether `value` was put in for it (when none was before).
+    std::pair<Value*, bool> try_emplace(std::string_view key, Value value) {
+        if (Value* found = table_.find(key)) return {found, false};
+        return table_.try_emplace(kept(key), std::move(value));
+    }
+    // The key's value, overwritten when the key was there.
+    Value& insert_or_assign(std::string_view key, Value value) {
+        auto [slot, fresh] = try_emplace(key, value);
+        if (!fresh) *slot = std::move(value);
+        return *slot;
+    }
+    [[nodiscard]] Value* find(std::string_view key) { return table_.find(key); }
+    [[nodiscard]] const Value* find(std::string_view key) const { return table_.find(key); }
+    [[nodiscard]] bool contains(std::string_view key) const { return table_.contains(key); }
+    [[nodiscard]] std::size_t size() const { return table_.size(); }
+    [[nodiscard]] bool empty() const { return table_.empty(); }
+
+private:
+    static constexpr std::size_t kBlock = 64 * 1024;
+
+    std::string_view kept(std::string_view key) {
+        if (key.empty()) return {};
+        if (key.size() > left_) {
+            const std::size_t size = std::max(kBlock, key.size());
+            blocks_.push_back(std::make_unique<char[]>(size));
+            next_ = blocks_.back().get();
+            left_ = size;
+        }
+        std::memcpy(next_, key.data(), key.size());
+        std::string_view copy(next_, key.size());
+        next_ += key.size();
+        left_ -= key.size();
+        return copy;
+    }
+
+    IdTable<Value> table_;
+    std::vector<std::unique_ptr<char[]>> blocks_;
+    char* next_ = nullptr;
+    std::size_t left_ = 0;
 };
 
 } // namespace quav::base

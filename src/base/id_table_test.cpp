@@ -98,5 +98,34 @@ TEST(IdTable, AgreesWithTheStandardMapOverManyKeys) {
     }
 }
 
+// The owning table is given its keys from texts that move and die at once after (a short id
+// inside a string of a growing list, a temporary), keys longer than a block of its copies, and
+// the empty key; each is still found by its text, and insert_or_assign keeps one entry a key.
+TEST(OwnedIdTable, FindsKeysWhoseTextsMovedOrDied) {
+    OwnedIdTable<std::size_t> table;
+    std::vector<std::string> records;
+    for (std::size_t i = 0; i < 20'000; ++i) {
+        records.push_back(fmt::format("s{}", i));
+        EXPECT_TRUE(table.try_emplace(records.back(), i).second);
+    }
+    const std::string long_key(200'000, 'x');
+    EXPECT_TRUE(table.try_emplace(std::string(long_key), 1).second);
+    EXPECT_TRUE(table.try_emplace(std::string(), 2).second);
+    records.clear();
+    records.shrink_to_fit();
+    for (std::size_t i = 0; i < 20'000; ++i) {
+        const std::size_t* found = table.find(fmt::format("s{}", i));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(*found, i);
+    }
+    EXPECT_EQ(*table.find(long_key), 1U);
+    EXPECT_EQ(*table.find(std::string_view()), 2U);
+    EXPECT_FALSE(table.contains("s20000"));
+    EXPECT_FALSE(table.try_emplace("s7", 99).second);
+    EXPECT_EQ(table.insert_or_assign(fmt::format("s{}", 7), 70), 70U);
+    EXPECT_EQ(*table.find("s7"), 70U);
+    EXPECT_EQ(table.size(), 20'002U);
+}
+
 } // namespace
 } // namespace quav::base

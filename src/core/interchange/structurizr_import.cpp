@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <limits>
 #include <set>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace quav::core::interchange {
@@ -269,11 +268,10 @@ Viewpoint view_viewpoint(std::string_view kind) {
 
 } // namespace
 
-std::optional<std::string> resolve_dsl_reference(const std::unordered_map<std::string, std::string>& identifiers,
+std::optional<std::string> resolve_dsl_reference(const base::OwnedIdTable<std::string>& identifiers,
                                                  std::string_view reference, const std::vector<std::string>& scope) {
     if (identifiers.empty()) return std::nullopt;
-    std::string key(reference);
-    if (auto found = identifiers.find(key); found != identifiers.end()) return found->second;
+    if (const std::string* found = identifiers.find(reference)) return *found;
     for (std::size_t k = scope.size(); k >= 1; --k) {
         std::string dotted;
         for (std::size_t i = 0; i < k; ++i) {
@@ -281,7 +279,7 @@ std::optional<std::string> resolve_dsl_reference(const std::unordered_map<std::s
             dotted += '.';
         }
         dotted += reference;
-        if (auto found = identifiers.find(dotted); found != identifiers.end()) return found->second;
+        if (const std::string* found = identifiers.find(dotted)) return *found;
     }
     return std::nullopt;
 }

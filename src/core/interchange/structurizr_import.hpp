@@ -10,7 +10,6 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,9 +23,9 @@ using IdTextSet = std::unordered_set<std::string>;
 
 // The reference itself, else the scope's prefixes from longest to shortest followed by it,
 // joined with "."; none when nothing matches or the table is empty.
-[[nodiscard]] std::optional<std::string>
-resolve_dsl_reference(const std::unordered_map<std::string, std::string>& identifiers, std::string_view reference,
-                      const std::vector<std::string>& scope);
+[[nodiscard]] std::optional<std::string> resolve_dsl_reference(const base::OwnedIdTable<std::string>& identifiers,
+                                                               std::string_view reference,
+                                                               const std::vector<std::string>& scope);
 
 // The outermost ancestor-or-self that lies at model level or directly inside a group (a parent
 // naming no element ends the walk).

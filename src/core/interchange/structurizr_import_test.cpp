@@ -24,13 +24,15 @@ DiagramImport imported(std::string_view text) {
 }
 
 TEST(ResolveDslReference, TriesTheExactNameThenTheScopeFromTheInside) {
-    std::unordered_map<std::string, std::string> identifiers{
-        {"api", "plain"}, {"shop.api", "scoped"}, {"shop.web.x", "deep"}, {"shop.x", "shallow"}};
+    base::OwnedIdTable<std::string> identifiers;
+    for (const auto& [identifier, id] :
+         {std::pair{"api", "plain"}, {"shop.api", "scoped"}, {"shop.web.x", "deep"}, {"shop.x", "shallow"}})
+        identifiers.insert_or_assign(identifier, id);
     EXPECT_EQ(resolve_dsl_reference(identifiers, "api", {"shop"}), "plain");
     EXPECT_EQ(resolve_dsl_reference(identifiers, "x", {"shop", "web"}), "deep");
     EXPECT_EQ(resolve_dsl_reference(identifiers, "x", {"shop"}), "shallow");
     EXPECT_EQ(resolve_dsl_reference(identifiers, "x", {}), std::nullopt);
-    EXPECT_EQ(resolve_dsl_reference({}, "api", {"shop"}), std::nullopt);
+    EXPECT_EQ(resolve_dsl_reference(base::OwnedIdTable<std::string>{}, "api", {"shop"}), std::nullopt);
 }
 
 TEST(ImportStructurizr, ResolvesRelationshipsAndWarnsAboutMissingEnds) {

@@ -1,5 +1,6 @@
 #include "core/interchange/structurizr_reader.hpp"
 
+#include "base/id_table.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/text_helpers.hpp"
 
@@ -441,20 +442,21 @@ private:
         for (std::size_t j = at_ + 2; j + 1 < end; ++j) {
             const DslLine& line = lines_[j];
             if (is_brace_line(line, "{") || is_brace_line(line, "}")) continue;
-            auto found = first_index_.find(context);
-            if (line.size() < 2 || found == first_index_.end()) {
+            const std::size_t* found = first_index_.find(context);
+            if (line.size() < 2 || found == nullptr) {
                 others = true;
                 continue;
             }
-            ImportedElement& element = result_.elements[found->second];
+            ImportedElement& element = result_.elements[*found];
             std::string_view key = text_of(line[0]);
             std::string_view value = text_of(line[1]);
             if (key == "technology") {
                 if (element.technology.empty()) element.technology = value;
             } else if (key == kDslKindProperty && vocabulary::find_element_kind(value)) {
                 element.kind = vocabulary::find_element_kind(value);
-            } else if (key == kDslParentProperty && result_.identifiers.contains(std::string(value))) {
-                element.parent = result_.identifiers.at(std::string(value));
+            } else if (const std::string* parent =
+                           key == kDslParentProperty ? result_.identifiers.find(value) : nullptr) {
+                element.parent = *parent;
             } else {
                 others = true;
             }
@@ -465,9 +467,9 @@ private:
 
     void read_property(const DslLine& line, std::string_view keyword, const std::string& context) {
         if (line.size() < 2 || !is_quoted(line[1]) || result_.elements.empty()) return;
-        auto found = first_index_.find(context);
-        if (found == first_index_.end()) return;
-        ImportedElement& element = result_.elements[found->second];
+        const std::size_t* found = first_index_.find(context);
+        if (found == nullptr) return;
+        ImportedElement& element = result_.elements[*found];
         std::string_view text = text_of(line[1]);
         if (keyword == "technology") {
             element.technology = text;
@@ -517,7 +519,7 @@ private:
             dotted += '.';
         }
         dotted += identifier;
-        result_.identifiers.insert_or_assign(std::move(dotted), id);
+        result_.identifiers.insert_or_assign(dotted, id);
     }
 
     // An archetype is a kind of the DSL under a name of the author's, with tags, a technology and a
@@ -605,8 +607,7 @@ private:
         std::optional<std::string> identifier;
         if (line.size() > 1 && !is_quoted(line[1])) {
             identifier = reference;
-            if (auto found = result_.identifiers.find(reference); found != result_.identifiers.end())
-                id = found->second;
+            if (const std::string* found = result_.identifiers.find(reference)) id = *found;
         } else {
             for (const auto& element : result_.elements)
                 if (element.name == name && element.kind != ElementKind::group) id = element.source_id;
@@ -925,7 +926,7 @@ private:
     std::size_t relationship_styles_ = 0;
     std::size_t themes_ = 0;
     // The position of the first element of each id.
-    std::unordered_map<std::string, std::size_t> first_index_;
+    base::OwnedIdTable<std::size_t> first_index_;
     std::unordered_map<std::string, Archetype> archetypes_;
     std::unordered_map<std::string, Archetype> relationship_archetypes_;
     std::optional<std::string> base_workspace_;

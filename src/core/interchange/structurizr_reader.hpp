@@ -7,11 +7,11 @@
 // script or plugin, and ignores styles, properties and the deployment model.
 #pragma once
 
+#include "base/id_table.hpp"
 #include "core/interchange/diagram_import.hpp"
 
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quav::core::interchange {
@@ -48,7 +48,8 @@ struct ParsedWorkspace {
     std::vector<ImportedElement> elements;
     std::vector<DslRelationship> relationships;
     std::vector<DslView> views;
-    std::unordered_map<std::string, std::string> identifiers;
+    // Each identifier's element, and with hierarchical identifiers each dotted path's too.
+    base::OwnedIdTable<std::string> identifiers;
     std::vector<std::string> warnings;
     // What the author wrote on purpose and the reader passed over (views of other types, the
     // deployment model, styles), one text per kind with its count; the import adds them after

@@ -86,7 +86,7 @@ TEST(ReadStructurizr, ReadsElementsKindsIdsAndTags) {
     EXPECT_EQ(workspace.elements[9].technology, "Tech");
     EXPECT_EQ(workspace.elements[9].description, "Desc");
     EXPECT_EQ(workspace.elements[11].name, "(unnamed)");
-    EXPECT_EQ(workspace.identifiers.at("x"), "x-4");
+    EXPECT_EQ(*workspace.identifiers.find("x"), "x-4");
     EXPECT_TRUE(workspace.warnings.empty());
 }
 
@@ -129,8 +129,8 @@ TEST(ReadStructurizr, NestsBlocksAndReadsPropertiesGroupsAndArrows) {
     EXPECT_EQ(workspace.elements[4].name, "Old");
     EXPECT_EQ(workspace.elements[4].kind, ElementKind::group);
     EXPECT_EQ(workspace.elements[5].parent, workspace.elements[4].source_id);
-    EXPECT_EQ(workspace.identifiers.at("shop.api"), "api");
-    EXPECT_EQ(workspace.identifiers.at("api"), "api");
+    EXPECT_EQ(*workspace.identifiers.find("shop.api"), "api");
+    EXPECT_EQ(*workspace.identifiers.find("api"), "api");
 
     ASSERT_EQ(workspace.relationships.size(), 6u);
     EXPECT_EQ(workspace.relationships[0].source, "api");
@@ -263,7 +263,7 @@ model {
     EXPECT_EQ(workspace.elements[0].source_id, "a");
     EXPECT_EQ(workspace.elements[1].kind, ElementKind::group);
     EXPECT_EQ(workspace.elements[1].name, "Named");
-    EXPECT_EQ(workspace.identifiers.at("g"), workspace.elements[1].source_id);
+    EXPECT_EQ(*workspace.identifiers.find("g"), workspace.elements[1].source_id);
     EXPECT_EQ(workspace.elements[2].parent, workspace.elements[1].source_id);
     EXPECT_EQ(workspace.skipped,
               (std::vector<std::string>{
