@@ -1,7 +1,8 @@
 // bench/run nesting: chains of 1,000, 10,000 and 100,000 levels, each element inside the one
 // before it, imported through the dispatcher as the pages import them (Structurizr groups and
 // nested software systems, Mermaid subgraphs, a draw.io parent chain) and the imported chain
-// exported again as Mermaid and as Structurizr DSL. Every step prints its time at each depth
+// exported again as Mermaid and as Structurizr DSL; beside them, as many side by side in one
+// Structurizr workspace, each reopened by name. Every step prints its time at each depth
 // and the factor from one depth to the next: about 10 where the time grows with the depth,
 // 100 where it grows with its square. A factor over 15 is marked.
 //
@@ -64,6 +65,19 @@ std::string structurizr_systems(int depth) {
     std::string text = "workspace \"Deep\" {\n  model {\n";
     for (int i = 0; i < depth; ++i) text += fmt::format("s{0} = softwareSystem \"System {0}\" {{\n", i);
     for (int i = 0; i < depth; ++i) text += "}\n";
+    text += "  }\n}\n";
+    return text;
+}
+
+// Not a chain: `depth` systems side by side, each reopened by its name further down, as a
+// workspace that extends the elements of another file names them (each `!element` looks its
+// element up by that name), and as many reopened that the file never declares.
+std::string structurizr_reopened(int depth) {
+    std::string text = "workspace \"Reopened\" {\n  model {\n";
+    for (int i = 0; i < depth; ++i) text += fmt::format("softwareSystem \"System {}\"\n", i);
+    for (int i = 0; i < depth; ++i)
+        text += fmt::format("!element \"System {}\" {{\n  description \"Reopened\"\n}}\n", i);
+    for (int i = 0; i < depth; ++i) text += fmt::format("!element \"Elsewhere {}\" {{\n}}\n", i);
     text += "  }\n}\n";
     return text;
 }
@@ -235,6 +249,7 @@ void run_depth(Steps& steps, int depth, bool forked) {
     };
     run("Structurizr groups", "import_diagram_data", diagram("deep.dsl", structurizr_groups(depth)), true);
     run("Structurizr systems", "import_diagram_data", diagram("deep.dsl", structurizr_systems(depth)), false);
+    run("Structurizr reopened by name", "import_diagram_data", diagram("wide.dsl", structurizr_reopened(depth)), false);
     run("Mermaid subgraphs", "import_model_text",
         fmt::format(R"({{"text":{},"format":"mermaid","name":"Deep"}})", json_text(mermaid_subgraphs(depth))), false);
     run("draw.io chain", "import_diagram_data", diagram("deep.drawio", drawio_chain(depth)), true);

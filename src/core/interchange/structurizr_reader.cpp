@@ -486,7 +486,22 @@ private:
 
     void append_element(ImportedElement element) {
         first_index_.try_emplace(element.source_id, result_.elements.size());
+        last_named_.insert_or_assign(element.name, result_.elements.size());
         result_.elements.push_back(std::move(element));
+    }
+
+    // The id of the last element so named that is no group, as a reference by name finds it. The
+    // last element of the name answers at once, and the list is walked only when that one is a
+    // group: every reference walking the whole list cost a workspace that reopens its elements
+    // by name the square of their number.
+    [[nodiscard]] const std::string* named(std::string_view name) const {
+        const std::size_t* last = last_named_.find(name);
+        if (last == nullptr) return nullptr;
+        for (std::size_t at = *last + 1; at-- > 0;) {
+            const ImportedElement& element = result_.elements[at];
+            if (element.name == name && element.kind != ElementKind::group) return &element.source_id;
+        }
+        return nullptr;
     }
 
     // `keyword_at` is where the word group (or an archetype of it) stands: behind an identifier
@@ -608,9 +623,8 @@ private:
         if (line.size() > 1 && !is_quoted(line[1])) {
             identifier = reference;
             if (const std::string* found = result_.identifiers.find(reference)) id = *found;
-        } else {
-            for (const auto& element : result_.elements)
-                if (element.name == name && element.kind != ElementKind::group) id = element.source_id;
+        } else if (const std::string* found = named(name)) {
+            id = *found;
         }
         if (!id && !reference.empty()) {
             ++counter_;
@@ -853,15 +867,19 @@ private:
     }
 
     void note_references() {
+        if (references_.empty()) return;
+        // Whoever holds components is a container; the DSL nests nothing else that deep. The
+        // holders are gathered once: looked for among all elements for each reference, a file
+        // of many references cost the square of their number.
+        base::IdTextSet component_holders;
+        for (const auto& other : result_.elements)
+            if (other.kind == ElementKind::component && other.parent) component_holders.insert(*other.parent);
         for (const auto& reference : references_) {
             ImportedElement& element = result_.elements[reference.element];
-            // Whoever holds components is a container; the DSL nests nothing else that deep.
-            for (const auto& other : result_.elements)
-                if (other.parent == element.source_id && other.kind == ElementKind::component &&
-                    element.kind == ElementKind::software_system) {
-                    element.kind = ElementKind::container;
-                    element.hint = "container ";
-                }
+            if (element.kind == ElementKind::software_system && component_holders.contains(element.source_id)) {
+                element.kind = ElementKind::container;
+                element.hint = "container ";
+            }
             std::string kind = base::to_lower(vocabulary::element_kind_label(*element.kind));
             if (base_workspace_) {
                 result_.warnings.push_back(fmt::format(
@@ -927,6 +945,8 @@ private:
     std::size_t themes_ = 0;
     // The position of the first element of each id.
     base::OwnedIdTable<std::size_t> first_index_;
+    // The position of the last element of each name.
+    base::OwnedIdTable<std::size_t> last_named_;
     std::unordered_map<std::string, Archetype> archetypes_;
     std::unordered_map<std::string, Archetype> relationship_archetypes_;
     std::optional<std::string> base_workspace_;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <optional>
+
 namespace quav::core::interchange {
 namespace {
 
@@ -275,6 +279,72 @@ model {
 
 // A reader that looked for an arrow from every dash again would take hours here and end in the
 // test's time-out; how long it takes is the benchmarks' question.
+// A reference by name reopens the last element of that name that is no group, whatever else
+// bears the name; a name the file never declares is kept as an element of its own, a container
+// when components are declared in it.
+TEST(ReadStructurizr, ReopensTheLastElementOfANameThatIsNoGroup) {
+    struct Case {
+        std::string_view model;
+        std::vector<std::string> ids;
+        std::string_view reopened;
+        std::optional<ElementKind> kind;
+    };
+    const Case cases[] = {
+        {R"(shop = softwareSystem "Shop"
+!element "Shop" {
+  description "Reopened"
+})",
+         {"shop"},
+         "shop",
+         ElementKind::software_system},
+        {R"(a = softwareSystem "Shop"
+b = softwareSystem "Shop"
+!element "Shop" {
+  description "Reopened"
+})",
+         {"a", "b"},
+         "b",
+         ElementKind::software_system},
+        {R"(a = softwareSystem "Shop"
+group "Shop" {
+  c = softwareSystem "Other"
+}
+!element "Shop" {
+  description "Reopened"
+})",
+         {"a", "group-2", "c"},
+         "a",
+         ElementKind::software_system},
+        {R"(!element "Elsewhere" {
+  description "Reopened"
+  api = container "API" {
+    handler = component "Handler"
+  }
+})",
+         {"ref-1", "api", "handler"},
+         "ref-1",
+         ElementKind::software_system},
+        {R"(!element "Elsewhere" {
+  description "Reopened"
+  handler = component "Handler"
+})",
+         {"ref-1", "handler"},
+         "ref-1",
+         ElementKind::container},
+    };
+    for (const auto& c : cases) {
+        const auto workspace = read_structurizr("file", fmt::format("workspace {{\nmodel {{\n{}\n}}\n}}", c.model));
+        std::vector<std::string> ids;
+        for (const auto& element : workspace.elements) ids.push_back(element.source_id);
+        EXPECT_EQ(ids, c.ids) << c.model;
+        for (const auto& element : workspace.elements) {
+            EXPECT_EQ(element.description, element.source_id == c.reopened ? "Reopened" : "")
+                << c.model << " " << element.source_id;
+            if (element.source_id == c.reopened) EXPECT_EQ(element.kind, c.kind) << c.model;
+        }
+    }
+}
+
 TEST(ReadStructurizr, ALongLineWithoutArrowReadsNothing) {
     std::string text = "workspace {\nmodel {\n";
     text += std::string(1 << 20, 'a');
