@@ -210,7 +210,7 @@ private:
         if (key.empty()) return {};
         if (key.size() > left_) {
             const std::size_t size = std::max(kBlock, key.size());
-            blocks_.push_back(std::make_unique<char[]>(size));
+            blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
             next_ = blocks_.back().get();
             left_ = size;
         }
