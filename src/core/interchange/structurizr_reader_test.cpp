@@ -340,7 +340,9 @@ group "Shop" {
         for (const auto& element : workspace.elements) {
             EXPECT_EQ(element.description, element.source_id == c.reopened ? "Reopened" : "")
                 << c.model << " " << element.source_id;
-            if (element.source_id == c.reopened) EXPECT_EQ(element.kind, c.kind) << c.model;
+            if (element.source_id == c.reopened) {
+                EXPECT_EQ(element.kind, c.kind) << c.model;
+            }
         }
     }
 }
