@@ -2,16 +2,17 @@
 
 #include "core/interchange/kind_colours.hpp"
 
+#include "base/id_table.hpp"
 #include "base/unicode_text.hpp"
-#include "core/layout/export_nodes.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "core/layout/export_nodes.hpp"
 #include "core/model/own_colour.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 namespace quav::core::interchange {
 
@@ -186,29 +187,29 @@ void write_view(std::string& out, const model::Model& model, const model::View& 
            "        <mxCell id=\"1\" parent=\"0\"/>\n";
 
     std::vector<layout::ExportNode> nodes = layout::layout_export_nodes(model, view);
-    std::unordered_map<std::string_view, std::string> cell_ids;
-    std::unordered_map<std::string_view, std::pair<double, double>> positions;
-    cell_ids.reserve(nodes.size());
-    positions.reserve(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
+    // Each element's last node, by the element's id: its cell's number and its place. A flat
+    // table, where maps that keep each entry in a node of its own waited on memory for every
+    // look-up once a deep chain outgrew the caches.
+    base::IdTable<std::uint32_t> last_node(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+        last_node.insert_or_assign(nodes[i].element->id, static_cast<std::uint32_t>(i));
+    const auto cell_id_of = [](std::uint32_t at) {
         std::string id = "n";
-        append_number(id, static_cast<double>(i));
-        cell_ids.insert_or_assign(nodes[i].element->id, std::move(id));
-        positions.insert_or_assign(nodes[i].element->id, std::pair{nodes[i].x, nodes[i].y});
-    }
+        append_number(id, static_cast<double>(at));
+        return id;
+    };
 
     for (const auto& node : nodes) {
         const model::Element& element = *node.element;
-        const std::string& cell_id = cell_ids.at(element.id);
-        std::string_view parent = "1";
+        const std::string cell_id = cell_id_of(*last_node.find(element.id));
+        std::string parent = "1";
         double x = node.x;
         double y = node.y;
         if (node.container) {
-            if (auto found = cell_ids.find(*node.container); found != cell_ids.end()) {
-                parent = found->second;
-                auto [container_x, container_y] = positions.at(*node.container);
-                x -= container_x;
-                y -= container_y;
+            if (const std::uint32_t* holder = last_node.find(*node.container)) {
+                parent = cell_id_of(*holder);
+                x -= nodes[*holder].x;
+                y -= nodes[*holder].y;
             }
         }
         double height = node.h;
@@ -265,9 +266,9 @@ void write_view(std::string& out, const model::Model& model, const model::View& 
         auto relationships = model::view_relationships(model, view);
         for (std::size_t k = 0; k < relationships.size(); ++k) {
             const model::Relationship& relationship = *relationships[k];
-            auto source = cell_ids.find(relationship.source);
-            auto target = cell_ids.find(relationship.target);
-            if (source == cell_ids.end() || target == cell_ids.end()) continue;
+            const std::uint32_t* source = last_node.find(relationship.source);
+            const std::uint32_t* target = last_node.find(relationship.target);
+            if (source == nullptr || target == nullptr) continue;
             std::string label = relationship.label.empty() ? std::string(vocabulary::rel_kind_verb(relationship.kind))
                                                            : relationship.label;
             if (!relationship.technology.empty()) {
@@ -287,8 +288,8 @@ void write_view(std::string& out, const model::Model& model, const model::View& 
                                                             : "endArrow=block;endFill=1;";
             if (vocabulary::is_dashed(relationship.kind)) out += "dashed=1;";
             out += "fontSize=10;\" edge=\"1\" parent=\"1\"";
-            xml.attribute("source", source->second);
-            xml.attribute("target", target->second);
+            xml.attribute("source", cell_id_of(*source));
+            xml.attribute("target", cell_id_of(*target));
             out +=
                 ">\n            <mxGeometry relative=\"1\" as=\"geometry\"/>\n          </mxCell>\n        </object>\n";
         }

@@ -1,5 +1,6 @@
 #include "core/interchange/plantuml_export.hpp"
 
+#include "base/id_table.hpp"
 #include "core/interchange/structurizr_export.hpp"
 #include "core/interchange/structurizr_reader.hpp"
 #include "core/interchange/text_helpers.hpp"
@@ -8,8 +9,6 @@
 
 #include <fmt/format.h>
 
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace quav::core::interchange {
@@ -74,10 +73,13 @@ constexpr std::size_t kDeepestBoundary = 32;
 
 struct Block {
     const std::vector<layout::ExportNode>& items;
-    std::unordered_map<std::string, std::vector<std::size_t>> children;
+    // By the ids of the items and the model's elements, whose texts stay where they are: flat
+    // tables, where maps that put each entry in a node of its own read memory from anywhere in the
+    // heap for each look-up once a deep chain outgrew the caches.
+    base::IdTable<std::vector<std::size_t>> children;
     std::vector<std::size_t> top_level;
-    std::unordered_map<std::string, std::string> aliases;
-    std::unordered_set<std::string> given;
+    base::IdTable<std::string> aliases;
+    GivenIdentifiers given;
     bool uses_components = false;
     bool uses_deployment = false;
     std::string out;
@@ -89,10 +91,8 @@ struct Block {
         while (!open.empty()) {
             layout::ExportNode plain = *open.back();
             open.pop_back();
-            if (const auto found = plain.is_container ? children.find(plain.element->id) : children.end();
-                found != children.end())
-                for (auto index = found->second.rbegin(); index != found->second.rend(); ++index)
-                    open.push_back(&items[*index]);
+            if (const auto* found = plain.is_container ? children.find(plain.element->id) : nullptr)
+                for (auto index = found->rbegin(); index != found->rend(); ++index) open.push_back(&items[*index]);
             plain.is_container = false;
             ++flattened;
             write(plain, depth);
@@ -101,10 +101,9 @@ struct Block {
     }
 
     std::string alias_of(const model::Element& element) {
-        auto found = aliases.find(element.id);
-        if (found != aliases.end()) return found->second;
+        if (const std::string* found = aliases.find(element.id)) return *found;
         std::string alias = dsl_identifier(element.name, 28, given);
-        aliases.emplace(element.id, alias);
+        aliases.try_emplace(element.id, alias);
         return alias;
     }
 
@@ -147,8 +146,8 @@ struct Block {
                                    plantuml_quote(typed(element)), tags_argument(element));
             }
             out += " {\n";
-            if (auto found = children.find(element.id); found != children.end())
-                for (auto index : found->second) write(items[index], depth + 1);
+            if (const auto* found = children.find(element.id))
+                for (auto index : *found) write(items[index], depth + 1);
             out += indent;
             out += "}\n";
             return;
@@ -207,7 +206,7 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
     std::string out;
     // C4-PlantUML draws views, not a model: what no chosen view shows, and a technology its
     // macro has no place for, are named before the first diagram.
-    std::unordered_set<std::string_view> shown;
+    base::IdTextSet shown;
     for (const auto* view : views)
         for (const auto& node : view->nodes) shown.insert(node.element);
     std::vector<std::string_view> unshown;
@@ -244,7 +243,7 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
         Block block{items, {}, {}, {}, {}, false, false, {}};
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (items[i].container) {
-                block.children[*items[i].container].push_back(i);
+                block.children.try_emplace(*items[i].container, {}).first->push_back(i);
             } else {
                 block.top_level.push_back(i);
             }
@@ -256,15 +255,15 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
                                      "inside the deepest boundary kept.\n",
                                      block.flattened, kDeepestBoundary);
         for (const auto* relationship : model::view_relationships(model, *view)) {
-            auto source = block.aliases.find(relationship->source);
-            auto target = block.aliases.find(relationship->target);
-            if (source == block.aliases.end() || target == block.aliases.end()) continue;
+            const std::string* source = block.aliases.find(relationship->source);
+            const std::string* target = block.aliases.find(relationship->target);
+            if (source == nullptr || target == nullptr) continue;
             // An empty label reads back as a line that uses; any other kind is said by its verb.
             std::string_view label = relationship->label;
             if (label.empty() && infer_relationship_kind("", Dashed::no) != relationship->kind)
                 label = vocabulary::rel_kind_verb(relationship->kind);
             std::string_view macro = relationship->kind == vocabulary::RelKind::references ? "Rel_Neighbor" : "Rel";
-            block.out += fmt::format("{}({}, {}, {}", macro, source->second, target->second, plantuml_quote(label));
+            block.out += fmt::format("{}({}, {}, {}", macro, *source, *target, plantuml_quote(label));
             if (!relationship->technology.empty())
                 block.out += fmt::format(", {}", plantuml_quote(relationship->technology));
             block.out += ")\n";

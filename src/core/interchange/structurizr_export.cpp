@@ -612,7 +612,7 @@ std::string unique_identifier(std::string base, const Given& given) {
 
 } // namespace
 
-std::string dsl_identifier(std::string_view name, std::size_t max_length, std::unordered_set<std::string>& given) {
+std::string dsl_identifier(std::string_view name, std::size_t max_length, GivenIdentifiers& given) {
     std::string identifier = unique_identifier(identifier_base(name, max_length), given);
     given.insert(identifier);
     return identifier;

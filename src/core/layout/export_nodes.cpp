@@ -1,10 +1,14 @@
 #include "core/layout/export_nodes.hpp"
 
+#include "base/id_table.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <unordered_map>
+#include <vector>
 
 namespace quav::core::layout {
 
@@ -17,22 +21,67 @@ constexpr std::size_t kListedColumns = 15;
 constexpr double kSidePadding = 24;
 constexpr double kTopPadding = 44;
 
-std::size_t depth_in(const model::ElementIndex& index, const model::IdSet& on_view, std::string_view element) {
-    const model::Element* current = index.find(element);
-    if (!current) return 0;
-    std::size_t depth = 0;
-    std::unordered_set<const model::Element*> seen{current};
-    while (current->parent) {
-        const model::Element* parent = index.find(*current->parent);
-        if (!parent || !seen.insert(parent).second) break;
-        if (on_view.contains(parent->id)) ++depth;
-        current = parent;
+// How many of each element's ancestors the view shows. Each element's count is its parent's and
+// the parent's own place on the view, so every element is walked once, where a walk from each
+// element to the top of its chain cost a deep chain the square of its depth. A cycle of parents
+// (which the model's checks report) ends each walk as the first element met again: every member
+// of it counts the other members the view shows.
+template <class Shown>
+class OnViewDepths {
+public:
+    OnViewDepths(const model::ElementIndex& index, const Shown& on_view) : index_(index), on_view_(on_view) {}
+
+    // 0 for an id no element has.
+    std::size_t of(std::string_view id) {
+        const model::Element* element = index_.find(id);
+        return element == nullptr ? 0 : of(element);
     }
-    return depth;
-}
+
+private:
+    static constexpr std::size_t kOnThisWalk = std::numeric_limits<std::size_t>::max();
+
+    std::size_t shown(const model::Element* element) const { return on_view_.contains(element->id) ? 1 : 0; }
+
+    std::size_t of(const model::Element* element) {
+        std::vector<const model::Element*> walk;
+        const model::Element* top = element;
+        for (;;) {
+            const auto [at, fresh] = known_.try_emplace(top, kOnThisWalk);
+            if (!fresh && at->second != kOnThisWalk) break;
+            if (!fresh) {
+                // Met again on this walk: the walk from `top` on is a cycle.
+                const auto first = std::ranges::find(walk, top);
+                std::size_t members_shown = 0;
+                for (auto member = first; member != walk.end(); ++member) members_shown += shown(*member);
+                for (auto member = first; member != walk.end(); ++member)
+                    known_[*member] = members_shown - shown(*member);
+                walk.erase(first, walk.end());
+                break;
+            }
+            walk.push_back(top);
+            const model::Element* parent = top->parent ? index_.find(*top->parent) : nullptr;
+            if (parent == nullptr) {
+                at->second = 0;
+                walk.pop_back();
+                break;
+            }
+            top = parent;
+        }
+        for (auto child = walk.rbegin(); child != walk.rend(); ++child) {
+            known_[*child] = known_[top] + shown(top);
+            top = *child;
+        }
+        return known_[element];
+    }
+
+    const model::ElementIndex& index_;
+    const Shown& on_view_;
+    std::unordered_map<const model::Element*, std::size_t> known_;
+};
 
 // The nearest ancestor on the view; a nesting cycle ends the walk.
-std::optional<std::string> placed_container(const model::ElementIndex& index, const model::IdSet& on_view,
+template <class Shown>
+std::optional<std::string> placed_container(const model::ElementIndex& index, const Shown& on_view,
                                             const model::Element& element) {
     std::unordered_set<const model::Element*> seen{&element};
     const model::Element* current = &element;
@@ -58,15 +107,17 @@ std::optional<std::string_view> view_fields_setting(const model::View& view, std
 }
 
 std::size_t on_view_depth(const model::Model& model, const model::IdSet& on_view, std::string_view element) {
-    return depth_in(model::ElementIndex(model), on_view, element);
+    const model::ElementIndex index(model);
+    return OnViewDepths(index, on_view).of(element);
 }
 
 std::vector<std::string> order_by_nesting(std::vector<std::string> ids, const model::Model& model,
                                           const model::IdSet& on_view) {
-    model::ElementIndex index(model);
+    const model::ElementIndex index(model);
+    OnViewDepths depths(index, on_view);
     std::vector<std::pair<std::size_t, std::string>> keyed;
     keyed.reserve(ids.size());
-    for (auto& id : ids) keyed.emplace_back(depth_in(index, on_view, id), std::move(id));
+    for (auto& id : ids) keyed.emplace_back(depths.of(id), std::move(id));
     std::ranges::stable_sort(keyed, {}, &std::pair<std::size_t, std::string>::first);
     ids.clear();
     for (auto& [depth, id] : keyed) ids.push_back(std::move(id));
@@ -75,13 +126,23 @@ std::vector<std::string> order_by_nesting(std::vector<std::string> ids, const mo
 
 std::vector<ExportNode> layout_export_nodes(const model::Model& model, const model::View& view) {
     model::ElementIndex index(model);
-    model::IdSet on_view = model::node_element_ids(view.nodes);
-    model::IdSet enclosing = model::view_boundary_ids(model, view);
+    const model::IdSet enclosing_ids = model::view_boundary_ids(model, view);
+    // Flat sets of the texts the view and that set hold, asked for each node and each ancestor.
+    base::IdTextSet on_view(view.nodes.size());
+    for (const auto& node : view.nodes) on_view.insert(node.element);
+    base::IdTextSet enclosing(enclosing_ids.size());
+    for (const auto& id : enclosing_ids) enclosing.insert(id);
 
     struct Box {
         double x, y, w, h;
     };
-    std::unordered_map<std::string_view, Box> boxes;
+    // Each element's box by a number of its own, and each node's number: two nodes of one element
+    // share one box, the later node's place kept. Tables by number, where maps from ids to boxes
+    // and to members read a node of their own somewhere in the heap for each look-up, which once a
+    // deep chain outgrew the caches made every look-up wait on memory.
+    base::IdTable<std::uint32_t> box_of(view.nodes.size());
+    std::vector<Box> boxes;
+    std::vector<std::uint32_t> node_box;
     std::vector<ExportNode> nodes;
     nodes.reserve(view.nodes.size());
     for (const auto& node : view.nodes) {
@@ -100,30 +161,48 @@ std::vector<ExportNode> layout_export_nodes(const model::Model& model, const mod
         out.y = node.y;
         out.container = placed_container(index, on_view, *element);
         out.is_container = enclosing.contains(element->id);
-        boxes[element->id] = Box{out.x, out.y, out.w, out.h};
+        const Box box{out.x, out.y, out.w, out.h};
+        const auto [number, fresh] = box_of.try_emplace(element->id, static_cast<std::uint32_t>(boxes.size()));
+        if (fresh) {
+            boxes.push_back(box);
+        } else {
+            boxes[*number] = box;
+        }
+        node_box.push_back(*number);
         nodes.push_back(std::move(out));
     }
 
     std::vector<std::size_t> depths(nodes.size());
-    for (std::size_t i = 0; i < nodes.size(); ++i) depths[i] = depth_in(index, on_view, nodes[i].element->id);
+    OnViewDepths on_view_depths(index, on_view);
+    for (std::size_t i = 0; i < nodes.size(); ++i) depths[i] = on_view_depths.of(nodes[i].element->id);
 
     std::vector<std::size_t> containers;
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (nodes[i].is_container) containers.push_back(i);
     std::ranges::stable_sort(containers, std::greater<>{}, [&](std::size_t i) { return depths[i]; });
 
-    // Members of each container, found once instead of by a scan per container.
-    std::unordered_map<std::string_view, std::vector<std::size_t>> members;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].container) members[*nodes[i].container].push_back(i);
+    // The members of each box, in the view's order, found once instead of by a scan per container.
+    std::vector<std::uint32_t> members_from(boxes.size() + 1, 0);
+    std::vector<const std::uint32_t*> holder(nodes.size(), nullptr);
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        if (!nodes[i].container) continue;
+        holder[i] = box_of.find(*nodes[i].container);
+        if (holder[i] != nullptr) ++members_from[*holder[i] + 1];
+    }
+    for (std::size_t at = 0; at < boxes.size(); ++at) members_from[at + 1] += members_from[at];
+    std::vector<std::uint32_t> members(members_from.back());
+    {
+        std::vector<std::uint32_t> next(members_from.begin(), members_from.end() - 1);
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (holder[i] != nullptr) members[next[*holder[i]]++] = static_cast<std::uint32_t>(i);
+    }
     for (std::size_t c : containers) {
-        const std::string& id = nodes[c].element->id;
-        auto found = members.find(id);
-        if (found == members.end() || found->second.empty()) continue;
+        const std::uint32_t own = node_box[c];
+        if (members_from[own] == members_from[own + 1]) continue;
         double left = 0, top = 0, right = 0, bottom = 0;
         bool first = true;
-        for (std::size_t m : found->second) {
-            const Box& box = boxes[nodes[m].element->id];
+        for (std::uint32_t at = members_from[own]; at < members_from[own + 1]; ++at) {
+            const Box& box = boxes[node_box[members[at]]];
             if (first) {
                 left = box.x, top = box.y, right = box.x + box.w, bottom = box.y + box.h;
                 first = false;
@@ -134,12 +213,12 @@ std::vector<ExportNode> layout_export_nodes(const model::Model& model, const mod
             right = std::max(right, box.x + box.w);
             bottom = std::max(bottom, box.y + box.h);
         }
-        boxes[id] = Box{left - kSidePadding, top - kTopPadding, right - left + 2 * kSidePadding,
-                        bottom - top + kTopPadding + kSidePadding};
+        boxes[own] = Box{left - kSidePadding, top - kTopPadding, right - left + 2 * kSidePadding,
+                         bottom - top + kTopPadding + kSidePadding};
     }
-    for (auto& node : nodes) {
-        const Box& box = boxes[node.element->id];
-        node.x = box.x, node.y = box.y, node.w = box.w, node.h = box.h;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Box& box = boxes[node_box[i]];
+        nodes[i].x = box.x, nodes[i].y = box.y, nodes[i].w = box.w, nodes[i].h = box.h;
     }
 
     std::vector<std::size_t> order(nodes.size());
