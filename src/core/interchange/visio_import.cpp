@@ -154,17 +154,25 @@ struct PageShapes {
     std::vector<VsdxConnect> connects;
 };
 
+// A shape without a parent of its own goes into the smallest container larger than itself that
+// holds its centre (the first in the page's order among equals). The containers are tried from
+// the smallest larger than the shape upward, so the first that holds the centre is the one: in a
+// chain of nested containers that is the next one up, where trying every container for every
+// shape cost the square of the chain.
 void place_in_containers(std::vector<ImportedElement>& elements) {
     struct ContainerBox {
-        std::string source_id;
+        std::string_view source_id;
         Bounds bounds;
+        double area;
     };
-    std::unordered_set<std::string> ids;
+    std::unordered_set<std::string_view> ids;
     std::vector<ContainerBox> boxes;
     for (const ImportedElement& element : elements) {
         ids.insert(element.source_id);
-        if (element.container && element.bounds) boxes.push_back({element.source_id, *element.bounds});
+        if (element.container && element.bounds)
+            boxes.push_back({element.source_id, *element.bounds, element.bounds->w * element.bounds->h});
     }
+    std::ranges::stable_sort(boxes, {}, &ContainerBox::area);
     for (ImportedElement& element : elements) {
         if (element.parent && ids.contains(*element.parent)) continue;
         element.parent.reset();
@@ -173,14 +181,12 @@ void place_in_containers(std::vector<ImportedElement>& elements) {
         const double cx = own.x + own.w * 0.5;
         const double cy = own.y + own.h * 0.5;
         const double area = own.w * own.h;
-        const ContainerBox* best = nullptr;
-        for (const ContainerBox& box : boxes) {
-            const Bounds& b = box.bounds;
-            if (box.source_id == element.source_id) continue;
-            if (!(b.x < cx && cx < b.x + b.w && b.y < cy && cy < b.y + b.h && b.w * b.h > area)) continue;
-            if (best == nullptr || b.w * b.h < best->bounds.w * best->bounds.h) best = &box;
+        auto box = std::ranges::upper_bound(boxes, area, {}, &ContainerBox::area);
+        for (; box != boxes.end(); ++box) {
+            const Bounds& b = box->bounds;
+            if (box->source_id != element.source_id && b.x < cx && cx < b.x + b.w && b.y < cy && cy < b.y + b.h) break;
         }
-        if (best != nullptr) element.parent = best->source_id;
+        if (box != boxes.end()) element.parent = std::string(box->source_id);
     }
 }
 
