@@ -1,10 +1,11 @@
 // bench/run nesting: chains of 1,000, 10,000 and 100,000 levels, each element inside the one
 // before it, imported through the dispatcher as the pages import them (Structurizr groups and
-// nested software systems, Mermaid subgraphs, a draw.io parent chain) and the imported chain
-// exported again as Mermaid and as Structurizr DSL; beside them, as many side by side in one
-// Structurizr workspace, each reopened by name. Every step prints its time at each depth
-// and the factor from one depth to the next: about 10 where the time grows with the depth,
-// 100 where it grows with its square. A factor over 15 is marked.
+// nested software systems, Mermaid subgraphs, a draw.io parent chain, Visio containers each drawn
+// inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries) and the
+// imported chain exported again as Mermaid, Structurizr DSL, draw.io, Visio and PlantUML; beside
+// them, as many side by side in one Structurizr workspace, each reopened by name. Every step prints its time at each
+// depth and the factor from one depth to the next: about 10 where the time grows with the depth, 100 where it grows
+// with its square. A factor over 15 is marked.
 //
 // Each import runs in a child process of its own, forked after a shallow chain of every kind
 // has been imported once (the code paged in, the tables built on first use): every depth meets
@@ -20,6 +21,7 @@
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/state.hpp"
+#include "base/base64.hpp"
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "core/allocation.hpp"
@@ -99,6 +101,32 @@ std::string drawio_chain(int depth) {
                             "as=\"geometry\"/></mxCell>",
                             i, i == 0 ? std::string("1") : fmt::format("c{}", i - 1), 20 * (depth - i) + 120);
     text += "</root></mxGraphModel></diagram></mxfile>";
+    return text;
+}
+
+std::string plantuml_packages(int depth) {
+    std::string text = "@startuml\n";
+    for (int i = 0; i < depth; ++i) text += fmt::format("package \"Package {}\" {{\n", i);
+    text += "component \"Inner\"\n";
+    for (int i = 0; i < depth; ++i) text += "}\n";
+    text += "@enduml\n";
+    return text;
+}
+
+std::string c4_plantuml_boundaries(int depth) {
+    std::string text = "@startuml\n!include <C4/C4_Container>\n";
+    for (int i = 0; i < depth; ++i) text += fmt::format("System_Boundary(b{0}, \"Boundary {0}\") {{\n", i);
+    text += "Container(inner, \"Inner\", \"Go\")\n";
+    for (int i = 0; i < depth; ++i) text += "}\n";
+    text += "@enduml\n";
+    return text;
+}
+
+std::string mermaid_c4_boundaries(int depth) {
+    std::string text = "C4Container\n";
+    for (int i = 0; i < depth; ++i) text += fmt::format("Boundary(b{0}, \"Boundary {0}\") {{\n", i);
+    text += "Container(inner, \"Inner\", \"Go\")\n";
+    for (int i = 0; i < depth; ++i) text += "}\n";
     return text;
 }
 
@@ -232,6 +260,31 @@ void run_import(Steps& steps, std::string_view label, int depth, const std::stri
     } else {
         fmt::print("Structurizr export at {}: {}\n", depth, quav::core::model::fmt_core_error(dsl.error()));
     }
+    // The writers that place each box inside its container's box.
+    for (const auto& [format, name] : {std::pair{"drawio", "draw.io"}, {"vsdx", "Visio"}, {"plantuml", "PlantUML"}}) {
+        pages = minor_faults();
+        started = Clock::now();
+        const auto written = quav::core::interchange::export_diagrams(model, views, format);
+        steps.note(fmt::format("export {} as {}", label, name), depth, ms_since(started), minor_faults() - pages);
+        if (!written)
+            fmt::print("{} export at {}: {}\n", name, depth, quav::core::model::fmt_core_error(written.error()));
+    }
+}
+
+// The draw.io chain as this program writes it in Visio's format: a page of containers, each
+// drawn inside the one before it, for the Visio reader, which places a shape by its position.
+std::string visio_chain(int depth) {
+    quav::app::AppStates states(quav::core::model::empty_model());
+    quav::app::AppHandle app;
+    commands::Dispatcher dispatcher{states, app, 2};
+    const auto imported = call(dispatcher, "import_diagram_data",
+                               fmt::format(R"({{"name":"deep.drawio","text":{}}})", json_text(drawio_chain(depth))));
+    if (!imported.ok) return {};
+    const auto document = states.document.lock();
+    const std::vector<std::string> views{document->model.views.back()->id};
+    const auto vsdx = quav::core::interchange::export_diagrams(document->model, views, "vsdx");
+    return vsdx ? fmt::format(R"({{"name":"deep.vsdx","base64":"{}"}})", quav::base::encode_base64(*vsdx))
+                : std::string();
 }
 
 // Every input at one depth, each import in a child of its own unless `forked` is false.
@@ -253,6 +306,10 @@ void run_depth(Steps& steps, int depth, bool forked) {
     run("Mermaid subgraphs", "import_model_text",
         fmt::format(R"({{"text":{},"format":"mermaid","name":"Deep"}})", json_text(mermaid_subgraphs(depth))), false);
     run("draw.io chain", "import_diagram_data", diagram("deep.drawio", drawio_chain(depth)), true);
+    run("Visio containers", "import_diagram_data", visio_chain(depth), false);
+    run("PlantUML packages", "import_diagram_data", diagram("deep.puml", plantuml_packages(depth)), false);
+    run("C4-PlantUML boundaries", "import_diagram_data", diagram("deep.puml", c4_plantuml_boundaries(depth)), false);
+    run("Mermaid C4 boundaries", "import_diagram_data", diagram("deep.mmd", mermaid_c4_boundaries(depth)), false);
 }
 
 } // namespace
