@@ -215,8 +215,10 @@ private:
         return text.substr(at, end - at);
     }
 
+    // The cap holds the text the calls write, not the file's own lines: a diagram of more than a
+    // megabyte of its own was cut there, everything after it lost.
     void emit(std::string_view raw, std::size_t depth, std::string& out) {
-        if (out.size() > kMostBytes) {
+        if (depth > 0 && written_by_calls_ > kMostBytes) {
             skipped_.expansion_capped = true;
             return;
         }
@@ -244,6 +246,7 @@ private:
         }
         out.append(raw);
         out.push_back('\n');
+        if (depth > 0) written_by_calls_ += raw.size() + 1;
     }
 
     // Each parameter's value: the argument in its place or named ("$label=..."), else its default.
@@ -291,6 +294,7 @@ private:
     Skipped& skipped_;
     std::map<std::string, Procedure, std::less<>> procedures_;
     std::size_t calls_ = 0;
+    std::size_t written_by_calls_ = 0;
 };
 
 class BlockReader {

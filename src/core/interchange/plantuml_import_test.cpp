@@ -1,6 +1,7 @@
 #include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/sniff_diagram_format.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::interchange {
@@ -253,6 +254,38 @@ TEST(ImportPlantUml, LongStatementsAreReadThrough) {
                              }()}) {
         (void)import_plantuml("x", line);
     }
+}
+
+// The cap on what the procedures write leaves the file's own lines alone, however many: a
+// diagram of over a megabyte was cut at the megabyte, a procedure called after it unread.
+TEST(ImportPlantUml, ADiagramOfOverAMegabyteIsReadWholeAndOnlyTheCallsAreCapped) {
+    std::string own = "@startuml\n!procedure $svc($alias)\nContainer($alias, \"Called\")\n!endprocedure\n";
+    constexpr int kPeople = 40'000;
+    for (int i = 0; i < kPeople; ++i) own += fmt::format("Person(p{0}, \"Person {0}\")\n", i);
+    own += "$svc(last)\n@enduml\n";
+    ASSERT_GT(own.size(), 1'100'000u);
+    const auto read = import_plantuml("file", own);
+    ASSERT_TRUE(read.has_value()) << read.error().text();
+    const auto& elements = read->diagrams.at(0).elements;
+    ASSERT_EQ(elements.size(), kPeople + 1u);
+    EXPECT_EQ(elements.back().source_id, "last");
+    EXPECT_EQ(elements.back().name, "Called");
+    EXPECT_TRUE(read->warnings.empty()) << read->warnings.front();
+
+    // 5,000 calls, far from the cap on calls, each writing a line of 300 characters.
+    std::string wide =
+        "@startuml\n!procedure $wide($n)\nPerson($n, \"" + std::string(280, 'w') + "\")\n!endprocedure\n";
+    for (int i = 0; i < 5'000; ++i) wide += fmt::format("$wide(w{})\n", i);
+    wide += "Person(after, \"After\")\n@enduml\n";
+    const auto capped = import_plantuml("file", wide);
+    ASSERT_TRUE(capped.has_value()) << capped.error().text();
+    const auto& kept = capped->diagrams.at(0).elements;
+    EXPECT_LT(kept.size(), 5'000u);
+    EXPECT_GT(kept.size(), 3'000u);
+    EXPECT_EQ(kept.back().source_id, "after");
+    ASSERT_FALSE(capped->warnings.empty());
+    EXPECT_EQ(capped->warnings.back(), "Stopped expanding !procedure calls after 10,000 calls or 1 MB of text: the "
+                                       "calls after that were not read.");
 }
 
 // The shape of the C4-PlantUML deployment sample: node properties, tag styles, a skin parameter,
