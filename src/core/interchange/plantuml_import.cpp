@@ -1,5 +1,6 @@
 #include "core/interchange/plantuml_import.hpp"
 
+#include "base/id_table.hpp"
 #include "base/regex.hpp"
 #include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
@@ -12,7 +13,6 @@
 #include <map>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace quav::core::interchange {
 
@@ -532,7 +532,7 @@ private:
         }
         note_c4_level(base);
         std::string id = add_element(alias, label, made, external, kind->container);
-        ImportedElement& element = elements[first_index_.at(id)];
+        ImportedElement& element = elements[*first_index_.find(id)];
         for (std::size_t at = 0; at < tags.size();) {
             std::size_t plus = std::min(tags.find('+', at), tags.size());
             std::string tag(trim(std::string_view(tags).substr(at, plus - at)));
@@ -637,14 +637,14 @@ private:
         first_index_.try_emplace(id, elements.size());
         elements.push_back(std::move(element));
         if (!alias.empty()) {
-            aliases_.insert_or_assign(std::string(alias), id);
-            written_aliases_.emplace(alias);
+            aliases_.insert_or_assign(alias, id);
+            written_aliases_.try_emplace(alias, true);
         }
         // A label only stands in for an alias no element was given: named "orders_api" beside an
         // element whose alias is orders_api, it took that alias over, and a line to orders_api
         // went to the wrong box.
         std::string key(strip_label(label));
-        if (!key.empty() && !written_aliases_.contains(key)) aliases_.insert_or_assign(std::move(key), id);
+        if (!key.empty() && !written_aliases_.contains(key)) aliases_.insert_or_assign(key, id);
         return id;
     }
 
@@ -655,8 +655,8 @@ private:
         while (!key.empty() && cut(key.front())) key.remove_prefix(1);
         while (!key.empty() && cut(key.back())) key.remove_suffix(1);
         key = trim(key);
-        if (auto found = aliases_.find(std::string(key)); found != aliases_.end()) return found->second;
-        if (auto found = aliases_.find(std::string(trimmed)); found != aliases_.end()) return found->second;
+        if (const std::string* found = aliases_.find(key)) return *found;
+        if (const std::string* found = aliases_.find(trimmed)) return *found;
         ElementKind kind = ElementKind::software_system;
         if (trimmed.starts_with(':')) kind = ElementKind::person;
         if (trimmed.starts_with('[')) kind = ElementKind::component;
@@ -668,9 +668,11 @@ private:
     Skipped& skipped_;
     std::uint32_t counter_ = 0;
     std::vector<std::string> open_;
-    std::unordered_map<std::string, std::string> aliases_;
-    std::unordered_set<std::string> written_aliases_;
-    std::unordered_map<std::string, std::size_t> first_index_;
+    // Tables that keep copies of their keys side by side, where maps of strings put each entry
+    // in a node of its own, read from anywhere in the heap at each look-up of a large diagram.
+    base::OwnedIdTable<std::string> aliases_;
+    base::OwnedIdTable<bool> written_aliases_;
+    base::OwnedIdTable<std::size_t> first_index_;
 };
 
 } // namespace
