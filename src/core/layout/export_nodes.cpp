@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace quav::core::layout {
@@ -29,26 +29,30 @@ constexpr double kTopPadding = 44;
 template <class Shown>
 class OnViewDepths {
 public:
-    OnViewDepths(const model::ElementIndex& index, const Shown& on_view) : index_(index), on_view_(on_view) {}
+    OnViewDepths(const model::Model& model, const model::ElementIndex& index, const Shown& on_view)
+        : elements_(model.elements), index_(index), on_view_(on_view), known_(model.elements.size(), kUnknown) {}
 
     // 0 for an id no element has.
     std::size_t of(std::string_view id) {
-        const model::Element* element = index_.find(id);
-        return element == nullptr ? 0 : of(element);
+        const auto at = index_.position(id);
+        return at ? of(*at) : 0;
     }
 
 private:
-    static constexpr std::size_t kOnThisWalk = std::numeric_limits<std::size_t>::max();
+    // Kept by the elements' positions in the model's list, where a map by element read a node of
+    // its own from anywhere in the heap for each.
+    static constexpr std::size_t kUnknown = std::numeric_limits<std::size_t>::max();
+    static constexpr std::size_t kOnThisWalk = kUnknown - 1;
 
-    std::size_t shown(const model::Element* element) const { return on_view_.contains(element->id) ? 1 : 0; }
+    std::size_t shown(std::size_t at) const { return on_view_.contains(elements_[at]->id) ? 1 : 0; }
 
-    std::size_t of(const model::Element* element) {
-        std::vector<const model::Element*> walk;
-        const model::Element* top = element;
+    std::size_t of(std::size_t element) {
+        std::vector<std::size_t> walk;
+        std::size_t top = element;
         for (;;) {
-            const auto [at, fresh] = known_.try_emplace(top, kOnThisWalk);
-            if (!fresh && at->second != kOnThisWalk) break;
-            if (!fresh) {
+            std::size_t& known = known_[top];
+            if (known != kUnknown && known != kOnThisWalk) break;
+            if (known == kOnThisWalk) {
                 // Met again on this walk: the walk from `top` on is a cycle.
                 const auto first = std::ranges::find(walk, top);
                 std::size_t members_shown = 0;
@@ -58,14 +62,15 @@ private:
                 walk.erase(first, walk.end());
                 break;
             }
-            walk.push_back(top);
-            const model::Element* parent = top->parent ? index_.find(*top->parent) : nullptr;
-            if (parent == nullptr) {
-                at->second = 0;
-                walk.pop_back();
+            const auto& parent_id = elements_[top]->parent;
+            const auto parent = parent_id ? index_.position(*parent_id) : std::nullopt;
+            if (!parent) {
+                known = 0;
                 break;
             }
-            top = parent;
+            known = kOnThisWalk;
+            walk.push_back(top);
+            top = *parent;
         }
         for (auto child = walk.rbegin(); child != walk.rend(); ++child) {
             known_[*child] = known_[top] + shown(top);
@@ -74,22 +79,26 @@ private:
         return known_[element];
     }
 
+    const model::SharedList<model::Element>& elements_;
     const model::ElementIndex& index_;
     const Shown& on_view_;
-    std::unordered_map<const model::Element*, std::size_t> known_;
+    std::vector<std::size_t> known_;
 };
 
 // The nearest ancestor on the view; a nesting cycle ends the walk.
 template <class Shown>
 std::optional<std::string> placed_container(const model::ElementIndex& index, const Shown& on_view,
                                             const model::Element& element) {
-    std::unordered_set<const model::Element*> seen{&element};
+    // Filled only once the walk passes a parent the view leaves out: most walks end at the first.
+    std::unordered_set<const model::Element*> seen;
     const model::Element* current = &element;
     while (current->parent) {
         const std::string& parent_id = *current->parent;
         if (on_view.contains(parent_id)) return parent_id;
         const model::Element* parent = index.find(parent_id);
-        if (!parent || !seen.insert(parent).second) return std::nullopt;
+        if (!parent) return std::nullopt;
+        if (seen.empty()) seen.insert(&element);
+        if (!seen.insert(parent).second) return std::nullopt;
         current = parent;
     }
     return std::nullopt;
@@ -108,13 +117,13 @@ std::optional<std::string_view> view_fields_setting(const model::View& view, std
 
 std::size_t on_view_depth(const model::Model& model, const model::IdSet& on_view, std::string_view element) {
     const model::ElementIndex index(model);
-    return OnViewDepths(index, on_view).of(element);
+    return OnViewDepths(model, index, on_view).of(element);
 }
 
 std::vector<std::string> order_by_nesting(std::vector<std::string> ids, const model::Model& model,
                                           const model::IdSet& on_view) {
     const model::ElementIndex index(model);
-    OnViewDepths depths(index, on_view);
+    OnViewDepths depths(model, index, on_view);
     std::vector<std::pair<std::size_t, std::string>> keyed;
     keyed.reserve(ids.size());
     for (auto& id : ids) keyed.emplace_back(depths.of(id), std::move(id));
@@ -173,7 +182,7 @@ std::vector<ExportNode> layout_export_nodes(const model::Model& model, const mod
     }
 
     std::vector<std::size_t> depths(nodes.size());
-    OnViewDepths on_view_depths(index, on_view);
+    OnViewDepths on_view_depths(model, index, on_view);
     for (std::size_t i = 0; i < nodes.size(); ++i) depths[i] = on_view_depths.of(nodes[i].element->id);
 
     std::vector<std::size_t> containers;

@@ -44,6 +44,11 @@ public:
     [[nodiscard]] bool contains(std::string_view id) const { return by_id_.contains(id); }
     // The element's position in the list, failing with NotFound for "element '{id}'".
     [[nodiscard]] CoreResult<std::size_t> position_or_error(std::string_view id) const;
+    // None for an id no element has.
+    [[nodiscard]] std::optional<std::size_t> position(std::string_view id) const {
+        const auto* found = by_id_.find(id);
+        return found == nullptr ? std::nullopt : std::optional(found->position);
+    }
 
     // As ancestor_ids: nearest first, ending before a repeat, at a parent that names no element
     // (which is the last entry) or at an element without parent.
