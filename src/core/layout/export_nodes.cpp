@@ -135,12 +135,11 @@ std::vector<std::string> order_by_nesting(std::vector<std::string> ids, const mo
 
 std::vector<ExportNode> layout_export_nodes(const model::Model& model, const model::View& view) {
     model::ElementIndex index(model);
-    const model::IdSet enclosing_ids = model::view_boundary_ids(model, view);
-    // Flat sets of the texts the view and that set hold, asked for each node and each ancestor.
+    // Which nodes enclose another, by the node's place, where a set of their ids copied each id.
+    const std::vector<bool> enclosing = model::view_boundary_nodes(model, view);
+    // A flat set of the view's ids, asked for each node and each ancestor.
     base::IdTextSet on_view(view.nodes.size());
     for (const auto& node : view.nodes) on_view.insert(node.element);
-    base::IdTextSet enclosing(enclosing_ids.size());
-    for (const auto& id : enclosing_ids) enclosing.insert(id);
 
     struct Box {
         double x, y, w, h;
@@ -154,7 +153,8 @@ std::vector<ExportNode> layout_export_nodes(const model::Model& model, const mod
     std::vector<std::uint32_t> node_box;
     std::vector<ExportNode> nodes;
     nodes.reserve(view.nodes.size());
-    for (const auto& node : view.nodes) {
+    for (std::size_t at = 0; at < view.nodes.size(); ++at) {
+        const model::Node& node = view.nodes[at];
         const model::Element* element = index.find(node.element);
         if (!element) continue;
         ExportNode out;
@@ -169,7 +169,7 @@ std::vector<ExportNode> layout_export_nodes(const model::Model& model, const mod
         out.x = node.x;
         out.y = node.y;
         out.container = placed_container(index, on_view, *element);
-        out.is_container = enclosing.contains(element->id);
+        out.is_container = enclosing[at];
         const Box box{out.x, out.y, out.w, out.h};
         const auto [number, fresh] = box_of.try_emplace(element->id, static_cast<std::uint32_t>(boxes.size()));
         if (fresh) {
