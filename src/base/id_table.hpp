@@ -227,4 +227,18 @@ private:
     std::size_t left_ = 0;
 };
 
+// A set of texts, each copied in as `OwnedIdTable` keeps its keys.
+class OwnedIdTextSet {
+public:
+    // Whether `key` was not in the set before.
+    bool insert(std::string_view key) { return table_.try_emplace(key, Nothing{}).second; }
+    [[nodiscard]] bool contains(std::string_view key) const { return table_.contains(key); }
+    [[nodiscard]] std::size_t size() const { return table_.size(); }
+    [[nodiscard]] bool empty() const { return table_.empty(); }
+
+private:
+    struct Nothing {};
+    OwnedIdTable<Nothing> table_;
+};
+
 } // namespace quav::base

@@ -79,7 +79,7 @@ struct Block {
     base::IdTable<std::vector<std::size_t>> children;
     std::vector<std::size_t> top_level;
     base::IdTable<std::string> aliases;
-    GivenIdentifiers given;
+    base::OwnedIdTextSet given;
     bool uses_components = false;
     bool uses_deployment = false;
     std::string out;

@@ -638,7 +638,7 @@ private:
         elements.push_back(std::move(element));
         if (!alias.empty()) {
             aliases_.insert_or_assign(alias, id);
-            written_aliases_.try_emplace(alias, true);
+            written_aliases_.insert(alias);
         }
         // A label only stands in for an alias no element was given: named "orders_api" beside an
         // element whose alias is orders_api, it took that alias over, and a line to orders_api
@@ -671,7 +671,7 @@ private:
     // Tables that keep copies of their keys side by side, where maps of strings put each entry
     // in a node of its own, read from anywhere in the heap at each look-up of a large diagram.
     base::OwnedIdTable<std::string> aliases_;
-    base::OwnedIdTable<bool> written_aliases_;
+    base::OwnedIdTextSet written_aliases_;
     base::OwnedIdTable<std::size_t> first_index_;
 };
 

@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <limits>
 #include <optional>
 #include <set>
@@ -612,7 +611,7 @@ std::string unique_identifier(std::string base, const Given& given) {
 
 } // namespace
 
-std::string dsl_identifier(std::string_view name, std::size_t max_length, GivenIdentifiers& given) {
+std::string dsl_identifier(std::string_view name, std::size_t max_length, base::OwnedIdTextSet& given) {
     std::string identifier = unique_identifier(identifier_base(name, max_length), given);
     given.insert(identifier);
     return identifier;
@@ -639,14 +638,13 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
         if (kind != ElementKind::note && kind != ElementKind::text_label) writing.push_back(at);
     }
 
-    // The identifiers given so far, borrowed from `kept`, whose texts stay where they are: not from
-    // `written`, where a second element with an id gives its identifier in place of the first's.
-    base::IdTextSet given(writing.size() + kDslKeywords.size());
-    std::deque<std::string> kept;
+    // The identifiers given so far, copied: not borrowed from `written`, where a second element
+    // with an id gives its identifier in place of the first's.
+    base::OwnedIdTextSet given;
     for (const auto keyword : kDslKeywords) given.insert(keyword);
     for (const std::uint32_t at : writing) {
         std::string identifier = unique_identifier(identifier_base(model.elements[at]->name, 30), given);
-        given.insert(kept.emplace_back(identifier));
+        given.insert(identifier);
         written.set_identifier(at, std::move(identifier));
     }
 

@@ -9,7 +9,6 @@
 #include "core/model/model.hpp"
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,22 +25,10 @@ using StatementMap = std::unordered_map<std::string, StatementKind>;
 
 [[nodiscard]] std::string export_structurizr_dsl(const model::Model& model, std::span<const model::View* const> views);
 
-// The identifiers a writer has given out, each kept in a place of its own that never moves, so
-// that the flat table that finds them can borrow their texts.
-class GivenIdentifiers {
-public:
-    [[nodiscard]] bool contains(std::string_view identifier) const { return found_.contains(identifier); }
-    void insert(std::string identifier) { found_.insert(kept_.emplace_back(std::move(identifier))); }
-
-private:
-    std::deque<std::string> kept_;
-    base::IdTextSet found_;
-};
-
 // The name mapped by `sanitize_identifier_chars`, "_" cut from both ends, at most `max_length`
 // characters, "e_" in front when empty or starting with a digit, then "_2", "_3" ... until it is
 // not among `given`; the identifier is added to `given`.
-[[nodiscard]] std::string dsl_identifier(std::string_view name, std::size_t max_length, GivenIdentifiers& given);
+[[nodiscard]] std::string dsl_identifier(std::string_view name, std::size_t max_length, base::OwnedIdTextSet& given);
 
 // One character per character: A-Z lowered, a-z and 0-9 kept, everything else "_".
 void sanitize_identifier_chars(std::string_view input, std::string& output);

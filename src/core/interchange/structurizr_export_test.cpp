@@ -288,7 +288,7 @@ TEST(ExportStructurizrDsl, HelpersMapCharactersAndCollectSystems) {
     std::string slug;
     slug_into("System Context!", slug);
     EXPECT_EQ(slug, "System-Context-");
-    GivenIdentifiers given;
+    base::OwnedIdTextSet given;
     EXPECT_EQ(dsl_identifier("x", 28, given), "x");
     EXPECT_EQ(dsl_identifier("X", 28, given), "x_2");
     EXPECT_EQ(dsl_identifier(std::string(40, 'a'), 28, given), std::string(28, 'a'));
