@@ -113,20 +113,14 @@ std::string plantuml_packages(int depth) {
     return text;
 }
 
-std::string c4_plantuml_boundaries(int depth) {
-    std::string text = "@startuml\n!include <C4/C4_Container>\n";
-    for (int i = 0; i < depth; ++i) text += fmt::format("System_Boundary(b{0}, \"Boundary {0}\") {{\n", i);
+// C4 boundaries (the macro `boundary`), each inside the one before, in C4-PlantUML's or Mermaid's
+// C4 diagram between `head` and `tail`: the two write the same macros.
+std::string c4_boundaries(int depth, std::string_view head, std::string_view boundary, std::string_view tail) {
+    std::string text(head);
+    for (int i = 0; i < depth; ++i) text += fmt::format("{0}(b{1}, \"Boundary {1}\") {{\n", boundary, i);
     text += "Container(inner, \"Inner\", \"Go\")\n";
     for (int i = 0; i < depth; ++i) text += "}\n";
-    text += "@enduml\n";
-    return text;
-}
-
-std::string mermaid_c4_boundaries(int depth) {
-    std::string text = "C4Container\n";
-    for (int i = 0; i < depth; ++i) text += fmt::format("Boundary(b{0}, \"Boundary {0}\") {{\n", i);
-    text += "Container(inner, \"Inner\", \"Go\")\n";
-    for (int i = 0; i < depth; ++i) text += "}\n";
+    text += tail;
     return text;
 }
 
@@ -308,8 +302,12 @@ void run_depth(Steps& steps, int depth, bool forked) {
     run("draw.io chain", "import_diagram_data", diagram("deep.drawio", drawio_chain(depth)), true);
     run("Visio containers", "import_diagram_data", visio_chain(depth), false);
     run("PlantUML packages", "import_diagram_data", diagram("deep.puml", plantuml_packages(depth)), false);
-    run("C4-PlantUML boundaries", "import_diagram_data", diagram("deep.puml", c4_plantuml_boundaries(depth)), false);
-    run("Mermaid C4 boundaries", "import_diagram_data", diagram("deep.mmd", mermaid_c4_boundaries(depth)), false);
+    run("C4-PlantUML boundaries", "import_diagram_data",
+        diagram("deep.puml",
+                c4_boundaries(depth, "@startuml\n!include <C4/C4_Container>\n", "System_Boundary", "@enduml\n")),
+        false);
+    run("Mermaid C4 boundaries", "import_diagram_data",
+        diagram("deep.mmd", c4_boundaries(depth, "C4Container\n", "Boundary", "")), false);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ public:
     // 0 for an id no element has.
     std::size_t of(std::string_view id) {
         const auto at = index_.position(id);
-        return at ? of(*at) : 0;
+        return at ? of_place(*at) : 0;
     }
 
 private:
@@ -46,7 +46,7 @@ private:
 
     std::size_t shown(std::size_t at) const { return on_view_.contains(elements_[at]->id) ? 1 : 0; }
 
-    std::size_t of(std::size_t element) {
+    std::size_t of_place(std::size_t element) {
         std::vector<std::size_t> walk;
         std::size_t top = element;
         for (;;) {
