@@ -138,24 +138,6 @@ private:
     std::vector<Entry> entries_;
 };
 
-// A set of borrowed texts, as `IdTable` keeps them.
-class IdTextSet {
-public:
-    IdTextSet() = default;
-    explicit IdTextSet(std::size_t expected) : table_(expected) {}
-
-    void reserve(std::size_t count) { table_.reserve(count); }
-    // Whether `key` was not in the set before.
-    bool insert(std::string_view key) { return table_.try_emplace(key, Nothing{}).second; }
-    [[nodiscard]] bool contains(std::string_view key) const { return table_.contains(key); }
-    [[nodiscard]] std::size_t size() const { return table_.size(); }
-    [[nodiscard]] bool empty() const { return table_.empty(); }
-
-private:
-    struct Nothing {};
-    IdTable<Nothing> table_;
-};
-
 // An `IdTable` that keeps its own copy of each key's text, for keys that do not outlive the
 // table where they are: an id held in a growing list of records moves with each record when the
 // list grows (a short text stands inside its string). The copies lie one after another in blocks
@@ -197,6 +179,9 @@ public:
         if (!fresh) *slot = std::move(value);
         return *slot;
     }
+    // Room for `count` entries without growing the table; the copies of the keys take blocks as
+    // they come.
+    void reserve(std::size_t count) { table_.reserve(count); }
     [[nodiscard]] Value* find(std::string_view key) { return table_.find(key); }
     [[nodiscard]] const Value* find(std::string_view key) const { return table_.find(key); }
     [[nodiscard]] bool contains(std::string_view key) const { return table_.contains(key); }
@@ -227,9 +212,15 @@ private:
     std::size_t left_ = 0;
 };
 
-// A set of texts, each copied in as `OwnedIdTable` keeps its keys.
-class OwnedIdTextSet {
+// A set of texts, kept as `Table` keeps its keys: borrowed (`IdTextSet`) or copied in
+// (`OwnedIdTextSet`).
+template <template <class> class Table>
+class TextSet {
 public:
+    TextSet() = default;
+    explicit TextSet(std::size_t expected) { table_.reserve(expected); }
+
+    void reserve(std::size_t count) { table_.reserve(count); }
     // Whether `key` was not in the set before.
     bool insert(std::string_view key) { return table_.try_emplace(key, Nothing{}).second; }
     [[nodiscard]] bool contains(std::string_view key) const { return table_.contains(key); }
@@ -238,7 +229,10 @@ public:
 
 private:
     struct Nothing {};
-    OwnedIdTable<Nothing> table_;
+    Table<Nothing> table_;
 };
+
+using IdTextSet = TextSet<IdTable>;
+using OwnedIdTextSet = TextSet<OwnedIdTable>;
 
 } // namespace quav::base

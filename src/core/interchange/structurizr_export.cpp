@@ -640,7 +640,7 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
 
     // The identifiers given so far, copied: not borrowed from `written`, where a second element
     // with an id gives its identifier in place of the first's.
-    base::OwnedIdTextSet given;
+    base::OwnedIdTextSet given(writing.size() + kDslKeywords.size());
     for (const auto keyword : kDslKeywords) given.insert(keyword);
     for (const std::uint32_t at : writing) {
         std::string identifier = unique_identifier(identifier_base(model.elements[at]->name, 30), given);
