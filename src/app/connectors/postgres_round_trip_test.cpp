@@ -723,6 +723,48 @@ TEST_F(PostgresRoundTrip, TwoDbtRelationshipTestsToOneParentGiveDdlThatRuns) {
     EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
 }
 
+// Quotes inside quoted names, each a name of its own to PostgreSQL ("a""b" is a"b): a script
+// through the schema import keeps every name as the server keeps it, and the DDL written from
+// those tables makes the same tables, columns and keys again.
+TEST_F(PostgresRoundTrip, QuotesInsideQuotedNamesComeBackAsTheServerKeepsThem) {
+    constexpr std::string_view kQuoted =
+        "create table \"a\"\"b\" (\"c\"\"d\" integer primary key);\n"
+        "create table \"a`b\" (id integer primary key, \"e`f\" integer references \"a\"\"b\" (\"c\"\"d\"));\n"
+        "create table \"a]b\" (id integer primary key, \"g]h\" text not null);\n"
+        "create table \"a'b\" (id integer primary key, \"i'j\" integer references \"a]b\");\n"
+        "create table ab (id integer primary key, \"a(b\" integer references \"a'b\");\n";
+    server_->fresh_database("quoted");
+    const auto made = server_->run_script(std::string(kQuoted), "quoted");
+    ASSERT_TRUE(made.ok) << made.output;
+    const auto source = catalogue(*server_, "quoted");
+    ASSERT_TRUE(source.contains("column a\"b.c\"d integer not null")) << ::testing::PrintToString(source);
+
+    auto import = core::schema::import_schema_text(kQuoted, core::schema::Format::sql, "quoted");
+    ASSERT_TRUE(import.has_value()) << import.error().text();
+    core::model::Model model;
+    model.name = "Quoted";
+    ASSERT_TRUE(core::merge::merge_model(model, std::move(*import), {}));
+    std::vector<std::string> tables;
+    std::multiset<std::string> names;
+    for (const auto& element : model.elements) {
+        if (element->kind != ElementKind::table) continue;
+        tables.push_back(element->id);
+        names.insert("table " + element->name);
+    }
+    std::multiset<std::string> kept;
+    for (const auto& line : source)
+        if (line.starts_with("table ")) kept.insert(line);
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(model.relationships.size(), 3u);
+
+    const auto ddl = dm::generate_ddl(model, tables, dm::SqlDialect::postgres);
+    ASSERT_TRUE(ddl.has_value()) << core::model::fmt_core_error(ddl.error());
+    server_->fresh_database("quoted_copy");
+    const auto ran = server_->run_script(*ddl, "quoted_copy");
+    ASSERT_TRUE(ran.ok) << ran.output << "\n" << *ddl;
+    EXPECT_EQ(differences(source, catalogue(*server_, "quoted_copy")), kEqual) << *ddl;
+}
+
 // Pagila's data-model view read at a glance: its tables laid out in the window's shape, at a
 // fitted zoom at which a table's 13-pixel name is drawn at least 7.8 pixels high, none on another.
 TEST_F(PostgresRoundTrip, TheDataModelViewFitsTheWindowAtAZoomItsNamesReadAt) {

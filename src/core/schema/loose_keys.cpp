@@ -22,6 +22,8 @@ public:
     // The id of the table a written name stands for, among this import's tables and the model's:
     // by key, then by a dotted suffix, then by bare name; none when nothing or several match.
     [[nodiscard]] std::optional<std::string> find(std::string_view written) const {
+        // A name the reader cleaned already (a"b from "a""b") first as it stands.
+        if (const std::string id = std::string(kTablePrefix) + base::to_lower(written); read(id) != nullptr) return id;
         const std::string key = base::to_lower(clean_ident(written));
         if (key.empty()) return std::nullopt;
         const std::string id = std::string(kTablePrefix) + key;

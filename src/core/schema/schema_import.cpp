@@ -126,7 +126,8 @@ Format detect_schema_format(std::string_view source) {
 }
 
 std::optional<std::string> resolve_table_name(const std::vector<SchemaTable>& tables, std::string_view name) {
-    const SchemaTable* table = find_table(tables, clean_ident(name));
+    const SchemaTable* table = find_table(tables, name);
+    if (table == nullptr) table = find_table(tables, clean_ident(name));
     if (table == nullptr) return std::nullopt;
     return table_key(*table);
 }
@@ -134,8 +135,14 @@ std::optional<std::string> resolve_table_name(const std::vector<SchemaTable>& ta
 namespace {
 
 bool tidy_reference(std::vector<SchemaTable>& tables, const TableIndex& index, SchemaRef& ref) {
-    const auto from = index.find(clean_ident(ref.from_table));
-    const auto to = index.find(clean_ident(ref.to_table));
+    // A name the reader cleaned already, a"b read from "a""b" among them, is found as it stands;
+    // cleaning it again would find the table ab.
+    const auto find = [&](std::string_view name) {
+        const auto found = index.find(name);
+        return found ? found : index.find(clean_ident(name));
+    };
+    const auto from = find(ref.from_table);
+    const auto to = find(ref.to_table);
     if (!from || !to) return false;
     ref.from_table = table_key(tables[*from]);
     ref.to_table = table_key(tables[*to]);

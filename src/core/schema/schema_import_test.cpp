@@ -159,6 +159,19 @@ TEST(SchemaImport, TidyingResolvesNamesFillsKeysAndDropsStrangers) {
     EXPECT_FALSE(tidy_reference(tables, stranger));
 }
 
+// The reader unquotes "a""b" to a"b: tidying finds that table by the name as it stands, where
+// cleaning it again would make it ab, another table of the script.
+TEST(SchemaImport, AReferenceToAQuotedNameFindsThatTableAndNoOther) {
+    const auto result = import_schema_text("CREATE TABLE ab (id INT PRIMARY KEY);\n"
+                                           "CREATE TABLE \"a\"\"b\" (id INT PRIMARY KEY);\n"
+                                           "CREATE TABLE c (x INT REFERENCES \"a\"\"b\", y INT);\n"
+                                           "ALTER TABLE c ADD FOREIGN KEY (y) REFERENCES \"a\"\"b\" (id);\n",
+                                           Format::sql, "quotes");
+    ASSERT_TRUE(result.has_value()) << result.error().text();
+    ASSERT_EQ(result->relationships.size(), 2u);
+    for (const auto& relationship : result->relationships) EXPECT_EQ(relationship.target, "table:a\"b");
+}
+
 TEST(SchemaImport, TheTableIndexAnswersAsFindTableDoes) {
     std::vector<SchemaTable> tables(5);
     tables[0] = {.schema = "dbo", .name = "orders", .description = "", .columns = {}};

@@ -28,7 +28,76 @@ std::size_t dollar_tag_length(std::string_view text, std::size_t at) {
     return 0;
 }
 
+// The closing quote of the quoted SQL name that opens at `at`, past its doubled closers.
+std::optional<std::size_t> sql_name_close(std::string_view text, std::size_t at) {
+    const char close = text[at] == '[' ? ']' : text[at];
+    for (std::size_t from = at + 1;;) {
+        const auto end = text.find(close, from);
+        if (end == std::string_view::npos) return std::nullopt;
+        if (end + 1 >= text.size() || text[end + 1] != close) return end;
+        from = end + 2;
+    }
+}
+
+bool opens_sql_name(char c) { return c == '"' || c == '`' || c == '['; }
+
 } // namespace
+
+std::size_t sql_name_end(std::string_view text, std::size_t at) {
+    const auto close = sql_name_close(text, at);
+    return close ? *close + 1 : text.size();
+}
+
+bool sql_name_opens(std::string_view text, std::size_t at) {
+    const char c = text[at];
+    if (c == '"' || c == '`') return true;
+    if (c != '[') return false;
+    if (at == 0) return true;
+    const char before = text[at - 1];
+    return !is_word_byte(before) && before != ']' && before != ')';
+}
+
+std::string sql_ident(std::string_view text) {
+    std::string_view trimmed = trim(text);
+    while (!trimmed.empty() && trimmed.front() == '\'') trimmed.remove_prefix(1);
+    while (!trimmed.empty() && trimmed.back() == '\'') trimmed.remove_suffix(1);
+    std::string out;
+    out.reserve(trimmed.size());
+    for (std::size_t i = 0; i < trimmed.size(); ++i) {
+        const char c = trimmed[i];
+        if (c == ']') continue;
+        if (!opens_sql_name(c)) {
+            out += c;
+            continue;
+        }
+        const char close = c == '[' ? ']' : c;
+        const std::size_t stop = sql_name_close(trimmed, i).value_or(trimmed.size());
+        for (std::size_t j = i + 1; j < stop; ++j) {
+            out += trimmed[j];
+            if (trimmed[j] == close) ++j;
+        }
+        i = stop;
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> split_sql_qualified_name(std::string_view text) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    const auto take = [&](std::size_t end) {
+        std::string part = sql_ident(text.substr(start, end - start));
+        if (!trim(part).empty()) parts.push_back(std::move(part));
+        start = end + 1;
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (opens_sql_name(text[i])) i = sql_name_end(text, i) - 1;
+        else if (text[i] == '.') take(i);
+    }
+    take(text.size());
+    if (parts.empty()) return {};
+    if (parts.size() == 1) return {std::string(), std::move(parts[0])};
+    return {std::move(parts[parts.size() - 2]), std::move(parts.back())};
+}
 
 std::string_view trim(std::string_view text) {
     return base::trim_white_space(text);
@@ -84,7 +153,8 @@ std::pair<std::string, std::string> split_column_ref(std::string_view text) {
     return {std::string(text.substr(0, dot)), std::string(text.substr(dot + 1))};
 }
 
-std::vector<std::string> split_top_level(std::string_view text, char separator, AngleBrackets angles) {
+std::vector<std::string> split_top_level(std::string_view text, char separator, AngleBrackets angles,
+                                         SquareBrackets squares) {
     std::vector<std::string> pieces;
     std::string current;
     long depth = 0;
@@ -94,11 +164,19 @@ std::vector<std::string> split_top_level(std::string_view text, char separator, 
         const char c = text[i];
         if (quote != 0) {
             current += c;
-            if (c == quote) quote = 0;
+            if (c != quote) continue;
+            // A doubled closer is one character of the quoted text.
+            if (squares == SquareBrackets::sql_names && i + 1 < text.size() && text[i + 1] == quote) {
+                current += text[++i];
+                continue;
+            }
+            quote = 0;
             continue;
         }
         if (c == '"' || c == '\'' || c == '`') {
             quote = c;
+        } else if (squares == SquareBrackets::sql_names && c == '[' && sql_name_opens(text, i)) {
+            quote = ']';
         } else if (c == '(' || c == '[' || c == '{') {
             ++depth;
         } else if (c == ')' || c == ']' || c == '}') {

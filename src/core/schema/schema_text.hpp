@@ -22,6 +22,25 @@ namespace quav::core::schema {
 // (schema, name): the last two non-empty dotted parts of the cleaned text.
 [[nodiscard]] std::pair<std::string, std::string> split_qualified_name(std::string_view text);
 
+// Just past the quoted SQL name that opens at `at` with '"', '`' or '[', read as the servers read
+// one: its closing quote doubled ("a""b", `a``b`, [a]]b]) is one character of the name, and any
+// other character, a line break too, is the name's own. The text's end when it never closes.
+[[nodiscard]] std::size_t sql_name_end(std::string_view text, std::size_t at);
+
+// Whether a quoted SQL name opens at `at`: a double quote or back-quote, or a "[" that follows no
+// word and no closing bracket (after one it is PostgreSQL's array mark: text[], ARRAY['a']).
+[[nodiscard]] bool sql_name_opens(std::string_view text, std::size_t at);
+
+// An SQL name, possibly dotted, as its server reads it: trimmed, and each quoted part without its
+// quotes and with its doubled closers made single, so "a""b" is a"b, [a]]b] is a]b and "a'b" is
+// a'b. Dots between parts stay; a stray "]", the opening quote of a part that never closes,
+// and single quotes at both ends go, as clean_ident drops them.
+[[nodiscard]] std::string sql_ident(std::string_view text);
+
+// (schema, name) of an SQL name: its last two non-empty dotted parts, split only at the dots
+// outside quotes, each through sql_ident.
+[[nodiscard]] std::pair<std::string, std::string> split_sql_qualified_name(std::string_view text);
+
 // "(a, "b")" gives a and b; empty names dropped.
 [[nodiscard]] std::vector<std::string> parse_name_list(std::string_view text);
 
@@ -29,11 +48,15 @@ namespace quav::core::schema {
 [[nodiscard]] std::pair<std::string, std::string> split_column_ref(std::string_view text);
 
 enum class AngleBrackets : bool { plain, nest };
+// SquareBrackets::sql_names reads "[" as SQL Server's quote of a name, as sql_name_end does, and
+// a doubled closing quote of any name as part of it, so that [a]]b] or [a(b] is one name.
+enum class SquareBrackets : bool { nest, sql_names };
 
 // Pieces at `separator` outside quotes and brackets; with AngleBrackets::nest a "<" right after
 // a word opens a level too, so "MAP<STRING, INT>" stays one piece.
 [[nodiscard]] std::vector<std::string> split_top_level(std::string_view text, char separator,
-                                                       AngleBrackets angles = AngleBrackets::plain);
+                                                       AngleBrackets angles = AngleBrackets::plain,
+                                                       SquareBrackets squares = SquareBrackets::nest);
 
 struct BracketBody {
     std::string_view body;

@@ -14,7 +14,11 @@
 namespace quav::core::schema {
 
 // A possibly qualified name whose parts may be quoted with blanks inside ("Order Details").
-#define QUAV_SQL_NAME R"((?:"[^"\n]*"|`[^`\n]*`|\[[^\]\n]*\]|[\w.$])++)"
+// A quoted part reads as its server reads it: a doubled closer is one character of the name, and
+// so is a line break. A bracket never closes at "[" the way a quote closes at the next quote, so
+// its part is held to a length past every server's limit on names, each run between doubled
+// closers, so that many unclosed "[" cost no more than a name each.
+#define QUAV_SQL_NAME R"((?:"(?:[^"]|"")*+"|`(?:[^`]|``)*+`|\[[^\]]{0,4096}+\](?:\][^\]]{0,4096}+\])*+|[\w.$])++)"
 
 const std::string_view kCreateTablePattern =
     R"((?i)\bcreate\s+(?:or\s+replace\s+)?(?:(?:global\s+|local\s+)?temporary\s+|temp\s+|transient\s+|external\s+|unlogged\s+)?table\s+(?:if\s+not\s+exists\s+)?()" QUAV_SQL_NAME R"()\s*\()";
@@ -73,10 +77,41 @@ void blank(std::string& text, std::size_t from, std::size_t to) {
     }
 }
 
+// Just past the literal or quoted name at `at`.
 std::size_t skip_quoted(std::string_view text, std::size_t at) {
-    const char close = text[at] == '[' ? ']' : text[at];
-    const auto end = text.find(close, at + 1);
+    if (text[at] != '\'') return sql_name_end(text, at);
+    const auto end = text.find('\'', at + 1);
     return end == std::string_view::npos ? text.size() : end + 1;
+}
+
+// The text with every quote and round bracket inside a closed quoted name made a "_", offsets kept: a
+// copy to match brackets on, so that the "'" of "a'b" opens no literal and the "(" of [a(b] no
+// block.
+std::string names_masked(std::string_view text) {
+    std::string out(text);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out[i] == '\'') {
+            i = skip_quoted(out, i) - 1;
+            continue;
+        }
+        if (!sql_name_opens(out, i)) continue;
+        const std::size_t end = skip_quoted(out, i);
+        // A name that never closes is named in the notes; the statements after it are still read.
+        if (end == out.size() && (end - i < 2 || out[end - 1] != (out[i] == '[' ? ']' : out[i]))) break;
+        for (std::size_t j = i + 1; j < end; ++j) {
+            if (out[j] == '\'' || out[j] == '(' || out[j] == ')') out[j] = '_';
+        }
+        i = end - 1;
+    }
+    return out;
+}
+
+// bracket_body over SQL, its quoted names read as names.
+std::optional<BracketBody> sql_bracket_body(std::string_view text, std::size_t open) {
+    const std::string masked = names_masked(text);
+    auto body = bracket_body(masked, open);
+    if (body) body->body = text.substr(offset_in(masked, body->body), body->body.size());
+    return body;
 }
 
 // PostgreSQL bodies between "$$" or "$tag$" are code, not schema: blanked, line breaks kept.
@@ -84,7 +119,7 @@ void blank_dollar_bodies(std::string& text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const char c = text[i];
-        if (c == '\'') {
+        if (c == '\'' || c == '"' || c == '`') {
             i = skip_quoted(text, i);
             continue;
         }
@@ -216,7 +251,7 @@ std::size_t statement_end(std::string_view text, std::size_t from) {
 // FIRST or LAST, a collation or operator class. An expression key has no name and is dropped.
 std::vector<std::string> parse_key_list(std::string_view body) {
     std::vector<std::string> names;
-    for (const auto& piece : split_top_level(body, ',')) {
+    for (const auto& piece : split_top_level(body, ',', AngleBrackets::plain, SquareBrackets::sql_names)) {
         const std::string_view item = trim(piece);
         if (item.empty()) continue;
         std::size_t end = 0;
@@ -228,7 +263,7 @@ std::vector<std::string> parse_key_list(std::string_view body) {
                 ++end;
             }
         }
-        std::string name = clean_ident(item.substr(0, end));
+        std::string name = sql_ident(item.substr(0, end));
         if (!name.empty()) names.push_back(std::move(name));
     }
     return names;
@@ -236,7 +271,7 @@ std::vector<std::string> parse_key_list(std::string_view body) {
 
 // The bracketed list that opens at `open` in `text`, read as key names; with the position after.
 std::optional<std::pair<std::vector<std::string>, std::size_t>> key_list_at(std::string_view text, std::size_t open) {
-    auto body = bracket_body(text, open);
+    auto body = sql_bracket_body(text, open);
     if (!body) return std::nullopt;
     return std::pair{parse_key_list(body->body), body->end};
 }
@@ -301,7 +336,7 @@ ConstraintFinds read_constraint(std::string_view part) {
         if (auto list = key_list_at(part, match->start + match->groups[0]->size() - 1)) finds.unique = list->first;
     }
     if (auto match = p.check.first_match(part)) {
-        if (auto body = bracket_body(part, match->start + match->groups[0]->size() - 1))
+        if (auto body = sql_bracket_body(part, match->start + match->groups[0]->size() - 1))
             finds.check = "CHECK (" + std::string(trim(body->body)) + ")";
     }
     if (auto match = p.primary_key.first_match(part)) {
@@ -315,7 +350,7 @@ ConstraintFinds read_constraint(std::string_view part) {
         if (!target) return finds;
         SchemaRef ref;
         ref.from_columns = std::move(from->first);
-        ref.to_table = clean_ident(*target->group(1));
+        ref.to_table = sql_ident(*target->group(1));
         const std::size_t after = target->groups[0]->size();
         if (after < rest.size() && rest[after] == '(') {
             if (auto to = key_list_at(rest, after)) ref.to_columns = std::move(to->first);
@@ -329,14 +364,10 @@ ConstraintFinds read_constraint(std::string_view part) {
 // Tabs and line breaks outside quotes count as blanks between a column's words.
 std::string blanks_as_spaces(std::string_view part) {
     std::string out(part);
-    char quote = 0;
-    for (char& c : out) {
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '\'' || c == '"' || c == '`') quote = c;
-        else if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const char c = out[i];
+        if (c == '\'' || sql_name_opens(out, i)) i = skip_quoted(out, i) - 1;
+        else if (c == '\t' || c == '\n' || c == '\r') out[i] = ' ';
     }
     return out;
 }
@@ -411,7 +442,7 @@ bool ends_a_default(std::string_view word) {
 // The inside of a bracketed token ("(a + b)" gives "a + b"), or the token itself.
 std::string_view unbracketed(std::string_view token) {
     if (token.starts_with('(')) {
-        if (auto body = bracket_body(token, 0); body && body->end == token.size()) return trim(body->body);
+        if (auto body = sql_bracket_body(token, 0); body && body->end == token.size()) return trim(body->body);
     }
     return token;
 }
@@ -487,13 +518,13 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
 void read_column(std::string_view part, SchemaTable& table, const std::string& key, std::vector<SchemaRef>& refs) {
     const auto& p = patterns();
     std::vector<std::string> tokens;
-    for (auto& token : split_top_level(blanks_as_spaces(part), ' ', AngleBrackets::nest)) {
+    for (auto& token : split_top_level(blanks_as_spaces(part), ' ', AngleBrackets::nest, SquareBrackets::sql_names)) {
         const std::string_view trimmed = trim(token);
         if (!trimmed.empty()) tokens.emplace_back(trimmed);
     }
     if (tokens.empty()) return;
     model::Column column;
-    column.name = clean_ident(tokens[0]);
+    column.name = sql_ident(tokens[0]);
     if (column.name.empty()) return;
     std::string rest;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
@@ -522,7 +553,7 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
         SchemaRef ref;
         ref.from_table = key;
         ref.from_columns = {column.name};
-        ref.to_table = clean_ident(*reference->group(1));
+        ref.to_table = sql_ident(*reference->group(1));
         const std::size_t after = skip_blanks(rest, reference->start + reference->groups[0]->size());
         if (after < rest.size() && rest[after] == '(') {
             if (auto to = key_list_at(rest, after)) ref.to_columns = std::move(to->first);
@@ -559,6 +590,8 @@ void read_table_options(std::string_view after, SchemaTable& table) {
 // The script's blocks and where its lines are, found once for all its CREATE TABLE statements.
 struct ScriptBlocks {
     const SqlScript& script;
+    // The script as names_masked gives it, which the blocks are matched on.
+    std::string_view masked;
     BracketBlocks brackets;
     LineNumbers source_lines;
     UnclosedBlocks unclosed;
@@ -569,10 +602,11 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
     const auto& p = patterns();
     const std::size_t open = match.start + match.groups[0]->size() - 1;
     SchemaTable table;
-    std::tie(table.schema, table.name) = split_qualified_name(*match.group(1));
+    std::tie(table.schema, table.name) = split_sql_qualified_name(*match.group(1));
     auto body = blocks.brackets.body_at(open);
+    if (body) body->body = text.substr(offset_in(blocks.masked, body->body), body->body.size());
     if (!body) {
-        blocks.unclosed.add("table", clean_ident(*match.group(1)),
+        blocks.unclosed.add("table", sql_ident(*match.group(1)),
                             blocks.source_lines.line_of(blocks.script.source_offset(offset_in(text, *match.group(1)))));
         return;
     }
@@ -581,7 +615,7 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
     }
     read_table_options(text.substr(body->end), table);
     const std::string key = table_key(table);
-    for (const auto& raw : split_top_level(body->body, ',', AngleBrackets::nest)) {
+    for (const auto& raw : split_top_level(body->body, ',', AngleBrackets::nest, SquareBrackets::sql_names)) {
         const std::string_view part = trim(raw);
         if (!p.constraint_shape.matches_somewhere(part)) {
             read_column(part, table, key, result.refs);
@@ -622,7 +656,7 @@ void read_altered_column(std::string_view clause, const std::string& table_name,
     const auto head = p.alter_column.first_match(clause);
     const auto found = index.find(table_name);
     if (!head || !found) return;
-    const std::string name = clean_ident(*head->group(1));
+    const std::string name = sql_ident(*head->group(1));
     const auto column = std::ranges::find_if(result.tables[*found].columns,
                                              [&](const model::Column& c) { return same_column_name(c.name, name); });
     if (column == result.tables[*found].columns.end()) return;
@@ -645,9 +679,9 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
     const std::size_t from = match.start + match.groups[0]->size();
     std::string_view clauses = text.substr(from, statement_end(text, from) - from);
     if (auto check = p.alter_check.first_match(clauses)) clauses.remove_prefix(check->groups[0]->size());
-    const std::string table_name = clean_ident(*match.group(1));
+    const std::string table_name = sql_ident(*match.group(1));
     bool adding = false;
-    for (const auto& raw : split_top_level(clauses, ',', AngleBrackets::nest)) {
+    for (const auto& raw : split_top_level(clauses, ',', AngleBrackets::nest, SquareBrackets::sql_names)) {
         std::string_view clause = trim(raw);
         // MySQL's ALTER TABLE t COMMENT 'text' describes the table.
         if (auto comment = p.table_comment.first_match(clause)) {
@@ -667,12 +701,12 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
             adding = false;
             continue;
         }
-        auto bracketed = clause.starts_with('(') ? bracket_body(clause, 0) : std::nullopt;
+        auto bracketed = clause.starts_with('(') ? sql_bracket_body(clause, 0) : std::nullopt;
         if (!bracketed) {
             read_added_constraint(clause, table_name, index, result);
             continue;
         }
-        for (const auto& part : split_top_level(bracketed->body, ',', AngleBrackets::nest))
+        for (const auto& part : split_top_level(bracketed->body, ',', AngleBrackets::nest, SquareBrackets::sql_names))
             read_added_constraint(trim(part), table_name, index, result);
     }
 }
@@ -682,7 +716,7 @@ void read_comment(const base::RegexMatch& match, const TableIndex& index, Schema
     std::string text = unquoted(*match.group(3));
     const std::string_view name = *match.group(2);
     if (base::ascii_lower(*match.group(1)) == "table") {
-        if (auto found = index.find(clean_ident(name))) result.tables[*found].description = std::move(text);
+        if (auto found = index.find(sql_ident(name))) result.tables[*found].description = std::move(text);
         return;
     }
     // The column's name is the last dotted part, outside quotes.
@@ -701,9 +735,9 @@ void read_comment(const base::RegexMatch& match, const TableIndex& index, Schema
         }
     }
     if (dot == std::string_view::npos) return;
-    const auto found = index.find(clean_ident(name.substr(0, dot)));
+    const auto found = index.find(sql_ident(name.substr(0, dot)));
     if (!found) return;
-    const std::string column_name = clean_ident(name.substr(dot + 1));
+    const std::string column_name = sql_ident(name.substr(dot + 1));
     for (auto& column : result.tables[*found].columns) {
         if (!same_column_name(column.name, column_name)) continue;
         column.description = std::move(text);
@@ -777,7 +811,7 @@ void note_created(std::string_view script, SchemaImport& result, std::string_vie
         while (end < script.size() && script[end] != ' ' && script[end] != '(' && script[end] != '\n' &&
                script[end] != '\r' && script[end] != '\t')
             ++end;
-        std::string name = clean_ident(script.substr(next, end - next));
+        std::string name = sql_ident(script.substr(next, end - next));
         // PostgreSQL's CREATE INDEX ON t (…) names no index.
         if (!name.empty() && base::ascii_lower(name) != "on" && std::ranges::find(names, name) == names.end())
             names.push_back(std::move(name));
@@ -812,8 +846,12 @@ SchemaImport read_sql_ddl(std::string_view text) {
     blank_dollar_bodies(script);
     blank_routine_bodies(script);
     SchemaImport result;
-    ScriptBlocks blocks{
-        .script = stripped, .brackets = BracketBlocks(script, '('), .source_lines = LineNumbers(text), .unclosed = {}};
+    const std::string masked = names_masked(script);
+    ScriptBlocks blocks{.script = stripped,
+                        .masked = masked,
+                        .brackets = BracketBlocks(masked, '('),
+                        .source_lines = LineNumbers(text),
+                        .unclosed = {}};
     p.create_table.for_each_match(
         script, [&](const base::RegexMatch& match) { read_create_table(script, match, blocks, result); });
     if (auto note = blocks.unclosed.note()) result.notes.push_back(std::move(*note));

@@ -1,5 +1,7 @@
 #include "core/schema/sql_reader.hpp"
 
+#include "base/unicode_text.hpp"
+
 #include "core/schema/schema_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,57 @@ TEST(SqlReader, TableNames) {
         EXPECT_EQ(import.tables[0].name, c.name) << c.statement;
         EXPECT_EQ(import.tables[0].description, c.description) << c.statement;
     }
+}
+
+// A quoted name reads as its server reads it: a doubled closing quote is one quote of the name,
+// and any other quote, bracket, comma, comment mark or line break inside is the name's own,
+// wherever the name stands (table, column, key list, reference, ALTER TABLE, COMMENT ON).
+TEST(SqlReader, QuotedNamesKeepEveryCharacterTheirServerKeeps) {
+    struct Case {
+        const char* written;
+        const char* name;
+    };
+    const Case cases[] = {
+        {R"("a""b")", "a\"b"},   {"\"a`b\"", "a`b"},    {R"("a]b")", "a]b"},     {R"("a'b")", "a'b"},
+        {"`a``b`", "a`b"},       {"[a]]b]", "a]b"},     {"[a'b]", "a'b"},        {R"("a(b")", "a(b"},
+        {"[a)b]", "a)b"},        {R"("a,b")", "a,b"},   {R"("a -- b")", "a -- b"}, {"\"a\nb\"", "a\nb"},
+        {"[a\r\nb]", "a\r\nb"},  {"`a\nb`", "a\nb"},    {R"("""")", "\""},       {"[[a]]]", "[a]"},
+    };
+    for (const auto& c : cases) {
+        const std::string q = c.written;
+        const std::string script = "CREATE TABLE " + q + " (" + q + " INT, other INT, PRIMARY KEY (" + q +
+                                   "), FOREIGN KEY (other) REFERENCES " + q + " (" + q + "));\nALTER TABLE " + q +
+                                   " ADD CONSTRAINT k FOREIGN KEY (" + q + ") REFERENCES " + q + ";\nCOMMENT ON TABLE " +
+                                   q + " IS 'described';\nCOMMENT ON COLUMN " + q + "." + q + " IS 'its key';\n";
+        const auto import = read_sql_ddl(script);
+        ASSERT_EQ(import.tables.size(), 1u) << script;
+        const SchemaTable& table = import.tables[0];
+        EXPECT_EQ(table.schema, "") << script;
+        EXPECT_EQ(table.name, c.name) << script;
+        EXPECT_EQ(table.description, "described") << script;
+        ASSERT_EQ(table.columns.size(), 2u) << script;
+        EXPECT_EQ(table.columns[0].name, c.name) << script;
+        EXPECT_EQ(table.columns[0].key, model::ColumnKey::primary) << script;
+        EXPECT_EQ(table.columns[0].description, "its key") << script;
+        const std::string key = base::to_lower(c.name);
+        EXPECT_EQ(describe_refs(import), List({key + "(other,)>" + c.name + "(" + c.name + ",)",
+                                               std::string(c.name) + "(" + c.name + ",)>" + c.name + "()"}))
+            << script;
+        EXPECT_EQ(import.notes, List()) << script;
+    }
+    // Each part of a qualified name is unquoted on its own, a dot inside quotes kept.
+    const auto qualified = read_sql_ddl(R"(CREATE TABLE "s""x"."a.b" (id INT); CREATE TABLE [d].[s]]].[t] (id INT);)");
+    ASSERT_EQ(qualified.tables.size(), 2u);
+    EXPECT_EQ(qualified.tables[0].schema, "s\"x");
+    EXPECT_EQ(qualified.tables[0].name, "a.b");
+    EXPECT_EQ(qualified.tables[1].schema, "s]");
+    EXPECT_EQ(qualified.tables[1].name, "t");
+    // Names that differ only in their inner quotes are two tables, as they are to the server.
+    const auto four = read_sql_ddl("CREATE TABLE \"a\"\"b\" (id INT); CREATE TABLE \"a`b\" (id INT);\n"
+                                   "CREATE TABLE \"a]b\" (id INT); CREATE TABLE \"a'b\" (id INT); CREATE TABLE ab (id INT);");
+    List names;
+    for (const auto& table : four.tables) names.push_back(table.name);
+    EXPECT_EQ(names, List({"a\"b", "a`b", "a]b", "a'b", "ab"}));
 }
 
 TEST(SqlReader, StatementsThatCreateNoTable) {
