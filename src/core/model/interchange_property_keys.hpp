@@ -9,5 +9,8 @@ namespace quav::core::model {
 
 inline constexpr std::string_view kQuavKind = "quavKind";
 inline constexpr std::string_view kQuavRel = "quavRel";
+// A relationship's own tags as a diagram file gives them, joined with ","; the model's records
+// keep tags on elements only.
+inline constexpr std::string_view kRelationshipTags = "tags";
 
 } // namespace quav::core::model
