@@ -268,10 +268,11 @@ Viewpoint view_viewpoint(std::string_view kind) {
 
 } // namespace
 
-std::optional<std::string> resolve_dsl_reference(const base::OwnedIdTable<std::string>& identifiers,
-                                                 std::string_view reference, const std::vector<std::string>& scope) {
-    if (identifiers.empty()) return std::nullopt;
-    if (const std::string* found = identifiers.find(reference)) return *found;
+namespace {
+
+// The entry of the scope's longest prefix followed by the reference, joined with ".".
+const std::string* find_in_scope(const base::OwnedIdTable<std::string>& identifiers, std::string_view reference,
+                                 const std::vector<std::string>& scope) {
     for (std::size_t k = scope.size(); k >= 1; --k) {
         std::string dotted;
         for (std::size_t i = 0; i < k; ++i) {
@@ -279,9 +280,27 @@ std::optional<std::string> resolve_dsl_reference(const base::OwnedIdTable<std::s
             dotted += '.';
         }
         dotted += reference;
-        if (const std::string* found = identifiers.find(dotted)) return *found;
+        if (const std::string* found = identifiers.find(dotted)) return found;
     }
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<std::string> resolve_dsl_reference(const base::OwnedIdTable<std::string>& identifiers,
+                                                 std::string_view reference, const std::vector<std::string>& scope) {
+    if (identifiers.empty()) return std::nullopt;
+    if (const std::string* found = find_in_scope(identifiers, reference, scope)) return *found;
+    if (const std::string* found = identifiers.find(reference)) return *found;
     return std::nullopt;
+}
+
+std::vector<std::string> ambiguous_dsl_reference(const ParsedWorkspace& workspace, std::string_view reference,
+                                                 const std::vector<std::string>& scope) {
+    auto paths = workspace.declared_paths.find(std::string(reference));
+    if (paths == workspace.declared_paths.end() || paths->second.size() < 2) return {};
+    if (find_in_scope(workspace.identifiers, reference, scope) != nullptr) return {};
+    return paths->second;
 }
 
 namespace {
@@ -346,6 +365,19 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
 
     std::vector<ImportedRelationship> relationships;
     for (const auto& statement : workspace.relationships) {
+        // A name declared in several scopes and written outside them all is none of them: the
+        // last one declared answered, and a line went to the wrong element without a word.
+        auto source_paths = ambiguous_dsl_reference(workspace, statement.source, statement.scope);
+        auto target_paths = ambiguous_dsl_reference(workspace, statement.destination, statement.scope);
+        if (!source_paths.empty() || !target_paths.empty()) {
+            const bool source_unclear = !source_paths.empty();
+            result.warnings.push_back(fmt::format(
+                "A relationship {} -> {} names {}, which more than one element is declared as ({}); left out: "
+                "write the full identifier of the one it means.",
+                statement.source, statement.destination, source_unclear ? statement.source : statement.destination,
+                fmt::join(source_unclear ? source_paths : target_paths, ", ")));
+            continue;
+        }
         auto source = resolve_dsl_reference(workspace.identifiers, statement.source, statement.scope);
         if (!source && places.contains(statement.source)) source = statement.source;
         auto target = resolve_dsl_reference(workspace.identifiers, statement.destination, statement.scope);

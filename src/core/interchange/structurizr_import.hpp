@@ -21,9 +21,16 @@ using IdTextSet = std::unordered_set<std::string>;
 [[nodiscard]] model::CoreResult<DiagramImport> import_structurizr(std::string name, std::string_view text);
 [[nodiscard]] model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace);
 
-// The reference itself, else the scope's prefixes from longest to shortest followed by it,
-// joined with "."; none when nothing matches or the table is empty.
+// The scope's prefixes from longest to shortest followed by the reference, joined with ".",
+// and last the reference itself: the innermost scope first, then outward, as the DSL resolves a
+// name. None when nothing matches or the table is empty.
 [[nodiscard]] std::optional<std::string> resolve_dsl_reference(const base::OwnedIdTable<std::string>& identifiers,
+                                                               std::string_view reference,
+                                                               const std::vector<std::string>& scope);
+
+// The dotted paths a reference could mean when no scope of the statement holds it and it was
+// declared under more than one (hierarchical identifiers); empty when it names one element.
+[[nodiscard]] std::vector<std::string> ambiguous_dsl_reference(const ParsedWorkspace& workspace,
                                                                std::string_view reference,
                                                                const std::vector<std::string>& scope);
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace quav::core::interchange {
 namespace {
@@ -23,12 +24,15 @@ DiagramImport imported(std::string_view text) {
     return result ? *result : DiagramImport{};
 }
 
-TEST(ResolveDslReference, TriesTheExactNameThenTheScopeFromTheInside) {
+// The innermost scope answered last: the plain entry (the element declared last with that
+// identifier, anywhere) came first, so Beta's api stood for Alpha's inside Alpha's own block.
+TEST(ResolveDslReference, TriesTheScopeFromTheInsideThenTheNameItself) {
     base::OwnedIdTable<std::string> identifiers;
     for (const auto& [identifier, id] :
          {std::pair{"api", "plain"}, {"shop.api", "scoped"}, {"shop.web.x", "deep"}, {"shop.x", "shallow"}})
         identifiers.insert_or_assign(identifier, id);
-    EXPECT_EQ(resolve_dsl_reference(identifiers, "api", {"shop"}), "plain");
+    EXPECT_EQ(resolve_dsl_reference(identifiers, "api", {"shop"}), "scoped");
+    EXPECT_EQ(resolve_dsl_reference(identifiers, "api", {"other"}), "plain");
     EXPECT_EQ(resolve_dsl_reference(identifiers, "x", {"shop", "web"}), "deep");
     EXPECT_EQ(resolve_dsl_reference(identifiers, "x", {"shop"}), "shallow");
     EXPECT_EQ(resolve_dsl_reference(identifiers, "x", {}), std::nullopt);
@@ -130,6 +134,60 @@ TEST(ImportStructurizr, ShowsWhatEachKindOfViewIncludes) {
         EXPECT_EQ(diagram.elements.size(), 11u);
         // The seven written, and nine implied between their ends' owners.
         EXPECT_EQ(diagram.relationships.size(), 16u);
+    }
+}
+
+// Under hierarchical identifiers a short name is looked for in the statement's own scope first,
+// then outward; one declared in several scopes and written outside them all is refused in words.
+// The name declared last answered first, wherever the statement stood: Alpha's `api -> db` drew
+// Beta's API to Alpha's database, and implied a line from Beta too.
+TEST(ImportStructurizr, AShortNameResolvesInTheInnermostScopeFirst) {
+    struct Case {
+        std::string_view statements; // inside the model, after the two systems
+        std::string_view alpha_block;  // inside Alpha's block
+        Ids declared;
+        Ids warnings;
+    };
+    const Case cases[] = {
+        {"", "api -> db \"Reads\"", {"Alpha API -> Alpha DB"}, {}},
+        {"", "b.api -> api \"Calls\"", {"Beta API -> Alpha API"}, {}},
+        {"a.api -> b.api \"Notifies\"", "", {"Alpha API -> Beta API"}, {}},
+        {"api -> a.db \"Reads\"", "", {},
+         {"A relationship api -> a.db names api, which more than one element is declared as (a.api, b.api); left "
+          "out: write the full identifier of the one it means."}},
+        {"a.db -> api \"Answers\"", "", {},
+         {"A relationship a.db -> api names api, which more than one element is declared as (a.api, b.api); left "
+          "out: write the full identifier of the one it means."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} / {}", c.alpha_block, c.statements));
+        auto result = imported(fmt::format(R"(workspace {{
+    !identifiers hierarchical
+    model {{
+        a = softwareSystem "Alpha" {{
+            api = container "Alpha API"
+            db = container "Alpha DB"
+            {}
+        }}
+        b = softwareSystem "Beta" {{
+            api = container "Beta API"
+        }}
+        {}
+    }}
+}})",
+                                           c.alpha_block, c.statements));
+        ASSERT_EQ(result.diagrams.size(), 1u);
+        std::map<std::string, std::string> names;
+        for (const auto& element : result.diagrams[0].elements) names[element.source_id] = element.name;
+        Ids declared;
+        for (const auto& line : result.diagrams[0].relationships) {
+            EXPECT_FALSE(line.implied && (names[line.source] == "Beta" || names[line.target] == "Beta") &&
+                         c.declared.empty())
+                << names[line.source] << " -> " << names[line.target];
+            if (!line.implied) declared.push_back(fmt::format("{} -> {}", names[line.source], names[line.target]));
+        }
+        EXPECT_EQ(declared, c.declared);
+        EXPECT_EQ(result.warnings, c.warnings);
     }
 }
 

@@ -534,6 +534,8 @@ private:
             dotted += '.';
         }
         dotted += identifier;
+        auto& paths = result_.declared_paths[identifier];
+        if (std::ranges::find(paths, dotted) == paths.end()) paths.push_back(dotted);
         result_.identifiers.insert_or_assign(dotted, id);
     }
 

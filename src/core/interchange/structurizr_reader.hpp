@@ -11,6 +11,7 @@
 #include "core/interchange/diagram_import.hpp"
 
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -50,6 +51,9 @@ struct ParsedWorkspace {
     std::vector<DslView> views;
     // Each identifier's element, and with hierarchical identifiers each dotted path's too.
     base::OwnedIdTable<std::string> identifiers;
+    // With hierarchical identifiers, the dotted paths each identifier was declared under: one
+    // written alone outside all of their scopes names no single element when there are several.
+    std::unordered_map<std::string, std::vector<std::string>> declared_paths;
     std::vector<std::string> warnings;
     // What the author wrote on purpose and the reader passed over (views of other types, the
     // deployment model, styles), one text per kind with its count; the import adds them after
