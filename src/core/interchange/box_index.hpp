@@ -59,14 +59,18 @@ public:
                                          Accept&& accept) const {
         std::size_t found = 0;
         if (wanted == 0) return true;
+        // Read once into plain values: g++ 12 could not see the optional filled inside the walk
+        // once the walk was inlined, and warned of a read before it was set.
+        const bool limited = below_area.has_value();
+        const double limit = below_area.value_or(0.0);
         walk(
             [&](const Node& node) {
                 return node.max_x >= outer.x - 1 && node.max_y >= outer.y - 1 &&
                        node.min_right <= outer.x + outer.w + 1 && node.min_bottom <= outer.y + outer.h + 1 &&
-                       (!below_area || node.min_area < *below_area);
+                       (!limited || node.min_area < limit);
             },
             [&](const Box& box) {
-                if ((!below_area || area(box.bounds) < *below_area) && encloses(outer, box.bounds) && accept(box.id))
+                if ((!limited || area(box.bounds) < limit) && encloses(outer, box.bounds) && accept(box.id))
                     ++found;
                 return found < wanted;
             });

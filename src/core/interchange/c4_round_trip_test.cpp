@@ -5,6 +5,7 @@
 #include "core/interchange/diagram_import_step.hpp"
 #include "core/interchange/export_diagrams.hpp"
 #include "core/interchange/sniff_diagram_format.hpp"
+#include "core/model/interchange_property_keys.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/view_membership.hpp"
@@ -337,6 +338,61 @@ TEST(C4RoundTrip, AnEmptyTechnologyStaysEmptyThroughC4PlantUml) {
     ASSERT_TRUE(text.has_value());
     const model::Model again = imported("back.puml", *text);
     EXPECT_EQ(elements_of(again), elements_of(model)) << *text;
+}
+
+} // namespace
+} // namespace quav::core::interchange
+
+namespace quav::core::interchange {
+namespace {
+
+std::vector<std::string> relationship_tags_of(const model::Model& model) {
+    std::map<std::string_view, std::string_view> names;
+    for (const auto& element : model.elements) names.emplace(element->id, element->name);
+    std::vector<std::string> out;
+    for (const auto& line : model.relationships)
+        if (property_of(line->properties, model::kInferred).empty())
+            out.push_back(fmt::format("{} -> {} [{}]", names[line->source], names[line->target],
+                                      property_of(line->properties, model::kRelationshipTags)));
+    std::ranges::sort(out);
+    return out;
+}
+
+// A relationship's tags were dropped without a word: the DSL's inline tags token, a tags
+// statement in its block and a relationship archetype's tag, C4-PlantUML's and Mermaid's $tags.
+// Read, they are the relationship's own, and both exports write them back.
+TEST(C4RoundTrip, RelationshipTagsAreReadAndWrittenBack) {
+    struct Case {
+        std::string_view file;
+        std::string_view text;
+        std::vector<std::string> tags;
+    };
+    const Case cases[] = {
+        {"tags.dsl",
+         "workspace {\n model {\n  archetypes {\n   async = -> {\n    tag \"Async\"\n   }\n  }\n"
+         "  a = softwareSystem \"A\"\n  b = softwareSystem \"B\"\n  c = softwareSystem \"C\"\n"
+         "  a -> b \"Calls\" \"JSON\" \"Sync,Critical\"\n  b -> c \"Publishes\" {\n   tags \"Events\"\n  }\n"
+         "  c --async-> a \"Notifies\"\n }\n}\n",
+         {"A -> B [Sync,Critical]", "B -> C [Events]", "C -> A [Async]"}},
+        {"tags.puml",
+         "@startuml\nSystem(a, \"A\")\nSystem(b, \"B\")\nRel(a, b, \"Calls\", \"JSON\", $tags=\"Sync+Critical\")\n"
+         "Rel_Back(a, b, \"Answers\", $tags=\"Reply\")\n@enduml\n",
+         {"A -> B [Sync,Critical]", "B -> A [Reply]"}},
+        {"tags.mmd", "C4Context\n  System(a, \"A\")\n  System(b, \"B\")\n  Rel(a, b, \"Calls\", \"JSON\", $tags=\"Sync\")\n",
+         {"A -> B [Sync]"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const model::Model first = imported(c.file, std::string(c.text));
+        EXPECT_EQ(relationship_tags_of(first), c.tags);
+        for (const std::string_view format : {"structurizr", "plantuml"}) {
+            SCOPED_TRACE(format);
+            auto exported = export_diagrams(first, {}, format);
+            ASSERT_TRUE(exported.has_value());
+            const model::Model again = imported(format == "structurizr" ? "back.dsl" : "back.puml", *exported);
+            EXPECT_EQ(relationship_tags_of(again), c.tags) << *exported;
+        }
+    }
 }
 
 } // namespace

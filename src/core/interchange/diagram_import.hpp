@@ -65,6 +65,8 @@ struct ImportedRelationship {
     std::string label;
     std::string technology;
     std::optional<vocabulary::RelKind> kind;
+    // The file's own tags for the relationship, kept in the model as its property "tags".
+    std::vector<std::string> tags;
     // Not written in the file: implied by a relationship between elements nested in its ends, as
     // Structurizr implies one for each pair of ancestors, so that a context view draws the line
     // its containers' relationships mean. An export leaves it out; the import implies it again.

@@ -9,6 +9,7 @@
 #include "core/layout/layout.hpp"
 #include "core/merge/kind_guess.hpp"
 #include "core/merge/parallel_lines.hpp"
+#include "core/model/interchange_property_keys.hpp"
 #include "core/model/key_lines.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/planner_property_keys.hpp"
@@ -18,6 +19,7 @@
 #include "core/vocabulary/rel_kind.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <cmath>
@@ -420,6 +422,9 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                 line.technology = connection.technology;
                 line.kind = connection.kind ? *connection.kind : infer_relationship_kind(connection.label, Dashed::no);
                 line.kind = kind_its_target_takes(line.kind, made_kind_of(line.target));
+                if (!connection.tags.empty())
+                    line.properties.insert_or_assign(std::string(model::kRelationshipTags),
+                                                     fmt::format("{}", fmt::join(connection.tags, ",")));
                 if (connection.implied) {
                     // Derived: a view that draws the boundary with what it holds shows the
                     // declared line and not this one.

@@ -294,7 +294,8 @@ private:
     }
 
     void read_relationship(std::string_view name, std::string_view argument_text) {
-        auto args = c4_macro_arguments(argument_text);
+        std::string tags;
+        auto args = c4_macro_arguments(argument_text, &tags);
         // A dynamic diagram's RelIndex names the step first; the statements' order numbers them.
         if (name.starts_with("RelIndex") && !args.empty()) args.erase(args.begin());
         if (args.size() < 2) {
@@ -314,6 +315,7 @@ private:
         relationship.label = args.size() > 2 ? args[2] : std::string();
         relationship.technology = args.size() > 3 ? args[3] : std::string();
         relationship.kind = infer_relationship_kind(relationship.label, Dashed::no);
+        append_tags(relationship.tags, tags, '+');
         relationships_.push_back(std::move(relationship));
     }
 

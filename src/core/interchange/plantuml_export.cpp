@@ -266,6 +266,8 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
             block.out += fmt::format("{}({}, {}, {}", macro, *source, *target, plantuml_quote(label));
             if (!relationship->technology.empty())
                 block.out += fmt::format(", {}", plantuml_quote(relationship->technology));
+            if (auto tags = relationship_tags(*relationship, '+'); !tags.empty())
+                block.out += fmt::format(", $tags={}", plantuml_quote(tags));
             block.out += ")\n";
         }
 

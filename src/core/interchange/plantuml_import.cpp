@@ -298,7 +298,7 @@ private:
 };
 
 class BlockReader {
-    friend std::vector<std::string> interchange::c4_macro_arguments(std::string_view text);
+    friend std::vector<std::string> interchange::c4_macro_arguments(std::string_view text, std::string* tags);
 
 public:
     BlockReader(std::string_view block, Skipped& skipped)
@@ -474,7 +474,8 @@ private:
             closed ? statement.substr(open + 1, close - open - 1) : statement.substr(open + 1);
         bool brace = closed && statement.substr(close + 1).find('{') != std::string_view::npos;
         if (name->starts_with("Rel") || *name == "BiRel" || name->starts_with("BiRel_")) {
-            auto args = arguments(argument_text);
+            std::string tags;
+            auto args = arguments(argument_text, &tags);
             // Mermaid's dynamic diagrams number each step first.
             if (*name == "RelIndex" && !args.empty()) args.erase(args.begin());
             if (args.size() < 2) return true;
@@ -487,6 +488,7 @@ private:
             relationship.label = args.size() > 2 ? args[2] : std::string();
             relationship.technology = args.size() > 3 ? args[3] : std::string();
             relationship.kind = infer_relationship_kind(relationship.label, Dashed::no);
+            append_tags(relationship.tags, tags, '+');
             relationships.push_back(std::move(relationship));
             return true;
         }
@@ -533,13 +535,7 @@ private:
         note_c4_level(base);
         std::string id = add_element(alias, label, made, external, kind->container);
         ImportedElement& element = elements[*first_index_.find(id)];
-        for (std::size_t at = 0; at < tags.size();) {
-            std::size_t plus = std::min(tags.find('+', at), tags.size());
-            std::string tag(trim(std::string_view(tags).substr(at, plus - at)));
-            if (!tag.empty() && std::ranges::find(element.tags, tag) == element.tags.end())
-                element.tags.push_back(std::move(tag));
-            at = plus + 1;
-        }
+        append_tags(element.tags, tags, '+');
         if (technology) element.technology = std::move(*technology);
         if (description) element.description = std::move(*description);
         if (brace) open_.push_back(std::move(id));
@@ -705,7 +701,9 @@ std::optional<C4MacroKind> c4_element_macro(std::string_view base) {
     return std::nullopt;
 }
 
-std::vector<std::string> c4_macro_arguments(std::string_view text) { return BlockReader::arguments(text); }
+std::vector<std::string> c4_macro_arguments(std::string_view text, std::string* tags) {
+    return BlockReader::arguments(text, tags);
+}
 
 std::vector<std::string_view> plantuml_blocks(std::string_view text) {
     constexpr std::string_view kStart = "@startuml";

@@ -37,7 +37,8 @@ struct C4MacroKind {
 
 // A macro call's arguments (the text between its parentheses): split at commas outside double
 // quotes and inner parentheses, quotes dropped, each trimmed, named arguments ("$tags=...")
-// left out and a written "\n" read as a blank. An empty last argument is dropped.
-[[nodiscard]] std::vector<std::string> c4_macro_arguments(std::string_view text);
+// left out and a written "\n" read as a blank. An empty last argument is dropped. `tags`, when
+// given, receives the value of a $tags argument.
+[[nodiscard]] std::vector<std::string> c4_macro_arguments(std::string_view text, std::string* tags = nullptr);
 
 } // namespace quav::core::interchange

@@ -4,6 +4,7 @@
 #include "base/unicode_text.hpp"
 #include "core/interchange/structurizr_reader.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "core/model/interchange_property_keys.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 
@@ -141,6 +142,25 @@ std::string relationship_description(const model::Relationship& relationship) {
 }
 
 constexpr std::uint32_t kNoElement = std::numeric_limits<std::uint32_t>::max();
+
+} // namespace
+
+std::string relationship_tags(const model::Relationship& relationship, char separator) {
+    auto found = relationship.properties.find(model::kRelationshipTags);
+    if (found == relationship.properties.end()) return {};
+    std::vector<std::string> tags;
+    append_tags(tags, found->second, ',');
+    std::string out;
+    for (const auto& tag : tags) {
+        // A tag that holds the separator would come back as two.
+        if (tag.find(separator) != std::string::npos) continue;
+        if (!out.empty()) out += separator;
+        out += tag;
+    }
+    return out;
+}
+
+namespace {
 
 // What the writing learns of each element, kept by its place in the model's list: the passes of
 // a deep model otherwise looked every element up by its id in one table per fact, and once the
@@ -713,8 +733,13 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
                                            written.find(relationship->target)->name, dsl_quote(description)));
             continue;
         }
-        out += fmt::format("        {} -> {} {} {}\n", *source, *target, dsl_quote(description),
+        out += fmt::format("        {} -> {} {} {}", *source, *target, dsl_quote(description),
                            dsl_quote(relationship->technology));
+        if (auto tags = relationship_tags(*relationship, ','); !tags.empty()) {
+            out += ' ';
+            out += dsl_quote(tags);
+        }
+        out += '\n';
     }
     out += "    }\n\n    views {\n";
 

@@ -30,6 +30,10 @@ using StatementMap = std::unordered_map<std::string, StatementKind>;
 // not among `given`; the identifier is added to `given`.
 [[nodiscard]] std::string dsl_identifier(std::string_view name, std::size_t max_length, base::OwnedIdTextSet& given);
 
+// A relationship's own tags (its property "tags") joined with `separator`, leaving out a tag that
+// holds the separator; empty when it has none.
+[[nodiscard]] std::string relationship_tags(const model::Relationship& relationship, char separator);
+
 // One character per character: A-Z lowered, a-z and 0-9 kept, everything else "_".
 void sanitize_identifier_chars(std::string_view input, std::string& output);
 [[nodiscard]] std::string identifier_chars(std::string_view text);

@@ -204,6 +204,8 @@ std::vector<ImportedRelationship> implied_relationships(const std::vector<Import
                 line.source = source;
                 line.target = target;
                 line.implied = true;
+                // The tags are the declared line's own, as Structurizr gives an implied one none.
+                line.tags.clear();
                 implied.push_back(std::move(line));
             }
         }
@@ -395,6 +397,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         relationship.label = statement.description;
         relationship.technology = statement.technology;
         relationship.kind = infer_relationship_kind(statement.description, Dashed::no);
+        append_tags(relationship.tags, statement.tags, ',');
         relationships.push_back(std::move(relationship));
     }
 

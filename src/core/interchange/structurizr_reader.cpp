@@ -260,14 +260,12 @@ ElementKind refined_kind(ElementKind kind, std::string_view tags, std::string_vi
 
 bool tags_external(std::string_view tags) { return contains(base::to_lower(tags), "external"); }
 
-// The tags of a tags text, in order, each once.
-void add_tags(std::vector<std::string>& tags, std::string_view text) {
-    for (std::size_t at = 0; at <= text.size();) {
-        std::size_t comma = std::min(text.find(',', at), text.size());
-        std::string tag(base::trim_white_space(text.substr(at, comma - at)));
-        if (!tag.empty() && std::ranges::find(tags, tag) == tags.end()) tags.push_back(std::move(tag));
-        at = comma + 1;
-    }
+void add_tags(std::vector<std::string>& tags, std::string_view text) { append_tags(tags, text, ','); }
+
+void join_tags(std::string& tags, std::string_view more) {
+    if (more.empty()) return;
+    if (!tags.empty()) tags += ',';
+    tags += more;
 }
 
 // The tags that only say what `kind` and `external` hold: the kind's own label (our export's
@@ -671,6 +669,18 @@ private:
         if (auto found = relationship_archetypes_.find(arrow_name(line[k])); found != relationship_archetypes_.end()) {
             if (relationship.description.empty()) relationship.description = found->second.description;
             if (relationship.technology.empty()) relationship.technology = found->second.technology;
+            relationship.tags = found->second.tags;
+        }
+        join_tags(relationship.tags, nth_or_empty(texts, 2));
+        // The relationship's own block: its tags are kept, the rest of it is passed over.
+        if (opens_block(at_)) {
+            const std::size_t end = after_block(at_);
+            for (std::size_t j = at_ + 2; j + 1 < end; ++j) {
+                const DslLine& inner = lines_[j];
+                if (inner.size() < 2 || !is_quoted(inner[1])) continue;
+                if (base::ascii_equal_ignoring_case(inner[0], "tag") || base::ascii_equal_ignoring_case(inner[0], "tags"))
+                    join_tags(relationship.tags, text_of(inner[1]));
+            }
         }
         relationship.scope = identifier_scope();
         result_.relationships.push_back(std::move(relationship));

@@ -26,6 +26,9 @@ struct DslRelationship {
     std::string destination;
     std::string description;
     std::string technology;
+    // Its tags text: a relationship archetype's, the inline one after the technology, and those
+    // of tag statements in its block, joined with ",".
+    std::string tags;
     // The identifiers of the open element blocks, outermost first.
     std::vector<std::string> scope;
 

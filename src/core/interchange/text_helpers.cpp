@@ -345,4 +345,13 @@ std::optional<vocabulary::ElementKind> element_kind_from_label(std::string_view 
     return std::nullopt;
 }
 
+void append_tags(std::vector<std::string>& tags, std::string_view text, char separator) {
+    for (std::size_t at = 0; at <= text.size();) {
+        std::size_t end = std::min(text.find(separator, at), text.size());
+        std::string tag(base::trim_white_space(text.substr(at, end - at)));
+        if (!tag.empty() && std::ranges::find(tags, tag) == tags.end()) tags.push_back(std::move(tag));
+        at = end + 1;
+    }
+}
+
 } // namespace quav::core::interchange

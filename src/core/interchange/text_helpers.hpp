@@ -88,4 +88,8 @@ void append_number(std::string& out, double value);
 // reader passed over.
 [[nodiscard]] std::string counted(std::size_t count, std::string_view singular, std::string_view plural);
 
+// The tags of a tags text split at `separator` ("," in the DSL, "+" in C4 macros), each trimmed,
+// appended in order when not already there.
+void append_tags(std::vector<std::string>& tags, std::string_view text, char separator);
+
 } // namespace quav::core::interchange
