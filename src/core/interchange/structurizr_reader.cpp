@@ -8,6 +8,7 @@
 #include <fmt/ranges.h>
 
 #include <array>
+#include <cctype>
 #include <unordered_set>
 
 namespace quav::core::interchange {
@@ -258,7 +259,22 @@ ElementKind refined_kind(ElementKind kind, std::string_view tags, std::string_vi
     return kind;
 }
 
-bool tags_external(std::string_view tags) { return contains(base::to_lower(tags), "external"); }
+// The word "external" in any case, standing alone in a tag ("External", "External partner"):
+// inside another word ("NotExternal", "dbExternal") it says nothing, and such a tag greyed the
+// box and came back from C4-PlantUML as an _Ext macro.
+bool tags_external(std::string_view tags) {
+    const std::string text = base::to_lower(tags);
+    constexpr std::string_view kWord = "external";
+    const auto word_char = [&](std::size_t at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        return std::isalnum(c) != 0 || c >= 0x80;
+    };
+    for (auto at = text.find(kWord); at != std::string::npos; at = text.find(kWord, at + 1)) {
+        const std::size_t end = at + kWord.size();
+        if ((at == 0 || !word_char(at - 1)) && (end == text.size() || !word_char(end))) return true;
+    }
+    return false;
+}
 
 void add_tags(std::vector<std::string>& tags, std::string_view text) { append_tags(tags, text, ','); }
 

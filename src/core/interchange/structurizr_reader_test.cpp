@@ -94,6 +94,31 @@ TEST(ReadStructurizr, ReadsElementsKindsIdsAndTags) {
     EXPECT_TRUE(workspace.warnings.empty());
 }
 
+// A tag marks an element external only where the word stands alone: "NotExternal" and
+// "dbExternal" greyed the box, added the External tag and came back as _Ext macros.
+TEST(ReadStructurizr, OnlyTheWordExternalMarksAnElementExternal) {
+    struct Case {
+        std::string_view tags;
+        bool external;
+    };
+    const Case cases[] = {
+        {"External", true},          {"external", true},     {"Internal, External", true},
+        {"External partner", true},  {"NotExternal", false}, {"dbExternal", false},
+        {"Externally hosted", false}, {"Internal", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tags);
+        for (const bool statement : {false, true}) {
+            const std::string text =
+                statement ? fmt::format("workspace {{\n model {{\n  x = softwareSystem \"X\" {{\n   tags \"{}\"\n  }}\n }}\n}}\n", c.tags)
+                          : fmt::format("workspace {{\n model {{\n  x = softwareSystem \"X\" \"\" \"{}\"\n }}\n}}\n", c.tags);
+            auto workspace = read_structurizr("file", text);
+            ASSERT_EQ(workspace.elements.size(), 1u);
+            EXPECT_EQ(workspace.elements[0].external, c.external) << text;
+        }
+    }
+}
+
 TEST(ReadStructurizr, NestsBlocksAndReadsPropertiesGroupsAndArrows) {
     auto workspace = read_structurizr("file", R"(workspace {
     !identifiers hierarchical
