@@ -1,7 +1,7 @@
 // Reading an import source that holds a 50 MB pasted catalog text, beside nlohmann parsing the
 // same request alone, so one run shows what the tagged reader adds. The heap counter is the
 // peak growth over the text's own size: the parsed value plus the one copy the record keeps.
-#include "../tests/support/connector_record_cases.hpp"
+#include "support/connector_record_cases.hpp"
 #include "base/json/parse.hpp"
 #include "core/schedulers/scheduler_source.hpp"
 #include "core/sources/source.hpp"

@@ -20,7 +20,7 @@
 //
 // Arguments: catalogs schemas tables columns (the defaults above). QUAV_BENCH_DUMP=dir writes each
 // run's reply text there (see `sync_into`).
-#include "../tests/support/databricks_stress_workspace.hpp"
+#include "support/databricks_stress_workspace.hpp"
 #include "app/commands/document_snapshot.hpp"
 #include "app/connectors/databricks/dbx_statement.hpp"
 #include "app/connectors/databricks/dbx_sync.hpp"

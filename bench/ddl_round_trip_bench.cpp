@@ -8,7 +8,7 @@
 // Each stage runs at 2,500 and at 10,000 tables of 20 columns; the growth column is the second
 // time over the first, so 4 is linear and anything near 16 is quadratic. It prints the best of
 // two runs of each stage, and the tables PostgreSQL holds afterwards.
-#include "../tests/support/database_server.hpp"
+#include "support/database_server.hpp"
 #include "core/allocation.hpp"
 #include "core/datamodel/data_model_edits.hpp"
 #include "core/datamodel/ddl.hpp"

@@ -17,7 +17,7 @@
 #include "child_run.hpp"
 #include "core/allocation.hpp"
 
-#include "../tests/support/moto_server.hpp"
+#include "support/moto_server.hpp"
 #include "app/connectors/sources/cloud_sources.hpp"
 #include "app/connectors/sources/streaming_sources.hpp"
 #include "app/connectors/sources/work_sources.hpp"

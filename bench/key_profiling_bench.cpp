@@ -5,7 +5,7 @@
 // edit) should stay within a fifth of the statements' own time.
 //
 // Its own program, as it links the application library and starts a database server.
-#include "../tests/support/database_server.hpp"
+#include "support/database_server.hpp"
 #include "app/app_handle.hpp"
 #include "app/commands/profile_commands.hpp"
 #include "app/state.hpp"

@@ -15,7 +15,7 @@
 #include "core/allocation.hpp"
 #include "main_thread_heap.hpp"
 
-#include "../tests/support/tds_replay_server.hpp"
+#include "support/tds_replay_server.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
 #include "app/connectors/sqlserver/sqlserver_read.hpp"
 #include "base/json/record.hpp"

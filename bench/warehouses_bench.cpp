@@ -5,7 +5,7 @@
 //
 // It prints the best of three runs of each, the ratio of the import's statements to psql's,
 // and the import's peak memory (the process's peak resident size over what it held before).
-#include "../tests/support/database_server.hpp"
+#include "support/database_server.hpp"
 #include "app/connectors/postgres_import.hpp"
 #include "core/allocation.hpp"
 #include "core/warehouses/metadata_sql.hpp"

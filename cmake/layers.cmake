@@ -83,7 +83,8 @@ function(quav_check_layers)
     add_custom_command(OUTPUT ${stamp}
       COMMAND ${CMAKE_COMMAND} -DLAYER=${layer} -DALLOWED=${allowed} -DFOLDERS=${known}
               -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DSTAMP=${stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_layer.cmake
-      DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_layer.cmake ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+      DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_layer.cmake ${PROJECT_SOURCE_DIR}/cmake/resolve_include.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
       COMMENT "Checking what src/${layer} includes"
       VERBATIM)
     add_custom_target(quav_${layer}_layer DEPENDS ${stamp})
@@ -93,7 +94,8 @@ function(quav_check_layers)
       add_custom_command(OUTPUT ${tier_stamp}
         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DLAYERS=${PROJECT_SOURCE_DIR}/cmake/layers.cmake
                 -DSTAMP=${tier_stamp} -P ${PROJECT_SOURCE_DIR}/cmake/check_tiers.cmake
-        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_tiers.cmake ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
+        DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/check_tiers.cmake ${PROJECT_SOURCE_DIR}/cmake/resolve_include.cmake
+                ${PROJECT_SOURCE_DIR}/cmake/layers.cmake
         COMMENT "Checking the tiers inside src/core"
         VERBATIM)
       add_custom_target(quav_core_tiers DEPENDS ${tier_stamp})

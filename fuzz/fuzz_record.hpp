@@ -3,7 +3,7 @@
 // a text map, and a list of itself so that nesting goes through the record reader too.
 #pragma once
 
-#include "../tests/support/valid_utf8.hpp"
+#include "support/valid_utf8.hpp"
 #include "base/json/record.hpp"
 
 #include <array>

@@ -7,6 +7,7 @@ that keeps the sources' rooms out of the rooms every source is built on
 message that names them."""
 
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -77,6 +78,12 @@ class TierCheck(unittest.TestCase):
              ["src/core/planner has no tier"]),
             ("system headers and outside folders are not its business",
              {"core/model/ids.hpp": '#include <string>\n#include "base/try.hpp"\n'}, (), 0, []),
+            ("an include that climbs with .. is refused, whatever room it reaches",
+             {"core/model/store.hpp": '#include "../assess/run.hpp"\n'}, (), 1,
+             ["src/core/model/store.hpp includes ../assess/run.hpp: name the file from src/, never through .."]),
+            ("an include found beside its file is judged by that file",
+             {"core/model/core/assess/run.hpp": "#pragma once\n",
+              "core/model/store.hpp": '#include "core/assess/run.hpp"\n'}, (), 0, []),
         ]
         for what, files, tangles, status, shown in cases:
             with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
@@ -87,6 +94,82 @@ class TierCheck(unittest.TestCase):
                 for text in shown:
                     self.assertIn(text, " ".join(result.stderr.split()))
                 self.assertEqual((folder / "checked").exists(), status == 0)
+
+
+def check_layer(folder, layer, allowed):
+    return subprocess.run(
+        ["cmake", f"-DLAYER={layer}", f"-DALLOWED={allowed}", "-DFOLDERS=app,base,core,platform",
+         f"-DSOURCE_DIR={folder / 'src'}", f"-DSTAMP={folder / 'checked'}", "-P",
+         str(ROOT / "cmake" / "check_layer.cmake")],
+        capture_output=True, text=True)
+
+
+class LayerCheck(unittest.TestCase):
+    def test_cases(self):
+        base = {**BASE_FILES, "app/state.hpp": "#pragma once\n", "base/try.hpp": "#pragma once\n"}
+        cases = [
+            ("includes of the layer's own and lower folders pass",
+             {"core/edit/reply.cpp": '#include "core/merge/merge.hpp"\n#include "base/try.hpp"\n'}, 0, []),
+            ("an include of a higher layer names the file and the include",
+             {"core/edit/reply.cpp": '#include "app/state.hpp"\n'}, 1,
+             ["src/core/edit/reply.cpp includes app/state.hpp"]),
+            ("an include that climbs into a higher layer is refused",
+             {"core/edit/reply.cpp": '#include "../../app/state.hpp"\n'}, 1,
+             ["src/core/edit/reply.cpp includes ../../app/state.hpp: name the file from src/, never through .."]),
+            ("an include found beside its file belongs to its own folder",
+             {"core/edit/app/state.hpp": "#pragma once\n", "core/edit/reply.cpp": '#include "app/state.hpp"\n'},
+             0, []),
+        ]
+        for what, files, status, shown in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                folder = pathlib.Path(scratch)
+                write_tree(folder, {**base, **files})
+                result = check_layer(folder, "core", "base,core")
+                self.assertEqual(result.returncode != 0, status != 0, result.stderr)
+                for text in shown:
+                    self.assertIn(text, " ".join(result.stderr.split()))
+
+
+def copy_of_this_tree(folder):
+    """src/ and cmake/ copied, to be changed; the rest the checks read, linked."""
+    shutil.copytree(ROOT / "src", folder / "src")
+    shutil.copytree(ROOT / "cmake", folder / "cmake")
+    for outside in ("bench", "fuzz", "tests"):
+        (folder / outside).symlink_to(ROOT / outside)
+
+
+def the_three_checks(folder):
+    return (("layers", check_layer(folder, "core", "base,core")), ("tiers", check_tiers(folder)),
+            ("rooms", room_includes(folder)))
+
+
+class CopyOfTheTree(unittest.TestCase):
+    """The checks as the build runs them, on a copy of this very tree with one include planted."""
+
+    def test_a_relative_include_across_rooms_fails_every_check(self):
+        plants = [
+            ("core -> app", "src/core/summary/diff.cpp", "../../app/state.hpp"),
+            ("across rooms of the core", "src/core/scan/source_scan.cpp", "../assess/text_match.hpp"),
+        ]
+        for what, into, included in plants:
+            with self.subTest(what), tempfile.TemporaryDirectory() as scratch:
+                folder = pathlib.Path(scratch)
+                copy_of_this_tree(folder)
+                planted = folder / into
+                # The planted include names a real file: it would compile.
+                self.assertTrue((planted.parent / included).resolve().is_file(), included)
+                planted.write_text(f'#include "{included}"\n' + planted.read_text())
+                for name, result in the_three_checks(folder):
+                    self.assertNotEqual(result.returncode, 0, f"{name}: {result.stdout}{result.stderr}")
+                    self.assertIn(f"{into} includes {included}", " ".join((result.stdout + result.stderr).split()),
+                                  name)
+
+    def test_the_tree_itself_passes(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            folder = pathlib.Path(scratch)
+            copy_of_this_tree(folder)
+            for name, result in the_three_checks(folder):
+                self.assertEqual(result.returncode, 0, f"{name}: {result.stdout}{result.stderr}")
 
 
 class CycleCheck(unittest.TestCase):
@@ -107,6 +190,14 @@ class CycleCheck(unittest.TestCase):
              {"app/state.hpp": '#include "app/commands/table.hpp"\n',
               "app/commands/table.hpp": '#include "app/state.hpp"\n'}, (), 1,
              ["cycle between rooms: app -> app/commands -> app"]),
+            ("an include that climbs with .. is refused, in src/ as in the tests beside it",
+             {"core/merge/step.cpp": '#include "../edit/apply.hpp"\n'}, (), 1,
+             ["src/core/merge/step.cpp includes ../edit/apply.hpp: name the file from src/"]),
+            ("an include is placed by the file it names, found beside its file first",
+             {"core/edit/table.hpp": "#pragma once\n", "core/edit/table.cpp": '#include "table.hpp"\n',
+              "core/merge/import_step.hpp": '#include "core/edit/apply.hpp"\n',
+              "core/edit/document.cpp": '#include "core/merge/merge.hpp"\n'}, (), 1,
+             ["cycle between rooms: core/edit -> core/merge -> core/edit"]),
             ("an include naming no file of the tree is not a room's",
              {"core/model/samples.cpp": 'const char* text = R"(\n#include "core/edit/apply.hpp-not"\n)";\n'}, (),
              0, []),

@@ -1,6 +1,6 @@
 #include "platform/http_client.hpp"
 
-#include "../../tests/support/closed_port.hpp"
+#include "support/closed_port.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>

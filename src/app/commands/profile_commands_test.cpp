@@ -3,7 +3,7 @@
 // Catalog ids' catalogue, so the Databricks and the Snowflake form of the statement both run.
 #include "app/commands/profile_commands.hpp"
 
-#include "../../../tests/support/database_server.hpp"
+#include "support/database_server.hpp"
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "core/model/lookup.hpp"

@@ -4,7 +4,7 @@
 // evidence.
 #include "app/commands/profile_commands.hpp"
 
-#include "../../../tests/support/databricks_workspace.hpp"
+#include "support/databricks_workspace.hpp"
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/connectors/snowflake/snowflake_result_set_test_support.hpp"

@@ -1,6 +1,6 @@
 #include "app/connectors/postgres_import.hpp"
 
-#include "../../../tests/support/database_server.hpp"
+#include "support/database_server.hpp"
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
 #include "core/warehouses/metadata_sql.hpp"

@@ -3,7 +3,7 @@
 // empty database, whose catalogue must then equal the one it came from.
 #include "app/connectors/postgres_import.hpp"
 
-#include "../../../tests/support/database_server.hpp"
+#include "support/database_server.hpp"
 #include "base/test_source_dir.hpp"
 #include "core/datamodel/ddl.hpp"
 #include "core/dbt/dbt_artifacts.hpp"

@@ -1,6 +1,6 @@
 #include "app/connectors/databricks/dbx_rows.hpp"
 
-#include "../../../../tests/support/databricks_workspace.hpp"
+#include "support/databricks_workspace.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

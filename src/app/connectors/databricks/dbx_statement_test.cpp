@@ -1,8 +1,8 @@
 #include "app/connectors/databricks/dbx_statement.hpp"
 #include "base/json/full_value.hpp"
 
-#include "../../../../tests/support/databricks_workspace.hpp"
-#include "../../../../tests/support/fake_clock.hpp"
+#include "support/databricks_workspace.hpp"
+#include "support/fake_clock.hpp"
 
 #include "base/json/parse.hpp"
 #include "base/utf8_lossy.hpp"

@@ -3,8 +3,8 @@
 #include "app/connectors/databricks/dbx_stable_ids.hpp"
 #include "base/json/parse.hpp"
 
-#include "../../../../tests/support/databricks_workspace.hpp"
-#include "../../../../tests/support/fake_clock.hpp"
+#include "support/databricks_workspace.hpp"
+#include "support/fake_clock.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "app/connectors/schedulers/scheduler_read.hpp"
 #include "base/json/full_value.hpp"
 
-#include "../../../../tests/support/moto_server.hpp"
+#include "support/moto_server.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>

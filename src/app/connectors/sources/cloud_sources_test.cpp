@@ -2,7 +2,7 @@
 #include "app/connectors/sources/source_import.hpp"
 #include "base/json/full_value.hpp"
 
-#include "../../../../tests/support/moto_server.hpp"
+#include "support/moto_server.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <fmt/format.h>

@@ -1,6 +1,6 @@
 #include "app/connectors/sqlserver/sqlserver_read.hpp"
 
-#include "../../../../tests/support/tds_replay_server.hpp"
+#include "support/tds_replay_server.hpp"
 #include "app/connectors/sqlserver/sqlserver_connection.hpp"
 #include "core/sqlserver/sqlserver_catalog.hpp"
 #include "core/sqlserver/sqlserver_mapping.hpp"

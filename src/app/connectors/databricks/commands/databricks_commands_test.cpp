@@ -3,7 +3,7 @@
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 
-#include "../../../../../tests/support/databricks_workspace.hpp"
+#include "support/databricks_workspace.hpp"
 #include "base/test_source_dir.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/connectors/sources/commands/source_commands.hpp"
 
-#include "../../../../../tests/support/database_server.hpp"
+#include "support/database_server.hpp"
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/review_switch.hpp"
 #include "core/model/lookup.hpp"
