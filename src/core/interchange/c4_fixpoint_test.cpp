@@ -669,8 +669,6 @@ constexpr Known kKnown[] = {
      "a message repeated between one pair is kept once without a word"},
     {"c4-plantuml/c4-sequence-complex.puml", "structurizr", "view",
      "an empty view of the new document is written and read back beside the new document's own"},
-    {"c4/birel-tags.puml", "", "two-way relationships",
-     "BiRel is read as a one-way relationship"},
     {"c4/birel-tags.puml", "structurizr", "view",
      "an empty view of the new document is written and read back beside the new document's own"},
     {"c4/c4-implied-desc-tags.dsl", "structurizr", "view",

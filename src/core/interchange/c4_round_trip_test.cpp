@@ -395,5 +395,47 @@ TEST(C4RoundTrip, RelationshipTagsAreReadAndWrittenBack) {
     }
 }
 
+// BiRel came in as a one-way Rel and went out as two Rels, without a word: it is one
+// relationship drawn with an arrow at each end, written back as BiRel, and through the DSL,
+// which relates one way only, with a mark its import reads.
+TEST(C4RoundTrip, ABiRelStaysOneTwoWayRelationship) {
+    struct Case {
+        std::string_view file;
+        std::string_view text;
+    };
+    const Case cases[] = {
+        {"two-way.puml", "@startuml\nContainer(a, \"A\", \"Go\")\nContainer(b, \"B\", \"Go\")\n"
+                         "BiRel(a, b, \"Syncs with\", \"gRPC\")\nRel(b, a, \"Notifies\")\n@enduml\n"},
+        {"two-way.mmd", "C4Container\n  Container(a, \"A\", \"Go\")\n  Container(b, \"B\", \"Go\")\n"
+                        "  BiRel_R(a, b, \"Syncs with\", \"gRPC\")\n  Rel(b, a, \"Notifies\")\n"},
+    };
+    const auto lines = [](const model::Model& model) {
+        std::map<std::string_view, std::string_view> names;
+        for (const auto& element : model.elements) names.emplace(element->id, element->name);
+        std::vector<std::string> out;
+        for (const auto& line : model.relationships)
+            out.push_back(fmt::format("{} -> {} {} [{}]", names[line->source], names[line->target], line->label,
+                                      property_of(line->properties, model::kStyleArrow)));
+        std::ranges::sort(out);
+        return out;
+    };
+    const std::vector<std::string> expected{"A -> B Syncs with [both]", "B -> A Notifies []"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const model::Model first = imported(c.file, std::string(c.text));
+        EXPECT_EQ(lines(first), expected);
+        for (const std::string_view format : {"structurizr", "plantuml"}) {
+            SCOPED_TRACE(format);
+            auto exported = export_diagrams(first, {}, format);
+            ASSERT_TRUE(exported.has_value());
+            if (format == "plantuml") {
+                EXPECT_NE(exported->find("BiRel(a, b, \"Syncs with\", \"gRPC\")"), std::string::npos) << *exported;
+            }
+            const model::Model again = imported(format == "structurizr" ? "back.dsl" : "back.puml", *exported);
+            EXPECT_EQ(lines(again), expected) << *exported;
+        }
+    }
+}
+
 } // namespace
 } // namespace quav::core::interchange

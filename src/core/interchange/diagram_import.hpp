@@ -67,6 +67,8 @@ struct ImportedRelationship {
     std::optional<vocabulary::RelKind> kind;
     // The file's own tags for the relationship, kept in the model as its property "tags".
     std::vector<std::string> tags;
+    // One relationship for both directions (C4's BiRel), drawn with an arrow at each end.
+    bool two_way = false;
     // Not written in the file: implied by a relationship between elements nested in its ends, as
     // Structurizr implies one for each pair of ancestors, so that a context view draws the line
     // its containers' relationships mean. An export leaves it out; the import implies it again.

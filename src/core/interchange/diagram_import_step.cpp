@@ -422,6 +422,7 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                 line.technology = connection.technology;
                 line.kind = connection.kind ? *connection.kind : infer_relationship_kind(connection.label, Dashed::no);
                 line.kind = kind_its_target_takes(line.kind, made_kind_of(line.target));
+                if (connection.two_way) line.properties.insert_or_assign(std::string(model::kStyleArrow), "both");
                 if (!connection.tags.empty())
                     line.properties.insert_or_assign(std::string(model::kRelationshipTags),
                                                      fmt::format("{}", fmt::join(connection.tags, ",")));

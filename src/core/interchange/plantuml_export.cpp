@@ -5,6 +5,7 @@
 #include "core/interchange/structurizr_reader.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/layout/export_nodes.hpp"
+#include "core/model/property_keys.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <fmt/format.h>
@@ -65,6 +66,11 @@ std::string tags_argument(const model::Element& element) {
 }
 
 using Q = std::string;
+
+bool two_way(const model::Relationship& relationship) {
+    auto found = relationship.properties.find(model::kStyleArrow);
+    return found != relationship.properties.end() && found->second == "both";
+}
 
 // Boundaries nested deeper than this are drawn as plain elements, with everything they hold
 // beside them: every level indents each line inside it further (a 10,000-level chain is a
@@ -262,7 +268,9 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
             std::string_view label = relationship->label;
             if (label.empty() && infer_relationship_kind("", Dashed::no) != relationship->kind)
                 label = vocabulary::rel_kind_verb(relationship->kind);
-            std::string_view macro = relationship->kind == vocabulary::RelKind::references ? "Rel_Neighbor" : "Rel";
+            const bool neighbour = relationship->kind == vocabulary::RelKind::references;
+            std::string_view macro = two_way(*relationship) ? (neighbour ? "BiRel_Neighbor" : "BiRel")
+                                                            : (neighbour ? "Rel_Neighbor" : "Rel");
             block.out += fmt::format("{}({}, {}, {}", macro, *source, *target, plantuml_quote(label));
             if (!relationship->technology.empty())
                 block.out += fmt::format(", {}", plantuml_quote(relationship->technology));

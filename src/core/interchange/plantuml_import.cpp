@@ -489,6 +489,7 @@ private:
             relationship.technology = args.size() > 3 ? args[3] : std::string();
             relationship.kind = infer_relationship_kind(relationship.label, Dashed::no);
             append_tags(relationship.tags, tags, '+');
+            relationship.two_way = name->starts_with("BiRel");
             relationships.push_back(std::move(relationship));
             return true;
         }

@@ -739,6 +739,11 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
             out += ' ';
             out += dsl_quote(tags);
         }
+        // Structurizr relates one way; the mark brings a two-way relationship back as one.
+        if (auto arrows = relationship->properties.find(model::kStyleArrow);
+            arrows != relationship->properties.end() && arrows->second == "both")
+            out += fmt::format(" {{\n            properties {{\n                {} \"both\"\n            }}\n        }}",
+                               dsl_quote(kDslArrowsProperty));
         out += '\n';
     }
     out += "    }\n\n    views {\n";

@@ -206,6 +206,7 @@ std::vector<ImportedRelationship> implied_relationships(const std::vector<Import
                 line.implied = true;
                 // The tags are the declared line's own, as Structurizr gives an implied one none.
                 line.tags.clear();
+                line.two_way = false;
                 implied.push_back(std::move(line));
             }
         }
@@ -398,6 +399,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         relationship.technology = statement.technology;
         relationship.kind = infer_relationship_kind(statement.description, Dashed::no);
         append_tags(relationship.tags, statement.tags, ',');
+        relationship.two_way = statement.two_way;
         relationships.push_back(std::move(relationship));
     }
 

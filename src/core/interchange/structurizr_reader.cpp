@@ -696,6 +696,8 @@ private:
                 if (inner.size() < 2 || !is_quoted(inner[1])) continue;
                 if (base::ascii_equal_ignoring_case(inner[0], "tag") || base::ascii_equal_ignoring_case(inner[0], "tags"))
                     join_tags(relationship.tags, text_of(inner[1]));
+                if (is_quoted(inner[0]) && text_of(inner[0]) == kDslArrowsProperty && text_of(inner[1]) == "both")
+                    relationship.two_way = true;
             }
         }
         relationship.scope = identifier_scope();

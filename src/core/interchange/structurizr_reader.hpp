@@ -29,6 +29,8 @@ struct DslRelationship {
     // Its tags text: a relationship archetype's, the inline one after the technology, and those
     // of tag statements in its block, joined with ",".
     std::string tags;
+    // Our own export's mark of a relationship of both directions, which the DSL has no word for.
+    bool two_way = false;
     // The identifiers of the open element blocks, outermost first.
     std::vector<std::string> scope;
 
@@ -94,5 +96,8 @@ void append_single_line(std::string& out, std::string_view text);
 // a person's or component's child belongs to, since the DSL nests nothing in them.
 inline constexpr std::string_view kDslKindProperty = "ruvek.kind";
 inline constexpr std::string_view kDslParentProperty = "ruvek.parent";
+// The key of a relationship's properties block under which our own export marks one that goes
+// both ways: "both".
+inline constexpr std::string_view kDslArrowsProperty = "ruvek.arrows";
 
 } // namespace quav::core::interchange
