@@ -1,7 +1,8 @@
 // bench/run nesting: chains of 1,000, 10,000 and 100,000 levels, each element inside the one
 // before it, imported through the dispatcher as the pages import them (Structurizr groups and
 // nested software systems, Mermaid subgraphs, a draw.io parent chain, Visio containers each drawn
-// inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries) and the
+// inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries, OpenAPI
+// schemas and JSON Schema definitions each only a "$ref" to the next) and the
 // imported chain exported again as Mermaid, Structurizr DSL, draw.io, Visio and PlantUML; beside
 // them, as many side by side in one Structurizr workspace, each reopened by name. Every step prints its time at each
 // depth and the factor from one depth to the next: about 10 where the time grows with the depth, 100 where it grows
@@ -101,6 +102,15 @@ std::string drawio_chain(int depth) {
                             "as=\"geometry\"/></mxCell>",
                             i, i == 0 ? std::string("1") : fmt::format("c{}", i - 1), 20 * (depth - i) + 120);
     text += "</root></mxGraphModel></diagram></mxfile>";
+    return text;
+}
+
+// S0 → S1 → … → S<depth>, each schema only a "$ref" to the next, the last an object, under
+// `prefix` ("#/components/schemas/", "#/definitions/"): the members of an object of schemas.
+std::string schema_ref_chain(int depth, std::string_view prefix) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += fmt::format(R"("S{0}": {{"$ref": "{1}S{2}"}}, )", i, prefix, i + 1);
+    text += fmt::format(R"("S{}": {{"type": "object", "properties": {{"id": {{"type": "integer"}}}}}})", depth);
     return text;
 }
 
@@ -286,9 +296,10 @@ void run_depth(Steps& steps, int depth, bool forked) {
     const auto diagram = [](std::string_view name, const std::string& text) {
         return fmt::format(R"({{"name":{},"text":{}}})", json_text(name), json_text(text));
     };
-    const auto run = [&](std::string_view label, const std::string& command, const std::string& args, bool exports) {
+    const auto run = [&](std::string_view label, const std::string& command, const std::string& args, bool exports,
+                         bool in_this_process = false) {
         const auto work = [&](Steps& into) { run_import(into, label, depth, command, args, exports); };
-        if (forked) {
+        if (forked && !in_this_process) {
             in_child(steps, work);
         } else {
             work(steps);
@@ -308,6 +319,15 @@ void run_depth(Steps& steps, int depth, bool forked) {
         false);
     run("Mermaid C4 boundaries", "import_diagram_data",
         diagram("deep.mmd", c4_boundaries(depth, "C4Container\n", "Boundary", "")), false);
+    const std::string openapi = R"({"openapi": "3.0.0", "info": {"title": "Deep"}, "paths": {}, "components": {"schemas": {)" +
+                                schema_ref_chain(depth, "#/components/schemas/") + "}}}";
+    // Here, not in a child: in a child forked from this process the API import's reply never came.
+    run("OpenAPI $ref chain", "api_import", fmt::format(R"({{"options":{{"spec":{},"url":""}}}})", json_text(openapi)),
+        false, true);
+    run("JSON Schema $ref chain", "import_model_text",
+        fmt::format(R"({{"text":{},"format":"json","name":"Deep"}})",
+                    json_text("{\"definitions\": {" + schema_ref_chain(depth, "#/definitions/") + "}}")),
+        false);
 }
 
 } // namespace

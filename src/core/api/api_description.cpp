@@ -268,6 +268,7 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
 
     std::set<std::string> model_ids;
     schema::CompositionNotes composition;
+    schema::Composition composer(schemas, composition);
     for (auto entry = schemas.begin(); entry != schemas.end(); ++entry) {
         const Value& schema = entry.value();
         const std::string model_id = api_model_id(api_id, entry.key());
@@ -276,7 +277,7 @@ merge::ImportResult import_openapi(const Value& document, std::string_view spec_
         element.description = text_or_empty(member_or_null(schema, "description"));
         element.tags.emplace_back("api-model");
         // An allOf composition has the columns of its parts.
-        const auto composed = schema::composed_properties(entry.key(), schema, schemas, composition);
+        const auto composed = composer.composed(entry.key(), schema);
         for (const auto& [property_name, held] : composed.properties) {
             const Value& property = *held;
             const auto reference = property_reference(property);

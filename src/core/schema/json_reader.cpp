@@ -122,9 +122,8 @@ std::string ref_target(const Value& property) {
     return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
-void read_definition_table(std::string_view name, const Value& schema, const Value& definitions,
-                           CompositionNotes& notes, SchemaImport& result) {
-    const auto composed = composed_properties(name, schema, definitions, notes);
+void read_definition_table(std::string_view name, const Value& schema, Composition& composition, SchemaImport& result) {
+    const auto composed = composition.composed(name, schema);
     if (composed.properties.empty()) return;
     const auto& required = composed.required;
     SchemaTable table;
@@ -274,19 +273,20 @@ SchemaImport read_json_schema(const Value& root) {
     }
     static const Value no_definitions = Value::object();
     const Value& named = definitions != nullptr && definitions->is_object() ? *definitions : no_definitions;
-    CompositionNotes composition;
-    for (const auto& [name, schema] : named.items()) read_definition_table(name, schema, named, composition, result);
+    CompositionNotes notes;
+    Composition composition(named, notes);
+    for (const auto& [name, schema] : named.items()) read_definition_table(name, schema, composition, result);
     if (member(root, "properties") != nullptr || member(root, "allOf") != nullptr) {
         const Value* type = member(root, "type");
         if (type == nullptr || (type->is_string() && type->get<std::string>() == "object")) {
-            read_definition_table(text_member(root, "title").value_or("root"), root, named, composition, result);
+            read_definition_table(text_member(root, "title").value_or("root"), root, composition, result);
         }
     }
     if (definitions != nullptr || member(root, "properties") != nullptr) {
         std::set<std::string, std::less<>> external;
         const std::size_t external_count = external_refs(root, external, 5);
-        composition.external = std::move(external);
-        std::ranges::move(composition_notes(composition, external_count), std::back_inserter(result.notes));
+        notes.external = std::move(external);
+        std::ranges::move(composition_notes(notes, external_count), std::back_inserter(result.notes));
     }
     const Value* list = member(root, "tables");
     if (list == nullptr) list = &root;

@@ -4,10 +4,17 @@
 // met twice keeps its first reading. A "$ref" that leads back to a definition being read (A's
 // allOf names B, B's names A) is followed once; a "$ref" into another file is not followed.
 // Both are counted for the reader's notes.
+//
+// Every definition is composed once: what a definition it names composes to is kept and taken
+// whole, so a chain of definitions each only a "$ref" to the next reads in time proportional to
+// its length, where composing each definition anew walked the rest of the chain from it (its
+// square, and a machine stack as deep as the chain). The walks keep their own stack.
 #pragma once
 
 #include "base/json/value.hpp"
 
+#include <cstddef>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,12 +33,33 @@ struct CompositionNotes {
     // "A → B → A", one per cycle met, in the order met.
     std::vector<std::string> cycles;
     std::set<std::string, std::less<>> external;
+    // The steps composition gave up after, or 0 when it read everything.
+    std::size_t stopped_after = 0;
 };
 
-// `definitions` is the object of named definitions local "$ref"s point into ("#/$defs/X",
-// "#/definitions/X", "#/components/schemas/X" all name X there).
-[[nodiscard]] ComposedProperties composed_properties(std::string_view name, const base::json::Value& schema,
-                                                     const base::json::Value& definitions, CompositionNotes& notes);
+// The definitions of one document composed. `definitions` is the object of named definitions
+// local "$ref"s point into ("#/$defs/X", "#/definitions/X", "#/components/schemas/X" all name X
+// there); it must outlive this.
+class Composition {
+public:
+    Composition(const base::json::Value& definitions, CompositionNotes& notes);
+    ~Composition();
+    Composition(const Composition&) = delete;
+    Composition& operator=(const Composition&) = delete;
+
+    // The properties of `schema`: one of the definitions (its own entry) or another schema, such
+    // as a document's root, named `name` in the notes.
+    [[nodiscard]] ComposedProperties composed(std::string_view name, const base::json::Value& schema);
+
+    // The most steps (definitions entered and composed properties taken) composing one document
+    // may take: a ring of a few thousand definitions that each name the next composes each to the
+    // whole ring, as many steps as the square of the ring.
+    static constexpr std::size_t kMostSteps = 1'000'000;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Every "$ref" text of the value that points outside it (not starting with "#"), up to `most`
 // kept; the count of all of them.

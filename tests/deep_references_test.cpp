@@ -1,0 +1,183 @@
+// Every reader that follows names or nesting in a file from elsewhere, given a chain far deeper
+// than any file a person writes: each must answer (its result, or a refusal in words), neither
+// ending the program on its stack nor reading the chain again from every link of it. How the
+// time grows with the chain is measured in the nesting benchmark; here each depth is one that
+// ended the program, or did not end at all, before.
+#include "base/json/full_value.hpp"
+#include "base/json/parse.hpp"
+#include "core/api/api_description.hpp"
+#include "core/interchange/drawio_reader.hpp"
+#include "core/interchange/plantuml_import.hpp"
+#include "core/schema/schema_import.hpp"
+#include "core/schema/yaml_value.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quav {
+namespace {
+
+namespace api = core::api;
+namespace interchange = core::interchange;
+namespace model = core::model;
+namespace schema = core::schema;
+
+constexpr int kDepth = 50'000;
+
+// S0 → S1 → … → S<depth>, each only `link` around a "$ref" to the next, the last an object
+// of two properties; under `prefix` ("#/components/schemas/", "#/definitions/").
+std::string chain_of_refs(int depth, std::string_view prefix, std::string_view open, std::string_view close) {
+    std::string text;
+    for (int i = 0; i < depth; ++i)
+        text += fmt::format(R"("S{0}": {2}"$ref": "{1}S{3}"{4}, )", i, prefix, open, i + 1, close);
+    text += fmt::format(R"("S{}": {{"type": "object", "properties": {{"id": {{"type": "integer"}}, )"
+                        R"("name": {{"type": "string"}}}}}})",
+                        depth);
+    return text;
+}
+
+std::string openapi(const std::string& schemas) {
+    return R"({"openapi": "3.0.0", "info": {"title": "Deep"}, "paths": {}, "components": {"schemas": {)" + schemas +
+           "}}}";
+}
+
+// The columns of one API data model, and the notes, as one text.
+std::string api_answer(const std::string& text, std::string_view model) {
+    const auto document = api::sniff_api_document(text);
+    if (!document) return "not read as an API description";
+    std::vector<std::string> notes;
+    const auto result = api::import_openapi(*document, "", {}, &notes);
+    std::string answer = fmt::format("{} models", result.elements.size() - 1);
+    const auto found = std::ranges::find(result.elements, api::api_model_id("api:deep", model), &model::Element::id);
+    if (found != result.elements.end()) {
+        answer += fmt::format("; {}:", model);
+        for (const auto& column : found->columns) answer += " " + std::string(column.name);
+    }
+    for (const auto& note : notes) answer += "; " + note.substr(0, note.find(':'));
+    return answer;
+}
+
+// The columns of one table of a schema import, and the notes.
+std::string schema_answer(const std::string& text, schema::Format format, std::string_view table) {
+    const auto imported = schema::import_schema_text_with_notes(text, format, "deep");
+    if (!imported) return model::fmt_core_error(imported.error());
+    std::string answer = fmt::format("{} tables", imported->import.elements.size());
+    for (const auto& element : imported->import.elements) {
+        if (element.name != table) continue;
+        answer += fmt::format("; {}:", table);
+        for (const auto& column : element.columns) answer += " " + std::string(column.name);
+    }
+    for (const auto& note : imported->notes) answer += "; " + note.substr(0, note.find(':'));
+    return answer;
+}
+
+// The elements of a diagram import, and the first words of its warnings.
+std::string diagram_answer(const model::CoreResult<interchange::DiagramImport>& imported) {
+    if (!imported) return model::fmt_core_error(imported.error());
+    std::size_t elements = 0;
+    for (const auto& diagram : imported->diagrams) elements += diagram.elements.size();
+    std::string answer = fmt::format("{} elements", elements);
+    for (const auto& warning : imported->warnings)
+        if (!warning.starts_with("Read ")) answer += "; " + warning.substr(0, warning.find(':'));
+    return answer;
+}
+
+TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> answer;
+        std::string expected;
+    };
+    const std::string two = "S0: id name";
+    const std::vector<Case> cases{
+        {"OpenAPI: schemas that are each only a $ref to the next",
+         [] { return api_answer(openapi(chain_of_refs(kDepth, "#/components/schemas/", "{", "}")), "S0"); },
+         fmt::format("{} models; {}", kDepth + 1, two)},
+        {"OpenAPI: schemas that are each an allOf of the next",
+         [] { return api_answer(openapi(chain_of_refs(kDepth, "#/components/schemas/", R"({"allOf": [{)", "}]}")), "S0"); },
+         fmt::format("{} models; {}", kDepth + 1, two)},
+        {"OpenAPI: a ring of $refs, each schema composing to the whole ring",
+         [] {
+             std::string schemas;
+             for (int i = 0; i < kDepth; ++i)
+                 schemas += fmt::format(R"({}"S{}": {{"$ref": "#/components/schemas/S{}"}})", i ? ", " : "", i,
+                                        (i + 1) % kDepth);
+             return api_answer(openapi(schemas), "S0");
+         },
+         fmt::format("{} models; S0:; 20 $ref cycle(s) lead back to a definition already being read (S0 → S1 → S2 → "
+                     "S3 → … → S49999 → S0 (50000 definitions); S1 → S2 → S3 → S4 → … → S0 → S1 (50000 definitions); "
+                     "S2 → S3 → S4 → S5 → … → S1 → S2 (50000 definitions); S3 → S4 → S5 → S6 → … → S2 → S3 (50000 "
+                     "definitions); S4 → S5 → S6 → S7 → … → S3 → S4 (50000 definitions); …); Stopped following $ref and "
+                     "allOf after 1,000,000 steps",
+                     kDepth)},
+        {"JSON Schema: definitions that are each only a $ref to the next",
+         [] { return schema_answer("{\"definitions\": {" + chain_of_refs(kDepth, "#/definitions/", "{", "}") + "}}",
+                                   schema::Format::json, "S0"); },
+         fmt::format("{} tables; {}", kDepth + 1, two)},
+        {"JSON Schema in YAML: $defs that are each an allOf of the next",
+         [] {
+             std::string text = "$defs:\n";
+             for (int i = 0; i < kDepth; ++i) text += fmt::format("  S{}:\n    allOf:\n      - $ref: '#/$defs/S{}'\n", i, i + 1);
+             text += fmt::format("  S{}:\n    properties:\n      id: {{type: integer}}\n      name: {{type: string}}\n", kDepth);
+             return schema_answer(text, schema::Format::yaml, "S0");
+         },
+         fmt::format("{} tables; {}", kDepth + 1, two)},
+        {"YAML: anchors that each hold an alias of the one before",
+         [] {
+             std::string text = "a0: &a0 {id: int}\n";
+             for (int i = 1; i < kDepth; ++i) text += fmt::format("a{0}: &a{0} {{inner: *a{1}}}\n", i, i - 1);
+             const auto value = schema::parse_yaml_value(text);
+             return value ? std::string("read") : model::fmt_core_error(value.error());
+         },
+         "recursion limit exceeded"},
+        {"GraphQL: a type reference wrapped in lists as deep as JSON nests",
+         [] {
+             std::string type = R"({"kind": "OBJECT", "name": "Deep"})";
+             for (int i = 0; i < 60; ++i) type = R"({"kind": "LIST", "name": null, "ofType": )" + type + "}";
+             const auto ref = api::graphql_type_ref(*base::json::parse(type));
+             return ref.name + " " + ref.text;
+         },
+         "Deep [Deep]"},
+        {"GraphQL: object types whose fields each name the next",
+         [] {
+             std::string types;
+             for (int i = 0; i < kDepth; ++i)
+                 types += fmt::format(R"({}{{"kind": "OBJECT", "name": "T{}", "fields": [{{"name": "next", "type": )"
+                                      R"({{"kind": "OBJECT", "name": "T{}"}}}}]}})",
+                                      i ? ", " : "", i, i + 1);
+             const auto result =
+                 api::import_graphql(*base::json::parse(R"({"types": [)" + types + "]}"), "", {});
+             return fmt::format("{} elements, {} relationships", result.elements.size(), result.relationships.size());
+         },
+         fmt::format("{} elements, {} relationships", kDepth + 1, kDepth - 1)},
+        {"PlantUML: procedures that each call the next",
+         [] {
+             std::string text = "@startuml\n";
+             for (int i = 0; i < kDepth; ++i)
+                 text += fmt::format("!procedure $p{}()\ncomponent c{}\n$p{}()\n!endprocedure\n", i, i, i + 1);
+             text += "$p0()\n@enduml\n";
+             return diagram_answer(interchange::import_plantuml("deep.puml", text));
+         },
+         "16 elements; Stopped expanding !procedure $p16 after 16 nested calls"},
+        {"draw.io: cells each the child of the one before, placed relative to it",
+         [] {
+             std::string text = R"(<mxfile><diagram name="Deep"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>)";
+             for (int i = 0; i < kDepth; ++i)
+                 text += fmt::format(R"(<mxCell id="c{}" value="Box {}" style="swimlane;container=1" vertex="1" )"
+                                     R"(parent="{}"><mxGeometry x="10" y="30" width="100" height="60" as="geometry"/></mxCell>)",
+                                     i, i, i == 0 ? std::string("1") : fmt::format("c{}", i - 1));
+             text += "</root></mxGraphModel></diagram></mxfile>";
+             return diagram_answer(interchange::import_drawio("deep.drawio", text));
+         },
+         fmt::format("{} elements", kDepth)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.answer(), c.expected) << c.what;
+}
+
+} // namespace
+} // namespace quav
