@@ -31,6 +31,11 @@ TEST(RepositoryAddressesAgainstGitUrlParse, ProviderOwnerAndNameAgree) {
         "https://bitbucket.org/ws/repo/src/main/docs",
         "git@bitbucket.org:ws/repo.git",
         "https://git.corp.net/team/tool.git",
+        // A scheme in capitals is the same scheme.
+        "HTTPS://github.com/acme/orders",
+        "Https://gitlab.com/group/sub/proj",
+        "HTTP://git.corp.net/team/tool.git",
+        "SSH://git@bitbucket.org/ws/repo.git",
     };
     std::vector<std::string> arguments{std::string(QUAV_SOURCE_DIR) + "/tests/support/git_url_oracle.mjs"};
     arguments.insert(arguments.end(), addresses.begin(), addresses.end());

@@ -133,6 +133,12 @@ model::CoreResult<void> check_clone_address(std::string_view url) {
         return std::unexpected(model::CoreError::input(fmt::format("'{}' is not a repository URL", url)));
     };
     if (url.starts_with('-')) return refused();
+    // git reads a scheme in lower case only ("HTTPS://" finds no way to fetch): named here, not
+    // left to git's own words.
+    if (const auto scheme = written_scheme(url); scheme && base::ascii_lower(*scheme) != *scheme)
+        return std::unexpected(model::CoreError::input(
+            fmt::format("'{}' writes its scheme '{}' in capitals, which git does not read: write '{}'", url, *scheme,
+                        base::ascii_lower(*scheme))));
     const auto origin = clone_origin(url);
     if (!origin) return refused();
     if (origin->scheme == "https" || origin->scheme == "ssh") return {};

@@ -37,6 +37,10 @@ TEST(GitDownload, CloneAddressesGitMayReach) {
     for (const char* bad : {"http://git.corp.net/a.git", "git://git.corp.net/a.git", "file:///etc",
                             "ext::sh -c touch% X", "-uhttps://h/a", "--upload-pack=touch X"})
         EXPECT_FALSE(check_clone_address(bad).has_value()) << bad;
+    // git reads no scheme in capitals: the address is refused naming it before git runs.
+    EXPECT_EQ(check_clone_address("HTTPS://github.com/a/b.git").error().detail,
+              "'HTTPS://github.com/a/b.git' writes its scheme 'HTTPS' in capitals, which git does not read: write "
+              "'https'");
 }
 
 TEST(GitDownload, OneRepositoryFolderIsWorkedOnByOneScanAtATime) {

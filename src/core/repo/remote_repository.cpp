@@ -5,6 +5,7 @@
 #include "core/connectors/text_helpers.hpp"
 #include "core/repo/scan_result_steps.hpp"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -121,6 +122,17 @@ void classify_azure(RemoteRepo& repo, const std::string& host, const std::vector
 
 } // namespace
 
+std::optional<std::string_view> written_scheme(std::string_view address) {
+    const auto end = address.find("://");
+    if (end == std::string_view::npos || end == 0) return std::nullopt;
+    const std::string_view scheme = address.substr(0, end);
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const bool plain = letter(scheme.front()) && std::ranges::all_of(scheme, [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+    return plain ? std::optional(scheme) : std::nullopt;
+}
+
 std::string_view json_name(RepoProvider provider) { return kProviders[static_cast<std::size_t>(provider)].json; }
 
 std::string_view display_name(RepoProvider provider) { return kProviders[static_cast<std::size_t>(provider)].display; }
@@ -206,11 +218,26 @@ model::CoreResult<RemoteRepo> resolve_remote_repository(std::string_view typed) 
         return std::unexpected(model::CoreError::input("'" + trimmed + "' is not a repository URL"));
     };
 
+    // A scheme is read whatever its case, as a browser reads one, and handed on in lower case,
+    // the one case git reads: "HTTP://h/x" is http://h/x, never https://HTTP://h/x. A scheme git is
+    // not asked to fetch with here is refused by its name.
+    std::string lowered_scheme_text;
+    if (const auto scheme = written_scheme(text)) {
+        const std::string lower = base::ascii_lower(*scheme);
+        if (lower != "http" && lower != "https" && lower != "ssh" && lower != "git")
+            return std::unexpected(model::CoreError::input(
+                "'" + trimmed + "' names the scheme '" + std::string(*scheme) +
+                "': repositories are read over https, http, ssh or git"));
+        lowered_scheme_text = lower + std::string(text.substr(scheme->size()));
+        text = lowered_scheme_text;
+    }
+    const std::string written(text);
+
     if (text.starts_with("git@")) {
         const std::string_view rest = text.substr(4);
         const auto colon = rest.find(':');
         if (colon == std::string_view::npos) return not_an_address();
-        return classify_repository_host(rest.substr(0, colon), rest.substr(colon + 1), std::nullopt, trimmed);
+        return classify_repository_host(rest.substr(0, colon), rest.substr(colon + 1), std::nullopt, written);
     }
     // git:// is read like ssh:// (the git daemon protocol, served on this computer in tests).
     if (text.starts_with("ssh://") || text.starts_with("git://")) {
@@ -220,11 +247,10 @@ model::CoreResult<RemoteRepo> resolve_remote_repository(std::string_view typed) 
         if (slash == std::string_view::npos) return not_an_address();
         std::string_view host = rest.substr(0, slash);
         host = host.substr(0, host.find(':'));
-        return classify_repository_host(host, rest.substr(slash + 1), std::nullopt, trimmed);
+        return classify_repository_host(host, rest.substr(slash + 1), std::nullopt, written);
     }
 
-    const std::string address =
-        text.starts_with("http://") || text.starts_with("https://") ? trimmed : "https://" + trimmed;
+    const std::string address = text.starts_with("http://") || text.starts_with("https://") ? written : "https://" + written;
     const auto scheme_end = address.find("://");
     const std::string scheme = address.substr(0, scheme_end);
     const std::string rest = address.substr(scheme_end + 3);

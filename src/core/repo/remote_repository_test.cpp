@@ -64,6 +64,20 @@ TEST(RemoteRepository, ResolvesEveryAddressForm) {
          "git://127.0.0.1:9418/shop.git"},
         {"http://127.0.0.1:8080/shop.git", RepoProvider::git, "", std::nullopt, "shop", std::nullopt,
          "http://127.0.0.1:8080/shop.git"},
+        // A scheme in any case is that scheme, handed to git in lower case.
+        {"HTTP://127.0.0.1:8080/shop.git", RepoProvider::git, "", std::nullopt, "shop", std::nullopt,
+         "http://127.0.0.1:8080/shop.git"},
+        {"HTTPS://GitHub.com/acme/orders", RepoProvider::github, "acme", std::nullopt, "orders", std::nullopt,
+         "https://github.com/acme/orders.git"},
+        {"Https://tok@git.corp.net/team/tool.git", RepoProvider::git, "", std::nullopt, "tool", std::nullopt,
+         "https://git.corp.net/team/tool.git", "tok"},
+        {"SSH://git@git.corp.net:2222/team/tool.git", RepoProvider::git, "", std::nullopt, "tool", std::nullopt,
+         "ssh://git@git.corp.net:2222/team/tool.git"},
+        {"Git://127.0.0.1:9418/shop.git", RepoProvider::git, "", std::nullopt, "shop", std::nullopt,
+         "git://127.0.0.1:9418/shop.git"},
+        // "://" after a path is no scheme.
+        {"git.corp.net/team/tool?from=http://x", RepoProvider::git, "", std::nullopt, "tool", std::nullopt,
+         "https://git.corp.net/team/tool"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -83,6 +97,14 @@ TEST(RemoteRepository, RefusesEmptyAndSeparatorlessAddresses) {
     EXPECT_EQ(resolve_remote_repository(" // / ").error().detail, "enter a repository URL");
     EXPECT_EQ(resolve_remote_repository("git@example").error().detail, "'git@example' is not a repository URL");
     EXPECT_EQ(resolve_remote_repository("ssh://host").error().detail, "'ssh://host' is not a repository URL");
+    // A scheme git is not asked to fetch with is named, rather than read as a host of https.
+    for (const char* other : {"ftp://h.example/x.git", "FILE:///srv/x.git", "svn+ssh://h.example/x"}) {
+        const auto refused = resolve_remote_repository(other);
+        ASSERT_FALSE(refused.has_value()) << other;
+        const std::string scheme(std::string_view(other).substr(0, std::string_view(other).find("://")));
+        EXPECT_EQ(refused.error().detail, "'" + std::string(other) + "' names the scheme '" + scheme +
+                                              "': repositories are read over https, http, ssh or git");
+    }
 }
 
 TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
