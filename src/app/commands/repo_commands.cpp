@@ -18,6 +18,8 @@
 #include "core/repo/repository_model.hpp"
 #include "core/repo/repository_walk.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <optional>
 
@@ -141,6 +143,31 @@ std::string remote_key(const repo::RemoteRepo& record) {
     return std::string(repo::json_name(record.provider)) + "/" + record.owner + "/" + record.name;
 }
 
+// Ids are kept in lower case, as saved documents match on them, while a plain git server tells
+// x.git from X.git: a scan of one whose address differs from one the model already holds only
+// by case would land on the other's elements without a word. It is refused, naming both. (The
+// providers' own hosts read names case-blind: there two spellings are one repository.)
+std::expected<void, std::string> check_case_twin(const core::model::Model& model, const repo::RemoteRepo& record) {
+    if (record.provider != repo::RepoProvider::git) return {};
+    const std::string location = repo::repository_location(record);
+    const std::string lowered = base::to_lower(location);
+    std::vector<std::string_view> seen;
+    for (const auto& element : model.elements) {
+        const auto recorded = property(*element, core::model::kCodeRepo);
+        if (!recorded || std::ranges::find(seen, *recorded) != seen.end()) continue;
+        seen.push_back(*recorded);
+        const auto held = repo::resolve_remote_repository(*recorded);
+        if (!held || held->provider != repo::RepoProvider::git) continue;
+        const std::string held_location = repo::repository_location(*held);
+        if (held_location == location || base::to_lower(held_location) != lowered) continue;
+        return std::unexpected(fmt::format(
+            "'{}' differs from '{}', already in the model, only in the case of its letters, and the model keeps one "
+            "id for both ({}): the scan was not run, rather than merge it into the elements of the other",
+            record.url, *recorded, element->id));
+    }
+    return {};
+}
+
 } // namespace
 
 void stamp_remote_origin(const repo::RemoteRepo& record, const std::string& branch, const std::string& commit,
@@ -230,6 +257,7 @@ CommandResult repo_remote_scan(CommandCall& call) {
         return std::unexpected("'" + *record.branch + "' is not a branch name");
     if (auto allowed = repo::check_clone_address(record.url); !allowed)
         return std::unexpected(core::model::fmt_core_error(allowed.error()));
+    TRY(check_case_twin(call.states.document.lock()->model, record));
 
     std::optional<std::string> token = record.credential;
     repo::Auth header_auth = auth.copy();

@@ -356,6 +356,53 @@ TEST_F(RemoteScan, RepositoriesOfOneNameUnderTwoPathsKeepTreesOfTheirOwn) {
     EXPECT_EQ(find(app, prefix + "-a-x-api/OnlyB.java"), nullptr);
 }
 
+// A plain git server tells x.git from X.git, while the model keeps its ids in lower case: the
+// second is refused before git runs, in words naming both, rather than merged into the first's
+// elements; the first is scanned again as before. A scheme written in capitals is read as that
+// scheme and handed to git in lower case.
+TEST_F(RemoteScan, RepositoriesWhoseNamesDifferOnlyByCaseAreNotMerged) {
+    const fs::path served = folder_ / "served";
+    for (const std::string name : {"x", "X"}) {
+        const fs::path source = folder_ / ("source-" + name + (name == "X" ? "-upper" : ""));
+        fs::create_directories(source);
+        git(source, {"init", "-q"});
+        write(source / (name == "x" ? "Lower.java" : "Upper.java"), "class " + name + " { int v; }\n");
+        git(source, {"add", "-A"});
+        git(source, {"commit", "-q", "-m", name});
+        git(folder_, {"clone", "-q", "--bare", source.string(), (served / (name + ".git")).string()});
+    }
+    ASSERT_TRUE(fs::exists(served / "x.git") && fs::exists(served / "X.git"));
+    const auto server = std::make_unique<BackgroundServer>(fmt::format(
+        "exec node {}/tests/support/git_http_server.mjs {} {} {}", QUAV_SOURCE_DIR, quoted(served), quoted(log_), token_));
+    ASSERT_GT(server->port(), 0);
+    App app(core::model::Model{});
+    const auto scan = [&](std::string_view url) {
+        return call(app.dispatcher, "repo_remote_scan",
+                    fmt::format(R"({{"request":{{"url":"{}","auth":{{"method":"token","token":"{}"}}}}}})", url, token_));
+    };
+    const std::string lower = fmt::format("http://127.0.0.1:{}/x.git", server->port());
+    const std::string upper = fmt::format("http://127.0.0.1:{}/X.git", server->port());
+    const auto first = scan(fmt::format("HTTP://127.0.0.1:{}/x.git", server->port()));
+    ASSERT_TRUE(first.ok) << first.body;
+    EXPECT_NE(first.body.find(fmt::format(R"("url":"{}")", lower)), std::string::npos) << first.body;
+    const std::string repository = fmt::format("code:other/127.0.0.1:{}/x", server->port());
+    ASSERT_NE(find(app, repository), nullptr);
+    EXPECT_EQ(find(app, repository)->properties.at("code.repo"), lower);
+
+    const auto second = scan(upper);
+    ASSERT_FALSE(second.ok);
+    EXPECT_EQ(second.body, fmt::format("'{}' differs from '{}', already in the model, only in the case of its letters, "
+                                          "and the model keeps one id for both ({}): the scan was not run, rather than "
+                                          "merge it into the elements of the other",
+                                          upper, lower, repository));
+    EXPECT_EQ(find(app, repository)->properties.at("code.repo"), lower);
+    const std::string prefix = fmt::format("src:127-0-0-1-{}-x/", server->port());
+    EXPECT_NE(find(app, prefix + "Lower.java"), nullptr);
+    EXPECT_EQ(find(app, prefix + "Upper.java"), nullptr);
+    const auto again = scan(lower);
+    EXPECT_TRUE(again.ok) << again.body;
+}
+
 // Two repositories at one path on two ports of one host are two: each scan keeps a tree of its
 // own, keyed by the port. One repository under two spellings of its path is one: its second
 // address finds the tree and the copy of the first.
