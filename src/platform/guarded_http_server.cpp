@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <limits>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -86,20 +88,84 @@ httplib::Request request_of_head(std::string_view head) {
     return request;
 }
 
-// The declared length of a request's body; none when it has no such header, or one that is not
-// a plain number, or is sent in chunks (those go to a thread, which reads them as the library does).
-std::optional<std::size_t> declared_length(const httplib::Request& request) {
-    if (request.has_header("Transfer-Encoding")) return std::nullopt;
-    if (!request.has_header("Content-Length")) return 0;
+// How a request says its body ends. Both a length and chunks, a transfer coding other than
+// chunks alone, or a length that is not one plain number, let two readers of one request
+// disagree on where it ends and the next begins (the shape of request smuggling): such a
+// request is refused and its connection closed.
+struct Framing {
+    enum class Kind : std::uint8_t { length, chunks, refused } kind = Kind::length;
+    std::size_t length = 0; // of a body of Kind::length; 0 when there is none
+};
+
+Framing framing_of(const httplib::Request& request) {
+    const auto codings = request.headers.equal_range("Transfer-Encoding");
+    const std::size_t lengths = request.get_header_value_count("Content-Length");
+    if (codings.first != codings.second) {
+        std::string_view coding = codings.first->second;
+        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
+        const bool chunks_alone = std::next(codings.first) == codings.second && coding.size() == 7 &&
+                                  std::ranges::equal(coding, std::string_view("chunked"), [](char a, char b) {
+                                      return std::tolower(static_cast<unsigned char>(a)) == b;
+                                  });
+        if (lengths > 0 || !chunks_alone) return {.kind = Framing::Kind::refused};
+        return {.kind = Framing::Kind::chunks};
+    }
+    if (lengths == 0) return {};
     const std::string text = request.get_header_value("Content-Length");
     if (text.empty() || text.size() > 15 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::nullopt;
-    return static_cast<std::size_t>(std::stoull(text));
+        return {.kind = Framing::Kind::refused};
+    for (std::size_t i = 1; i < lengths; ++i) {
+        if (request.get_header_value("Content-Length", i) != text) return {.kind = Framing::Kind::refused};
+    }
+    return {.kind = Framing::Kind::length, .length = static_cast<std::size_t>(std::stoull(text))};
+}
+
+// Where a body in chunks that starts at `at` of `bytes` stands: each chunk's size line, its data
+// and line break, then the last chunk's "0" line, any trailer lines and the empty line.
+// `at` moves past every chunk already whole, so that a body arriving a byte at a time is not
+// read again from its start with each byte.
+enum class Chunks : std::uint8_t { partial, whole, malformed };
+
+Chunks read_chunks(std::string_view bytes, std::size_t& at, std::size_t& end) {
+    for (;;) {
+        const auto line_end = bytes.find("\r\n", at);
+        if (line_end == std::string_view::npos) return Chunks::partial;
+        std::size_t size = 0;
+        std::size_t digits = 0;
+        for (; at + digits < line_end; ++digits) {
+            const char c = bytes[at + digits];
+            const int value = c >= '0' && c <= '9' ? c - '0'
+                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                     : -1;
+            if (value < 0) break;
+            if (digits >= 15) return Chunks::malformed;
+            size = size * 16 + static_cast<std::size_t>(value);
+        }
+        if (digits == 0) return Chunks::malformed;
+        if (size == 0) {
+            for (std::size_t trailer = line_end + 2;;) {
+                const auto trailer_end = bytes.find("\r\n", trailer);
+                if (trailer_end == std::string_view::npos) return Chunks::partial;
+                if (trailer_end == trailer) {
+                    end = trailer + 2;
+                    return Chunks::whole;
+                }
+                trailer = trailer_end + 2;
+            }
+        }
+        const std::size_t data_end = line_end + 2 + size;
+        if (bytes.size() < data_end + 2) return Chunks::partial;
+        if (bytes.substr(data_end, 2) != "\r\n") return Chunks::malformed;
+        at = data_end + 2;
+    }
 }
 
 // How long a body of `length` bytes may take from the end of its head: a few seconds for what a
 // page sends, a second more for each further mebibyte, up to five minutes. A body not whole by
-// then closes its connection.
+// then closes its connection. A body in chunks declares no length: its allowance grows with what
+// it has sent so far, chunk lines and trailers counted, so a body dripped a byte at a time is
+// closed as soon as one of declared length.
 milliseconds body_allowance(std::size_t length) {
     constexpr auto kEvenTheSmallest = milliseconds(3000);
     constexpr auto kMost = milliseconds(300'000);
@@ -116,7 +182,9 @@ milliseconds body_allowance(std::size_t length) {
 // followed it.
 class HeadWatch {
 public:
-    using Ready = std::function<void(socket_t, std::string, std::size_t)>;
+    // The connection, what it sent, how many requests it may still send, and when the head was
+    // whole (where a body's allowance runs from).
+    using Ready = std::function<void(socket_t, std::string, std::size_t, Clock::time_point)>;
     // Whether a request of this head may have its body read at all; one that may not goes to a
     // thread at once, which refuses it without reading further.
     using Admits = std::function<bool(const httplib::Request&)>;
@@ -171,6 +239,10 @@ private:
         bool idle = false;                  // kept, and nothing of its next request yet
         std::size_t whole_at = 0;           // once the head is whole: the bytes the request needs
         bool checked = false;               // whether the head has been looked at
+        Clock::time_point head_whole{};     // when it was
+        bool chunks = false;                // its body comes in chunks, gathered here
+        std::size_t body_from = 0;          // where the body starts in `bytes`
+        std::size_t chunk_at = 0;           // the first chunk not yet whole
     };
 
     void take(Waiting waiting) {
@@ -228,15 +300,30 @@ private:
                 return one.bytes.empty() ? Next::close : Next::close_cut_short;
             }
             one.checked = true;
+            one.head_whole = now;
             const httplib::Request request = request_of_head(std::string_view(one.bytes).substr(0, end + 4));
-            const auto length = declared_length(request);
+            const Framing framing = framing_of(request);
+            if (framing.kind == Framing::Kind::refused) return Next::close_cut_short;
             // Bodies the watch does not gather, and requests that may not send one, go to a thread now.
             // A client asking to be told to go on sends its body only once answered.
-            if (!length || *length == 0 || *length > kMostWatchedBodyBytes || request.has_header("Expect") ||
-                (admits && !admits(request)))
+            const bool chunks = framing.kind == Framing::Kind::chunks;
+            if ((!chunks && (framing.length == 0 || framing.length > kMostWatchedBodyBytes)) ||
+                request.has_header("Expect") || (admits && !admits(request)))
                 return Next::ready;
-            one.whole_at = end + 4 + *length;
-            one.deadline = now + body_allowance(*length);
+            one.chunks = chunks;
+            one.body_from = one.chunk_at = end + 4;
+            one.whole_at = end + 4 + framing.length;
+            one.deadline = now + body_allowance(framing.length);
+        }
+        if (one.chunks) {
+            // A body whole, or one the library is to refuse, goes to a thread; so does one too large
+            // to gather here, its allowance still running from the end of its head.
+            const std::size_t received = one.bytes.size() - one.body_from;
+            std::size_t body_end = 0;
+            if (read_chunks(one.bytes, one.chunk_at, body_end) != Chunks::partial || received > kMostWatchedBodyBytes)
+                return Next::ready;
+            one.deadline = one.head_whole + body_allowance(received);
+            return one.deadline > now ? Next::wait : Next::close;
         }
         if (one.bytes.size() >= one.whole_at) return Next::ready;
         return one.deadline > now ? Next::wait : Next::close;
@@ -262,7 +349,9 @@ private:
             const auto settle = [&](Waiting& one) {
                 switch (next(one, now, admits)) {
                 case Next::wait: still.push_back(std::move(one)); break;
-                case Next::ready: ready_(one.sock, std::move(one.bytes), one.requests); break;
+                case Next::ready:
+                    ready_(one.sock, std::move(one.bytes), one.requests, one.checked ? one.head_whole : now);
+                    break;
                 case Next::close: close_unanswered(one.sock); break;
                 case Next::close_cut_short: close_cut_short(one.sock); break;
                 }
@@ -317,12 +406,14 @@ private:
 // stay for the next requests until the server ends. Connections wait in the watch meanwhile.
 class ConnectionThreads final : public httplib::TaskQueue {
 public:
-    using Serve = std::function<void(socket_t, std::string, std::size_t)>;
+    using Serve = std::function<void(socket_t, std::string, std::size_t, Clock::time_point)>;
 
     ConnectionThreads(std::size_t most, milliseconds head_timeout, Serve serve)
-        : most_(most),
-          watch_(head_timeout, [this, serve = std::move(serve)](socket_t sock, std::string head, std::size_t requests) {
-              enqueue([serve, sock, head = std::move(head), requests]() mutable { serve(sock, std::move(head), requests); });
+        : most_(most), watch_(head_timeout, [this, serve = std::move(serve)](socket_t sock, std::string head,
+                                                                           std::size_t requests, Clock::time_point since) {
+              enqueue([serve, sock, head = std::move(head), requests, since]() mutable {
+                  serve(sock, std::move(head), requests, since);
+              });
           }) {}
 
     HeadWatch& watch() { return watch_; }
@@ -399,7 +490,7 @@ public:
     // whatever followed.
     ConnectionStream(socket_t sock, milliseconds read_timeout, milliseconds write_timeout, std::string head)
         : sock_(sock), read_timeout_(read_timeout), write_timeout_(write_timeout), buffer_(std::move(head)),
-          buffered_to_(buffer_.size()) {
+          buffered_to_(buffer_.size()), received_(buffered_to_) {
         if (buffer_.size() < kReceiveBytes) buffer_.resize(kReceiveBytes);
     }
 
@@ -407,6 +498,12 @@ public:
     // Once the head is read: the body, of `length` bytes as declared, must be whole within its
     // allowance, however the client spaces its bytes.
     void expect_body(std::size_t length) { deadline_ = Clock::now() + body_allowance(length); }
+    // Once the head is read: the body comes in chunks, and its allowance runs from `since` and
+    // grows with what has arrived past the head.
+    void expect_chunks(Clock::time_point since) {
+        chunks_since_ = since;
+        head_bytes_ = handed_;
+    }
     // Whether a read found its deadline past: what was left of the request is not read.
     [[nodiscard]] bool late() const { return late_; }
 
@@ -415,6 +512,7 @@ public:
 
     bool is_readable() const override {
         if (buffered_from_ < buffered_to_) return true;
+        if (chunks_since_) deadline_ = *chunks_since_ + body_allowance(received_ - head_bytes_);
         if (!deadline_) return wait_for(sock_, POLLIN, read_timeout_);
         const auto left = std::chrono::duration_cast<milliseconds>(*deadline_ - Clock::now());
         if (left.count() > 0 && wait_for(sock_, POLLIN, std::min(left, read_timeout_))) return true;
@@ -429,6 +527,7 @@ public:
             const std::size_t taken = std::min(size, buffered_to_ - buffered_from_);
             std::memcpy(ptr, buffer_.data() + buffered_from_, taken);
             buffered_from_ += taken;
+            handed_ += taken;
             return static_cast<ssize_t>(taken);
         }
         if (!is_readable()) return -1;
@@ -440,9 +539,12 @@ public:
             std::memcpy(ptr, buffer_.data(), taken);
             buffered_from_ = taken;
             buffered_to_ = static_cast<std::size_t>(got);
+            handed_ += taken;
             return static_cast<ssize_t>(taken);
         }
-        return receive(ptr, size);
+        const ssize_t got = receive(ptr, size);
+        if (got > 0) handed_ += static_cast<std::size_t>(got);
+        return got;
     }
 
     ssize_t write(const char* ptr, size_t size) override {
@@ -469,9 +571,10 @@ public:
     socket_t socket() const override { return sock_; }
 
 private:
-    ssize_t receive(char* ptr, std::size_t size) const {
+    ssize_t receive(char* ptr, std::size_t size) {
         for (;;) {
             const ssize_t got = ::recv(sock_, ptr, size, 0);
+            if (got > 0) received_ += static_cast<std::size_t>(got);
             if (got >= 0 || errno != EINTR) return got;
         }
     }
@@ -479,12 +582,16 @@ private:
     socket_t sock_;
     milliseconds read_timeout_;
     milliseconds write_timeout_;
-    std::optional<Clock::time_point> deadline_; // of the head, then of the body
+    mutable std::optional<Clock::time_point> deadline_; // of the head, then of the body
     mutable bool late_ = false;
     static constexpr std::size_t kReceiveBytes = 4096;
     std::string buffer_;
     std::size_t buffered_from_ = 0;
     std::size_t buffered_to_ = 0;
+    std::optional<Clock::time_point> chunks_since_;
+    std::size_t head_bytes_ = 0; // handed to the library when its head was read
+    std::size_t handed_ = 0;     // bytes handed to the library
+    std::size_t received_ = 0;   // bytes the connection sent, counted from its head's first
 };
 
 } // namespace
@@ -494,7 +601,9 @@ GuardedHttpServer::GuardedHttpServer(milliseconds head_timeout, std::size_t most
     new_task_queue = [this, most_threads] {
         auto* threads = new ConnectionThreads(
             most_threads, head_timeout_,
-            [this](socket_t sock, std::string head, std::size_t requests) { serve(sock, std::move(head), requests); });
+            [this](socket_t sock, std::string head, std::size_t requests, Clock::time_point since) {
+                serve(sock, std::move(head), requests, since);
+            });
         // Who may not talk to us gets no body read: the thread refuses it on its head alone.
         if (keeps_) threads->watch().set_admits(keeps_);
         await_head_ = [threads, this](socket_t sock) { threads->watch().add(sock, keep_alive_max_count_); };
@@ -525,7 +634,8 @@ bool GuardedHttpServer::process_and_close_socket(socket_t sock) {
 // the body's deadlines added: the library calls back once a request's line and headers are read,
 // before its body. A connection kept for another request goes back to the watch, which holds it
 // while it is idle, so idle connections hold no thread.
-void GuardedHttpServer::serve(socket_t sock, std::string head, std::size_t requests) {
+void GuardedHttpServer::serve(socket_t sock, std::string head, std::size_t requests,
+                              std::chrono::steady_clock::time_point since) {
     ConnectionStream stream(sock, to_milliseconds(read_timeout_sec_, read_timeout_usec_),
                             to_milliseconds(write_timeout_sec_, write_timeout_usec_), std::move(head));
     stream.expect_head(head_timeout_);
@@ -535,8 +645,10 @@ void GuardedHttpServer::serve(socket_t sock, std::string head, std::size_t reque
     const bool served = process_request(stream, requests <= 1, closed, [&](httplib::Request& request) {
         head_whole = true;
         kept = !keeps_ || keeps_(request);
-        // A body in chunks declares no length: it gets the longest allowance.
-        stream.expect_body(declared_length(request).value_or(std::numeric_limits<std::size_t>::max()));
+        // The watch refused every other framing.
+        const Framing framing = framing_of(request);
+        if (framing.kind == Framing::Kind::chunks) stream.expect_chunks(since);
+        else stream.expect_body(framing.length);
     });
     // A head that did not arrive in time has had its answer, and a body not whole in time has
     // closed; waiting on for another request from that connection, or from one the listener would

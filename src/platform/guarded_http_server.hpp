@@ -5,8 +5,10 @@
 // a new connection's first request line and headers are gathered by one watching thread for all
 // connections at once, and must arrive whole within a short time of opening, or the connection
 // is closed (a head begun gets a 400 first); only a request ready to be answered gets a thread (up
-// to a generous cap). A small body is gathered by the same watch before that, and any body must
-// be whole within an allowance scaled by its declared length, or the connection is closed. A kept
+// to a generous cap). A small body, of a declared length or in chunks, is gathered by the same
+// watch before that, and any body must be whole within an allowance scaled by its length (for
+// chunks, by what has arrived so far), or the connection is closed. A request whose body's end
+// two readers could see in two places (a length and chunks at once) is refused and closed. A kept
 // connection goes back to the watch between two requests, so idle connections hold no thread. A
 // listener that keeps only connections whose requests it accepts (`set_connection_keeper`) lets no
 // stranger hold one, and has no stranger's body read.
@@ -38,8 +40,9 @@ public:
 private:
     bool process_and_close_socket(socket_t sock) override;
     // Serves one request of a connection, whose head (with whatever followed it) is `head`;
-    // `requests` is how many the connection may still send, this one included.
-    void serve(socket_t sock, std::string head, std::size_t requests);
+    // `requests` is how many the connection may still send, this one included; `since` is when
+    // its head was whole.
+    void serve(socket_t sock, std::string head, std::size_t requests, std::chrono::steady_clock::time_point since);
 
     std::chrono::milliseconds head_timeout_;
     std::function<bool(const httplib::Request&)> keeps_;

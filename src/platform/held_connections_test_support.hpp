@@ -8,8 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <thread>
 #include <string_view>
 #include <vector>
 
@@ -85,6 +89,42 @@ inline std::vector<HeldConnection> hold_connections(std::uint16_t port, std::siz
     held.reserve(count);
     for (std::size_t i = 0; i < count; ++i) held.emplace_back(port, start);
     return held;
+}
+
+// What `drip_and_call` saw: whether every call was answered, the longest one, and when the
+// last connection was closed (none when some were still open at the end).
+struct DripRun {
+    bool answered = true;
+    std::chrono::milliseconds longest_call{0};
+    std::optional<std::chrono::milliseconds> all_closed;
+};
+
+// `count` connections that each sent `start` and then send one byte a second, for at most
+// `most`: each second, `call` (true when answered as expected) is made once beside them, until
+// the server has closed every one of them.
+template <class Call>
+DripRun drip_and_call(std::uint16_t port, std::size_t count, std::string_view start, Call call,
+                      std::chrono::seconds most = std::chrono::seconds(10)) {
+    using Clock = std::chrono::steady_clock;
+    const auto began = Clock::now();
+    auto held = hold_connections(port, count, start);
+    std::vector<bool> closed(held.size(), false);
+    DripRun run;
+    for (auto second = began; Clock::now() - began < most; second += std::chrono::seconds(1)) {
+        for (std::size_t i = 0; i < held.size(); ++i) {
+            if (!closed[i]) closed[i] = !held[i].open() || held[i].server_spoke(0) || !held[i].send("1");
+        }
+        if (std::ranges::all_of(closed, [](bool one) { return one; })) {
+            run.all_closed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
+            break;
+        }
+        const auto asked = Clock::now();
+        run.answered = call() && run.answered;
+        run.longest_call =
+            std::max(run.longest_call, std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked));
+        std::this_thread::sleep_until(second + std::chrono::seconds(1));
+    }
+    return run;
 }
 
 } // namespace quav::platform::testing

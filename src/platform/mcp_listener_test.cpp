@@ -100,6 +100,8 @@ TEST(McpListener, AnswersWhileConnectionsDripBodiesOrStandIdle) {
         bool refused;
     } cases[] = {
         {"a body a byte at a time", head + token + "Content-Length: 100000\r\n\r\n{", false, false},
+        {"a body in chunks a byte at a time", head + token + "Transfer-Encoding: chunked\r\n\r\n30000\r\n{", false,
+         false},
         {"idle after a whole call", fmt::format("{}{}Content-Length: {}\r\n\r\n{}", head, token, kPing.size(), kPing), true,
          false},
         {"a body without the token", head + "Content-Length: 100000\r\n\r\n{", false, true},
@@ -157,6 +159,54 @@ TEST(McpListener, ARequestHeadThatDoesNotArriveInTimeEndsItsConnection) {
     std::this_thread::sleep_for(600ms);
     ASSERT_TRUE(slow_body.send(kPing));
     const std::string reply = slow_body.read_all(10'000);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+    EXPECT_TRUE(reply.ends_with(kPong)) << reply;
+}
+
+// Two hundred connections whose bodies come in chunks a byte a second keep no AI application
+// waiting: each is closed within 10 s of its head, and a ping each second is answered within 2 s.
+TEST(McpListener, ManyBodiesDrippedInChunksAreClosedInTimeAndHoldNoPing) {
+    const auto listener = start_listener(kRequestHeadTimeout);
+    ASSERT_TRUE(listener);
+    const std::string start = fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nAuthorization: Bearer {}\r\n"
+                                          "Transfer-Encoding: chunked\r\n\r\n1\r\n",
+                                          listener->port(), kToken);
+    const auto run = testing::drip_and_call(listener->port(), 200, start, [&] {
+        const auto answer = ping(listener->port());
+        return answer && answer->body == kPong;
+    });
+    EXPECT_TRUE(run.answered);
+    EXPECT_LT(run.longest_call, 2s) << run.longest_call.count() << " ms";
+    ASSERT_TRUE(run.all_closed) << "a drip was still open after 10 s";
+    RecordProperty("longest_call_ms", static_cast<int>(run.longest_call.count()));
+    RecordProperty("all_closed_ms", static_cast<int>(run.all_closed->count()));
+}
+
+// A request with a length and chunks at once, or another transfer coding, is refused with 400
+// and its connection closed, so that what follows it is never read as a request; a ping in
+// chunks alone is answered.
+TEST(McpListener, ARequestWhoseBodyCouldEndInTwoPlacesIsRefusedAndClosed) {
+    const auto listener = start_listener(kRequestHeadTimeout);
+    ASSERT_TRUE(listener);
+    const std::string head = fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nAuthorization: Bearer {}\r\n",
+                                         listener->port(), kToken);
+    const std::string chunked_ping = fmt::format("{:x}\r\n{}\r\n0\r\n\r\n", kPing.size(), kPing);
+    const std::string framings[] = {
+        fmt::format("Content-Length: {}\r\nTransfer-Encoding: chunked\r\n\r\n{}", chunked_ping.size(), chunked_ping),
+        fmt::format("Transfer-Encoding: chunked\r\nContent-Length: {}\r\n\r\n{}", kPing.size(), chunked_ping),
+        fmt::format("Transfer-Encoding: gzip, chunked\r\n\r\n{}", chunked_ping),
+        fmt::format("Content-Length: {}\r\nContent-Length: 1\r\n\r\n{}", kPing.size(), kPing),
+    };
+    for (const std::string& framing : framings) {
+        HeldConnection connection(listener->port(), head + framing);
+        ASSERT_TRUE(connection.open());
+        const std::string reply = connection.read_all(5000);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 400")) << framing << ": " << reply;
+        EXPECT_EQ(reply.find(kPong), std::string::npos) << framing << ": " << reply;
+    }
+    HeldConnection chunks(listener->port(), head + "Transfer-Encoding: chunked\r\n\r\n" + chunked_ping);
+    ASSERT_TRUE(chunks.open());
+    const std::string reply = chunks.read_until(kPong, 5000);
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
     EXPECT_TRUE(reply.ends_with(kPong)) << reply;
 }

@@ -252,6 +252,8 @@ TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileConnectionsDripBodiesOrStandId
         bool refused; // answered and closed at once
     } cases[] = {
         {"a body a byte at a time", with_token + "Content-Length: 200000\r\n\r\n{", false, false},
+        {"a body in chunks a byte at a time", with_token + "Transfer-Encoding: chunked\r\n\r\n30000\r\n{", false,
+         false},
         {"idle after a whole call", with_token + "Content-Length: 2\r\n\r\n{}", true, false},
         {"a body without the token", without_token + "Content-Length: 200000\r\n\r\n{", false, true},
     };
@@ -278,25 +280,87 @@ TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileConnectionsDripBodiesOrStandId
     }
 }
 
-// A body has one allowance from the end of its head, scaled by its declared length, however its
-// bytes are spaced: past it the connection is closed, whether the body is small enough for the
-// watch to gather or large enough to be read on a thread.
+// A body has one allowance from the end of its head, scaled by its declared length or, in chunks,
+// by what it has sent, however its bytes are spaced: past it the connection is closed, whether the
+// body is small enough for the watch to gather or large enough to be read on a thread.
 TEST_F(ServerTest, ABodyNotWholeWithinItsAllowanceClosesItsConnection) {
-    for (const std::size_t length : {std::size_t{1000}, std::size_t{2} << 20}) {
-        SCOPED_TRACE(length);
-        testing::HeldConnection drip(
-            static_cast<std::uint16_t>(port_),
-            fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\nContent-Length: {}\r\n\r\n",
-                        port_, token_, length));
+    const std::string head =
+        fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n", port_, token_);
+    const struct Case {
+        const char* what;
+        std::string start;
+    } cases[] = {
+        {"1,000 bytes declared", head + "Content-Length: 1000\r\n\r\n"},
+        {"2 MiB declared", head + fmt::format("Content-Length: {}\r\n\r\n", std::size_t{2} << 20)},
+        {"a chunk of 1 MiB", head + "Transfer-Encoding: chunked\r\n\r\n100000\r\n"},
+        {"chunks past what the watch gathers",
+         head + "Transfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(300 * 1024, '1')},
+        {"chunk lines alone", head + "Transfer-Encoding: chunked\r\n\r\n1;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::HeldConnection drip(static_cast<std::uint16_t>(port_), c.start);
         ASSERT_TRUE(drip.open());
-        // A byte every 100 ms for a minute at most: each read alone is far within the read timeout.
+        // A byte every 100 ms for 10 s at most: each read alone is far within the read timeout,
+        // and the allowance is 3 s and a little.
         bool closed = false;
-        for (int sent = 0; sent < 600 && !closed; ++sent) {
+        for (int sent = 0; sent < 100 && !closed; ++sent) {
             closed = drip.server_spoke(100) || !drip.send("1");
         }
-        EXPECT_TRUE(closed) << "the body was still being read after a minute";
+        EXPECT_TRUE(closed) << "the body was still being read after 10 s";
         EXPECT_EQ(drip.read_all(1000).find("HTTP/1.1 200"), std::string::npos);
     }
+}
+
+// Two hundred connections whose bodies come in chunks a byte a second: each is closed within
+// 10 s of its head, and a call each second beside them is answered within 2 s.
+TEST_F(ServerTest, ManyBodiesDrippedInChunksAreClosedInTimeAndHoldNoCall) {
+    const std::string start = fmt::format(
+        "POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n",
+        port_, token_);
+    const auto run = testing::drip_and_call(static_cast<std::uint16_t>(port_), 200, start, [&] {
+        const auto answer = call("echo", "4");
+        return answer && answer->body == "4";
+    });
+    EXPECT_TRUE(run.answered);
+    EXPECT_LT(run.longest_call, 2s) << run.longest_call.count() << " ms";
+    ASSERT_TRUE(run.all_closed) << "a drip was still open after 10 s";
+    RecordProperty("longest_call_ms", static_cast<int>(run.longest_call.count()));
+    RecordProperty("all_closed_ms", static_cast<int>(run.all_closed->count()));
+}
+
+// How a request says where its body ends must be one thing: a length and chunks at once, a
+// transfer coding other than chunks alone, or a length that is not one number are refused with
+// 400 and the connection closed, so that what follows can never be read as another request. A
+// body in chunks alone is read, and its connection kept.
+TEST_F(ServerTest, ARequestWhoseBodyCouldEndInTwoPlacesIsRefusedAndClosed) {
+    const std::string head =
+        fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n", port_, token_);
+    const std::string smuggled = "GET /invoke/echo HTTP/1.1\r\nHost: x\r\n\r\n";
+    const char* framings[] = {
+        "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+        "Transfer-Encoding: chunked\r\nContent-Length: 0\r\n\r\n1\r\n5\r\n0\r\n\r\n",
+        "transfer-encoding: CHUNKED\r\ncontent-length: 40\r\n\r\n1\r\n5\r\n0\r\n\r\n",
+        "Transfer-Encoding: gzip, chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n",
+        "Transfer-Encoding: identity\r\n\r\n",
+        "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n",
+        "Content-Length: 1\r\nContent-Length: 40\r\n\r\n5",
+        "Content-Length: 1, 1\r\n\r\n5",
+        "Content-Length: +1\r\n\r\n5",
+    };
+    for (const char* framing : framings) {
+        testing::HeldConnection connection(static_cast<std::uint16_t>(port_), head + framing + smuggled);
+        ASSERT_TRUE(connection.open());
+        const std::string reply = connection.read_all(5000);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 400")) << framing << ": " << reply;
+        EXPECT_EQ(reply.find("HTTP/1.1", 1), std::string::npos) << framing << ": answered twice: " << reply;
+    }
+    testing::HeldConnection chunks(static_cast<std::uint16_t>(port_),
+                                   head + "Transfer-Encoding: Chunked\r\n\r\n1;x=y\r\n5\r\n0\r\n\r\n");
+    ASSERT_TRUE(chunks.open());
+    const std::string reply = chunks.read_until("\r\n\r\n5", 5000);
+    EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
+    EXPECT_FALSE(chunks.server_spoke(200)) << "the connection was closed after a whole body in chunks";
 }
 
 class ShortHeadTest : public ServerTest {
