@@ -204,10 +204,10 @@ describe('element inspector', () => {
     await context.close();
   });
 
-  // Enter sends the edit at once and lets go of the field when the reply has been drawn, or
-  // after a short wait when it is slow: each way the field is left, the typed text is what was
-  // sent, it is sent once, and one undo takes it back.
-  test('Enter in a text field commits it once and leaves it, whether the reply is quick, slow or refused', async () => {
+  // Enter sends the edit at once and keeps the focus in the field, as a spreadsheet's cell does,
+  // before the reply and after it: the typed text is what was sent, it is sent once, and one
+  // undo takes it back.
+  test('Enter in a text field commits it once and keeps the focus in it, whether the reply is quick, slow or refused', async () => {
     const cases = [
       { name: 'quick reply', typed: 'Billing', sends: 1, stored: 'Billing' },
       { name: 'nothing typed', typed: null, sends: 0, stored: 'Orders' },
@@ -238,25 +238,26 @@ describe('element inspector', () => {
       }
       await page.keyboard.press('Enter');
       if (row.slow) {
-        await page.waitForFunction(() => !document.activeElement?.matches('#inspector [data-field="name"]'), null, { timeout: 2000 });
-        assert.equal(await page.evaluate((id) => elementById(id).name, ids.Orders), 'Orders', `${row.name}: the field was left before the reply`);
+        const before = await page.evaluate((id) => [elementById(id).name, document.activeElement?.dataset?.field ?? null], ids.Orders);
+        assert.deepEqual(before, ['Orders', 'name'], `${row.name}: the field keeps the focus before the reply`);
         while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
         letReplyGo();
       }
       await settle();
       const got = await page.evaluate((id) => ({
-        left: !document.activeElement?.closest('#inspector'),
+        kept: document.activeElement?.matches('#inspector [data-field="name"]') ?? false,
         stored: elementById(id)?.name ?? null,
         error: document.getElementById('toast').classList.contains('error') ? document.getElementById('toast').firstChild?.textContent : null,
       }), ids.Orders);
       const renames = sent.filter((op) => op.op === 'update_element');
-      assert.equal(got.left, true, `${row.name}: the field is left`);
+      assert.equal(got.kept, true, `${row.name}: the field keeps the focus`);
       assert.equal(renames.length, row.sends, `${row.name}: edits sent`);
       if (row.sends) assert.deepEqual(renames[0], { op: 'update_element', id: ids.Orders, patch: { name: row.typed } }, row.name);
       assert.equal(got.stored, row.stored, `${row.name}: the stored name`);
       assert.equal(Boolean(got.error), Boolean(row.refused), `${row.name}: an error shows only for the refused edit (${got.error})`);
       if (row.stored === row.typed) {
-        await page.keyboard.press('Control+z');
+        // Ctrl+Z in the field the focus stayed in is the field's own undo.
+        await page.click('#undo-btn');
         await settle();
         assert.equal(await page.evaluate((id) => elementById(id).name, ids.Orders), 'Orders', `${row.name}: one undo takes the rename back`);
       }
@@ -284,9 +285,8 @@ describe('element inspector', () => {
     await field.press('Control+a');
     await page.keyboard.type('Billing');
     await page.keyboard.press('Enter');
-    // The reply is slow, so the field is let go of before it comes; the user goes back to it.
-    await page.waitForFunction(() => !document.activeElement?.matches('#inspector [data-field="name"]'), null, { timeout: 2000 });
-    await field.click();
+    // The reply is slow: the user types a new name before it comes.
+    assert.equal(await page.evaluate(() => document.activeElement?.dataset?.field), 'name', 'Enter keeps the focus in the field');
     await field.press('Control+a');
     await page.keyboard.type('Invoicing');
     while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
@@ -336,7 +336,7 @@ describe('element inspector', () => {
       await page.click('#inspector [data-field="technology"]');
       await page.keyboard.type('Snowflake');
       await page.keyboard.press('Enter');
-      await page.waitForFunction(() => !document.activeElement?.matches('#inspector [data-field="technology"]'), null, { timeout: 2000 });
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset?.field), 'technology', 'Enter keeps the focus in the field');
       const typedIn = page.locator(`#inspector [data-field="${fieldName}"]`);
       await typedIn.click();
       for (const key of keys) await page.keyboard.press(key);

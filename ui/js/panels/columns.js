@@ -400,9 +400,6 @@ const ROW_LEAST_HEIGHT = 26;
 // wait ran out): it still finishes, a few rows at a time, and no slice makes a frame late. A
 // count of rows instead made a slice run several frames long on a loaded machine.
 const LAZY_SLICE_MS = 8;
-// The row whose name field a new column will focus once the reply is drawn.
-let columnFocusWanted = null;
-
 function focusedColumnRow() {
   const found = /^col-(\d+)-/.exec(document.activeElement?.dataset?.field || '');
   return found ? Number(found[1]) : -1;
@@ -433,14 +430,33 @@ function redrawChangedColumns(section, e) {
 }
 
 // The edits of column rows sent and not answered yet, by element id: a reply to an earlier edit
-// drawn meanwhile shows them over what it holds, and the next edit builds on them.
+// drawn meanwhile shows them over what it holds, and the next edit builds on them. An edit
+// changes row `i` by `patch`, or puts in the row `insert` at `at`, which made the list `length`
+// long: a reply drawn before the row's own (one to the rename typed just before Enter) lacks it,
+// and a reply that holds it already is not given it twice.
 const rowEditsOnTheirWay = new Map();
 
 function withRowEdits(list, edits) {
   if (!edits.length) return list;
   const edited = [...list];
-  for (const { i, patch } of edits) if (edited[i]) edited[i] = { ...edited[i], ...patch };
+  for (const edit of edits) {
+    if (edit.insert) {
+      if (edited.length < edit.length) edited.splice(Math.min(edit.at, edited.length), 0, edit.insert);
+    } else if (edited[edit.i]) edited[edit.i] = { ...edited[edit.i], ...edit.patch };
+  }
   return edited;
+}
+
+// Notes an edit of element `id`'s rows as on its way; answers what forgets it once its reply
+// has come, drawn or refused.
+function rowEditOnItsWay(id, edit) {
+  rowEditsOnTheirWay.set(id, [...(rowEditsOnTheirWay.get(id) || []), edit]);
+  return (promise) =>
+    Promise.resolve(promise).finally(() => {
+      const left = (rowEditsOnTheirWay.get(id) || []).filter((other) => other !== edit);
+      if (left.length) rowEditsOnTheirWay.set(id, left);
+      else rowEditsOnTheirWay.delete(id);
+    });
 }
 
 // The row fields a redraw in place took out while they had the focus. The browser fires their
@@ -451,7 +467,7 @@ const replacedRowFields = new WeakSet();
 // A row's name or type field commits when it changes, and a text a redraw carried into it when
 // it is left.
 function keepsTypedText(input, built, commit) {
-  keepTypedText(
+  return keepTypedText(
     input,
     () => input.value !== built,
     () => {
@@ -485,27 +501,28 @@ function columnsEditor(e, update) {
   // Read when a row is built, like `cols`: a redraw in place sets both.
   let refs = referencesFrom(e.id);
   const rows = h('div', { class: 'col-rows' });
-  const addColumn = (at = cols.length, list = cols) => {
+  const header = h('div', { class: 'col-header' }, ['', 'Name', 'Type', 'Key', 'Null', '', ''].map((t) => h('span', {}, t)));
+  // The new row is put in and takes the focus with the key or click that asked for it, before
+  // its edit is even sent: the keys typed next are its name. Waiting for the reply, they went to
+  // the page meanwhile, where letters are the canvas's shortcuts, and the name lost its start.
+  // The row stays over every reply drawn until its own has come, as a row's edits do.
+  const addColumn = (at = cols.length) => {
     const entity = e.kind === 'entity';
-    let n = list.length + 1;
-    const taken = new Set(list.map((c) => c.name));
+    let n = cols.length + 1;
+    const taken = new Set(cols.map((c) => c.name));
     while (taken.has(entity ? `Attribute ${n}` : `column_${n}`)) n += 1;
     const column = entity
       ? { name: `Attribute ${n}`, data_type: 'text', key: '', nullable: true, description: '' }
       : { name: `column_${n}`, data_type: 'VARCHAR(255)', key: '', nullable: true, description: '' };
-    const next = [...list];
-    next.splice(at, 0, column);
-    columnFocusWanted = at;
-    const sent = save(next);
-    Promise.resolve(sent).then(() =>
-      requestAnimationFrame(() => {
-        columnFocusWanted = null;
-        const input = document.querySelector(`#inspector [data-field="col-${at}-name"]`);
-        input?.focus();
-        input?.select();
-      }),
-    );
-    return sent;
+    const list = [...cols];
+    list.splice(at, 0, column);
+    const sent = rowEditOnItsWay(e.id, { insert: column, at, length: list.length });
+    cols = list;
+    showAddedRow(at);
+    const input = rows.querySelector(`[data-field="col-${at}-name"]`);
+    input?.focus();
+    input?.select();
+    return sent(save(list));
   };
   // A committed field's edit goes into `cols` as it is sent, and stays over every reply drawn
   // until its own has come (`rowEditsOnTheirWay`): the next field of the same row (the type typed
@@ -513,15 +530,9 @@ function columnsEditor(e, update) {
   // edit would take the name back.
   const sendRow = (i, patch) => {
     const edit = { i, patch };
-    const onTheirWay = rowEditsOnTheirWay.get(e.id) || [];
-    rowEditsOnTheirWay.set(e.id, [...onTheirWay, edit]);
+    const sent = rowEditOnItsWay(e.id, edit);
     cols = withRowEdits(cols, [edit]);
-    const settled = () => {
-      const left = (rowEditsOnTheirWay.get(e.id) || []).filter((other) => other !== edit);
-      if (left.length) rowEditsOnTheirWay.set(e.id, left);
-      else rowEditsOnTheirWay.delete(e.id);
-    };
-    return { list: cols, sent: (promise) => Promise.resolve(promise).finally(settled) };
+    return { list: cols, sent };
   };
   // The column each row was built from. A field's edit goes into `cols` as it is sent, so a row
   // is compared with what it shows (its labels name the column), not with `cols`.
@@ -537,7 +548,6 @@ function columnsEditor(e, update) {
     // value ("BIGINT") or the same for every row ("Key") tells a screen reader nothing.
     const name = h('input', { type: 'text', class: 'col-name', title: c.name, spellcheck: 'false', placeholder: 'name', 'aria-label': `Name of column ${c.name}`, 'data-field': `col-${i}-name` });
     name.value = c.name;
-    let renamed = null;
     const commitName = () => {
       const next = name.value.trim();
       const before = cols[i]?.name ?? c.name;
@@ -547,9 +557,8 @@ function columnsEditor(e, update) {
       }
       const owner = elementById(e.id) || e;
       const { list, sent } = sendRow(i, { name: next });
-      renamed = list;
       const lineage = renameInLineage(owner, before, next);
-      const patch = { columns: renamed };
+      const patch = { columns: list };
       if (lineage.own) patch.properties = lineage.own;
       return sent(
         applyBatch(
@@ -558,13 +567,15 @@ function columnsEditor(e, update) {
         ),
       ).catch(() => renderInspector());
     };
-    keepsTypedText(name, c.name, commitName);
+    const settleName = keepsTypedText(name, c.name, commitName);
+    // Enter commits the name where it stands, as a spreadsheet's cell does; in the last row it
+    // adds the next one, which takes the focus. The row added goes into the list that carries
+    // the new name, so a rename typed into the last row survives it.
     name.addEventListener('keydown', (event) => {
       if (event.key !== 'Enter' || event.isComposing) return;
       event.preventDefault();
-      const last = i === cols.length - 1;
-      name.blur();
-      if (last) addColumn(cols.length, renamed || cols);
+      if (name.value !== (cols[i]?.name ?? c.name)) settleName();
+      if (i === cols.length - 1) addColumn(cols.length);
     });
     name.addEventListener('paste', (event) => {
       const text = (event.clipboardData?.getData('text') || '').trim();
@@ -581,12 +592,11 @@ function columnsEditor(e, update) {
       if (next === (cols[i]?.data_type ?? c.data_type)) return null;
       return saveRow({ data_type: next });
     };
-    keepsTypedText(type, c.data_type, commitType);
+    const settleType = keepsTypedText(type, c.data_type, commitType);
     type.addEventListener('keydown', (event) => {
-      if (event.key === 'Enter' && !event.isComposing) {
-        event.preventDefault();
-        type.blur();
-      }
+      if (event.key !== 'Enter' || event.isComposing) return;
+      event.preventDefault();
+      if (type.value.trim() !== (cols[i]?.data_type ?? c.data_type)) settleType();
     });
     const key = selectInput(
       `col-${i}-key`,
@@ -673,11 +683,30 @@ function columnsEditor(e, update) {
   // Rows out of sight come a frame later, so that selecting a table or a reply to an edit is
   // drawn at once; the row holding the focus, or about to, is built now, and the rows the panel
   // shows once the editor is placed (`showColumnRows`).
-  const eager = Math.min(cols.length, Math.max(FIRST_ROWS, focusedColumnRow() + 1, (columnFocusWanted ?? -1) + 1));
+  const eager = Math.min(cols.length, Math.max(FIRST_ROWS, focusedColumnRow() + 1));
   for (let i = 0; i < eager; i += 1) rows.append(buildRow(cols[i], i));
   // The rest come in idle slices after every drawing, not a frame's worth at a time: a reply
   // redraws the inspector while the user types, and a frame that builds rows is a frame late.
   let next = eager;
+  // A row put in at `at` of `cols` before its reply: the rows before it are built first, so that
+  // it stands at its place; built rows after it stand one place on, and are built again as such.
+  const showAddedRow = (at) => {
+    if (!header.isConnected) rows.before(header);
+    const chunk = h('div', {});
+    for (; next < at; next += 1) chunk.append(buildRow(cols[next], next));
+    const row = buildRow(cols[at], at);
+    hydrateIcons(chunk);
+    hydrateIcons(row);
+    const moved = next - at;
+    rows.insertBefore(row, rows.children[at] ?? null);
+    row.before(...chunk.childNodes);
+    next += 1;
+    for (let i = next - moved; i < next; i += 1) {
+      const again = buildRow(cols[i], i);
+      hydrateIcons(again);
+      rows.children[i].replaceWith(again);
+    }
+  };
   rowsToShow.add(() => {
     if (!rows.isConnected || next >= cols.length) return;
     const panel = rows.closest('.panel-scroll');
@@ -725,9 +754,6 @@ function columnsEditor(e, update) {
     return true;
   });
   const list = h('datalist', { id: 'col-types' }, (e.kind === 'entity' ? LOGICAL_TYPES : COMMON_TYPES).map((t) => h('option', { value: t })));
-  const header = cols.length
-    ? h('div', { class: 'col-header' }, ['', 'Name', 'Type', 'Key', 'Null', '', ''].map((t) => h('span', {}, t)))
-    : null;
   const buttons = h(
     'div',
     { class: 'button-row' },
@@ -736,7 +762,7 @@ function columnsEditor(e, update) {
       ? h('button', { type: 'button', class: 'btn', title: 'A new table with a foreign key to this one, placed beside it', onclick: () => addChildTable(elementById(e.id) || e) }, '+ Child table')
       : null,
   );
-  return [list, header, rows, buttons];
+  return [list, cols.length ? header : null, rows, buttons];
 }
 
 // The one option a lazy key list shows before it is opened: where the column points now.

@@ -19,9 +19,6 @@ export function field(label, control) {
   return h('label', { class: 'field' }, h('span', {}, label), control);
 }
 
-// How long a field that Enter committed waits for the reply before it lets go of the focus anyway.
-const ENTER_LEAVE_FALLBACK_MS = 150;
-
 // The text fields and areas typed in since they last committed. A redraw that keeps such a field
 // while it has the focus leaves the user's text in it: what it shows when they leave it is what
 // commits. One that puts the field in anew hands the text on to its successor (`carryTyped`).
@@ -73,13 +70,16 @@ function takesTypedText(control, unsettled, settle) {
 
 // A text field built without `textInput` (a row of the column editor) that keeps what was typed
 // in it across a redraw as the ones built here do: `settle()` is what its change does, and
-// `unsettled()` says whether a change is due.
+// `unsettled()` says whether a change is due. Answers what commits the field while it keeps the
+// focus (Enter): its later change finds nothing left to send.
 export function keepTypedText(control, unsettled, settle) {
   control.addEventListener('input', () => typedFields.add(control));
-  takesTypedText(control, unsettled, () => {
+  const commit = () => {
     typedFields.delete(control);
     settle();
-  });
+  };
+  takesTypedText(control, unsettled, commit);
+  return commit;
 }
 
 // What a text field and a text area share: the text a change is measured against, as the
@@ -88,8 +88,7 @@ export function keepTypedText(control, unsettled, settle) {
 // send it again. Typing in the meantime clears it, so the blur commits what was typed. Tab sends
 // the edit at once and moves the focus in a task of its own right after the key's (`tabCommits`).
 function committingText(control, onCommit) {
-  // `leaving`: Enter's late blur is still to come (`sent` holds until it has been).
-  const text = { baseline: control.value, sent: false, leaving: false };
+  const text = { baseline: control.value, sent: false };
   control.addEventListener('focus', () => {
     text.baseline = control.value;
   });
@@ -102,15 +101,16 @@ function committingText(control, onCommit) {
     text.baseline = control.value;
     typedFields.delete(control);
     if (!again) onCommit(control.value);
-    // The blur of Tab's own move, whose text went with the key.
-    else if (!text.leaving) text.sent = false;
+    // The blur of Tab's own move, or of leaving a field Enter committed, whose text went with
+    // the key.
+    else text.sent = false;
   };
   takesTypedText(control, () => text.sent || control.value !== text.baseline, settle);
   text.commitNow = () => {
     text.baseline = control.value;
     text.sent = true;
     typedFields.delete(control);
-    // A callback that throws still lets go of the field.
+    // A callback that throws answers a refused promise, as a failed edit does.
     return new Promise((resolve) => resolve(onCommit(control.value)));
   };
   tabCommits(control, () => !text.sent && control.value !== text.baseline, text.commitNow);
@@ -121,25 +121,17 @@ export function textInput(fieldName, value, onCommit, attrs = {}) {
   const input = h('input', { type: 'text', 'data-field': fieldName, ...attrs });
   input.value = value ?? '';
   const text = committingText(input, onCommit);
-  // Leaving the field commits it, once, the same way for Enter and for Tab. Enter sends the edit
-  // at once and lets go of the focus when the reply has been drawn: a blur in the key's own task
-  // asks for a frame, and the browser holds every other task of the page, the reply included,
-  // until that frame has been made. The control Tab moves to is found among the inspector's own;
-  // past them (or at a stop of an order of its own) the browser moves the focus itself, and the
-  // blur commits.
+  // Enter commits the field where it stands, as a spreadsheet's cell does: the focus stays in it
+  // (in the field a reply puts in its place, which takes the focus over) and the next key goes
+  // on in it. Let go of, the focus fell to the page, where letters are the canvas's shortcuts.
+  // The change the browser fires when the field is left later finds the text sent. The control
+  // Tab moves to is found among the inspector's own; past them (or at a stop of an order of its
+  // own) the browser moves the focus itself, and the blur commits.
   input.addEventListener('keydown', (event) => {
     if (event.key !== 'Enter' || event.isComposing) return;
     event.preventDefault();
-    if (text.sent) return;
-    if (input.value === text.baseline) {
-      input.blur();
-      return;
-    }
-    text.leaving = true;
-    leaveWhenDrawn(input, fieldName, text.commitNow(), () => {
-      text.sent = false;
-      text.leaving = false;
-    });
+    if (text.sent || input.value === text.baseline) return;
+    text.commitNow();
   });
   return input;
 }
@@ -180,28 +172,6 @@ function tabNeighbour(field, backwards) {
     return stop;
   }
   return null;
-}
-
-// Lets go of the field Enter committed once `reply` has settled, whether the edit was drawn or
-// failed, or after the fallback when the reply is slow. A redraw that put the field in anew
-// focused its successor, which goes too; a field the user has moved to meanwhile keeps the focus.
-function leaveWhenDrawn(input, fieldName, reply, done) {
-  let left = false;
-  const leave = () => {
-    if (left) return;
-    left = true;
-    clearTimeout(fallback);
-    const focused = document.activeElement;
-    const successor = !input.isConnected && focused instanceof HTMLInputElement && focused.dataset.field === fieldName;
-    if (focused === input || successor) focused.blur();
-    done();
-  };
-  const fallback = setTimeout(leave, ENTER_LEAVE_FALLBACK_MS);
-  // A failure stays the unhandled one it was when the change event dropped the callback's answer.
-  reply.then(leave, (error) => {
-    leave();
-    throw error;
-  });
 }
 
 // Tab commits as in `textInput`; the blur of its move does not send the text again.
