@@ -7,7 +7,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto, differingPixels } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, recordedSoFar, savesInto, differingPixels } from './harness.mjs';
 
 let server;
 let browser;
@@ -34,7 +34,9 @@ async function fileMenu(page, command) {
   await page.click(`#file-drop [data-cmd="${command}"]`);
 }
 
-// What leaves the page for the back end to write: a save, the published site, the deck.
+// What leaves the page for the back end to write: a save, the published site, the deck. The
+// record is read once it holds every call sent so far (`recordedSoFar`): Node hears of a request
+// in its own time, after the page may have had its answer.
 const saves = (traffic) => commandsOf(traffic).filter((command) => command.startsWith('save_') || command === 'render_site' || command === 'export_pptx');
 
 // The "Saved {}" line, read off the toast even once it has faded: the page, busy drawing the
@@ -54,36 +56,94 @@ async function savedPath(page) {
 }
 
 // `command`'s dialog from the File menu, started with its `action` button: once its status line
-// (`line`) shows `status`.
-async function startInDialog(page, { command, title, action, line, status }) {
+// (`line`) shows `busy`, with or without how far it has come (a fast machine may first show it at
+// 100 %, or past it).
+async function startInDialog(page, { command, title, action, line, busy }) {
   await fileMenu(page, command);
   await page.locator('#dialog h3', { hasText: title }).waitFor();
   await page.click(`#dialog [data-action="${action}"]`);
-  await page.locator(`#dialog ${line}`, { hasText: status }).waitFor();
+  await page.locator(`#dialog ${line}`, { hasText: busy }).waitFor();
+}
+
+// What the page does with keys while `status` (a selector; its text trimmed) shows `busy`: set
+// up before the export starts, and answering `typeUntilDone(keys)`, which presses `keys` one
+// after another and again until the status no longer shows `busy` and answers the presses a
+// field took meanwhile. The page keeps the record itself: for each key's `input` event, what the
+// status showed then and how long the key had waited for the page, from the time stamp of the
+// key (an input event is stamped as the page makes it, when it answers the key): neither when
+// Node hears of a request nor what it reads off the screen tells when the page took a key.
+// The call `held` (the save, or what the back end makes last) waits until the page has taken a
+// key while `busy` shows, so a fast machine that makes the picture before the first key still
+// shows the page answering while the file is made.
+async function keysWhileBusy(page, { status, busy, held }) {
+  await page.evaluate((selector) => {
+    const record = (window.keysWhileBusy = { presses: [], pressed: null });
+    document.addEventListener('keydown', (event) => { record.pressed = event.timeStamp; }, true);
+    document.addEventListener('input', () => {
+      if (record.pressed === null) return;
+      record.presses.push({ status: document.querySelector(selector)?.textContent.trim() ?? '', waited: performance.now() - record.pressed });
+      record.pressed = null;
+    }, true);
+  }, status);
+  let typed;
+  const firstTaken = new Promise((resolve) => { typed = resolve; });
+  const hold = async (route) => {
+    await firstTaken;
+    await route.continue();
+  };
+  await page.route(`**/invoke/${held}`, hold);
+  const read = () => page.evaluate((selector) => ({ shown: document.querySelector(selector)?.textContent.trim() ?? '', presses: window.keysWhileBusy.presses }), status);
+  const takenWhileBusy = (presses) => presses.filter((press) => busy.test(press.status));
+  return async function typeUntilDone(keys) {
+    const deadline = Date.now() + 300000;
+    let seen = await read();
+    for (let at = 0; busy.test(seen.shown); at += 1) {
+      assert.ok(Date.now() < deadline, `still "${seen.shown}" after five minutes of typing`);
+      await page.keyboard.press(keys[at % keys.length]);
+      // A few keys a frame, as a quick typist goes; the fields' texts stay short.
+      await new Promise((resolve) => setTimeout(resolve, 30));
+      seen = await read();
+      if (takenWhileBusy(seen.presses).length) typed();
+    }
+    typed();
+    await page.unroute(`**/invoke/${held}`, hold);
+    const taken = takenWhileBusy(seen.presses);
+    assert.ok(taken.length > 0, `no key was taken while the status showed ${busy}: ${JSON.stringify(seen.presses)}`);
+    // A task of the picture's parts is some tens of milliseconds; a second is far past what even
+    // a loaded machine makes of that.
+    const slowest = Math.max(...taken.map((press) => press.waited));
+    assert.ok(slowest < 1000, `a key waited ${Math.round(slowest)} ms for the page: ${JSON.stringify(taken)}`);
+    return taken;
+  };
+}
+
+// Typing into the find box (Ctrl+F) while the toast shows `busy`: "x" and its Backspace, which
+// leave the box as it was.
+async function typeIntoFindBox(page, typeUntilDone) {
+  await page.keyboard.press('Control+f');
+  await typeUntilDone(['x', 'Backspace']);
 }
 
 // Large enough that its pictures take many parts, small enough to load at once.
 const LARGE = 'stress:300:8';
 
 describe('a view of 300 tables of 8 fields', () => {
-  test('exports as SVG in parts: the progress shows and a key is answered before the picture is saved', async () => {
+  test('exports as SVG in parts: the progress shows and the find box takes typing while it does', async () => {
     const { page, context, traffic, errors } = await pageWith(LARGE);
     // The picture goes to the back end in calls of a quarter of a megabyte, not in one.
     const sent = [];
     page.on('request', (request) => {
       if (new URL(request.url()).pathname.startsWith('/invoke/')) sent.push(Buffer.byteLength(request.postData() || ''));
     });
+    const typeUntilDone = await keysWhileBusy(page, { status: '#toast', busy: /Making the SVG…/, held: 'save_text' });
     await fileMenu(page, 'export-svg');
     await page.locator('#toast.show', { hasText: /^Making the SVG… \d+ %$/ }).waitFor();
-    // "?" opens the shortcuts while the picture is still being made: nothing is saved yet.
-    await page.keyboard.press('?');
-    await page.locator('.kb-pop', { hasText: 'Keyboard and mouse' }).waitFor();
-    assert.deepEqual(saves(traffic), [], 'the key was answered before the picture was done');
-    await page.keyboard.press('Escape');
+    await typeIntoFindBox(page, typeUntilDone);
     const saved = await savedPath(page);
     const svg = readFileSync(saved, 'utf8');
     const tables = await page.evaluate(() => currentView().nodes.length);
     assert.equal((svg.match(/class="node[ "]/g) || []).length, tables, 'every box is in the picture');
+    await recordedSoFar(page, traffic);
     assert.ok(!svg.includes('filter="url(#shadow)"'), 'a view of more boxes than the canvas draws whole goes without their shadows');
     assert.equal(svg, traffic.find((entry) => entry.command === 'save_text').args.content, 'the file is the picture the page made');
     assert.ok(svg.length > 1 << 20, `a picture of ${svg.length} characters needs several calls`);
@@ -119,18 +179,16 @@ describe('a view of 300 tables of 8 fields', () => {
     await context.close();
   });
 
-  test('exports as PNG drawn by the back end: the progress shows, a key is answered, and the bitmap never comes to the page', async () => {
-    const { page, context, traffic, errors } = await pageWith(LARGE);
+  test('exports as PNG drawn by the back end: the progress shows, the find box takes typing, and the bitmap never comes to the page', async () => {
+    const { page, context, errors } = await pageWith(LARGE);
     const answered = [];
     page.on('response', (response) => {
       if (new URL(response.url()).pathname.startsWith('/invoke/')) answered.push(Number(response.headers()['content-length'] || 0));
     });
+    const typeUntilDone = await keysWhileBusy(page, { status: '#toast', busy: /Making the PNG…/, held: 'render_png' });
     await fileMenu(page, 'export-png');
     await page.locator('#toast.show', { hasText: /^Making the PNG… \d+ %$/ }).waitFor();
-    await page.keyboard.press('?');
-    await page.locator('.kb-pop', { hasText: 'Keyboard and mouse' }).waitFor();
-    assert.deepEqual(saves(traffic), [], 'the key was answered before the picture was done');
-    await page.keyboard.press('Escape');
+    await typeIntoFindBox(page, typeUntilDone);
     const png = readFileSync((await savedPath(page)).split(", drawn at ")[0]);
     // Twice the drawing's size, or the largest that one picture holds.
     const { width, height } = await page.evaluate(() => svgPixelSize(buildSvg()));
@@ -143,36 +201,41 @@ describe('a view of 300 tables of 8 fields', () => {
   });
 
   test('exports as PDF with the dialog answering typing while "Making the PDF…" shows', async () => {
-    const { page, context, traffic, errors } = await pageWith(LARGE);
-    await startInDialog(page, { command: 'export-pdf', title: 'Export PDF', action: 'save-pdf', line: '.status-line', status: /Making the PDF… \d+ %$/ });
-    const note = page.getByLabel('Right-hand note');
-    await note.focus();
+    const { page, context, errors } = await pageWith(LARGE);
+    const busy = /Making the PDF…/;
+    const typeUntilDone = await keysWhileBusy(page, { status: '#dialog[open] .status-line', busy, held: 'save_pdf' });
+    await startInDialog(page, { command: 'export-pdf', title: 'Export PDF', action: 'save-pdf', line: '.status-line', busy });
+    await page.getByLabel('Right-hand note').click();
     await page.keyboard.press('End');
-    await page.keyboard.type(' rev');
-    assert.match(await note.inputValue(), / rev$/);
-    assert.deepEqual(saves(traffic), [], 'the typing was answered before the page was sent');
+    // Typed into the note and taken back, so the note stays short; past the dialog neither key
+    // does anything with nothing selected.
+    await typeUntilDone(['x', 'Backspace']);
     const saved = await savedPath(page);
     execFileSync('qpdf', ['--check', saved]);
     assert.deepEqual(errors, []);
     await context.close();
   });
 
-  test('publishes the site with its picture made in parts: the progress shows and a click is answered before the site is sent', async () => {
+  test('publishes the site with its picture made in parts: the progress shows and the dialog answers keys while it does', async () => {
     const { page, context, traffic, errors } = await pageWith(LARGE);
     // The site stays in the back end until it is saved: no answer brings it to the page.
     const answered = [];
     page.on('response', (response) => {
       if (new URL(response.url()).pathname.startsWith('/invoke/')) answered.push(Number(response.headers()['content-length'] || 0));
     });
-    await startInDialog(page, { command: 'publish', title: 'Publish a read-only site', action: 'publish', line: '[role="status"]', status: /^Making the site… \d+ %$/ });
-    // The view's box unticks while its picture is still being made: the choice was read already.
+    const busy = /Making the site…/;
+    const typeUntilDone = await keysWhileBusy(page, { status: '#dialog[open] [role="status"]', busy, held: 'render_site' });
+    await startInDialog(page, { command: 'publish', title: 'Publish a read-only site', action: 'publish', line: '[role="status"]', busy });
+    // The view's box ticks and unticks under Space while its picture is still being made: the
+    // choice was read already.
     const box = page.locator('#dialog .publish-views input').first();
     await box.click();
     assert.equal(await box.isChecked(), false);
-    assert.deepEqual(saves(traffic), [], 'the click was answered before the pictures were sent');
+    await typeUntilDone([' ']);
     const site = readFileSync(await savedPath(page), 'utf8');
     const tables = await page.evaluate(() => currentView().nodes.length);
     assert.equal((site.match(/class=\\?"node[ "\\]/g) || []).length, tables, 'every box is in the site\'s picture');
+    await recordedSoFar(page, traffic);
     assert.deepEqual(saves(traffic), ['render_site', 'save_text']);
     assert.ok(site.length > 2 << 20 && Math.max(...answered) < 1 << 20, `a site of ${site.length} characters, an answer of ${Math.max(...answered)} bytes`);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
@@ -180,15 +243,16 @@ describe('a view of 300 tables of 8 fields', () => {
     await context.close();
   });
 
-  test('exports as slides with the picture made in parts: the progress shows and a key is answered before the deck is sent', async () => {
+  test('exports as slides with the picture made in parts: the progress shows and the dialog answers keys while it does', async () => {
     const { page, context, traffic, errors } = await pageWith(LARGE);
-    await startInDialog(page, { command: 'export-pptx', title: 'Export as PowerPoint', action: 'export', line: '.status-line', status: /Making the slide… \d+ %$/ });
-    // An arrow key moves the choice of views while the slide is drawn: it was read already.
-    await page.locator('#dialog input[name="export-views"]:checked').focus();
-    await page.keyboard.press('ArrowDown');
-    await page.locator('#dialog input[value="all"]:checked').waitFor();
-    assert.deepEqual(saves(traffic), [], 'the key was answered before the deck was sent');
+    const busy = /Making the slide…/;
+    const typeUntilDone = await keysWhileBusy(page, { status: '#dialog[open] .status-line', busy, held: 'export_pptx' });
+    await startInDialog(page, { command: 'export-pptx', title: 'Export as PowerPoint', action: 'export', line: '.status-line', busy });
+    // The arrow keys move the choice of views while the slide is drawn: it was read already.
+    await page.locator('#dialog input[name="export-views"]:checked').click();
+    await typeUntilDone(['ArrowDown', 'ArrowUp']);
     const saved = await savedPath(page);
+    await recordedSoFar(page, traffic);
     const [slide] = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
     assert.equal(slide.title, await page.evaluate(() => currentView().name));
     // The picture is the whole view: a PNG of the drawing's shape.
@@ -221,6 +285,7 @@ describe('a site and a deck of more views than eight', () => {
       return status && !/^(Making the site|Choose where)/.test(status) ? status : false;
     }, null, { timeout: 300000, polling: 500 })).jsonValue();
     assert.match(site, /^Saved /);
+    await recordedSoFar(page, traffic);
     const published = traffic.find((entry) => entry.command === 'render_site').args.views;
     assert.deepEqual(published.map((view) => view.name), names);
     for (const view of published) assert.ok(view.svg.startsWith('<svg'), `${view.name}: ${String(view.svg).slice(0, 80)}`);
@@ -233,6 +298,7 @@ describe('a site and a deck of more views than eight', () => {
       const text = document.getElementById('toast')?.textContent || '';
       return text.startsWith('Saved ') && text !== before ? text.replace(/^Saved /, '') : false;
     }, site, { timeout: 300000, polling: 500 });
+    await recordedSoFar(page, traffic);
     const slides = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
     assert.deepEqual(slides.map((slide) => slide.title), names);
     for (const slide of slides) assert.ok(slide.png.startsWith('data:image/png;base64,'), slide.title);
@@ -264,6 +330,7 @@ describe('past what one picture holds', () => {
     await fileMenu(page, 'export-pptx');
     await page.click('#dialog [data-action="export"]');
     await page.locator('#dialog .status-line.err', { hasText: refusal }).waitFor();
+    await recordedSoFar(page, traffic);
     assert.deepEqual(saves(traffic), []);
     assert.equal(await page.evaluate(() => !!state.exporting), false);
     assert.deepEqual(errors, []);
