@@ -677,8 +677,6 @@ constexpr Known kKnown[] = {
      "C4-PlantUML keeps no view type or scope, and the export does not name it"},
     {"c4/c4puml-component.puml", "structurizr", "view",
      "containers with no system are written as systems, so the component view becomes a container view"},
-    {"c4/dynamic-order.mmd", "", "steps",
-     "a C4Dynamic's RelIndex order is not kept as the view's steps"},
     {"c4/hier-longnames.dsl", "structurizr", "view",
      "an empty view of the new document is written and read back beside the new document's own"},
     {"c4/hier-longnames.dsl", "plantuml", "view",

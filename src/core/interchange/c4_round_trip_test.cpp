@@ -8,6 +8,7 @@
 #include "core/model/interchange_property_keys.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/vocabulary/element_kind.hpp"
 
@@ -434,6 +435,21 @@ TEST(C4RoundTrip, ABiRelStaysOneTwoWayRelationship) {
             const model::Model again = imported(format == "structurizr" ? "back.dsl" : "back.puml", *exported);
             EXPECT_EQ(lines(again), expected) << *exported;
         }
+    }
+}
+
+// A Mermaid C4Dynamic plays its messages in RelIndex order on the view; neither the DSL's static
+// views nor C4-PlantUML hold an order, and each export names what it leaves.
+TEST(C4RoundTrip, ADynamicDiagramPlaysItsStepsAndTheExportsNameTheirLoss) {
+    const model::Model read = imported("steps.mmd", "C4Dynamic\n Container(a, \"A\")\n Container(b, \"B\")\n"
+                                                    " RelIndex(2, b, a, \"answers\")\n RelIndex(1, a, b, \"asks\")\n");
+    ASSERT_EQ(read.views.size(), 1u);
+    const std::string steps = property_of(read.views[0]->properties, model::kFlowSteps);
+    EXPECT_LT(steps.find("asks"), steps.find("answers")) << steps;
+    for (const std::string_view format : {"structurizr", "plantuml"}) {
+        auto exported = export_diagrams(read, {}, format);
+        ASSERT_TRUE(exported.has_value());
+        EXPECT_NE(exported->find("Not kept: the order of the flow steps of the view"), std::string::npos) << *exported;
     }
 }
 

@@ -77,6 +77,15 @@ struct ImportedRelationship {
     friend bool operator==(const ImportedRelationship&, const ImportedRelationship&) = default;
 };
 
+// One message of a dynamic diagram; its ends are `source_id`s of the same page.
+struct ImportedStep {
+    std::string from;
+    std::string to;
+    std::string label;
+
+    friend bool operator==(const ImportedStep&, const ImportedStep&) = default;
+};
+
 // One page or view of the file; it becomes one view of the model.
 struct ImportedDiagram {
     std::string name;
@@ -93,6 +102,9 @@ struct ImportedDiagram {
     std::string scope;
     // The direction the file lays the page out in, "lr" or "tb"; empty when it says none.
     std::string direction;
+    // A dynamic diagram's messages in the order it numbers them, kept as the view's flow
+    // steps; empty for a static diagram.
+    std::vector<ImportedStep> steps;
 
     friend bool operator==(const ImportedDiagram&, const ImportedDiagram&) = default;
 };

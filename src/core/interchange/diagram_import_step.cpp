@@ -130,6 +130,8 @@ void keep_view_settings(model::Model& model, const PageSettings& settings) {
         // A left-to-right container diagram drawn top-down is a tall column at a fraction of its size.
         if (!settings.direction.empty())
             view.properties.insert_or_assign(std::string(model::kLayoutDirection), settings.direction);
+        // A dynamic diagram's order is its meaning: the view plays its messages in it.
+        if (!settings.steps.empty()) model::set_flow_steps(view, settings.steps);
         if (settings.type.empty()) return;
         view.properties.insert_or_assign(std::string(model::kViewType), settings.type);
         if (settings.scope.empty()) {
@@ -437,9 +439,16 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
             keep_messages_apart(page, shape_ids, std::span(plan.import.relationships).subspan(first_line), plan.notes);
         }
         view.viewpoint = page.viewpoint ? *page.viewpoint : inferred_viewpoint(made_kinds);
-        if (!page.view_type.empty() || !page.direction.empty()) {
+        if (!page.view_type.empty() || !page.direction.empty() || !page.steps.empty()) {
             const auto* scope = shape_ids.find(page.scope);
-            plan.settings.push_back({view.id, page.view_type, scope == nullptr ? "" : *scope, page.direction});
+            std::vector<model::FlowStep> steps;
+            for (const auto& step : page.steps) {
+                const auto* from = shape_ids.find(step.from);
+                const auto* to = shape_ids.find(step.to);
+                if (from != nullptr && to != nullptr) steps.push_back({*from, *to, step.label, false});
+            }
+            plan.settings.push_back(
+                {view.id, page.view_type, scope == nullptr ? "" : *scope, page.direction, std::move(steps)});
         }
         plan.import.views.push_back(std::move(view));
         plan.geometries.push_back(std::move(geometry));

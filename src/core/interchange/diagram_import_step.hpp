@@ -14,6 +14,7 @@
 #include "core/merge/import_result.hpp"
 #include "core/merge/merge_model.hpp"
 #include "core/merge/merge_summary.hpp"
+#include "core/model/flow_steps.hpp"
 #include "core/model/core_error.hpp"
 
 #include <optional>
@@ -37,6 +38,8 @@ struct PageSettings {
     // The model id of the element the view is about.
     std::string scope;
     std::string direction;
+    // A dynamic diagram's messages, by model ids.
+    std::vector<model::FlowStep> steps;
 };
 
 struct DiagramImportPlan {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <unordered_set>
 
 namespace quav::core::interchange {
@@ -204,6 +205,8 @@ constexpr std::size_t kNamedC4Lines = 3;
 
 class MermaidC4Reader {
 public:
+    explicit MermaidC4Reader(C4Level level) : level_(level) {}
+
     void read(const std::string& statement) {
         std::string_view text = statement;
         if (text.starts_with("title ") || text == "title") {
@@ -262,6 +265,9 @@ public:
         }
         diagram.elements = std::move(elements_);
         diagram.relationships = std::move(relationships_);
+        // The numbers give the order, whatever order the lines are written in.
+        std::ranges::stable_sort(steps_, {}, &std::pair<double, ImportedStep>::first);
+        for (auto& [number, step] : steps_) diagram.steps.push_back(std::move(step));
         result.diagrams.push_back(std::move(diagram));
         warn(result.warnings);
         return result;
@@ -296,8 +302,16 @@ private:
     void read_relationship(std::string_view name, std::string_view argument_text) {
         std::string tags;
         auto args = c4_macro_arguments(argument_text, &tags);
-        // A dynamic diagram's RelIndex names the step first; the statements' order numbers them.
-        if (name.starts_with("RelIndex") && !args.empty()) args.erase(args.begin());
+        // A dynamic diagram's RelIndex numbers the step first; a step it does not number follows
+        // the one before it.
+        double number = steps_.empty() ? 0 : steps_.back().first;
+        if (name.starts_with("RelIndex") && !args.empty()) {
+            const std::string_view written = base::trim_white_space(args.front());
+            double read = 0;
+            const auto [end, error] = std::from_chars(written.data(), written.data() + written.size(), read);
+            if (error == std::errc() && end == written.data() + written.size()) number = read;
+            args.erase(args.begin());
+        }
         if (args.size() < 2) {
             ++loose_;
             return;
@@ -317,6 +331,8 @@ private:
         relationship.kind = infer_relationship_kind(relationship.label, Dashed::no);
         append_tags(relationship.tags, tags, '+');
         relationship.two_way = name.starts_with("BiRel");
+        if (level_ == C4Level::dynamic)
+            steps_.emplace_back(number, ImportedStep{relationship.source, relationship.target, relationship.label});
         relationships_.push_back(std::move(relationship));
     }
 
@@ -353,6 +369,9 @@ private:
 
     std::vector<ImportedElement> elements_;
     std::vector<ImportedRelationship> relationships_;
+    C4Level level_;
+    // A dynamic diagram's messages with the numbers RelIndex gives them, in statement order.
+    std::vector<std::pair<double, ImportedStep>> steps_;
     std::string title_;
     std::uint32_t counter_ = 0;
     // The open blocks, innermost last; "" for a brace that opened no element.
@@ -394,7 +413,7 @@ model::CoreResult<DiagramImport> import_mermaid_c4(std::string name, std::string
     const std::string_view rest = base::trim_white_space(header.substr(std::min(header.find_first_of(" \t"), header.size())));
     if (rest.empty()) lines.erase(lines.begin());
     else lines.front() = rest;
-    MermaidC4Reader reader;
+    MermaidC4Reader reader(*level);
     for (const auto& statement : c4_statements(lines)) reader.read(statement);
     if (reader.empty())
         return std::unexpected(model::CoreError::invalid(

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace quav::core::interchange {
 namespace {
@@ -225,6 +226,35 @@ TEST(ImportMermaidC4, NamesWhatItCannotRead) {
 }
 
 // A macro spread over lines is one call; a ")" inside a quoted label does not end it.
+// A C4Dynamic's RelIndex order was lost: the view came in static, its flow steps empty. The
+// numbers give the order whatever the order of the lines; a Rel without one follows the step
+// before it; a static diagram has no steps.
+TEST(ImportMermaidC4, ADynamicDiagramKeepsItsOrderAsSteps) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"C4Dynamic\n Container(a, \"A\")\n Container(b, \"B\")\n Container(c, \"C\")\n"
+         " RelIndex(2, b, c, \"second\")\n RelIndex(1, a, b, \"first\")\n RelIndex(3, c, a, \"third\")\n",
+         {"a>b first", "b>c second", "c>a third"}},
+        {"C4Dynamic\n Container(a, \"A\")\n Container(b, \"B\")\n RelIndex(1, a, b, \"ask\")\n"
+         " Rel(b, a, \"answer\")\n",
+         {"a>b ask", "b>a answer"}},
+        {"C4Container\n Container(a, \"A\")\n Container(b, \"B\")\n Rel(a, b, \"calls\")\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto result = import_mermaid_c4("d", c.text);
+        ASSERT_TRUE(result.has_value());
+        ASSERT_EQ(result->diagrams.size(), 1u);
+        std::vector<std::string> steps;
+        for (const auto& step : result->diagrams[0].steps)
+            steps.push_back(step.from + ">" + step.to + " " + step.label);
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
 TEST(ImportMermaidC4, MacrosOverSeveralLines) {
     auto diagram = mermaid_c4_diagram("C4Container\nContainer(web, \"Web (beta)\",\n  \"React\",\n  \"Storefront\")\n"
                                 "Rel(web,\n web, \"self\")\n");

@@ -243,6 +243,12 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
         }
         out += ".\n";
     }
+    for (const auto* view : views) {
+        if (!has_flow_steps(*view)) continue;
+        out += "' Not kept: the order of the flow steps of the view ";
+        append_plantuml_text(out, view->name);
+        out += ".\n";
+    }
     if (!out.empty()) out += '\n';
     for (const auto* view : views) {
         auto items = layout::layout_export_nodes(model, *view);

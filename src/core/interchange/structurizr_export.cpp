@@ -7,6 +7,7 @@
 #include "core/model/interchange_property_keys.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
+#include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -144,6 +145,11 @@ std::string relationship_description(const model::Relationship& relationship) {
 constexpr std::uint32_t kNoElement = std::numeric_limits<std::uint32_t>::max();
 
 } // namespace
+
+bool has_flow_steps(const model::View& view) {
+    auto found = view.properties.find(model::kFlowSteps);
+    return found != view.properties.end() && !found->second.empty() && found->second != "[]";
+}
 
 std::string relationship_tags(const model::Relationship& relationship, char separator) {
     auto found = relationship.properties.find(model::kRelationshipTags);
@@ -749,6 +755,11 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     out += "    }\n\n    views {\n";
 
     std::unordered_set<std::string> keys;
+    for (const auto* view : views)
+        if (has_flow_steps(*view))
+            not_kept.push_back(fmt::format("    # Not kept: the order of the flow steps of the view {}, which is "
+                                           "written as a static view.\n",
+                                           dsl_quote(view->name)));
     StatementParents statement_parents(written);
     for (const auto* view : views) {
         std::string slug;

@@ -34,6 +34,10 @@ using StatementMap = std::unordered_map<std::string, StatementKind>;
 // holds the separator; empty when it has none.
 [[nodiscard]] std::string relationship_tags(const model::Relationship& relationship, char separator);
 
+// Whether the view plays messages in an order (its "flow.steps"), which neither the DSL's static
+// views nor C4-PlantUML's diagrams hold.
+[[nodiscard]] bool has_flow_steps(const model::View& view);
+
 // One character per character: A-Z lowered, a-z and 0-9 kept, everything else "_".
 void sanitize_identifier_chars(std::string_view input, std::string& output);
 [[nodiscard]] std::string identifier_chars(std::string_view text);
