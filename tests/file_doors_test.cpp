@@ -195,5 +195,63 @@ TEST_F(FileDoors, TheDbtDoorOffersTheManifestOrTheProjectFolder) {
                     .starts_with("no manifest.json in"));
 }
 
+// A folder whose files are no files (a named pipe, a link to a device): the doors that read a
+// folder name what they met there and how many they passed over, where they said "no
+// manifest.json …", "Read 0 files" or "no supported source files found".
+TEST_F(FileDoors, FoldersWhoseFilesAreNoFilesNameWhatTheyMet) {
+    struct Case {
+        const char* door;
+        std::vector<std::string> files; // below the folder: the first a named pipe, the next links to /dev/zero
+        std::function<std::string(App&, const std::string&)> answer;
+        std::function<std::string(const std::string&)> expected; // of the folder, within the reply
+    };
+    const auto reply = [](App& app, std::string command, const Json& args) {
+        return call(app.dispatcher, std::move(command), args.dump()).body;
+    };
+    const std::string scanned = "Passed over 2 source files that are no files (app.py: it is a named pipe, not a file; "
+                                "lib/main.go: it is a device, not a file).";
+    const std::vector<Case> cases{
+        {"dbt_import, the manifest a named pipe",
+         {"target/manifest.json"},
+         [&](App& app, const std::string& folder) {
+             return reply(app, "dbt_import", Json{{"options", {{"path", folder}}}, {"cloud", nullptr}});
+         },
+         [](const std::string& folder) {
+             return folder + "/target/manifest.json is a named pipe, not a file: it was not read, as a pipe waits for a writer";
+         }},
+        {"dbt_import, the manifest a link to a device",
+         {"README.md", "target/manifest.json"},
+         [&](App& app, const std::string& folder) {
+             return reply(app, "dbt_import", Json{{"options", {{"path", folder}}}, {"cloud", nullptr}});
+         },
+         [](const std::string& folder) { return folder + "/target/manifest.json is a device, not a file: it was not read"; }},
+        {"code_scan",
+         {"app.py", "lib/main.go"},
+         [&](App& app, const std::string& folder) { return reply(app, "code_scan", Json{{"options", {{"path", folder}}}}); },
+         [&](const std::string&) { return "no supported source files found (Python, JavaScript, TypeScript, C#, Java, Go, "
+                                          "Rust, Lua, Luau, C, C++, PHP, Ruby, Kotlin, Scala, Swift or R). " + scanned; }},
+        {"repo_scan",
+         {"app.py", "lib/main.go"},
+         [&](App& app, const std::string& folder) { return reply(app, "repo_scan", Json{{"options", {{"path", folder}}}}); },
+         [&](const std::string&) { return scanned; }},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = folder_ / "project";
+        fs::remove_all(folder);
+        for (std::size_t i = 0; i < c.files.size(); ++i) {
+            const fs::path file = folder / c.files[i];
+            fs::create_directories(file.parent_path());
+            if (i == 0) {
+                EXPECT_EQ(::mkfifo(file.c_str(), 0600), 0) << c.door;
+            } else {
+                fs::create_symlink("/dev/zero", file);
+            }
+        }
+        App app(core::model::Model{});
+        const std::string said = c.answer(app, folder.string());
+        EXPECT_NE(said.find(c.expected(folder.string())), std::string::npos) << c.door << ": " << said.substr(0, 2000);
+    }
+}
+
 } // namespace
 } // namespace quav::app::commands

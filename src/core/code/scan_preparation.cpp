@@ -31,7 +31,10 @@ model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options, co
 
     progress("Finding source files…");
     std::vector<std::filesystem::path> paths;
-    collect_source_files(scan.root, scan.root, paths, options, scan.skipped);
+    std::vector<std::filesystem::path> no_files;
+    collect_source_files(scan.root, scan.root, paths, options, scan.skipped, &no_files);
+    const std::string passed_over = no_files_note(scan.root, no_files);
+    if (!passed_over.empty()) scan.skipped.push_back(passed_over);
     if (paths.size() > options.max_files) {
         scan.skipped.push_back("Read the first " + std::to_string(options.max_files) + " of " +
                                std::to_string(paths.size()) + " source files (raise the limit to read more).");
@@ -47,7 +50,9 @@ model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options, co
         }
         scan.files.push_back(SourceFile{.path = relative, .text = std::move(*text)});
     }
-    if (scan.files.empty()) return std::unexpected(model::CoreError::invalid(std::string(kNoSources)));
+    if (scan.files.empty())
+        return std::unexpected(model::CoreError::invalid(passed_over.empty() ? std::string(kNoSources)
+                                                                             : std::string(kNoSources) + ". " + passed_over));
     return scan;
 }
 

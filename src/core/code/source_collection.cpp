@@ -1,5 +1,6 @@
 #include "core/code/source_collection.hpp"
 
+#include "base/file_read.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/language.hpp"
 
@@ -85,9 +86,26 @@ std::string relative_slash_path(const std::filesystem::path& root, const std::fi
     return out;
 }
 
+bool is_no_file(const std::filesystem::path& path) {
+    const std::string_view kind = base::irregular_file_kind(path);
+    return !kind.empty() && kind != "a folder";
+}
+
+std::string no_files_note(const std::filesystem::path& root, const std::vector<std::filesystem::path>& no_files) {
+    if (no_files.empty()) return {};
+    constexpr std::size_t kNamed = 5;
+    std::string named;
+    for (std::size_t i = 0; i < no_files.size() && i < kNamed; ++i)
+        named += (i == 0 ? "" : "; ") + relative_slash_path(root, no_files[i]) + ": " +
+                 base::file_read_reason(no_files[i], base::not_a_regular_file());
+    return "Passed over " + std::to_string(no_files.size()) + (no_files.size() == 1 ? " source file" : " source files") +
+           (no_files.size() == 1 ? " that is no file (" : " that are no files (") + named +
+           (no_files.size() > kNamed ? "; …" : "") + ").";
+}
+
 void collect_source_files(const std::filesystem::path& root, const std::filesystem::path& folder,
                           std::vector<std::filesystem::path>& files, const ScanOptions& options,
-                          std::vector<std::string>& skipped) {
+                          std::vector<std::string>& skipped, std::vector<std::filesystem::path>* no_files) {
     DIR* listing = ::opendir(folder.c_str());
     if (listing == nullptr) return;
     std::vector<Entry> entries;
@@ -115,10 +133,15 @@ void collect_source_files(const std::filesystem::path& root, const std::filesyst
                 std::find(kSkippedFolders.begin(), kSkippedFolders.end(), name) != kSkippedFolders.end()) {
                 continue;
             }
-            collect_source_files(root, path, files, options, skipped);
+            collect_source_files(root, path, files, options, skipped, no_files);
             continue;
         }
-        if (kind != EntryKind::file) continue;
+        if (kind != EntryKind::file) {
+            // Not read, as before, but named: a folder of pipes answered "no supported source files".
+            if (no_files != nullptr && language_from_extension(name) != Language::none && is_no_file(path))
+                no_files->push_back(path);
+            continue;
+        }
         if (language_from_extension(name) == Language::none) continue;
         if (name.ends_with(".min.js") || name.ends_with(".d.ts")) continue;
         if (options.skip_tests && is_test_path(relative_slash_path(root, path))) continue;

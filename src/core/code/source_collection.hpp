@@ -18,11 +18,21 @@ namespace quav::core::code {
 
 inline constexpr std::uintmax_t kLargestSourceFile = 524'288;
 
-// Appends to `files` (depth-first, entries in byte order of their names) and to `skipped` (one
-// message per file too large). Reports nothing else: what it cannot list it leaves out.
+// Appends to `files` (depth-first, entries in byte order of their names), to `skipped` (one
+// message per file too large) and, when given, to `no_files` the entries named as sources that
+// are no files (a named pipe, a device, a socket, or a link to one). Reports nothing else: what
+// it cannot list it leaves out.
 void collect_source_files(const std::filesystem::path& root, const std::filesystem::path& folder,
                           std::vector<std::filesystem::path>& files, const ScanOptions& options,
-                          std::vector<std::string>& skipped);
+                          std::vector<std::string>& skipped, std::vector<std::filesystem::path>* no_files = nullptr);
+
+// Whether the entry is a named pipe, a device or a socket, or a link to one: a name that reads
+// as a file but holds none. Looks at the entry and what it points at, never opens it.
+[[nodiscard]] bool is_no_file(const std::filesystem::path& path);
+
+// "Passed over 2 source files that are no files (app.py: it is a named pipe, not a file; …)."
+// naming the first few, their paths below `root`; empty when there are none.
+[[nodiscard]] std::string no_files_note(const std::filesystem::path& root, const std::vector<std::filesystem::path>& no_files);
 
 // The path below the root with "/" between parts; the whole path when it is not below the root;
 // the empty text for the root itself. Invalid UTF-8 becomes U+FFFD.

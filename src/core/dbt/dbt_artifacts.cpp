@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <span>
 #include <system_error>
@@ -428,6 +429,19 @@ merge::ImportResult read_dbt_manifest(const Value& manifest, const Value* catalo
     return result;
 }
 
+namespace {
+
+// The first of the folder's manifest.json and target/manifest.json that is there but is no
+// regular file (a folder, a named pipe, a link to a device).
+std::optional<std::filesystem::path> irregular_manifest(const std::filesystem::path& folder) {
+    for (const auto& candidate : {folder / "manifest.json", folder / "target" / "manifest.json"}) {
+        if (!base::irregular_file_kind(candidate).empty()) return candidate;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 model::CoreResult<DbtArtifactPaths> locate_dbt_artifacts(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     const std::filesystem::path given(trimmed);
@@ -445,6 +459,10 @@ model::CoreResult<DbtArtifactPaths> locate_dbt_artifacts(std::string_view path) 
         return std::unexpected(model::CoreError::input(
             fmt::format("{} is {}, not a file: it was not read; give the manifest.json or the project folder",
                         trimmed, kind)));
+    } else if (const auto met = trimmed.empty() ? std::nullopt : irregular_manifest(given)) {
+        // A manifest.json that is a named pipe or a link to a device is there but no file: "no
+        // manifest.json" sent the user to run dbt again for one that was in its place.
+        return std::unexpected(model::CoreError::input(base::file_read_refusal(*met, base::not_a_regular_file())));
     } else {
         return std::unexpected(model::CoreError::input(fmt::format(
             "no manifest.json in {} or its target folder; run `dbt compile` or `dbt docs generate` first", trimmed)));

@@ -87,7 +87,7 @@ std::size_t drop_overlong_names(scan::SourceScan& findings) {
 
 } // namespace
 
-void list_repository_files(const fs::path& folder, std::vector<fs::path>& listing) {
+void list_repository_files(const fs::path& folder, std::vector<fs::path>& listing, std::vector<fs::path>* no_files) {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) return;
@@ -102,11 +102,15 @@ void list_repository_files(const fs::path& folder, std::vector<fs::path>& listin
     for (const auto& entry : sorted) {
         if (listing.size() >= kMostListedFiles) return;
         const auto status = entry.symlink_status(error);
-        if (error || fs::is_symlink(status)) continue;
+        if (error) continue;
+        if (fs::is_symlink(status) || !(fs::is_directory(status) || fs::is_regular_file(status))) {
+            if (no_files != nullptr && code::is_no_file(entry.path())) no_files->push_back(entry.path());
+            continue;
+        }
         const std::string name = base::to_lower(base::utf8_lossy(entry.path().filename().native()));
         if (fs::is_directory(status)) {
             if (name.starts_with('.') || listed(name, kSkippedFolders)) continue;
-            list_repository_files(entry.path(), listing);
+            list_repository_files(entry.path(), listing, no_files);
             continue;
         }
         if (!fs::is_regular_file(status)) continue;
@@ -145,9 +149,17 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
 
     if (progress) progress("Listing files\u2026");
     std::vector<fs::path> listing;
-    list_repository_files(root, listing);
+    std::vector<fs::path> no_files;
+    list_repository_files(root, listing, &no_files);
     if (listing.size() >= kMostListedFiles)
         scan.notes.push_back("Stopped listing at " + std::to_string(kMostListedFiles) + " files.");
+    // Those it would have read: a source file or a project manifest by its name.
+    std::erase_if(no_files, [&](const fs::path& file) {
+        return !scan::language_of_path(code::relative_slash_path(root, file)) &&
+               !is_manifest_candidate(base::to_lower(base::utf8_lossy(file.filename().native())));
+    });
+    if (std::string passed_over = code::no_files_note(root, no_files); !passed_over.empty())
+        scan.notes.push_back(std::move(passed_over));
 
     for (const auto& file : listing) {
         const std::string lower_name = base::to_lower(base::utf8_lossy(file.filename().native()));
