@@ -13,6 +13,7 @@
 #include "core/model/property_keys.hpp"
 #include "core/model/shared_property_keys.hpp"
 #include "core/model/view_membership.hpp"
+#include "core/validate/validate_model.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/viewpoint.hpp"
 
@@ -659,6 +660,8 @@ struct Known {
 };
 
 constexpr Known kKnown[] = {
+    {"c4-plantuml/c4-deployment-bigbankplc.puml", "", "warning",
+     "nested deployment nodes are servers inside servers, and containers sit in them, which the nesting rules warn of"},
     {"c4-plantuml/c4-container-techtribesjs.puml", "structurizr", "view",
      "an empty view of the new document is written and read back beside the new document's own"},
     {"c4-plantuml/c4-context-enterprise.puml", "structurizr", "view",
@@ -816,6 +819,11 @@ TEST(C4Fixpoint, EveryPublicInputComesBackOrIsNamed) {
         findings.expect_equal(file, "external elements", external, said.external);
         // Besides the new document's own view.
         findings.expect_equal(file, "views", model.views.size(), said.views + 1);
+        // The kinds the import chose raise none of the program's own warnings of nesting and
+        // viewpoints: what the file drew as C4 is C4 in the program too.
+        for (const auto& issue : validate::validate_model(model))
+            if (issue.rule == "nesting" || issue.rule == "viewpoint")
+                findings.add(file, "", "warning", fmt::format("{}: {}", issue.rule, issue.message));
         // Views of the types the import does not read are named.
         for (const auto& key : said.other_views)
             if (first_notes.find(key) == std::string::npos) findings.add(file, "", "view not named", key);

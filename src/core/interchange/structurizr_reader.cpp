@@ -254,8 +254,9 @@ ElementKind refined_kind(ElementKind kind, std::string_view tags, std::string_vi
     if (contains(text, "database")) return ElementKind::database;
     if (contains(text, "db") && has_db_word(text)) return ElementKind::database;
     if (contains(text, "queue") || contains(text, "topic") || contains(text, "kafka")) return ElementKind::queue;
-    if (contains(text, "browser") || contains(text, "mobile") || contains(text, "single-page") || contains(text, "spa"))
-        return ElementKind::user_interface;
+    // A browser or mobile app stays the container it is declared as: made a user interface, the
+    // program warned that one is not nested in a system nor drawn on a container or component
+    // view, which is where C4 puts it; its tags keep what it is.
     return kind;
 }
 

@@ -86,8 +86,8 @@ struct ParsedWorkspace {
 void append_single_line(std::string& out, std::string_view text);
 
 // The kind a refined element keyword (softwareSystem, element, container, component) gives
-// with the statement's tags text and technology: a database, a queue or a user interface where
-// they say so, else the keyword's own kind.
+// with the statement's tags text and technology: a database or a queue where they say so, else
+// the keyword's own kind (a browser or mobile app stays a container).
 [[nodiscard]] vocabulary::ElementKind dsl_refined_kind(vocabulary::ElementKind keyword_kind, std::string_view tags,
                                                        std::string_view technology);
 

@@ -55,6 +55,8 @@ TEST(ReadStructurizr, ReadsElementsKindsIdsAndTags) {
         h = element "H" "Tech" "Desc"
         p = person "P" "" "database"
         k = softwareSystem
+        m = container "Mobile App" "Phone app" "Xamarin" "Mobile"
+        w = container "SPA" "" "Angular" "Web Browser,Single-Page App"
     }
 })");
     EXPECT_EQ(workspace.name, "Shop");
@@ -71,12 +73,15 @@ TEST(ReadStructurizr, ReadsElementsKindsIdsAndTags) {
         {"x-4", ElementKind::database, "container ", false},
         {"c", ElementKind::database, "container ", false},
         {"d", ElementKind::container, "container ", false},
-        {"e", ElementKind::user_interface, "container ", false},
-        {"f", ElementKind::user_interface, "container ", false},
+        {"e", ElementKind::container, "container ", false},
+        {"f", ElementKind::container, "container ", false},
         {"g", ElementKind::queue, "component Kafka consumer", false},
         {"h", ElementKind::software_system, "element ", false},
         {"p", ElementKind::person, "person database", false},
         {"k", ElementKind::software_system, "softwaresystem ", false},
+        // A browser or mobile app made a user interface, which C4's views do not take.
+        {"m", ElementKind::container, "container Mobile", false},
+        {"w", ElementKind::container, "container Web Browser,Single-Page App", false},
     };
     ASSERT_EQ(workspace.elements.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
