@@ -169,6 +169,43 @@ describe('code base dialog', () => {
     });
   }
 
+  test('the report of a scan names every line it added once, where its reply names them by id alone', async () => {
+    const { page, context } = await openSample(browser, program.address);
+    await openCode(page, 'folder');
+    await page.fill(fieldInput('Folder'), folder);
+    await page.fill('#dialog input[aria-label="Most files to read"]', '0');
+    await page.setChecked(checkBox(STRUCTURE), true);
+    await page.setChecked(checkBox(CONNECTIONS), false);
+    const replied = page.waitForResponse((response) => response.url().endsWith('/invoke/code_scan'));
+    const outcome = await mapAndWait(page);
+    assert.equal(outcome.kind, 'ok', outcome.status);
+    const reply = await (await replied).json();
+    const { model, summary } = { model: reply.imported.snapshot.model, summary: reply.imported.summary };
+    const added = summary.changes.relationship_ids_added;
+    assert.ok(added.length > 0);
+    // The reply says each added line once, in the model it carries.
+    assert.deepEqual((summary.changes.relationships ?? []).filter((entry) => added.includes(entry.id)), []);
+    const names = new Map(model.elements.map((element) => [element.id, element.name]));
+    const lines = new Map(model.relationships.map((line) => [line.id, line]));
+    const expected = added.map((id) => {
+      const line = lines.get(id);
+      return `${names.get(line.source)} → ${names.get(line.target)} “${line.label || ''}”`;
+    });
+
+    await page.click('#dialog button:has-text("What changed:")');
+    await page.waitForSelector('#dialog .change-group');
+    const rows = await page.$$eval('#dialog .change-group', (groups) =>
+      groups
+        .filter((group) => group.querySelector('summary').textContent.startsWith('Links'))
+        .flatMap((group) => [...group.querySelectorAll('.change-row')].map((row) => row.textContent)),
+    );
+    // Lines without a label of their own read with their kind's label: compare the ends only.
+    const ends = (text) => text.replace(/ “[^”]*”.*$/, '');
+    assert.deepEqual(rows.map(ends).sort(), expected.map(ends).sort());
+    assert.ok(rows.every((row) => row.endsWith(' new')), rows.join('\n'));
+    await context.close();
+  });
+
   test('bad input answers with the command’s own message and changes nothing', async () => {
     const { page, context, traffic } = await openSample(browser, program.address);
     const before = await page.evaluate(() => state.snap.history.undo.length);

@@ -13,6 +13,9 @@ constexpr std::size_t kLargeSummary = std::size_t{1} << 20;
 } // namespace
 
 std::string summary_text(MergeSummary& summary) {
+    // A review draft's lines are in the draft, not in the model the reply carries: its summary
+    // keeps naming them.
+    if (!summary.draft) core::summary::leave_added_lines_to_the_model(summary.changes);
     base::json::Writer own;
     base::json::write(own, summary);
     std::string text = own.take();

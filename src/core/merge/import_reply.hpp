@@ -34,7 +34,9 @@ struct ImportReply {
 // of their text (the Python library's code map: 37 MiB against 15 MB) on top of the reply.
 void write_import_reply(base::json::Writer& writer, ImportReply reply);
 
-// The summary's compact text, as the reply writes it. Its change records are let go (the counts,
+// The summary's compact text, as the reply writes it: the lines the import added are named by
+// their ids alone where the reply's model holds them (summary::leave_added_lines_to_the_model).
+// Its change records are let go (the counts,
 // views and draft stay) and, for a large one, their pages given back: a command that writes it
 // as soon as the merge has described its changes keeps 15 MB of text through the rest of its
 // work in the place of 37 MiB of records (the Python library's code map).

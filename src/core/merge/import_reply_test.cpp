@@ -1,6 +1,13 @@
 #include "core/merge/import_reply.hpp"
 
+#include "base/json/parse.hpp"
+
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace quav::core::merge {
 namespace {
@@ -27,6 +34,45 @@ TEST(ImportReply, WritesEveryKeyInOrderWithNullForMissingStatistics) {
     base::json::Writer again;
     write_import_reply(again, reply);
     EXPECT_TRUE(again.text().ends_with(R"("draft":2},"stats":"STATS","files":["a.sql"]})")) << again.text();
+}
+
+// The lines of an import, written once with the reply's model and named by id in its summary;
+// what the model cannot tell is still named.
+TEST(ImportReply, NamesTheLinesTheModelHoldsByIdAlone) {
+    using core::summary::ChangedRelationship;
+    const auto line = [](std::string change, std::string id) {
+        return ChangedRelationship{.change = std::move(change), .id = std::move(id), .source = "a", .source_name = "A",
+                                   .target = "b", .target_name = "B", .label = "reads"};
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::uint64_t> draft;
+        std::vector<std::string> named_after;
+    };
+    const Case cases[] = {
+        {"into the model: the added lines are left to their ids", std::nullopt,
+         {"changed r-changed", "removed r-removed", "added r-same-ends"}},
+        {"into a review draft: the model holds none of them", 0,
+         {"added r-new", "changed r-changed", "removed r-removed", "added r-same-ends"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MergeSummary summary;
+        summary.draft = c.draft;
+        summary.changes.relationships_added = 1;
+        summary.changes.relationship_ids_added = {"r-new"};
+        // A second line between ends that had one: named, but no new key, so not among the ids.
+        summary.changes.relationships = {line("added", "r-new"), line("changed", "r-changed"),
+                                         line("removed", "r-removed"), line("added", "r-same-ends")};
+        const auto written = base::json::parse(summary_text(summary));
+        ASSERT_TRUE(written) << written.error().message;
+        const auto& changes = (*written)["changes"];
+        EXPECT_EQ(changes["relationship_ids_added"], base::json::parse(R"(["r-new"])").value());
+        std::vector<std::string> named;
+        for (const auto& entry : changes["relationships"])
+            named.push_back(entry["change"].get<std::string>() + " " + entry["id"].get<std::string>());
+        EXPECT_EQ(named, c.named_after);
+    }
 }
 
 } // namespace

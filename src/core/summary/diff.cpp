@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cassert>
+#include <string_view>
+#include <unordered_set>
 
 namespace quav::core::summary {
 
@@ -107,6 +109,16 @@ const base::json::RecordDesc& json_record(const Diff*) {
                     field<&Diff::views>("views", Need::defaulted, Omit::when_empty),
                 });
     return desc;
+}
+
+void leave_added_lines_to_the_model(Diff& diff) {
+    if (diff.relationship_ids_added.empty()) return;
+    const std::unordered_set<std::string_view> in_the_model(diff.relationship_ids_added.begin(),
+                                                            diff.relationship_ids_added.end());
+    std::erase_if(diff.relationships, [&](const ChangedRelationship& entry) {
+        return entry.change == "added" && in_the_model.contains(entry.id);
+    });
+    diff.relationships.shrink_to_fit();
 }
 
 std::string diff_to_json(const Diff& diff) { return base::json::to_text(diff, base::json::Layout::compact); }

@@ -119,6 +119,13 @@ const base::json::RecordDesc& json_record(const ChangedRelationship*);
 const base::json::RecordDesc& json_record(const ChangedView*);
 const base::json::RecordDesc& json_record(const Diff*);
 
+// Lets the named list of lines go where the model beside it names them: an import's reply
+// carries the model the import made, in which every line of `relationship_ids_added` stands
+// with its ends, so the list keeps only what that model cannot tell, the lines changed or
+// removed and an added line whose ends and kind the model held already. A scan of a large tree
+// named each of its lines a second time, nearly half its reply.
+void leave_added_lines_to_the_model(Diff& diff);
+
 // The compact JSON text, keys in record order.
 [[nodiscard]] std::string diff_to_json(const Diff& diff);
 

@@ -9,7 +9,7 @@
 
 import { attach, lend, pageFunction, provided } from '../registry.js';
 import { h, s, toast } from '../base/dom.js';
-import { currentView, defineFeature, elementById, model, relById, state } from '../base/state.js';
+import { currentView, defineFeature, elementById, info, model, relById, state } from '../base/state.js';
 import { call } from '../base/backend.js';
 import { fit } from '../base/text.js';
 import { nodeParts } from '../drawing/nodes.js';
@@ -41,11 +41,35 @@ const BREAKING_NAMED = 8;
 const changeList = (value) => (Array.isArray(value) ? value : []);
 const changePlural = (count, word, suffix = 's') => `${count} ${word}${count === 1 ? '' : suffix}`;
 
+// An import's summary names the lines it added by id alone where the model it made holds them
+// (a scan of a large tree would otherwise send each line twice); other summaries name every
+// line in their list. Either way a report names each line once.
+const addedByIdOnly = new WeakMap();
+function linesNamedById(diff) {
+  if (!diff || typeof diff !== 'object') return [];
+  let ids = addedByIdOnly.get(diff);
+  if (!ids) {
+    const named = new Set(changeList(diff.relationships).map((entry) => entry.id));
+    ids = changeList(diff.relationship_ids_added).filter((id) => !named.has(id) && relById(id));
+    addedByIdOnly.set(diff, ids);
+  }
+  return ids;
+}
+
+// An added line of the model, as a summary's list names one.
+function modelLine(id) {
+  const rel = relById(id);
+  const label = rel?.label || info.rels.get(rel?.kind)?.label || rel?.kind || '';
+  const end = (end) => elementById(end)?.name;
+  return { change: 'added', id, source: rel?.source, source_name: end(rel?.source), target: rel?.target, target_name: end(rel?.target), label };
+}
+
 // The lines of a summary by change. The counts go by the lines' ends: a second line added
 // between a pair that had one is only in the named list, and is counted from there.
 const linksNamed = (diff, change) => changeList(diff?.relationships).filter((entry) => entry.change === change);
 const linksChanged = (diff) => linksNamed(diff, 'changed');
-const linksAdded = (diff) => Math.max(Number(diff?.relationships_added) || 0, linksNamed(diff, 'added').length);
+const linksAdded = (diff) =>
+  Math.max(Number(diff?.relationships_added) || 0, linksNamed(diff, 'added').length + linesNamedById(diff).length);
 const linksGone = (diff) => Math.max(Number(diff?.relationships_removed) || 0, linksNamed(diff, 'removed').length);
 
 function changeCount(diff) {
@@ -240,9 +264,10 @@ function changeGroups(diff) {
   if (removed.length) groups.push(changeGroup('Removed or no longer found', removed.map((entry) => entryRow(entry, entry.kind))));
   if (changed.length) groups.push(changeGroup('Changed', changed.map(changedRow)));
   const links = changeList(diff.relationships);
+  const byId = linesNamedById(diff);
   const LINK_WORDS = { added: 'new', removed: 'gone', changed: 'changed' };
-  if (links.length) {
-    const rows = links.map((entry) => () =>
+  if (links.length || byId.length) {
+    const linkRow = (entry) =>
       h(
         'div',
         { class: 'change-row' },
@@ -250,8 +275,9 @@ function changeGroups(diff) {
         ' ',
         h('span', { class: 'd' }, [LINK_WORDS[entry.change] || entry.change, entry.detail ? `: ${entry.detail}` : ''].join('')),
         changeFields(entry),
-      ),
-    );
+      );
+    // Lines named by id become rows only as their group shows them.
+    const rows = [...links.map((entry) => () => linkRow(entry)), ...byId.map((id) => () => linkRow(modelLine(id)))];
     groups.push(changeGroup('Links', rows));
   }
   const views = changeList(diff.views);
@@ -398,7 +424,8 @@ function changeText(diff) {
     if (changeList(list).length) lines.push(`${word}: ${changeList(list).map(named).join(', ')}`);
   }
   for (const [word, change] of [['Links added', 'added'], ['Links removed', 'removed'], ['Links changed', 'changed']]) {
-    const links = changeList(summary.relationships).filter((entry) => entry.change === change);
+    let links = changeList(summary.relationships).filter((entry) => entry.change === change);
+    if (change === 'added') links = links.concat(linesNamedById(summary).map(modelLine));
     const named = (entry) => `${linkName(entry)}${entry.detail ? ` (${entry.detail})` : ''}`;
     if (links.length) lines.push(`${word}: ${links.map(named).join(', ')}`);
   }
