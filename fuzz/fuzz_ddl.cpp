@@ -42,11 +42,11 @@ std::string unquote(dm::SqlDialect dialect, std::string_view quoted) {
 }
 
 bool starts_statement(std::string_view line) {
-    constexpr std::array<std::string_view, 16> kStarts{
+    constexpr std::array<std::string_view, 18> kStarts{
         "CREATE SCHEMA ", "CREATE TABLE ",     "ALTER TABLE ",     "COMMENT ON ",   "EXEC sp_addextendedproperty ",
         "IF SCHEMA_ID(",  "--",                "  ",               ")",             "COMMENT ",
         "CREATE INDEX ",  "CREATE UNIQUE INDEX ", "CREATE EXTENSION ", "CREATE SEQUENCE ",
-        "INHERITS (",     "PARTITION BY "};
+        "INHERITS (",     "PARTITION BY ",   "CREATE TYPE ",     "CREATE DOMAIN "};
     if (line.empty()) return true;
     for (std::string_view start : kStarts) {
         if (line.starts_with(start)) return true;
@@ -148,6 +148,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.properties.emplace("sql.indexes", fallback);
     table.properties.emplace("sql.partition_by", type);
     table.properties.emplace("sql.exclude", description);
+    // The types its columns use, as a catalogue or a script gives them, and an alias type's base.
+    table.properties.emplace("sql.types", description + "\nCREATE DOMAIN " + type + " AS " + pairs + " DEFAULT " +
+                                              fallback + " CHECK (" + fallback + ")\nCREATE TYPE " + type +
+                                              " AS ENUM (" + description + ")");
+    table.columns[0].details.emplace("base_type", pairs);
     model::Element partition = model::new_element("p", model::ElementKind::table, column_name);
     partition.parent = "t";
     partition.columns = {column};

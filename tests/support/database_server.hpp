@@ -141,6 +141,14 @@ public:
         return run(command);
     }
 
+    // Runs every statement, going on past those that fail: the output holds each failure's
+    // message (psql's "ERROR:", the mariadb client's "ERROR nnnn").
+    ScriptRun run_script_past_errors(std::string_view sql, std::string_view database = "quav") const {
+        const auto file = write_temp(sql);
+        if (engine_ == Engine::postgresql) return run(psql(database) + " -q -f " + quote(file.string()));
+        return run(mariadb(database) + " --force < " + quote(file.string()));
+    }
+
     // Rows end in a line feed; fields are split by a tab. Throws when the query fails.
     std::string query(std::string_view sql, std::string_view database = "quav") const {
         const auto file = write_temp(sql);

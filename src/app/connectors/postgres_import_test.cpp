@@ -96,7 +96,7 @@ TEST_F(PostgresImport, ReadsPgbenchWithKeysViewsRoutinesAndNotes) {
                                   "Skipped last scans: not available before PostgreSQL 16 (this server runs 15)"}));
     EXPECT_EQ(progress.front(), "Connecting to PostgreSQL at localhost\u2026");
     EXPECT_EQ(progress[1], "Reading tables\u2026");
-    EXPECT_EQ(progress.size(), 9U) << "connecting and eight statements, indexes among them";
+    EXPECT_EQ(progress.size(), 10U) << "connecting and nine statements, indexes and types among them";
 
     const auto& result = read->import;
     EXPECT_EQ(result.source, "postgres");

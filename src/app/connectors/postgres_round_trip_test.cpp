@@ -176,10 +176,10 @@ protected:
         if (!server_) GTEST_SKIP() << "PostgreSQL is not installed (scripts/setup installs it)";
     }
 
-    // The script run into a fresh database holding only the types it says it expects.
+    // The script run into a fresh database: it makes the types its tables use itself.
     static std::multiset<std::string> run_into_copy(const std::string& ddl, std::string_view name) {
         server_->fresh_database(name);
-        const auto made = server_->run_script(std::string(kTypes) + ddl, name);
+        const auto made = server_->run_script(ddl, name);
         EXPECT_TRUE(made.ok) << made.output << "\n" << ddl;
         return catalogue(*server_, name);
     }
@@ -244,8 +244,10 @@ TEST_F(PostgresRoundTrip, LiveImportThroughBothModelsRunsBackIntoAnEqualCatalogu
         if (element->technology == "PostgreSQL table") tables.push_back(element->id);
     EXPECT_EQ(tables.size(), 22u);
     const std::string ddl = derived_ddl(model, tables);
-    EXPECT_NE(ddl.find("-- Types this script expects to exist already: year, mpaa_rating.\n"), std::string::npos)
-        << ddl;
+    for (const std::string_view made : {"CREATE DOMAIN year AS integer CHECK (((VALUE >= 1901) AND (VALUE <= 2155)));\n",
+                                        "CREATE TYPE mpaa_rating AS ENUM ('G', 'PG', 'PG-13', 'R', 'NC-17');\n"})
+        EXPECT_NE(ddl.find(made), std::string::npos) << made << "\n" << ddl;
+    EXPECT_EQ(ddl.find("Types this script expects to exist already"), std::string::npos) << ddl;
     EXPECT_EQ(ddl.find("Types PostgreSQL has under other names"), std::string::npos) << ddl;
     // The associative table keeps its own key and gains no invented one.
     const auto* film_actor = core::model::find_element(model, t + "film_actor");
@@ -321,9 +323,11 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     const auto made = server_->run_script(std::string(kKeepsTypes) + std::string(kKeeps), "keeps");
     ASSERT_TRUE(made.ok) << made.output;
     const auto source = catalogue(*server_, "keeps", kKeepsCatalogue);
-    const auto copied = [&](const std::string& ddl, std::string_view name) {
+    // The live road's script makes the types itself; pg_dump's of schema rk alone holds none of
+    // those in public, which its script expects.
+    const auto copied = [&](const std::string& ddl, std::string_view name, std::string_view types = {}) {
         server_->fresh_database(name);
-        const auto ran = server_->run_script(std::string(kKeepsTypes) + ddl, name);
+        const auto ran = server_->run_script(std::string(types) + ddl, name);
         EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
         return catalogue(*server_, name, kKeepsCatalogue);
     };
@@ -357,9 +361,10 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
     ASSERT_EQ(trace.upstream.size(), 1u);
     EXPECT_EQ(trace.upstream[0].element, "sqlobj:127.0.0.1/keeps.rk.history");
     const std::string live_ddl = derived_ddl(live, tables_of(live));
-    EXPECT_NE(live_ddl.find("-- Types this script expects to exist already: \"Name\", rk.\"Code\", \"Mood\".\n"),
-              std::string::npos)
-        << live_ddl;
+    for (const std::string_view made : {"CREATE DOMAIN \"Name\" AS character varying(50);\n",
+                                        "CREATE DOMAIN rk.\"Code\" AS character(3);\n",
+                                        "CREATE TYPE \"Mood\" AS ENUM ('ok', 'sad');\n"})
+        EXPECT_NE(live_ddl.find(made), std::string::npos) << made << "\n" << live_ddl;
     EXPECT_NE(live_ddl.find("-- Views left out, as a view is no table: rk.current_history.\n"), std::string::npos)
         << live_ddl;
     EXPECT_EQ(copied(live_ddl, "keeps_live"), source) << live_ddl;
@@ -370,7 +375,13 @@ TEST_F(PostgresRoundTrip, WhatTheCatalogueHoldsBesideNamesAndTypesComesBackOnBot
         if (element->kind == ElementKind::table) dumped_tables.push_back(element->id);
     EXPECT_EQ(dumped_tables.size(), 2u);
     const std::string dump_ddl = derived_ddl(from_dump, dumped_tables);
-    EXPECT_EQ(copied(dump_ddl, "keeps_dump"), source) << dump_ddl;
+    EXPECT_NE(dump_ddl.find("-- Types this script expects to exist already: public.\"Name\", public.\"Mood\".\n"),
+              std::string::npos)
+        << dump_ddl;
+    EXPECT_EQ(copied(dump_ddl, "keeps_dump", "create domain \"Name\" as varchar(50);\n"
+                                             "create type \"Mood\" as enum ('ok', 'sad');\n"),
+              source)
+        << dump_ddl;
 }
 
 // What a schema holds beside plain tables: a table and a column whose names need their case, a
@@ -443,9 +454,11 @@ TEST_F(PostgresRoundTrip, QuotedNamesPartitionsInheritanceIndexesAndExtensionsCo
     EXPECT_EQ(tables.size(), 9u);
     // The partitions the import nested in their table are no misplaced tables.
     for (const auto& issue : core::validate::validate_model(model)) EXPECT_NE(issue.rule, "nesting") << issue.message;
-    const auto copied = [&](const std::string& ddl, std::string_view name) {
+    // The live road's script makes the types itself; pg_dump's of schema rk alone holds none of
+    // those in public, which its script expects.
+    const auto copied = [&](const std::string& ddl, std::string_view name, std::string_view types = {}) {
         server_->fresh_database(name);
-        const auto ran = server_->run_script(ddl, name);
+        const auto ran = server_->run_script(std::string(types) + ddl, name);
         EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
         return differences(source, catalogue(*server_, name, kShapesCatalogue));
     };
@@ -533,15 +546,10 @@ TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
     ASSERT_FALSE(trace.upstream.empty()) << "vemployee.firstname has recorded sources";
     EXPECT_EQ(trace.upstream[0].element, "sqlobj:127.0.0.1/adventureworks.person.person");
 
-    // Into an empty database holding the types and the extension the script says it expects.
+    // Into an empty database: the script makes its six domains and the extension itself.
     const auto copied = [&](const std::string& script, std::string_view name) {
         server_->fresh_database(name);
-        const auto ran = server_->run_script(
-            "create extension \"uuid-ossp\";\n"
-            "create domain \"OrderNumber\" varchar(25) null;\ncreate domain \"AccountNumber\" varchar(15) null;\n"
-            "create domain \"Flag\" boolean not null;\ncreate domain \"NameStyle\" boolean not null;\n"
-            "create domain \"Name\" varchar(50) null;\ncreate domain \"Phone\" varchar(25) null;\n" + script,
-            name);
+        const auto ran = server_->run_script(script, name);
         EXPECT_TRUE(ran.ok) << ran.output.substr(0, 4000);
         return differences(source, catalogue(*server_, name, query));
     };
@@ -557,10 +565,6 @@ TEST_F(PostgresRoundTrip, AdventureWorksComesBackWhole) {
 
 // A SQL Server script as its own tools write it (bracketed names and types, types of its own,
 // IDENTITY, a computed column, a CHECK on bracketed names) made into PostgreSQL DDL that runs.
-constexpr std::string_view kTsqlTypes =
-    "create schema dbo;\n"
-    "create domain dbo.\"Name\" as varchar(50);\n"
-    "create domain dbo.\"Flag\" as boolean;\n";
 constexpr std::string_view kTsql =
     "CREATE TYPE [dbo].[Name] FROM [nvarchar](50) NULL\nGO\n"
     "CREATE TABLE [Person].[Person](\n"
@@ -605,15 +609,19 @@ TEST_F(PostgresRoundTrip, ASqlServerScriptGivesPostgresqlDdlThatRuns) {
     const std::string ddl = derived_ddl(model, tables);
     // Brackets only in the header's list of what was left out.
     EXPECT_EQ(ddl.find('[', ddl.find("CREATE SCHEMA")), std::string::npos) << ddl;
-    EXPECT_NE(ddl.find("-- Types this script expects to exist already: dbo.\"Name\", dbo.\"Flag\".\n"), std::string::npos)
+    // Its alias type, as a domain over what it stands for in its own schema; the one it uses and
+    // never declares is expected.
+    EXPECT_NE(ddl.find("CREATE SCHEMA IF NOT EXISTS dbo;\nCREATE DOMAIN dbo.\"Name\" AS varchar(50);\n"),
+              std::string::npos)
         << ddl;
+    EXPECT_NE(ddl.find("-- Types this script expects to exist already: dbo.\"Flag\".\n"), std::string::npos) << ddl;
     // SQL Server keeps the names' case and PostgreSQL would fold it: they are quoted.
     EXPECT_NE(ddl.find("  \"SalesOrderID\" int NOT NULL GENERATED BY DEFAULT AS IDENTITY,\n"), std::string::npos)
         << ddl;
     EXPECT_NE(ddl.find("--   SalesOrderHeader.SalesOrderNumber: generated as isnull("), std::string::npos) << ddl;
     EXPECT_NE(ddl.find("--   SalesOrderHeader: CHECK (([SubTotal]>=(0.00)))\n"), std::string::npos) << ddl;
     server_->fresh_database("tsql");
-    const auto ran = server_->run_script(std::string(kTsqlTypes) + ddl, "tsql");
+    const auto ran = server_->run_script("create schema dbo;\ncreate domain dbo.\"Flag\" as boolean;\n" + ddl, "tsql");
     EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
     EXPECT_EQ(server_->query("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace where "
                              "c.relkind = 'r' and n.nspname in ('Person', 'Sales')",
@@ -661,11 +669,14 @@ TEST_F(PostgresRoundTrip, PubsGivesPostgresqlAndMysqlDdlThatRunsWhole) {
     const auto tables = tables_in(model);
     ASSERT_EQ(tables.size(), 11u);
     const std::string ddl = derived_ddl(model, tables);
-    // pubs' own types, which PostgreSQL keeps as domains the header names.
-    EXPECT_NE(ddl.find("-- Types this script expects to exist already: id, tid, empid.\n"), std::string::npos) << ddl;
+    // pubs' own types, made as domains over what they stand for: the script runs whole into an
+    // empty database.
+    EXPECT_NE(ddl.find("CREATE DOMAIN id AS varchar(11);\nCREATE DOMAIN tid AS varchar(6);\nCREATE DOMAIN empid AS "
+                       "char(9);\n"),
+              std::string::npos)
+        << ddl;
     server_->fresh_database("pubs");
-    const auto ran = server_->run_script(
-        "create domain id varchar(11);\ncreate domain tid varchar(6);\ncreate domain empid char(9);\n" + ddl, "pubs");
+    const auto ran = server_->run_script(ddl, "pubs");
     ASSERT_TRUE(ran.ok) << ran.output << "\n" << ddl;
     EXPECT_EQ(server_->query("select count(*) from pg_class c join pg_namespace n on n.oid = c.relnamespace "
                              "where c.relkind = 'r' and n.nspname = 'public'",

@@ -120,7 +120,7 @@ bool is_value_function(std::string_view lowered) {
         "curtime", "sysdate", "current_timestamp_ltz", "nextval", "gen_random_uuid", "uuid_generate_v4",
         "uuid", "newid", "newsequentialid", "uuid_string", "coalesce", "nullif", "lower", "upper", "length",
         "char_length", "character_length", "len", "abs", "round", "trim", "ltrim", "rtrim", "cast", "isnull",
-        "ifnull", "uuid_generate_v1", "uuid_generate_v1mc"};
+        "ifnull", "uuid_generate_v1", "uuid_generate_v1mc", "position"};
     // clang-format on
     return kFunctions.contains(lowered);
 }
@@ -292,7 +292,7 @@ bool is_value_expression(std::string_view text, SqlDialect dialect, std::span<co
         } else if (text.substr(i, 2) == "::") {
             type_next = true;
             i += 2;
-        } else if (std::string_view("=<>!+-*/%|(),").find(c) != std::string_view::npos ||
+        } else if (std::string_view("=<>!+-*/%|(),~&").find(c) != std::string_view::npos ||
                    (dialect == SqlDialect::postgres && (c == '[' || c == ']'))) {
             ++i;
         } else {
@@ -450,6 +450,71 @@ bool postgres_built_in(std::string_view name) {
     if (kBuiltIn.contains(name)) return true;
     // "interval year to month" and the like.
     return name.starts_with("interval ");
+}
+
+// A type's name for comparing: its base as postgres_type_base gives it, without the schema the
+// search path reaches anyway.
+std::string type_key(std::string_view name) {
+    std::string key = postgres_type_base(name);
+    if (key.starts_with("public.")) key.erase(0, 7);
+    return key;
+}
+
+// The schemas the types of `made` (its CREATE TYPE and CREATE DOMAIN lines) live in that no table
+// brought, as statements: a SQL Server alias dbo.Name lives where no table of the script does.
+std::string type_schemas(std::string_view made, const std::vector<std::vector<std::string>>& written) {
+    std::string out;
+    std::vector<std::string> met;
+    for (const auto line : model::constraint_lines(made)) {
+        const auto type = read_type_definition(line);
+        if (!type) continue;
+        // The qualifier: everything before the last dot outside quotes.
+        std::size_t dot = std::string::npos;
+        bool quoted = false;
+        for (std::size_t i = 0; i < type->name.size(); ++i) {
+            if (type->name[i] == '"') quoted = !quoted;
+            else if (type->name[i] == '.' && !quoted) dot = i;
+        }
+        if (dot == std::string::npos) continue;
+        const std::string schema = type->name.substr(0, dot);
+        const bool has_table = std::ranges::any_of(written, [&](const std::vector<std::string>& path) {
+            return quoted_path(SqlDialect::postgres, path) == schema;
+        });
+        if (has_table || std::ranges::find(met, schema) != met.end()) continue;
+        met.push_back(schema);
+        out += fmt::format("CREATE SCHEMA IF NOT EXISTS {};\n", schema);
+    }
+    return out;
+}
+
+// The statement that makes a type again, from its definition as a catalogue or a script wrote it:
+// only what reads as plain values, the domain's CHECKs over VALUE alone; none when anything in it
+// is more than that.
+std::optional<std::string> type_statement(const TypeDefinition& type) {
+    const auto one = [](std::string_view text) { return is_one_expression(text, SqlDialect::postgres, false); };
+    if (!one(type.name) || type.name.find(' ') != std::string::npos) return std::nullopt;
+    if (!type.domain) {
+        const std::string labels = fmt::format("({})", type.labels);
+        if (!is_value_expression(labels, SqlDialect::postgres, {})) return std::nullopt;
+        return fmt::format("CREATE TYPE {} AS ENUM {};", type.name, labels);
+    }
+    if (!is_one_expression(type.base, SqlDialect::postgres, true)) return std::nullopt;
+    std::string out = fmt::format("CREATE DOMAIN {} AS {}", type.name, type.base);
+    if (!type.collation.empty()) {
+        if (!one(type.collation) || type.collation.find(' ') != std::string::npos) return std::nullopt;
+        out += fmt::format(" COLLATE {}", type.collation);
+    }
+    if (!type.fallback.empty()) {
+        if (!is_value_expression(type.fallback, SqlDialect::postgres, {})) return std::nullopt;
+        out += fmt::format(" DEFAULT {}", type.fallback);
+    }
+    if (type.not_null) out += " NOT NULL";
+    const Column value{.name = "VALUE"};
+    for (const auto& check : type.checks) {
+        if (!is_value_expression(check, SqlDialect::postgres, std::span(&value, 1))) return std::nullopt;
+        out += fmt::format(" CHECK ({})", check);
+    }
+    return out + ";";
 }
 
 bool has_column_named(const DdlTable& table, std::string_view name) {
@@ -988,6 +1053,58 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     }
     if (!schemas.empty()) out += "\n";
 
+    // A column's type as the script writes it. A dialect without types of a script's own writes
+    // the type an alias stands for.
+    const auto written_type = [&](const DdlTable& table, const Column& column) {
+        const std::string_view alias_of = detail_of(column, model::kDetailBaseType);
+        const bool own_types = dialect == SqlDialect::postgres || dialect == SqlDialect::sql_server;
+        const std::string_view stored =
+            base::trim_white_space(!own_types && !alias_of.empty() ? alias_of : std::string_view(column.data_type));
+        const bool kept = !table.from_entity && dialect_has_type(dialect, base::ascii_lower(stored));
+        std::string type = kept ? std::string(stored) : map_logical_type(stored, dialect);
+        if (dialect == SqlDialect::postgres && !table.from_entity) type = postgres_spelling(type);
+        if (dialect == SqlDialect::my_sql && !table.from_entity) type = my_sql_spelling(type);
+        return type;
+    };
+    // The enums and domains the tables' columns use, each once, the types they are made of first;
+    // a SQL Server alias type (sp_addtype id, 'varchar(11)') as a domain over the type it stands for.
+    std::vector<std::string> defined_types;
+    if (dialect == SqlDialect::postgres) {
+        std::string made;
+        for (std::size_t i : order) {
+            for (const Column& column : tables[i].columns) {
+                const std::string_view alias_of = detail_of(column, model::kDetailBaseType);
+                if (alias_of.empty() || tables[i].from_entity) continue;
+                const std::string name = written_type(tables[i], column);
+                std::string key = type_key(name);
+                if (postgres_built_in(postgres_type_base(name)) ||
+                    std::ranges::find(defined_types, key) != defined_types.end())
+                    continue;
+                const std::string base = postgres_spelling(map_logical_type(base::trim_white_space(alias_of), dialect));
+                if (!is_one_expression(name, dialect, true) || !is_one_expression(base, dialect, true) ||
+                    !postgres_built_in(postgres_type_base(base)))
+                    continue;
+                made += fmt::format("CREATE DOMAIN {} AS {};\n", name, base);
+                defined_types.push_back(std::move(key));
+            }
+        }
+        for (std::size_t i : order) {
+            for (const auto line : model::constraint_lines(property_of(tables[i], model::kSqlTypes))) {
+                const auto type = read_type_definition(line);
+                if (!type) continue;
+                std::string key = type_key(type->name);
+                if (std::ranges::find(defined_types, key) != defined_types.end()) continue;
+                if (auto statement = type_statement(*type)) {
+                    made += *statement + "\n";
+                    defined_types.push_back(std::move(key));
+                } else {
+                    constraints.leave_out(fmt::format("type {}", comment_text(type->name)), line);
+                }
+            }
+        }
+        if (!made.empty()) out += type_schemas(made, schemas) + made + "\n";
+    }
+
     for (const auto& sequence : sequences) {
         if (dialect == SqlDialect::postgres) out += fmt::format("CREATE SEQUENCE IF NOT EXISTS {};\n", sequence);
     }
@@ -1018,15 +1135,11 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 continue;
             }
             written_columns.push_back(std::move(kept_name));
-            // A dialect without types of a script's own writes the type an alias stands for.
+            std::string type = written_type(table, column);
             const std::string_view alias_of = detail_of(column, model::kDetailBaseType);
             const bool own_types = dialect == SqlDialect::postgres || dialect == SqlDialect::sql_server;
             const std::string_view stored =
                 base::trim_white_space(!own_types && !alias_of.empty() ? alias_of : std::string_view(column.data_type));
-            const bool kept = !table.from_entity && dialect_has_type(dialect, base::ascii_lower(stored));
-            std::string type = kept ? std::string(stored) : map_logical_type(stored, dialect);
-            if (dialect == SqlDialect::postgres && !table.from_entity) type = postgres_spelling(type);
-            if (dialect == SqlDialect::my_sql && !table.from_entity) type = my_sql_spelling(type);
             const std::string_view declared = base::trim_white_space(column.data_type);
             if (!table.from_entity && !base::ascii_equal_ignoring_case(type, declared))
                 changed_types +=
@@ -1040,6 +1153,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             if (dialect == SqlDialect::postgres) {
                 std::string type_name = postgres_type_base(type);
                 if (!postgres_built_in(type_name) &&
+                    std::ranges::find(defined_types, type_key(type_name)) == defined_types.end() &&
                     std::ranges::find(expected_types, type_name) == expected_types.end())
                     expected_types.push_back(std::move(type_name));
             }

@@ -214,4 +214,111 @@ std::vector<std::string_view> extensions_used(std::string_view text) {
     return found;
 }
 
+std::optional<TypeDefinition> read_type_definition(std::string_view text) {
+    text = base::trim_white_space(text);
+    while (!text.empty() && text.back() == ';') text = base::trim_white_space(text.substr(0, text.size() - 1));
+    // One blank between words outside quotes, so the clauses below are found by their words.
+    std::string flat;
+    char quote = 0;
+    for (const char c : text) {
+        if (quote) {
+            if (c == quote) quote = 0;
+            flat.push_back(c);
+            continue;
+        }
+        if (c == '\'' || c == '"') quote = c;
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        if (blank) {
+            if (!flat.empty() && flat.back() != ' ') flat.push_back(' ');
+        } else {
+            flat.push_back(c);
+        }
+    }
+    const std::string_view line = flat;
+    TypeDefinition type;
+    std::size_t at = 0;
+    if (!word_at(line, at, "create")) return std::nullopt;
+    at = skip_blanks(line, at + 6);
+    if (word_at(line, at, "domain")) {
+        type.domain = true;
+        at = skip_blanks(line, at + 6);
+    } else if (word_at(line, at, "type")) {
+        at = skip_blanks(line, at + 4);
+    } else {
+        return std::nullopt;
+    }
+    const std::size_t name_end = skip_name(line, at);
+    if (name_end == at) return std::nullopt;
+    type.name = std::string(line.substr(at, name_end - at));
+    at = skip_blanks(line, name_end);
+    if (word_at(line, at, "as")) at = skip_blanks(line, at + 2);
+    else if (!type.domain) return std::nullopt;
+    if (!type.domain) {
+        if (!word_at(line, at, "enum")) return std::nullopt;
+        at = skip_blanks(line, at + 4);
+        if (at >= line.size() || line[at] != '(') return std::nullopt;
+        const auto close = close_of(line, at);
+        if (!close || skip_blanks(line, *close) != line.size()) return std::nullopt;
+        type.labels = std::string(base::trim_white_space(line.substr(at + 1, *close - at - 2)));
+        return type;
+    }
+    // The base type runs up to the first clause word outside brackets.
+    static constexpr std::string_view kClauses[] = {"collate", "default", "constraint", "not", "null", "check"};
+    const auto clause_at = [&](std::size_t from) {
+        for (std::size_t i = from; i < line.size(); ++i) {
+            if (line[i] == '(') {
+                const auto close = close_of(line, i);
+                if (!close) return line.size();
+                i = *close - 1;
+                continue;
+            }
+            if (line[i] == '\'' || line[i] == '"') {
+                const char q = line[i];
+                for (++i; i < line.size() && line[i] != q; ++i) {}
+                continue;
+            }
+            if (i > from && line[i - 1] != ' ') continue;
+            for (const auto word : kClauses)
+                if (word_at(line, i, word)) return i;
+        }
+        return line.size();
+    };
+    std::size_t end = clause_at(at);
+    type.base = std::string(base::trim_white_space(line.substr(at, end - at)));
+    if (type.base.empty()) return std::nullopt;
+    at = end;
+    while (at < line.size()) {
+        if (word_at(line, at, "collate")) {
+            const std::size_t from = skip_blanks(line, at + 7);
+            const std::size_t stop = skip_name(line, from);
+            type.collation = std::string(line.substr(from, stop - from));
+            at = skip_blanks(line, stop);
+        } else if (word_at(line, at, "default")) {
+            const std::size_t from = skip_blanks(line, at + 7);
+            end = clause_at(from);
+            type.fallback = std::string(base::trim_white_space(line.substr(from, end - from)));
+            at = end;
+        } else if (word_at(line, at, "constraint")) {
+            at = skip_blanks(line, skip_name(line, skip_blanks(line, at + 10)));
+        } else if (word_at(line, at, "not")) {
+            at = skip_blanks(line, at + 3);
+            if (!word_at(line, at, "null")) return std::nullopt;
+            type.not_null = true;
+            at = skip_blanks(line, at + 4);
+        } else if (word_at(line, at, "null")) {
+            at = skip_blanks(line, at + 4);
+        } else if (word_at(line, at, "check")) {
+            const std::size_t open = skip_blanks(line, at + 5);
+            if (open >= line.size() || line[open] != '(') return std::nullopt;
+            const auto close = close_of(line, open);
+            if (!close) return std::nullopt;
+            type.checks.emplace_back(base::trim_white_space(line.substr(open + 1, *close - open - 2)));
+            at = skip_blanks(line, *close);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return type;
+}
+
 } // namespace quav::core::datamodel

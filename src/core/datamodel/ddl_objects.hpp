@@ -24,6 +24,21 @@ struct IndexDefinition {
 
 [[nodiscard]] std::optional<IndexDefinition> read_index_definition(std::string_view text);
 
+// CREATE TYPE name AS ENUM ('a', 'b') or CREATE DOMAIN name [AS] base [COLLATE c] [DEFAULT d]
+// [CONSTRAINT n] [NOT NULL | NULL] [CHECK (…)]…, read apart, as a catalogue or a script writes it.
+struct TypeDefinition {
+    bool domain = false;
+    std::string name;      // as written, quotes and schema with it
+    std::string labels;    // an enum's: the text between its brackets
+    std::string base;      // a domain's type
+    std::string collation; // as written after COLLATE
+    std::string fallback;  // the DEFAULT expression
+    bool not_null = false;
+    std::vector<std::string> checks; // each CHECK's expression, without its brackets
+};
+
+[[nodiscard]] std::optional<TypeDefinition> read_type_definition(std::string_view text);
+
 // The sequence of a nextval('…') default as written inside the quotes ("payment_payment_id_seq",
 // "rk.history_entry_seq", "\"Orders_Id_seq\""), when it is one plain name.
 [[nodiscard]] std::optional<std::string> nextval_sequence(std::string_view expression);

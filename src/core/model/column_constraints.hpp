@@ -45,6 +45,10 @@ inline constexpr std::string_view kSqlIndexes = "sql.indexes";
 // FROM (…) TO (…)"); the partition's parent element is its table.
 inline constexpr std::string_view kSqlPartitionBy = "sql.partition_by";
 inline constexpr std::string_view kSqlPartitionBound = "sql.partition_bound";
+// The types of a script's own that a table's columns use, one CREATE TYPE … AS ENUM (…) or
+// CREATE DOMAIN … a line, each after the types it is made of: what the DDL creates before the
+// table, where the dialect has them.
+inline constexpr std::string_view kSqlTypes = "sql.types";
 // The id of the table a table inherits its columns from (PostgreSQL's INHERITS).
 inline constexpr std::string_view kSqlInherits = "sql.inherits";
 // References-line properties: the referential actions other than NO ACTION.

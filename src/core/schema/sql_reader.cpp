@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace quav::core::schema {
 
@@ -787,6 +788,84 @@ void note_alias_types(std::string_view script, SchemaImport& result) {
     }
 }
 
+// A PostgreSQL type's name as a column's type and a CREATE TYPE both spell it, for matching: lower
+// case outside quotes, without length, array marks or the public schema the search path reaches.
+std::string pg_type_key(std::string_view type) {
+    std::string key;
+    bool quoted = false;
+    for (const char c : base::trim_white_space(type)) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && (c == '(' || c == '[')) break;
+        key.push_back(!quoted && c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c);
+    }
+    key = std::string(base::trim_white_space(key));
+    if (key.starts_with("public.")) key.erase(0, 7);
+    return key;
+}
+
+// PostgreSQL's CREATE TYPE … AS ENUM and CREATE DOMAIN statements, kept on each table whose
+// columns use the type, the types a domain is made of before it, so the DDL can make them again
+// before the table.
+void note_pg_types(std::string_view script, SchemaImport& result) {
+    struct Made {
+        std::string key;
+        std::string base_key; // a domain's base type
+        std::string statement;
+    };
+    std::vector<Made> made;
+    const std::string lowered = base::ascii_lower(script);
+    for (std::size_t at = lowered.find("create "); at != std::string::npos; at = lowered.find("create ", at + 7)) {
+        if (at > 0 && is_word_byte(lowered[at - 1])) continue;
+        const std::size_t word = skip_blanks(lowered, at + 7);
+        const bool domain = lowered.compare(word, 7, "domain ") == 0;
+        if (!domain && lowered.compare(word, 5, "type ") != 0) continue;
+        const std::size_t end = statement_end(script, word);
+        // One line of blanks between words, outside quotes.
+        std::string statement;
+        char quote = 0;
+        for (const char c : script.substr(at, end - at)) {
+            if (quote) {
+                if (c == quote) quote = 0;
+            } else if (c == '\'' || c == '"') {
+                quote = c;
+            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+                if (!statement.empty() && statement.back() != ' ') statement.push_back(' ');
+                continue;
+            }
+            statement.push_back(c);
+        }
+        const std::string flat = base::ascii_lower(statement);
+        std::size_t name_at = skip_blanks(flat, flat.find(domain ? "domain " : "type ") + (domain ? 7 : 5));
+        std::size_t name_end = name_at;
+        for (bool in_quotes = false; name_end < flat.size() && (in_quotes || flat[name_end] != ' '); ++name_end)
+            if (flat[name_end] == '"') in_quotes = !in_quotes;
+        const std::string_view rest = std::string_view(flat).substr(std::min(name_end, flat.size()));
+        if (!domain && !rest.starts_with(" as enum")) continue; // SQL Server's alias types, composite types
+        Made type{pg_type_key(std::string_view(statement).substr(name_at, name_end - name_at)), {}, statement};
+        if (domain) {
+            std::size_t base_at = skip_blanks(flat, name_end);
+            if (flat.compare(base_at, 3, "as ") == 0) base_at += 3;
+            type.base_key = pg_type_key(std::string_view(statement).substr(base_at, flat.find(' ', base_at) - base_at));
+        }
+        made.push_back(std::move(type));
+    }
+    if (made.empty()) return;
+    const auto find = [&](std::string_view key) {
+        return std::ranges::find_if(made, [&](const Made& m) { return m.key == key; });
+    };
+    for (auto& table : result.tables) {
+        std::vector<std::string_view> keys;
+        const std::function<void(std::string_view, int)> need = [&](std::string_view key, int depth) {
+            const auto type = find(key);
+            if (type == made.end() || depth > 8 || std::ranges::find(keys, type->key) != keys.end()) return;
+            if (!type->base_key.empty()) need(type->base_key, depth + 1);
+            keys.push_back(type->key);
+        };
+        for (const auto& column : table.columns) need(pg_type_key(column.data_type), 0);
+        for (const auto key : keys) model::add_constraint_line(table.properties, model::kSqlTypes, find(key)->statement);
+    }
+}
+
 // The views and indexes a script creates, which the import does not read: named in its notes,
 // each once by its name as written, so that a pg_dump's views and indexes are not dropped without
 // a word.
@@ -870,6 +949,7 @@ SchemaImport read_sql_ddl(std::string_view text) {
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
     p.comment_on.for_each_match(script, [&](const base::RegexMatch& match) { read_comment(match, index, result); });
     note_alias_types(script, result);
+    note_pg_types(script, result);
     note_created(script, result, "view", {"or replace", "or alter", "materialized", "recursive"},
                  "Views not read, as a view is no table: ");
     note_created(script, result, "index", {"unique", "clustered", "nonclustered"}, "Indexes not read: ");

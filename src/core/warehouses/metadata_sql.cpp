@@ -102,6 +102,28 @@ constexpr std::string_view kPgIndexes =
     "1 from pg_constraint k where k.conindid = i.indexrelid and k.contype in ('p', 'u', 'x')) and not exists "
     "(select 1 from pg_inherits h where h.inhrelid = i.indexrelid) and n.nspname not in ('pg_catalog', "
     "'information_schema') and n.nspname not like 'pg\\_%' order by n.nspname, c.relname, ic.relname";
+// The enums and domains each table's columns use, arrays of them and the types a domain is made
+// of included, each as the statement that makes it again and after the types it is made of (the
+// deeper a type lies under the columns, the earlier): without them every table using one fails.
+// A type an extension brings comes with its extension.
+constexpr std::string_view kPgTypes =
+    "with recursive used(relid, typid, depth) as (select c.oid, case when t.typcategory = 'A' then t.typelem "
+    "else t.oid end, 0 from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = "
+    "c.relnamespace join pg_type t on t.oid = a.atttypid where c.relkind in ('r', 'p') and a.attnum > 0 and not "
+    "a.attisdropped and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\\_%' "
+    "union select u.relid, case when b.typcategory = 'A' then b.typelem else b.oid end, u.depth + 1 from used u "
+    "join pg_type d on d.oid = u.typid join pg_type b on b.oid = d.typbasetype where d.typtype = 'd' and u.depth "
+    "< 8) select n.nspname as table_schema, c.relname as table_name, case t.typtype when 'e' then 'CREATE TYPE ' "
+    "|| format_type(t.oid, null) || ' AS ENUM (' || coalesce((select string_agg(quote_literal(e.enumlabel), ', ' "
+    "order by e.enumsortorder) from pg_enum e where e.enumtypid = t.oid), '') || ')' else 'CREATE DOMAIN ' || "
+    "format_type(t.oid, null) || ' AS ' || format_type(t.typbasetype, t.typtypmod) || coalesce(' DEFAULT ' || "
+    "t.typdefault, '') || case when t.typnotnull then ' NOT NULL' else '' end || coalesce((select string_agg(' ' "
+    "|| pg_get_constraintdef(k.oid), '' order by k.conname) from pg_constraint k where k.contypid = t.oid and "
+    "k.contype = 'c'), '') end as type_definition from used u join pg_type t on t.oid = u.typid join pg_class c "
+    "on c.oid = u.relid join pg_namespace n on n.oid = c.relnamespace where t.typtype in ('e', 'd') and not "
+    "exists (select 1 from pg_depend x where x.classid = 'pg_type'::regclass and x.objid = t.oid and x.deptype = "
+    "'e') group by n.nspname, c.relname, t.oid, t.typtype, t.typbasetype, t.typtypmod, t.typdefault, "
+    "t.typnotnull order by n.nspname, c.relname, max(u.depth) desc, format_type(t.oid, null)";
 constexpr std::string_view kPgViews =
     "select schemaname as table_schema, viewname as table_name, definition as view_definition from pg_views where "
     "schemaname not in ('pg_catalog', 'information_schema') and schemaname not like 'pg\\_%'";
@@ -264,7 +286,7 @@ std::string postgres_text() {
                    "CSV with headers; paste them together with a blank line between."},
                   {std::string(kPgTablesWithPartitions), std::string(kPgAttributeColumns),
                    std::string(kPgColumnFacts), std::string(kPgKeys), std::string(kPgIndexes),
-                   std::string(kPgViews), std::string(kPgMatviews), pg_routines("pg_proc"), std::string(kPgLastScans)});
+                   std::string(kPgTypes), std::string(kPgViews), std::string(kPgMatviews), pg_routines("pg_proc"), std::string(kPgLastScans)});
 }
 
 std::string redshift_text() {
@@ -320,6 +342,7 @@ std::vector<MetadataQuery> postgres_catalog_queries(bool redshift) {
             {std::string(kPgColumnFacts), "column details", false, kColumnFactsSince},
             {std::string(kPgKeys), "keys", false},
             {std::string(kPgIndexes), "indexes", false},
+            {std::string(kPgTypes), "types", false},
             {std::string(kPgViews), "views", false},
             {std::string(kPgMatviews), "materialized views", false},
             {pg_routines("pg_proc"), "functions and procedures", false},

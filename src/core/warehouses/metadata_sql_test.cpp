@@ -70,15 +70,15 @@ TEST(PostgresCatalogQueries, ListsEachPlatformsStatementsInOrder) {
         return out;
     };
     EXPECT_EQ(labels(false),
-              (std::vector<std::string>{"tables!", "columns!", "column details", "keys", "indexes", "views",
+              (std::vector<std::string>{"tables!", "columns!", "column details", "keys", "indexes", "types", "views",
                                         "materialized views", "functions and procedures", "last scans"}));
     EXPECT_EQ(labels(true),
               (std::vector<std::string>{"tables!", "columns!", "keys", "views", "routines", "recent scans"}));
     // Redshift's pg_proc has no prokind; its pg_proc_info has.
     EXPECT_NE(postgres_catalog_queries(true)[4].sql.find("from pg_proc_info p"), std::string::npos);
-    EXPECT_NE(postgres_catalog_queries(false)[7].sql.find("from pg_proc p"), std::string::npos);
+    EXPECT_NE(postgres_catalog_queries(false)[8].sql.find("from pg_proc p"), std::string::npos);
     // Only PostgreSQL 16 records when a table was last read.
-    EXPECT_EQ(postgres_catalog_queries(false)[8].since_version, 160000U);
+    EXPECT_EQ(postgres_catalog_queries(false)[9].since_version, 160000U);
     EXPECT_EQ(postgres_catalog_queries(false)[0].since_version, 0U);
 }
 

@@ -47,6 +47,7 @@ struct WarehouseObject {
     std::optional<WarehouseName> inherits;
     // Each index the table declares itself, as CREATE INDEX ….
     std::vector<std::string> indexes;
+    std::vector<std::string> types; // CREATE TYPE / CREATE DOMAIN its columns need, bases first
     std::string collation; // MySQL's table collation (utf8mb3_general_ci), lower-cased
 };
 

@@ -417,6 +417,7 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
         if (object.inherits && import.objects.contains(*object.inherits))
             element.properties[std::string(model::kSqlInherits)] = object_id(import, *object.inherits);
         for (const auto& index : object.indexes) model::add_constraint_line(element.properties, model::kSqlIndexes, index);
+        for (const auto& type : object.types) model::add_constraint_line(element.properties, model::kSqlTypes, type);
         if (!object.collation.empty()) {
             element.properties[std::string(model::kSqlCollation)] = object.collation;
             element.properties[std::string(model::kSqlCharset)] = object.collation.substr(0, object.collation.find('_'));

@@ -371,16 +371,18 @@ void read_usage(WarehouseImport& import, const ResultBlock& block) {
     }
 }
 
-void read_indexes(WarehouseImport& import, const ResultBlock& block) {
+// A table's index definitions, or the definitions of the types its columns use: one a row.
+void read_table_definitions(WarehouseImport& import, const ResultBlock& block, std::string_view column,
+                            std::vector<std::string> WarehouseObject::* into) {
     const auto& header = block.header;
     const auto names = name_columns(header, kCatalog, kSchema, kColumnBlockName);
-    const auto definition_at = column_of(header, "INDEX_DEFINITION");
+    const auto definition_at = column_of(header, column);
     for (const Row& row : block.rows) {
         auto name = row_object_name(import, row, names);
         const std::string_view definition = base::trim_white_space(cell(row, definition_at));
         if (!name || definition.empty()) continue;
         const auto object = import.objects.find(*name);
-        if (object != import.objects.end()) object->second.indexes.emplace_back(definition);
+        if (object != import.objects.end()) (object->second.*into).emplace_back(definition);
     }
 }
 
@@ -422,7 +424,9 @@ bool read_warehouse_rows(WarehouseImport& import, const ResultBlock& block) {
     if (column_of(header, "CONSTRAINT_TYPE")) {
         read_keys(import, block);
     } else if (column_of(header, "INDEX_DEFINITION") && has_any(header, kColumnBlockName)) {
-        read_indexes(import, block);
+        read_table_definitions(import, block, "INDEX_DEFINITION", &WarehouseObject::indexes);
+    } else if (column_of(header, "TYPE_DEFINITION") && has_any(header, kColumnBlockName)) {
+        read_table_definitions(import, block, "TYPE_DEFINITION", &WarehouseObject::types);
     } else if (column_of(header, "COLUMN_NAME") && has_any(header, {"DATA_TYPE", "TYPE", "COLUMN_TYPE"})) {
         read_columns(import, block);
     } else if (column_of(header, "COLUMN_NAME") && ColumnFacts(header).any()) {
