@@ -261,6 +261,9 @@ std::vector<Row> rows_of(bool heavy) {
     return out;
 }
 
+// Shown for a row in test lists instead of its bytes.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.folder << "/" << row.file; }
+
 std::string row_name(const ::testing::TestParamInfo<Row>& info) {
     std::string name = fmt::format("{}_{}", info.param.folder, info.param.file);
     for (char& c : name)
