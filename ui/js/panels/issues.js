@@ -59,10 +59,31 @@ function renderIssues() {
   if (!issues.length) {
     shownRows = [];
     shownNodes = [];
-    list.replaceChildren(h('li', { class: 'empty' }, 'No issues found.'));
+    tabStop = null;
+    list.replaceChildren(h('li', { class: 'empty', role: 'option', 'aria-disabled': 'true' }, 'No issues found.'));
     return;
   }
+  const focused = list.contains(document.activeElement) ? Number(document.activeElement.dataset.issue) : null;
   fillIssueRows(list, issues);
+  keepTabStop();
+  // A list drawn afresh took out the row the keyboard was on: the row now at its place takes
+  // the focus over.
+  if (focused !== null && !list.contains(document.activeElement)) tabStop?.focus();
+}
+
+// After a redraw the stop stays on its row while that row is shown, else it moves to the row now
+// at its place (or the last).
+function keepTabStop() {
+  if (tabStop && shownNodes[Number(tabStop.dataset.issue)] === tabStop) return;
+  const at = tabStop ? Math.min(Number(tabStop.dataset.issue), shownNodes.length - 1) : 0;
+  moveTabStop(shownNodes[at]);
+}
+
+function moveTabStop(row) {
+  if (tabStop === row) return;
+  if (tabStop) tabStop.tabIndex = -1;
+  tabStop = row ?? null;
+  if (tabStop) tabStop.tabIndex = 0;
 }
 
 // What a finding is about, beside its message: many findings share one text ("A Server is
@@ -102,9 +123,15 @@ function sameRow(a, b) {
   return a === b || (a.className === b.className && a.message === b.message && a.place === b.place);
 }
 
+// The one row Tab stops at (the roving stop): the row last focused, else the first. The rest
+// take the focus from the arrows alone, so Tab passes the list in one step however long it is.
+let tabStop = null;
+
 function issueRow(row, i) {
   const fresh = document.createElement('li');
   fresh.dataset.issue = String(i);
+  fresh.setAttribute('role', 'option');
+  fresh.tabIndex = -1;
   const dot = document.createElement('span');
   dot.className = row.className;
   dot.textContent = row.message;
@@ -219,6 +246,25 @@ document.getElementById('issue-list')?.addEventListener('click', (event) => {
   if (!row) return;
   const issue = shownIssues[Number(row.dataset.issue)];
   if (issue) focusIssue(issue);
+});
+
+// The arrows step through the findings as through a list box (Enter and Space press the row, as
+// on every row with a pressable role); they go no further, or they would nudge the selected box.
+const ROW_STEPS = { ArrowDown: 1, ArrowUp: -1, PageDown: 10, PageUp: -10, Home: -Infinity, End: Infinity };
+
+document.getElementById('issue-list')?.addEventListener('keydown', (event) => {
+  const step = ROW_STEPS[event.key];
+  const row = event.target.closest?.('li[data-issue]');
+  if (step === undefined || !row || event.altKey || event.ctrlKey || event.metaKey) return;
+  event.preventDefault();
+  event.stopPropagation();
+  const at = Math.max(0, Math.min(shownNodes.length - 1, Number(row.dataset.issue) + step));
+  shownNodes[at]?.focus();
+});
+
+document.getElementById('issue-list')?.addEventListener('focusin', (event) => {
+  const row = event.target.closest?.('li[data-issue]');
+  if (row) moveTabStop(row);
 });
 
 function viewShows(view, ids) {

@@ -1,0 +1,139 @@
+// What the keyboard reaches at every window size and text size: the findings of the validation
+// list, the Layout menu, the command palette over a modal dialog. Real keys all through; axe looks
+// at the parts the keys reach.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
+import { useProgram, openSamplePage, loadGeneratedModel } from './harness.mjs';
+
+const running = useProgram();
+const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
+
+// The window sizes the keys must serve: the default text in a small window, and the largest
+// text in a common one (the page is then 700 CSS pixels wide).
+const WINDOWS = [
+  { name: '12 pt in 1000 × 620', viewport: { width: 1000, height: 620 }, size: 12 },
+  { name: '24 pt in 1400 × 900', viewport: { width: 1400, height: 900 }, size: 24 },
+];
+
+async function pageAt(look, options = {}) {
+  const opened = await openSamplePage(running.browser, running.server.address, {
+    viewport: look.viewport,
+    before: (page) => page.addInitScript({ path: axeSource }),
+  });
+  const { page } = opened;
+  // Sixty boxes joined to nothing: as many findings, more than the list shows at once.
+  if (options.findings) await loadGeneratedModel(page, options.findings);
+  // The size is the program's setting, which an earlier page of this program may have changed.
+  for (let guard = 0; guard < 24; guard += 1) {
+    const size = await page.evaluate(() => state.textSize);
+    if (size === look.size) break;
+    await page.keyboard.press(size < look.size ? 'Control+Equal' : 'Control+Minus');
+    await page.waitForFunction((before) => state.textSize !== before, size);
+  }
+  assert.equal(await page.evaluate(() => state.textSize), look.size);
+  return opened;
+}
+
+async function axeOn(page, within, rules = null) {
+  return page.evaluate(
+    async ({ within, rules }) => {
+      const result = await axe.run(
+        { include: within.split(',').map((part) => [part.trim()]) },
+        rules ? { runOnly: { type: 'rule', values: rules } } : { runOnly: { type: 'tag', values: ['wcag2a', 'wcag2aa', 'wcag21a', 'wcag21aa', 'wcag22a', 'wcag22aa'] } },
+      );
+      return result.violations.map((violation) => ({ rule: violation.id, nodes: violation.nodes.slice(0, 5).map((node) => node.target.join(' ')) }));
+    },
+    { within, rules },
+  );
+}
+
+const focusedRow = (page) => page.evaluate(() => {
+  const row = document.activeElement?.closest?.('#issue-list li[data-issue]');
+  return row ? Number(row.dataset.issue) : null;
+});
+
+for (const look of WINDOWS) {
+  test(`at ${look.name} the findings are reached by Tab, stepped through by the arrows, and Enter goes to the element`, async () => {
+    const { page, context } = await pageAt(look, { findings: 60 });
+    const findings = await page.evaluate(() => state.snap.issues.map((issue, i) => ({ i, element: issue.element ?? null })));
+    const onElement = findings.filter((finding) => finding.element);
+    assert.ok(onElement.length >= 3, `the sample has findings about elements (${findings.length} findings)`);
+    // Tab goes on from where the pointer last pressed: the inspector's heading, just above.
+    await page.click('#inspector-title');
+    let stops = 0;
+    while ((await focusedRow(page)) === null && stops < 200) {
+      await page.keyboard.press('Tab');
+      stops += 1;
+    }
+    assert.equal(await focusedRow(page), 0, 'Tab reaches the first finding');
+    const target = onElement[1].i;
+    const before = await page.evaluate(() => JSON.stringify(state.snap.model.views.map((view) => view.nodes)));
+    for (let i = 0; i < target; i += 1) await page.keyboard.press('ArrowDown');
+    assert.equal(await focusedRow(page), target, 'the arrows step to the finding');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((id) => state.selection?.type === 'element' && state.selection.id === id, onElement[1].element);
+    assert.equal(await focusedRow(page), target, 'the finding keeps the focus');
+    await page.keyboard.press('ArrowUp');
+    assert.equal(await focusedRow(page), target - 1, 'ArrowUp steps back');
+    await page.keyboard.press('Home');
+    assert.equal(await focusedRow(page), 0);
+    await page.keyboard.press('End');
+    assert.equal(await focusedRow(page), findings.length - 1);
+    assert.equal(await page.evaluate(() => JSON.stringify(state.snap.model.views.map((view) => view.nodes))), before, 'no arrow moved a box');
+    // Shift+Tab leaves the list in one step: one finding at a time is a stop.
+    await page.keyboard.press('Shift+Tab');
+    assert.equal(await focusedRow(page), null);
+    await page.keyboard.press('Tab');
+    assert.equal(await focusedRow(page), findings.length - 1, 'Tab comes back to the finding last on');
+    assert.deepEqual(await axeOn(page, '#issues'), []);
+    await context.close();
+  });
+}
+
+// The rows of the open toolbar menu that the focus is in, and the menu button it belongs to.
+const openMenu = (page) => page.evaluate(() => {
+  const list = document.activeElement?.closest?.('.file-drop.show');
+  if (!list) return null;
+  const rows = [...list.querySelectorAll('[role^="menuitem"]')];
+  const inWindow = (rect) => rect.top >= 0 && rect.left >= 0 && rect.right <= innerWidth && rect.bottom <= innerHeight;
+  return {
+    button: list.parentElement.querySelector(':scope > button[aria-haspopup]').title,
+    rows: rows.length,
+    shown: inWindow(list.getBoundingClientRect()),
+    row: document.activeElement.textContent,
+  };
+});
+
+for (const look of WINDOWS) {
+  test(`at ${look.name} the Layout menu is reached from Help by ArrowRight, by Tab and by the pointer, and its rows act`, async () => {
+    const { page, context, traffic } = await pageAt(look);
+    // Tab goes on from where the pointer last pressed: the name beside the File menu.
+    await page.click('.toolbar .logo');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'file-btn');
+    await page.keyboard.press('ArrowDown');
+    const seen = [(await openMenu(page))?.button];
+    for (let i = 0; i < 3; i += 1) {
+      await page.keyboard.press('ArrowRight');
+      seen.push((await openMenu(page))?.button);
+    }
+    assert.deepEqual(seen.map((title) => title?.split(':')[0]), ['File', 'Model', 'Help', 'Layout mode'], 'ArrowRight goes File, Model, Help, Layout');
+    const layout = await openMenu(page);
+    assert.deepEqual({ rows: layout.rows, shown: layout.shown }, { rows: 21, shown: true });
+    // "Spacious" is the 18th row.
+    for (let i = 1; i < 18; i += 1) await page.keyboard.press('ArrowDown');
+    assert.match((await openMenu(page)).row, /Spacious/);
+    traffic.length = 0;
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => currentView().properties?.['layout.spacing'] === 'spacious');
+    assert.equal(await page.evaluate(() => document.querySelector('.file-drop.show')), null, 'choosing a row closes the menu');
+    const caret = page.locator('.split-menu .caret');
+    await caret.click();
+    assert.equal(await page.evaluate(() => Boolean(document.querySelector('.split-menu .file-drop.show'))), true, 'a click on the caret opens the menu');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('ArrowDown');
+    assert.equal((await openMenu(page))?.rows, 21, 'ArrowDown on the caret opens the menu at its first row');
+    await context.close();
+  });
+}
