@@ -1,7 +1,8 @@
 // bench/run nesting: chains of 1,000, 10,000 and 100,000 levels, each element inside the one
 // before it, imported through the dispatcher as the pages import them (Structurizr groups and
 // nested software systems, Mermaid subgraphs, a draw.io parent chain, Visio containers each drawn
-// inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries, OpenAPI
+// inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries, a draw.io chain
+// of boxes each its container's size placed inside it, OpenAPI
 // schemas and JSON Schema definitions each only a "$ref" to the next) and the
 // imported chain exported again as Mermaid, Structurizr DSL, draw.io, Visio and PlantUML; beside
 // them, as many side by side in one Structurizr workspace, each reopened by name. Every step prints its time at each
@@ -17,7 +18,7 @@
 //
 // A depth may be given on the command line to run that depth alone (for a profiler; then in
 // this process, with no child); QUAV_NESTING_ROUNDS sets how many rounds of every depth are run
-// (5 unless set), each figure the fastest of its rounds;
+// (5 unless set), each figure the fastest of its rounds, and QUAV_NESTING_DEPTHS the depths;
 // QUAV_NESTING_ONLY=draw.io (say) runs only the inputs whose label holds that text.
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
@@ -93,14 +94,19 @@ std::string mermaid_subgraphs(int depth) {
     return text;
 }
 
-std::string drawio_chain(int depth) {
+// Each box inside the one before, shrunk to fit in it; or, as `equal`, each as large as the one
+// before and placed at an offset inside it, as draw.io places a child relative to its
+// container, so that every box sticks out of its container.
+std::string drawio_chain(int depth, bool equal = false) {
     std::string text = "<mxfile><diagram name=\"Deep\"><mxGraphModel><root><mxCell id=\"0\"/>"
                        "<mxCell id=\"1\" parent=\"0\"/>";
-    for (int i = 0; i < depth; ++i)
+    for (int i = 0; i < depth; ++i) {
+        const int size = equal ? 100 : 20 * (depth - i) + 120;
         text += fmt::format("<mxCell id=\"c{0}\" value=\"Box {0}\" style=\"swimlane;container=1\" vertex=\"1\" "
                             "parent=\"{1}\"><mxGeometry x=\"10\" y=\"30\" width=\"{2}\" height=\"{2}\" "
                             "as=\"geometry\"/></mxCell>",
-                            i, i == 0 ? std::string("1") : fmt::format("c{}", i - 1), 20 * (depth - i) + 120);
+                            i, i == 0 ? std::string("1") : fmt::format("c{}", i - 1), size);
+    }
     text += "</root></mxGraphModel></diagram></mxfile>";
     return text;
 }
@@ -311,6 +317,8 @@ void run_depth(Steps& steps, int depth, bool forked) {
     run("Mermaid subgraphs", "import_model_text",
         fmt::format(R"({{"text":{},"format":"mermaid","name":"Deep"}})", json_text(mermaid_subgraphs(depth))), false);
     run("draw.io chain", "import_diagram_data", diagram("deep.drawio", drawio_chain(depth)), true);
+    run("draw.io chain of equal boxes", "import_diagram_data",
+        diagram("deep.drawio", drawio_chain(depth, true)), false);
     run("Visio containers", "import_diagram_data", visio_chain(depth), false);
     run("PlantUML packages", "import_diagram_data", diagram("deep.puml", plantuml_packages(depth)), false);
     run("C4-PlantUML boundaries", "import_diagram_data",
@@ -335,6 +343,15 @@ void run_depth(Steps& steps, int depth, bool forked) {
 int main(int argc, char** argv) {
     quav::core::tune_allocation();
     std::vector<int> depths{1'000, 10'000, 100'000};
+    // QUAV_NESTING_DEPTHS=4000,16000 (say) sets the depths compared.
+    if (const char* asked = std::getenv("QUAV_NESTING_DEPTHS"); asked != nullptr) {
+        depths.clear();
+        for (std::string_view rest = asked; !rest.empty();) {
+            const auto comma = rest.find(',');
+            depths.push_back(std::atoi(std::string(rest.substr(0, comma)).c_str()));
+            rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        }
+    }
     const bool forked = argc <= 1;
     if (!forked) depths = {std::atoi(argv[1])};
     // Each kind once at a shallow depth, not counted: the code and the tables built on first use
