@@ -1,6 +1,7 @@
 #include "core/interchange/plantuml_export.hpp"
 
 #include "base/id_table.hpp"
+#include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/structurizr_export.hpp"
 #include "core/interchange/structurizr_reader.hpp"
 #include "core/interchange/text_helpers.hpp"
@@ -66,6 +67,17 @@ std::string tags_argument(const model::Element& element) {
 }
 
 using Q = std::string;
+
+// C4-PlantUML has no view types: a Structurizr view's type and the element it is about, as a
+// comment PlantUML passes over and the import reads back.
+std::string view_type_line(const model::View& view, const base::IdTable<std::string>& aliases) {
+    auto type = view.properties.find(model::kViewType);
+    if (type == view.properties.end() || !is_structurizr_view_type(type->second)) return {};
+    std::string line = fmt::format("{}{}", kPlantUmlViewMark, type->second);
+    if (auto scope = view.properties.find(model::kViewScope); scope != view.properties.end())
+        if (const std::string* alias = aliases.find(scope->second)) line += fmt::format(" {}", *alias);
+    return line + '\n';
+}
 
 bool two_way(const model::Relationship& relationship) {
     auto found = relationship.properties.find(model::kStyleArrow);
@@ -249,8 +261,16 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
         append_plantuml_text(out, view->name);
         out += ".\n";
     }
+    for (const auto* view : views) {
+        if (!view->nodes.empty()) continue;
+        out += "' Not written: the view ";
+        append_plantuml_text(out, view->name);
+        out += ", which shows nothing.\n";
+    }
     if (!out.empty()) out += '\n';
     for (const auto* view : views) {
+        // A diagram of no element is none to PlantUML, and read back it is no view.
+        if (view->nodes.empty()) continue;
         auto items = layout::layout_export_nodes(model, *view);
         Block block{items, {}, {}, {}, {}, false, false, {}};
         for (std::size_t i = 0; i < items.size(); ++i) {
@@ -292,7 +312,9 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
         if (block.uses_deployment) out += "!include <C4/C4_Deployment>\n";
         out += "title ";
         append_plantuml_text(out, view->name);
-        out += "\n\n";
+        out += '\n';
+        out += view_type_line(*view, block.aliases);
+        out += '\n';
         out += block.out;
         out += "\nSHOW_LEGEND()\n@enduml\n\n";
     }

@@ -312,6 +312,8 @@ public:
     std::vector<ImportedRelationship> relationships;
     std::optional<std::string> title;
     std::string direction;
+    std::string view_type;
+    std::string view_scope;
     // The C4 level its element macros name: the deepest of person or system, container,
     // component; a deployment node makes a deployment diagram.
     std::optional<vocabulary::Viewpoint> c4_viewpoint;
@@ -346,6 +348,7 @@ private:
                 }
                 line = trim(line.substr(close + 2));
             }
+            if (line.starts_with(kPlantUmlViewMark)) read_view_mark(line.substr(kPlantUmlViewMark.size()));
             if (dropped(line)) {
                 if (line.starts_with("skinparam")) ++skipped_.styles;
                 if (auto direction = direction_of(line)) this->direction = *direction;
@@ -366,6 +369,15 @@ private:
         // The export writes "%chr(37)" for a "%" that would call a function on rendering.
         for (auto& statement : result) replace_all(statement, "%chr(37)", "%");
         return result;
+    }
+
+    // Our own export's view type and the alias of the element it is about.
+    void read_view_mark(std::string_view rest) {
+        rest = trim(rest);
+        const std::size_t blank = std::min(rest.find(' '), rest.size());
+        if (!is_structurizr_view_type(rest.substr(0, blank))) return;
+        view_type = rest.substr(0, blank);
+        view_scope = trim(rest.substr(blank));
     }
 
     // The direction a layout line asks for: "lr" or "tb", as the view's layout reads it.
@@ -674,6 +686,10 @@ private:
 
 } // namespace
 
+bool is_structurizr_view_type(std::string_view type) {
+    return type == "systemLandscape" || type == "systemContext" || type == "container" || type == "component";
+}
+
 std::optional<C4MacroKind> c4_element_macro(std::string_view base) {
     using enum ElementKind;
     static const std::unordered_map<std::string_view, C4MacroKind> macros{
@@ -777,6 +793,9 @@ model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_v
         diagram.relationships = std::move(reader.relationships);
         diagram.viewpoint = reader.c4_viewpoint;
         diagram.direction = std::move(reader.direction);
+        diagram.view_type = std::move(reader.view_type);
+        if (std::ranges::any_of(diagram.elements, [&](const auto& element) { return element.source_id == reader.view_scope; }))
+            diagram.scope = std::move(reader.view_scope);
         result.diagrams.push_back(std::move(diagram));
     }
     if (result.diagrams.empty())

@@ -19,6 +19,13 @@ namespace quav::core::interchange {
 
 [[nodiscard]] model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_view text);
 
+// The comment our own C4-PlantUML export starts a line with to give a Structurizr view's type
+// and, after a blank, the alias of the element it is about: "' ruvek.view systemContext bank".
+inline constexpr std::string_view kPlantUmlViewMark = "' ruvek.view ";
+
+// Whether the text is one of the Structurizr view types our exports carry.
+[[nodiscard]] bool is_structurizr_view_type(std::string_view type);
+
 // The texts between "@startuml" and "@enduml"; the whole text when it holds no "@startuml".
 [[nodiscard]] std::vector<std::string_view> plantuml_blocks(std::string_view text);
 

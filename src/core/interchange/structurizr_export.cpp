@@ -762,6 +762,11 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
                                            dsl_quote(view->name)));
     StatementParents statement_parents(written);
     for (const auto* view : views) {
+        // Read back, an empty view stands beside the new document's own, a second "Overview".
+        if (view->nodes.empty()) {
+            not_kept.push_back(fmt::format("    # Not written: the view {}, which shows nothing.\n", dsl_quote(view->name)));
+            continue;
+        }
         std::string slug;
         slug_into(view->name, slug);
         auto first = slug.find_first_not_of('-');

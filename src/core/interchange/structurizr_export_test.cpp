@@ -142,8 +142,8 @@ TEST(ExportStructurizrDsl, MakesIdentifiersKeysAndStatements) {
         .element("ext2", ElementKind::software_system, "Ext2", {}, "", {"External"});
     b.view("X", {"g1", "g2", "d", "p", "long", "kw1", "kw2", "note", "under-note", "orphan", "ext", "ext2"});
     b.view("X", {"note"});
-    b.view("&&", {});
-    b.view("&&", {});
+    b.view("&&", {"note"});
+    b.view("&&", {"note"});
     std::string text = export_structurizr_dsl(b.model, b.views());
     for (std::string_view line : {
              "        api_gateway = softwareSystem \"API Gateway\" \"\" \"API gateway\" {\n",
@@ -383,18 +383,12 @@ Rel(x, x_2, "label !include x", "T U")
 SHOW_LEGEND()
 @enduml
 
-@startuml
-!include <C4/C4_Container>
-title Empty
-
-
-
-SHOW_LEGEND()
-@enduml
-
 )X"),
               std::string::npos)
         << text;
+    // A view of nothing is no diagram to PlantUML and no view read back: it is named, not written.
+    EXPECT_TRUE(text.starts_with("' Not written: the view Empty, which shows nothing.\n\n@startuml\n")) << text;
+    EXPECT_EQ(text.find("title Empty"), std::string::npos) << text;
 }
 
 } // namespace
