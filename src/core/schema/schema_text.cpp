@@ -28,7 +28,7 @@ std::size_t dollar_tag_length(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// The closing quote of the quoted SQL name that opens at `at`, past its doubled closers.
+// The closing quote of the quoted SQL name (or text) that opens at `at`, past its doubled closers.
 std::optional<std::size_t> sql_name_close(std::string_view text, std::size_t at) {
     const char close = text[at] == '[' ? ']' : text[at];
     for (std::size_t from = at + 1;;) {
@@ -232,12 +232,11 @@ SqlScript strip_sql_comments_mapped(std::string_view text) {
     while (i < text.size()) {
         const char c = text[i];
         if (c == '\'' || c == '"' || c == '`' || c == '[') {
-            // A quoted text or name is copied whole: comment marks inside it are text. Doubled
-            // quotes ('it''s') close and reopen, which copies the same bytes.
-            const char close = c == '[' ? ']' : c;
-            const auto end = text.find(close, i + 1);
-            const std::size_t stop = end == std::string_view::npos ? text.size() : end + 1;
-            if (end == std::string_view::npos && !script.unclosed) script.unclosed.emplace(std::string(1, c), i);
+            // A quoted text or name is copied whole: comment marks inside it are text, and so
+            // are its doubled closers ('it''s', [a]]--b]).
+            const auto end = sql_name_close(text, i);
+            const std::size_t stop = end ? *end + 1 : text.size();
+            if (!end && !script.unclosed) script.unclosed.emplace(std::string(1, c), i);
             out.append(text.substr(i, stop - i));
             i = stop;
             continue;

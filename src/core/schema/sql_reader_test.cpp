@@ -137,7 +137,7 @@ TEST(SqlReader, QuotedNamesKeepEveryCharacterTheirServerKeeps) {
     const Case cases[] = {
         {R"("a""b")", "a\"b"},   {"\"a`b\"", "a`b"},    {R"("a]b")", "a]b"},     {R"("a'b")", "a'b"},
         {"`a``b`", "a`b"},       {"[a]]b]", "a]b"},     {"[a'b]", "a'b"},        {R"("a(b")", "a(b"},
-        {"[a)b]", "a)b"},        {R"("a,b")", "a,b"},   {R"("a -- b")", "a -- b"}, {"\"a\nb\"", "a\nb"},
+        {"[a)b]", "a)b"},        {R"("a,b")", "a,b"},   {R"("a -- b")", "a -- b"}, {"[a]]--b]", "a]--b"}, {"[a]]/*b]", "a]/*b"}, {"\"a\nb\"", "a\nb"},
         {"[a\r\nb]", "a\r\nb"},  {"`a\nb`", "a\nb"},    {R"("""")", "\""},       {"[[a]]]", "[a]"},
     };
     for (const auto& c : cases) {
