@@ -1,5 +1,7 @@
 #include "platform/guarded_http_server.hpp"
 
+#include "platform/request_framing.hpp"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,14 +11,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <functional>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -57,109 +57,6 @@ constexpr std::size_t kMostHeadBytes = 64 * 1024;
 // holds no worker: the page's calls are far smaller. A larger body (an import) is read on the
 // connection's thread, against the same kind of deadline.
 constexpr std::size_t kMostWatchedBodyBytes = 256 * 1024;
-
-// The line and headers of a whole head, as the library would read them, for the check of who may
-// send a body; the body itself is not part of it.
-httplib::Request request_of_head(std::string_view head) {
-    httplib::Request request;
-    const auto line_end = head.find("\r\n");
-    const std::string_view line = head.substr(0, line_end);
-    const auto first = line.find(' ');
-    const auto last = line.rfind(' ');
-    if (first != std::string_view::npos && last > first) {
-        request.method = std::string(line.substr(0, first));
-        request.target = std::string(line.substr(first + 1, last - first - 1));
-        const auto query = request.target.find('?');
-        request.path = httplib::detail::decode_url(request.target.substr(0, query), false);
-        if (query != std::string::npos) httplib::detail::parse_query_text(request.target.substr(query + 1), request.params);
-    }
-    for (std::size_t at = line_end == std::string_view::npos ? head.size() : line_end + 2; at < head.size();) {
-        const auto end = head.find("\r\n", at);
-        const std::string_view field = head.substr(at, end - at);
-        if (field.empty() || end == std::string_view::npos) break;
-        at = end + 2;
-        const auto colon = field.find(':');
-        if (colon == std::string_view::npos) continue;
-        std::string_view value = field.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-        request.headers.emplace(std::string(field.substr(0, colon)), std::string(value));
-    }
-    return request;
-}
-
-// How a request says its body ends. Both a length and chunks, a transfer coding other than
-// chunks alone, or a length that is not one plain number, let two readers of one request
-// disagree on where it ends and the next begins (the shape of request smuggling): such a
-// request is refused and its connection closed.
-struct Framing {
-    enum class Kind : std::uint8_t { length, chunks, refused } kind = Kind::length;
-    std::size_t length = 0; // of a body of Kind::length; 0 when there is none
-};
-
-Framing framing_of(const httplib::Request& request) {
-    const auto codings = request.headers.equal_range("Transfer-Encoding");
-    const std::size_t lengths = request.get_header_value_count("Content-Length");
-    if (codings.first != codings.second) {
-        std::string_view coding = codings.first->second;
-        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
-        const bool chunks_alone = std::next(codings.first) == codings.second && coding.size() == 7 &&
-                                  std::ranges::equal(coding, std::string_view("chunked"), [](char a, char b) {
-                                      return std::tolower(static_cast<unsigned char>(a)) == b;
-                                  });
-        if (lengths > 0 || !chunks_alone) return {.kind = Framing::Kind::refused};
-        return {.kind = Framing::Kind::chunks};
-    }
-    if (lengths == 0) return {};
-    const std::string text = request.get_header_value("Content-Length");
-    if (text.empty() || text.size() > 15 || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; }))
-        return {.kind = Framing::Kind::refused};
-    for (std::size_t i = 1; i < lengths; ++i) {
-        if (request.get_header_value("Content-Length", i) != text) return {.kind = Framing::Kind::refused};
-    }
-    return {.kind = Framing::Kind::length, .length = static_cast<std::size_t>(std::stoull(text))};
-}
-
-// Where a body in chunks that starts at `at` of `bytes` stands: each chunk's size line, its data
-// and line break, then the last chunk's "0" line, any trailer lines and the empty line.
-// `at` moves past every chunk already whole, so that a body arriving a byte at a time is not
-// read again from its start with each byte.
-enum class Chunks : std::uint8_t { partial, whole, malformed };
-
-Chunks read_chunks(std::string_view bytes, std::size_t& at, std::size_t& end) {
-    for (;;) {
-        const auto line_end = bytes.find("\r\n", at);
-        if (line_end == std::string_view::npos) return Chunks::partial;
-        std::size_t size = 0;
-        std::size_t digits = 0;
-        for (; at + digits < line_end; ++digits) {
-            const char c = bytes[at + digits];
-            const int value = c >= '0' && c <= '9' ? c - '0'
-                              : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                     : -1;
-            if (value < 0) break;
-            if (digits >= 15) return Chunks::malformed;
-            size = size * 16 + static_cast<std::size_t>(value);
-        }
-        if (digits == 0) return Chunks::malformed;
-        if (size == 0) {
-            for (std::size_t trailer = line_end + 2;;) {
-                const auto trailer_end = bytes.find("\r\n", trailer);
-                if (trailer_end == std::string_view::npos) return Chunks::partial;
-                if (trailer_end == trailer) {
-                    end = trailer + 2;
-                    return Chunks::whole;
-                }
-                trailer = trailer_end + 2;
-            }
-        }
-        const std::size_t data_end = line_end + 2 + size;
-        if (bytes.size() < data_end + 2) return Chunks::partial;
-        if (bytes.substr(data_end, 2) != "\r\n") return Chunks::malformed;
-        at = data_end + 2;
-    }
-}
 
 // How long a body of `length` bytes may take from the end of its head: a few seconds for what a
 // page sends, a second more for each further mebibyte, up to five minutes. A body not whole by

@@ -1,0 +1,41 @@
+// Bytes as what a local process sends a loopback door: a head, then a body. The framing the
+// head gives is one kind, and a body in chunks read as it arrives a byte at a time ends where
+// the whole read says it ends, never before its last byte and never past the bytes given.
+#include "platform/request_framing.hpp"
+#include "fuzz_record.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+using quav::fuzz::require;
+using quav::platform::Chunks;
+using quav::platform::Framing;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const auto head_end = bytes.find("\r\n\r\n");
+    std::size_t from = 0;
+    if (head_end != std::string_view::npos) {
+        const auto request = quav::platform::request_of_head(bytes.substr(0, head_end + 4));
+        const Framing framing = quav::platform::framing_of(request);
+        if (framing.kind == Framing::Kind::chunks)
+            require(!request.has_header("Content-Length"), "chunks and a length at once");
+        if (framing.length > 0) require(framing.kind == Framing::Kind::length, "a length beside another framing");
+        from = head_end + 4;
+    }
+    std::size_t at = from;
+    std::size_t end = 0;
+    const Chunks whole = quav::platform::read_chunks(bytes, at, end);
+    require(at >= from && at <= bytes.size(), "the next chunk outside the bytes");
+    if (whole == Chunks::whole) require(end > from && end <= bytes.size(), "a body ending outside the bytes");
+    std::size_t arriving_at = from;
+    std::size_t arriving_end = 0;
+    Chunks arriving = Chunks::partial;
+    std::size_t taken = from;
+    while (arriving == Chunks::partial && taken < bytes.size())
+        arriving = quav::platform::read_chunks(bytes.substr(0, ++taken), arriving_at, arriving_end);
+    require(arriving == whole, "read as it arrived, another answer");
+    if (whole == Chunks::whole) require(arriving_end == end && taken == end, "whole at another place as it arrived");
+    return 0;
+}

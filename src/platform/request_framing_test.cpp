@@ -1,0 +1,97 @@
+#include "platform/request_framing.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quav::platform {
+namespace {
+
+// Each shape of a body in chunks, read whole and read as it arrives a byte at a time: the same
+// answer at the same end, and never "whole" before the last byte.
+TEST(RequestFraming, ABodyInChunksIsWholeOnlyAtItsEnd) {
+    const std::string next = "GET / HTTP/1.1\r\n\r\n";
+    const struct Case {
+        const char* what;
+        std::string body;
+        Chunks whole;
+        std::size_t end = 0; // of a whole body followed by more; else the whole text
+    } cases[] = {
+        {"one chunk", "5\r\nhello\r\n0\r\n\r\n", Chunks::whole},
+        {"two chunks, hex sizes", "a\r\n0123456789\r\nA\r\n0123456789\r\n0\r\n\r\n", Chunks::whole},
+        {"an extension", "5;name=value\r\nhello\r\n0\r\n\r\n", Chunks::whole},
+        {"trailers", "0\r\nX-One: 1\r\nX-Two: 2\r\n\r\n", Chunks::whole},
+        {"no chunk but the last", "0\r\n\r\n", Chunks::whole},
+        {"the next request after it", "1\r\nx\r\n0\r\n\r\n" + next, Chunks::whole, 11},
+        {"data without its line break", "5\r\nhelloXX0\r\n\r\n", Chunks::malformed},
+        {"no size", "\r\n", Chunks::malformed},
+        {"a size that is no number", "x5\r\nhello\r\n0\r\n\r\n", Chunks::malformed},
+        {"a size of sixteen digits", "1000000000000000\r\n", Chunks::malformed},
+        {"a chunk line never ended", "5;" + std::string(100, 'x'), Chunks::partial},
+        {"a chunk larger than what came", "100000\r\nabc", Chunks::partial},
+        {"the last chunk without its empty line", "0\r\nX-One: 1\r\n", Chunks::partial},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string head = "POST / HTTP/1.1\r\n\r\n";
+        const std::string bytes = head + c.body;
+        std::size_t at = head.size();
+        std::size_t end = 0;
+        EXPECT_EQ(read_chunks(bytes, at, end), c.whole);
+        const std::size_t whole_end = head.size() + (c.end == 0 ? c.body.size() : c.end);
+        if (c.whole == Chunks::whole) {
+            EXPECT_EQ(end, whole_end);
+        }
+        std::size_t arriving_at = head.size();
+        std::size_t arriving_end = 0;
+        Chunks arriving = Chunks::partial;
+        std::size_t taken = head.size();
+        while (arriving == Chunks::partial && taken < bytes.size()) {
+            ++taken;
+            arriving = read_chunks(std::string_view(bytes).substr(0, taken), arriving_at, arriving_end);
+        }
+        EXPECT_EQ(arriving, c.whole);
+        if (c.whole == Chunks::whole) {
+            EXPECT_EQ(arriving_end, end);
+            EXPECT_EQ(taken, end) << "whole before its last byte";
+        }
+    }
+}
+
+// A request frames its body one way or is refused: a length and chunks at once, another coding
+// than chunks alone, or a length that is not one plain number.
+TEST(RequestFraming, ARequestFramesItsBodyOneWayOrIsRefused) {
+    using Kind = Framing::Kind;
+    const struct Case {
+        const char* headers;
+        Kind kind;
+        std::size_t length = 0;
+    } cases[] = {
+        {"", Kind::length, 0},
+        {"Content-Length: 12\r\n", Kind::length, 12},
+        {"content-length: 12\r\nContent-Length: 12\r\n", Kind::length, 12},
+        {"Transfer-Encoding: chunked\r\n", Kind::chunks},
+        {"transfer-encoding: Chunked \r\n", Kind::chunks},
+        {"Transfer-Encoding: chunked\r\nContent-Length: 12\r\n", Kind::refused},
+        {"Content-Length: 0\r\nTransfer-Encoding: chunked\r\n", Kind::refused},
+        {"Transfer-Encoding: gzip, chunked\r\n", Kind::refused},
+        {"Transfer-Encoding: chunked, gzip\r\n", Kind::refused},
+        {"Transfer-Encoding: identity\r\n", Kind::refused},
+        {"Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n", Kind::refused},
+        {"Transfer-Encoding:\r\n", Kind::refused},
+        {"Content-Length: 12\r\nContent-Length: 13\r\n", Kind::refused},
+        {"Content-Length: 1, 1\r\n", Kind::refused},
+        {"Content-Length: -1\r\n", Kind::refused},
+        {"Content-Length: 0x10\r\n", Kind::refused},
+        {"Content-Length:\r\n", Kind::refused},
+        {"Content-Length: 1000000000000000\r\n", Kind::refused},
+    };
+    for (const Case& c : cases) {
+        const Framing framing = framing_of(request_of_head(std::string("POST / HTTP/1.1\r\n") + c.headers + "\r\n"));
+        EXPECT_EQ(framing.kind, c.kind) << c.headers;
+        EXPECT_EQ(framing.length, c.length) << c.headers;
+    }
+}
+
+} // namespace
+} // namespace quav::platform
