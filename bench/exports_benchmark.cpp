@@ -6,6 +6,7 @@
 #include "core/schema/dbml_export.hpp"
 #include "core/exports/markdown_report.hpp"
 #include "core/exports/mask_secrets.hpp"
+#include "core/interchange/masked_model.hpp"
 #include "core/schema/mermaid_export.hpp"
 #include "core/publish/dictionary_texts.hpp"
 #include "core/publish/publish_site.hpp"
@@ -158,6 +159,13 @@ void mask_pictures(benchmark::State& state, std::string (*mask)(std::string_view
 
 void BM_MaskSecretsPicturesStress(benchmark::State& state) { mask_pictures(state, exports::mask_secrets); }
 BENCHMARK(BM_MaskSecretsPicturesStress)->Unit(benchmark::kMillisecond);
+
+// Every text of the model masked on its own, as each export, the DDL and the site take the model
+// before any writer quotes or escapes a text.
+void BM_MaskedModelStress(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(quav::core::interchange::masked_model(stress()));
+}
+BENCHMARK(BM_MaskedModelStress)->Unit(benchmark::kMillisecond);
 
 void BM_MaskSecretsPicturesStressSearchingEverywhere(benchmark::State& state) {
     mask_pictures(state, exports::mask_secrets_searching_everywhere);

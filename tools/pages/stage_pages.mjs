@@ -114,7 +114,7 @@ if (secretPatterns) {
     join(out, 'js', 'generated', 'secret-patterns.js'),
     `// Generated at build time from src/core/exports/secret_patterns.json; not for editing.\n'use strict';\n` +
       `attach('generated/secret-patterns', { shares: ['SECRET_PATTERNS'] });\n` +
-      `const SECRET_PATTERNS = ${JSON.stringify({ keywords: list.keywords, rules: list.rules })};\n`,
+      `const SECRET_PATTERNS = ${JSON.stringify({ keywords: list.keywords, names: list.names, rules: list.rules })};\n`,
   );
 }
 mkdirSync(join(out, 'fonts'), { recursive: true });

@@ -8,7 +8,12 @@ import { attach } from './registry.js';
 attach('secrets', { provides: { redactSecrets } });
 
 const SECRET_RULES = SECRET_PATTERNS.rules.map((rule) => ({
-  pattern: new RegExp(rule.pattern.replaceAll('{keywords}', SECRET_PATTERNS.keywords.join('|')), 'giu'),
+  pattern: new RegExp(
+    rule.pattern
+      .replaceAll('{keywords}', SECRET_PATTERNS.keywords.join('|'))
+      .replaceAll('{names}', SECRET_PATTERNS.names.join('|')),
+    'giu',
+  ),
   replacement: rule.replacement,
 }));
 

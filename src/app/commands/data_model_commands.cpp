@@ -3,7 +3,6 @@
 #include "base/try.hpp"
 #include "core/datamodel/ddl.hpp"
 #include "core/datamodel/modelling_catalogue.hpp"
-#include "core/exports/mask_secrets.hpp"
 #include "core/interchange/masked_model.hpp"
 #include "core/model/lookup.hpp"
 
@@ -47,7 +46,7 @@ CommandResult export_ddl(CommandCall& call) {
     // The script leaves the program as every export does: each name, description, default and
     // expression is masked on its own before it is quoted or escaped, so a mask can never join
     // two literals or cut one.
-    const auto masked = core::interchange::masked_model(model, core::exports::mask_secrets);
+    const auto masked = core::interchange::masked_model(model);
     auto script = TRY_MAP(core::datamodel::generate_ddl(masked, ids, dialect), core::model::fmt_core_error);
     std::string reply;
     json::append_string(reply, script);

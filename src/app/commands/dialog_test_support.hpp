@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/commands/dispatch_test_support.hpp"
+#include "core/interchange/zip_reader.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/scripted_dialogs.hpp"
 
@@ -26,6 +27,19 @@ namespace fs = std::filesystem;
 using platform::DialogAnswer;
 
 inline DialogAnswer chosen(std::vector<std::string> entries) { return DialogAnswer(std::move(entries)); }
+
+// A saved diagram file as text to search: a Visio package's members one after another, any other
+// file as it stands.
+inline std::string diagram_file_text(const fs::path& file, std::string_view format) {
+    const std::string bytes = read_file(file);
+    if (format != "vsdx") return bytes;
+    const auto package = core::interchange::read_zip(bytes);
+    EXPECT_TRUE(package.has_value()) << package.error().text();
+    if (!package) return {};
+    std::string text;
+    for (const auto& [name, member] : package->members()) text += *package->read(name);
+    return text;
+}
 
 // Each test answers the program's dialogs from a script of its own, in a folder of its own, and
 // reads back what every dialog would have shown.

@@ -7,6 +7,7 @@
 #include "core/exports/mask_secrets.hpp"
 #include "core/schema/mermaid_export.hpp"
 #include "core/governance/governance_report.hpp"
+#include "core/interchange/masked_model.hpp"
 #include "core/publish/dictionary_texts.hpp"
 #include "core/publish/publish_site.hpp"
 
@@ -71,7 +72,13 @@ CommandResult render_export(CommandCall& call) {
     // The model as it stands in this call's turn, then written aside: an export of a deep model
     // ran for minutes on the executor, under the document lock, and every command waited.
     core::model::Model model = copy_of_model(call.states);
-    call.run_aside([request, model = std::move(model)]() -> CommandResult {
+    call.run_aside([request, source = std::move(model)]() -> CommandResult {
+        // The writers get the model with every text masked on its own, before any of them
+        // escapes or quotes it: a mask of the finished text alone misses a secret whose start an
+        // escape hides (a token after "\n" in DBML) and a value set apart from its key (a
+        // property "db_password"). The finished text is masked once more, for what a writer
+        // composes itself.
+        const core::model::Model model = core::interchange::masked_model(source);
         const auto& format = request.format;
         if (format == "markdown") return text_reply(core::exports::export_markdown(model));
         if (format == "mermaid") return core_text(core::schema::export_mermaid(model, *request.view));
@@ -92,7 +99,8 @@ CommandResult render_export(CommandCall& call) {
 CommandResult render_site(CommandCall& call) {
     auto request = TRY(call.request<SiteRequest>());
     core::model::Model model = copy_of_model(call.states);
-    call.run_aside([request = std::move(request), model = std::move(model)]() -> CommandResult {
+    call.run_aside([request = std::move(request), source = std::move(model)]() -> CommandResult {
+        const core::model::Model model = core::interchange::masked_model(source);
         const std::string page = TRY_MAP(core::publish::publish_site(model, request.views, request.publishedAt),
                                          core::model::fmt_core_error);
         std::string out;

@@ -86,7 +86,7 @@ CommandResult export_diagram(CommandCall& call) {
         auto document = call.states.document.lock();
         model = core::model::clone_model(document->model);
     }
-    const auto masked = core::interchange::masked_model(model, core::exports::mask_secrets);
+    const auto masked = core::interchange::masked_model(model);
     const std::string bytes =
         TRY_MAP(core::interchange::export_diagrams(masked, request.views, request.format), core::model::fmt_core_error);
     const SaveAs target = save_as(request.format);

@@ -177,14 +177,7 @@ TEST_F(ExportCommands, SecretsInSlideTextsAndDiagramFilesLeaveMasked) {
     for (const std::string format : {"drawio", "vsdx"}) {
         const auto saved = call(app_.dispatcher, "export_diagram", diagram_args(format, OrderedJson::array()));
         ASSERT_TRUE(saved.ok) << saved.body;
-        const std::string file = read_file(path("views." + format));
-        std::string text = file;
-        if (format == "vsdx") {
-            const auto package = core::interchange::read_zip(file);
-            ASSERT_TRUE(package.has_value()) << package.error().text();
-            text.clear();
-            for (const auto& [name, member] : package->members()) text += *package->read(name);
-        }
+        const std::string text = testing::diagram_file_text(path("views." + format), format);
         EXPECT_EQ(text.find("hunter2"), std::string::npos) << format;
         EXPECT_NE(text.find("Password=***"), std::string::npos) << format;
     }

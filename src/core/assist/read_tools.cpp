@@ -181,7 +181,8 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
     for (const auto& [key, value] : element->properties) {
         if (properties++ == kMostProperties) break;
         // Masked before the cut, which could leave a quoted secret without the quote that marks it.
-        out += fmt::format("{} = {}\n", key, interchange::first_chars(exports::mask_secrets(value), kMostPropertyChars));
+        out += fmt::format("{} = {}\n", exports::mask_secrets(key),
+                           interchange::first_chars(exports::mask_entry_value(key, value), kMostPropertyChars));
     }
     if (!element->columns.empty()) {
         out += fmt::format("Columns ({}):\n", element->columns.size());

@@ -5,6 +5,8 @@
 #include "base/regex.hpp"
 #include "base/unicode_text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cassert>
@@ -31,11 +33,17 @@ struct Opening {
     // The pattern anchored where it is tried.
     base::Regex anchored;
     // A URL's scheme (a letter, then letters, digits, "+", "." and "-", then "://"), or else one
-    // of `words`, in either case, not inside a longer word.
+    // of `words`, in either case, not inside a longer word, or one of `inner_words` anywhere.
     bool scheme = false;
     // The opening words by their first letter, lower case, and the bytes that may begin one.
     std::array<std::vector<std::string>, 26> words;
     std::array<bool, 256> first_bytes{};
+    // The same for the letters that open a name's ending, which may sit inside a longer word,
+    // and their first two letters in lower case as one number: a name may begin at any letter,
+    // and a pair weeds out far more of a text's letters than a first letter alone.
+    std::array<std::vector<std::string>, 26> inner_words;
+    std::array<bool, 256> inner_first_bytes{};
+    std::array<bool, 26 * 26> inner_pairs{};
 };
 
 struct SecretRule {
@@ -76,15 +84,42 @@ constexpr unsigned char ascii_lower(unsigned char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c;
 }
 
+// Two ASCII letters in either case as one number; any other second byte as the number past
+// every pair, which no table holds.
+constexpr std::size_t letter_pair(char first, char second) {
+    const auto a = static_cast<unsigned char>(first);
+    const auto b = static_cast<unsigned char>(second);
+    if (!ascii_letter(a) || !ascii_letter(b)) return 26 * 26;
+    return static_cast<std::size_t>(ascii_lower(a) - 'a') * 26 + static_cast<std::size_t>(ascii_lower(b) - 'a');
+}
+
 // A word opens a match only at a word's start, so it must begin with a letter; the list is part
 // of the program, and a word that does not is a build fault, caught by the first test that masks.
-void add_opening_word(Opening& opening, std::string word) {
+void add_opening_word(std::array<std::vector<std::string>, 26>& words, std::array<bool, 256>& first_bytes,
+                      std::string word) {
     for (auto& c : word) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
     assert(!word.empty() && ascii_letter(static_cast<unsigned char>(word[0])) &&
            "an opening word begins with a letter");
-    opening.first_bytes[static_cast<unsigned char>(word[0])] = true;
-    opening.first_bytes[static_cast<unsigned char>(word[0] - 32)] = true;
-    opening.words[static_cast<std::size_t>(word[0] - 'a')].push_back(std::move(word));
+    first_bytes[static_cast<unsigned char>(word[0])] = true;
+    first_bytes[static_cast<unsigned char>(word[0] - 32)] = true;
+    words[static_cast<std::size_t>(word[0] - 'a')].push_back(std::move(word));
+}
+
+// The letters a name's ending opens with, before the first thing in it that is not a letter
+// ("api" of "api[_\-]?key"): every match of the ending begins with them.
+std::string opening_letters(std::string_view name) {
+    std::size_t end = 0;
+    while (end < name.size() && ascii_letter(static_cast<unsigned char>(name[end]))) ++end;
+    return std::string(name.substr(0, end));
+}
+
+std::string alternation(const base::json::Value& list) {
+    std::string out;
+    for (const auto& entry : list) {
+        if (!out.empty()) out += '|';
+        out += entry.get<std::string>();
+    }
+    return out;
 }
 
 // The list is part of the program: a pattern that does not compile is a build fault, caught by
@@ -92,15 +127,13 @@ void add_opening_word(Opening& opening, std::string word) {
 std::vector<SecretRule> compile_rules() {
     const auto list = base::json::parse(secret_patterns_text());
     assert(list.has_value() && "secret_patterns.json is not JSON");
-    std::string keywords;
-    for (const auto& keyword : list->at("keywords")) {
-        if (!keywords.empty()) keywords += '|';
-        keywords += keyword.get<std::string>();
-    }
+    const std::string keywords = alternation(list->at("keywords"));
+    const std::string names = alternation(list->at("names"));
     std::vector<SecretRule> rules;
     for (const auto& rule : list->at("rules")) {
         const std::string pattern =
-            "(?i)" + replace_placeholder(rule.at("pattern").get<std::string>(), "{keywords}", keywords);
+            "(?i)" + replace_placeholder(replace_placeholder(rule.at("pattern").get<std::string>(), "{keywords}", keywords),
+                                         "{names}", names);
         SecretRule compiled{.pattern = base::Regex::must_compile(pattern),
                             .replacement = split_replacement(rule.at("replacement").get<std::string>())};
         if (rule.contains("opens")) {
@@ -114,9 +147,16 @@ std::vector<SecretRule> compile_rules() {
                 for (const auto& word : opens) {
                     if (word.get<std::string>() == "{keywords}") {
                         for (const auto& keyword : list->at("keywords"))
-                            add_opening_word(opening, keyword.get<std::string>());
+                            add_opening_word(opening.words, opening.first_bytes, keyword.get<std::string>());
+                    } else if (word.get<std::string>() == "{names}") {
+                        for (const auto& name : list->at("names")) {
+                            const std::string letters = opening_letters(name.get<std::string>());
+                            assert(letters.size() >= 2 && "a name opens with two letters");
+                            opening.inner_pairs[letter_pair(letters[0], letters[1])] = true;
+                            add_opening_word(opening.inner_words, opening.inner_first_bytes, letters);
+                        }
                     } else {
-                        add_opening_word(opening, word.get<std::string>());
+                        add_opening_word(opening.words, opening.first_bytes, word.get<std::string>());
                     }
                 }
             }
@@ -124,6 +164,15 @@ std::vector<SecretRule> compile_rules() {
         rules.push_back(std::move(compiled));
     }
     return rules;
+}
+
+// A key that ends in a keyword or a name, with nothing but white space after it.
+base::Regex compile_secret_key() {
+    const auto list = base::json::parse(secret_patterns_text());
+    assert(list.has_value() && "secret_patterns.json is not JSON");
+    return base::Regex::must_compile(fmt::format("(?i)(?:\\b(?:{})|(?:{}))\\s*$", alternation(list->at("keywords")),
+                                                 alternation(list->at("names"))),
+                                     {.dollar_end_only = true});
 }
 
 const std::vector<SecretRule>& secret_rules() {
@@ -147,8 +196,8 @@ constexpr std::array<bool, 256> kWordCharacters = [] {
     return table;
 }();
 
-bool opens_with_word(const Opening& opening, std::string_view text, std::size_t at) {
-    const auto& words = opening.words[ascii_lower(static_cast<unsigned char>(text[at])) - 'a'];
+bool opens_with_word(const std::array<std::vector<std::string>, 26>& table, std::string_view text, std::size_t at) {
+    const auto& words = table[ascii_lower(static_cast<unsigned char>(text[at])) - 'a'];
     return std::ranges::any_of(words, [&](const std::string& word) {
         return base::ascii_equal_ignoring_case(text.substr(at, word.size()), word);
     });
@@ -165,12 +214,17 @@ void each_opening(const Opening& opening, std::string_view text, Attempt&& attem
     std::size_t next = 0;
     const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
     if (!opening.scheme) {
-        // A letter after a letter, digit or underscore is inside a word, where "\b" fails.
+        // A letter after a letter, digit or underscore is inside a word, where "\b" fails; a
+        // name's ending opens there too.
         bool in_word = false;
         for (std::size_t at = 0; at < text.size(); ++at) {
             const bool word_character = kWordCharacters[bytes[at]];
-            if (word_character && !in_word && opening.first_bytes[bytes[at]] && at >= next &&
-                opens_with_word(opening, text, at))
+            if (at >= next && ((word_character && !in_word && opening.first_bytes[bytes[at]] &&
+                                opens_with_word(opening.words, text, at)) ||
+                               (opening.inner_first_bytes[bytes[at]] && at + 1 < text.size() &&
+                                letter_pair(text[at], text[at + 1]) < opening.inner_pairs.size() &&
+                                opening.inner_pairs[letter_pair(text[at], text[at + 1])] &&
+                                opens_with_word(opening.inner_words, text, at))))
                 next = attempt(at);
             in_word = word_character;
         }
@@ -223,6 +277,8 @@ std::optional<std::string> apply_rule(const SecretRule& rule, std::string_view t
 }
 
 std::string masked_text(std::string_view text, bool searching_everywhere) {
+    // Most texts of a model are empty (a column's note, a detail), and no rule matches nothing.
+    if (text.empty()) return {};
     const bool everywhere = searching_everywhere || holds_caseless_kin(text);
     std::string masked(text);
     for (const auto& rule : secret_rules())
@@ -233,6 +289,12 @@ std::string masked_text(std::string_view text, bool searching_everywhere) {
 } // namespace
 
 std::string mask_secrets(std::string_view text) { return masked_text(text, false); }
+
+std::string mask_entry_value(std::string_view key, std::string_view value) {
+    static const base::Regex secret_key = compile_secret_key();
+    if (!value.empty() && secret_key.matches_somewhere(key)) return "***";
+    return mask_secrets(value);
+}
 
 std::string mask_secrets_searching_everywhere(std::string_view text) { return masked_text(text, true); }
 

@@ -16,6 +16,12 @@ namespace quav::core::exports {
 // JSON: no rule cuts a backslash escape in half.
 [[nodiscard]] std::string mask_secrets(std::string_view text);
 
+// The value of a property, a column's detail or any other entry of a key and a value, for a text
+// leaving the program: "***" whole when the key names a secret (a keyword, or a name ending in one
+// of the list's names: "db_password", "adminToken"), since a writer may set the two apart where no
+// rule sees them together; otherwise the value masked as any text.
+[[nodiscard]] std::string mask_entry_value(std::string_view key, std::string_view value);
+
 // The same masking with every rule searched for by the engine at every place of the text, where
 // `mask_secrets` tries a rule that names its opening only where it may begin; the tests and the
 // fuzzer hold the two to one answer.

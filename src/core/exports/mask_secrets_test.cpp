@@ -69,11 +69,24 @@ TEST(MaskSecrets, RulesTriedWhereTheyOpenFindWhatTheWholeSearchFinds) {
     const std::vector<Case> cases = {
         {"password=abc", "password=***"},
         {"x password=abc", "x password=***"},
-        {"mypassword=abc", "mypassword=abc"},
-        {"_token=abc", "_token=abc"},
+        {"mypassword=abc", "mypassword=***"},
+        {"_token=abc", "_token=***"},
         {"-token=abc", "-token=***"},
-        {"\xC3\xA9token=abc", "\xC3\xA9token=abc"},
+        {"\xC3\xA9token=abc", "\xC3\xA9token=***"},
         {"\xC2\xB7token=abc", "\xC2\xB7token=***"},
+        {"mysig=abc", "mysig=abc"},
+        {"_sig=abc", "_sig=abc"},
+        {"\xC3\xA9sig=abc", "\xC3\xA9sig=abc"},
+        {"-sig=abc", "-sig=***"},
+        {"adminPassword=abc", "adminPassword=***"},
+        {"DB_PASSWORD=abc", "DB_PASSWORD=***"},
+        {"x-Api-Key: abc", "x-Api-Key: ***"},
+        {"sqlAdminPassWord = \"abc\"", "sqlAdminPassWord = \"***\""},
+        {"tokentoken=abc", "tokentoken=***"},
+        {"passpassword=abc", "passpassword=***"},
+        {"token_secret_password=abc", "token_secret_password=***"},
+        {"apiapi_key=abc", "apiapi_key=***"},
+        {"tokens=abc tokenizer=abc", "tokens=abc tokenizer=abc"},
         {"TOKEN = \"abc\"", "TOKEN = \"***\""},
         {"api-key: abc", "api-key: ***"},
         {"access_token=a&refresh_token=b;id_token=c", "access_token=***&refresh_token=***;id_token=***"},
@@ -123,7 +136,7 @@ TEST(MaskSecrets, RulesTriedWhereTheyOpenFindWhatTheWholeSearchFinds) {
         EXPECT_EQ(mask_secrets(text), mask_secrets_searching_everywhere(text));
     }
     // Texts made of the pieces above in every order the generator gives.
-    const std::vector<std::string> pieces = {"password", "token", "sk-", "proj-", "gh", "p_", "AKIA", "ASIA", "http",
+    const std::vector<std::string> pieces = {"password", "token", "Secret", "api", "Key", "sig", "sk-", "proj-", "gh", "p_", "AKIA", "ASIA", "http",
                                              "+", ".", "-", "_", "://", "u:", "p@h", "=", ":", " ", "\"", "'", "\\",
                                              "abcdefghij", "0123456789", "ABCDEFGHIJKLMNOP", "\xE2\x84\xAA",
                                              "\xC5\xBF", "\xC3\xA9", "\xC2\xB7", "\n"};

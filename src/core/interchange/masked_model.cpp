@@ -1,79 +1,156 @@
 #include "core/interchange/masked_model.hpp"
 
+#include "core/exports/mask_secrets.hpp"
 #include "core/model/shared_record.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace quav::core::interchange {
 
 namespace {
 
-// Masks `text` in place; true when it changed.
-bool mask_in_place(std::string& text, TextMask mask) {
-    std::string masked = mask(text);
-    if (masked == text) return false;
-    text = std::move(masked);
-    return true;
+// The key as any text, the value by its key too: a writer may set them apart ("db_password"
+// "hunter2" in a block of properties) where the text rules never see them side by side. None
+// when the mask leaves every entry as it is.
+std::optional<base::json::TextMap> masked_entries(const auto& map) {
+    std::vector<base::json::TextMap::value_type> entries;
+    bool changed = false;
+    std::size_t index = 0;
+    for (const auto& [key, value] : map) {
+        std::string masked_key = exports::mask_secrets(key);
+        std::string masked_value = exports::mask_entry_value(key, value);
+        if (!changed && (masked_key != key || masked_value != value)) {
+            // The entries before this one were left alone; they are copied as they stand.
+            changed = true;
+            entries.reserve(map.size());
+            for (const auto& [earlier, kept] : map) {
+                if (entries.size() == index) break;
+                entries.emplace_back(std::string(earlier), std::string(kept));
+            }
+        }
+        if (changed) entries.emplace_back(std::move(masked_key), std::move(masked_value));
+        ++index;
+    }
+    if (!changed) return std::nullopt;
+    return base::json::TextMap::from_entries(std::move(entries));
 }
 
-bool mask_values(base::json::TextMap& map, TextMask mask) {
-    bool changed = false;
-    for (auto& [key, value] : map) changed |= mask_in_place(value, mask);
+// Two passes over each record's texts: the first only asks whether the mask changes any, so a
+// record without secrets is neither copied nor written; the second masks a copy in place.
+struct Asks {
+    // Pooled texts (column names and types) repeat across a model: each is asked about once.
+    std::unordered_map<model::TextPool::Handle, bool>* pooled;
+
+    bool operator()(std::string_view text) const { return exports::mask_secrets(text) != text; }
+    template <class Text>
+        requires std::is_same_v<Text, model::PooledText>
+    bool operator()(const Text& text) const {
+        const auto [entry, fresh] = pooled->try_emplace(text.handle(), false);
+        if (fresh) entry->second = (*this)(text.view());
+        return entry->second;
+    }
+    bool operator()(const std::vector<std::string>& texts) const {
+        return std::ranges::any_of(texts, [this](const std::string& text) { return (*this)(text); });
+    }
+    bool operator()(const auto& map) const
+        requires requires { map.begin()->second; }
+    {
+        return masked_entries(map).has_value();
+    }
+};
+
+struct Masks {
+    template <class Text>
+        requires std::is_convertible_v<const Text&, std::string_view>
+    bool operator()(Text& field) const {
+        const std::string_view text = field;
+        std::string masked = exports::mask_secrets(text);
+        if (masked == text) return false;
+        field = masked;
+        return true;
+    }
+    bool operator()(std::vector<std::string>& texts) const {
+        bool changed = false;
+        for (auto& text : texts) changed |= (*this)(text);
+        return changed;
+    }
+    template <class Map>
+        requires requires(const Map& map) { map.begin()->second; }
+    bool operator()(Map& map) const {
+        auto masked = masked_entries(map);
+        if (!masked) return false;
+        map = std::move(*masked);
+        return true;
+    }
+};
+
+// Each text a person wrote, in one list for the asking pass and the masking pass alike.
+template <class Record, class Visit>
+bool each_text(Record& element, Visit visit)
+    requires std::is_same_v<std::remove_const_t<Record>, model::Element>
+{
+    bool changed = visit(element.name);
+    changed |= visit(element.description);
+    changed |= visit(element.technology);
+    changed |= visit(element.tags);
+    changed |= visit(element.properties);
+    // Only a pass that writes walks the block for changing, which unshares it.
+    for (auto& column : element.columns) {
+        changed |= visit(column.name);
+        changed |= visit(column.data_type);
+        changed |= visit(column.description);
+        changed |= visit(column.details);
+    }
     return changed;
 }
 
-bool mask_values(model::BoxedTextMap& map, TextMask mask) {
-    base::json::TextMap plain = map.map();
-    if (!mask_values(plain, mask)) return false;
-    map = plain;
-    return true;
+template <class Record, class Visit>
+bool each_text(Record& relationship, Visit visit)
+    requires std::is_same_v<std::remove_const_t<Record>, model::Relationship>
+{
+    bool changed = visit(relationship.label);
+    changed |= visit(relationship.technology);
+    changed |= visit(relationship.properties);
+    return changed;
 }
 
-// Masks a copy of the record and keeps it only when something changed, so untouched records
-// stay the model's own.
-template <class T, class MaskFields>
-void mask_record(model::Shared<T>& slot, MaskFields mask_fields) {
+template <class Record, class Visit>
+bool each_text(Record& view, Visit visit)
+    requires std::is_same_v<std::remove_const_t<Record>, model::View>
+{
+    bool changed = visit(view.name);
+    changed |= visit(view.description);
+    changed |= visit(view.properties);
+    return changed;
+}
+
+template <class T>
+void mask_record(model::Shared<T>& slot, const Asks& asks) {
+    if (!each_text(std::as_const(*slot), asks)) return;
     T copy = *slot;
-    if (mask_fields(copy)) slot = model::share(std::move(copy));
+    each_text(copy, Masks{});
+    slot = model::share(std::move(copy));
 }
 
 } // namespace
 
-model::Model masked_model(const model::Model& source, TextMask mask) {
+model::Model masked_model(const model::Model& source) {
     model::Model out = source;
-    mask_in_place(out.name, mask);
-    mask_in_place(out.description, mask);
-    mask_values(out.properties, mask);
-    for (auto& element : out.elements) {
-        mask_record(element, [mask](model::Element& record) {
-            bool changed = mask_in_place(record.name, mask);
-            changed |= mask_in_place(record.description, mask);
-            changed |= mask_in_place(record.technology, mask);
-            changed |= mask_values(record.properties, mask);
-            for (auto& column : record.columns) {
-                if (std::string description = column.description; mask_in_place(description, mask)) {
-                    column.description = description;
-                    changed = true;
-                }
-                changed |= mask_values(column.details, mask);
-            }
-            return changed;
-        });
-    }
-    for (auto& relationship : out.relationships) {
-        mask_record(relationship, [mask](model::Relationship& record) {
-            bool changed = mask_in_place(record.label, mask);
-            changed |= mask_in_place(record.technology, mask);
-            changed |= mask_values(record.properties, mask);
-            return changed;
-        });
-    }
-    for (auto& view : out.views) {
-        mask_record(view, [mask](model::View& record) {
-            bool changed = mask_in_place(record.name, mask);
-            changed |= mask_in_place(record.description, mask);
-            changed |= mask_values(record.properties, mask);
-            return changed;
-        });
-    }
+    Masks{}(out.name);
+    Masks{}(out.description);
+    Masks{}(out.properties);
+    std::unordered_map<model::TextPool::Handle, bool> pooled;
+    const Asks asks{.pooled = &pooled};
+    for (auto& element : out.elements) mask_record(element, asks);
+    for (auto& relationship : out.relationships) mask_record(relationship, asks);
+    for (auto& view : out.views) mask_record(view, asks);
     return out;
 }
 

@@ -30,7 +30,7 @@ model::Model model_with_secrets() {
 
 TEST(MaskedModel, MasksEveryWrittenTextAndSharesTheRecordsWithoutSecrets) {
     const model::Model source = model_with_secrets();
-    const model::Model masked = masked_model(source, exports::mask_secrets);
+    const model::Model masked = masked_model(source);
 
     // Untouched records are the model's own, so a model without secrets costs no copies.
     EXPECT_EQ(masked.elements[0], source.elements[0]);
