@@ -1,5 +1,7 @@
 #include "platform/png_encoding.hpp"
 
+#include "base/first_failure.hpp"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -131,12 +133,16 @@ std::string encode_png(const PremultipliedPixels& pixels, unsigned threads) {
         parts[i].first_row = static_cast<std::uint32_t>(std::uint64_t{pixels.height} * i / count);
         parts[i].end_row = static_cast<std::uint32_t>(std::uint64_t{pixels.height} * (i + 1) / count);
     }
+    base::FirstFailure failure;
     {
         std::vector<std::jthread> workers;
         for (std::uint32_t i = 1; i < count; ++i)
-            workers.emplace_back([&, i] { compress_png_part(pixels, with_alpha, i + 1 == count, parts[i]); });
-        compress_png_part(pixels, with_alpha, count == 1, parts[0]);
+            workers.emplace_back([&, i] {
+                failure.run([&] { compress_png_part(pixels, with_alpha, i + 1 == count, parts[i]); });
+            });
+        failure.run([&] { compress_png_part(pixels, with_alpha, count == 1, parts[0]); });
     }
+    failure.rethrow();
 
     std::string png("\x89PNG\r\n\x1a\n", 8);
     std::string header;

@@ -1,5 +1,6 @@
 #include "platform/svg_to_pdf.hpp"
 
+#include "base/first_failure.hpp"
 #include "base/try.hpp"
 #include "platform/application_folder.hpp"
 #include "platform/asset_store.hpp"
@@ -463,11 +464,14 @@ public:
             cairo_scale(context.get(), scale_x, scale_y);
             draw(context.get(), first_row, end_row);
         };
+        base::FirstFailure failure;
         {
             std::vector<std::jthread> threads;
-            for (int band = 1; band < bands; ++band) threads.emplace_back(draw_band, band);
-            draw_band(0);
+            for (int band = 1; band < bands; ++band)
+                threads.emplace_back([&, band] { failure.run([&] { draw_band(band); }); });
+            failure.run([&] { draw_band(0); });
         }
+        failure.rethrow();
         cairo_surface_mark_dirty(bitmap);
     }
 

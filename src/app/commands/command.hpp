@@ -70,6 +70,13 @@ struct CommandCall {
 
 using CommandBody = CommandResult (*)(CommandCall& call);
 
+// What `body` answers, or for a body that throws the refusal "command {command} failed: {what}":
+// every thread that runs a command's part (the executor, the workers, the hand-off thread, the
+// connectors' pool) answers through here, as an exception leaving a pool's thread ends the
+// program with the unsaved work in it.
+[[nodiscard]] CommandResult answer_or_refusal(std::string_view command,
+                                              std::move_only_function<CommandResult()>& body);
+
 enum class Runs : unsigned char {
     sync,  // one at a time, in the order the pages sent them, on the one executor
     async, // as a task on the worker pool; may overlap anything

@@ -7,6 +7,7 @@
 #include "platform/test_ca.hpp"
 
 #include <memory>
+#include <string>
 
 namespace quav::app::commands {
 namespace {
@@ -47,14 +48,15 @@ CommandResult run_connector_command(CommandCall& call, ConnectorBody body) {
     struct Run {
         ConnectorBody body;
         LaterReply reply;
+        std::string command;
     };
-    auto run = std::make_shared<Run>(Run{std::move(body), call.reply_later()});
+    auto run = std::make_shared<Run>(Run{std::move(body), call.reply_later(), std::string(call.args.command())});
     // A certificate authority trusted beyond the system's roots is named in every connector's
     // status, so that it is never trusted unseen.
     if (const auto notice = platform::test_ca_notice()) emit_progress(call.app, *notice + "\u2026");
-    const bool queued = blocking_pool().post([run] { run->reply(run->body()); });
+    const bool queued = blocking_pool().post([run] { run->reply(answer_or_refusal(run->command, run->body)); });
     // The pool stops only as the program ends; the call is still answered, here.
-    if (!queued) run->reply(run->body());
+    if (!queued) run->reply(answer_or_refusal(run->command, run->body));
     return std::string(kNullReply);
 }
 

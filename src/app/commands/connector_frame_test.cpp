@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <future>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 namespace quav::app::commands {
@@ -50,9 +51,31 @@ CommandResult stub_failure(CommandCall& call) {
     });
 }
 
+// Bodies whose part on another thread throws, as a typed read of a JSON value of another shape
+// does: on the connectors' pool, the hand-off thread and the workers.
+CommandResult stub_throwing_import(CommandCall& call) {
+    return run_import_command(call, []() -> core::model::CoreResult<ImportRead> {
+        throw std::runtime_error("type_error.302: type must be string, but is array");
+    });
+}
+
+CommandResult stub_throwing_hand_off(CommandCall& call) {
+    call.hand_off([]() -> CommandResult { throw std::runtime_error("hand-off thrown"); });
+    return std::string(kNullReply);
+}
+
+CommandResult stub_throwing_aside(CommandCall& call) {
+    call.run_aside([]() -> CommandResult { throw 7; });
+    return std::string(kNullReply);
+}
+
+// Shorter names first, then in name order, as the dispatcher looks names up.
 constexpr CommandEntry kStubTable[] = {
     {"stub_import", Runs::async, stub_import},
     {"stub_failure", Runs::async, stub_failure},
+    {"stub_throwing_aside", Runs::sync, stub_throwing_aside},
+    {"stub_throwing_import", Runs::async, stub_throwing_import},
+    {"stub_throwing_hand_off", Runs::sync, stub_throwing_hand_off},
 };
 
 struct StubApp {
@@ -92,6 +115,28 @@ TEST(ConnectorFrame, ProgressComesBeforeTheReplyWhichKeepsItsKeyOrder) {
     EXPECT_EQ(json["summary"]["elements_added"], 1);
     EXPECT_TRUE(json["summary"]["draft"].is_null());
     set_review_switch(core::draft::ReviewSyncs::on);
+}
+
+// A body that throws on a thread of its own answers a refusal, and the program goes on answering
+// with the document as it was.
+TEST(ConnectorFrame, APartThatThrowsOnAnotherThreadAnswersARefusal) {
+    struct Case {
+        const char* command;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"stub_throwing_import", "command stub_throwing_import failed: type_error.302: type must be string, but is array"},
+        {"stub_throwing_hand_off", "command stub_throwing_hand_off failed: hand-off thrown"},
+        {"stub_throwing_aside", "command stub_throwing_aside failed"},
+    };
+    StubApp stub;
+    const std::string before = snapshot_text(stub.states);
+    for (const Case& c : cases) {
+        const auto reply = call(stub.dispatcher, c.command);
+        EXPECT_FALSE(reply.ok) << c.command;
+        EXPECT_EQ(reply.body, c.refusal);
+    }
+    EXPECT_EQ(snapshot_text(stub.states), before);
 }
 
 // A certificate authority trusted beside the system's roots shows in every connector's status,

@@ -162,13 +162,8 @@ void Dispatcher::run(const CommandEntry& entry, const std::string& command, cons
         };
         // A body that throws must still answer once; whatever it held under a lock stays as it
         // was left, which the lock discipline allows for.
-        try {
-            result = entry.body(call);
-        } catch (const std::exception& error) {
-            result = std::unexpected(fmt::format("command {} failed: {}", command, error.what()));
-        } catch (...) {
-            result = std::unexpected(fmt::format("command {} failed", command));
-        }
+        std::move_only_function<CommandResult()> body = [&entry, &call] { return entry.body(call); };
+        result = answer_or_refusal(command, body);
         // Once a body has taken its reply, the reply is the body's to give, thrown or not.
         if (call.replies_later) return;
         after_reply = std::move(call.after_reply);

@@ -510,6 +510,56 @@ TEST(RepoScanCommand, MapsALocalFolderWithItsNote) {
     fs::remove_all(folder);
 }
 
+// Notebooks whose members have shapes no notebook writer gives them: the scans answer, the
+// model keeps the edit made before, the notebook's other cells are still read, and the cell
+// passed over is named in the repository scan's notes.
+TEST(RepoScanCommand, NotebookCellsOfAnyShapeLeaveTheProgramAnswering) {
+    struct Case {
+        const char* label;
+        const char* cell; // the odd cell, beside a readable code cell
+        bool noted;
+    };
+    const Case cases[] = {
+        // The notebook the fuzzer found had this cell.
+        {"cell_type a list", R"({"cell_type":["code"],"source":["requests.get(\"https://api.example.com/v1\")\n"]})", true},
+        {"cell_type a number", R"({"cell_type":7,"source":"x = 1"})", true},
+        {"cell_type an object", R"({"cell_type":{"code":true},"source":"x = 1"})", true},
+        {"source an object", R"j({"cell_type":"code","source":{"text":"spark.table('hidden')"}})j", true},
+        {"source a number", R"({"cell_type":"code","source":12})", true},
+        {"cell a list", R"(["code"])", true},
+        {"source pieces of numbers", R"({"cell_type":"code","source":[1,2]})", false},
+    };
+    app::testing::DataHome home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path folder = fs::temp_directory_path() / fmt::format("quav-notebook-shapes-{}", ::getpid());
+        fs::remove_all(folder);
+        write(folder / "app.py", "import requests\n");
+        write(folder / "bad.ipynb",
+              fmt::format(R"({{"cells":[{},{{"cell_type":"code","source":["spark.read.table('main.sales.orders')\n"]}}],)"
+                          R"("metadata":{{}},"nbformat":4,"nbformat_minor":5}})",
+                          c.cell));
+        App app(core::model::Model{});
+        call_ok(app.dispatcher, "apply", R"({"op":{"op":"add_element","kind":"service","name":"Edited before"}})");
+        const auto edit_kept = [&app] {
+            const auto document = app.states.document.lock();
+            return std::ranges::any_of(document->model.elements,
+                                       [](const auto& element) { return element->name == "Edited before"; });
+        };
+        const std::string options = fmt::format(R"({{"options":{{"path":{}}}}})", nlohmann::json(folder.string()).dump());
+        const auto reply = call_ok(app.dispatcher, "repo_scan", options);
+        const auto& notes = reply["stats"]["warnings"];
+        const bool noted = std::ranges::any_of(notes, [](const nlohmann::json& note) {
+            return note.is_string() && note.get<std::string>().starts_with("Skipped 1 cell of bad.ipynb");
+        });
+        EXPECT_EQ(noted, c.noted) << notes.dump();
+        EXPECT_NE(find(app, "uc:main.sales.orders"), nullptr);
+        (void)call_ok(app.dispatcher, "code_scan", options);
+        EXPECT_TRUE(edit_kept());
+        fs::remove_all(folder);
+    }
+}
+
 TEST(RemoteJoin, CodePackagesMoveUnderTheRepositoryOrItsOnlyRootProject) {
     core::repo::RemoteRepo record{
         .provider = core::repo::RepoProvider::github, .url = "https://github.com/a/b.git", .owner = "a", .name = "b"};

@@ -1,5 +1,6 @@
 #include "core/code/scan_pipeline.hpp"
 
+#include "base/first_failure.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/code_model.hpp"
 #include "core/code/code_text.hpp"
@@ -76,20 +77,23 @@ std::size_t scan_workers(std::size_t files, ScanThreads threads) {
 // Runs `work(worker, index)` once for every index below `count`, on `workers` threads taking the
 // next index as each finishes one; `worker` numbers the thread, for state each keeps of its own.
 // The caller's thread waits, and hears `finished(done)` on its own thread each time the count of
-// finished indexes passes a multiple of kProgressEvery, and once at the end.
+// finished indexes passes a multiple of kProgressEvery, and once at the end. A `work` that throws
+// still counts as finished, so the wait ends, and the first exception is thrown again on the
+// caller's thread once every thread has stopped: thrown on a worker's, it ended the program.
 void on_every_worker(std::size_t count, std::size_t workers, const std::function<void(std::size_t, std::size_t)>& work,
                      const std::function<void(std::size_t)>& finished) {
     std::atomic<std::size_t> next{0};
     std::mutex mutex;
     std::condition_variable moved_on;
     std::size_t done = 0;
+    base::FirstFailure failure;
     {
         std::vector<std::jthread> threads;
         threads.reserve(workers);
         for (std::size_t worker = 0; worker < workers; ++worker)
             threads.emplace_back([&, worker] {
                 for (std::size_t i = next++; i < count; i = next++) {
-                    work(worker, i);
+                    failure.run([&] { work(worker, i); });
                     const std::lock_guard lock(mutex);
                     if (++done % kProgressEvery == 0 || done == count) moved_on.notify_one();
                 }
@@ -104,6 +108,7 @@ void on_every_worker(std::size_t count, std::size_t workers, const std::function
             lock.lock();
         }
     }
+    failure.rethrow();
 }
 
 // An optional "+" and at least one decimal digit, nothing else, within 64 bits.
@@ -206,7 +211,14 @@ CodeScanResult scan_sources(std::string_view name, std::span<const SourceFile> f
     std::size_t reported = 0;
     on_every_worker(
         files.size(), workers,
-        [&](std::size_t worker, std::size_t i) { slots[i] = parse_one(contexts[worker], files[i]); },
+        [&](std::size_t worker, std::size_t i) {
+            // A file whose parse throws is one that did not parse: the scan goes on without it.
+            try {
+                slots[i] = parse_one(contexts[worker], files[i]);
+            } catch (const std::exception&) {
+                slots[i] = ParsedFile{.language = language_from_extension(files[i].path), .index = std::nullopt, .uses = {}};
+            }
+        },
         [&](std::size_t done) {
             // As a scan on one thread said it, before the file at each two hundredth place.
             for (std::size_t at = reported + kProgressEvery; at <= done && at < files.size(); at += kProgressEvery) {

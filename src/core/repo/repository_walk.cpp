@@ -194,6 +194,10 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
         if (!text) continue;
         ++scan.files_read;
         auto findings = scan::scan_source(rel, *text, *language);
+        if (findings.unreadable_cells > 0)
+            scan.notes.push_back(fmt::format("Skipped {} cell{} of {} whose cell_type or source is of a kind "
+                                             "no notebook has.",
+                                             findings.unreadable_cells, findings.unreadable_cells == 1 ? "" : "s", rel));
         if (const std::size_t dropped = drop_overlong_names(findings); dropped > 0)
             scan.notes.push_back(fmt::format("Left out {} name{} longer than {} characters in {}.", dropped,
                                              dropped == 1 ? "" : "s", kLongestTableName, rel));

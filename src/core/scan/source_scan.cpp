@@ -361,26 +361,46 @@ void scan_code_cell(const Cell& cell, const ScanVariables& variables, SourceScan
     });
 }
 
-// A Jupyter notebook's code cells joined in order, one line feed between them, each with the
-// line of the joined text it starts on; none when the text is no notebook JSON.
-std::optional<std::vector<std::string>> jupyter_code_cells(std::string_view text) {
+// A Jupyter notebook's code cells, in order, and the number of cells passed over because a
+// member had a shape no notebook writer gives it (a "cell_type" that is a list or a number, a
+// "source" that is an object): each member's type is asked before it is read, as a typed read
+// of another shape throws and a scan thread that throws ends the program. None when the text is
+// no notebook JSON.
+struct JupyterCells {
+    std::vector<std::string> code;
+    std::size_t unreadable = 0;
+};
+
+std::optional<JupyterCells> jupyter_code_cells(std::string_view text) {
     const auto document = nlohmann::json::parse(text, nullptr, false);
     if (document.is_discarded() || !document.is_object()) return std::nullopt;
     const auto cells = document.find("cells");
     if (cells == document.end() || !cells->is_array()) return std::nullopt;
-    std::vector<std::string> out;
+    JupyterCells out;
     for (const auto& cell : *cells) {
-        if (!cell.is_object() || cell.value("cell_type", std::string()) != "code") continue;
+        if (!cell.is_object()) {
+            ++out.unreadable;
+            continue;
+        }
+        const auto type = cell.find("cell_type");
+        if (type == cell.end() || !type->is_string()) {
+            ++out.unreadable;
+            continue;
+        }
+        if (type->get_ref<const std::string&>() != "code") continue;
         const auto source = cell.find("source");
         if (source == cell.end()) continue;
         std::string body;
-        if (source->is_string()) body = source->get<std::string>();
+        if (source->is_string()) body = source->get_ref<const std::string&>();
         else if (source->is_array()) {
             for (const auto& piece : *source) {
-                if (piece.is_string()) body += piece.get<std::string>();
+                if (piece.is_string()) body += piece.get_ref<const std::string&>();
             }
+        } else if (!source->is_null()) {
+            ++out.unreadable;
+            continue;
         }
-        out.push_back(std::move(body));
+        out.code.push_back(std::move(body));
     }
     return out;
 }
@@ -473,13 +493,13 @@ std::string resolve_name(std::string_view text, const ScanVariables& variables) 
 
 SourceScan scan_source(std::string_view path, std::string_view text, ScanLanguage language) {
     if (ends_with_lower(path, ".ipynb")) {
-        if (auto code = jupyter_code_cells(text)) {
+        if (auto notebook = jupyter_code_cells(text)) {
             // The cells are scanned as the lines of one text, so that line numbers count lines
             // of code and a name keeps the line of the first cell that mentions it.
             std::string joined;
             std::vector<Cell> cells;
             std::uint64_t line = 1;
-            for (auto& body : *code) {
+            for (auto& body : notebook->code) {
                 if (!joined.empty()) joined.push_back('\n');
                 joined.append(body);
                 const std::uint64_t lines = count_newlines(body) + 1;
@@ -489,7 +509,9 @@ SourceScan scan_source(std::string_view path, std::string_view text, ScanLanguag
                     cells.push_back({std::move(body), language, line});
                 line += lines;
             }
-            return scan_cells(joined, std::move(cells), language);
+            SourceScan result = scan_cells(joined, std::move(cells), language);
+            result.unreadable_cells = notebook->unreadable;
+            return result;
         }
     }
     return scan_cells(text, split_cells(text, language), language);

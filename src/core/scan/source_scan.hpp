@@ -8,6 +8,7 @@
 #include "core/scan/sql_lineage.hpp"
 
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -40,6 +41,9 @@ struct SourceScan {
     std::set<std::string> topics;
     std::set<std::string> entity_tables;
     std::map<std::string, std::uint64_t> lines;
+    // Cells of a Jupyter notebook passed over for a shape no notebook has (a "cell_type" that is
+    // no text, a "source" that is an object): the caller says so, as nothing else would show it.
+    std::size_t unreadable_cells = 0;
 
     // Whether the file is worth keeping: anything but joins, topics and lines found.
     [[nodiscard]] bool has_findings() const;

@@ -2,6 +2,7 @@
 
 #include "base/auth_prompt.hpp"
 #include "base/child_process.hpp"
+#include "base/first_failure.hpp"
 #include "base/json/full_value.hpp"
 #include "base/try.hpp"
 #include "base/utf8_lossy.hpp"
@@ -337,7 +338,9 @@ void open_in_browser(std::string_view address, const EntraEndpoints& endpoints) 
         request.deadline = std::chrono::minutes(5);
         // The browser it may start is the user's, and stays when the program ends.
         request.ended_with_program = false;
-        (void)base::run_child_process(request);
+        // A browser that could not be started is the sign-in's own time-out to tell of.
+        base::FirstFailure ignored;
+        ignored.run([&] { (void)base::run_child_process(request); });
     }).detach();
 }
 
