@@ -102,7 +102,27 @@ void remove_stale_temporaries(const std::filesystem::path& folder, const std::st
 
 } // namespace
 
-std::expected<void, std::error_code> replace_file(const std::filesystem::path& path, std::string_view text) {
+std::expected<std::filesystem::path, std::error_code> written_path(const std::filesystem::path& path) {
+    // As many links as the system itself follows before it answers ELOOP.
+    constexpr int kMostLinks = 40;
+    std::filesystem::path at = path;
+    for (int hops = 0; hops <= kMostLinks; ++hops) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(at, error))) return at;
+        std::filesystem::path next = std::filesystem::read_symlink(at, error);
+        if (error) return std::unexpected(error);
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
+}
+
+std::expected<void, std::error_code> replace_file(const std::filesystem::path& given, std::string_view text) {
+    // Through a link, the file it points at is replaced and the link stays: renamed over the
+    // link, the new text became a plain file in its place, and the file the link named kept the
+    // old work without a word.
+    const auto target = written_path(given);
+    if (!target) return std::unexpected(target.error());
+    const std::filesystem::path& path = *target;
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
     // The process number tells a later write whether the file's writer can still finish it.

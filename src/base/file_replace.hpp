@@ -1,7 +1,8 @@
 // Replacing a file whole: the text goes to a temporary file in the same folder, is flushed to
 // the disk and then renamed over the target, so an interrupted or failed write leaves the old
-// file as it was. The folder must be writable; a target that is a symbolic link is replaced by
-// a plain file.
+// file as it was. A target that is a symbolic link is written through: the file it points at
+// (after every link on the way) is replaced, beside which the temporary file is made, and the
+// link stays. That file's folder must be writable.
 //
 // The temporary file is named ".{file}.{process}.XXXXXX". A process killed while it wrote leaves
 // its temporary file behind; the next successful replacement of the same file removes the ones
@@ -18,6 +19,10 @@
 #include <system_error>
 
 namespace quav::base {
+
+// The file a write of `path` replaces: `path` itself, or where its chain of symbolic links ends
+// (a link's relative target read from the link's folder); ELOOP past 40 links.
+[[nodiscard]] std::expected<std::filesystem::path, std::error_code> written_path(const std::filesystem::path& path);
 
 [[nodiscard]] std::expected<void, std::error_code> replace_file(const std::filesystem::path& path,
                                                                 std::string_view text);

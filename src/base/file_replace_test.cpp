@@ -134,3 +134,46 @@ TEST(ReplaceFile, TheNextWriteRemovesTheTemporaryFilesOfWritesThatCannotFinish) 
 
 } // namespace
 } // namespace quav::base
+
+namespace quav::base {
+namespace {
+
+// A write through a link replaces the file at the end of the link's chain and leaves every link
+// a link; the temporary file is made beside that file, so no other folder needs to be writable.
+TEST(ReplaceFile, WritesThroughSymbolicLinksAndKeepsThem) {
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::string>> links; // link name, what it points at
+        const char* written;                                     // the link written through
+        const char* target;                                      // the file that gets the text
+    };
+    const Case cases[] = {
+        {"absolute", {{"doc.quav.json", "@/real/doc.quav.json"}}, "doc.quav.json", "real/doc.quav.json"},
+        {"relative", {{"doc.quav.json", "real/doc.quav.json"}}, "doc.quav.json", "real/doc.quav.json"},
+        {"a chain", {{"a.json", "b.json"}, {"b.json", "real/doc.quav.json"}}, "a.json", "real/doc.quav.json"},
+        {"dangling", {{"new.json", "real/new.quav.json"}}, "new.json", "real/new.quav.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const TemporaryFolder folder;
+        fs::create_directories(folder.path() / "real");
+        write_text(folder.path() / "real/doc.quav.json", "old work");
+        for (const auto& [name, to] : c.links) {
+            const fs::path pointed = to.starts_with('@') ? folder.path() / to.substr(2) : fs::path(to);
+            fs::create_symlink(pointed, folder.path() / name);
+        }
+        ASSERT_TRUE(replace_file(folder.path() / c.written, "new work"));
+        EXPECT_EQ(read_text(folder.path() / c.target), "new work");
+        for (const auto& link : c.links) EXPECT_TRUE(fs::is_symlink(folder.path() / link.first)) << link.first;
+        EXPECT_EQ(read_text(folder.path() / c.written), "new work");
+        EXPECT_EQ(written_path(folder.path() / c.written).value(), folder.path() / c.target);
+    }
+    // A loop of links is refused as the system refuses it, and nothing is written.
+    const TemporaryFolder folder;
+    fs::create_symlink("b", folder.path() / "a");
+    fs::create_symlink("a", folder.path() / "b");
+    EXPECT_EQ(replace_file(folder.path() / "a", "x").error(), std::errc::too_many_symbolic_link_levels);
+}
+
+} // namespace
+} // namespace quav::base

@@ -358,6 +358,29 @@ TEST(SaveModel, SavesToTheKnownPathWithoutADialogAndClearsOnlyThisSessionsRecove
     EXPECT_EQ(read_file(file), core::model::model_to_json(document->model));
 }
 
+// A document opened through a link is saved into the file the link points at, by Save and by
+// Save as onto the link; the link stays a link. Renamed over the link, the work went into a
+// new plain file in its place and the linked file kept the old text.
+TEST(SaveModel, WritesThroughALinkToTheFileItPointsAt) {
+    for (const bool save_as : {false, true}) {
+        SCOPED_TRACE(save_as ? "Save as" : "Save");
+        DialogFixture fixture({});
+        const fs::path real = fixture.folder / "shared" / "shop.quav.json";
+        const fs::path link = fixture.folder / "shop.quav.json";
+        fs::create_directories(real.parent_path());
+        std::ofstream(real) << core::model::model_to_json(testing::two_table_model());
+        fs::create_symlink(real, link);
+        App app;
+        ASSERT_TRUE(open_model_at(app.states, link).has_value());
+        make_dirty(app, "Saved through the link");
+        platform::install_dialog_service(std::make_shared<ScriptedAnswers>(std::deque{answer(link)}));
+        (void)call_ok(app.dispatcher, "save_model", save_as ? R"({"saveAs":true})" : R"({"saveAs":false})");
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_NE(read_file(real).find("Saved through the link"), std::string::npos);
+        EXPECT_EQ(app.states.document.lock()->path, link);
+    }
+}
+
 // A failed save must not cost the user the file they have, nor pretend to have saved.
 TEST(SaveModel, FailedWriteKeepsTheOldFileTheDirtyFlagAndTheRecoveryCopy) {
     struct Case {
