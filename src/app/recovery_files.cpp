@@ -2,8 +2,10 @@
 
 #include "app/recovery_slot.hpp"
 #include "app/task_queue.hpp"
+#include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/try.hpp"
+#include "core/draft/open_document.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
 #include "core/model/timestamp.hpp"
@@ -20,9 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -161,12 +161,14 @@ void move_copy(const RecoveryFiles& from, const RecoveryFiles& to) {
     move_file(from.pending, to.pending);
 }
 
+// Regular files only, as the open door reads them: a named pipe where a copy belongs held the
+// recovery thread until some writer came, and with it every call behind it (`snapshot` too); a
+// folder there threw from the stream on every look, so its offer could be neither restored nor
+// cleared. Either is passed over as no copy, and the other offers stay.
 std::optional<std::string> read_text(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) return std::nullopt;
-    return text;
+    auto text = base::read_whole_file(path, core::draft::kModelFileByteLimit);
+    if (!text) return std::nullopt;
+    return std::move(*text);
 }
 
 } // namespace
@@ -218,9 +220,13 @@ CoreResult<RecoveryFiles> recovery_paths() { return recovery_files_in(TRY(recove
 
 CoreResult<std::optional<RecoveryFiles>> offered_recovery_paths() {
     const fs::path dir = TRY(recovery_dir());
-    std::vector<RecoveryFiles> offered = offered_copies_in(dir);
-    if (offered.empty()) return std::nullopt;
-    return std::move(offered.front());
+    // What is no regular file (a pipe, a folder) where a copy belongs is passed over for the
+    // next offer: it holds no work, and reading it is refused.
+    for (RecoveryFiles& offered : offered_copies_in(dir)) {
+        std::error_code error;
+        if (fs::is_regular_file(offered.model, error)) return std::move(offered);
+    }
+    return std::nullopt;
 }
 
 namespace {

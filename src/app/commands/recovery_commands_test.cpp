@@ -27,6 +27,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quav::app::commands {
@@ -382,6 +383,48 @@ TEST(RecoveryOffer, EveryCopyLeftBehindIsOfferedInTurn) {
     }
     EXPECT_EQ(offered, (std::vector<std::string>{"First crash", "Second crash", "No record", "Second program"}));
     EXPECT_FALSE(fs::exists(second / "autosave.quav.json"));
+}
+
+// What is no regular file where an offered copy or its record belongs is passed over: a named
+// pipe held the recovery thread (and `snapshot` and `apply` behind it) for a writer that never
+// came, and a folder made every look and every answer fail for good.
+TEST(RecoveryOffer, WhatIsNoRegularFileIsPassedOverForTheNextOffer) {
+    struct Case {
+        const char* label;
+        const char* file; // in the recovery folder
+        bool pipe;        // else a folder
+        const char* offered;
+    };
+    const Case cases[] = {
+        {"a pipe for the copy", "offered.quav.json", true, "Behind it"},
+        {"a folder for the copy", "offered.quav.json", false, "Behind it"},
+        {"a pipe for the record", "offered.meta.json", true, "Own name"},
+        {"a folder for the record", "offered.meta.json", false, "Own name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DataHome home;
+        fs::create_directories(home.recovery());
+        core::model::Model own = core::model::empty_model();
+        own.name = "Own name";
+        if (std::string_view(c.file).ends_with(".meta.json"))
+            std::ofstream(home.recovery() / "offered.quav.json") << core::model::model_to_json(own);
+        if (c.pipe) ASSERT_EQ(::mkfifo((home.recovery() / c.file).c_str(), 0600), 0);
+        else fs::create_directories(home.recovery() / c.file / "inside");
+        core::model::Model behind = core::model::empty_model();
+        behind.name = "Behind it";
+        std::ofstream(home.recovery() / "offered-2.quav.json") << core::model::model_to_json(behind);
+
+        App app(core::model::empty_model());
+        EXPECT_EQ(call_ok(app.dispatcher, "recovery_info")["name"], c.offered);
+        call_ok(app.dispatcher, "apply", R"({"op":{"op":"update_model","name":"Edited meanwhile"}})");
+        EXPECT_EQ(call_ok(app.dispatcher, "snapshot")["model"]["name"], "Edited meanwhile");
+        EXPECT_EQ(call(app.dispatcher, "recovery_clear").body, "null");
+        EXPECT_TRUE(call(app.dispatcher, "recovery_info").ok);
+        EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
+        EXPECT_EQ(call(app.dispatcher, "recovery_clear", R"({"keep_offer":true})").body, "null");
+        restart();
+    }
 }
 
 TEST(RecoveryOffer, ClearDiscardsTheOfferWithoutRestoring) {
