@@ -315,7 +315,8 @@ void hold_before_the_record() {
 // tell the user which file of theirs was not written, nor where to make room.
 CoreError copy_not_written(const fs::path& dir, std::error_code error) {
     CoreError failure =
-        CoreError::io(fmt::format("could not write the recovery copy in {}: {}", dir.string(), error.message()));
+        CoreError::io(fmt::format("could not write the recovery copy in {}: {}{}", dir.string(), error.message(),
+                                  recovery_folder_advice(dir, error)));
     failure.io_code = error;
     return failure;
 }

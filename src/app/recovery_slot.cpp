@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,10 +63,46 @@ void set_aside_earlier_copies(const fs::path& base, const fs::path& folder) {
     }
 }
 
+// Who owns the nearest part of `path` that is there, when that is not this program's user: a
+// data folder made by the program run once with sudo belongs to root.
+std::optional<std::string> other_owner(const fs::path& path) {
+    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+        struct stat metadata{};
+        if (::stat(at.c_str(), &metadata) != 0) {
+            if (at == at.parent_path()) break;
+            continue;
+        }
+        if (metadata.st_uid == ::geteuid()) return std::nullopt;
+        if (const passwd* owner = ::getpwuid(metadata.st_uid); owner != nullptr) return std::string(owner->pw_name);
+        return fmt::format("user {}", metadata.st_uid);
+    }
+    return std::nullopt;
+}
+
+// A failure to make or lock the recovery folder, in words that name it and what to do, as a
+// failed write of the document does: a bare "Permission denied" on every autosave told neither.
+CoreError folder_refusal(const fs::path& folder, std::error_code error) {
+    CoreError failure = CoreError::io(fmt::format("could not keep a recovery copy in {}: {}{}", folder.string(),
+                                                  error.message(), recovery_folder_advice(folder, error)));
+    failure.io_code = error;
+    return failure;
+}
+
 std::mutex claim_mutex;
 Claim current_claim;
 
 } // namespace
+
+std::string recovery_folder_advice(const fs::path& folder, std::error_code error) {
+    if (error != std::errc::permission_denied && error != std::errc::operation_not_permitted &&
+        error != std::errc::read_only_file_system)
+        return {};
+    if (const auto owner = other_owner(folder))
+        return fmt::format("; the folder belongs to {} (as after running Ruvek with sudo): give it back to your user "
+                           "(chown -R) or remove it, and the recovery copies are kept again",
+                           *owner);
+    return "; make the folder writable for your user, and the recovery copies are kept again";
+}
 
 core::model::CoreResult<fs::path> claimed_recovery_dir() {
     const fs::path base = TRY(local_data_dir());
@@ -76,11 +113,11 @@ core::model::CoreResult<fs::path> claimed_recovery_dir() {
 
     std::error_code error;
     fs::create_directories(base, error);
-    if (error) return std::unexpected(CoreError::io(error));
+    if (error) return std::unexpected(folder_refusal(base, error));
     for (int slot = 0; slot < kRecoverySlots; ++slot) {
         const fs::path lock_file = base / (folder_name(slot) + ".lock");
         const int fd = ::open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return std::unexpected(CoreError::io(std::error_code(errno, std::generic_category())));
+        if (fd < 0) return std::unexpected(folder_refusal(base, std::error_code(errno, std::generic_category())));
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
             current_claim = Claim{base, base / folder_name(slot), lock_file, fd};
             set_aside_earlier_copies(base, current_claim.folder);
@@ -89,7 +126,7 @@ core::model::CoreResult<fs::path> claimed_recovery_dir() {
         const int lock_errno = errno;
         ::close(fd);
         if (lock_errno != EWOULDBLOCK)
-            return std::unexpected(CoreError::io(std::error_code(lock_errno, std::generic_category())));
+            return std::unexpected(folder_refusal(base, std::error_code(lock_errno, std::generic_category())));
     }
     return std::unexpected(CoreError::invalid(fmt::format(
         "{} other copies of Ruvek are running; close one of them to keep a recovery copy", kRecoverySlots)));

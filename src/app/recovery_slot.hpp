@@ -16,6 +16,8 @@
 #include "core/model/core_error.hpp"
 
 #include <filesystem>
+#include <string>
+#include <system_error>
 
 namespace quav::app {
 
@@ -27,6 +29,11 @@ inline constexpr int kRecoverySlots = 16;
 // removed from under it. Creates the local data folder and the lock file; the recovery folder
 // itself is created only by the writers.
 [[nodiscard]] core::model::CoreResult<std::filesystem::path> claimed_recovery_dir();
+
+// What to do when the recovery folder (or the data folder it is in) cannot be written, to follow
+// the system's words: "; the folder belongs to root (as after running Ruvek with sudo): give it
+// back…" when someone else owns it; empty for failures that are not about permission.
+[[nodiscard]] std::string recovery_folder_advice(const std::filesystem::path& folder, std::error_code error);
 
 // Lets go of the claim as the end of the process would: for tests that start the program again
 // within one process.

@@ -6,15 +6,21 @@
 #include "app/commands/dispatch_test_support.hpp"
 #include "app/commands/document_commands.hpp"
 #include "app/commands/document_test_support.hpp"
+#include "app/recovery_slot.hpp"
 #include "app/settings.hpp"
 #include "core/model/core_error.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quav::app::commands {
 namespace {
@@ -64,6 +70,79 @@ TEST(WriteFailures, NameTheFileAndWhichOfTheProgramsFilesItIs) {
         EXPECT_TRUE(failure.starts_with(c.starts)) << c.what << ": " << failure;
         EXPECT_TRUE(app.states.document.lock()->dirty) << c.what;
         fs::remove_all(c.blocked);
+    }
+}
+
+constexpr const char* kOtherUserVariable = "RUVEK_TEST_AS_ANOTHER_USER";
+
+// The half of the test below that runs as the other user, in a program of its own (a fork of
+// this one, with its threads' locks, is no program to start another in): it prints the replies.
+TEST(WriteFailures, RepliesToAnotherUser) {
+    if (std::getenv(kOtherUserVariable) == nullptr) GTEST_SKIP() << "run by the test below";
+    App app;
+    make_dirty(app);
+    std::printf("reply: %s\n", call(app.dispatcher, "autosave").body.c_str());
+    std::printf("reply: %s\n", call(app.dispatcher, "recovery_info").body.c_str());
+}
+
+// The answers of `autosave` and `recovery_info` in a program of the user nobody (the tests run as
+// root, who may write anywhere).
+std::vector<std::string> replies_as_nobody() {
+    int ends[2];
+    if (::pipe(ends) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(ends[1], 1);
+        ::close(ends[0]);
+        ::setenv(kOtherUserVariable, "1", 1);
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+        ::execl("/proc/self/exe", "quav_app_tests", "--gtest_filter=WriteFailures.RepliesToAnotherUser", nullptr);
+        ::_exit(3);
+    }
+    ::close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    std::vector<std::string> replies;
+    for (std::size_t at = text.find("reply: "); at != std::string::npos; at = text.find("reply: ", at)) {
+        at += 7;
+        replies.push_back(text.substr(at, text.find('\n', at) - at));
+    }
+    return replies;
+}
+
+// A data folder or recovery folder another user owns (the program once run with sudo): autosave
+// and recovery_info name the folder, its owner and what to do, where they answered a bare
+// "Permission denied" on every call.
+TEST(WriteFailures, AFolderOfAnotherUserIsNamedWithWhatToDo) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+    struct Case {
+        const char* label;
+        bool data_folder_theirs; // else the recovery folder alone
+    };
+    for (const Case c : {Case{"the data folder", true}, Case{"the recovery folder", false}}) {
+        SCOPED_TRACE(c.label);
+        DataHome home;
+        const fs::path data = home.recovery().parent_path();
+        fs::permissions(data.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
+        if (!c.data_folder_theirs) {
+            ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
+        }
+        const fs::path refused = c.data_folder_theirs ? data : home.recovery();
+        const std::string opening = c.data_folder_theirs ? "could not keep a recovery copy in " + data.string()
+                                                         : "could not write the recovery copy in " + refused.string();
+        const std::string advice = ": Permission denied; the folder belongs to root (as after running Ruvek with "
+                                   "sudo): give it back to your user (chown -R) or remove it, and the recovery copies "
+                                   "are kept again";
+        const auto replies = replies_as_nobody();
+        ASSERT_EQ(replies.size(), 2u) << (replies.empty() ? "" : replies[0]);
+        EXPECT_EQ(replies[0], opening + advice);
+        // The offer is looked for where the lock is taken: only a data folder of another user refuses it.
+        EXPECT_EQ(replies[1], c.data_folder_theirs ? opening + advice : "null");
     }
 }
 
