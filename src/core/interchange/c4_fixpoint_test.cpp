@@ -664,10 +664,6 @@ constexpr Known kKnown[] = {
      "nested deployment nodes are servers inside servers, and containers sit in them, which the nesting rules warn of"},
     {"c4-plantuml/c4-sequence-complex.puml", "", "relationships",
      "a message repeated between one pair is kept once without a word"},
-    {"c4/birel-tags.puml", "structurizr", "view",
-     "an empty view of the new document is written and read back beside the new document's own"},
-    {"c4/c4puml-component.puml", "structurizr", "view",
-     "containers with no system are written as systems, so the component view becomes a container view"},
 };
 
 class Findings {

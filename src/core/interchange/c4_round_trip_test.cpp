@@ -453,5 +453,25 @@ TEST(C4RoundTrip, ADynamicDiagramPlaysItsStepsAndTheExportsNameTheirLoss) {
     }
 }
 
+// Containers of no system were written as systems with their kind in a property, so a component
+// view of one came back as a container view, and Structurizr drew no containers: they are
+// written inside one system of the export's own, which the file names and its import leaves out.
+TEST(C4RoundTrip, ContainersOfNoSystemAreWrappedInOneSystemTheImportLeavesOut) {
+    const model::Model first = imported("component.puml", read_fixture("c4puml-component.puml"));
+    auto exported = export_diagrams(first, {}, "structurizr");
+    ASSERT_TRUE(exported.has_value());
+    EXPECT_NE(exported->find("ruvek_no_system = softwareSystem \"Without a system\""), std::string::npos) << *exported;
+    EXPECT_NE(exported->find("component api_application \"API-components\""), std::string::npos) << *exported;
+    EXPECT_NE(exported->find("    # SPA, API Application belong to no system: written inside the system \"Without a "
+                             "system\", which only this file has and its import leaves out.\n"),
+              std::string::npos)
+        << *exported;
+    const model::Model again = imported("back.dsl", *exported);
+    EXPECT_EQ(elements_of(again), elements_of(first)) << *exported;
+    ASSERT_EQ(again.views.size(), 1u);
+    EXPECT_EQ(again.views[0]->viewpoint, vocabulary::Viewpoint::component);
+    for (const auto& element : again.elements) EXPECT_FALSE(element->parent && element->parent->empty());
+}
+
 } // namespace
 } // namespace quav::core::interchange

@@ -469,6 +469,10 @@ private:
     base::IdTable<std::optional<std::string_view>> known_;
 };
 
+// The scope of a view of the containers that belong to no system: the system the export writes
+// around them. No element id is empty.
+constexpr std::string_view kWrapperScope;
+
 // What kind of view holds the view's elements: the components of one container make a
 // component view of it, the containers of one system a container view of that system.
 ViewHead view_head(std::span<const std::string_view> ids, std::span<const std::uint32_t> places, const Written& written,
@@ -481,8 +485,8 @@ ViewHead view_head(std::span<const std::string_view> ids, std::span<const std::u
         if (!statement) continue;
         if (*statement == StatementKind::component)
             if (auto parent = parents.of(id)) component_parents.insert(*parent);
-        if (*statement == StatementKind::container)
-            if (auto parent = parents.of(id)) systems.insert(*parent);
+        // A container with no system of its own is written inside the export's wrapper.
+        if (*statement == StatementKind::container) systems.insert(parents.of(id).value_or(kWrapperScope));
     }
     if (component_parents.size() == 1) return {ViewType::component, std::string(*component_parents.begin())};
     if (systems.size() == 1) return {ViewType::container, std::string(*systems.begin())};
@@ -701,7 +705,39 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
     if (std::ranges::none_of(model.relationships, [](const auto& line) { return is_implied(*line); }))
         out += "        !impliedRelationships false\n";
     DslWriter writer(children, written, out);
-    for (const std::uint32_t at : top_level) writer.write(at, std::nullopt, 0);
+    // C4 draws a container inside its system, and Structurizr has no container without one: those
+    // of no system are written inside one system of the export's own, which its import leaves
+    // out. Written as systems, a component view of them came back as a container view.
+    std::vector<std::uint32_t> loose;
+    for (const std::uint32_t at : top_level)
+        if (const auto kind = model.elements[at]->kind; kind == ElementKind::container || kind == ElementKind::user_interface)
+            loose.push_back(at);
+    std::string wrapper;
+    if (!loose.empty()) {
+        wrapper = unique_identifier("ruvek_no_system", given);
+        given.insert(wrapper);
+    }
+    bool wrapped = false;
+    for (const std::uint32_t at : top_level) {
+        if (std::ranges::find(loose, at) == loose.end()) {
+            writer.write(at, std::nullopt, 0);
+            continue;
+        }
+        if (wrapped) continue;
+        wrapped = true;
+        out += fmt::format("        {} = softwareSystem {} {} {} {{\n            properties {{\n                {} "
+                           "\"true\"\n            }}\n",
+                           wrapper, dsl_quote(kWrapperName),
+                           dsl_quote("The containers that belong to no system, gathered by the export."),
+                           dsl_quote("Software system"), dsl_quote(kDslWrapperProperty));
+        for (const std::uint32_t inside : loose) writer.write(inside, StatementKind::software_system, 1);
+        out += "        }\n";
+        std::vector<std::string_view> names;
+        for (const std::uint32_t inside : loose) names.push_back(model.elements[inside]->name);
+        not_kept.push_back(fmt::format("    # {} belong to no system: written inside the system {}, which only this "
+                                       "file has and its import leaves out.\n",
+                                       fmt::join(names, ", "), dsl_quote(kWrapperName)));
+    }
     out += '\n';
     if (writer.dissolved_groups() > 0)
         not_kept.push_back(fmt::format("    # {} group(s) nested deeper than {} levels are left out: what they hold is "
@@ -834,7 +870,11 @@ std::string export_structurizr_dsl(const model::Model& model, std::span<const mo
             out += head.type == ViewType::context     ? "systemContext "
                    : head.type == ViewType::container ? "container "
                                                       : "component ";
-            if (const auto* scope = written.identifier(head.scope)) out += *scope;
+            if (head.scope == kWrapperScope) {
+                out += wrapper;
+            } else if (const auto* scope = written.identifier(head.scope)) {
+                out += *scope;
+            }
             out += ' ';
         }
         out += fmt::format("{} {} {{\n", dsl_quote(key), dsl_quote(view->name));

@@ -356,6 +356,13 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
                         fmt::join(workspace.unfollowed, ", "))));
     if (workspace.elements.empty())
         return std::unexpected(model::CoreError::invalid("no elements found in the Structurizr workspace"));
+    // The system our own export wrote around the containers of no system is none of the model's:
+    // what it holds is at the top level again.
+    for (const auto& wrapper : workspace.wrappers) {
+        std::erase_if(workspace.elements, [&](const ImportedElement& element) { return element.source_id == wrapper; });
+        for (auto& element : workspace.elements)
+            if (element.parent == wrapper) element.parent.reset();
+    }
     DiagramImport result;
     result.name = std::move(workspace.name);
     result.source = "structurizr";
@@ -459,6 +466,7 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
     for (const auto& view : workspace.views) {
         std::optional<std::string> scope;
         if (view.scope) scope = resolve_dsl_reference(workspace.identifiers, *view.scope, {});
+        if (scope && !places.contains(*scope)) scope.reset();
         std::optional<std::string> beside;
         if (view.kind == "container") beside = scope;
         if (view.kind == "component" && scope) beside = owners.owner(*scope);

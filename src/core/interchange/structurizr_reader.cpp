@@ -467,6 +467,8 @@ private:
             std::string_view value = text_of(line[1]);
             if (key == "technology") {
                 if (element.technology.empty()) element.technology = value;
+            } else if (key == kDslWrapperProperty && value == "true") {
+                result_.wrappers.push_back(element.source_id);
             } else if (key == kDslKindProperty && vocabulary::find_element_kind(value)) {
                 element.kind = vocabulary::find_element_kind(value);
             } else if (const std::string* parent =

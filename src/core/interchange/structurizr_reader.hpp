@@ -70,6 +70,8 @@ struct ParsedWorkspace {
     // False after "!impliedRelationships false": the workspace says which relationships it
     // means, and none is implied from those of nested elements.
     bool implied_relationships = true;
+    // The ids of the systems our own export wrote around containers of no system.
+    std::vector<std::string> wrappers;
 };
 
 [[nodiscard]] std::vector<DslLine> tokenize_dsl(std::string_view text);
@@ -99,5 +101,9 @@ inline constexpr std::string_view kDslParentProperty = "ruvek.parent";
 // The key of a relationship's properties block under which our own export marks one that goes
 // both ways: "both".
 inline constexpr std::string_view kDslArrowsProperty = "ruvek.arrows";
+// The key our own export marks the system it writes around the containers of no system with
+// ("true"), and that system's name: the import leaves it out.
+inline constexpr std::string_view kDslWrapperProperty = "ruvek.wrapper";
+inline constexpr std::string_view kWrapperName = "Without a system";
 
 } // namespace quav::core::interchange
