@@ -901,6 +901,30 @@ void note_created(std::string_view script, SchemaImport& result, std::string_vie
     result.notes.push_back(std::string(note) + list);
 }
 
+// Quoted names that differ only in case ("Orders" and "orders") are two tables to most servers,
+// while the model's table ids are kept in lower case: the import keeps the first, and says so
+// rather than drop the other without a word. A table created twice under one spelling is no twin.
+void note_case_twins(SchemaImport& result) {
+    std::vector<std::pair<std::string, std::string>> first; // key, the name as written
+    std::vector<std::string> twins;
+    for (const auto& table : result.tables) {
+        const std::string key = table_key(table);
+        const std::string written = table.schema.empty() ? table.name : table.schema + "." + table.name;
+        const auto seen = std::ranges::find(first, key, &std::pair<std::string, std::string>::first);
+        if (seen == first.end()) {
+            first.emplace_back(key, written);
+        } else if (seen->second != written) {
+            twins.push_back(fmt::format("“{}” (beside “{}”)", written, seen->second));
+        }
+    }
+    if (twins.empty()) return;
+    std::string list;
+    for (const auto& twin : twins) list += (list.empty() ? "" : ", ") + twin;
+    result.notes.push_back("Tables whose names differ from another's only in case, which the model keeps as one "
+                           "table, not read: " +
+                           list + ".");
+}
+
 // The dialect the script is written in, from the marks only one dialect makes: SQL Server's
 // [brackets] and GO lines, MySQL's back-quotes and ENGINE=, PostgreSQL's ::casts and pg_dump's
 // settings; empty when none shows.
@@ -953,6 +977,7 @@ SchemaImport read_sql_ddl(std::string_view text) {
     note_created(script, result, "view", {"or replace", "or alter", "materialized", "recursive"},
                  "Views not read, as a view is no table: ");
     note_created(script, result, "index", {"unique", "clustered", "nonclustered"}, "Indexes not read: ");
+    note_case_twins(result);
     if (const auto dialect = script_dialect(script); !dialect.empty()) {
         for (auto& table : result.tables) table.properties.insert_or_assign(model::kSqlDialect, dialect);
     }

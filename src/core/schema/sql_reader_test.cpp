@@ -175,6 +175,14 @@ TEST(SqlReader, QuotedNamesKeepEveryCharacterTheirServerKeeps) {
     List names;
     for (const auto& table : four.tables) names.push_back(table.name);
     EXPECT_EQ(names, List({"a\"b", "a`b", "a]b", "a'b", "ab"}));
+    EXPECT_EQ(four.notes, List());
+    // Names that differ only in case are two tables to the server but one to the model, whose ids
+    // are lower case: the notes name the ones left out; a table created twice is no twin.
+    const auto twins = read_sql_ddl("CREATE TABLE \"Orders\" (id INT); CREATE TABLE orders (id INT);\n"
+                                    "CREATE TABLE s.\"T\" (id INT); CREATE TABLE \"S\".t (id INT); CREATE TABLE u (id INT);\n"
+                                    "CREATE TABLE u (id INT);");
+    EXPECT_EQ(twins.notes, List({"Tables whose names differ from another's only in case, which the model keeps as one "
+                                 "table, not read: “orders” (beside “Orders”), “S.t” (beside “s.T”)."}));
 }
 
 TEST(SqlReader, StatementsThatCreateNoTable) {
