@@ -164,6 +164,14 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              return diagram_answer(interchange::import_plantuml("deep.puml", text));
          },
          "16 elements; Stopped expanding !procedure $p16 after 16 nested calls"},
+        {"PlantUML: !if blocks each inside the one before",
+         [] {
+             std::string text = "@startuml\ncomponent outside\n";
+             for (int i = 0; i < kDepth; ++i) text += fmt::format("!if {} < {}\ncomponent c{}\n", i, kDepth, i);
+             for (int i = 0; i < kDepth; ++i) text += "!endif\n";
+             return diagram_answer(interchange::import_plantuml("deep.puml", text + "@enduml\n"));
+         },
+         "65 elements; Left out 1 !if, !foreach or !while block(s) nested more than 64 deep"},
         {"draw.io: cells each the child of the one before, placed relative to it",
          [] {
              std::string text = R"(<mxfile><diagram name="Deep"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>)";

@@ -1,6 +1,8 @@
 #include "core/interchange/plantuml_import.hpp"
 
 #include "base/id_table.hpp"
+#include "base/json/full_value.hpp"
+#include "base/json/parse.hpp"
 #include "base/regex.hpp"
 #include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
@@ -9,7 +11,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <charconv>
+#include <limits>
+#include <memory>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -67,6 +73,12 @@ struct Skipped {
     std::set<std::string, std::less<>> functions;
     std::set<std::string, std::less<>> too_deep;
     bool expansion_capped = false;
+    // Conditions, lists and assignments that could not be evaluated (the first few named), loops
+    // stopped at the cap on rounds, blocks nested past the cap.
+    std::size_t not_evaluated = 0;
+    std::vector<std::string> unevaluated;
+    bool rounds_capped = false;
+    std::size_t blocks_too_deep = 0;
 
     void tally(std::string_view statement) {
         auto paren = statement.find('(');
@@ -113,15 +125,438 @@ struct Skipped {
         if (expansion_capped)
             warnings.push_back("Stopped expanding !procedure calls after 10,000 calls or 1 MB of text: the calls "
                                "after that were not read.");
+        if (not_evaluated > 0) {
+            std::string named;
+            for (const auto& line : unevaluated) named += (named.empty() ? "" : "; ") + line;
+            warnings.push_back(fmt::format("Left out the lines under {} preprocessor directive(s) that could not be "
+                                           "evaluated ({}{}): what they hold was not read.",
+                                           not_evaluated, named, not_evaluated > unevaluated.size() ? "; …" : ""));
+        }
+        if (rounds_capped)
+            warnings.push_back("Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were "
+                               "not read.");
+        if (blocks_too_deep > 0)
+            warnings.push_back(fmt::format("Left out {} !if, !foreach or !while block(s) nested more than 64 deep: what "
+                                           "they hold was not read.",
+                                           blocks_too_deep));
     }
 
     static constexpr std::size_t kProcedureDepth = 16;
 };
 
+// A value of the preprocessor: a number, a text, or a JSON array or object to loop over.
+using PreValue = base::json::Value;
+
+bool truthy(const PreValue& value) {
+    if (value.is_boolean()) return value.get<bool>();
+    if (value.is_number()) return value.get<double>() != 0;
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        return !text.empty() && text != "false" && text != "0";
+    }
+    if (value.is_array() || value.is_object()) return !value.empty();
+    return false;
+}
+
+std::string as_text(const PreValue& value) {
+    if (value.is_string()) return value.get<std::string>();
+    if (value.is_number_integer()) return std::to_string(value.get<long long>());
+    if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
+    if (value.is_null()) return {};
+    return value.dump();
+}
+
+std::size_t code_points(std::string_view text) {
+    return static_cast<std::size_t>(std::ranges::count_if(text, [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The variables a line of the preprocessor sees: its procedure's own, then the diagram's.
+struct Scope {
+    std::unordered_map<std::string, PreValue> own;
+    Scope* outer = nullptr;
+
+    const PreValue* find(std::string_view name) const {
+        for (const Scope* at = this; at != nullptr; at = at->outer)
+            if (auto found = at->own.find(std::string(name)); found != at->own.end()) return &found->second;
+        return nullptr;
+    }
+    Scope& global() { return outer == nullptr ? *this : outer->global(); }
+};
+
+// An expression of the preprocessor's conditions, loops and assignments: numbers, quoted texts,
+// variables, JSON arrays and objects, parentheses, ! and unary -, * / %, + -, comparisons, &&
+// and ||, and the built-in functions below. Anything else (a function of the diagram's own, a
+// bare word) leaves it unevaluated, and the directive's lines are left out under a warning.
+class Expression {
+public:
+    Expression(std::string_view text, const Scope& scope) : text_(text), scope_(scope) {}
+
+    std::optional<PreValue> evaluate() {
+        auto value = either();
+        skip_space();
+        if (!value || at_ != text_.size()) return std::nullopt;
+        return value;
+    }
+
+private:
+    // Parentheses and calls nest this deep at most.
+    static constexpr std::size_t kMostNesting = 64;
+
+    void skip_space() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
+    }
+    bool take(std::string_view token) {
+        skip_space();
+        if (!text_.substr(at_).starts_with(token)) return false;
+        at_ += token.size();
+        return true;
+    }
+    static PreValue boolean(bool value) { return PreValue(value ? 1 : 0); }
+
+    std::optional<PreValue> either() {
+        auto left = both();
+        while (left && take("||")) {
+            auto right = both();
+            if (!right) return std::nullopt;
+            left = boolean(truthy(*left) || truthy(*right));
+        }
+        return left;
+    }
+    std::optional<PreValue> both() {
+        auto left = equality();
+        while (left && take("&&")) {
+            auto right = equality();
+            if (!right) return std::nullopt;
+            left = boolean(truthy(*left) && truthy(*right));
+        }
+        return left;
+    }
+    static int compare(const PreValue& a, const PreValue& b) {
+        if (a.is_number() && b.is_number()) {
+            const double x = a.get<double>();
+            const double y = b.get<double>();
+            return x < y ? -1 : (x > y ? 1 : 0);
+        }
+        return as_text(a).compare(as_text(b));
+    }
+    std::optional<PreValue> equality() {
+        auto left = relation();
+        while (left) {
+            const bool equal = take("==");
+            if (!equal && !take("!=")) break;
+            auto right = relation();
+            if (!right) return std::nullopt;
+            left = boolean((compare(*left, *right) == 0) == equal);
+        }
+        return left;
+    }
+    std::optional<PreValue> relation() {
+        auto left = sum();
+        while (left) {
+            int sense = 0;
+            if (take("<=")) sense = 1;
+            else if (take(">=")) sense = 2;
+            else if (take("<")) sense = 3;
+            else if (take(">")) sense = 4;
+            else break;
+            auto right = sum();
+            if (!right) return std::nullopt;
+            const int order = compare(*left, *right);
+            left = boolean(sense == 1 ? order <= 0 : sense == 2 ? order >= 0 : sense == 3 ? order < 0 : order > 0);
+        }
+        return left;
+    }
+    std::optional<PreValue> sum() {
+        auto left = product();
+        while (left) {
+            skip_space();
+            if (at_ >= text_.size() || (text_[at_] != '+' && text_[at_] != '-')) break;
+            const char op = text_[at_++];
+            auto right = product();
+            if (!right) return std::nullopt;
+            if (left->is_number_integer() && right->is_number_integer()) {
+                const long long x = left->get<long long>();
+                const long long y = right->get<long long>();
+                long long result = 0;
+                if (op == '+' ? __builtin_add_overflow(x, y, &result) : __builtin_sub_overflow(x, y, &result))
+                    return std::nullopt;
+                left = PreValue(result);
+            } else if (op == '+') {
+                left = PreValue(as_text(*left) + as_text(*right));
+            } else {
+                return std::nullopt;
+            }
+        }
+        return left;
+    }
+    std::optional<PreValue> product() {
+        auto left = unary();
+        while (left) {
+            skip_space();
+            if (at_ >= text_.size() || (text_[at_] != '*' && text_[at_] != '/' && text_[at_] != '%')) break;
+            // "%name(" calls a function: no operator.
+            if (text_[at_] == '%' && at_ + 1 < text_.size() && std::isalpha(static_cast<unsigned char>(text_[at_ + 1])))
+                break;
+            const char op = text_[at_++];
+            auto right = unary();
+            if (!right || !left->is_number_integer() || !right->is_number_integer()) return std::nullopt;
+            const long long x = left->get<long long>();
+            const long long y = right->get<long long>();
+            long long result = 0;
+            if (op == '*') {
+                if (__builtin_mul_overflow(x, y, &result)) return std::nullopt;
+            } else {
+                if (y == 0 || (x == std::numeric_limits<long long>::min() && y == -1)) return std::nullopt;
+                result = op == '/' ? x / y : x % y;
+            }
+            left = PreValue(result);
+        }
+        return left;
+    }
+    std::optional<PreValue> unary() {
+        if (++nesting_ > kMostNesting) return std::nullopt;
+        std::optional<PreValue> value;
+        if (take("!")) {
+            value = unary();
+            if (value) value = boolean(!truthy(*value));
+        } else if (take("-")) {
+            value = unary();
+            if (value && value->is_number_integer() && value->get<long long>() != std::numeric_limits<long long>::min())
+                value = PreValue(-value->get<long long>());
+            else
+                value.reset();
+        } else {
+            value = primary();
+        }
+        --nesting_;
+        return value;
+    }
+    std::string_view name_at() {
+        const std::size_t from = at_;
+        while (at_ < text_.size() && (std::isalnum(static_cast<unsigned char>(text_[at_])) != 0 || text_[at_] == '_')) ++at_;
+        return text_.substr(from, at_ - from);
+    }
+    std::optional<PreValue> primary() {
+        skip_space();
+        if (at_ >= text_.size()) return std::nullopt;
+        const char c = text_[at_];
+        if (c == '(') {
+            ++at_;
+            auto value = either();
+            if (!value || !take(")")) return std::nullopt;
+            return value;
+        }
+        if (c == '"' || c == '\'') {
+            const auto close = text_.find(c, at_ + 1);
+            if (close == std::string_view::npos) return std::nullopt;
+            PreValue value(std::string(text_.substr(at_ + 1, close - at_ - 1)));
+            at_ = close + 1;
+            return value;
+        }
+        if (std::isdigit(static_cast<unsigned char>(c)) != 0) {
+            long long number = 0;
+            const auto [end, error] = std::from_chars(text_.data() + at_, text_.data() + text_.size(), number);
+            if (error != std::errc()) return std::nullopt;
+            at_ = static_cast<std::size_t>(end - text_.data());
+            return PreValue(number);
+        }
+        if (c == '$') {
+            ++at_;
+            const std::string name = "$" + std::string(name_at());
+            const PreValue* value = scope_.find(name);
+            if (value == nullptr) return std::nullopt;
+            return *value;
+        }
+        if (c == '[' || c == '{') return json_literal();
+        if (c == '%') {
+            ++at_;
+            const std::string name(name_at());
+            if (!take("(")) return std::nullopt;
+            std::vector<PreValue> arguments;
+            if (!take(")")) {
+                do {
+                    auto argument = either();
+                    if (!argument) return std::nullopt;
+                    arguments.push_back(std::move(*argument));
+                } while (take(","));
+                if (!take(")")) return std::nullopt;
+            }
+            return call(name, arguments);
+        }
+        return std::nullopt;
+    }
+    // "[...]" or "{...}" up to its closing bracket, read as JSON.
+    std::optional<PreValue> json_literal() {
+        std::size_t depth = 0;
+        bool quoted = false;
+        for (std::size_t i = at_; i < text_.size(); ++i) {
+            const char c = text_[i];
+            if (quoted) {
+                if (c == '\\') ++i;
+                else if (c == '"') quoted = false;
+                continue;
+            }
+            if (c == '"') quoted = true;
+            else if (c == '[' || c == '{') ++depth;
+            else if ((c == ']' || c == '}') && --depth == 0) {
+                auto value = base::json::parse(text_.substr(at_, i + 1 - at_));
+                if (!value) return std::nullopt;
+                at_ = i + 1;
+                return std::move(*value);
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<PreValue> call(std::string_view name, const std::vector<PreValue>& arguments) const {
+        const auto text = [&](std::size_t i) { return as_text(arguments[i]); };
+        const auto count = arguments.size();
+        if (name == "strlen" && count == 1) return PreValue(static_cast<long long>(code_points(text(0))));
+        if (name == "upper" && count == 1) return PreValue(base::to_upper(text(0)));
+        if (name == "lower" && count == 1) return PreValue(base::to_lower(text(0)));
+        if (name == "string" && count == 1) return PreValue(text(0));
+        if (name == "not" && count == 1) return boolean(!truthy(arguments[0]));
+        if (name == "boolval" && count == 1) return boolean(truthy(arguments[0]));
+        if (name == "true" && count == 0) return boolean(true);
+        if (name == "false" && count == 0) return boolean(false);
+        if (name == "size" && count == 1) {
+            if (arguments[0].is_array() || arguments[0].is_object()) return PreValue(static_cast<long long>(arguments[0].size()));
+            return PreValue(static_cast<long long>(code_points(text(0))));
+        }
+        if (name == "intval" && count == 1) {
+            if (arguments[0].is_number_integer()) return arguments[0];
+            long long number = 0;
+            const std::string digits = text(0);
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+            if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+            return PreValue(number);
+        }
+        if (name == "strpos" && count == 2) {
+            const auto found = text(0).find(text(1));
+            return PreValue(found == std::string::npos ? -1LL : static_cast<long long>(found));
+        }
+        if (name == "substr" && (count == 2 || count == 3) && arguments[1].is_number_integer() &&
+            (count == 2 || arguments[2].is_number_integer())) {
+            const std::string whole = text(0);
+            const long long from = arguments[1].get<long long>();
+            if (from < 0 || static_cast<std::size_t>(from) > whole.size()) return PreValue(std::string());
+            const long long length = count == 3 ? arguments[2].get<long long>() : static_cast<long long>(whole.size());
+            return PreValue(whole.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(std::max(0LL, length))));
+        }
+        if (name == "variable_exists" && count == 1) {
+            std::string variable = text(0);
+            if (!variable.starts_with('$')) variable.insert(0, "$");
+            return boolean(scope_.find(variable) != nullptr);
+        }
+        return std::nullopt;
+    }
+
+    std::string_view text_;
+    const Scope& scope_;
+    std::size_t at_ = 0;
+    std::size_t nesting_ = 0;
+};
+
+// The preprocessor directives that shape which lines the diagram has.
+enum class Directive : std::uint8_t { none, if_, ifdef, ifndef, elseif, else_, endif, foreach, endfor, while_, endwhile, assign, other };
+
+Directive directive_of(std::string_view line) {
+    if (!line.starts_with('!')) return Directive::none;
+    line = trim(line.substr(1));
+    if (line.starts_with('$') || line.starts_with("global ") || line.starts_with("local ")) return Directive::assign;
+    std::size_t end = 0;
+    while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end])) != 0) ++end;
+    const std::string_view word = line.substr(0, end);
+    static constexpr std::array<std::pair<std::string_view, Directive>, 11> kWords{{{"if", Directive::if_},
+                                                                                  {"ifdef", Directive::ifdef},
+                                                                                  {"ifndef", Directive::ifndef},
+                                                                                  {"elseif", Directive::elseif},
+                                                                                  {"else", Directive::else_},
+                                                                                  {"endif", Directive::endif},
+                                                                                  {"foreach", Directive::foreach},
+                                                                                  {"endfor", Directive::endfor},
+                                                                                  {"while", Directive::while_},
+                                                                                  {"endwhile", Directive::endwhile},
+                                                                                  {"endforeach", Directive::endfor}}};
+    for (const auto& [text, directive] : kWords)
+        if (word == text) return directive;
+    return Directive::other;
+}
+
+// What follows a directive's word: "!if ($a == 1)" gives "($a == 1)".
+std::string_view directive_rest(std::string_view line) {
+    line = trim(line.substr(1));
+    std::size_t end = 0;
+    while (end < line.size() && std::isalpha(static_cast<unsigned char>(line[end])) != 0) ++end;
+    return trim(line.substr(end));
+}
+
+bool opens_block(Directive directive) {
+    return directive == Directive::if_ || directive == Directive::ifdef || directive == Directive::ifndef ||
+           directive == Directive::foreach || directive == Directive::while_;
+}
+
+// Lines with, for each line that opens a block or a branch of one, the line of its next branch
+// or of the block's end, found in one pass: looking for each block's end from its start took the
+// square of blocks nested one in the next.
+struct Script {
+    std::vector<std::string_view> lines;
+    std::vector<Directive> kinds;
+    std::vector<std::size_t> next;
+
+    static bool header(std::string_view line, std::string_view word) {
+        if (!line.starts_with('!')) return false;
+        line.remove_prefix(1);
+        if (line.starts_with("unquoted ")) line = trim(line.substr(9));
+        return line.starts_with(word) && trim(line.substr(word.size())).starts_with('$');
+    }
+
+    explicit Script(std::vector<std::string_view> given) : lines(std::move(given)) {
+        const std::size_t count = lines.size();
+        kinds.assign(count, Directive::none);
+        next.assign(count, count);
+        struct Open {
+            std::size_t opener;
+            std::size_t last;
+        };
+        std::vector<Open> open;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string_view line = trim(lines[i]);
+            // A definition's body is its own script.
+            for (const auto& [word, end] : {std::pair{"procedure", "!endprocedure"}, {"function", "!endfunction"}}) {
+                if (!header(line, word)) continue;
+                while (i + 1 < count && !trim(lines[i + 1]).starts_with(end)) ++i;
+                ++i;
+                break;
+            }
+            if (i >= count) break;
+            const Directive kind = directive_of(trim(lines[i]));
+            kinds[i] = kind;
+            if (opens_block(kind)) {
+                open.push_back({i, i});
+                continue;
+            }
+            if (open.empty()) continue;
+            const Directive opener = kinds[open.back().opener];
+            const bool in_if = opener == Directive::if_ || opener == Directive::ifdef || opener == Directive::ifndef;
+            if (in_if && (kind == Directive::elseif || kind == Directive::else_)) {
+                next[open.back().last] = i;
+                open.back().last = i;
+            } else if ((in_if && kind == Directive::endif) || (opener == Directive::foreach && kind == Directive::endfor) ||
+                       (opener == Directive::while_ && kind == Directive::endwhile)) {
+                next[open.back().last] = i;
+                open.pop_back();
+            }
+        }
+    }
+};
+
 // The preprocessor's procedures: "!procedure $svc($alias, $label)" ... "!endprocedure" defines
 // one, and a line "$svc(ord, "Order Service")" after it stands for its body with the arguments
 // put in for the parameters (quotes taken off, as the preprocessor holds the text). A procedure
-// may call procedures, itself too, down to a cap; functions are named, not evaluated.
+// may call procedures, itself too, down to a cap; functions are named, not evaluated. The
+// conditions (!if, !ifdef, !elseif, !else), loops (!foreach, !while) and variables ("!$x = 1")
+// are evaluated, so that only the branch that holds is read, and each round of a loop; a
+// condition or a list that cannot be evaluated leaves its lines out, named in the warnings.
 class ProcedureExpander {
 public:
     explicit ProcedureExpander(Skipped& skipped) : skipped_(skipped) {}
@@ -134,23 +569,9 @@ public:
             lines.push_back(block.substr(at, end - at));
             at = end + 1;
         }
+        const Script script(std::move(lines));
         std::string out;
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            const std::string_view line = trim(lines[i]);
-            if (auto header = definition(line, "procedure")) {
-                Procedure procedure{.parameters = parameters_of(header->second), .body = {}};
-                for (++i; i < lines.size() && !trim(lines[i]).starts_with("!endprocedure"); ++i)
-                    procedure.body.emplace_back(lines[i]);
-                procedures_.insert_or_assign(std::string(header->first), std::move(procedure));
-                continue;
-            }
-            if (auto header = definition(line, "function")) {
-                skipped_.functions.insert(std::string(header->first));
-                while (i < lines.size() && !trim(lines[i]).starts_with("!endfunction")) ++i;
-                continue;
-            }
-            emit(lines[i], 0, out);
-        }
+        run(script, 0, script.lines.size(), globals_, 0, 0, out);
         return out;
     }
 
@@ -158,10 +579,13 @@ private:
     struct Procedure {
         std::vector<std::string> parameters; // "$name" or "$name=default"
         std::vector<std::string> body;
+        std::optional<Script> script;
     };
 
     static constexpr std::size_t kMostBytes = 1024 * 1024;
     static constexpr std::size_t kMostCalls = 10'000;
+    static constexpr std::size_t kMostRounds = 10'000;
+    static constexpr std::size_t kMostBlocks = 64;
 
     // The name and the parameter list of "!procedure $name(...)" or "!unquoted procedure ...".
     static std::optional<std::pair<std::string_view, std::string_view>> definition(std::string_view line,
@@ -215,17 +639,151 @@ private:
         return text.substr(at, end - at);
     }
 
-    // The cap holds the text the calls write, not the file's own lines: a diagram of more than a
-    // megabyte of its own was cut there, everything after it lost.
-    void emit(std::string_view raw, std::size_t depth, std::string& out) {
-        if (depth > 0 && written_by_calls_ > kMostBytes) {
+    void not_evaluated(std::string_view line) {
+        ++skipped_.not_evaluated;
+        if (skipped_.unevaluated.size() < 3) skipped_.unevaluated.emplace_back(trim(line).substr(0, 80));
+    }
+
+    // Lines `from` to `to` of the script: directives followed, other lines written out with the
+    // variables put in. `calls` is the depth of procedure calls, `blocks` of the blocks open.
+    void run(const Script& script, std::size_t from, std::size_t to, Scope& scope, std::size_t calls,
+             std::size_t blocks, std::string& out) {
+        for (std::size_t i = from; i < to && i < script.lines.size(); ++i) {
+            const std::string_view raw = script.lines[i];
+            const std::string_view line = trim(raw);
+            if (auto header = definition(line, "procedure")) {
+                auto procedure = std::make_shared<Procedure>();
+                procedure->parameters = parameters_of(header->second);
+                for (++i; i < script.lines.size() && !trim(script.lines[i]).starts_with("!endprocedure"); ++i)
+                    procedure->body.emplace_back(script.lines[i]);
+                procedure->script.emplace(std::vector<std::string_view>(procedure->body.begin(), procedure->body.end()));
+                procedures_.insert_or_assign(std::string(header->first), std::move(procedure));
+                continue;
+            }
+            if (auto header = definition(line, "function")) {
+                skipped_.functions.insert(std::string(header->first));
+                while (i < script.lines.size() && !trim(script.lines[i]).starts_with("!endfunction")) ++i;
+                continue;
+            }
+            const Directive kind = script.kinds[i];
+            if (opens_block(kind)) {
+                // The block's end: the last of its branches' next lines.
+                std::size_t end = i;
+                while (end < script.lines.size() && (end == i || script.kinds[end] == Directive::elseif ||
+                                                     script.kinds[end] == Directive::else_))
+                    end = script.next[end];
+                if (blocks >= kMostBlocks) {
+                    ++skipped_.blocks_too_deep;
+                } else if (kind == Directive::foreach) {
+                    foreach_block(script, i, end, scope, calls, blocks, out);
+                } else if (kind == Directive::while_) {
+                    while_block(script, i, end, scope, calls, blocks, out);
+                } else {
+                    if_block(script, i, scope, calls, blocks, out);
+                }
+                i = end;
+                continue;
+            }
+            if (kind == Directive::assign) {
+                assign(line, scope);
+                continue;
+            }
+            // A branch or an end without its block, or another directive: written as it stands,
+            // and passed over by the reader as every line that starts with "!".
+            if (kind != Directive::none && kind != Directive::other) continue;
+            if (kind == Directive::other && line.starts_with("!define ")) {
+                const std::string_view rest = trim(line.substr(8));
+                defines_.insert(std::string(rest.substr(0, rest.find_first_of(" \t("))));
+            }
+            emit(kind == Directive::none ? substitute(raw, scope) : std::string(raw), calls, blocks, out);
+        }
+    }
+
+    void if_block(const Script& script, std::size_t at, Scope& scope, std::size_t calls, std::size_t blocks,
+                  std::string& out) {
+        for (std::size_t branch = at; branch < script.lines.size(); branch = script.next[branch]) {
+            const Directive kind = script.kinds[branch];
+            if (kind == Directive::endif) return;
+            bool holds = true;
+            if (kind == Directive::ifdef || kind == Directive::ifndef) {
+                const std::string_view name = directive_rest(trim(script.lines[branch]));
+                const bool defined = scope.find(name) != nullptr || scope.find("$" + std::string(name)) != nullptr ||
+                                     defines_.contains(std::string(name));
+                holds = defined == (kind == Directive::ifdef);
+            } else if (kind != Directive::else_) {
+                const auto value = Expression(directive_rest(trim(script.lines[branch])), scope).evaluate();
+                if (!value) return not_evaluated(script.lines[at]);
+                holds = truthy(*value);
+            }
+            if (holds) return run(script, branch + 1, script.next[branch], scope, calls, blocks + 1, out);
+        }
+    }
+
+    bool another_round() {
+        if (++rounds_ <= kMostRounds) return true;
+        skipped_.rounds_capped = true;
+        return false;
+    }
+
+    void foreach_block(const Script& script, std::size_t at, std::size_t end, Scope& scope, std::size_t calls,
+                       std::size_t blocks, std::string& out) {
+        const std::string_view rest = directive_rest(trim(script.lines[at]));
+        const auto in = rest.find(" in ");
+        if (!rest.starts_with('$') || in == std::string_view::npos) return not_evaluated(script.lines[at]);
+        const std::string variable(trim(rest.substr(0, in)));
+        const auto list = Expression(trim(rest.substr(in + 4)), scope).evaluate();
+        if (!list || !(list->is_array() || list->is_object())) return not_evaluated(script.lines[at]);
+        for (const auto& item : *list) {
+            if (!another_round()) return;
+            scope.own.insert_or_assign(variable, item);
+            run(script, at + 1, end, scope, calls, blocks + 1, out);
+        }
+    }
+
+    void while_block(const Script& script, std::size_t at, std::size_t end, Scope& scope, std::size_t calls,
+                     std::size_t blocks, std::string& out) {
+        const std::string_view condition = directive_rest(trim(script.lines[at]));
+        while (true) {
+            const auto value = Expression(condition, scope).evaluate();
+            if (!value) return not_evaluated(script.lines[at]);
+            if (!truthy(*value) || !another_round()) return;
+            run(script, at + 1, end, scope, calls, blocks + 1, out);
+        }
+    }
+
+    // "!$x = expression", "!$x ?= expression" (only when $x has no value), "!global $x = …"
+    // (the diagram's variable from inside a procedure), "!local $x = …".
+    void assign(std::string_view line, Scope& scope) {
+        std::string_view rest = trim(line.substr(1));
+        Scope* into = &scope;
+        if (rest.starts_with("global ")) {
+            into = &scope.global();
+            rest = trim(rest.substr(7));
+        } else if (rest.starts_with("local ")) {
+            rest = trim(rest.substr(6));
+        }
+        const std::string_view name = variable_at(rest, 0);
+        rest = trim(rest.substr(name.size()));
+        const bool unless_set = rest.starts_with("?=");
+        if (!unless_set && !rest.starts_with('=')) return not_evaluated(line);
+        if (unless_set && scope.find(name) != nullptr) return;
+        auto value = Expression(trim(rest.substr(unless_set ? 2 : 1)), scope).evaluate();
+        if (!value) return not_evaluated(line);
+        into->own.insert_or_assign(std::string(name), std::move(*value));
+    }
+
+    // The cap holds the text the calls and loops write, not the file's own lines: a diagram of
+    // more than a megabyte of its own was cut there, everything after it lost.
+    void emit(std::string line, std::size_t depth, std::size_t blocks, std::string& out) {
+        const bool written_for = depth > 0 || blocks > 0;
+        if (written_for && written_by_calls_ > kMostBytes) {
             skipped_.expansion_capped = true;
             return;
         }
-        const std::string_view line = trim(raw);
-        const auto open = line.find('(');
-        if (line.starts_with('$') && open != std::string_view::npos) {
-            const std::string_view name = trim(line.substr(0, open));
+        const std::string_view trimmed = trim(line);
+        const auto open = trimmed.find('(');
+        if (trimmed.starts_with('$') && open != std::string_view::npos) {
+            const std::string_view name = trim(trimmed.substr(0, open));
             if (auto found = procedures_.find(name); found != procedures_.end()) {
                 if (++calls_ > kMostCalls) {
                     skipped_.expansion_capped = true;
@@ -235,24 +793,25 @@ private:
                     skipped_.too_deep.insert(std::string(name));
                     return;
                 }
-                const auto close = line.rfind(')');
-                const std::string_view list =
-                    close == std::string_view::npos || close < open ? line.substr(open + 1) : line.substr(open + 1, close - open - 1);
-                const Procedure& procedure = found->second;
-                const auto values = bind(procedure.parameters, split_list(list));
-                for (const auto& body_line : procedure.body) emit(substitute(body_line, values), depth + 1, out);
+                const auto close = trimmed.rfind(')');
+                const std::string_view list = close == std::string_view::npos || close < open
+                                                  ? trimmed.substr(open + 1)
+                                                  : trimmed.substr(open + 1, close - open - 1);
+                const std::shared_ptr<const Procedure> procedure = found->second;
+                Scope own{.own = bind(procedure->parameters, split_list(list)), .outer = &globals_};
+                run(*procedure->script, 0, procedure->script->lines.size(), own, depth + 1, 0, out);
                 return;
             }
         }
-        out.append(raw);
+        out.append(line);
         out.push_back('\n');
-        if (depth > 0) written_by_calls_ += raw.size() + 1;
+        if (written_for) written_by_calls_ += line.size() + 1;
     }
 
     // Each parameter's value: the argument in its place or named ("$label=..."), else its default.
-    static std::unordered_map<std::string, std::string> bind(const std::vector<std::string>& parameters,
-                                                             const std::vector<std::string>& arguments) {
-        std::unordered_map<std::string, std::string> values;
+    static std::unordered_map<std::string, PreValue> bind(const std::vector<std::string>& parameters,
+                                                          const std::vector<std::string>& arguments) {
+        std::unordered_map<std::string, PreValue> values;
         std::vector<std::string> names;
         for (const auto& parameter : parameters) {
             const auto equals = parameter.find('=');
@@ -274,13 +833,14 @@ private:
         return values;
     }
 
-    static std::string substitute(std::string_view line, const std::unordered_map<std::string, std::string>& values) {
+    static std::string substitute(std::string_view line, const Scope& scope) {
+        if (line.find('$') == std::string_view::npos) return std::string(line);
         std::string out;
         for (std::size_t at = 0; at < line.size();) {
             if (line[at] == '$') {
                 const std::string_view name = variable_at(line, at);
-                if (auto found = values.find(std::string(name)); found != values.end()) {
-                    out += found->second;
+                if (const PreValue* value = scope.find(name)) {
+                    out += as_text(*value);
                     at += name.size();
                     continue;
                 }
@@ -292,8 +852,11 @@ private:
     }
 
     Skipped& skipped_;
-    std::map<std::string, Procedure, std::less<>> procedures_;
+    Scope globals_;
+    std::set<std::string, std::less<>> defines_;
+    std::map<std::string, std::shared_ptr<const Procedure>, std::less<>> procedures_;
     std::size_t calls_ = 0;
+    std::size_t rounds_ = 0;
     std::size_t written_by_calls_ = 0;
 };
 

@@ -1,8 +1,14 @@
+#include "base/test_source_dir.hpp"
 #include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/sniff_diagram_format.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace quav::core::interchange {
 namespace {
@@ -329,6 +335,103 @@ TEST(ImportPlantUml, ProceduresExpandAndFunctionsAreNamed) {
         std::string names;
         for (const auto& element : result->diagrams.at(0).elements)
             names += (names.empty() ? "" : " ") + element.source_id + "=" + element.name + "/" + element.technology;
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(result->warnings, c.warnings) << c.what;
+    }
+}
+
+// Every element and relationship of the diagram as "alias=name" and "from->to:label" lines, sorted.
+std::string drawn(const DiagramImport& result) {
+    std::vector<std::string> lines;
+    for (const auto& diagram : result.diagrams) {
+        for (const auto& element : diagram.elements) lines.push_back(element.source_id + "=" + element.name);
+        for (const auto& line : diagram.relationships) lines.push_back(line.source + "->" + line.target + ":" + line.label);
+    }
+    std::ranges::sort(lines);
+    std::string text;
+    for (const auto& line : lines) text += line + "\n";
+    return text;
+}
+
+std::string public_input(std::string_view file) {
+    for (std::string_view up : {"..", "../.."}) {
+        const auto path = std::filesystem::path(QUAV_SOURCE_DIR) / up / "shared/fixtures/public-inputs/imports" / file;
+        if (!std::filesystem::exists(path)) continue;
+        std::ifstream in(path);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    return {};
+}
+
+// The preprocessor's conditions, loops and variables are read as the PlantUML jar reads them:
+// the diagram gives the elements and lines of the jar's own -preproc output of it, where the
+// false branch of its !if came in and the loops' rounds did not.
+TEST(ImportPlantUml, ConditionsLoopsAndVariablesReadAsTheJarReadsThem) {
+    const std::string diagram = public_input("plantuml_preproc.puml");
+    const std::string jar = public_input("plantuml_preproc.expected_by_plantuml_jar.txt");
+    ASSERT_FALSE(diagram.empty()) << "plantuml_preproc.puml is missing from the shared public inputs";
+    ASSERT_FALSE(jar.empty()) << "plantuml_preproc.expected_by_plantuml_jar.txt is missing from the shared public inputs";
+    const auto ours = import_plantuml("preproc", diagram);
+    const auto theirs = import_plantuml("jar", jar);
+    ASSERT_TRUE(ours && theirs);
+    EXPECT_EQ(drawn(*ours), drawn(*theirs));
+    EXPECT_NE(drawn(*theirs).find("w3=worker 3"), std::string::npos);
+    EXPECT_EQ(ours->warnings, theirs->warnings);
+}
+
+// Each directive of the preprocessor on its own: branches, definitions, loops and their cap,
+// variables of the diagram and of a procedure, and what cannot be evaluated, left out by name.
+TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
+    struct Case {
+        std::string_view what;
+        std::string text;
+        std::string names; // the aliases of the elements, in order
+        std::vector<std::string> warnings;
+    };
+    std::string nested;
+    for (int i = 0; i < 70; ++i) nested += "!if 1\n";
+    nested += "component deep\n";
+    for (int i = 0; i < 70; ++i) nested += "!endif\n";
+    nested += "component outside\n";
+    const std::vector<Case> cases{
+        {"!elseif and !else",
+         "!$n = 2\n!if $n == 1\ncomponent one\n!elseif $n == 2 && %not(0)\ncomponent two\n!else\ncomponent other\n!endif\n",
+         "two", {}},
+        {"a nested !if inside the branch not taken",
+         "!if 0\n!if 1\ncomponent inner\n!endif\ncomponent outer\n!else\ncomponent kept\n!endif\n", "kept", {}},
+        {"!ifdef and !ifndef",
+         "!define SHOW\n!ifdef SHOW\ncomponent shown\n!endif\n!ifndef SHOW\ncomponent hidden\n!endif\n", "shown", {}},
+        {"texts compared and joined",
+         "!$kind = \"db\"\n!if ($kind + \"x\" == \"dbx\") || %strlen($kind) > 5\ndatabase \"$kind store\" as s\n!endif\n",
+         "s", {}},
+        {"!foreach over a list of numbers",
+         "!foreach $n in [1, 2]\nnode n$n\n!endfor\n", "n1 n2", {}},
+        {"a procedure's variables are its own unless global",
+         "!$x = \"a\"\n!procedure $p()\n!$x = \"b\"\n!global $y = \"c\"\ncomponent p$x\n!endprocedure\n$p()\ncomponent "
+         "q$x\ncomponent r$y\n",
+         "pb qa rc", {}},
+        {"a !while that never ends",
+         "!$i = 0\n!while 1\n!$i = $i + 1\n!endwhile\ncomponent c$i\n", "c10000",
+         {"Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were not read."}},
+        {"conditions that call a function of the diagram, or name no variable",
+         "!function $f()\n!return 1\n!endfunction\n!if $f()\ncomponent a\n!else\ncomponent b\n!endif\n"
+         "!foreach $s in $missing\ncomponent c\n!endfor\ncomponent d\n",
+         "d",
+         {"Skipped the !function definition(s) $f: they are not evaluated, and the lines that call them were read as "
+          "written.",
+          "Left out the lines under 2 preprocessor directive(s) that could not be evaluated (!if $f(); !foreach $s in "
+          "$missing): what they hold was not read."}},
+        {"blocks nested past the cap", nested, "outside",
+         {"Left out 1 !if, !foreach or !while block(s) nested more than 64 deep: what they hold was not read."}},
+    };
+    for (const auto& c : cases) {
+        auto result = import_plantuml("file", "@startuml\n" + c.text + "@enduml\n");
+        ASSERT_TRUE(result.has_value()) << c.what;
+        std::string names;
+        for (const auto& element : result->diagrams.at(0).elements)
+            names += (names.empty() ? "" : " ") + element.source_id;
         EXPECT_EQ(names, c.names) << c.what;
         EXPECT_EQ(result->warnings, c.warnings) << c.what;
     }
