@@ -4,7 +4,8 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { useProgram, openSamplePage, loadGeneratedModel } from './harness.mjs';
+import { useProgram, openSamplePage, loadGeneratedModel, commandsOf } from './harness.mjs';
+import { modelFixturePage } from './model-fixture.mjs';
 
 const running = useProgram();
 const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
@@ -19,7 +20,10 @@ const WINDOWS = [
 async function pageAt(look, options = {}) {
   const opened = await openSamplePage(running.browser, running.server.address, {
     viewport: look.viewport,
-    before: (page) => page.addInitScript({ path: axeSource }),
+    before: async (page) => {
+      await page.addInitScript({ path: axeSource });
+      if (options.theme) await page.addInitScript((theme) => localStorage.setItem('quav-studio-theme', theme), options.theme);
+    },
   });
   const { page } = opened;
   // Sixty boxes joined to nothing: as many findings, more than the list shows at once.
@@ -135,5 +139,89 @@ for (const look of WINDOWS) {
     await page.keyboard.press('ArrowDown');
     assert.equal((await openMenu(page))?.rows, 21, 'ArrowDown on the caret opens the menu at its first row');
     await context.close();
+  });
+}
+
+// The dialogs the palette was opened over, each reached from its menu, and the keys typed in the
+// dialog before Ctrl+K.
+const MODALS = [
+  { name: 'the capability heat map', menu: '#model-btn', row: 'capability-map', ready: '#dialog[open] select', before: [] },
+  { name: 'the Mermaid import with Import focused', menu: '#file-btn', row: 'import-mermaid', ready: '#dialog[open] textarea', before: ['flowchart LR', 'Tab'] },
+];
+
+// What the open dialog's own controls hold.
+const dialogValues = (page) => page.evaluate(() => [...document.querySelectorAll('#dialog[open] input, #dialog[open] select, #dialog[open] textarea')]
+  .filter((control) => !control.closest('.cmdk'))
+  .map((control) => (control.type === 'checkbox' ? control.checked : control.value)));
+
+for (const modal of MODALS) {
+  test(`Ctrl+K over ${modal.name} opens the palette above the dialog with the keys going into it`, async () => {
+    const { page, context, traffic } = await pageAt(WINDOWS[1]);
+    await page.click(modal.menu);
+    await page.click(`.file-drop.show [data-cmd="${modal.row}"]`);
+    await page.waitForSelector(modal.ready);
+    await page.locator(modal.ready).focus();
+    for (const key of modal.before) {
+      if (key === 'Tab') await page.keyboard.press('Tab');
+      else await page.keyboard.type(key);
+    }
+    // Tab past the text area lands on the first button after it.
+    const opener = await page.evaluate(() => document.activeElement?.outerHTML.slice(0, 60));
+    const before = await dialogValues(page);
+    await page.keyboard.press('Control+k');
+    await page.waitForSelector('.cmdk.palette');
+    traffic.length = 0;
+    await page.keyboard.type('Save as');
+    const shown = await page.evaluate(() => {
+      const box = document.querySelector('.cmdk.palette');
+      const input = box.querySelector('input');
+      const rect = box.getBoundingClientRect();
+      const top = document.elementFromPoint(rect.left + rect.width / 2, rect.top + 12);
+      return { focused: document.activeElement === input, typed: input.value, onTop: box.contains(top), rows: box.querySelectorAll('.cmdk-row').length };
+    });
+    assert.deepEqual(shown, { focused: true, typed: 'Save as', onTop: true, rows: shown.rows });
+    assert.ok(shown.rows > 0, 'the palette lists what matches');
+    assert.deepEqual(await dialogValues(page), before, 'the dialog\'s controls kept what they held');
+    await page.keyboard.press('Escape');
+    const after = await page.evaluate(() => ({
+      palette: Boolean(document.querySelector('.cmdk')),
+      dialog: document.getElementById('dialog').open,
+      focused: document.activeElement?.outerHTML.slice(0, 60),
+    }));
+    assert.deepEqual(after, { palette: false, dialog: true, focused: opener }, 'Esc closes the palette alone and gives the focus back');
+    assert.deepEqual(commandsOf(traffic).filter((command) => command !== 'get_settings'), [], 'nothing was sent');
+    await context.close();
+  });
+}
+
+const column = (name, type, key = '') => ({ name, data_type: type, key, nullable: key !== 'pk', description: '' });
+const WIDE_TEXTS = [column('order_id', 'BIGINT', 'pk'), column('customer_id', 'BIGINT', 'fk'), column('total_amount', 'DECIMAL(12,2)'), column('currency_code', 'NVARCHAR(255)')];
+
+for (const look of [{ name: '12 pt in 1440 × 900', viewport: { width: 1440, height: 900 }, size: 12 }, ...WINDOWS]) {
+  test(`at ${look.name} in the dark theme the column fields show their whole text and axe finds nothing in the column editor`, async () => {
+    const { page, context } = await pageAt(look, { theme: 'dark' });
+    // The fixture's tables: the one edited and the one its foreign key points at.
+    const { page: fixture, context: own, ids } = await modelFixturePage(running, {
+      elements: [{ kind: 'table', name: 'Orders', columns: WIDE_TEXTS }, { kind: 'table', name: 'Customers', columns: [column('id', 'BIGINT', 'pk')] }],
+    });
+    await context.close();
+    await fixture.setViewportSize(look.viewport);
+    await fixture.addInitScript({ path: axeSource });
+    await fixture.evaluate(() => localStorage.setItem('quav-studio-theme', 'dark'));
+    await fixture.reload();
+    await fixture.waitForSelector('body[data-ready]');
+    assert.equal(await fixture.evaluate(() => state.textSize), look.size);
+    await fixture.locator('#search').click();
+    await fixture.keyboard.type('Orders');
+    await fixture.keyboard.press('Enter');
+    await fixture.waitForFunction((id) => state.selection?.id === id && document.querySelectorAll('#inspector .col-row').length === 4, ids.Orders);
+    const cut = await fixture.evaluate(() =>
+      [...document.querySelectorAll('#inspector .col-name, #inspector .col-type')].filter((input) => input.scrollWidth > input.clientWidth).map((input) => `${input.value}: ${input.clientWidth} of ${input.scrollWidth}`),
+    );
+    assert.deepEqual(cut, [], 'every name and type shows whole');
+    // In sight, so that axe can tell the colours of the key line's list.
+    await fixture.locator('#inspector .col-ref').scrollIntoViewIfNeeded();
+    assert.deepEqual(await axeOn(fixture, '#inspector [data-section="columns"]'), []);
+    await own.close();
   });
 }
