@@ -247,7 +247,7 @@ set(quav_libraries_of_core/schema fmt googletest yaml-cpp)
 set(quav_rooms_of_core/services)
 set(quav_libraries_of_core/services)
 
-set(quav_rooms_of_core/snowflake base base/json core/assess core/connectors core/merge core/model core/scan
+set(quav_rooms_of_core/snowflake base base/json core/connectors core/merge core/model core/scan
     core/schedule core/vocabulary)
 set(quav_libraries_of_core/snowflake fmt googletest)
 
@@ -255,7 +255,7 @@ set(quav_rooms_of_core/sources base base/json core/connectors core/merge core/mo
     core/warehouses)
 set(quav_libraries_of_core/sources fmt googletest)
 
-set(quav_rooms_of_core/sqlserver base base/json core/assess core/connectors core/merge core/model core/scan
+set(quav_rooms_of_core/sqlserver base base/json core/connectors core/merge core/model core/scan
     core/schedule)
 set(quav_libraries_of_core/sqlserver fmt googletest)
 

@@ -149,7 +149,7 @@ class CopyOfTheTree(unittest.TestCase):
     def test_a_relative_include_across_rooms_fails_every_check(self):
         plants = [
             ("core -> app", "src/core/summary/diff.cpp", "../../app/state.hpp"),
-            ("across rooms of the core", "src/core/scan/source_scan.cpp", "../assess/text_match.hpp"),
+            ("across rooms of the core", "src/core/scan/source_scan.cpp", "../assess/evidence.hpp"),
         ]
         for what, into, included in plants:
             with self.subTest(what), tempfile.TemporaryDirectory() as scratch:

@@ -1,7 +1,6 @@
 #include "core/assess/change_detection.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/datamodel/logical_types.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/shared_property_keys.hpp"
@@ -31,7 +30,7 @@ void compare_columns(const SnapTable& before, const SnapTable& now, std::vector<
             // A column that gained or lost its stable id keeps its match by name.
             if (match == nullptr) {
                 match = take([&](const SnapColumn& q) {
-                    return q.stable != column.stable && same_ascii_caseless(q.name, column.name);
+                    return q.stable != column.stable && base::ascii_equal_ignoring_case(q.name, column.name);
                 });
             }
         }
@@ -39,7 +38,7 @@ void compare_columns(const SnapTable& before, const SnapTable& now, std::vector<
             unmatched_now.push_back(&column);
             continue;
         }
-        if (!same_ascii_caseless(match->name, column.name)) {
+        if (!base::ascii_equal_ignoring_case(match->name, column.name)) {
             changes.push_back(Change{ChangeKind::rename_confirmed, now.element, match->name, column.name});
         }
     }
@@ -49,7 +48,7 @@ void compare_columns(const SnapTable& before, const SnapTable& now, std::vector<
     }
     for (const SnapColumn* column : unmatched_now) {
         auto same_name = std::ranges::find_if(unmatched_before, [&](const SnapColumn* q) {
-            return same_ascii_caseless(q->name, column->name);
+            return base::ascii_equal_ignoring_case(q->name, column->name);
         });
         if (same_name != unmatched_before.end()) {
             unmatched_before.erase(same_name);

@@ -4,7 +4,6 @@
 #include "core/assess/naming.hpp"
 #include "core/assess/predicates.hpp"
 #include "core/assess/scoring.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/property_lists.hpp"
@@ -93,7 +92,7 @@ std::vector<Suggestion> find_same_shape_tables(const model::Model& model, std::s
         std::vector<std::string> renaming_pairs;
         model::for_each_column_pair(maps[0].second, model::PairTrim::item, [&](const model::ColumnPair& pair) {
             sources_of[base::to_lower(pair.target)].push_back(pair.source);
-            if (!same_ascii_caseless(pair.source, pair.target)) {
+            if (!base::ascii_equal_ignoring_case(pair.source, pair.target)) {
                 renames = true;
                 renaming_pairs.push_back(fmt::format("{} \u2192 {}", pair.source, pair.target));
             }
@@ -190,10 +189,10 @@ std::vector<Suggestion> lineage_copy_key_evidence(const model::Model& model, std
                     const auto own = own_of.find(base::to_lower(pair.source));
                     if (own == own_of.end()) return true;
                     const auto copy_column = std::ranges::find_if(copy->columns, [&](const model::Column& c) {
-                        return same_ascii_caseless(c.name, own->second);
+                        return base::ascii_equal_ignoring_case(c.name, own->second);
                     });
                     const auto parent_column = std::ranges::find_if(parent->columns, [&](const model::Column& c) {
-                        return same_ascii_caseless(c.name, pair.target);
+                        return base::ascii_equal_ignoring_case(c.name, pair.target);
                     });
                     if (copy_column == copy->columns.end() || parent_column == parent->columns.end()) return true;
                     out.push_back(make_fk_suggestion(

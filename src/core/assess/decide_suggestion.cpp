@@ -2,7 +2,6 @@
 
 #include "base/unicode_text.hpp"
 #include "core/assess/predicates.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/datamodel/column_rename.hpp"
 #include "core/model/assess_property_keys.hpp"
 #include "core/model/ids.hpp"
@@ -38,7 +37,7 @@ bool lists_pair(std::string_view columns, std::string_view pair) {
     std::string_view rest = columns;
     while (true) {
         const auto comma = rest.find(',');
-        if (same_ascii_caseless(base::trim_white_space(rest.substr(0, comma)), pair)) return true;
+        if (base::ascii_equal_ignoring_case(base::trim_white_space(rest.substr(0, comma)), pair)) return true;
         if (comma == std::string_view::npos) return false;
         rest.remove_prefix(comma + 1);
     }

@@ -3,7 +3,6 @@
 // its full name; a text several tables share resolves to nothing rather than to a guess.
 #include "core/assess/evidence.hpp"
 #include "core/assess/naming.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/datamodel/logical_types.hpp"
 #include "core/model/lookup.hpp"
 
@@ -67,7 +66,7 @@ std::optional<Side> split_side(std::string_view text) {
 
 const model::Column* column_named(const model::Element& table, std::string_view name) {
     const auto found =
-        std::ranges::find_if(table.columns, [&](const model::Column& c) { return same_ascii_caseless(c.name, name); });
+        std::ranges::find_if(table.columns, [&](const model::Column& c) { return base::ascii_equal_ignoring_case(c.name, name); });
     return found == table.columns.end() ? nullptr : &*found;
 }
 
@@ -119,12 +118,12 @@ std::vector<Suggestion> join_evidence(const model::Model& model, const Rules& ru
 
         const auto target_keys = key_columns(rules, *to);
         const auto target_key = std::ranges::find_if(
-            target_keys, [&](const KeyColumn& k) { return same_ascii_caseless(k.column->name, to_column); });
+            target_keys, [&](const KeyColumn& k) { return base::ascii_equal_ignoring_case(k.column->name, to_column); });
         if (target_key == target_keys.end()) continue;
         // A join from the source's only declared primary key is one-to-one, not a foreign key.
         const auto source_keys = key_columns(rules, *from);
         const bool from_own_key = std::ranges::any_of(
-            source_keys, [&](const KeyColumn& k) { return same_ascii_caseless(k.column->name, from_column); });
+            source_keys, [&](const KeyColumn& k) { return base::ascii_equal_ignoring_case(k.column->name, from_column); });
         const auto declared_in_source = std::ranges::count_if(
             from->columns, [](const model::Column& c) { return c.key == model::ColumnKey::primary; });
         if (from_own_key && declared_in_source == 1) continue;

@@ -6,7 +6,6 @@
 #include "core/assess/naming.hpp"
 #include "core/assess/predicates.hpp"
 #include "core/assess/scoring.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/datamodel/logical_types.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
@@ -41,7 +40,7 @@ bool lineage_feeds(const model::Element& child, const model::Element& parent, co
     if (found == child.properties.end()) return false;
     bool feeds = false;
     model::for_each_column_pair(found->second, model::PairTrim::item, [&](const model::ColumnPair& pair) {
-        feeds = same_ascii_caseless(pair.source, key.name) && same_ascii_caseless(pair.target, column.name);
+        feeds = base::ascii_equal_ignoring_case(pair.source, key.name) && base::ascii_equal_ignoring_case(pair.target, column.name);
         return !feeds;
     });
     return feeds;

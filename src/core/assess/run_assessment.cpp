@@ -7,7 +7,6 @@
 #include "core/assess/naming.hpp"
 #include "core/assess/predicates.hpp"
 #include "core/assess/scoring.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/datamodel/column_rename.hpp"
 #include "core/model/assess_property_keys.hpp"
 #include "core/model/ids.hpp"
@@ -42,7 +41,7 @@ void mark_stale_references(model::Model& model, const Change& change) {
         if (!is_assessment_reference(change.table, *slot)) continue;
         const std::string_view key = slot->source == change.table ? "assess.from_column" : "assess.to_column";
         const auto column = slot->properties.find(key);
-        if (column == slot->properties.end() || !same_ascii_caseless(column->second, change.after)) continue;
+        if (column == slot->properties.end() || !base::ascii_equal_ignoring_case(column->second, change.after)) continue;
         model::edit(slot, [&](model::Relationship& line) {
             line.properties.insert_or_assign(std::string(model::kAssessStale),
                                              fmt::format("{} was dropped and re-added", change.after));

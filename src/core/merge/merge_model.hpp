@@ -1,5 +1,6 @@
-// Room core/merge, the import side: import records, identity matching and stitching, the merge
-// into the model and its replies, kind guessing for imported shapes, the Power BI workspace list.
+// Room core/merge, the import side: import records and their builders, identity matching and
+// stitching, the merge into the model and its replies, the import's scope and the views it fills,
+// kind guessing for imported shapes.
 //
 // Folding an import into the open model: every connector run, scan, schema import and diagram
 // import ends here.

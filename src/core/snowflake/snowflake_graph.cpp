@@ -1,7 +1,6 @@
 #include "core/snowflake/snowflake_graph.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/connectors/text_routines.hpp"
 
@@ -23,7 +22,7 @@ std::string_view cell_of(const std::vector<std::string>& headers, const Cells& r
                          std::initializer_list<std::string_view> names) {
     for (std::size_t at = 0; at < headers.size(); ++at) {
         for (const std::string_view name : names) {
-            if (!assess::same_ascii_caseless(headers[at], name)) continue;
+            if (!base::ascii_equal_ignoring_case(headers[at], name)) continue;
             if (at >= row.size() || !row[at]) return {};
             return *row[at];
         }
@@ -57,7 +56,7 @@ HeaderPosition::HeaderPosition(const std::vector<std::string>& headers, std::ini
     : at_(std::string::npos) {
     for (std::size_t at = 0; at < headers.size() && at_ == std::string::npos; ++at)
         for (const std::string_view name : names)
-            if (assess::same_ascii_caseless(headers[at], name)) at_ = at;
+            if (base::ascii_equal_ignoring_case(headers[at], name)) at_ = at;
 }
 
 std::string_view HeaderPosition::operator()(const ResultRows::Row& row) const {

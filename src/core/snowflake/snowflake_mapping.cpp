@@ -1,7 +1,6 @@
 #include "core/snowflake/snowflake_mapping.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/connectors/column_keys.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/merge/database_selections.hpp"
@@ -284,7 +283,7 @@ void map_stable_ids(MappingRun& run, const SnowflakeMetadata& metadata) {
         const std::string_view column_id = column_id_at(row);
         if (column_id.empty()) continue;
         for (model::Column& column : element->columns) {
-            if (!assess::same_ascii_caseless(column.name, column_name)) continue;
+            if (!base::ascii_equal_ignoring_case(column.name, column_name)) continue;
             column.details.insert_or_assign("stable_id", stable_id(metadata.account, ":column:", column_id));
             break;
         }

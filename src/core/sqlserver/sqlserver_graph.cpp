@@ -1,7 +1,6 @@
 #include "core/sqlserver/sqlserver_graph.hpp"
 
 #include "base/unicode_text.hpp"
-#include "core/assess/text_match.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/connectors/text_routines.hpp"
 
@@ -84,7 +83,7 @@ std::optional<std::string> resolve_sqlserver_reference(SqlServerGraph& graph, st
         connectors::sql_object_element(server, db, schema, object, model::ElementKind::table, "SQL Server table");
     const bool inside = connectors::normalize_server(server) == graph.server &&
                         std::ranges::any_of(graph.scanned_databases, [&](const std::string& scanned) {
-                            return assess::same_ascii_caseless(scanned, db);
+                            return base::ascii_equal_ignoring_case(scanned, db);
                         });
     if (!inside) placeholder.tags.emplace_back("outside scan");
     add_element(graph, std::move(placeholder));
