@@ -1,17 +1,20 @@
 #include "app/settings.hpp"
 
+#include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/try.hpp"
 #include "core/model/core_error.hpp"
+#include "core/model/timestamp.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <system_error>
 
-#include <fstream>
-#include <iterator>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace quav::app {
 
@@ -26,13 +29,61 @@ const base::json::RecordDesc& json_record(const Settings*) {
     return desc;
 }
 
+namespace {
+
+// The notice of a damaged settings file set aside, until a page has been told of it.
+std::mutex notice_mutex;
+std::optional<std::string> pending_notice;
+
+// "settings.json.damaged-20260307T140509Z": a name of its own for each damaged file, so an
+// earlier one is never written over.
+std::filesystem::path damaged_name(const std::filesystem::path& path) {
+    std::string stamp = core::model::now_timestamp();
+    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+    std::filesystem::path aside = path;
+    aside += ".damaged-" + stamp;
+    for (int again = 2; std::filesystem::exists(aside); ++again) {
+        aside = path;
+        aside += fmt::format(".damaged-{}-{}", stamp, again);
+    }
+    return aside;
+}
+
+} // namespace
+
 Settings read_settings(const std::filesystem::path& folder) {
-    std::ifstream file(folder / "settings.json", std::ios::binary);
-    if (!file) return Settings{};
-    std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) return Settings{};
-    auto settings = base::json::from_text<Settings>(text);
-    return settings ? *settings : Settings{};
+    const std::filesystem::path path = folder / "settings.json";
+    auto text = base::read_whole_file(path, kMostSettingsBytes);
+    // A missing file is the first start's; one that cannot be read (refused, a folder) is left
+    // where it is, as nothing of it can be kept.
+    if (!text && text.error() != std::errc::file_too_large) return Settings{};
+    std::string why;
+    if (text) {
+        auto settings = base::json::from_text<Settings>(*text);
+        if (settings) return *settings;
+        why = settings.error().text();
+    } else {
+        why = "it is larger than " + base::byte_limit_text(kMostSettingsBytes);
+    }
+    // Damaged (cut short, not JSON, another encoding, a value of the wrong type): the defaults
+    // stand, and the file is moved aside before anything writes over it, where the next change
+    // of a setting replaced it without a word.
+    const std::filesystem::path aside = damaged_name(path);
+    std::error_code error;
+    std::filesystem::rename(path, aside, error);
+    const std::lock_guard lock(notice_mutex);
+    pending_notice = error ? fmt::format("The settings file {} could not be read ({}); the defaults are used, and it "
+                                         "could not be kept aside either: {}",
+                                         path.string(), why, error.message())
+                           : fmt::format("The settings file {} could not be read ({}); the defaults are used, and "
+                                         "the damaged file is kept as {}",
+                                         path.string(), why, aside.filename().string());
+    return Settings{};
+}
+
+std::optional<std::string> take_settings_notice() {
+    const std::lock_guard lock(notice_mutex);
+    return std::exchange(pending_notice, std::nullopt);
 }
 
 core::model::CoreResult<void> write_settings(const std::filesystem::path& folder, const Settings& settings) {

@@ -1,5 +1,6 @@
 // The application settings file "settings.json" in the roaming data folder: the rendering
-// choice and the text size. Reading never fails; anything unreadable gives the defaults.
+// choice and the text size. Reading never fails; anything unreadable gives the defaults, and a
+// damaged file is kept aside and told of once.
 #pragma once
 
 #include "base/json/record.hpp"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace quav::app {
@@ -26,10 +28,18 @@ struct Settings {
 
 const base::json::RecordDesc& json_record(const Settings*);
 
+// Larger than any settings file the program writes by far.
+inline constexpr std::uint64_t kMostSettingsBytes = std::uint64_t{1} << 20;
+
 // "settings.json" in `folder`. A missing or unreadable file, malformed JSON or a value out of
 // its range (a negative or fractional size, an unknown `gpu`) gives the defaults; a missing
-// member takes its default; unknown members are ignored.
+// member takes its default; unknown members are ignored. A file that is there and damaged (cut
+// short, not JSON, UTF-16, a value of the wrong type) is renamed "settings.json.damaged-<UTC
+// time>" before anything can write over it, and the notice saying so waits for a page.
 [[nodiscard]] Settings read_settings(const std::filesystem::path& folder);
+
+// The notice of the last damaged settings file set aside, once: none after it was taken.
+[[nodiscard]] std::optional<std::string> take_settings_notice();
 
 // Creates `folder` when missing and replaces "settings.json" in it through a temporary file, so
 // a failed write leaves the earlier settings whole. The failure is the system's text.

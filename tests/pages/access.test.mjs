@@ -3,7 +3,7 @@
 // real processes: SIGKILL leaves a recovery copy, SIGUSR1 is the browser mode's close button.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdtempSync, mkdirSync, readFileSync, writeFileSync, existsSync, rmSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
@@ -94,6 +94,42 @@ describe('settings', () => {
     assert.deepEqual(await page.evaluate(() => invoke('get_settings', {})), { gpu: 'off', text_size: 14 });
     const stored = readFileSync(join(server.work, 'config', 'com.zelquor.quavstudio', 'settings.json'), 'utf8');
     assert.equal(stored, '{\n  "gpu": "off",\n  "text_size": 14\n}');
+    await context.close();
+  });
+
+  test('a damaged settings file is kept aside and said once, in a notice that stays until closed', async () => {
+    const work = mkdtempSync(join(tmpdir(), 'ruvek-pages-'));
+    const folder = join(work, 'config', 'com.zelquor.quavstudio');
+    mkdirSync(folder, { recursive: true });
+    // Cut short while it was written: its text size of 130 would have been lost at the next change.
+    const damaged = '{\n  "gpu": "off",\n  "text_size": 130';
+    writeFileSync(join(folder, 'settings.json'), damaged);
+    const server = await program({ work });
+    const opened = await openPage(browser, server.address);
+    const { page, context } = opened;
+    const asked = page.waitForResponse((response) => response.url().includes('/invoke/settings_notice'));
+    assert.equal(await waitReady(page), 'true');
+    await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+    await asked;
+    const notice = page.getByRole('alert', { name: 'Settings file damaged' });
+    await notice.waitFor();
+    const kept = readdirSync(folder).filter((name) => name.startsWith('settings.json.damaged-'));
+    assert.equal(kept.length, 1, JSON.stringify(readdirSync(folder)));
+    assert.equal(readFileSync(join(folder, kept[0]), 'utf8'), damaged);
+    const text = await notice.textContent();
+    assert.ok(text.includes(`The settings file ${join(folder, 'settings.json')} could not be read (`), text);
+    assert.ok(text.includes(`the damaged file is kept as ${kept[0]}`), text);
+    assert.deepEqual(await page.evaluate(() => invoke('get_settings', {})), { gpu: 'auto', text_size: 12 });
+    // Closed by the pointer, and not said again: not after a reload, nor in a second tab.
+    await notice.getByRole('button', { name: 'OK' }).click();
+    await notice.waitFor({ state: 'detached' });
+    const again = page.waitForResponse((response) => response.url().includes('/invoke/settings_notice'));
+    await page.reload();
+    assert.equal(await waitReady(page), 'true');
+    await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+    assert.equal(await (await again).text(), 'null');
+    assert.equal(await page.locator('.settings-notice').count(), 0);
+    assert.equal(readFileSync(join(folder, kept[0]), 'utf8'), damaged);
     await context.close();
   });
 

@@ -2,6 +2,7 @@
 
 #include "app/data_folders.hpp"
 #include "app/settings.hpp"
+#include "base/json/writer.hpp"
 #include "base/try.hpp"
 
 #include <fmt/format.h>
@@ -56,6 +57,17 @@ CommandResult set_text_size(CommandCall& call) {
     call.app.zoom_for_text(settings.text_size);
     TRY_MAP(write_settings(folder, settings), core::model::fmt_core_error);
     return fmt::format("{}", settings.text_size);
+}
+
+CommandResult settings_notice(CommandCall&) {
+    // A page that asks before anything read the file (the first start of the browser mode reads
+    // it only here) still hears of it.
+    if (const auto folder = roaming_data_dir()) (void)read_settings(*folder);
+    const auto notice = take_settings_notice();
+    if (!notice) return std::string(kNullReply);
+    std::string reply;
+    json::append_string(reply, *notice);
+    return reply;
 }
 
 } // namespace quav::app::commands

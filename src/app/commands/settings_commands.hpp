@@ -15,11 +15,15 @@ namespace quav::app::commands {
 // `size`: clamped to 9..24, zooms the window at once and is stored with the rest left as read;
 // replies the stored size.
 [[nodiscard]] CommandResult set_text_size(CommandCall& call);
+// The words about a damaged settings file set aside at this run's first read, to the first page
+// that asks; null after that, and when there was none.
+[[nodiscard]] CommandResult settings_notice(CommandCall& call);
 
 inline constexpr std::array kSettingsCommands{
     CommandEntry{"get_settings", Runs::sync, get_settings, Overtakes::hand_offs},
     CommandEntry{"set_settings", Runs::sync, set_settings, Overtakes::hand_offs},
     CommandEntry{"set_text_size", Runs::sync, set_text_size, Overtakes::hand_offs},
+    CommandEntry{"settings_notice", Runs::sync, settings_notice, Overtakes::hand_offs},
 };
 
 } // namespace quav::app::commands

@@ -2,6 +2,7 @@
 
 #include "app/app_test_support.hpp"
 #include "app/commands/dispatch_test_support.hpp"
+#include "base/json/full_value.hpp"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,72 @@ TEST(GetSettings, RepliesTheStoredSettingsOrTheDefaultsForAnyUnreadableFile) {
         auto reply = call(app.dispatcher, "get_settings");
         EXPECT_TRUE(reply.ok) << c.file.value_or("(no file)");
         EXPECT_EQ(reply.body, c.expected) << c.file.value_or("(no file)");
+    }
+}
+
+// The damaged files beside the settings folder, by name, with what they hold.
+std::vector<std::pair<std::string, std::string>> damaged_copies(const ConfigHome& home) {
+    std::vector<std::pair<std::string, std::string>> copies;
+    for (const auto& entry : fs::directory_iterator(home.folder())) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("settings.json.damaged-")) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        copies.emplace_back(name, std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+    return copies;
+}
+
+// A damaged settings file still gives the defaults, but is kept aside before anything can write
+// over it, and the first page to ask is told once; it became the defaults without a word, and
+// the next change of a setting wrote over the text size of 130 it held.
+TEST(SettingsFile, ADamagedFileIsKeptAsideAndToldOfOnce) {
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : file_form("off", 130)) utf16 += std::string{c, '\0'};
+    struct Case {
+        const char* label;
+        std::optional<std::string> file;
+        const char* why; // in the notice; none for a file that is no damage
+    };
+    const Case cases[] = {
+        {"cut short", file_form("off", 130).substr(0, 20), "EOF while parsing"},
+        {"not JSON", std::string("gpu = off\ntext_size = 130\n"), "expected value"},
+        {"UTF-16", utf16, "expected value"},
+        {"a value of the wrong type", std::string(R"({"gpu":"off","text_size":"130"})"), "invalid type"},
+        {"empty", std::string(), "EOF while parsing"},
+        {"missing", std::nullopt, nullptr},
+        {"whole", file_form("off", 130), nullptr},
+    };
+    const std::string defaults = R"({"gpu":"auto","text_size":12})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ConfigHome home;
+        App app;
+        (void)call(app.dispatcher, "settings_notice");
+        const auto notice = call(app.dispatcher, "settings_notice");
+        EXPECT_EQ(notice.body, "null") << "a notice left by an earlier case";
+        if (c.file) home.write(*c.file);
+        const auto read = call(app.dispatcher, "get_settings");
+        EXPECT_EQ(read.body, c.why ? defaults : (c.file ? R"({"gpu":"off","text_size":130})" : defaults));
+        const auto told = call(app.dispatcher, "settings_notice");
+        ASSERT_TRUE(told.ok);
+        if (!c.why) {
+            EXPECT_EQ(told.body, "null");
+            EXPECT_TRUE(damaged_copies(home).empty());
+            continue;
+        }
+        const auto copies = damaged_copies(home);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].second, *c.file);
+        const std::string text = nlohmann::json::parse(told.body).get<std::string>();
+        EXPECT_TRUE(text.starts_with("The settings file " + home.file().string() + " could not be read (")) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_TRUE(text.ends_with("the defaults are used, and the damaged file is kept as " + copies[0].first)) << text;
+        EXPECT_EQ(call(app.dispatcher, "settings_notice").body, "null");
+        // Changing a setting now writes a new file beside the copy, which stays as it was.
+        EXPECT_TRUE(call(app.dispatcher, "set_text_size", R"({"size":14})").ok);
+        EXPECT_EQ(home.read(), file_form("auto", 14));
+        EXPECT_EQ(damaged_copies(home), copies);
+        EXPECT_EQ(call(app.dispatcher, "settings_notice").body, "null");
     }
 }
 

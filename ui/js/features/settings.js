@@ -6,7 +6,7 @@
 
 import { attach } from '../registry.js';
 import { h, toast } from '../base/dom.js';
-import { state } from '../base/state.js';
+import { defineFeature, state } from '../base/state.js';
 import { call, invoke } from '../base/backend.js';
 import { PALETTES, THEMES, TOKENS, bodyValue, paletteOf, setTheme, themeOf } from '../base/themes.js';
 import { inputSettingsSection } from '../drawing/input.js';
@@ -315,3 +315,36 @@ async function resetEverything() {
   await call('set_text_size', { size: 12 }).catch(() => {});
   location.reload();
 }
+
+// A settings file the back end found damaged was moved aside and the defaults used: said once, in
+// a notice of its own that stays until it is closed, as a toast is gone before one has read
+// where the file went. Asked once the first document is in, after the start-up's own calls.
+async function noticeDamagedSettings() {
+  const text = await invoke('settings_notice', {}).catch(() => null);
+  if (typeof text !== 'string' || !text) return;
+  document.querySelector('.settings-notice')?.remove();
+  const notice = h(
+    'div',
+    { class: 'settings-notice', role: 'alert', 'aria-label': 'Settings file damaged' },
+    h('b', {}, 'Settings reset to their defaults'),
+    h('p', {}, text),
+  );
+  notice.append(
+    h(
+      'div',
+      { class: 'recovery-actions' },
+      h('button', { type: 'button', class: 'btn primary', onclick: () => notice.remove() }, 'OK'),
+    ),
+  );
+  document.body.append(notice);
+}
+
+let settingsNoticeAsked = false;
+
+defineFeature('settings-notice', {
+  modelChanged: () => {
+    if (settingsNoticeAsked) return;
+    settingsNoticeAsked = true;
+    noticeDamagedSettings();
+  },
+});
