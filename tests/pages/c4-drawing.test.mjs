@@ -160,3 +160,49 @@ test('the site published after an import opens on a view that shows its boxes, l
   assert.deepEqual(await crossingsIn(page, await site.innerHTML('#svg-host')), []);
   await context.close();
 });
+
+// A Structurizr workspace exported as DSL and imported into a new document again: its context
+// view draws the line its containers' relationships imply, Customer to Internet Banking, as the
+// first import did. The back end held the implied relationship and the canvas drew no line.
+test('the context view of a re-imported DSL export draws the implied line', async () => {
+  const { page, context } = await openSample(running.browser, running.server.address);
+  // A new document asks before it replaces the imported work.
+  page.on('dialog', (dialog) => dialog.accept());
+  const newDocument = async () => {
+    await page.click('#file-btn');
+    await page.click('.file-drop.show [data-cmd="new"]');
+    await page.waitForFunction(() => model().elements.length === 0);
+  };
+  const contextLines = async () => {
+    await page.click('#view-tabs .diagram-tab:has-text("Context")');
+    await page.waitForSelector('#view-tabs .diagram-tab.active:has-text("Context")');
+    await page.waitForSelector('#layer-nodes .node');
+    return page.evaluate(() => {
+      const name = (id) => model().elements.find((element) => element.id === id)?.name;
+      return [...document.querySelectorAll('#layer-edges g[data-rel]')]
+        .map((line) => model().relationships.find((rel) => rel.id === line.dataset.rel))
+        .filter(Boolean)
+        .map((rel) => `${name(rel.source)} -> ${name(rel.target)}`)
+        .sort();
+    });
+  };
+  await newDocument();
+  await importPasted(page, readFileSync(join(INTERCHANGE, 'public', 'c4', 'c4-implied-desc-tags.dsl'), 'utf8'));
+  const first = await contextLines();
+  assert.deepEqual(first, ['Customer -> Internet Banking', 'Internet Banking -> Mainframe']);
+  const [download] = await Promise.all([
+    page.waitForEvent('download'),
+    (async () => {
+      await page.click('#file-btn');
+      await page.click('#file-drop [data-cmd="export-structurizr"]');
+      await page.click('#dialog input[name="export-views"][value="all"]');
+      await page.click('#dialog [data-action="export"]');
+    })(),
+  ]);
+  const exported = readFileSync(await download.path(), 'utf8');
+  if (await page.evaluate(() => document.getElementById('dialog').open)) await page.keyboard.press('Escape');
+  await newDocument();
+  await importPasted(page, exported);
+  assert.deepEqual(await contextLines(), first);
+  await context.close();
+});
