@@ -149,6 +149,34 @@ TEST(MaskSecrets, RulesTriedWhereTheyOpenFindWhatTheWholeSearchFinds) {
     }
 }
 
+// A writer may set a key apart from its value, where no rule sees them side by side: a key that
+// names a secret masks its whole value, any other key leaves the value to the text rules.
+TEST(MaskSecrets, AnEntrysValueIsMaskedWholeWhenItsKeyNamesASecret) {
+    struct Case {
+        std::string_view key;
+        std::string_view value;
+        std::string_view masked;
+    };
+    const Case cases[] = {
+        {"db_password", "hunter2", "***"},
+        {"clientSecret", "s3 cr3t", "***"},
+        {"AZURE_CLIENT_SECRET ", "x", "***"},
+        {"x-api-key", "k", "***"},
+        {"password", "p", "***"},
+        {"sig", "AbC", "***"},
+        {"db_password", "", ""},
+        {"password_policy", "strict", "strict"},
+        {"tokenizer", "fast", "fast"},
+        {"secretary", "Ana", "Ana"},
+        {"mysig", "1", "1"},
+        {"connection", "Server=db;Password=hunter2;", "Server=db;Password=***;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key));
+        EXPECT_EQ(mask_entry_value(c.key, c.value), c.masked);
+    }
+}
+
 TEST(MaskSecrets, ThreadsMaskingAtOnceShareOnePattern) {
     std::vector<std::jthread> threads;
     std::vector<std::string> results(8);

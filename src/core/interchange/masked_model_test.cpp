@@ -49,5 +49,31 @@ TEST(MaskedModel, MasksEveryWrittenTextAndSharesTheRecordsWithoutSecrets) {
     EXPECT_EQ(source.views[0]->description, "secret=xyz");
 }
 
+// Tags, column names and types, and a property set apart from its key are texts a person wrote
+// like any other; a writer that quotes or escapes them must get them masked already.
+TEST(MaskedModel, MasksTagsColumnNamesAndValuesWhoseKeysNameASecret) {
+    auto model = model::empty_model();
+    auto table = model::new_element("t1", model::ElementKind::table, "orders");
+    table.tags = {"Application", "ghp_abcdefghijklmnopqrstuvwxyz0123"};
+    table.properties.emplace("db_password", "hunter2");
+    table.properties.emplace("password_policy", "strict");
+    table.columns = {model::Column{.name = "token=abc", .data_type = "text"}};
+    table.columns[0].details.emplace("clientSecret", "s3cret");
+    model.elements.push_back(model::share(std::move(table)));
+    model::Relationship line{.id = "r1", .source = "t1", .target = "t1"};
+    line.properties.emplace("tags", "Async,xapp-1-A0123456789-1234567890123-abcdef");
+    model.relationships.push_back(model::share(std::move(line)));
+
+    const model::Model masked = masked_model(model);
+    const model::Element& out = *masked.elements[0];
+    EXPECT_EQ(out.tags, (std::vector<std::string>{"Application", "ghp_***"}));
+    EXPECT_EQ(out.properties.at("db_password"), "***");
+    EXPECT_EQ(out.properties.at("password_policy"), "strict");
+    EXPECT_EQ(out.columns.at(0).name, "token=***");
+    EXPECT_EQ(out.columns.at(0).details.at("clientSecret"), "***");
+    EXPECT_EQ(masked.relationships[0]->properties.at("tags"), "Async,xapp-***");
+    EXPECT_EQ(model.elements[0]->properties.at("db_password"), "hunter2");
+}
+
 } // namespace
 } // namespace quav::core::interchange
