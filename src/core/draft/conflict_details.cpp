@@ -8,6 +8,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <algorithm>
+#include <type_traits>
 #include <unordered_map>
 
 namespace quav::core::draft {
@@ -111,21 +113,28 @@ FieldValues values_of(const model::Relationship& relationship, const Side& side)
     };
 }
 
-FieldValues values_of(const model::View& view, const Side& side) {
-    std::vector<std::string> boxes;
-    for (const auto& node : view.nodes) {
-        std::string box = fmt::format("{} at {}, {}", side.name_of(node.element), node.x, node.y);
-        if (node.w || node.h) box += fmt::format(" ({} × {})", node.w.value_or(0), node.h.value_or(0));
-        boxes.push_back(std::move(box));
-    }
-    return {
+// One field per box, named after the box's element, so that a conflict on one moved box names
+// that box: a single field of every box's place listed them all. `boxes` are the elements boxed
+// on any side, each field's name borrowing from it; a box a side lacks is "not on the view".
+FieldValues values_of(const model::View& view, const Side& side, const std::vector<std::string>& boxes,
+                      const std::vector<std::string>& box_fields) {
+    FieldValues values{
         {"Name", view.name},
         {"Viewpoint", std::string(vocabulary::viewpoint_label(view.viewpoint))},
         {"Description", view.description},
-        {"Boxes", fmt::format("{}", fmt::join(boxes, "; "))},
-        {"Fields shown", view.show_fields ? "yes" : "no"},
-        {"Properties", properties_text(view.properties)},
     };
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        std::string box = "not on the view";
+        for (const auto& node : view.nodes) {
+            if (node.element != boxes[i]) continue;
+            box = fmt::format("at {}, {}", node.x, node.y);
+            if (node.w || node.h) box += fmt::format(" ({} × {})", node.w.value_or(0), node.h.value_or(0));
+        }
+        values.emplace_back(box_fields[i], std::move(box));
+    }
+    values.emplace_back("Fields shown", view.show_fields ? "yes" : "no");
+    values.emplace_back("Properties", properties_text(view.properties));
+    return values;
 }
 
 FieldValues model_values(const Model& model) {
@@ -168,10 +177,35 @@ template <class T>
 ConflictDetail item_detail(const DraftConflict& conflict, const model::SharedList<T> Model::*list, const Side& base,
                            const Side& draft, const Side& current) {
     ConflictDetail detail{.kind = conflict.kind, .id = conflict.id, .name = conflict.name};
+    // A view's boxes on any side, in the order the sides first show them, each named by the
+    // first side that knows its element.
+    std::vector<std::string> boxes;
+    std::vector<std::string> box_fields;
+    if constexpr (std::is_same_v<T, model::View>) {
+        for (const Side* side : {&base, &draft, &current}) {
+            const T* item = Side::find(side->model().*list, conflict.id);
+            if (!item) continue;
+            for (const auto& node : item->nodes) {
+                if (std::ranges::find(boxes, node.element) != boxes.end()) continue;
+                boxes.push_back(node.element);
+                const Side* named = &base;
+                for (const Side* other : {&base, &draft, &current})
+                    if (Side::find(other->model().elements, node.element)) {
+                        named = other;
+                        break;
+                    }
+                box_fields.push_back(fmt::format("Box {}", named->name_of(node.element)));
+            }
+        }
+    }
     const auto values = [&](const Side& side) -> std::optional<FieldValues> {
         const T* item = Side::find(side.model().*list, conflict.id);
         if (!item) return std::nullopt;
-        return values_of(*item, side);
+        if constexpr (std::is_same_v<T, model::View>) {
+            return values_of(*item, side, boxes, box_fields);
+        } else {
+            return values_of(*item, side);
+        }
     };
     auto b = values(base);
     auto d = values(draft);

@@ -14,7 +14,7 @@
 
 namespace quav::core::draft {
 
-// One field ("Name", "Description", "Boxes") of a conflicting item. A side without the item
+// One field ("Name", "Description", "Box Shop") of a conflicting item. A side without the item
 // (never made, or deleted there) has no value.
 struct ConflictField {
     std::string field;

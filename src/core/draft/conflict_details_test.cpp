@@ -50,8 +50,17 @@ TEST(DescribeConflicts, NamesTheDifferingFieldsOfEachKindOfItem) {
          {"view", "v1", "Overview"},
          [](Model& m) { model::edit(m.views[0], [](auto& v) { v.nodes[0].x = 300; }); },
          [](Model& m) { model::edit(m.views[0], [](auto& v) { v.nodes[0].y = 40; }); },
-         {{"Boxes", "Shop at 100, 0; Billing at 200, 0", "Shop at 300, 0; Billing at 200, 0",
-           "Shop at 100, 40; Billing at 200, 0", true, true}}},
+         // The box that moved is named; Billing, which stayed, is not listed.
+         {{"Box Shop", "at 100, 0", "at 300, 0", "at 100, 40", true, true}}},
+        {"a box moved in the draft, another added in the model",
+         {"view", "v1", "Overview"},
+         [](Model& m) { model::edit(m.views[0], [](auto& v) { v.nodes[1].x = 260; }); },
+         [](Model& m) {
+             add_element(m, "a3", "Ledger");
+             model::edit(m.views[0], [](auto& v) { v.nodes.push_back(model::place_node("a3", 400, 0)); });
+         },
+         {{"Box Billing", "at 200, 0", "at 260, 0", "at 200, 0", false, true},
+          {"Box Ledger", "not on the view", "not on the view", "at 400, 0", true, false}}},
         {"the model's name in the draft, its description in the model",
          {"model", "", std::string(kModelFieldsName)},
          [](Model& m) { m.name = "Shop platform"; },
