@@ -85,12 +85,6 @@ export function applyDesignToCanvas(view) {
   textOnCache.clear();
 }
 
-function measureFont(font) {
-  const design = designOf();
-  if (!design || /JetBrains Mono/.test(font)) return font;
-  return font.replace('"DM Sans", system-ui, sans-serif', design.font);
-}
-
 function clipText(w, h, texts) {
   return s('svg', { class: 'box-text', x: 0, y: 0, width: w, height: h, overflow: 'hidden' }, ...texts);
 }

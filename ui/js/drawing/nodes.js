@@ -425,10 +425,6 @@ function onLoan(card) {
   return card.isConnected ? card.cloneNode(true) : card;
 }
 
-function clearFieldCards() {
-  fieldCards.clear();
-}
-
 function columnTip(column) {
   const parts = [`${column.name}  ${column.data_type || ''}`.trimEnd()];
   if (column.description) parts.push(column.description);

@@ -147,10 +147,6 @@ const CLASSED = Object.freeze(BAKED.filter((name) => name !== 'opacity'));
 
 const VIEW_DRAWN_AGAIN = 'The view was drawn again while its picture was being made: export it again';
 
-function bake(source, clone) {
-  atOnce(bakeParts(source, clone, 0, 1));
-}
-
 let pictureSerial = 0;
 
 // The baked styles of one picture, each written once, as a class of the picture's `<style>`

@@ -305,10 +305,6 @@ export function ancestors(id) {
   return chain;
 }
 
-function viewParent(ids, id) {
-  return ancestors(id).find((ancestor) => ids.has(ancestor)) ?? null;
-}
-
 export function confirmDiscard() {
   return !state.snap?.dirty || window.confirm('Discard unsaved changes?');
 }

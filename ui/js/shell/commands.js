@@ -328,10 +328,6 @@ const COMMAND_TABLE = Object.freeze([
 
 const COMMAND_INDEX = new Map(COMMAND_TABLE.map((entry) => [entry.name, entry]));
 
-function commandEntry(name) {
-  return COMMAND_INDEX.get(name) || null;
-}
-
 // Whether the named entry can run in this build: its page functions are all defined, and it is
 // not marked as waiting for the back end (`built: false`, a sample this build does not make).
 // A name outside the table is not available.
