@@ -200,7 +200,7 @@ test('questions go straight to Cortex Analyst once it is set and Snowflake is co
   await page.locator('.assist-send').click();
   const card = page.locator('.context-card').first();
   await card.waitFor();
-  assert.equal(await card.locator('h4').textContent(), 'Cortex Analyst: Orders by region?');
+  assert.equal(await card.locator('h3').textContent(), 'Cortex Analyst: Orders by region?');
   assert.deepEqual(await card.locator('td').allTextContents(), ['EMEA', '12', 'APAC', '']);
   assert.equal(await page.locator('.assist-user .chip').first().textContent(), 'Cortex Analyst');
   const asked = received.filter((entry) => entry.path === '/api/v2/cortex/analyst/message');

@@ -225,3 +225,86 @@ for (const look of [{ name: '12 pt in 1440 × 900', viewport: { width: 1440, hei
     await own.close();
   });
 }
+
+// The first box of the open view selected from the keyboard.
+async function selectFirstBox(page) {
+  await page.locator('#skip-to-diagram').focus();
+  await page.keyboard.press('Enter');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => state.selection?.type === 'element');
+}
+
+// Smaller parts the keys and screen readers meet, one case each.
+const SMALL = [
+  {
+    name: 'Tab goes round the tutorial tip\'s buttons and never falls to the page',
+    run: async (page) => {
+      await page.click('#help-menu-btn');
+      await page.click('.file-drop.show [data-cmd="tutorial-first-steps"]');
+      await page.waitForSelector('.tour-tip');
+      await page.waitForFunction(() => document.activeElement?.closest('.tour-tip'));
+      const seen = [];
+      for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab']) {
+        await page.keyboard.press(key);
+        seen.push(await page.evaluate(() => (document.activeElement?.closest('.tour-tip') ? document.activeElement.textContent : 'outside the tip')));
+      }
+      assert.deepEqual(seen, ['End', 'Next', 'End', 'Next']);
+    },
+  },
+  {
+    name: 'the palette\'s "Keyboard shortcuts ?" opens the list "?" opens',
+    run: async (page) => {
+      await page.keyboard.press('Control+k');
+      await page.keyboard.type('keyboard shortcuts');
+      const rows = await page.evaluate(() => [...document.querySelectorAll('.cmdk-row')].map((row) => row.textContent));
+      const at = rows.indexOf('CommandKeyboard shortcuts?');
+      assert.ok(at >= 0, rows.join(' | '));
+      for (let i = 0; i < at; i += 1) await page.keyboard.press('ArrowDown');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('.popover');
+      assert.deepEqual(await page.evaluate(() => [Boolean(document.querySelector('.kb-pop')), Boolean(document.querySelector('.help-pop'))]), [true, false]);
+    },
+  },
+  {
+    name: 'the design-style cards read their name and description apart',
+    run: async (page) => {
+      await page.click('#model-btn');
+      await page.click('.file-drop.show [data-cmd="design"]');
+      await page.waitForSelector('#dialog[open] .design-card');
+      const joined = await page.evaluate(() => [...document.querySelectorAll('.design-card')]
+        .filter((card) => card.textContent !== `${card.querySelector('b').textContent} ${card.querySelector('.d').textContent}`)
+        .map((card) => card.textContent));
+      assert.deepEqual(joined, []);
+    },
+  },
+  {
+    name: 'the AI panel opened over the canvas gives the focus back to the canvas, and its headings go in order',
+    run: async (page) => {
+      await selectFirstBox(page);
+      await page.keyboard.press('Control+k');
+      await page.keyboard.type('ai assistant');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.activeElement?.closest('#ai-panel, .ai-panel'));
+      assert.deepEqual(await axeOn(page, 'body', ['heading-order']), []);
+      await page.keyboard.press('Escape');
+      assert.equal(await page.evaluate(() => document.activeElement?.id), 'canvas');
+    },
+  },
+  {
+    name: 'the canvas menu opened by Shift+F10 stands in a landmark',
+    run: async (page) => {
+      await selectFirstBox(page);
+      await page.keyboard.press('Shift+F10');
+      await page.waitForSelector('.ctx-menu');
+      assert.deepEqual(await axeOn(page, 'body', ['region']), []);
+    },
+  },
+];
+
+for (const small of SMALL) {
+  test(small.name, async () => {
+    const { page, context } = await pageAt(WINDOWS[0]);
+    await small.run(page);
+    await context.close();
+  });
+}

@@ -394,7 +394,9 @@ function designSwatch(d) {
 function designCard(d, current, viewId) {
   const picture = h('span', { class: 'design-sw', html: designSwatch(d) });
   return h('button', { type: 'button', class: `design-card${current === d.id ? ' on' : ''}`, onclick: () => { pageFunction('sharedDialog')().close(); applyDesign(viewId, d.id).catch(() => {}); } },
-    picture, h('b', {}, d.label), h('span', { class: 'd' }, d.about));
+    // A blank between the name and the description, so the card's text and name read
+    // "Azure Azure Architecture Center style", not the two run together.
+    picture, h('b', {}, d.label), ' ', h('span', { class: 'd' }, d.about));
 }
 
 export function designDialog(viewId = state.viewId) {

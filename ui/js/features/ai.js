@@ -6,7 +6,7 @@
 // `markdownHtml` escapes every piece before it adds its own tags.
 
 import { attach, pageFunction, takenParts } from '../registry.js';
-import { escapeHtml, h, toast } from '../base/dom.js';
+import { canvas, escapeHtml, h, toast } from '../base/dom.js';
 import { defineFeature, model, selectedElementIds, state } from '../base/state.js';
 import { apply, call, errorText, invoke, saveText, setSnapshot } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
@@ -47,6 +47,9 @@ async function aiRefreshStatus() {
   }
 }
 
+// The control the AI panel gives the focus back to when it closes.
+const aiOpener = { control: null };
+
 function toggleAi(open) {
   const panel = aiPanel();
   if (!panel) return;
@@ -59,14 +62,19 @@ function toggleAi(open) {
     Promise.all([aiRefreshStatus(), aiParts.refreshAssistStatus ? aiParts.refreshAssistStatus() : null]).then(renderAi);
   }
   const hadFocus = panel.contains(document.activeElement);
+  // Where the focus was when the panel opened: its button, the canvas the palette or a key
+  // opened it over, a field.
+  if (next && !hadFocus) aiOpener.control = document.activeElement && document.activeElement !== document.body ? document.activeElement : canvas;
   renderAi();
   // The panel opens at the end of the page: it takes the focus so the keys reach it, and gives it
-  // back to its button when it closes from inside.
+  // back to where it was when it closes from inside (the canvas when that is gone): given to the
+  // toolbar's button, the keys meant for the canvas went to the toolbar.
   if (next) {
     if (!panel.hasAttribute('tabindex')) panel.tabIndex = -1;
     (panel.querySelector('textarea, input, button') || panel).focus({ preventScroll: true });
-  } else if (hadFocus) document.getElementById('ai-btn')?.focus({ preventScroll: true });
+  } else if (hadFocus) (aiOpener.control?.isConnected ? aiOpener.control : canvas)?.focus({ preventScroll: true });
 }
+
 
 // Esc inside the panel closes it, as Esc closes the activity panel.
 document.addEventListener('keydown', (event) => {
@@ -244,7 +252,7 @@ function aiHistoryEntry(entry) {
       h('button', { type: 'button', class: 'link', onclick: () => saveText(entry.answer, `${model()?.name || 'Model'} ${entry.title}.md`, 'Markdown', 'md') }, 'Save…'),
     );
   }
-  return h('article', { class: `ai-entry${entry.error ? ' error' : ''}` }, h('h4', {}, entry.title), body, actions.length ? h('div', { class: 'ai-row' }, ...actions) : null);
+  return h('article', { class: `ai-entry${entry.error ? ' error' : ''}` }, h('h3', {}, entry.title), body, actions.length ? h('div', { class: 'ai-row' }, ...actions) : null);
 }
 
 // The panel is drawn anew when a status reply lands, often while the user types in one of its
@@ -272,7 +280,7 @@ export function renderAi() {
     'div',
     { class: 'ai-head' },
     h('i', { 'data-icon': 'ui-sparkles' }),
-    h('b', {}, 'AI'),
+    h('h2', { class: 'ai-title' }, 'AI'),
     h('span', { class: 'ai-sub' }, onAssistant ? 'reads your model, asks your data, proposes changes' : state.ai.status?.model || ''),
     h('button', { type: 'button', class: 'ai-close', title: 'Close', 'aria-label': 'Close', onclick: () => toggleAi(false) }, '×'),
   );

@@ -368,7 +368,7 @@ function assistSettings() {
     assistPlatformRow('Snowflake', status.snowflake, () => snowflakeDialog()),
     h('label', { class: 'assist-field' }, 'Model runs on', choice),
     ...fields,
-    h('h4', {}, 'Context sources'),
+    h('h3', {}, 'Context sources'),
     assistGenieField(),
     assistTextField('Cortex Analyst semantic view or model file', 'analyst', 'DB.SCHEMA.SEMANTIC_VIEW  ·  @DB.SCHEMA.STAGE/model.yaml'),
     assistSkipped(config.analyst, Boolean(status.snowflake), 'Snowflake'),
@@ -410,7 +410,7 @@ function contextCard(item) {
   return h(
     'article',
     { class: 'context-card' },
-    h('h4', {}, `${answer.source || ''}: ${fit(answer.question || '', 90)}`),
+    h('h3', {}, `${answer.source || ''}: ${fit(answer.question || '', 90)}`),
     text,
     table,
     answer.sql ? h('details', {}, h('summary', {}, 'SQL'), h('pre', {}, answer.sql)) : null,
@@ -603,7 +603,7 @@ function mcpSection() {
   return h(
     'section',
     { class: 'mcp-block' },
-    h('h4', {}, 'Other AI apps (MCP) ', h('span', { class: 'preview-tag' }, 'Preview')),
+    h('h3', {}, 'Other AI apps (MCP) ', h('span', { class: 'preview-tag' }, 'Preview')),
     h(
       'p',
       { class: 'ai-note' },

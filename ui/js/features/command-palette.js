@@ -10,6 +10,7 @@ import { h } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { elementById, kindOf, model, select, vpOf } from '../base/state.js';
 import { invertSelection, selectionOfIds, switchView } from '../base/render.js';
+import { shortcutsPopover } from '../shell/help.js';
 import { QUAV_WEB } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 import { boxesInReadingOrder, selectedId } from './keyboard-cursor.js';
@@ -35,7 +36,8 @@ const FIXED_PALETTE_COMMANDS = Object.freeze([
   { label: 'Bigger text', hint: 'Ctrl + =', run: () => stepTextSize(1) },
   { label: 'Smaller text', hint: 'Ctrl + -', run: () => stepTextSize(-1) },
   { label: 'Lock or unlock the layout', hint: 'L', run: () => runCommand('lock') },
-  { label: 'Keyboard shortcuts', hint: '?', run: () => runCommand('shortcuts') },
+  // The list the hint's key opens, not the Help menu's row, whose command opens the help first.
+  { label: 'Keyboard shortcuts', hint: '?', run: () => shortcutsPopover() },
   { label: 'Select all on this view', hint: 'Ctrl + A', run: selectAllOnView },
   { label: 'Select none', hint: 'Ctrl + Shift + A', run: () => select(null) },
   { label: 'Invert selection', hint: 'Ctrl + I', run: () => invertSelection() },

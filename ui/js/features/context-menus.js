@@ -76,7 +76,9 @@ function openMenu(x, y, rows, label = '') {
   hideContextMenu();
   const menu = h('div', { class: 'ctx-menu', role: 'menu', 'aria-label': label || null }, rows.filter(Boolean));
   menu.opener = opener;
-  document.body.append(menu);
+  // Inside the main landmark, beside the canvas it belongs to: on the body it stood outside every
+  // landmark, where a screen reader's list of regions never finds it.
+  (document.querySelector('main') || document.body).append(menu);
   hydrateIcons(menu);
   placeFloating(menu, { x, y });
   return menu;

@@ -684,8 +684,13 @@ async function showStep(at) {
       'aria-labelledby': titleId,
       tabindex: '-1',
       // Esc in the tip ends the tutorial, and goes no further: it must not also drop the
-      // selection a step has just made.
+      // selection a step has just made. Tab goes round the tip's buttons: the tip is the page's
+      // last part, and Tab past its last button left the focus on nothing.
       onkeydown: (event) => {
+        if (event.key === 'Tab' && !event.altKey && !event.ctrlKey && !event.metaKey) {
+          keepTabInTip(event);
+          return;
+        }
         if (event.key !== 'Escape') return;
         event.preventDefault();
         event.stopPropagation();
@@ -717,6 +722,19 @@ async function showStep(at) {
   if (takeFocus) next.focus({ preventScroll: true });
   tourRunPage('announce', `${tutorial.title}, step ${at + 1} of ${tutorial.steps.length}: ${step.title}. ${step.text}`);
   tourRun.timer = setInterval(() => checkStep(generation), TOUR_CHECK_MS);
+}
+
+// Tab from the tip's last button goes to its first, Shift+Tab from its first to its last.
+function keepTabInTip(event) {
+  const buttons = [...event.currentTarget.querySelectorAll('button:not(:disabled)')];
+  if (!buttons.length) return;
+  const first = buttons[0];
+  const last = buttons[buttons.length - 1];
+  const at = document.activeElement;
+  const wrapTo = event.shiftKey ? (at === first || at === event.currentTarget ? last : null) : at === last ? first : null;
+  if (!wrapTo) return;
+  event.preventDefault();
+  wrapTo.focus();
 }
 
 function taskHolds(step) {
