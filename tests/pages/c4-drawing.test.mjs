@@ -206,3 +206,22 @@ test('the context view of a re-imported DSL export draws the implied line', asyn
   assert.deepEqual(await contextLines(), first);
   await context.close();
 });
+
+// A diagram import keeps each shape's style in the property source.shape, which "Colour boxes
+// by" offered as a property of the view's boxes, under its raw key.
+test('"Colour boxes by" offers no key an import keeps for itself', async () => {
+  const { page, context } = await openSample(running.browser, running.server.address);
+  page.on('dialog', (dialog) => dialog.accept());
+  await page.click('#file-btn');
+  await page.click('.file-drop.show [data-cmd="new"]');
+  await page.waitForFunction(() => model().elements.length === 0);
+  await importPasted(page, readFileSync(join(FIXTURES, 'context-enterprise.puml'), 'utf8'));
+  await page.waitForSelector('#layer-nodes .node');
+  await page.keyboard.press('Escape');
+  const by = page.locator('[data-field="view-color-by"]');
+  await by.waitFor({ state: 'attached' });
+  const offered = await by.evaluate((select) => [...select.querySelectorAll('option')].map((option) => option.value));
+  assert.ok(offered.length > 0);
+  assert.deepEqual(offered.filter((value) => value.startsWith('prop:source.')), []);
+  await context.close();
+});

@@ -94,7 +94,9 @@ const CERT_FALLBACK = { certified: 'Certified: trusted for reporting', warning: 
 const READ_ORDER = ['Read this week', 'Read this month', 'Read 1–3 months ago', 'Not read for over 3 months', 'Not read in the window'];
 
 // Keys offered for "colour by a property" leave out what the system itself keeps per element.
-const COLOR_BY_SKIP_PREFIXES = ['key.', 'style.', 'code.', 'lineage.', 'points.', 'health.', 'usage.', 'cost.', 'uc.', 'adr.'];
+// `source.` holds what an import read from the file it came from (a diagram shape's style), not a
+// property a user would colour by.
+const COLOR_BY_SKIP_PREFIXES = ['key.', 'style.', 'code.', 'lineage.', 'points.', 'health.', 'usage.', 'cost.', 'uc.', 'adr.', 'source.'];
 const COLOR_BY_SKIP_KEYS = new Set(['source', 'lifecycle', 'certification', 'owner']);
 
 const viewOrOpen = (view) => (view === undefined ? currentView() : view);
