@@ -1,7 +1,7 @@
 #include "core/code/shared_variables.hpp"
 
 #include "core/code/shared_variable_walk.hpp"
-#include "core/code/source_walk.hpp"
+#include "core/code/innermost_definition.hpp"
 #include "core/code/local_names.hpp"
 #include "core/code/receiver_words.hpp"
 #include "core/code/tagging.hpp"
