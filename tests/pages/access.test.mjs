@@ -625,9 +625,10 @@ describe('close question', () => {
     assert.deepEqual(buttons, ['Don’t save', 'Cancel', 'Save']);
     await dialog.getByRole('button', { name: 'Cancel' }).click();
     assert.equal(await page.locator('#dialog[open]').count(), 0);
-    await page.waitForTimeout(300);
-    assert.ok(server.running());
+    // A call made after Cancel is answered, and the program still runs after it: anything Cancel
+    // had sent would have gone ahead of it.
     assert.equal(await page.evaluate(async () => (await invoke('snapshot', {})).dirty), true);
+    assert.ok(server.running());
     await context.close();
   });
 

@@ -12,7 +12,7 @@ testEveryRow({
         // The diagram fitted again to the smaller canvas, so a box can be clicked.
         await page.locator('#canvas').focus();
         await page.keyboard.press('f');
-        await page.waitForTimeout(600);
+        await page.waitForFunction(() => !cameraGlide);
         return;
       }
       await page.keyboard.press('Control+Equal');

@@ -4,7 +4,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openPage, openSamplePage, waitReady, commandsOf, opsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, openSamplePage, waitReady, commandsOf, opsOf, recordedSoFar } from './harness.mjs';
 
 let server;
 let browser;
@@ -27,11 +27,6 @@ after(async () => {
 });
 
 const samplePage = (options = {}) => openSamplePage(browser, server.address, options);
-
-// Lets the page send whatever the last action set off before the traffic is read.
-async function settle(page) {
-  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 150)));
-}
 
 async function openView(page, name) {
   await page.evaluate((viewName) => switchView(model().views.find((view) => view.name === viewName).id), name);
@@ -133,7 +128,7 @@ describe('command table', () => {
     for (const key of ['h']) await page.keyboard.press(key);
     // By name, as the palette and the tours run them.
     await page.evaluate((names) => Promise.all(names.map((name) => runCommand(name))), unavailable);
-    await settle(page);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), []);
     assert.deepEqual(errors, []);
     await context.close();
@@ -166,7 +161,7 @@ describe('menus', () => {
     assert.deepEqual(await open(), []);
     await page.click('#file-btn');
     await page.click('[data-cmd="sample"]');
-    await settle(page);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(await open(), []);
     assert.deepEqual(commandsOf(traffic), ['load_sample']);
     await context.close();
@@ -413,7 +408,7 @@ describe('keys', () => {
     });
     traffic.length = 0;
     for (const key of ['Control+z', 'Control+s', 'Control+o', 'Control+k']) await page.keyboard.press(key);
-    await settle(page);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), ['save_model', 'open_model']);
     assert.equal(await page.evaluate(() => window.__palette), 1);
     await page.keyboard.press('Control+f');
@@ -436,7 +431,7 @@ describe('keys', () => {
     const saved = JSON.parse(readFileSync(join(server.work, 'saved.quav.json'), 'utf8'));
     assert.equal(saved.name, 'Typed but not left');
     // The save's reply may be read a moment after its toast shows.
-    await page.waitForFunction(() => state.snap.dirty === false, null, { timeout: 5000 });
+    await page.waitForFunction(() => state.snap.dirty === false);
     await context.close();
   });
 
@@ -450,17 +445,17 @@ describe('keys', () => {
     });
     await page.locator('#canvas').focus();
     await page.keyboard.press('Delete');
-    await settle(page);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(opsOf(traffic).map((op) => op.op), ['delete_relationship']);
     // The reply, and the model without the line, may come a moment after the request shows.
-    await page.waitForFunction((id) => !index.rels.has(id), picked.rel, { timeout: 5000 });
+    await page.waitForFunction((id) => !index.rels.has(id), picked.rel);
     traffic.length = 0;
     await page.evaluate((ids) => select({ type: 'multi', ids }), picked.boxes);
     await page.keyboard.press('Backspace');
-    await settle(page);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(opsOf(traffic)[0].ops.map((op) => op.op), ['remove_from_view', 'remove_from_view']);
     // The batch's reply may land a moment after the traffic shows it sent.
-    await page.waitForFunction((ids) => ids.every((id) => !currentView().nodes.some((node) => node.element === id)), picked.boxes, { timeout: 5000 });
+    await page.waitForFunction((ids) => ids.every((id) => !currentView().nodes.some((node) => node.element === id)), picked.boxes);
     const after = await page.evaluate((ids) => ({ inModel: ids.map((id) => index.elements.has(id)), onView: ids.map((id) => currentView().nodes.some((node) => node.element === id)) }), picked.boxes);
     assert.deepEqual(after, { inModel: [true, true], onView: [false, false] });
     await context.close();
@@ -532,7 +527,7 @@ describe('keys', () => {
     const { page, context, traffic } = await samplePage();
     await page.focus('.sb-item[data-kind]');
     await page.keyboard.press('Enter');
-    await settle(page);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(opsOf(traffic).map((op) => op.op), ['add_element']);
     await page.focus('.sb-tab[data-tab="logos"]');
     await page.keyboard.press(' ');

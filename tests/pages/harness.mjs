@@ -165,11 +165,14 @@ export function commandsOf(traffic) {
 }
 
 // Until `traffic` holds every call the page has sent so far: the door's calls go out in order, so
-// once a call made now is recorded, every call sent before it is too.
+// once a call made now is recorded, every call sent before it is too. The call made to know it
+// leaves the record again, which then holds what the page sent of itself.
 export async function recordedSoFar(page, traffic) {
   const mark = traffic.length;
   await page.evaluate(() => invoke('get_settings', {}));
-  while (!traffic.slice(mark).some((call) => call.command === 'get_settings')) await new Promise((resolve) => setTimeout(resolve, 10));
+  let found = -1;
+  while ((found = traffic.findLastIndex((call) => call.command === 'get_settings')) < mark) await new Promise((resolve) => setTimeout(resolve, 10));
+  traffic.splice(found, 1);
 }
 
 // The edits sent, in the order the page made them, without the timers' calls.

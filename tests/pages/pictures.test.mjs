@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, savesInto, clickBox, pixelsOf, differingPixels } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, recordedSoFar, savesInto, clickBox, pixelsOf, differingPixels } from './harness.mjs';
 
 let server;
 let browser;
@@ -536,6 +536,7 @@ describe('PNG and share card', () => {
       }, name);
       await page.locator('#toast.show', { hasText: 'Open a view first' }).waitFor();
     }
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), []);
     await context.close();
   });
@@ -659,6 +660,7 @@ describe('export dialog', () => {
     for (const box of await page.locator('#dialog .export-views input').all()) await box.uncheck();
     await page.click('#dialog [data-action="export"]');
     await page.locator('#dialog .status-line', { hasText: 'Choose at least one view' }).waitFor();
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), []);
     await context.close();
   });
@@ -799,6 +801,7 @@ describe('presentation mode', () => {
       leftovers: document.querySelectorAll('.present-caption, .present-hint').length,
     }));
     assert.deepEqual(after, { view: start.view, camera: { x: 5, y: 6, k: 0.5 }, leftovers: 0 });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), []);
     await context.close();
   });

@@ -26,14 +26,16 @@ const TITLES = [
 test('the first start offers the tutorials once; "Not now" and a reload never show it again', async () => {
   const { page, context } = await openPage(running.browser, running.server.address, { firstStart: true });
   assert.equal(await waitReady(page), 'true');
-  await page.waitForSelector('.tour-offer', { timeout: 5000 });
+  await page.waitForSelector('.tour-offer');
   assert.match(await page.textContent('.tour-offer'), /^New to Ruvek\?Take a two-minute walkthrough/);
   assert.equal(await page.evaluate(() => localStorage.getItem('quav-studio-toured')), 'offered');
   await page.click('.tour-offer button:has-text("Not now")');
   assert.equal(await page.locator('.tour-offer').count(), 0);
   await page.reload();
   await waitReady(page);
-  await page.waitForTimeout(1200);
+  // The page decides on the offer 800 ms after its first picture, before it is ready; a timer of
+  // the page's own set now for longer runs after that one, however slow the machine.
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 1000)));
   assert.equal(await page.locator('.tour-offer').count(), 0);
   await context.close();
 });
