@@ -19,7 +19,7 @@ set(quav_defined_elsewhere
 )
 
 set(quav_rooms_of_app base base/json core/draft core/model platform)
-set(quav_libraries_of_app fmt googletest openssl)
+set(quav_libraries_of_app fmt googletest)
 
 set(quav_rooms_of_app/command_table app app/commands app/connectors app/connectors/api app/connectors/api/commands
     app/connectors/azure app/connectors/azure/commands app/connectors/databricks app/connectors/databricks/commands

@@ -2,6 +2,7 @@
 
 #include "app/recovery_slot.hpp"
 #include "app/task_queue.hpp"
+#include "base/digest.hpp"
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/try.hpp"
@@ -9,8 +10,6 @@
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
 #include "core/model/timestamp.hpp"
-
-#include <openssl/evp.h>
 
 #include <fmt/format.h>
 
@@ -76,20 +75,6 @@ void remove_copy(const RecoveryFiles& files) {
     fs::remove(files.model, ignored);
     fs::remove(files.record, ignored);
     fs::remove(files.pending, ignored);
-}
-
-// "sha256:" and the digest in lower-case hex.
-std::string digest_of(std::string_view text) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(text.data(), text.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-    std::string hex = "sha256:";
-    constexpr std::string_view kDigits = "0123456789abcdef";
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kDigits[digest[i] >> 4];
-        hex += kDigits[digest[i] & 0xF];
-    }
-    return hex;
 }
 
 // The record as it is stored: the offer's members and the digest of the copy it belongs to.
@@ -273,7 +258,7 @@ std::string copy_id(const fs::path& model, std::string_view digest) {
 std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files) {
     auto text = read_text(files.model);
     if (!text) return std::nullopt;
-    const std::string digest = digest_of(*text);
+    const std::string digest = base::sha256_digest(*text);
     if (auto info = matching_record(files, digest))
         return RecoveredCopy{std::move(*info), true, copy_id(files.model, digest)};
     // No record is this copy's: its own model names it; one that cannot be read is offered
@@ -327,7 +312,7 @@ CoreResult<void> write_recovery_copy(std::string_view model_text, const Recovery
     fs::create_directories(dir, error);
     if (error) return std::unexpected(copy_not_written(dir, error));
     const RecoveryFiles files = recovery_files_in(dir);
-    const StoredRecord record{info.name, info.saved_at, info.path, digest_of(model_text)};
+    const StoredRecord record{info.name, info.saved_at, info.path, base::sha256_digest(model_text)};
     if (auto written = base::replace_file(files.pending, base::json::to_text(record, base::json::Layout::pretty));
         !written)
         return std::unexpected(copy_not_written(dir, written.error()));

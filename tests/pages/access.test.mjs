@@ -68,6 +68,78 @@ async function crashedWithCopy() {
 
 const sent = (traffic, command) => traffic.filter((entry) => entry.command === command);
 
+describe('two running copies, one document', () => {
+  async function copyWithDialogs(answers) {
+    const scratch = mkdtempSync(join(tmpdir(), 'ruvek-copies-'));
+    const script = join(scratch, 'dialogs.json');
+    writeFileSync(script, JSON.stringify(answers));
+    const server = await program({ env: { RUVEK_DIALOG_SCRIPT: script } });
+    return samplePage(server);
+  }
+
+  // The save's keys, and the reply they brought.
+  async function saveWith(page, keys) {
+    const answered = page.waitForResponse((response) => response.url().includes('/invoke/save_model'));
+    await page.keyboard.press(keys);
+    return (await answered).json();
+  }
+
+  const heading = 'The file was changed by another program';
+
+  test('the second Save asks before it writes over the first one’s work: cancel, overwrite or save as', async () => {
+    const scratch = mkdtempSync(join(tmpdir(), 'ruvek-shared-'));
+    const file = join(scratch, 'shared.quav.json');
+    const elsewhere = join(scratch, 'mine.quav.json');
+    // The first copy saves the sample as the file; the second opens it with Ctrl+O.
+    const first = await copyWithDialogs([file, elsewhere]);
+    await makeDirty(first.page, 'First copy’s work');
+    await saveWith(first.page, 'Control+Shift+s');
+    const second = await copyWithDialogs([file]);
+    const opened = second.page.waitForResponse((response) => response.url().includes('/invoke/open_model'));
+    await second.page.keyboard.press('Control+o');
+    await opened;
+    await second.page.waitForFunction((path) => state.snap?.path === path, file);
+    // Saved again by the copy that wrote it last: nothing is asked.
+    await makeDirty(first.page, 'First copy’s second work');
+    assert.equal((await saveWith(first.page, 'Control+s')).changed_on_disk, undefined);
+    assert.ok(readFileSync(file, 'utf8').includes('First copy’s second work'));
+
+    await makeDirty(second.page, 'Second copy’s work');
+    const question = second.page.locator('#dialog[open]');
+    for (const answer of ['Cancel', 'Overwrite']) {
+      const reply = await saveWith(second.page, 'Control+s');
+      assert.ok(String(reply.changed_on_disk).startsWith(`${file} was changed by another program`), JSON.stringify(reply));
+      await question.locator('h3', { hasText: heading }).waitFor();
+      assert.deepEqual(await question.locator('.dialog-actions button').allTextContents(), ['Cancel', 'Save as…', 'Overwrite']);
+      const next = answer === 'Overwrite' ? second.page.waitForResponse((r) => r.url().includes('/invoke/save_model')) : null;
+      await question.getByRole('button', { name: answer, exact: true }).click();
+      await question.waitFor({ state: 'detached' });
+      if (next) await next;
+      if (answer === 'Cancel') {
+        assert.ok(readFileSync(file, 'utf8').includes('First copy’s second work'));
+        assert.equal(await second.page.evaluate(() => state.snap.dirty), true);
+      }
+    }
+    await second.page.waitForFunction(() => state.snap.dirty === false);
+    assert.ok(readFileSync(file, 'utf8').includes('Second copy’s work'));
+
+    // Now the first copy is the one behind: its answer Save as… writes its work elsewhere.
+    await makeDirty(first.page, 'First copy’s later work');
+    await saveWith(first.page, 'Control+s');
+    const asked = first.page.locator('#dialog[open]');
+    await asked.locator('h3', { hasText: heading }).waitFor();
+    const saved = first.page.waitForResponse((r) => r.url().includes('/invoke/save_model'));
+    await asked.getByRole('button', { name: 'Save as…' }).click();
+    await saved;
+    await first.page.waitForFunction((path) => state.snap?.path === path && !state.snap.dirty, elsewhere);
+    assert.ok(readFileSync(elsewhere, 'utf8').includes('First copy’s later work'));
+    assert.ok(readFileSync(file, 'utf8').includes('Second copy’s work'));
+    await first.context.close();
+    await second.context.close();
+    rmSync(scratch, { recursive: true, force: true });
+  });
+});
+
 describe('settings', () => {
   test('shows software rendering and keeps A+ when the rendering mode changes', async () => {
     const server = await program();

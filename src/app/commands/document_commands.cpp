@@ -39,6 +39,13 @@ struct LoadSample {
 
 struct SaveModel {
     bool save_as = false;
+    // The user's answer to "changed on disk": write over the other program's changes.
+    bool overwrite = false;
+};
+
+// The answer of a save that found its file changed by another program, for the page to ask.
+struct ChangedOnDisk {
+    std::string changed_on_disk;
 };
 
 // A model file the browser read for the page.
@@ -64,7 +71,14 @@ const json::RecordDesc& json_record(const PickedModel*) {
 
 const json::RecordDesc& json_record(const SaveModel*) {
     static const json::RecordDesc desc =
-        json::make_record("SaveModel", {json::field<&SaveModel::save_as>("saveAs", json::Need::required)});
+        json::make_record("SaveModel", {json::field<&SaveModel::save_as>("saveAs", json::Need::required),
+                                        json::field<&SaveModel::overwrite>("overwrite", json::Need::defaulted)});
+    return desc;
+}
+
+const json::RecordDesc& json_record(const ChangedOnDisk*) {
+    static const json::RecordDesc desc = json::make_record(
+        "ChangedOnDisk", {json::field<&ChangedOnDisk::changed_on_disk>("changed_on_disk", json::Need::required)});
     return desc;
 }
 
@@ -155,10 +169,16 @@ CommandResult open_model_at(AppStates& states, const std::filesystem::path& path
     return document_snapshot_json(replace_document(states.document, std::move(*opened)));
 }
 
-CommandResult save_model_to(AppStates& states, const std::filesystem::path& path) {
+CommandResult save_model_to(AppStates& states, const std::filesystem::path& path, bool overwrite_changed) {
     DocumentSnapshot snapshot;
     {
         auto document = states.document.lock();
+        // A second running copy saved this file since this one read it: replaced unasked, its work
+        // was gone while both copies answered success.
+        if (!overwrite_changed) {
+            if (auto changed = core::draft::changed_on_disk(*document, path))
+                return json::to_text(ChangedOnDisk{std::move(*changed)}, json::Layout::compact);
+        }
         TRY_MAP(core::draft::save_document(*document, path), core::model::fmt_core_error);
         // Only this session's own copy goes: an earlier session's copy still waiting for the
         // user's answer is not this save's to delete.
@@ -224,7 +244,7 @@ CommandResult save_model(CommandCall& call) {
         if (!chosen) return std::string(kNullReply);
         path = std::move(*chosen);
     }
-    return save_model_to(call.states, *path);
+    return save_model_to(call.states, *path, request.overwrite);
 }
 
 } // namespace quav::app::commands

@@ -60,9 +60,12 @@ inline constexpr std::array kDocumentCommands{
 
 // The halves of open_model and save_model after the dialog: the snapshot's JSON, or the failure
 // text. A failed open leaves the document as it was; a failed save leaves the file on disk
-// whole and the document's path and dirty flag as they were.
+// whole and the document's path and dirty flag as they were. A save over the document's own file
+// that another program changed since this one read or wrote it writes nothing and answers
+// {"changed_on_disk": words} for the page to ask, unless `overwrite_changed`.
 [[nodiscard]] CommandResult open_model_at(AppStates& states, const std::filesystem::path& path);
-[[nodiscard]] CommandResult save_model_to(AppStates& states, const std::filesystem::path& path);
+[[nodiscard]] CommandResult save_model_to(AppStates& states, const std::filesystem::path& path,
+                                          bool overwrite_changed = false);
 
 // The name save_model offers: the model's name made safe for a file name, with ".quav.json".
 [[nodiscard]] std::string default_model_file_name(std::string_view model_name);

@@ -26,6 +26,7 @@
 #include <algorithm>
 
 #include <csignal>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -378,6 +379,83 @@ TEST(SaveModel, WritesThroughALinkToTheFileItPointsAt) {
         EXPECT_TRUE(fs::is_symlink(link));
         EXPECT_NE(read_file(real).find("Saved through the link"), std::string::npos);
         EXPECT_EQ(app.states.document.lock()->path, link);
+    }
+}
+
+// Two running copies with one document: the second Save finds the first one's work on disk and
+// asks rather than writing over it; both answered success and the first one's work was gone.
+TEST(SaveModel, AFileAnotherProgramChangedIsNotWrittenOverUnasked) {
+    DialogFixture fixture({});
+    const fs::path file = fixture.folder / "shop.quav.json";
+    std::ofstream(file) << core::model::model_to_json(testing::two_table_model());
+    App first;
+    App second;
+    ASSERT_TRUE(open_model_at(first.states, file).has_value());
+    ASSERT_TRUE(open_model_at(second.states, file).has_value());
+    make_dirty(first, "First copy's work");
+    (void)call_ok(first.dispatcher, "save_model", R"({"saveAs":false})");
+    // Saved again by the copy that wrote it last: nothing to ask.
+    make_dirty(first, "First copy's second edit");
+    EXPECT_FALSE(call_ok(first.dispatcher, "save_model", R"({"saveAs":false})").contains("changed_on_disk"));
+    const std::string firsts = read_file(file);
+
+    make_dirty(second, "Second copy's work");
+    for (const char* args : {R"({"saveAs":false})", R"({"saveAs":true})"}) {
+        SCOPED_TRACE(args);
+        platform::install_dialog_service(std::make_shared<ScriptedAnswers>(std::deque{answer(file)}));
+        const auto asked = call_ok(second.dispatcher, "save_model", args);
+        ASSERT_TRUE(asked.contains("changed_on_disk")) << asked.dump();
+        EXPECT_EQ(asked["changed_on_disk"], file.string() + " was changed by another program after this one opened "
+                                                            "or saved it; saving now replaces those changes with yours");
+        EXPECT_EQ(read_file(file), firsts);
+        EXPECT_TRUE(second.states.document.lock()->dirty);
+    }
+    // Touched without a change of its bytes, it is no other program's work.
+    const auto touched = fs::last_write_time(file) + std::chrono::seconds(5);
+    {
+        App third;
+        ASSERT_TRUE(open_model_at(third.states, file).has_value());
+        fs::last_write_time(file, touched);
+        make_dirty(third, "Third copy's work");
+        EXPECT_FALSE(call_ok(third.dispatcher, "save_model", R"({"saveAs":false})").contains("changed_on_disk"));
+    }
+    // The answer "overwrite" writes the second copy's work, and asks no more.
+    EXPECT_FALSE(call_ok(second.dispatcher, "save_model", R"({"saveAs":false,"overwrite":true})").contains("changed_on_disk"));
+    EXPECT_NE(read_file(file).find("Second copy's work"), std::string::npos);
+    make_dirty(second, "Second copy's next edit");
+    EXPECT_FALSE(call_ok(second.dispatcher, "save_model", R"({"saveAs":false})").contains("changed_on_disk"));
+}
+
+// A read-only document is refused in words naming it, as an editor refuses it, also for the
+// superuser the tests run as (who may write it anyway, and whose rename replaced it); Save as to
+// another file still saves.
+TEST(SaveModel, AReadOnlyFileIsRefusedAndSaveAsStaysOpen) {
+    DialogFixture fixture({});
+    const fs::path file = fixture.folder / "shop.quav.json";
+    const fs::path link = fixture.folder / "link.quav.json";
+    const std::string old_text = core::model::model_to_json(testing::two_table_model());
+    std::ofstream(file) << old_text;
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(file, link);
+    for (const fs::path& opened : {file, link}) {
+        SCOPED_TRACE(opened.filename().string());
+        App app;
+        ASSERT_TRUE(open_model_at(app.states, opened).has_value());
+        make_dirty(app, "Work on a read-only file");
+        const auto refused = call(app.dispatcher, "save_model", R"({"saveAs":false})");
+        EXPECT_FALSE(refused.ok);
+        EXPECT_EQ(refused.body, "could not save the document to " + opened.string() +
+                                    ": the file is read-only (save it as another file, or make it writable first); the "
+                                    "changes are still open here, unsaved");
+        EXPECT_EQ(read_file(file), old_text);
+        EXPECT_EQ((fs::status(file).permissions() & fs::perms::all),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        EXPECT_TRUE(app.states.document.lock()->dirty);
+        const fs::path elsewhere = fixture.folder / "copy.quav.json";
+        platform::install_dialog_service(std::make_shared<ScriptedAnswers>(std::deque{answer(elsewhere)}));
+        EXPECT_FALSE(call_ok(app.dispatcher, "save_model", R"({"saveAs":true})")["dirty"].get<bool>());
+        EXPECT_NE(read_file(elsewhere).find("Work on a read-only file"), std::string::npos);
+        fs::remove(elsewhere);
     }
 }
 

@@ -189,6 +189,8 @@ CommandResult recovery_restore(CommandCall& call) {
     auto copy = read_recovery_info(*offered);
     auto restored = TRY_MAP(core::draft::open_document(offered->model), core::model::fmt_core_error);
     restored.path.reset();
+    // The stamp is the recovery copy's, not the document file's: nothing is known of that file.
+    restored.on_disk.reset();
     // Only the copy's own record knows its path: without one the first save asks where to go.
     if (copy && copy->recorded && copy->info.path && is_model_file_path(*copy->info.path))
         restored.path = *copy->info.path;

@@ -42,6 +42,7 @@ model::CoreResult<draft::DocumentState> open_document(const std::filesystem::pat
     draft::DocumentState state;
     state.model = std::move(model);
     state.path = path;
+    state.on_disk = disk_stamp(path, text.view());
     return state;
 }
 

@@ -10,7 +10,40 @@ import { state } from '../base/state.js';
 import { call, setSnapshot } from '../base/backend.js';
 import { openDialog } from '../panels/dialogs.js';
 
-attach('features/close-question');
+attach('features/close-question', { provides: { saveDocumentAsked } });
+
+// Another program (a second copy of this one) saved the document's file after this page's
+// program read it: overwrite it, save the work as another file, or leave it unsaved. Resolves
+// to the answer's value ('overwrite', 'saveAs') or '' for Cancel.
+function changedOnDiskQuestion(text) {
+  return new Promise((resolve) => {
+    const dialog = openDialog([
+      h('h3', {}, 'The file was changed by another program'),
+      h('p', { class: 'hint' }, text),
+      h(
+        'div',
+        { class: 'dialog-actions' },
+        h('button', { class: 'btn', value: 'cancel' }, 'Cancel'),
+        h('button', { class: 'btn', value: 'saveAs' }, 'Save as…'),
+        h('button', { class: 'btn danger', value: 'overwrite' }, 'Overwrite'),
+      ),
+    ]);
+    dialog.returnValue = '';
+    dialog.onclose = () => resolve(dialog.returnValue === 'cancel' ? '' : dialog.returnValue);
+  });
+}
+
+// Save and Save as, asking first when the file changed on disk: the snapshot saved, or null when
+// nothing was (a dialog cancelled). A failure is thrown after its toast, as `call` throws it.
+async function saveDocumentAsked(saveAs) {
+  let reply = await call('save_model', { saveAs });
+  while (reply && typeof reply.changed_on_disk === 'string') {
+    const answer = await changedOnDiskQuestion(reply.changed_on_disk);
+    if (!answer) return null;
+    reply = await call('save_model', answer === 'overwrite' ? { saveAs: false, overwrite: true } : { saveAs: true });
+  }
+  return reply || null;
+}
 
 function closeQuestion() {
   const name = state.snap?.model?.name || 'this model';
@@ -30,7 +63,7 @@ function closeQuestion() {
           onclick: async () => {
             let snapshot;
             try {
-              snapshot = await call('save_model', { saveAs: false });
+              snapshot = await saveDocumentAsked(false);
             } catch {
               return;
             }

@@ -72,7 +72,8 @@ async function openPickedModel() {
 }
 
 async function saveDocument(saveAs) {
-  const reply = await call('save_model', { saveAs });
+  // The question when another program changed the file lives with the page's dialogs.
+  const reply = await pageFunction('saveDocumentAsked')(saveAs);
   if (!reply) return;
   setSnapshot(reply);
   toast('Saved');
