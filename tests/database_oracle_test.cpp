@@ -86,10 +86,6 @@ constexpr std::pair<std::string_view, std::string_view> kMariadbOwn[] = {
 constexpr std::string_view kFilePartitions =
     "the schema import reads no partitions, EXCLUDE, extensions, identity options, INHERITS without columns or "
     "indexes from the file";
-constexpr std::string_view kConnectorPartitions =
-    "the connector's DDL writes a sub-partitioned partition without its PARTITION BY, no btree_gist for an EXCLUDE "
-    "and no identity options";
-constexpr std::string_view kCollations = "a column's own COLLATE is dropped";
 constexpr std::string_view kMysqlIndexes =
     "MySQL's secondary and FULLTEXT indexes, table CHECKs and table COMMENT are lost on the pasted and file roads";
 // Not a fault of ours: pg_dump's key added with ONLY to a partitioned table, which the fixture
@@ -105,73 +101,15 @@ constexpr std::string_view kUnattachedKey = "the fixture's partitioned key is ne
 const std::vector<Row> kRows = {
     {.folder = "public", .file = "case_roundtrip.sql", .source = Source::postgres},
     {.folder = "public", .file = "dbml_keys.sql", .source = Source::postgres},
-    {.folder = "public", .file = "own_pg.sql", .source = Source::postgres, .excuses = {
-        {.line = "booking", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "btree_gist", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "operator class", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "orders_2026", .fault = kFilePartitions, .road = "file"},
-        {.line = "booking", .fault = kFilePartitions, .road = "file"},
-        {.line = "btree_gist", .fault = kFilePartitions, .road = "file"},
-        {.line = "sales.orders USING", .fault = kFilePartitions, .road = "file"},
-        {.line = "ON ONLY sales.orders", .fault = kFilePartitions, .road = "file"},
-        {.line = "partitioned sales.orders", .fault = kFilePartitions, .road = "file"},
-        {.line = "sales.product USING btree (name) WHERE", .fault = kFilePartitions, .road = "file"},
-    }},
-    {.folder = "public", .file = "hand_pg.sql", .source = Source::postgres, .excuses = {
-        {.line = "shop.order_2026", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "not partitioned", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "room_booking", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "btree_gist", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "operator class", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "shop.address.address_id integer not null identity", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "order_20", .fault = kFilePartitions, .road = "file"},
-        {.line = "order_other", .fault = kFilePartitions, .road = "file"},
-        {.line = "event_log", .fault = kFilePartitions, .road = "file"},
-        {.line = "session", .fault = kFilePartitions, .road = "file"},
-        {.line = "partitioned shop.", .fault = kFilePartitions, .road = "file"},
-        {.line = "shop.\"Order\" USING", .fault = kFilePartitions, .road = "file"},
-        {.line = "shop.address USING btree (customer_id) WHERE", .fault = kFilePartitions, .road = "file"},
-        {.line = "room_booking", .fault = kFilePartitions, .road = "file"},
-        {.line = "btree_gist", .fault = kFilePartitions, .road = "file"},
-        {.line = "shop.address.address_id integer not null identity", .fault = kFilePartitions, .road = "file"},
-        {.line = "archive.customer.reason", .fault = kCollations},
-        {.line = "shop.customer.email", .fault = kCollations},
-    }},
-    {.folder = "public", .file = "pg_collate_min.sql", .source = Source::postgres, .excuses = {
-        {.line = "column public.t.", .fault = kCollations},
-    }},
-    {.folder = "public", .file = "pg_connector_min.sql", .source = Source::postgres, .excuses = {
-        {.line = "booking", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "orders_2026", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "btree_gist", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "operator class", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "booking", .fault = kFilePartitions, .road = "file"},
-        {.line = "orders_2026", .fault = kFilePartitions, .road = "file"},
-        {.line = "btree_gist", .fault = kFilePartitions, .road = "file"},
-        {.line = "ONLY shop.orders", .fault = kFilePartitions, .road = "file"},
-        {.line = "INDEX ON shop.orders USING", .fault = kFilePartitions, .road = "file"},
-        {.line = "partitioned shop.orders", .fault = kFilePartitions, .road = "file"},
-    }},
-    {.folder = "public", .file = "pg_partition_min.sql", .source = Source::postgres, .excuses = {
-        {.line = "orders_2026", .fault = kFilePartitions, .road = "file"},
-        {.line = "no unique constraint matching", .fault = kFilePartitions, .road = "file"},
-        {.line = "s.order_line FOREIGN KEY", .fault = kFilePartitions, .road = "file"},
-        {.line = "s.orders USING", .fault = kFilePartitions, .road = "file"},
-        {.line = "partitioned s.orders", .fault = kFilePartitions, .road = "file"},
-    }},
+    {.folder = "public", .file = "own_pg.sql", .source = Source::postgres, },
+    {.folder = "public", .file = "hand_pg.sql", .source = Source::postgres, },
+    {.folder = "public", .file = "pg_collate_min.sql", .source = Source::postgres, },
+    {.folder = "public", .file = "pg_connector_min.sql", .source = Source::postgres, },
+    {.folder = "public", .file = "pg_partition_min.sql", .source = Source::postgres},
     {.folder = "public", .file = "pgdump_partition_min.sql", .source = Source::postgres, .excuses = {
-        {.line = "booking", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "btree_gist", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "operator class", .fault = kConnectorPartitions, .road = "connector"},
-        {.line = "shop.event_log_eu", .fault = kUnattachedKey, .road = "connector"},
-        {.line = "booking", .fault = kFilePartitions, .road = "file"},
-        {.line = "btree_gist", .fault = kFilePartitions, .road = "file"},
-        {.line = "event_log", .fault = kFilePartitions, .road = "file"},
+        {.line = "shop.event_log_eu", .fault = kUnattachedKey},
     }},
-    {.folder = "public", .file = "sakila-postgres-schema.sql", .source = Source::postgres, .excuses = {
-        {.line = "payment_p2007_", .fault = kFilePartitions, .road = "file"},
-        {.line = "index CREATE", .fault = kFilePartitions, .road = "file"},
-    }},
+    {.folder = "public", .file = "sakila-postgres-schema.sql", .source = Source::postgres},
     {.folder = "public", .file = "adventureworks-postgres-schema.sql", .source = Source::postgres, .heavy = true,
      .excuses = {
         {.line = "extension tablefunc", .fault = kUnusedExtensions, .road = "connector"},

@@ -211,6 +211,11 @@ std::vector<std::string_view> extensions_used(std::string_view text) {
             break;
         }
     }
+    // A GiST index or exclusion comparing with "=" takes scalar columns (EXCLUDE USING gist (room
+    // WITH =, during WITH &&)), which only btree_gist's operator classes index.
+    if (lowered.find("using gist") != std::string::npos && lowered.find("with =") != std::string::npos &&
+        std::ranges::find(found, "btree_gist") == found.end())
+        found.push_back("btree_gist");
     return found;
 }
 

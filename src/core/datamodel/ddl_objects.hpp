@@ -47,7 +47,8 @@ struct TypeDefinition {
 [[nodiscard]] std::string unquoted_last_part(std::string_view name);
 
 // The extensions (by name, as CREATE EXTENSION takes them) whose functions or types the text
-// uses: uuid_generate_v4() needs "uuid-ossp", citext needs "citext".
+// uses: uuid_generate_v4() needs "uuid-ossp", citext needs "citext", a GiST exclusion "WITH ="
+// needs "btree_gist".
 [[nodiscard]] std::vector<std::string_view> extensions_used(std::string_view text);
 
 } // namespace quav::core::datamodel

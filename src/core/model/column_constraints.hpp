@@ -19,6 +19,8 @@ inline constexpr std::string_view kDetailUnique = "unique";             // "yes"
 inline constexpr std::string_view kDetailCheck = "check";               // CHECK (…) lines on this column alone
 inline constexpr std::string_view kDetailDefault = "default";           // the default expression
 inline constexpr std::string_view kDetailIdentity = "identity";         // "always" or "by default"
+// An identity's own start and step where either is not 1: "START WITH 100 INCREMENT BY 5".
+inline constexpr std::string_view kDetailIdentityOptions = "identity_options";
 inline constexpr std::string_view kDetailGenerated = "generated";       // a computed column's expression
 // The type a SQL Server alias type stands for (sp_addtype id, 'varchar(11)'; CREATE TYPE … FROM),
 // for the dialects that have no types of a script's own.

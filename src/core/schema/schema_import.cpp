@@ -1,5 +1,7 @@
 #include "core/schema/schema_import.hpp"
 
+#include "core/model/column_constraints.hpp"
+
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "base/text_encoding.hpp"
@@ -147,10 +149,19 @@ bool tidy_reference(std::vector<SchemaTable>& tables, const TableIndex& index, S
     ref.from_table = table_key(tables[*from]);
     ref.to_table = table_key(tables[*to]);
     if (ref.to_columns.empty()) {
-        for (const auto& column : tables[*to].columns) {
-            if (column.key != model::ColumnKey::primary) continue;
-            ref.to_columns = {column.name};
-            break;
+        // A key of several columns named by as many referencing ones (FOREIGN KEY (a, b)
+        // REFERENCES t) is that whole key, in its own order: its first column alone would make a
+        // constraint no server takes.
+        const auto& target = tables[*to].columns;
+        const auto key = model::key_column_order(target);
+        if (ref.from_columns.size() > 1 && key.size() == ref.from_columns.size()) {
+            for (const std::size_t at : key) ref.to_columns.push_back(target[at].name);
+        } else {
+            for (const auto& column : target) {
+                if (column.key != model::ColumnKey::primary) continue;
+                ref.to_columns = {column.name};
+                break;
+            }
         }
     }
     for (auto& column : tables[*from].columns) {

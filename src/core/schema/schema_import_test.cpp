@@ -147,9 +147,13 @@ TEST(SchemaImport, TidyingResolvesNamesFillsKeysAndDropsStrangers) {
     SchemaRef ref{.from_table = "[sales].[Orders]", .from_columns = {"customer_id", "id"}, .to_table = "Customers",
                   .to_columns = {}, .cardinality = "", .label = ""};
     ASSERT_TRUE(tidy_reference(tables, ref));
-    EXPECT_EQ(describe_ref(ref), "sales.orders(customer_id,id,)>customers(tenant,)n:1");
+    // Two referencing columns and a key of two: the whole key, not its first column alone.
+    EXPECT_EQ(describe_ref(ref), "sales.orders(customer_id,id,)>customers(tenant,id,)n:1");
     EXPECT_EQ(tables[0].columns[0].key, "fk");
     EXPECT_EQ(tables[0].columns[1].key, "pk");
+    SchemaRef single{.from_table = "sales.orders", .from_columns = {"customer_id"}, .to_table = "customers"};
+    ASSERT_TRUE(tidy_reference(tables, single));
+    EXPECT_EQ(describe_ref(single), "sales.orders(customer_id,)>customers(tenant,)n:1");
     SchemaRef one{.from_table = "orders", .from_columns = {}, .to_table = "customers", .to_columns = {"id"},
                   .cardinality = "1:1", .label = ""};
     ASSERT_TRUE(tidy_reference(tables, one));

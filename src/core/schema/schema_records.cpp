@@ -93,6 +93,8 @@ merge::ImportResult build_schema_import(const SchemaImport& import, std::string_
     std::set<std::string, std::less<>> schemas;
     std::set<std::string, std::less<>> tables;
     merge::ImportViewSpec view;
+    std::set<std::string, std::less<>> keys;
+    for (const auto& table : import.tables) keys.insert(table_key(table));
     for (const auto& table : import.tables) {
         const std::string key = table_key(table);
         // Two tables of one key (a script that creates a table twice) would give the merge two
@@ -111,6 +113,8 @@ merge::ImportResult build_schema_import(const SchemaImport& import, std::string_
         element.columns = table.columns;
         for (const auto& [property, value] : table.properties) element.properties.insert_or_assign(property, value);
         element.parent = std::move(parent);
+        if (!table.partition_of.empty() && table.partition_of != key && keys.contains(table.partition_of))
+            element.parent = "table:" + table.partition_of;
         result.elements.push_back(std::move(element));
         view.element_ids.push_back("table:" + key);
     }

@@ -23,6 +23,9 @@ struct SchemaTable {
     std::string description;
     std::vector<model::Column> columns;
     model::BoxedTextMap properties; // constraints over several columns (column_constraints.hpp)
+    // The table key of the table this one is a partition of (PARTITION OF, ATTACH PARTITION): the
+    // build puts it inside that table, as a connector does.
+    std::string partition_of = {};
 };
 
 struct SchemaRef {

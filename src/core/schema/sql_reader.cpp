@@ -30,6 +30,12 @@ namespace {
 // a "(" that does not hold a type's length ("key VARCHAR(10)" is a column named key).
 #define QUAV_SQL_INDEX_TAIL R"((?:[\w"`\[\]]+\s*)?(?:using\s+\w+\s*)?\((?!\s*\d+\s*(?:,\s*\d+\s*)?\)))"
 
+// Names a table's statement gives for tables that may come later in the script, kept on the table
+// until every table is read and then made its place: the table it is a partition of, the table it
+// inherits from. Neither stays in the result.
+constexpr std::string_view kPartitionOfName = "reader.partition_of";
+constexpr std::string_view kInheritsName = "reader.inherits";
+
 struct SqlPatterns {
     base::Regex create_table = base::Regex::must_compile(kCreateTablePattern);
     base::Regex table_tail = base::Regex::must_compile(R"((?i)\bcomment\s+'([^']*)'|;|\b(?:create|alter)\b)");
@@ -58,6 +64,15 @@ struct SqlPatterns {
     base::Regex add_identity = base::Regex::must_compile(R"((?i)^add\s+generated\s+(always|by\s+default)\s+as\s+identity\b)");
     base::Regex comment_on = base::Regex::must_compile(
         R"((?i)\bcomment\s+on\s+(table|column)\s+()" QUAV_SQL_NAME R"()\s+is\s+'((?:[^']|'')*)')");
+    base::Regex partition_of = base::Regex::must_compile(
+        R"((?i)\bcreate\s+(?:unlogged\s+)?table\s+(?:if\s+not\s+exists\s+)?()" QUAV_SQL_NAME R"()\s+partition\s+of\s+()" QUAV_SQL_NAME R"()\s*)");
+    base::Regex attach_partition = base::Regex::must_compile(R"((?i)^attach\s+partition\s+()" QUAV_SQL_NAME R"()\s+)");
+    base::Regex partition_by = base::Regex::must_compile(R"((?i)\bpartition\s+by\s+(range|list|hash)\s*\()");
+    base::Regex inherits = base::Regex::must_compile(R"((?i)^\s*inherits\s*\()");
+    base::Regex exclude = base::Regex::must_compile(R"((?i)^(?:constraint\s+)" QUAV_SQL_NAME R"(\s+)?exclude\b)");
+    base::Regex create_index = base::Regex::must_compile(
+        R"((?i)\bcreate\s+(unique\s+)?index\s+(?:concurrently\s+)?(?:if\s+not\s+exists\s+)?()" QUAV_SQL_NAME
+        R"()\s+on\s+(?:only\s+)?()" QUAV_SQL_NAME R"()\s*(?:using\s+(\w+)\s*)?\()");
     base::Regex routine_head = base::Regex::must_compile(
         R"((?i)\bcreate\s+(?:or\s+(?:replace|alter)\s+)?(?:definer\s*=\s*\S+\s+)?(?:function|procedure|proc|trigger)\b)");
 };
@@ -289,11 +304,69 @@ void mark_primary_key(SchemaTable& table, const std::vector<std::string>& names,
     model::number_key_columns(table.columns, names);
 }
 
+// The text with every run of blanks and line breaks outside quotes made one space, trimmed.
+std::string one_line(std::string_view text) {
+    std::string out;
+    char quote = 0;
+    for (const char c : base::trim_white_space(text)) {
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+        } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            if (!out.empty() && out.back() != ' ') out.push_back(' ');
+            continue;
+        }
+        out.push_back(c);
+    }
+    return out;
+}
+
+// An identity's start and step from "(START WITH 100 INCREMENT BY 5 …)" as PostgreSQL writes
+// them, or SQL Server's "(100, 5)": "START WITH 100 INCREMENT BY 5", or nothing when both are 1
+// or the text holds neither.
+std::string identity_options(std::string_view options) {
+    const std::string lowered = base::ascii_lower(one_line(options));
+    const auto number_after = [&](std::string_view word) -> std::string {
+        const auto at = lowered.find(word);
+        if (at == std::string::npos) return {};
+        std::size_t from = at + word.size();
+        while (from < lowered.size() && lowered[from] == ' ') ++from;
+        std::size_t end = from;
+        if (end < lowered.size() && lowered[end] == '-') ++end;
+        while (end < lowered.size() && std::isdigit(static_cast<unsigned char>(lowered[end]))) ++end;
+        return end > from ? lowered.substr(from, end - from) : std::string();
+    };
+    std::string start = number_after("start with");
+    if (start.empty()) start = number_after("start");
+    std::string step = number_after("increment by");
+    if (step.empty()) step = number_after("increment");
+    if (start.empty() && step.empty()) {
+        // SQL Server's IDENTITY(seed, increment).
+        const auto open = lowered.find('(');
+        const auto comma = lowered.find(',', open);
+        const auto close = lowered.find(')', comma);
+        if (open == std::string::npos || comma == std::string::npos || close == std::string::npos) return {};
+        start = std::string(base::trim_white_space(std::string_view(lowered).substr(open + 1, comma - open - 1)));
+        step = std::string(base::trim_white_space(std::string_view(lowered).substr(comma + 1, close - comma - 1)));
+        const auto number = [](std::string_view n) {
+            if (n.starts_with('-')) n.remove_prefix(1);
+            return !n.empty() && std::ranges::all_of(n, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        };
+        if (!number(start) || !number(step)) return {};
+    }
+    if (start.empty()) start = "1";
+    if (step.empty()) step = "1";
+    if (start == "1" && step == "1") return {};
+    return "START WITH " + start + " INCREMENT BY " + step;
+}
+
 struct ConstraintFinds {
     std::optional<std::vector<std::string>> primary_key;
     std::optional<SchemaRef> foreign_key;
     std::optional<std::vector<std::string>> unique;
     std::optional<std::string> check; // CHECK (…)
+    std::optional<std::string> exclude; // EXCLUDE USING … (…), as PostgreSQL writes it back
 };
 
 // ON DELETE and ON UPDATE after a reference.
@@ -328,11 +401,17 @@ void keep_constraints(SchemaTable& table, const ConstraintFinds& finds) {
         }
     }
     if (finds.check) model::add_constraint_line(table.properties, model::kSqlCheck, *finds.check);
+    if (finds.exclude) model::add_constraint_line(table.properties, model::kSqlExclude, *finds.exclude);
 }
 
 ConstraintFinds read_constraint(std::string_view part) {
     const auto& p = patterns();
     ConstraintFinds finds;
+    // An exclusion holds "WITH =" and brackets a CHECK or key pattern would misread.
+    if (auto match = p.exclude.first_match(part)) {
+        finds.exclude = one_line(part.substr(match->start + match->groups[0]->size() - 7));
+        return finds;
+    }
     if (auto match = p.unique_key.first_match(part)) {
         if (auto list = key_list_at(part, match->start + match->groups[0]->size() - 1)) finds.unique = list->first;
     }
@@ -479,6 +558,10 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
             if (j < tokens.size() && base::ascii_lower(tokens[j]) == "as") ++j;
             if (j < tokens.size() && base::ascii_lower(tokens[j]).starts_with("identity")) {
                 column.details.insert_or_assign(model::kDetailIdentity, identity);
+                const std::string_view rest = std::string_view(tokens[j]).substr(8);
+                const std::string options = identity_options(
+                    !rest.empty() ? rest : j + 1 < tokens.size() && tokens[j + 1].starts_with('(') ? std::string_view(tokens[j + 1]) : std::string_view());
+                if (!options.empty()) column.details.insert_or_assign(model::kDetailIdentityOptions, options);
             } else if (j < tokens.size() && tokens[j].starts_with('(')) {
                 column.details.insert_or_assign(model::kDetailGenerated, unbracketed(tokens[j]));
             }
@@ -489,6 +572,10 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
         } else if (word == "auto_increment" || word == "autoincrement" || word == "identity" ||
                    word.starts_with("identity(")) {
             column.details.insert_or_assign(model::kDetailIdentity, "by default");
+            const std::string options = identity_options(
+                word != "identity" ? std::string_view(tokens[i]).substr(word.find('(') == std::string::npos ? word.size() : word.find('('))
+                                   : i + 1 < tokens.size() && tokens[i + 1].starts_with('(') ? std::string_view(tokens[i + 1]) : std::string_view());
+            if (!options.empty()) column.details.insert_or_assign(model::kDetailIdentityOptions, options);
         } else if (word == "on" && next == "update" && i + 2 < tokens.size()) {
             // MySQL's ON UPDATE CURRENT_TIMESTAMP (a referential action is no column fact).
             const std::string action = base::ascii_lower(tokens[i + 2]);
@@ -499,7 +586,9 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
             i += word == "charset" ? 1 : 2;
             column.details.insert_or_assign(model::kDetailCharset, base::ascii_lower(tokens[i]));
         } else if (word == "collate" && !next.empty()) {
-            column.details.insert_or_assign(model::kDetailCollation, next);
+            // PostgreSQL's quoted collation names keep their case: "C" is not "c".
+            const std::string& written = tokens[i + 1];
+            column.details.insert_or_assign(model::kDetailCollation, written.find('"') != std::string::npos ? written : next);
             ++i;
         } else if (word == "unique") {
             column.details.insert_or_assign(model::kDetailUnique, "yes");
@@ -588,6 +677,105 @@ void read_table_options(std::string_view after, SchemaTable& table) {
         table.properties.insert_or_assign(model::kSqlCollation, collation);
 }
 
+// What PostgreSQL writes after a table's bracket: how it is split (PARTITION BY LIST (region))
+// and the table it inherits from (INHERITS (payment)), kept by name until every table is read.
+void read_table_tail(std::string_view tail, SchemaTable& table) {
+    const auto& p = patterns();
+    if (auto inherits = p.inherits.first_match(tail)) {
+        if (auto body = sql_bracket_body(tail, inherits->start + inherits->groups[0]->size() - 1))
+            table.properties.insert_or_assign(kInheritsName, one_line(body->body));
+    }
+    if (auto split = p.partition_by.first_match(tail)) {
+        const std::size_t open = split->start + split->groups[0]->size() - 1;
+        if (auto body = sql_bracket_body(tail, open))
+            table.properties.insert_or_assign(model::kSqlPartitionBy,
+                                              base::to_upper(*split->group(1)) + " (" + one_line(body->body) + ")");
+    }
+}
+
+// CREATE TABLE child PARTITION OF parent [(constraints)] FOR VALUES … | DEFAULT [PARTITION BY …]:
+// a table of its parent's columns, with its bounds.
+void read_partition_of(std::string_view text, const base::RegexMatch& match, SchemaImport& result) {
+    const auto& p = patterns();
+    SchemaTable table;
+    std::tie(table.schema, table.name) = split_sql_qualified_name(*match.group(1));
+    const std::size_t from = match.start + match.groups[0]->size();
+    std::string_view rest = trim(text.substr(from, statement_end(text, from) - from));
+    // Constraints of its own before the bounds are its table's too.
+    if (rest.starts_with('(')) {
+        const auto body = sql_bracket_body(rest, 0);
+        if (!body) return;
+        rest = trim(rest.substr(body->end));
+    }
+    std::string_view bound = rest;
+    if (auto split = p.partition_by.first_match(rest)) {
+        bound = trim(rest.substr(0, split->start));
+        read_table_tail(rest.substr(split->start), table);
+    }
+    table.properties.insert_or_assign(model::kSqlPartitionBound, one_line(bound));
+    table.properties.insert_or_assign(kPartitionOfName, sql_ident(*match.group(2)));
+    result.tables.push_back(std::move(table));
+}
+
+// Each partition inside its table and each inheriting table after its parent, once every table
+// and ALTER TABLE is read: a partition without columns of its own has its table's, and an
+// inheriting table its parent's in front of its own (a key, a UNIQUE and an identity stay the
+// parent's own).
+void place_partitions(SchemaImport& result) {
+    const TableIndex index(result.tables);
+    const auto take = [](SchemaTable& table, std::string_view key) {
+        const auto found = table.properties.find(key);
+        if (found == table.properties.end()) return std::string();
+        std::string value(found->second);
+        table.properties.erase(found);
+        return value;
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> inheriting; // table, parent
+    for (std::size_t i = 0; i < result.tables.size(); ++i) {
+        SchemaTable& table = result.tables[i];
+        if (const std::string name = take(table, kPartitionOfName); !name.empty()) {
+            if (const auto parent = index.find(name); parent && *parent != i)
+                table.partition_of = table_key(result.tables[*parent]);
+        }
+        if (const std::string name = take(table, kInheritsName); !name.empty()) {
+            if (const auto parent = index.find(name); parent && *parent != i) {
+                table.properties.insert_or_assign(model::kSqlInherits, "table:" + table_key(result.tables[*parent]));
+                inheriting.emplace_back(i, *parent);
+            }
+        }
+    }
+    for (const auto& [i, parent] : inheriting) {
+        std::vector<model::Column> columns;
+        for (model::Column column : result.tables[parent].columns) {
+            const bool own = std::ranges::any_of(result.tables[i].columns,
+                                                 [&](const model::Column& c) { return same_column_name(c.name, column.name); });
+            if (own) continue;
+            if (column.key == model::ColumnKey::primary) column.key = model::ColumnKey::none;
+            for (const auto detail : {model::kDetailKeyPosition, model::kDetailUnique, model::kDetailIdentity,
+                                      model::kDetailIdentityOptions}) {
+                if (const auto found = column.details.find(detail); found != column.details.end())
+                    column.details.erase(found);
+            }
+            columns.push_back(std::move(column));
+        }
+        columns.insert(columns.end(), result.tables[i].columns.begin(), result.tables[i].columns.end());
+        result.tables[i].columns = std::move(columns);
+    }
+    // A partition of a partition takes its columns once its own table has them.
+    const TableIndex keys(result.tables);
+    for (int depth = 0; depth < 8; ++depth) {
+        bool changed = false;
+        for (auto& table : result.tables) {
+            if (table.partition_of.empty() || !table.columns.empty()) continue;
+            const auto parent = keys.find(table.partition_of);
+            if (!parent || result.tables[*parent].columns.empty()) continue;
+            table.columns = result.tables[*parent].columns;
+            changed = true;
+        }
+        if (!changed) break;
+    }
+}
+
 // The script's blocks and where its lines are, found once for all its CREATE TABLE statements.
 struct ScriptBlocks {
     const SqlScript& script;
@@ -615,6 +803,7 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
         table.description = std::string(*tail->group(1));
     }
     read_table_options(text.substr(body->end), table);
+    read_table_tail(text.substr(body->end, statement_end(text, body->end) - body->end), table);
     const std::string key = table_key(table);
     for (const auto& raw : split_top_level(body->body, ',', AngleBrackets::nest, SquareBrackets::sql_names)) {
         const std::string_view part = trim(raw);
@@ -668,6 +857,8 @@ void read_altered_column(std::string_view clause, const std::string& table_name,
     } else if (auto identity = p.add_identity.first_match(change)) {
         column->details.insert_or_assign(model::kDetailIdentity,
                                          base::ascii_lower(*identity->group(1)) == "always" ? "always" : "by default");
+        const std::string options = identity_options(change.substr(identity->groups[0]->size()));
+        if (!options.empty()) column->details.insert_or_assign(model::kDetailIdentityOptions, options);
     }
 }
 
@@ -692,6 +883,20 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
         }
         if (p.alter_column.matches_somewhere(clause)) {
             read_altered_column(clause, table_name, index, result);
+            adding = false;
+            continue;
+        }
+        // pg_dump's ALTER TABLE ONLY parent ATTACH PARTITION child FOR VALUES …: the child's
+        // place and bounds.
+        if (auto attach = p.attach_partition.first_match(clause)) {
+            const auto child = index.find(sql_ident(*attach->group(1)));
+            const auto parent = index.find(table_name);
+            if (child && parent && *child != *parent) {
+                SchemaTable& part = result.tables[*child];
+                part.partition_of = table_key(result.tables[*parent]);
+                part.properties.insert_or_assign(model::kSqlPartitionBound,
+                                                 one_line(clause.substr(attach->groups[0]->size())));
+            }
             adding = false;
             continue;
         }
@@ -820,20 +1025,7 @@ void note_pg_types(std::string_view script, SchemaImport& result) {
         const bool domain = lowered.compare(word, 7, "domain ") == 0;
         if (!domain && lowered.compare(word, 5, "type ") != 0) continue;
         const std::size_t end = statement_end(script, word);
-        // One line of blanks between words, outside quotes.
-        std::string statement;
-        char quote = 0;
-        for (const char c : script.substr(at, end - at)) {
-            if (quote) {
-                if (c == quote) quote = 0;
-            } else if (c == '\'' || c == '"') {
-                quote = c;
-            } else if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-                if (!statement.empty() && statement.back() != ' ') statement.push_back(' ');
-                continue;
-            }
-            statement.push_back(c);
-        }
+        const std::string statement = one_line(script.substr(at, end - at));
         const std::string flat = base::ascii_lower(statement);
         std::size_t name_at = skip_blanks(flat, flat.find(domain ? "domain " : "type ") + (domain ? 7 : 5));
         std::size_t name_end = name_at;
@@ -870,7 +1062,8 @@ void note_pg_types(std::string_view script, SchemaImport& result) {
 // each once by its name as written, so that a pg_dump's views and indexes are not dropped without
 // a word.
 void note_created(std::string_view script, SchemaImport& result, std::string_view object,
-                  std::initializer_list<std::string_view> qualifiers, std::string_view note) {
+                  std::initializer_list<std::string_view> qualifiers, std::string_view note,
+                  const std::vector<std::string>& read = {}) {
     const std::string lowered = base::ascii_lower(script);
     std::vector<std::string> names;
     for (std::size_t at = lowered.find("create"); at != std::string::npos; at = lowered.find("create", at + 6)) {
@@ -892,7 +1085,8 @@ void note_created(std::string_view script, SchemaImport& result, std::string_vie
             ++end;
         std::string name = sql_ident(script.substr(next, end - next));
         // PostgreSQL's CREATE INDEX ON t (…) names no index.
-        if (!name.empty() && base::ascii_lower(name) != "on" && std::ranges::find(names, name) == names.end())
+        if (!name.empty() && base::ascii_lower(name) != "on" && std::ranges::find(names, name) == names.end() &&
+            std::ranges::find(read, name) == read.end())
             names.push_back(std::move(name));
     }
     if (names.empty()) return;
@@ -923,6 +1117,29 @@ void note_case_twins(SchemaImport& result) {
     result.notes.push_back("Tables whose names differ from another's only in case, which the model keeps as one "
                            "table, not read: " +
                            list + ".");
+}
+
+// CREATE [UNIQUE] INDEX name ON table [USING method] (keys) [tail], as pg_get_indexdef writes it
+// back (the method btree where none is named), on the table it indexes: the names of those read.
+std::vector<std::string> read_indexes(std::string_view script, const TableIndex& index, SchemaImport& result) {
+    std::vector<std::string> read;
+    patterns().create_index.for_each_match(script, [&](const base::RegexMatch& match) {
+        const auto found = index.find(sql_ident(*match.group(3)));
+        const std::size_t open = match.start + match.groups[0]->size() - 1;
+        const auto keys = sql_bracket_body(script, open);
+        if (!found || !keys) return;
+        SchemaTable& table = result.tables[*found];
+        const std::size_t end = statement_end(script, keys->end);
+        const std::string tail = one_line(script.substr(keys->end, end - keys->end));
+        const std::string method = match.group(4) ? base::ascii_lower(*match.group(4)) : std::string("btree");
+        std::string definition = fmt::format("CREATE {}INDEX {} ON {} USING {} ({})", match.group(1) ? "UNIQUE " : "",
+                                             one_line(*match.group(2)), one_line(*match.group(3)), method,
+                                             one_line(keys->body));
+        if (!tail.empty()) definition += " " + tail;
+        model::add_constraint_line(table.properties, model::kSqlIndexes, definition);
+        read.push_back(sql_ident(*match.group(2)));
+    });
+    return read;
 }
 
 // The dialect the script is written in, from the marks only one dialect makes: SQL Server's
@@ -957,6 +1174,7 @@ SchemaImport read_sql_ddl(std::string_view text) {
                         .unclosed = {}};
     p.create_table.for_each_match(
         script, [&](const base::RegexMatch& match) { read_create_table(script, match, blocks, result); });
+    p.partition_of.for_each_match(script, [&](const base::RegexMatch& match) { read_partition_of(script, match, result); });
     if (auto note = blocks.unclosed.note()) result.notes.push_back(std::move(*note));
     if (const auto& mark = stripped.unclosed) {
         const std::size_t line = blocks.source_lines.line_of(mark->second);
@@ -972,14 +1190,18 @@ SchemaImport read_sql_ddl(std::string_view text) {
     const TableIndex index(result.tables);
     p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
     p.comment_on.for_each_match(script, [&](const base::RegexMatch& match) { read_comment(match, index, result); });
+    place_partitions(result);
     note_alias_types(script, result);
     note_pg_types(script, result);
+    const auto dialect_of_script = script_dialect(script);
     note_created(script, result, "view", {"or replace", "or alter", "materialized", "recursive"},
                  "Views not read, as a view is no table: ");
-    note_created(script, result, "index", {"unique", "clustered", "nonclustered"}, "Indexes not read: ");
+    const auto indexes = dialect_of_script == "sql_server" ? std::vector<std::string>{} : read_indexes(script, index, result);
+    note_created(script, result, "index", {"unique", "clustered", "nonclustered"}, "Indexes not read: ", indexes);
+    note_created(script, result, "extension", {}, "Extensions not read, the DDL making those its tables need: ");
     note_case_twins(result);
-    if (const auto dialect = script_dialect(script); !dialect.empty()) {
-        for (auto& table : result.tables) table.properties.insert_or_assign(model::kSqlDialect, dialect);
+    if (!dialect_of_script.empty()) {
+        for (auto& table : result.tables) table.properties.insert_or_assign(model::kSqlDialect, dialect_of_script);
     }
     return result;
 }

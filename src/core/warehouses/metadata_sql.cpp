@@ -62,14 +62,21 @@ constexpr std::string_view kRedshiftKeys =
     "ccu.constraint_schema = tc.constraint_schema where tc.constraint_type in ('PRIMARY KEY', 'FOREIGN KEY') and "
     "tc.table_schema not in ('pg_catalog', 'information_schema') and tc.table_schema not like 'pg\\_%'";
 // What a column holds beside its type: its default (a generated column's expression sits in the
-// same place), identity and comment. Apart from the columns, as attgenerated came in version 12.
+// same place), identity with its own start and step, a collation other than its type's, and
+// comment. Apart from the columns, as attgenerated came in version 12.
 constexpr std::string_view kPgColumnFacts =
     "select n.nspname as table_schema, c.relname as table_name, a.attname as column_name, case when a.attgenerated "
     "= '' then pg_get_expr(d.adbin, d.adrelid) end as column_default, case a.attidentity when 'a' then 'always' "
-    "when 'd' then 'by default' end as identity_generation, case when a.attgenerated = 's' then "
-    "pg_get_expr(d.adbin, d.adrelid) end as generation_expression, col_description(c.oid, a.attnum) as "
-    "column_comment from pg_attribute a join pg_class c on c.oid = a.attrelid join pg_namespace n on n.oid = "
-    "c.relnamespace left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum where c.relkind in "
+    "when 'd' then 'by default' end as identity_generation, case when a.attidentity <> '' then (select 'START "
+    "WITH ' || q.seqstart || ' INCREMENT BY ' || q.seqincrement from pg_depend dep join pg_sequence q on "
+    "q.seqrelid = dep.objid where dep.classid = 'pg_class'::regclass and dep.refobjid = c.oid and dep.refobjsubid "
+    "= a.attnum and dep.deptype = 'i' and (q.seqstart <> 1 or q.seqincrement <> 1) limit 1) end as "
+    "identity_options, case when a.attcollation <> 0 and a.attcollation <> t.typcollation then (select "
+    "quote_ident(cl.collname) from pg_collation cl where cl.oid = a.attcollation) end as collation_name, case "
+    "when a.attgenerated = 's' then pg_get_expr(d.adbin, d.adrelid) end as generation_expression, "
+    "col_description(c.oid, a.attnum) as column_comment from pg_attribute a join pg_class c on c.oid = a.attrelid "
+    "join pg_namespace n on n.oid = c.relnamespace join pg_type t on t.oid = a.atttypid left join pg_attrdef d on "
+    "d.adrelid = a.attrelid and d.adnum = a.attnum where c.relkind in "
     "('r', 'p', 'v', 'm', 'f') and a.attnum > 0 and not a.attisdropped and n.nspname not in ('pg_catalog', "
     "'information_schema') and n.nspname not like 'pg\\_%'";
 // Each key's columns with their place in it, in the key's own order, which need not be the order

@@ -184,11 +184,13 @@ struct ColumnFacts {
     std::optional<std::size_t> extra; // MySQL's "auto_increment", "STORED GENERATED" …
     std::optional<std::size_t> charset;
     std::optional<std::size_t> collation;
+    std::optional<std::size_t> identity_options; // "START WITH 100 INCREMENT BY 5"
 
     explicit ColumnFacts(const Header& header)
         : fallback(column_of(header, "COLUMN_DEFAULT")), identity(column_of(header, "IDENTITY_GENERATION")),
           generated(column_of(header, "GENERATION_EXPRESSION")), extra(column_of(header, "EXTRA")),
-          charset(column_of(header, "CHARACTER_SET_NAME")), collation(column_of(header, "COLLATION_NAME")) {}
+          charset(column_of(header, "CHARACTER_SET_NAME")), collation(column_of(header, "COLLATION_NAME")),
+          identity_options(column_of(header, "IDENTITY_OPTIONS")) {}
 
     [[nodiscard]] bool any() const { return fallback || identity || generated || extra; }
 
@@ -215,12 +217,18 @@ struct ColumnFacts {
         }
         if (const auto text = present(cell(row, charset)); !text.empty())
             column.details.insert_or_assign(std::string(model::kDetailCharset), base::ascii_lower(text));
+        // MySQL's collation names are lower case whatever a tool prints; PostgreSQL's quoted ones
+        // ("C", "en-x-icu") keep their case.
         if (const auto text = present(cell(row, collation)); !text.empty())
-            column.details.insert_or_assign(std::string(model::kDetailCollation), base::ascii_lower(text));
+            column.details.insert_or_assign(std::string(model::kDetailCollation),
+                                            text.starts_with('"') ? std::string(text) : base::ascii_lower(text));
         std::string identity_text = base::ascii_lower(present(cell(row, identity)));
         if (identity_text.empty() && lower_extra.find("auto_increment") != std::string::npos) identity_text = "by default";
-        if (identity_text == "always" || identity_text == "by default")
+        if (identity_text == "always" || identity_text == "by default") {
             column.details.insert_or_assign(std::string(model::kDetailIdentity), identity_text);
+            if (const auto options = present(cell(row, identity_options)); !options.empty())
+                column.details.insert_or_assign(std::string(model::kDetailIdentityOptions), options);
+        }
     }
 };
 
