@@ -329,7 +329,8 @@ void run_depth(Steps& steps, int depth, bool forked) {
         diagram("deep.mmd", c4_boundaries(depth, "C4Container\n", "Boundary", "")), false);
     const std::string openapi = R"({"openapi": "3.0.0", "info": {"title": "Deep"}, "paths": {}, "components": {"schemas": {)" +
                                 schema_ref_chain(depth, "#/components/schemas/") + "}}}";
-    // Here, not in a child: in a child forked from this process the API import's reply never came.
+    // Here, not in a child: connector imports run on the program's pool of blocking threads, made
+    // once in this process by the shallow round, and a forked child has none of its threads.
     run("OpenAPI $ref chain", "api_import", fmt::format(R"({{"options":{{"spec":{},"url":""}}}})", json_text(openapi)),
         false, true);
     run("JSON Schema $ref chain", "import_model_text",

@@ -78,6 +78,7 @@ struct Skipped {
     std::size_t not_evaluated = 0;
     std::vector<std::string> unevaluated;
     bool rounds_capped = false;
+    bool generated_capped = false;
     std::size_t blocks_too_deep = 0;
 
     void tally(std::string_view statement) {
@@ -132,6 +133,9 @@ struct Skipped {
                                            "evaluated ({}{}): what they hold was not read.",
                                            not_evaluated, named, not_evaluated > unevaluated.size() ? "; …" : ""));
         }
+        if (generated_capped)
+            warnings.push_back("Stopped writing the lines that !foreach, !while and variables make after 1 MB of "
+                               "text: the lines after that were not read.");
         if (rounds_capped)
             warnings.push_back("Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were "
                                "not read.");
@@ -199,8 +203,9 @@ public:
     }
 
 private:
-    // Parentheses and calls nest this deep at most.
+    // Parentheses and calls nest this deep at most, and a text is this long at most.
     static constexpr std::size_t kMostNesting = 64;
+    static constexpr std::size_t kMostText = 64 * 1024;
 
     void skip_space() {
         while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
@@ -282,7 +287,10 @@ private:
                     return std::nullopt;
                 left = PreValue(result);
             } else if (op == '+') {
-                left = PreValue(as_text(*left) + as_text(*right));
+                std::string joined = as_text(*left) + as_text(*right);
+                // A text that doubles itself in a loop would have filled the memory in a few dozen rounds.
+                if (joined.size() > kMostText) return std::nullopt;
+                left = PreValue(std::move(joined));
             } else {
                 return std::nullopt;
             }
@@ -639,9 +647,12 @@ private:
         return text.substr(at, end - at);
     }
 
+    // Each directive once, however many rounds of a loop met it.
     void not_evaluated(std::string_view line) {
+        const std::string text(trim(line).substr(0, 80));
+        if (!unevaluated_.insert(text).second) return;
         ++skipped_.not_evaluated;
-        if (skipped_.unevaluated.size() < 3) skipped_.unevaluated.emplace_back(trim(line).substr(0, 80));
+        if (skipped_.unevaluated.size() < 3) skipped_.unevaluated.push_back(text);
     }
 
     // Lines `from` to `to` of the script: directives followed, other lines written out with the
@@ -695,7 +706,10 @@ private:
                 const std::string_view rest = trim(line.substr(8));
                 defines_.insert(std::string(rest.substr(0, rest.find_first_of(" \t("))));
             }
-            emit(kind == Directive::none ? substitute(raw, scope) : std::string(raw), calls, blocks, out);
+            std::string written = kind == Directive::none ? substitute(raw, scope) : std::string(raw);
+            // A line a variable made longer counts against the cap as the calls' lines do.
+            const bool grown = written.size() > raw.size();
+            emit(std::move(written), calls, calls > 0 || blocks > 0 || grown, out);
         }
     }
 
@@ -772,12 +786,12 @@ private:
         into->own.insert_or_assign(std::string(name), std::move(*value));
     }
 
-    // The cap holds the text the calls and loops write, not the file's own lines: a diagram of
-    // more than a megabyte of its own was cut there, everything after it lost.
-    void emit(std::string line, std::size_t depth, std::size_t blocks, std::string& out) {
-        const bool written_for = depth > 0 || blocks > 0;
+    // The cap holds the text the calls and loops write and the variables put in (`written_for`),
+    // not the file's own lines: a diagram of more than a megabyte of its own was cut there,
+    // everything after it lost.
+    void emit(std::string line, std::size_t depth, bool written_for, std::string& out) {
         if (written_for && written_by_calls_ > kMostBytes) {
-            skipped_.expansion_capped = true;
+            (depth > 0 ? skipped_.expansion_capped : skipped_.generated_capped) = true;
             return;
         }
         const std::string_view trimmed = trim(line);
@@ -854,6 +868,7 @@ private:
     Skipped& skipped_;
     Scope globals_;
     std::set<std::string, std::less<>> defines_;
+    std::set<std::string, std::less<>> unevaluated_;
     std::map<std::string, std::shared_ptr<const Procedure>, std::less<>> procedures_;
     std::size_t calls_ = 0;
     std::size_t rounds_ = 0;

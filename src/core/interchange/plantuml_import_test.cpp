@@ -415,6 +415,15 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
         {"a !while that never ends",
          "!$i = 0\n!while 1\n!$i = $i + 1\n!endwhile\ncomponent c$i\n", "c10000",
          {"Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were not read."}},
+        {"a text that doubles itself in a loop, and a loop that writes more than its cap",
+         "!$s = \"ab\"\n!$i = 0\n!while $i < 40\n!$s = $s + $s\n!$i = $i + 1\n!endwhile\n!$i = 0\n"
+         "!while $i < 20000\n' " + std::string(200, 'x') + " $i\n!$i = $i + 1\n!endwhile\ncomponent done\n",
+         "done",
+         {"Left out the lines under 1 preprocessor directive(s) that could not be evaluated (!$s = $s + $s): what they "
+          "hold was not read.",
+          "Stopped writing the lines that !foreach, !while and variables make after 1 MB of text: the lines after that "
+          "were not read.",
+          "Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were not read."}},
         {"conditions that call a function of the diagram, or name no variable",
          "!function $f()\n!return 1\n!endfunction\n!if $f()\ncomponent a\n!else\ncomponent b\n!endif\n"
          "!foreach $s in $missing\ncomponent c\n!endfor\ncomponent d\n",
