@@ -61,7 +61,11 @@ TEST(WebhookStatusLine, NamesTheStandardPhrase) {
 class WebhookReceiver : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() / fmt::format("quav-webhook-{}", ::getpid());
+        // A folder of each test's own: the client keeps what it read of a trusted file by the
+        // file's name, and each test makes its certificate anew.
+        folder_ = std::filesystem::temp_directory_path() /
+                  fmt::format("quav-webhook-{}-{}", ::getpid(),
+                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(folder_);
         const std::string make_certificate =
             fmt::format("openssl req -x509 -newkey rsa:2048 -nodes -keyout '{0}/key.pem' -out '{0}/cert.pem' -days 1 "
@@ -143,6 +147,18 @@ TEST_F(WebhookReceiver, PostsTheTextAndReportsTheAnswer) {
              fmt::format(R"({{"url":"{}","text":"x"}})", url("/" + std::string(2001, 'a')).substr(0, 2001)));
     EXPECT_EQ(too_long.body, "the webhook address must start with https://");
     EXPECT_EQ(received().size(), 4u);
+}
+
+// The channel is outside the program: a secret pasted into an element's name or note leaves masked.
+TEST_F(WebhookReceiver, ThePostedTextLeavesMasked) {
+    App app;
+    app.app.set_webhook_extra_ca(certificate());
+    const auto reply = call(app.dispatcher, "post_webhook",
+                            fmt::format(R"({{"url":"{}","text":"Crit: orders (db_password=hunter2; retry) failed"}})", url("/204")));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    const auto lines = received();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], R"({"path":"/204","type":"application/json","body":"{\"text\":\"Crit: orders (db_password=***; retry) failed\"}"})");
 }
 
 TEST_F(WebhookReceiver, AnUntrustedCertificateOrAStallIsUnreachableWithoutTheAddress) {
