@@ -76,6 +76,7 @@ export function xmlText(text) {
 }
 
 // What `xmlEscape` changes: most values of a drawing (numbers, classes, paths) hold none of it.
+// The one escaper of the pictures' XML, for attribute values, texts and the style sheet alike.
 const XML_ESCAPED = /[&<>"'\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
 
 function xmlEscape(text) {
@@ -172,7 +173,7 @@ function pictureStyles() {
     sheet() {
       if (!names.size) return '';
       const rules = [...names].map(([key, name]) => `.${name}{${key.slice(1)}}`);
-      return `<style>${rules.join('').replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')}</style>`;
+      return `<style>${xmlEscape(rules.join(''))}</style>`;
     },
   };
 }
@@ -462,8 +463,6 @@ function kindTextLength(kind, text, scales) {
   return width;
 }
 
-const escapedText = (text) => (XML_ESCAPED.test(text) ? xmlText(text).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;') : text);
-
 // `redactSecrets` of each text of one picture, each distinct text masked once: a view of
 // thousands of tables repeats its column types, keys and counts many times over.
 function maskedTexts() {
@@ -471,7 +470,7 @@ function maskedTexts() {
   return (text) => {
     let answer = masked.get(text);
     if (answer === undefined) {
-      answer = escapedText(redactSecrets(text));
+      answer = xmlEscape(redactSecrets(text));
       masked.set(text, answer);
     }
     return answer;
