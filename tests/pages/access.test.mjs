@@ -490,6 +490,38 @@ describe('recovery copy', () => {
     await context.close();
   });
 
+  // The card sat above the open File menu: the items under it could not be clicked.
+  test('the File menu opens over the card, and its items under the card take the click', async () => {
+    const work = await crashedWithCopy();
+    const server = await program({ work });
+    const { page, context } = await samplePage(server);
+    const card = page.locator('.recovery-card');
+    await card.waitFor();
+    await page.click('#file-btn');
+    await page.waitForSelector('#file-drop.show');
+    const under = await page.evaluate(() => {
+      const box = document.querySelector('.recovery-card').getBoundingClientRect();
+      const items = [...document.querySelectorAll('#file-drop.show [data-cmd]')];
+      const item = items.find((candidate) => {
+        const rect = candidate.getBoundingClientRect();
+        return rect.height > 0 && rect.top >= box.top && rect.bottom <= box.bottom && rect.right > box.left + 8 && rect.left < box.right - 8;
+      });
+      if (!item) return null;
+      const rect = item.getBoundingClientRect();
+      const x = Math.max(rect.left, box.left) + 4;
+      const y = rect.top + rect.height / 2;
+      return { cmd: item.dataset.cmd, x, y, hit: document.elementFromPoint(x, y)?.closest('[data-cmd]')?.dataset.cmd ?? null };
+    });
+    assert.ok(under, 'an item of the File menu lies over the card');
+    assert.equal(under.hit, under.cmd);
+    await page.mouse.click(under.x, under.y);
+    // The menu closes once its item is taken; the card stays on offer.
+    await page.waitForSelector('#file-drop.show', { state: 'detached' }).catch(() => {});
+    assert.equal(await page.locator('#file-drop.show').count(), 0);
+    assert.equal(await card.count(), 1);
+    await context.close();
+  });
+
   test('autosaves every minute only while there are unsaved changes', async () => {
     const server = await program();
     const { page, traffic, context } = await samplePage(server, { before: withClock });
