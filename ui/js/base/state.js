@@ -206,6 +206,15 @@ export function takeSnapshot(snapshot) {
   state.snap = snapshot;
 }
 
+// A record of the page's copy (a view, a box on it, an element, a line) changed in place while a
+// gesture shows what it will do: a drag, a colour tried in the picker. Nothing is sent; the edit
+// that ends the gesture brings the back end's record, and one dropped leaves the next snapshot to
+// put it back. Every such change is made here, so the snapshot has this one writer.
+export function previewRecord(record, changes) {
+  if (record) Object.assign(record, changes);
+  return record;
+}
+
 // Records the page already held, rewritten in place: the look-up maps take the new ones.
 export function indexRecords(elements, relationships) {
   for (const element of elements) index.elements.set(element.id, element);

@@ -7,7 +7,9 @@
 import { attach, takenParts } from '../registry.js';
 import { PROPERTY_KEYS, pointsKey } from '../property-keys.js';
 import { cssVar, s } from '../base/dom.js';
-import { REL_TOKENS, currentView, defineFeature, info, relById, state } from '../base/state.js';
+import {
+  REL_TOKENS, currentView, defineFeature, info, previewRecord, relById, state,
+} from '../base/state.js';
 import { apply } from '../base/backend.js';
 import { fit } from '../base/text.js';
 import { designOf, safeColor } from './styling.js';
@@ -634,7 +636,7 @@ export function setBends(relId, points) {
   const properties = { ...view.properties };
   if (points.length) properties[pointsKey(relId)] = formatPoints(points);
   else delete properties[pointsKey(relId)];
-  view.properties = properties;
+  previewRecord(view, { properties });
 }
 
 export function saveBends(relId, points) {

@@ -9,8 +9,8 @@ import { PROPERTY_KEYS, pillKey, pointsKey } from '../property-keys.js';
 import { s, toast } from '../base/dom.js';
 import { featureParts, hasCommand, runCommand } from '../base/features.js';
 import {
-  currentView, defineFeature, elementById, gridStep, kindOf, panOnly, relById, select, selectedElementIds,
-  snap, state,
+  currentView, defineFeature, elementById, gridStep, kindOf, panOnly, previewRecord, relById, select,
+  selectedElementIds, snap, state,
 } from '../base/state.js';
 import { apply, applyBatch, applyQuiet } from '../base/backend.js';
 import { LOGO_BY_ID } from '../base/logos.js';
@@ -324,7 +324,7 @@ function stretchPill(drag, point) {
   if (!view) return;
   drag.moved = true;
   drag.width = Math.max(60, Math.round(point.x - drag.left));
-  view.properties = { ...view.properties, [pillKey(drag.id)]: String(drag.width) };
+  previewRecord(view, { properties: { ...view.properties, [pillKey(drag.id)]: String(drag.width) } });
   renderCanvas();
 }
 
@@ -343,7 +343,7 @@ function moveEnd(drag, point) {
   drag.moved = true;
   drag.anchor = anchorAt(rect, point);
   const keys = LINE_END_KEYS[drag.end];
-  rel.properties = { ...drag.before, [keys.side]: drag.anchor.side, [keys.at]: String(drag.anchor.at) };
+  previewRecord(rel, { properties: { ...drag.before, [keys.side]: drag.anchor.side, [keys.at]: String(drag.anchor.at) } });
   renderCanvas();
 }
 
@@ -359,14 +359,13 @@ function moveBoxes(drag, point, alt) {
   for (const [id, at] of drag.origin) {
     const node = drag.nodeOf.get(id);
     if (!node) continue;
-    node.x = place(at.x + dx);
-    node.y = place(at.y + dy);
+    previewRecord(node, { x: place(at.x + dx), y: place(at.y + dy) });
     if (!shift) shift = { x: node.x - at.x, y: node.y - at.y };
   }
   if (shift && drag.bends.size) {
     const properties = { ...view.properties };
     for (const [rel, points] of drag.bends) properties[pointsKey(rel)] = formatPoints(points.map((bend) => ({ x: bend.x + shift.x, y: bend.y + shift.y })));
-    view.properties = properties;
+    previewRecord(view, { properties });
   }
   if (drag.frame) return;
   drag.frame = requestAnimationFrame(() => {
@@ -432,7 +431,7 @@ function slideLabel(drag, point) {
   if (!route || !rel) return;
   drag.moved = true;
   drag.t = nearestT(route, point);
-  rel.properties = { ...rel.properties, [PROPERTY_KEYS.styleLabelPosition]: drag.t.toFixed(2) };
+  previewRecord(rel, { properties: { ...rel.properties, [PROPERTY_KEYS.styleLabelPosition]: drag.t.toFixed(2) } });
   renderCanvas({ only: new Set([rel.source, rel.target]) });
 }
 

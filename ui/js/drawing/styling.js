@@ -9,7 +9,7 @@ import { attach, lend, pageFunction, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, escapeHtml, h, s, toast } from '../base/dom.js';
 import {
-  currentView, defineFeature, elementById, info, kindOf, model, state, tokenOf,
+  currentView, defineFeature, elementById, info, kindOf, model, previewRecord, state, tokenOf,
 } from '../base/state.js';
 import { geometryParts, propertiesOf } from '../base/geometry.js';
 import { fitTo, sizeToFit, wrapTo } from '../base/text.js';
@@ -348,7 +348,7 @@ function styleFields(e, update) {
     stylingParts.colorPicker(choose, own.startsWith('#') ? own : '#2563eb', {
       title: 'Box colour',
       preview: (colour) => {
-        e.properties = { ...p, [PROPERTY_KEYS.styleColor]: safeColor(colour) };
+        previewRecord(e, { properties: { ...p, [PROPERTY_KEYS.styleColor]: safeColor(colour) } });
         // Only this box's look changed: its box and lines are drawn again, not the whole view.
         stylingParts.redrawChangedRecords({ elements: new Set([e.id]), relationships: new Set() });
       },

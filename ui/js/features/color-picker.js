@@ -7,7 +7,7 @@
 import { attach, lend } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h } from '../base/dom.js';
-import { defineFeature, relById } from '../base/state.js';
+import { defineFeature, previewRecord, relById } from '../base/state.js';
 import { stylingParts } from '../drawing/styling.js';
 import { edgeStyle, lineColor } from '../drawing/edges.js';
 import { redrawChangedRecords } from '../drawing/canvas.js';
@@ -159,7 +159,7 @@ function openColorPicker(anchor, rel) {
     preview: (hex) => {
       const live = relById(rel.id);
       if (!live) return;
-      live.properties = { ...(live.properties || {}), [PROPERTY_KEYS.styleColor]: hex };
+      previewRecord(live, { properties: { ...(live.properties || {}), [PROPERTY_KEYS.styleColor]: hex } });
       redrawChangedRecords({ elements: new Set(), relationships: new Set([rel.id]) });
     },
     commit: (hex) => {

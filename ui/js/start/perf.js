@@ -9,7 +9,7 @@ import { attach, pageFunction, replaceProvided } from '../registry.js';
 import { bridge } from '../door.js';
 import { h, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
-import { currentView, model, select, state } from '../base/state.js';
+import { currentView, model, previewRecord, select, state } from '../base/state.js';
 import { apply, applyQuiet, call, errorText, setSnapshot } from '../base/backend.js';
 import { computeGeometry, forgetGeometry } from '../base/geometry.js';
 import { applyCamera, camera, contentBox, fitView, zoomBy } from '../drawing/camera.js';
@@ -264,13 +264,13 @@ function benchmarkSteps(view) {
     steps.push(['Drag a box (one frame)', 30, (i) => {
       const current = currentView();
       const node = current.nodes.find((candidate) => candidate.element === first);
-      node.x = startX + (i % 10) * 8;
+      previewRecord(node, { x: startX + (i % 10) * 8 });
       const nodeOf = new Map(current.nodes.map((candidate) => [candidate.element, candidate]));
       patchDragGeometry(() => computeGeometry(current), current, [first], nodeOf);
       renderCanvas({ only: [first] });
     }, null, () => {
       const node = currentView()?.nodes.find((candidate) => candidate.element === first);
-      if (node) node.x = startX;
+      previewRecord(node, { x: startX });
       endDragGeometry();
       forgetGeometry();
       renderCanvas();
