@@ -20,6 +20,7 @@ const WINDOWS = [
 async function pageAt(look, options = {}) {
   const opened = await openSamplePage(running.browser, running.server.address, {
     viewport: look.viewport,
+    firstStart: Boolean(options.firstStart),
     before: async (page) => {
       await page.addInitScript({ path: axeSource });
       if (options.theme) await page.addInitScript((theme) => localStorage.setItem('quav-studio-theme', theme), options.theme);
@@ -305,6 +306,54 @@ for (const small of SMALL) {
   test(small.name, async () => {
     const { page, context } = await pageAt(WINDOWS[0]);
     await small.run(page);
+    await context.close();
+  });
+}
+
+// Whether the point at the middle of each element of `selector` in sight (inside `clip`, when
+// given, and the window) hits that element: nothing is drawn over it.
+const uncovered = (page, selector, clip = null) => page.evaluate(({ chosen, clip }) => {
+  const bounds = clip ? document.querySelector(clip).getBoundingClientRect() : { left: 0, top: 0, right: innerWidth, bottom: innerHeight };
+  return [...document.querySelectorAll(chosen)].map((node) => {
+    const rect = node.getBoundingClientRect();
+    const [x, y] = [rect.left + rect.width / 2, rect.top + rect.height / 2];
+    if (x < bounds.left || x > bounds.right || y < bounds.top || y > bounds.bottom || y > innerHeight || x > innerWidth) return 'clear';
+    const hit = document.elementFromPoint(x, y);
+    return node.contains(hit) ? 'clear' : `${node.textContent.trim()} under ${hit?.className || hit?.tagName}`;
+  });
+}, { chosen: selector, clip });
+
+for (const look of WINDOWS) {
+  test(`at ${look.name} the first-start offer covers neither the validation list, the Help menu nor its buttons under a toast, and the sidebar's buttons show whole`, async () => {
+    const { page, context } = await pageAt(look, { firstStart: true, findings: 60 });
+    await page.waitForSelector('.tour-offer');
+    const clear = (rows) => rows.filter((row) => row !== 'clear');
+    assert.deepEqual(clear(await uncovered(page, '#issues .issues-head, #issue-list li', '#issues')), [], 'the validation list');
+    // A toast of the text size, which the keys bring up, and the offer's buttons beside it.
+    await page.keyboard.press(look.size < 24 ? 'Control+Equal' : 'Control+Minus');
+    await page.waitForSelector('#toast.show');
+    await page.waitForTimeout(300);
+    // The toast lets the pointer through, so it is found by where it is drawn.
+    const underToast = await page.evaluate(() => {
+      const toastBox = document.getElementById('toast').getBoundingClientRect();
+      return [...document.querySelectorAll('.tour-offer button')].filter((button) => {
+        const box = button.getBoundingClientRect();
+        return box.left < toastBox.right && toastBox.left < box.right && box.top < toastBox.bottom && toastBox.top < box.bottom;
+      }).map((button) => button.textContent);
+    });
+    assert.deepEqual(underToast, [], 'the offer\'s buttons clear of the toast');
+    assert.deepEqual(clear(await uncovered(page, '.tour-offer button')), [], 'the offer\'s buttons');
+    await page.keyboard.press(look.size < 24 ? 'Control+Minus' : 'Control+Equal');
+    await page.click('#help-menu-btn');
+    assert.deepEqual(clear(await uncovered(page, '.file-drop.show [role="menuitem"]')), [], 'the Help menu\'s rows');
+    await page.keyboard.press('Escape');
+    const cut = await page.evaluate(() => {
+      const side = document.getElementById('sidebar').getBoundingClientRect();
+      return [...document.querySelectorAll('#palette-expand, #palette-collapse')]
+        .filter((button) => button.getBoundingClientRect().right > side.right || button.scrollWidth > button.clientWidth)
+        .map((button) => button.textContent);
+    });
+    assert.deepEqual(cut, [], 'Expand all and Collapse all show whole');
     await context.close();
   });
 }

@@ -513,7 +513,7 @@ function offerTour() {
       h('button', { type: 'button', class: 'btn', onclick: removeOffer }, 'Not now'),
     ),
   );
-  document.body.append(card);
+  (document.getElementById('canvas-wrapper') || document.body).append(card);
 }
 
 function tutorialCard(tutorial, finished) {
