@@ -86,8 +86,6 @@ constexpr std::pair<std::string_view, std::string_view> kMariadbOwn[] = {
 constexpr std::string_view kFilePartitions =
     "the schema import reads no partitions, EXCLUDE, extensions, identity options, INHERITS without columns or "
     "indexes from the file";
-constexpr std::string_view kMysqlIndexes =
-    "MySQL's secondary and FULLTEXT indexes, table CHECKs and table COMMENT are lost on the pasted and file roads";
 // Not a fault of ours: pg_dump's key added with ONLY to a partitioned table, which the fixture
 // never attaches to its partition (pg_dump would, with ALTER INDEX … ATTACH PARTITION).
 // AdventureWorks writes its names unquoted, which PostgreSQL folds to lower case; the schema
@@ -119,17 +117,8 @@ const std::vector<Row> kRows = {
         {.line = "vproductanddescription", .named = "Views left out, as a view is no table", .road = "connector"},
         {.line = "", .fault = kFoldedNames, .road = "file"},
     }},
-    {.folder = "public", .file = "hand_my.sql", .source = Source::mysql, .excuses = {
-        {.line = "FULLTEXT", .fault = kMysqlIndexes},
-        {.line = "check HandMy.DocStore", .fault = kMysqlIndexes},
-        {.line = "table HandMy.DocStore", .fault = kMysqlIndexes, .road = "file"},
-    }},
-    {.folder = "public", .file = "my_keys_min.sql", .source = Source::mysql, .before = {"hand_my.sql"}, .excuses = {
-        {.line = "FULLTEXT", .fault = kMysqlIndexes},
-        {.line = "BTREE (", .fault = kMysqlIndexes},
-        {.line = "check HandMy.DocStore", .fault = kMysqlIndexes},
-        {.line = "table HandMy.", .fault = kMysqlIndexes, .road = "file"},
-    }},
+    {.folder = "public", .file = "hand_my.sql", .source = Source::mysql},
+    {.folder = "public", .file = "my_keys_min.sql", .source = Source::mysql, .before = {"hand_my.sql"}},
     {.folder = "public", .file = "mysql_case_charset.sql", .source = Source::mysql},
     {.folder = "public", .file = "mysql-employees-schema.sql", .source = Source::mysql},
     {.folder = "public", .file = "mysql_paste_casedb.txt", .source = Source::pasted_mysql,

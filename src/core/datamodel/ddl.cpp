@@ -879,11 +879,18 @@ std::optional<std::string> index_statement(SqlDialect dialect, const std::string
         return std::nullopt;
     const std::string name = quote_identifier(dialect, unquoted_last_part(index->name));
     const std::string_view unique = index->unique ? "UNIQUE " : "";
-    if (dialect == SqlDialect::postgres)
+    // PostgreSQL's own access methods (and bloom's); a MySQL FULLTEXT index is none of them.
+    static constexpr std::string_view kPostgresMethods[] = {"btree", "hash", "gist", "gin", "spgist", "brin", "bloom"};
+    if (dialect == SqlDialect::postgres) {
+        if (std::ranges::find(kPostgresMethods, index->method) == std::end(kPostgresMethods)) return std::nullopt;
         return fmt::format("CREATE {}INDEX {} ON {} USING {} ({}){}{};\n", unique, name, path, index->method, index->keys,
                            index->tail.empty() ? "" : " ", index->tail);
-    if ((dialect != SqlDialect::my_sql && dialect != SqlDialect::sql_server) || index->method != "btree" ||
-        index->columns.empty() || !index->tail.empty())
+    }
+    // MySQL's FULLTEXT and SPATIAL indexes take their columns whole, text ones too.
+    const bool whole_text = dialect == SqlDialect::my_sql && (index->method == "fulltext" || index->method == "spatial");
+    if ((dialect != SqlDialect::my_sql && dialect != SqlDialect::sql_server) ||
+        (index->method != "btree" && index->method != "hash" && !whole_text) ||
+        (dialect == SqlDialect::sql_server && index->method != "btree") || index->columns.empty() || !index->tail.empty())
         return std::nullopt;
     std::vector<std::string> columns;
     for (const auto& column : index->columns) {
@@ -891,13 +898,14 @@ std::optional<std::string> index_statement(SqlDialect dialect, const std::string
         if (type == types.end()) return std::nullopt;
         // MySQL indexes a text or a blob only by a prefix, which the catalogue did not give.
         const std::string lowered = base::ascii_lower(type->second);
-        if (dialect == SqlDialect::my_sql && (lowered.find("text") != std::string::npos ||
-                                              lowered.find("blob") != std::string::npos || lowered == "json"))
+        if (dialect == SqlDialect::my_sql && !whole_text &&
+            (lowered.find("text") != std::string::npos || lowered.find("blob") != std::string::npos || lowered == "json"))
             return std::nullopt;
         if (dialect == SqlDialect::sql_server && lowered.find("(max)") != std::string::npos) return std::nullopt;
         columns.push_back(quote_identifier(dialect, column));
     }
-    return fmt::format("CREATE {}INDEX {} ON {} ({});\n", unique, name, path, fmt::join(columns, ", "));
+    const std::string_view kind = whole_text ? (index->method == "fulltext" ? "FULLTEXT " : "SPATIAL ") : unique;
+    return fmt::format("CREATE {}INDEX {} ON {} ({});\n", kind, name, path, fmt::join(columns, ", "));
 }
 
 // Parents first: each time the first table in model order whose keys all point at tables already

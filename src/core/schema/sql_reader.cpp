@@ -38,7 +38,8 @@ constexpr std::string_view kInheritsName = "reader.inherits";
 
 struct SqlPatterns {
     base::Regex create_table = base::Regex::must_compile(kCreateTablePattern);
-    base::Regex table_tail = base::Regex::must_compile(R"((?i)\bcomment\s+'([^']*)'|;|\b(?:create|alter)\b)");
+    // MySQL's table comment, COMMENT 'text' or as mysqldump writes it, COMMENT='text'.
+    base::Regex table_tail = base::Regex::must_compile(R"((?i)\bcomment\s*=?\s*'((?:[^']|'')*)'|;|\b(?:create|alter)\b)");
     base::Regex comment_clause = base::Regex::must_compile(R"((?i)\bcomment\s+'([^']*)')");
     base::Regex inline_references = base::Regex::must_compile(R"((?i)\breferences\s+()" QUAV_SQL_NAME R"())");
     base::Regex constraint_shape = base::Regex::must_compile(
@@ -70,6 +71,9 @@ struct SqlPatterns {
     base::Regex partition_by = base::Regex::must_compile(R"((?i)\bpartition\s+by\s+(range|list|hash)\s*\()");
     base::Regex inherits = base::Regex::must_compile(R"((?i)^\s*inherits\s*\()");
     base::Regex exclude = base::Regex::must_compile(R"((?i)^(?:constraint\s+)" QUAV_SQL_NAME R"(\s+)?exclude\b)");
+    // MySQL's indexes inside CREATE TABLE: KEY name (a, b), INDEX (a), FULLTEXT KEY ft (a, b).
+    base::Regex index_part = base::Regex::must_compile(
+        R"((?i)^(?:(fulltext|spatial)\s+(?:key|index)?|key|index)\s*(?:(?!using\b)()" QUAV_SQL_NAME R"()\s*)?(?:using\s+\w+\s*)?\()");
     base::Regex create_index = base::Regex::must_compile(
         R"((?i)\bcreate\s+(unique\s+)?index\s+(?:concurrently\s+)?(?:if\s+not\s+exists\s+)?()" QUAV_SQL_NAME
         R"()\s+on\s+(?:only\s+)?()" QUAV_SQL_NAME R"()\s*(?:using\s+(\w+)\s*)?\()");
@@ -361,12 +365,29 @@ std::string identity_options(std::string_view options) {
     return "START WITH " + start + " INCREMENT BY " + step;
 }
 
+// A name in double quotes, each inside doubled, as an index definition holds its names whatever
+// the script quoted them with; the place of the table's name until the table is known.
+std::string double_quoted(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    return out + "\"";
+}
+constexpr std::string_view kIndexTable = "\x01table\x01";
+
+std::string quoted_table_name(const SchemaTable& table) {
+    return table.schema.empty() ? double_quoted(table.name) : double_quoted(table.schema) + "." + double_quoted(table.name);
+}
+
 struct ConstraintFinds {
     std::optional<std::vector<std::string>> primary_key;
     std::optional<SchemaRef> foreign_key;
     std::optional<std::vector<std::string>> unique;
     std::optional<std::string> check; // CHECK (…)
     std::optional<std::string> exclude; // EXCLUDE USING … (…), as PostgreSQL writes it back
+    std::optional<std::string> index;   // MySQL's KEY, INDEX, FULLTEXT or SPATIAL part, as an index definition
 };
 
 // ON DELETE and ON UPDATE after a reference.
@@ -402,11 +423,30 @@ void keep_constraints(SchemaTable& table, const ConstraintFinds& finds) {
     }
     if (finds.check) model::add_constraint_line(table.properties, model::kSqlCheck, *finds.check);
     if (finds.exclude) model::add_constraint_line(table.properties, model::kSqlExclude, *finds.exclude);
+    if (finds.index) {
+        std::string definition = *finds.index;
+        definition.replace(definition.find(kIndexTable), kIndexTable.size(), quoted_table_name(table));
+        model::add_constraint_line(table.properties, model::kSqlIndexes, definition);
+    }
 }
 
 ConstraintFinds read_constraint(std::string_view part) {
     const auto& p = patterns();
     ConstraintFinds finds;
+    if (auto index = p.index_part.first_match(part)) {
+        const std::size_t open = index->start + index->groups[0]->size() - 1;
+        const auto keys = key_list_at(part, open);
+        if (!keys) return finds;
+        const std::string kind = index->group(1) ? base::ascii_lower(*index->group(1)) : std::string();
+        const std::string method = kind == "fulltext" || kind == "spatial" ? kind : std::string("btree");
+        std::string name = index->group(2) ? sql_ident(*index->group(2)) : std::string();
+        if (name.empty() && !keys->first.empty()) name = keys->first.front();
+        std::string columns;
+        for (const auto& key : keys->first) columns += (columns.empty() ? "" : ", ") + double_quoted(key);
+        finds.index = fmt::format("CREATE INDEX {} ON {} USING {} ({})", double_quoted(name), kIndexTable, method,
+                                  columns);
+        return finds;
+    }
     // An exclusion holds "WITH =" and brackets a CHECK or key pattern would misread.
     if (auto match = p.exclude.first_match(part)) {
         finds.exclude = one_line(part.substr(match->start + match->groups[0]->size() - 7));
@@ -800,7 +840,7 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
         return;
     }
     if (auto tail = p.table_tail.first_match(text.substr(body->end)); tail && tail->group(1)) {
-        table.description = std::string(*tail->group(1));
+        table.description = unquoted(*tail->group(1));
     }
     read_table_options(text.substr(body->end), table);
     read_table_tail(text.substr(body->end, statement_end(text, body->end) - body->end), table);

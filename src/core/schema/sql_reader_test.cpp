@@ -116,7 +116,8 @@ TEST(SqlReader, TableNames) {
         {"create global temporary table if not exists tmp (id int);", "", "tmp"},
         {"CREATE OR REPLACE TRANSIENT TABLE stage (id INT);", "", "stage"},
         {"CREATE TABLE t (id INT) COMMENT 'Orders placed';", "", "t", "Orders placed"},
-        {"CREATE TABLE t (id INT) COMMENT='Orders placed';", "", "t"},
+        {"CREATE TABLE t (id INT) COMMENT='Orders placed';", "", "t", "Orders placed"},
+        {"CREATE TABLE t (id INT) ENGINE=InnoDB COMMENT='Stock''s store';", "", "t", "Stock's store"},
         {"CREATE TABLE t (id INT) COMMENT 'no semicolon'", "", "t", "no semicolon"},
     };
     for (const auto& c : cases) {
@@ -535,6 +536,33 @@ TEST(SqlReader, PartitionsInheritanceExclusionsIdentityAndCollations) {
     EXPECT_FALSE(child.columns[0].details.contains(model::kDetailIdentity));
     for (const auto& t : import.tables)
         for (const auto& [key, value] : t.properties) EXPECT_FALSE(std::string_view(key).starts_with("reader.")) << key;
+}
+
+} // namespace
+} // namespace quav::core::schema
+
+namespace quav::core::schema {
+namespace {
+
+// mysqldump's indexes inside CREATE TABLE, each as an index definition on its table: a plain
+// KEY, a composite one, an unnamed INDEX and a FULLTEXT KEY by its method; a UNIQUE KEY stays a
+// UNIQUE constraint.
+TEST(SqlReader, MysqlKeysInsideTheTableAreItsIndexes) {
+    const auto import = read_sql_ddl(
+        "CREATE TABLE `Stock` (\n  `StockId` int NOT NULL,\n  `LastName` varchar(45),\n  `Title` text,\n"
+        "  PRIMARY KEY (`StockId`),\n  UNIQUE KEY `uq` (`Title`(20)),\n  KEY `idx_last_name` (`LastName`),\n"
+        "  KEY `idx_two` (`LastName`,`StockId`) USING BTREE,\n  INDEX (`Title`(10)),\n"
+        "  FULLTEXT KEY `ft` (`Title`,`LastName`)\n) ENGINE=InnoDB COMMENT='Stock per store';\n");
+    ASSERT_EQ(import.tables.size(), 1u);
+    const auto& table = import.tables[0];
+    EXPECT_EQ(table.description, "Stock per store");
+    std::vector<std::string_view> indexes = model::constraint_lines(table.properties.at(model::kSqlIndexes));
+    EXPECT_EQ(indexes, (std::vector<std::string_view>{
+                           "CREATE INDEX \"idx_last_name\" ON \"Stock\" USING btree (\"LastName\")",
+                           "CREATE INDEX \"idx_two\" ON \"Stock\" USING btree (\"LastName\", \"StockId\")",
+                           "CREATE INDEX \"Title\" ON \"Stock\" USING btree (\"Title\")",
+                           "CREATE INDEX \"ft\" ON \"Stock\" USING fulltext (\"Title\", \"LastName\")"}));
+    EXPECT_TRUE(table.properties.contains(model::kSqlUnique) || table.columns[2].details.contains(model::kDetailUnique));
 }
 
 } // namespace

@@ -224,6 +224,18 @@ std::string mysql_text() {
                 "k.constraint_schema and r.table_name = k.table_name and r.constraint_name = k.constraint_name",
                 "  where t.constraint_type in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY') and k.table_schema " +
                     user_schemas + " order by k.table_schema, k.table_name, k.constraint_name, k.ordinal_position"}),
+         // Indexes beside the keys (a UNIQUE one is a UNIQUE constraint, read above), FULLTEXT and
+         // SPATIAL ones by their method, and the CHECK constraints (MariaDB's list names their table).
+         lines({"select table_schema as table_catalog, table_schema, table_name, index_name, concat('CREATE INDEX "
+                "\"', replace(index_name, '\"', '\"\"'), '\" ON \"', replace(table_name, '\"', '\"\"'), '\" USING ', "
+                "lower(index_type), ' (', group_concat(concat('\"', replace(column_name, '\"', '\"\"'), '\"', "
+                "coalesce(concat('(', sub_part, ')'), '')) order by seq_in_index separator ', '), ')') as "
+                "index_definition",
+                "  from information_schema.statistics where non_unique = 1 and table_schema " + user_schemas +
+                    " group by table_schema, table_name, index_name, index_type"}),
+         "select constraint_schema as table_catalog, constraint_schema as table_schema, table_name, '' as "
+         "column_name, 'C' as constraint_type, constraint_name, check_clause from information_schema.check_constraints "
+         "where constraint_schema " + user_schemas,
          "select table_schema as table_catalog, table_schema, table_name, view_definition from "
          "information_schema.views where table_schema " + user_schemas,
          "select routine_schema as table_catalog, routine_schema, routine_name, routine_type, routine_definition "

@@ -59,7 +59,7 @@ TEST(SourceSql, KeysViewsAndRoutinesLeaveSystemSchemasOut) {
     EXPECT_NE(postgres.find("from pg_matviews;"), std::string::npos);
     EXPECT_EQ(source_sql("redshift").find("pg_matviews"), std::string::npos);
     const auto mysql = source_sql("mysql");
-    EXPECT_EQ(count_of(mysql, "not in ('mysql', 'sys', 'information_schema', 'performance_schema')"), 5U);
+    EXPECT_EQ(count_of(mysql, "not in ('mysql', 'sys', 'information_schema', 'performance_schema')"), 7U);
 }
 
 TEST(PostgresCatalogQueries, ListsEachPlatformsStatementsInOrder) {
