@@ -12,6 +12,17 @@
 using quav::fuzz::require;
 namespace sql = quav::core::sqlserver;
 
+namespace {
+
+std::string lower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     if (const auto pairs = sql::parse_connection_pairs(text)) {
@@ -20,10 +31,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             require(value.size() <= text.size(), "a value longer than the text");
         }
     }
-    // With a marked password, no message may carry it.
-    const std::string marked = "Password='zq7Secret';" + std::string(text);
-    if (const auto read = sql::read_connection_string(marked); !read)
-        require(read.error().text().find("zq7Secret") == std::string::npos, "a password in a refusal");
+    // With a marked password, no message may carry it. The mark is one the text does not hold in
+    // any case: a refusal may name a keyword of the text, and one the fuzzer spelled with the
+    // mark was no password shown.
+    const std::string lowered = lower(text);
+    std::string mark = "zq7secret";
+    for (char variant = 'a'; lowered.find(mark) != std::string::npos && variant <= 'z'; ++variant) mark[0] = variant;
+    if (lowered.find(mark) == std::string::npos) {
+        const std::string marked = "Password='" + mark + "';" + std::string(text);
+        if (const auto read = sql::read_connection_string(marked); !read)
+            require(lower(read.error().text()).find(mark) == std::string::npos, "a password in a refusal");
+    }
     const auto address = sql::parse_server_text(text);
     require(address.host.size() + address.instance.size() <= text.size(), "a server text that grew");
     // The scan's server key and the connection read one string alike: whatever the connection

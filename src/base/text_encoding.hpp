@@ -7,7 +7,9 @@
 
 #include "base/core_error.hpp"
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quav::base {
@@ -20,9 +22,17 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // mark begins with UTF-16's.
 [[nodiscard]] std::optional<std::string_view> other_encoding(std::string_view text);
 
+// Where the first byte that belongs to no UTF-8 character stands; none in valid UTF-8.
+[[nodiscard]] std::optional<std::size_t> first_invalid_utf8(std::string_view text);
+
+// The words for the byte at `at` of `text` that is no UTF-8: "{what} is not UTF-8: the byte 0xE9
+// at line 3, column 27 is no UTF-8 character (a Latin-1 or Windows-1252 text?); save it as UTF-8
+// and try again". Lines and columns count from 1, the column in characters.
+[[nodiscard]] std::string not_utf8_refusal(std::string_view text, std::size_t at, std::string_view what);
+
 // The text without a UTF-8 byte order mark; a text in another encoding is refused as Invalid:
 // "{what} is in UTF-16 (little-endian), and Ruvek reads it in UTF-8; save it as UTF-8 and try
-// again".
+// again", and so is one holding a byte that is no UTF-8 (not_utf8_refusal).
 [[nodiscard]] CoreResult<std::string_view> utf8_text(std::string_view text, std::string_view what);
 
 } // namespace quav::base

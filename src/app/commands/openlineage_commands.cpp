@@ -48,9 +48,6 @@ core::model::CoreResult<ImportRead> read_event_files(const std::vector<std::stri
                                        ? core::model::CoreError::invalid(path + " is larger than 1 GiB")
                                        : core::model::CoreError::invalid(base::file_read_refusal(path, text.error())));
         const std::string_view readable = TRY(base::utf8_text(*text, path));
-        if (!base::is_valid_utf8(readable))
-            return std::unexpected(core::model::CoreError::invalid(
-                fmt::format("{} is not UTF-8; save it as UTF-8 and try again", path)));
         core::schedulers::for_each_openlineage_event(
             readable,
             [&](base::json::Value event) {

@@ -88,7 +88,8 @@ TEST_F(OpenLineageCommand, NothingIsMergedWhenAFileFailsOrHoldsNoEvents) {
         {Json::array(), none},
         {Json::array({jobless, empty}), none + " (1 item(s) that are no run event passed over)"},
         {Json::array({good, missing}), "could not read " + missing + ": No such file or directory"},
-        {Json::array({good, latin1}), latin1 + " is not UTF-8; save it as UTF-8 and try again"},
+        {Json::array({good, latin1}), latin1 + " is not UTF-8: the byte 0xE9 at line 1, column 4 is no UTF-8 character (a "
+                                               "Latin-1 or Windows-1252 text?); save it as UTF-8 and try again"},
     };
     for (const auto& [paths, text] : cases) {
         const auto reply = call(app.dispatcher, "openlineage_import", Json{{"paths", paths}}.dump());

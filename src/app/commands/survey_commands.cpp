@@ -157,8 +157,6 @@ std::expected<std::string, std::string> read_answers_file(const std::string& pat
     }
     auto readable = base::utf8_text(*text, path_text);
     if (!readable) return std::unexpected(readable.error().text());
-    if (!base::is_valid_utf8(*readable))
-        return std::unexpected(fmt::format("{} is not UTF-8; save it as UTF-8 and try again", path_text));
     return std::string(*readable);
 }
 

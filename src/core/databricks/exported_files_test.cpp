@@ -85,7 +85,8 @@ TEST(ExportedFiles, CsvQuotingLineBreaksAndRaggedRecords) {
 
     auto invalid = read_csv_rows("table_name,table_schema\nt\xFF,s\n");
     ASSERT_FALSE(invalid);
-    EXPECT_TRUE(invalid.error().text().starts_with("could not read CSV: ")) << invalid.error().text();
+    EXPECT_TRUE(invalid.error().text().starts_with("the exported file is not UTF-8: the byte 0xFF at line 2, column 2 "))
+        << invalid.error().text();
 }
 
 TEST(ExportedFiles, KindsFromColumnNamesMostSpecificFirst) {
@@ -192,7 +193,8 @@ TEST_F(ExportedFilesOnDisk, RefusesSetsItCannotMap) {
         // A local file: no "unexpected response", as if a service had answered.
         {{{"broken.json", "{\"manifest\": "}},
          "broken.json: not valid JSON (EOF while parsing a value at line 1 column 13)"},
-        {{{"bad.csv", "table_name\nt\xFF\n"}}, "bad.csv: could not read CSV: invalid UTF-8 in the record on line 2"},
+        {{{"bad.csv", "table_name\nt\xFF\n"}}, "bad.csv: the exported file is not UTF-8: the byte 0xFF at line 2, column 2 is no UTF-8 character (a "
+         "Latin-1 or Windows-1252 text?); save it as UTF-8 and try again"},
     };
     for (const Case& c : cases) {
         std::vector<fs::path> paths;

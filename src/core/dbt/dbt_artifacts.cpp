@@ -584,8 +584,6 @@ model::CoreResult<Value> read_artifact_text(std::string_view text, const std::st
     if (text.size() > kMaxArtifactBytes)
         return std::unexpected(model::CoreError::unreadable(name, std::string(kTooLarge)));
     const std::string_view readable = TRY(base::utf8_text(text, name));
-    if (!base::is_valid_utf8(readable))
-        return std::unexpected(model::CoreError::unreadable(name, "the text is not UTF-8; save it as UTF-8 and try again"));
     auto value = read(readable);
     if (!value) return std::unexpected(model::CoreError::unreadable(name, value.error().text()));
     return std::move(*value);

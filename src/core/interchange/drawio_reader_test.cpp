@@ -195,7 +195,8 @@ TEST(SniffDiagramFormat, PicksTheReaderByNameAndContent) {
         {"a.txt", "<?xml?>" + drawio, "drawio"},
         {"a.xml", drawio, "drawio"},
         {"a.dio", "garbage", "not valid draw.io XML"},
-        {"a.drawio", "\xFF" + drawio, "drawio"},
+        // A byte that is no UTF-8 is refused with its place, not read as U+FFFD.
+        {"a.drawio", "\xFF" + drawio, "a.drawio is not UTF-8: the byte 0xFF at line 1, column 1 is no UTF-8 character"},
         {"a.txt", "  \n workspace {\nmodel {\na = person \"A\"\n}\n}", "structurizr"},
         // A workspace that opens with the DSL's comments, of each kind, is still one.
         {"a.txt", "# The bank\n// its systems\n/* drawn\n by hand */ workspace {\nmodel {\na = person \"A\"\n}\n}", "structurizr"},

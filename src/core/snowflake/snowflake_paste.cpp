@@ -107,7 +107,7 @@ model::CoreResult<SnowflakeMetadata> parse_snowflake_results_text(std::string_vi
     SnowflakeMetadata metadata;
     metadata.account =
         snowflake_account_host(base::trim_white_space(account).empty() ? std::string_view("snowflake") : account);
-    std::string unified(TRY(base::utf8_text(text, "the pasted results")));
+    std::string unified(TRY(base::utf8_text(text, "the pasted text")));
     for (std::size_t at = unified.find("\r\n"); at != std::string::npos; at = unified.find("\r\n", at))
         unified.erase(at, 1);
 
