@@ -1,5 +1,7 @@
 #include "base/regex.hpp"
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,7 +43,7 @@ TEST(Regex, DollarAtTheVeryEndOnlyWhenAsked) {
 // share the compiled pattern.
 TEST(Regex, ALimitHitIsNoMatch) {
     const Regex runaway = compiled(R"(^(\w+\s?)*$)");
-    const std::string text = std::string(5000, 'a') + '!';
+    const std::string text = fmt::format("{}!", std::string(5000, 'a'));
     const Regex copy = runaway;
     EXPECT_FALSE(copy.matches_somewhere(text));
     EXPECT_TRUE(all_matches(runaway, text).empty());

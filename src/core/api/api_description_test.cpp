@@ -5,6 +5,8 @@
 #include "core/sources/mapping_test_support.hpp"
 #include "base/test_source_dir.hpp"
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -417,7 +419,7 @@ TEST(ImportOpenapi, CompositionsHaveTheirPartsColumnsAndWhatIsNotFollowedIsNamed
         ASSERT_NE(model, nullptr) << c.what;
         std::string columns;
         for (const auto& entry : model->columns)
-            columns += (columns.empty() ? "" : " ") + std::string(entry.name) + (entry.nullable ? "" : "!");
+            columns += fmt::format("{}{}{}", columns.empty() ? "" : " ", entry.name, entry.nullable ? "" : "!");
         EXPECT_EQ(columns, c.columns) << c.what;
         EXPECT_EQ(notes, c.notes) << c.what;
 
@@ -426,7 +428,8 @@ TEST(ImportOpenapi, CompositionsHaveTheirPartsColumnsAndWhatIsNotFollowedIsNamed
         ASSERT_NE(table, tables.tables.end()) << c.what;
         std::string table_columns;
         for (const auto& entry : table->columns)
-            table_columns += (table_columns.empty() ? "" : " ") + std::string(entry.name) + (entry.nullable ? "" : "!");
+            table_columns +=
+                fmt::format("{}{}{}", table_columns.empty() ? "" : " ", entry.name, entry.nullable ? "" : "!");
         EXPECT_EQ(table_columns, c.columns) << c.what;
         EXPECT_EQ(tables.notes, c.notes) << c.what;
     }

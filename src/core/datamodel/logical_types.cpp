@@ -2,6 +2,8 @@
 
 #include "base/unicode_text.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -42,7 +44,8 @@ std::string fraction_digits(std::string_view size) {
     const std::string_view inside = base::trim_white_space(size.substr(1, size.size() > 1 ? size.size() - 2 : 0));
     const auto [end, error] = std::from_chars(inside.data(), inside.data() + inside.size(), digits);
     if (error != std::errc{} || end != inside.data() + inside.size()) return std::string(size);
-    return "(" + std::to_string(std::min<std::uint32_t>(digits, 6)) + ")";
+    // Formatted at once: g++ 12 at -O3 warns falsely of the copies in "(" + text + ")".
+    return fmt::format("({})", std::min<std::uint32_t>(digits, 6));
 }
 
 // A type text read apart: "nvarchar(max)" is the name nvarchar, the size "(max)", the most.

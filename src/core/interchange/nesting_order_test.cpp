@@ -3,6 +3,8 @@
 #include "core/model/lookup.hpp"
 #include "core/model/shared_record.hpp"
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -73,7 +75,8 @@ std::size_t walked_depth(const model::Model& model, const model::IdSet& on_view,
 TEST(OrderByNesting, CountsEachElementsShownAncestorsHoweverItsChainIsFirstEntered) {
     model::Model model = model::empty_model();
     add(model, "top", std::nullopt);
-    for (int i = 1; i <= 6; ++i) add(model, "c" + std::to_string(i), i == 1 ? "top" : "c" + std::to_string(i - 1));
+    const auto link = [](int i) { return fmt::format("c{}", i); };
+    for (int i = 1; i <= 6; ++i) add(model, link(i), i == 1 ? "top" : link(i - 1));
     add(model, "self", "self");
     add(model, "p", "q");
     add(model, "q", "p");

@@ -5,6 +5,8 @@
 #include "core/connectors/text_helpers.hpp"
 #include "core/repo/scan_result_steps.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <vector>
@@ -115,8 +117,9 @@ void classify_azure(RemoteRepo& repo, const std::string& host, const std::vector
         }
     }
     if (http) {
-        repo.url = "https://" + std::string(kAzureDevOpsHost) + "/" + repo.owner + "/" +
-                   blanks_as_percent_20(*repo.project) + "/_git/" + blanks_as_percent_20(repo.name);
+        // Formatted at once: g++ 12 at -O3 warns falsely of the copies in a chain of string sums.
+        repo.url = fmt::format("https://{}/{}/{}/_git/{}", kAzureDevOpsHost, repo.owner,
+                               blanks_as_percent_20(*repo.project), blanks_as_percent_20(repo.name));
     }
 }
 

@@ -89,14 +89,12 @@ TEST(MermaidExport, EscapesNamesAsMermaidReadsLabels) {
         model.views.clear();
         add(model, "a", ElementKind::service, c.name).technology = c.name;
         add(model, "b", ElementKind::service, "B");
-        model::Relationship call;
-        call.id = "r1";
-        call.kind = vocabulary::RelKind::calls;
-        call.source = "a";
-        call.target = "b";
-        call.label = c.name;
-        call.technology = c.name;
-        model.relationships.push_back(model::share(std::move(call)));
+        model.relationships.push_back(model::share(model::Relationship{.id = "r1",
+                                                                       .kind = vocabulary::RelKind::calls,
+                                                                       .source = "a",
+                                                                       .target = "b",
+                                                                       .label = c.name,
+                                                                       .technology = c.name}));
         model.views.push_back(model::share(exports::testing::view("v", "V", {"a", "b"})));
         const std::string text = export_mermaid(model, "v").value();
         const std::string label = c.label;
