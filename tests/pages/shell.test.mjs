@@ -528,6 +528,34 @@ describe('render cycle', () => {
     await context.close();
   });
 
+  // A kind added by double-click went to the middle of the screen whatever stood there: three
+  // queues added one after another lay on top of each other and of the boxes already there.
+  test('a component added by double-click lands clear of every box and boundary', async () => {
+    const { page, context } = await samplePage();
+    await page.fill('#palette-search', 'queue');
+    for (let added = 1; added <= 3; added += 1) {
+      const before = await page.evaluate(() => model().elements.length);
+      await page.dblclick('#palette .sb-item[data-kind="queue"]');
+      await page.waitForFunction((count) => model().elements.length === count + 1, before);
+      const id = await page.evaluate(() => model().elements.at(-1).id);
+      await page.waitForSelector(`#layer-nodes .node[data-id="${id}"]`);
+      const overlaps = await page.evaluate((newId) => {
+        const rectOf = (box) => box.getBoundingClientRect();
+        const mine = rectOf(document.querySelector(`#layer-nodes .node[data-id="${newId}"]`));
+        return [...document.querySelectorAll('#layer-nodes .node, #layer-bounds .boundary')]
+          .filter((box) => box.dataset.id !== newId)
+          .filter((box) => {
+            const other = rectOf(box);
+            return mine.left < other.right && other.left < mine.right && mine.top < other.bottom && other.top < mine.bottom;
+          })
+          .map((box) => model().elements.find((element) => element.id === box.dataset.id)?.name ?? box.dataset.id);
+      }, id);
+      assert.deepEqual(overlaps, [], `queue ${added}`);
+      await page.keyboard.press('Escape');
+    }
+    await context.close();
+  });
+
   test('a hidden pane is brought up to date when its tab opens', async () => {
     const { page, context } = await samplePage();
     await page.click('.sb-tab[data-tab="logos"]');

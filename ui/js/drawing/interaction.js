@@ -640,6 +640,29 @@ async function addElement({ kind, name = '', technology, icon, columns, parent =
   return created;
 }
 
+// The place nearest the middle of the screen where a new box touches no box or boundary of the
+// view: at the middle itself, a kind added from the palette landed on top of what was there.
+function freeCenterSpot() {
+  const start = viewCenter();
+  const { node_width: width, node_height: height } = boxSizes();
+  const taken = [...(state.geometry?.rects?.values() || [])];
+  const gap = 20;
+  const free = (x, y) => taken.every((o) => x + width + gap <= o.x || o.x + o.w + gap <= x || y + height + gap <= o.y || o.y + o.h + gap <= y);
+  const step = 40;
+  for (let ring = 0; ring <= 40; ring += 1) {
+    const spots = [];
+    for (let dx = -ring; dx <= ring; dx += 1)
+      for (let dy = -ring; dy <= ring; dy += 1) if (Math.max(Math.abs(dx), Math.abs(dy)) === ring) spots.push([dx, dy]);
+    spots.sort((a, b) => Math.hypot(a[0], a[1]) - Math.hypot(b[0], b[1]));
+    for (const [dx, dy] of spots) {
+      const x = snap(start.x + dx * step);
+      const y = snap(start.y + dy * step);
+      if (free(x, y)) return { x, y };
+    }
+  }
+  return start;
+}
+
 // Takes the fields record, or a kind and the other fields, as the palette and logo panes call it.
 export function addElementAtCenter(fields, extra = {}) {
   const record = typeof fields === 'string' ? { ...extra, kind: fields } : { ...fields };
@@ -647,7 +670,7 @@ export function addElementAtCenter(fields, extra = {}) {
     toast('Create a view first.');
     return Promise.resolve(null);
   }
-  return addElement({ ...record, ...viewCenter() });
+  return addElement({ ...record, ...freeCenterSpot() });
 }
 
 export async function addExistingAtCenter(id) {
@@ -656,7 +679,7 @@ export async function addExistingAtCenter(id) {
     toast('Create a view first.');
     return;
   }
-  const at = viewCenter();
+  const at = freeCenterSpot();
   await apply({ op: 'add_to_view', view: view.id, element: id, x: at.x, y: at.y });
   select({ type: 'element', id });
 }
