@@ -298,14 +298,19 @@ std::string visio_chain(int depth) {
 }
 
 // Every input at one depth, each import in a child of its own unless `forked` is false.
-void run_depth(Steps& steps, int depth, bool forked) {
+// `warming`: the shallow round in this process before the children are forked.
+void run_depth(Steps& steps, int depth, bool forked, bool warming = false) {
     const auto diagram = [](std::string_view name, const std::string& text) {
         return fmt::format(R"({{"name":{},"text":{}}})", json_text(name), json_text(text));
     };
     const auto run = [&](std::string_view label, const std::string& command, const std::string& args, bool exports,
-                         bool in_this_process = false) {
+                         bool on_the_pool = false) {
+        // Connector imports run on the program's pool of blocking threads, made on first use: made
+        // here, in the shallow round, a forked child would hold the pool without its threads and
+        // wait for ever, so each child makes its own.
+        if (warming && on_the_pool) return;
         const auto work = [&](Steps& into) { run_import(into, label, depth, command, args, exports); };
-        if (forked && !in_this_process) {
+        if (forked) {
             in_child(steps, work);
         } else {
             work(steps);
@@ -329,8 +334,6 @@ void run_depth(Steps& steps, int depth, bool forked) {
         diagram("deep.mmd", c4_boundaries(depth, "C4Container\n", "Boundary", "")), false);
     const std::string openapi = R"({"openapi": "3.0.0", "info": {"title": "Deep"}, "paths": {}, "components": {"schemas": {)" +
                                 schema_ref_chain(depth, "#/components/schemas/") + "}}}";
-    // Here, not in a child: connector imports run on the program's pool of blocking threads, made
-    // once in this process by the shallow round, and a forked child has none of its threads.
     run("OpenAPI $ref chain", "api_import", fmt::format(R"({{"options":{{"spec":{},"url":""}}}})", json_text(openapi)),
         false, true);
     run("JSON Schema $ref chain", "import_model_text",
@@ -359,7 +362,7 @@ int main(int argc, char** argv) {
     // are then what a program that has run a while has, in every child forked from here.
     {
         Steps warm;
-        run_depth(warm, 100, false);
+        run_depth(warm, 100, false, true);
     }
     Steps steps;
     // Rounds of every depth in turn, not one depth's runs back to back, so that a spell of load
