@@ -16,17 +16,22 @@
 // and each picture export of it (SVG, PNG, PDF, published site, slides) with the longest gap
 // between two of the page's frames.
 // Usage: node bench/pages_benchmark.mjs [path/to/ruvek]
-// [--only start|first|shell|inspector|gallery|edits|click|one-edit|wide|model-rename|picture]
+// [--only start|first|shell|inspector|gallery|edits|click|one-edit|wide|model-rename|picture|big|making|zoom|pan|exports]
 // [--versus path/to/other/ruvek] (default build-bench); `start` is the sample model's first
 // drawn view alone, `first` that and the stress model's, each beside its floor, `one-edit` the first of the edits
 // alone, `wide` the 200-column table's edits alone, `click` the clicks on boxes of the stress
 // model of 10,000 tables to the inspector alone. With `--versus`, `first` runs both programs
 // by turns, one page load of each in every round, and prints their figures side by side, so
-// that both see the same load of the machine.
+// that both see the same load of the machine. `big` runs on stress:10000:20 what its user meets,
+// each figure with the machine's load: the model made from the command palette (`making`, the
+// longest pause meanwhile), Ctrl+wheel notches at fit (`zoom`, input to the next frame),
+// drag-pan and a dragged box for two seconds (`pan`, the gaps between frames) and each picture
+// export at Keys only and the site (`exports`, the longest gap between frames).
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
+import { cpus, loadavg } from 'node:os';
 import { createServer, get as httpGet } from 'node:http';
 
 const root = join(dirname(fileURLToPath(import.meta.url)), '..');
@@ -964,6 +969,186 @@ async function pictureBenchmark() {
   }
 }
 
+// The largest model's view as a user moves around it and exports it, with real wheel, pointer
+// and key events: each figure with the machine's load beside it (one-minute average), as the
+// same page on a busier machine waits longer.
+const BIG = SHELL_STRESS;
+const withLoad = (text) => `${text} (load ${loadavg()[0].toFixed(1)} on ${cpus().length} cores)`;
+
+// Every gap between two of the page's animation frames from now on, kept inside the page.
+function watchEveryFrameGap() {
+  const gaps = { last: performance.now(), all: [], on: true };
+  window.__everyGap = gaps;
+  const tick = () => {
+    if (!gaps.on) return;
+    const now = performance.now();
+    gaps.all.push(now - gaps.last);
+    gaps.last = now;
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
+async function frameGapsDuring(page, work) {
+  await page.evaluate(watchEveryFrameGap);
+  await work();
+  return page.evaluate(() => {
+    window.__everyGap.on = false;
+    return window.__everyGap.all;
+  });
+}
+
+const gapSummary = (gaps) => (gaps.length ? summary(gaps) : 'no frame');
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The model made as a user makes it: the command palette's "Stress-test model…", its size and
+// columns, Generate, until the drawn view's toast; the longest the page then went without a frame.
+async function makeBigModel(page) {
+  const gaps = await frameGapsDuring(page, async () => {
+    await page.keyboard.press('Control+k');
+    await page.getByRole('combobox', { name: 'Command palette' }).fill('stress-test');
+    await page.keyboard.press('Enter');
+    await page.selectOption('#dialog [data-field="stress-size"]', '10000');
+    await page.selectOption('#dialog [data-field="stress-columns"]', '20');
+    await page.click('#dialog button:has-text("Generate")');
+    await page.waitForFunction(() => (document.getElementById('toast')?.textContent || '').startsWith('Generated and drawn'), null, { timeout: 600000, polling: 100 });
+  });
+  const toast = await page.textContent('#toast');
+  console.log(withLoad(`making ${BIG} from the command palette: ${toast}; longest between two frames ${Math.max(...gaps).toFixed(1)} ms`));
+}
+
+// From each Ctrl+wheel notch's input event to the frame after it has been drawn (the task a
+// callback of the next animation frame posts), for notches 120 ms apart over the fitted view,
+// in and out by turns so that every notch meets the view near fit.
+async function zoomNotches(page) {
+  await page.keyboard.press('f');
+  await pause(1500);
+  await page.evaluate(() => {
+    const delays = [];
+    window.__notches = delays;
+    document.getElementById('canvas').addEventListener('wheel', (event) => {
+      const at = event.timeStamp;
+      requestAnimationFrame(() => setTimeout(() => delays.push(performance.now() - at), 0));
+    }, { capture: true, passive: true });
+  });
+  const box = await page.locator('#canvas-wrapper').boundingBox();
+  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.down('Control');
+  for (let i = 0; i < 10; i += 1) {
+    await page.mouse.wheel(0, i % 2 ? 100 : -100);
+    await pause(120);
+  }
+  await page.keyboard.up('Control');
+  await page.waitForFunction(() => window.__notches.length >= 10, null, { timeout: 120000 });
+  const delays = await page.evaluate(() => window.__notches);
+  console.log(withLoad(`Ctrl+wheel notch on ${BIG} at fit, input to its next frame: ${summary(delays)}`));
+}
+
+// A pointer held down and moved for two seconds in 16 ms steps from `from`, `step` a move.
+async function holdAndMove(page, from, step) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  const started = Date.now();
+  for (let i = 1; Date.now() - started < 2000; i += 1) {
+    await page.mouse.move(from.x + step.x * Math.sin(i / 20) * 20, from.y + step.y * Math.sin(i / 20) * 20);
+    await pause(16);
+  }
+  await page.mouse.up();
+}
+
+// Drag-pan from an empty spot of the canvas, then one box dragged, each for two seconds at fit.
+async function panAndDrag(page) {
+  await page.keyboard.press('f');
+  await pause(1500);
+  // An empty spot of the canvas as it shows (the drawing is larger than its window, for sliding):
+  // the first point of a grid over the window where nothing of the drawing is under the pointer.
+  const empty = await page.evaluate(() => {
+    const area = document.getElementById('canvas-wrapper').getBoundingClientRect();
+    for (let fy = 0.95; fy > 0.05; fy -= 0.05) {
+      for (let fx = 0.95; fx > 0.05; fx -= 0.05) {
+        const x = area.left + area.width * fx;
+        const y = area.top + area.height * fy;
+        const hit = document.elementFromPoint(x, y);
+        if (hit?.closest('#canvas') && !hit.closest('.node, .node-bulk, .boundary, .edge, .card-bg')) return { x, y };
+      }
+    }
+    return null;
+  });
+  if (!empty) {
+    console.log(`drag-pan of ${BIG}: no empty spot on the fitted view`);
+    return;
+  }
+  const cameraAt = () => page.evaluate(() => ({ x: camera().x, y: camera().y }));
+  const panned = await cameraAt();
+  const panGaps = await frameGapsDuring(page, () => holdAndMove(page, empty, { x: 6, y: 3 }));
+  const moved = await cameraAt();
+  const panWord = moved.x !== panned.x || moved.y !== panned.y ? 'the view moved' : 'THE VIEW DID NOT MOVE';
+  console.log(withLoad(`drag-pan of ${BIG} at fit for 2 s (${panWord}), gaps between frames: ${gapSummary(panGaps)}`));
+  await page.keyboard.press('f');
+  await pause(1500);
+  // The first table's box on screen, from the page's own geometry and camera.
+  const spot = await page.evaluate(() => {
+    const view = currentView();
+    const rect = state.geometry?.rects.get(view.nodes[0].element);
+    const cam = camera();
+    const area = document.getElementById('canvas-wrapper').getBoundingClientRect();
+    return rect ? { x: area.left + cam.x + (rect.x + rect.w / 2) * cam.k, y: area.top + cam.y + (rect.y + Math.min(rect.h, 30) / 2) * cam.k } : null;
+  });
+  if (!spot) {
+    console.log(`dragging a box of ${BIG}: no box found on the fitted view`);
+    return;
+  }
+  const boxAt = () => page.evaluate(() => {
+    const node = currentView().nodes[0];
+    return { x: node.x, y: node.y, steps: state.snap.history?.undo?.length ?? 0 };
+  });
+  const before = await boxAt();
+  const dragGaps = await frameGapsDuring(page, () => holdAndMove(page, spot, { x: 4, y: 2 }));
+  const after = await boxAt();
+  const dragWord = after.steps > before.steps ? 'the box moved' : 'THE BOX DID NOT MOVE';
+  console.log(withLoad(`dragging one box of ${BIG} at fit for 2 s (${dragWord}), gaps between frames: ${gapSummary(dragGaps)}`));
+  if (after.steps > before.steps) await page.keyboard.press('Control+z');
+}
+
+// Each picture export of the view at "Keys only" and the published site, from its menu to its
+// saved file, with the longest gap between two frames of the page meanwhile.
+async function bigExportGaps(page) {
+  await page.evaluate(async () => {
+    const view = currentView();
+    await apply({ op: 'update_view', id: view.id, show_fields: true, properties: { 'style.fields': 'keys' } });
+  });
+  let saved = '';
+  for (const [what, start] of PICTURE_EXPORTS) {
+    const { total, longest } = await longestFrameGap(page, async () => {
+      await start(page);
+      saved = await nextSavedLine(page, saved);
+    });
+    console.log(withLoad(`${what} of ${BIG} at Keys only from its menu to the saved file: ${total} ms; longest between two frames ${longest.toFixed(1)} ms`));
+  }
+}
+
+// `parts`: which of making, zoom, pan (with the drag) and exports to run.
+async function bigViewBenchmark(parts = ['making', 'zoom', 'pan', 'exports']) {
+  const server = await startProgram({ env: savesInto(PICTURE_EXPORTS.length * 2) });
+  const browser = await launchBrowser();
+  try {
+    const { page, context } = await openPage(browser, server.address, { viewport: { width: 1440, height: 900 } });
+    if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
+    if (parts.includes('making')) await makeBigModel(page);
+    else {
+      await page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), BIG);
+      await pause(2000);
+    }
+    if (parts.includes('zoom')) await zoomNotches(page);
+    if (parts.includes('pan')) await panAndDrag(page);
+    if (parts.includes('exports')) await bigExportGaps(page);
+    await context.close();
+  } finally {
+    await browser.close();
+    await server.stop();
+  }
+}
+
 const FIRST_VIEW_RUNS = 9;
 
 const median = (samples) => [...samples].sort((x, y) => x - y)[samples.length >> 1];
@@ -1067,6 +1252,7 @@ async function everything(server, browser) {
   await editsBenchmark(server.address);
   await galleryBenchmark(server.address);
   await pictureBenchmark();
+  await bigViewBenchmark();
 }
 
 const server = await startProgram();
@@ -1087,6 +1273,8 @@ try {
   else if (only === 'inspector') await inspectorBenchmark(server.address);
   else if (only === 'gallery') await galleryBenchmark(server.address);
   else if (only === 'picture') await pictureBenchmark();
+  else if (only === 'big') await bigViewBenchmark();
+  else if (['making', 'zoom', 'pan', 'exports'].includes(only)) await bigViewBenchmark([only]);
   else if (only === 'edits') await editsBenchmark(server.address);
   else if (only === 'click') await clickBenchmark(server.address);
   else if (only === 'one-edit') {
