@@ -1270,6 +1270,16 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             lines.push_back(fmt::format("  CONSTRAINT {} PRIMARY KEY ({})",
                                         quote_identifier(dialect, fmt::format("pk_{}", base::ascii_lower(own_name(table)))),
                                         fmt::join(keys, ", ")));
+        // MySQL takes an AUTO_INCREMENT column only as the first column of a key: one that is
+        // the second of its table's key (SQL Server's order detail lines) gets a key of its own.
+        if (dialect == SqlDialect::my_sql) {
+            for (const Column& column : table.columns) {
+                const std::string_view identity = detail_of(column, model::kDetailIdentity);
+                if (identity.empty() || !detail_of(column, model::kDetailGenerated).empty()) continue;
+                if (!keys.empty() && keys.front() == quote_identifier(dialect, column.name)) continue;
+                lines.push_back(fmt::format("  KEY ({})", quote_identifier(dialect, column.name)));
+            }
+        }
         constraints.table(own_name(table), table.properties, table.columns);
         for (auto& constraint : constraints.take_lines()) lines.push_back(std::move(constraint));
         out += warnings;

@@ -159,7 +159,11 @@ std::string my_sql_spelling(std::string_view type) {
     if (one_of(name, {"nvarchar", "varchar", "character varying"}))
         return most || size.empty() ? "longtext" : fmt_with("varchar", size);
     if (name == "nchar") return fmt_with("char", size);
-    if (one_of(name, {"ntext", "xml", "sql_variant", "hierarchyid", "citext"})) return "longtext";
+    if (one_of(name, {"ntext", "xml", "sql_variant", "citext"})) return "longtext";
+    // SQL Server's hierarchyid is at most 892 bytes, and its tables use it in keys, where MySQL
+    // takes no text without a prefix length; geography is MySQL's geometry.
+    if (name == "hierarchyid") return "varbinary(892)";
+    if (name == "geography") return "geometry";
     if (name == "sysname") return "varchar(128)";
     if (one_of(name, {"varbinary", "binary"}) && most) return "longblob";
     if (one_of(name, {"image", "bytea"})) return "longblob";
