@@ -4,9 +4,11 @@
 // and each program's peak resident size. The scan runs on the cores the process may use, so
 // bench/run starts this program under taskset on QUAV_BENCH_CORES and the ratio is that of the
 // same cores. With QUAV_CODE_SCAN_REPLY=file the first reply's text is written there, for
-// comparing two builds' replies byte for byte.
+// comparing two builds' replies byte for byte. The reply's size is printed with the part of it
+// beside the document snapshot (the summary, the statistics, the files read).
 //
-// Usage: quav_code_scan_bench [folder] (default the installed Python library).
+// Usage: quav_code_scan_bench [folder [most files]] (default the installed Python library, and
+// the scan's own default limit).
 #include "app/app_handle.hpp"
 #include "app/commands/dispatch.hpp"
 #include "app/state.hpp"
@@ -55,11 +57,21 @@ struct Run {
     double ms = 0;
     double cpu_ms = 0;
     double peak_mib = 0;
+    double reply_bytes = 0;
+    double beside_snapshot_bytes = 0;
 };
+
+// The bytes of the reply after its snapshot: the snapshot is the first member of "imported" and
+// the summary follows it.
+std::size_t beside_snapshot(const std::string& reply) {
+    const auto summary = reply.rfind(R"(},"summary":)");
+    return summary == std::string::npos ? reply.size() : reply.size() - summary;
+}
 
 // One code_scan in a child process of its own, so that each run's peak is its own and not the
 // high-water mark of the runs before it.
-std::optional<Run> scan_in_child(const std::filesystem::path& folder, const char* reply_file) {
+std::optional<Run> scan_in_child(const std::filesystem::path& folder, const std::string& most_files,
+                                 const char* reply_file) {
     int pipe_ends[2];
     if (::pipe(pipe_ends) != 0) return std::nullopt;
     const pid_t child = ::fork();
@@ -73,7 +85,8 @@ std::optional<Run> scan_in_child(const std::filesystem::path& folder, const char
         quav::app::AppStates states(quav::core::model::empty_model());
         quav::app::AppHandle app;
         commands::Dispatcher dispatcher{states, app, 2};
-        const std::string options = fmt::format(R"({{"options":{{"path":"{}"}}}})", folder.string());
+        const std::string limit = most_files.empty() ? std::string() : fmt::format(R"(,"max_files":{})", most_files);
+        const std::string options = fmt::format(R"({{"options":{{"path":"{}"{}}}}})", folder.string(), limit);
         const auto started = Clock::now();
         std::promise<quav::platform::CommandReply> replied;
         dispatcher.invoke("code_scan", options,
@@ -86,7 +99,7 @@ std::optional<Run> scan_in_child(const std::filesystem::path& folder, const char
             std::_Exit(1);
         }
         if (reply_file != nullptr) std::ofstream(reply_file, std::ios::binary) << reply.body;
-        const std::string line = fmt::format("{} {}\n", ms, reply.body.size());
+        const std::string line = fmt::format("{} {} {}\n", ms, reply.body.size(), beside_snapshot(reply.body));
         (void)!::write(pipe_ends[1], line.data(), line.size());
         std::_Exit(0);
     }
@@ -98,7 +111,11 @@ std::optional<Run> scan_in_child(const std::filesystem::path& folder, const char
     int status = 0;
     rusage usage{};
     if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
-    return Run{.ms = std::strtod(line.c_str(), nullptr), .cpu_ms = cpu_ms(usage), .peak_mib = peak_mib(usage)};
+    char* rest = nullptr;
+    Run run{.ms = std::strtod(line.c_str(), &rest), .cpu_ms = cpu_ms(usage), .peak_mib = peak_mib(usage)};
+    run.reply_bytes = std::strtod(rest, &rest);
+    run.beside_snapshot_bytes = std::strtod(rest, nullptr);
+    return run;
 }
 
 std::optional<Run> ctags_in_child(const std::filesystem::path& folder) {
@@ -126,6 +143,8 @@ std::optional<Run> least_of_runs(Measure&& measure) {
         best->ms = std::min(best->ms, run->ms);
         best->cpu_ms = std::min(best->cpu_ms, run->cpu_ms);
         best->peak_mib = std::max(best->peak_mib, run->peak_mib);
+        best->reply_bytes = run->reply_bytes;
+        best->beside_snapshot_bytes = run->beside_snapshot_bytes;
     }
     return best;
 }
@@ -142,13 +161,17 @@ int main(int argc, char** argv) {
     CPU_ZERO(&allowed);
     const int cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 0;
     const char* reply_file = std::getenv("QUAV_CODE_SCAN_REPLY");
-    const auto scan = least_of_runs([&](int i) { return scan_in_child(folder, i == 0 ? reply_file : nullptr); });
+    const std::string most_files = argc > 2 ? argv[2] : "";
+    const auto scan =
+        least_of_runs([&](int i) { return scan_in_child(folder, most_files, i == 0 ? reply_file : nullptr); });
     if (!scan) {
         fmt::print("code_scan over {} failed\n", folder.string());
         return 1;
     }
     fmt::print("code_scan of {} on {} cores: {:.0f} ms wall, {:.0f} ms processor time, peak {:.0f} MiB (goal under 120)\n",
                folder.string(), cores, scan->ms, scan->cpu_ms, scan->peak_mib);
+    fmt::print("its reply: {:.1f} MB, {:.1f} MB of it beside the snapshot\n", scan->reply_bytes / 1e6,
+               scan->beside_snapshot_bytes / 1e6);
     const auto ctags = least_of_runs([&](int) { return ctags_in_child(folder); });
     if (!ctags) {
         fmt::print("ctags -R: not installed or failed\n");

@@ -4,6 +4,12 @@
 
 #include "core/draft/stash.hpp"
 
+#include <algorithm>
+#include <cstddef>
+#include <future>
+#include <thread>
+#include <vector>
+
 namespace quav::app::commands {
 
 namespace model = core::model;
@@ -38,7 +44,54 @@ void drop_table_snapshots(core::model::Store& store) {
     }
 }
 
+// The working model as the pages receive it: the whole-model texts of versions, drafts and runs
+// left out, and `drafts` (the main model's while a draft is open) in the place of its own.
+model::Model model_as_sent(const model::Model& working, const model::SharedList<model::Draft>& drafts) {
+    model::Model sent = model::clone_model(working);
+    drop_version_texts(sent.versions);
+    sent.drafts = drafts_without_texts(drafts);
+    drop_table_snapshots(sent.assessments);
+    return sent;
+}
+
+// The length of the compact text of `records` as a list ("[a,b]"), written a piece at a time on
+// a few threads: the model of a large code scan is measured in a quarter of the time one thread
+// takes to write it.
+template <class T>
+std::size_t list_text_size(const model::SharedList<T>& records) {
+    constexpr std::size_t kPiece = 4096;
+    const auto pieces_size = [&records](std::size_t from, std::size_t to) {
+        std::size_t size = 0;
+        for (; from < to; from += kPiece) {
+            base::json::Writer piece(base::json::Layout::compact, 1 << 16);
+            for (std::size_t i = from; i < std::min(to, from + kPiece); ++i) base::json::write(piece, *records[i]);
+            size += piece.text().size();
+        }
+        return size;
+    };
+    const std::size_t pieces = (records.size() + kPiece - 1) / kPiece;
+    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t share = kPiece * ((pieces + threads - 1) / std::max<std::size_t>(threads, 1));
+    std::vector<std::future<std::size_t>> others;
+    for (std::size_t from = share; share != 0 && from < records.size(); from += share)
+        others.push_back(std::async(std::launch::async, pieces_size, from, std::min(records.size(), from + share)));
+    std::size_t size = 2 + (records.empty() ? 0 : records.size() - 1) + pieces_size(0, std::min(records.size(), share));
+    for (auto& other : others) size += other.get();
+    return size;
+}
+
 } // namespace
+
+std::size_t snapshot_model_size(const model::Model& model) {
+    model::Model rest = model_as_sent(model, model.drafts);
+    const std::size_t lists = list_text_size(rest.elements) + list_text_size(rest.relationships);
+    rest.elements.clear();
+    rest.relationships.clear();
+    base::json::Writer writer;
+    base::json::write(writer, rest);
+    // The two empty lists' "[]" stand in the rest for the lists measured apart.
+    return writer.text().size() - 4 + lists;
+}
 
 const base::json::RecordDesc& json_record(const DocumentSnapshot*) {
     using base::json::field;
@@ -59,12 +112,9 @@ const base::json::RecordDesc& json_record(const DocumentSnapshot*) {
 
 DocumentSnapshot build_snapshot(const core::draft::DocumentState& document) {
     DocumentSnapshot snapshot;
-    snapshot.model = model::clone_model(document.model);
-    drop_version_texts(snapshot.model.versions);
     // While a draft is open the working model has no drafts of its own; the pages still list the
     // main model's drafts.
-    snapshot.model.drafts = drafts_without_texts(core::draft::main_model(document).drafts);
-    drop_table_snapshots(snapshot.model.assessments);
+    snapshot.model = model_as_sent(document.model, core::draft::main_model(document).drafts);
 
     if (document.path) snapshot.path = document.path->string();
     snapshot.dirty = document.dirty;

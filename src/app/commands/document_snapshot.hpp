@@ -12,6 +12,7 @@
 #include "core/model/model.hpp"
 #include "core/validate/validation_issue.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -35,6 +36,11 @@ const base::json::RecordDesc& json_record(const DocumentSnapshot*);
 
 // Never fails and changes nothing; the caller holds the document lock.
 [[nodiscard]] DocumentSnapshot build_snapshot(const core::draft::DocumentState& document);
+
+// The length of `model`'s text as a snapshot carries it (the stored model texts left out),
+// worked out a few thousand records at a time so that the text is never held whole: an import
+// learns whether its reply fits in the page before its step is put in.
+[[nodiscard]] std::size_t snapshot_model_size(const core::model::Model& model);
 
 void write_document_snapshot(base::json::Writer& writer, const DocumentSnapshot& snapshot);
 [[nodiscard]] std::string document_snapshot_json(const DocumentSnapshot& snapshot);

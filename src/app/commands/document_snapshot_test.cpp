@@ -4,7 +4,10 @@
 #include "core/draft/stash.hpp"
 #include "core/model/document.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <cstddef>
 
 namespace quav::app::commands {
 namespace {
@@ -52,6 +55,43 @@ TEST(DocumentSnapshot, LeavesStoredModelTextsOutOfTheReplyButNotOutOfTheDocument
     EXPECT_FALSE(document.model.versions[0]->snapshot.empty());
     EXPECT_FALSE(document.model.drafts[0]->model.empty());
     EXPECT_EQ(document.model.assessments.runs[0]->snapshot.size(), 1u);
+}
+
+// The model's length as the snapshot writes it, measured a piece of records at a time: with the
+// stored texts left out, over more records than one piece, with texts that need escapes or are
+// not ASCII, with no elements but lines, and for the empty model.
+TEST(DocumentSnapshot, MeasuresTheModelsTextAsTheSnapshotWritesIt) {
+    const auto many = [](std::size_t elements, std::size_t relationships) {
+        model::Model model = model::empty_model();
+        for (std::size_t i = 0; i < elements; ++i)
+            model.elements.push_back(model::share(model::new_element(
+                fmt::format("e{}", i), model::ElementKind::table, fmt::format("Tab\"le\t{} \u00e9\u2603", i))));
+        for (std::size_t i = 0; i < relationships; ++i) {
+            model::Relationship line;
+            line.id = fmt::format("rel-{}", i);
+            line.source = "e0";
+            line.target = fmt::format("e{}", i);
+            line.label = "reads \"all\"";
+            model.relationships.push_back(model::share(line));
+        }
+        return model;
+    };
+    struct Case {
+        const char* what;
+        model::Model model;
+    };
+    const Case cases[] = {
+        {"the empty model", model::empty_model()},
+        {"stored texts left out", model_with_history()},
+        {"more records than one piece", many(9000, 9001)},
+        {"lines and no elements", many(0, 5)},
+    };
+    for (const auto& c : cases) {
+        core::draft::DocumentState document;
+        document.model = c.model;
+        const std::string written = base::json::to_text(build_snapshot(document).model, base::json::Layout::compact);
+        EXPECT_EQ(snapshot_model_size(document.model), written.size()) << c.what;
+    }
 }
 
 TEST(DocumentSnapshot, WithADraftOpenShowsTheDraftModelAndTheMainModelsDrafts) {

@@ -29,6 +29,40 @@ core::model::CoreResult<core::merge::MergeSummary> merge_into(core::draft::Docum
     return core::draft::import_into_document(state, std::move(import), review, steps);
 }
 
+// The document's model and validation cache, the model's records shared, for a merge worked out
+// beside it.
+void take_copy(core::draft::DocumentState& work, const core::draft::DocumentState& document) {
+    work.model = core::model::clone_model(document.model);
+    work.validation = document.validation;
+}
+
+struct ImportCounts {
+    std::size_t elements = 0;
+    std::size_t relationships = 0;
+};
+
+// Whether the reply of `model`, the model the merge made, fits in the page. A large import's
+// summary is written here, its records let go, as the reply writes it later; a small one's is
+// counted as it would be written. The model's text is measured without being held: the reply
+// writes it once, after the step is in. Only a model of many records can come near the limit.
+core::model::CoreResult<void> fits_in_page(const core::model::Model& model, MergedImport& merged, bool large,
+                                           ImportCounts counts, std::size_t longest_reply) {
+    if (large) merged.written_summary = core::merge::summary_text(merged.summary);
+    if (model.elements.size() + model.relationships.size() < core::merge::kLargeImport &&
+        longest_reply >= kLongestPageText)
+        return {};
+    const std::size_t summary = large ? merged.written_summary.size() : base::json::to_text(merged.summary, base::json::Layout::compact).size();
+    const std::size_t reply = snapshot_model_size(model) + summary;
+    if (reply <= longest_reply) return {};
+    constexpr double kMegabyte = 1e6;
+    return std::unexpected(core::model::CoreError::invalid(fmt::format(
+        "Nothing was added: with this import's {} elements and {} relationships the model's reply to the page "
+        "would be {:.1f} MB, more than the {:.1f} MB the page can take in one reply. Import a smaller part at a "
+        "time (for a code scan, a smaller folder or fewer files).",
+        counts.elements, counts.relationships, static_cast<double>(reply) / kMegabyte,
+        static_cast<double>(longest_reply) / kMegabyte)));
+}
+
 void finish(MergedImport& merged, const core::draft::DocumentState& document) {
     // The counts of an import that went into a review draft describe the draft: the reply says
     // that the model itself is as it was.
@@ -43,7 +77,7 @@ void finish(MergedImport& merged, const core::draft::DocumentState& document) {
 
 core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, core::merge::ImportResult import,
                                                           std::vector<std::string> warnings,
-                                                          const BeforeMerge& before_merge) {
+                                                          const BeforeMerge& before_merge, std::size_t longest_reply) {
     MergedImport merged;
     merged.warnings = std::move(warnings);
     // The merge and the layout of its views are worked out on a copy of the document, and the
@@ -57,8 +91,7 @@ core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, cor
     {
         auto document = states.document.lock();
         before = core::model::clone_model(document->model);
-        work.model = core::model::clone_model(document->model);
-        work.validation = document->validation;
+        take_copy(work, *document);
         revision = document->revision;
         // An open draft takes every import as it comes, never into a review draft.
         if (document->stash) review = core::draft::ReviewSyncs::off;
@@ -67,31 +100,32 @@ core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, cor
     // import is then merged again, under the lock, into what the document holds by then.
     core::merge::ImportResult spare = import;
     const bool large = core::merge::large_import(import);
+    const ImportCounts counts{.elements = import.elements.size(), .relationships = import.relationships.size()};
     merged.summary = TRY(merge_into(work, std::move(import), review, before_merge));
+    TRY(fits_in_page(work.model, merged, large, counts, longest_reply));
     // The model the step put in, its records shared, for the validation below.
     core::model::Model after;
     {
         auto document = states.document.lock();
-        if (document->revision == revision && document->model == before) {
-            if (!work.undo.empty()) {
-                core::model::Model replaced = std::move(document->model);
-                document->model = std::move(work.model);
-                static_cast<void>(
-                    core::edit::record_change(*document, std::move(replaced), std::move(work.undo.back().label)));
-            }
-        } else {
+        if (document->revision != revision || !(document->model == before)) {
+            work = core::draft::DocumentState();
+            take_copy(work, *document);
             if (document->stash) review = core::draft::ReviewSyncs::off;
-            merged.summary = TRY(merge_into(*document, std::move(spare), review, before_merge));
+            merged.summary = TRY(merge_into(work, std::move(spare), review, before_merge));
+            TRY(fits_in_page(work.model, merged, large, counts, longest_reply));
+        }
+        if (!work.undo.empty()) {
+            core::model::Model replaced = std::move(document->model);
+            document->model = std::move(work.model);
+            static_cast<void>(
+                core::edit::record_change(*document, std::move(replaced), std::move(work.undo.back().label)));
         }
         after = core::model::clone_model(document->model);
     }
     // The step is in: the spare, the import's second copy, goes before the summary's text and
     // the validation's indexes are made, each of which would otherwise come on top of it.
     spare = core::merge::ImportResult();
-    if (large) {
-        core::release_free_memory();
-        merged.written_summary = core::merge::summary_text(merged.summary);
-    }
+    if (large) core::release_free_memory();
     // The reply's issues of the new model, found now, outside the lock, so that the snapshot
     // under it finds them.
     if (work.validation) static_cast<void>(work.validation->validate(after));

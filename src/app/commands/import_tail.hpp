@@ -11,6 +11,7 @@
 #include "core/merge/merge_summary.hpp"
 #include "core/model/core_error.hpp"
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <string>
@@ -32,10 +33,18 @@ struct MergedImport {
 // (a code tree moving off another tree's ids).
 using BeforeMerge = std::function<void(const core::model::Model&, core::merge::ImportResult&)>;
 
+// The longest text the page can hold, in bytes of UTF-8 (never more characters than bytes): the
+// page reads a reply as one text, and past this the browser's fetch fails and the work is lost.
+inline constexpr std::size_t kLongestPageText = (std::size_t{1} << 29) - 24;
+
+// An import whose reply would be longer than `longest_reply` (the model it makes and the
+// summary) is refused before its step is put in, in words that give its counts and that size:
+// the page would lose the reply of a model it then holds without knowing.
 [[nodiscard]] core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states,
                                                                         core::merge::ImportResult import,
                                                                         std::vector<std::string> warnings,
-                                                                        const BeforeMerge& before_merge = {});
+                                                                        const BeforeMerge& before_merge = {},
+                                                                        std::size_t longest_reply = kLongestPageText);
 
 // Seven zero counts and the warnings, the import statistics of a command that counts nothing.
 void write_import_stats(base::json::Writer& writer, const std::vector<std::string>& warnings);
