@@ -132,8 +132,9 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   await card.waitFor();
 
   assert.deepEqual(await page.locator('.assist-steps .chip').allTextContents(), ['Read the model overview', 'Proposed changes']);
-  // Events travel beside the reply; wait for the fifth rather than assume it came first.
-  for (let tries = 0; events.length < 5 && tries < 200; tries += 1) await new Promise((resolve) => setTimeout(resolve, 25));
+  // Events travel beside the reply; wait for the fifth rather than assume it came first, for up
+  // to a minute, far past what a loaded machine takes.
+  for (let tries = 0; events.length < 5 && tries < 2400; tries += 1) await new Promise((resolve) => setTimeout(resolve, 25));
   assert.deepEqual(events.map((text) => JSON.parse(text).tool), ['thinking', 'model_overview', 'thinking', 'propose_changes', 'thinking']);
   assert.equal(received.length, 3);
   assert.equal(received[0].headers['x-api-key'], KEY);

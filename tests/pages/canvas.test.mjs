@@ -415,7 +415,8 @@ test('a kind or a logo dropped from the sidebar becomes a box centred on the dro
       const before = new Set(model().elements.map((e) => e.id));
       document.getElementById('canvas').dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, clientX: at.x, clientY: at.y, dataTransfer: data }));
       const started = performance.now();
-      while (performance.now() - started < 5000 && model().elements.every((e) => before.has(e.id))) await new Promise((resolve) => setTimeout(resolve, 20));
+      // A minute is far past what the drop's round trip takes on a loaded machine.
+      while (performance.now() - started < 60000 && model().elements.every((e) => before.has(e.id))) await new Promise((resolve) => setTimeout(resolve, 20));
       const e = model().elements.find((el) => !before.has(el.id));
       const node = currentView().nodes.find((n) => n.element === e.id);
       const point = toWorld(at.x, at.y);

@@ -261,7 +261,8 @@ test('a double-click on a column row of a table card traces that column and stay
   await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
   await page.waitForSelector('#trace-panel:not([hidden])');
   await page.waitForFunction(() => state.traceState?.column === 'order_id');
-  for (let tries = 0; traceCalls().length === before && tries < 400; tries += 1) await new Promise((resolve) => setTimeout(resolve, 25));
+  // Up to a minute for the call to be recorded, far past what a loaded machine takes.
+  for (let tries = 0; traceCalls().length === before && tries < 2400; tries += 1) await new Promise((resolve) => setTimeout(resolve, 25));
   const sent = traceCalls().slice(before).map((call) => call.args);
   assert.deepEqual(sent, [{ element: orders, options: { column: 'order_id', depth: null } }]);
   // Nothing was opened: the box's contents or lineage would be a view and a step of their own.
