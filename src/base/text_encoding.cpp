@@ -50,14 +50,19 @@ std::optional<std::size_t> first_invalid_utf8(std::string_view text) {
     return std::nullopt;
 }
 
-std::string not_utf8_refusal(std::string_view text, std::size_t at, std::string_view what) {
+std::string not_utf8_place(std::string_view text, std::size_t at) {
     const std::string_view before = text.substr(0, at);
-    const std::size_t line_start = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const std::size_t last_line_end = before.rfind('\n');
+    const std::size_t line_start = last_line_end == std::string_view::npos ? 0 : last_line_end + 1;
     const std::size_t line = 1 + static_cast<std::size_t>(std::ranges::count(before, '\n'));
     const std::size_t column = 1 + char_count(before.substr(line_start));
-    return fmt::format("{} is not UTF-8: the byte 0x{:02X} at line {}, column {} is no UTF-8 character (a Latin-1 or "
-                       "Windows-1252 text?); save it as UTF-8 and try again",
-                       what, static_cast<unsigned char>(text[at]), line, column);
+    return fmt::format("the byte 0x{:02X} at line {}, column {}", static_cast<unsigned char>(text[at]), line, column);
+}
+
+std::string not_utf8_refusal(std::string_view text, std::size_t at, std::string_view what) {
+    return fmt::format("{} is not UTF-8: {} is no UTF-8 character (a Latin-1 or Windows-1252 text?); save it as UTF-8 "
+                       "and try again",
+                       what, not_utf8_place(text, at));
 }
 
 CoreResult<std::string_view> utf8_text(std::string_view text, std::string_view what) {

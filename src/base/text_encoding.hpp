@@ -25,9 +25,13 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // Where the first byte that belongs to no UTF-8 character stands; none in valid UTF-8.
 [[nodiscard]] std::optional<std::size_t> first_invalid_utf8(std::string_view text);
 
+// Where the byte at `at` stands, in words: "the byte 0xE9 at line 3, column 27" (lines and
+// columns from 1, the column in characters).
+[[nodiscard]] std::string not_utf8_place(std::string_view text, std::size_t at);
+
 // The words for the byte at `at` of `text` that is no UTF-8: "{what} is not UTF-8: the byte 0xE9
 // at line 3, column 27 is no UTF-8 character (a Latin-1 or Windows-1252 text?); save it as UTF-8
-// and try again". Lines and columns count from 1, the column in characters.
+// and try again".
 [[nodiscard]] std::string not_utf8_refusal(std::string_view text, std::size_t at, std::string_view what);
 
 // The text without a UTF-8 byte order mark; a text in another encoding is refused as Invalid:

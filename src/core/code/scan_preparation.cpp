@@ -1,6 +1,7 @@
 #include "core/code/scan_preparation.hpp"
 
 #include "base/file_read.hpp"
+#include "base/text_encoding.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/source_collection.hpp"
 
@@ -44,8 +45,13 @@ model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options, co
         const std::string relative = relative_slash_path(scan.root, path);
         // Collection already left out anything over 512 KB; a file that grew since is no source.
         auto text = base::read_whole_file(path, kLargestSourceFile);
-        if (!text || !base::is_valid_utf8(*text)) {
-            scan.skipped.push_back("Skipped " + relative + " (not UTF-8 text).");
+        if (!text) {
+            scan.skipped.push_back("Skipped " + relative + " (" + base::file_read_reason(path, text.error()) + ").");
+            continue;
+        }
+        if (const auto at = base::first_invalid_utf8(*text)) {
+            scan.skipped.push_back("Skipped " + relative + " (not UTF-8 text: " + base::not_utf8_place(*text, *at) +
+                                   " is no UTF-8 character).");
             continue;
         }
         scan.files.push_back(SourceFile{.path = relative, .text = std::move(*text)});

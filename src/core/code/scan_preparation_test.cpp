@@ -40,7 +40,7 @@ TEST_F(ScanPreparation, ReadsTheKeptFilesAndSaysWhatWasLeftOut) {
     EXPECT_EQ(scan->files[1].text, "y = 2\n");
     EXPECT_EQ(scan->skipped, (std::vector<std::string>{
                                  "Read the first 3 of 4 source files (raise the limit to read more).",
-                                 "Skipped b.py (not UTF-8 text).",
+                                 "Skipped b.py (not UTF-8 text: the byte 0xFF at line 1, column 5 is no UTF-8 character).",
                              }));
     EXPECT_EQ(progress, std::vector<std::string>{"Finding source files…"});
 }

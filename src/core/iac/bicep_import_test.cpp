@@ -121,7 +121,8 @@ TEST(ImportBicepArm, TemplatesAreFoundWhateverTheCaseOfTheirSchema) {
     ASSERT_TRUE(read) << model::fmt_core_error(read.error());
     EXPECT_EQ(read->notes,
               (Strings{"Read 3 templates: 2 of 3 resources mapped.",
-                       "Skipped " + (folder.path() / "latin1.bicep").string() + ": it is not UTF-8 text."}));
+                       "Skipped " + (folder.path() / "latin1.bicep").string() +
+                           ": it is not UTF-8 text (the byte 0xE9 at line 2, column 13 is no UTF-8 character)."}));
 
     TempFolder nothing;
     nothing.write("params.json", R"({"$schema": "deploymentParameters.json"})");

@@ -1,6 +1,7 @@
 #include "core/iac/iac_files.hpp"
 
 #include "base/file_read.hpp"
+#include "base/text_encoding.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
 
@@ -77,8 +78,9 @@ model::CoreResult<std::optional<std::string>> read_iac_text(const fs::path& path
     // Named as the file it is: the text of a failed read once came out as "could not reach the
     // server", as if a service had been asked.
     if (!text) return std::unexpected(model::CoreError::invalid(base::file_read_refusal(path, text.error(), kMaxFileBytes)));
-    if (!base::is_valid_utf8(*text)) {
-        notes.push_back(fmt::format("Skipped {}: it is not UTF-8 text.", base::utf8_lossy(path.string())));
+    if (const auto at = base::first_invalid_utf8(*text)) {
+        notes.push_back(fmt::format("Skipped {}: it is not UTF-8 text ({} is no UTF-8 character).",
+                                    base::utf8_lossy(path.string()), base::not_utf8_place(*text, *at)));
         return std::optional<std::string>();
     }
     return std::optional<std::string>(std::move(*text));

@@ -193,7 +193,9 @@ TEST(ImportTerraform, SourcesOnlyAndTheWaysAnImportFails) {
     const auto with_latin1 = import_terraform(sources.string());
     ASSERT_TRUE(with_latin1);
     ASSERT_EQ(with_latin1->notes.size(), 2U);
-    EXPECT_EQ(with_latin1->notes[1], "Skipped " + (sources.path() / "latin1.tf").string() + ": it is not UTF-8 text.");
+    EXPECT_EQ(with_latin1->notes[1], "Skipped " + (sources.path() / "latin1.tf").string() +
+                                         ": it is not UTF-8 text (the byte 0xE9 at line 1, column 30 is no UTF-8 "
+                                         "character).");
 
     TempFolder nothing;
     nothing.write("other.json", R"({"resources": [], "version": "4"})");

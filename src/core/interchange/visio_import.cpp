@@ -1,5 +1,6 @@
 #include "core/interchange/visio.hpp"
 
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/drawing_passed_over.hpp"
@@ -395,7 +396,9 @@ std::size_t count_shapes(const std::vector<VsdxShape>& shapes) {
 model::CoreResult<PagePart> read_page_part(const ZipArchive& package, const std::string& path,
                                            std::string_view page_name) {
     const std::string text = TRY(package.read(path));
-    const auto document = parse_xml(utf8_lossy(text));
+    // A page's text is the diagram's: a byte that is no UTF-8 is refused with its place, where it
+    // came in as U+FFFD.
+    const auto document = parse_xml(std::string(TRY(base::utf8_text(text, path))));
     if (!document)
         return std::unexpected(model::CoreError::invalid(vsdx_page_error(page_name, document.error().text())));
     PagePart part;
@@ -422,7 +425,7 @@ model::CoreResult<DiagramImport> import_visio(std::string name, std::string_view
         read_part_relationships(package, document_path).first_ending_in("pages.xml", "visio/pages/pages.xml");
     if (!package.contains(pages_path)) return std::unexpected(model::CoreError::invalid("the Visio file has no pages"));
     const std::string pages_text = TRY(package.read(pages_path));
-    const auto pages = parse_xml(utf8_lossy(pages_text));
+    const auto pages = parse_xml(std::string(TRY(base::utf8_text(pages_text, pages_path))));
     if (!pages)
         return std::unexpected(
             model::CoreError::invalid(fmt::format("damaged Visio pages list ({})", pages.error().text())));

@@ -123,6 +123,11 @@ TEST(ImportVisio, RefusesWhatItCannotReadWithItsMessages) {
          "damaged Visio page Page-1 (nested more than 256 levels deep)"},
         {"only connectors", one_page(shape("1", "line", "<Cell N='BeginX' V='0'/><Cell N='EndX' V='1'/>")),
          "the Visio file has no shapes"},
+        // A byte that is no UTF-8 in a page or the list of pages, named with the part and its place.
+        {"a Latin-1 byte in a page", one_page(shape("1", "Caf\xE9")),
+         "visio/pages/page1.xml is not UTF-8: the byte 0xE9 at line 1, column "},
+        {"a Latin-1 byte in the pages list", package_of({{.attributes = "Name='Caf\xE9'", .shapes = page_part("")}}),
+         "visio/pages/pages.xml is not UTF-8: the byte 0xE9 at line 1, column "},
         {"every page a background",
          package_of(
              {{.attributes = "Background='1'", .shapes = page_part("<Shapes>" + shape("1", "A") + "</Shapes>")}}),
@@ -130,7 +135,10 @@ TEST(ImportVisio, RefusesWhatItCannotReadWithItsMessages) {
     };
     for (const Case& c : cases) {
         const std::string failure = failure_of(c.package);
-        if (c.message.ends_with('(')) {
+        if (c.message.ends_with("column ")) {
+            EXPECT_TRUE(failure.starts_with(c.message) && failure.ends_with("save it as UTF-8 and try again"))
+                << c.what << ": " << failure;
+        } else if (c.message.ends_with('(')) {
             EXPECT_TRUE(failure.starts_with(c.message) && failure.ends_with(')')) << c.what << ": " << failure;
         } else {
             EXPECT_EQ(failure, c.message) << c.what;
