@@ -8,6 +8,7 @@
 #include "core/api/api_description.hpp"
 #include "core/interchange/drawio_reader.hpp"
 #include "core/interchange/plantuml_import.hpp"
+#include "core/interchange/structurizr_import.hpp"
 #include "core/schema/schema_import.hpp"
 #include "core/schema/yaml_value.hpp"
 
@@ -99,8 +100,15 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
          [] { return api_answer(openapi(chain_of_refs(kDepth, "#/components/schemas/", "{", "}")), "S0"); },
          fmt::format("{} models; {}", kDepth + 1, two)},
         {"OpenAPI: schemas that are each an allOf of the next",
-         [] { return api_answer(openapi(chain_of_refs(kDepth, "#/components/schemas/", R"({"allOf": [{)", "}]}")), "S0"); },
+         [] {
+             return api_answer(openapi(chain_of_refs(kDepth, "#/components/schemas/", R"({"allOf": [{)", "}]}")), "S0");
+         },
          fmt::format("{} models; {}", kDepth + 1, two)},
+        {"OpenAPI: schemas that are each an anyOf of the next, which composition does not follow",
+         [] {
+             return api_answer(openapi(chain_of_refs(kDepth, "#/components/schemas/", R"({"anyOf": [{)", "}]}")), "S0");
+         },
+         fmt::format("{} models; S0:", kDepth + 1)},
         {"OpenAPI: a ring of $refs, each schema composing to the whole ring",
          [] {
              std::string schemas;
@@ -109,21 +117,26 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
                                         (i + 1) % kDepth);
              return api_answer(openapi(schemas), "S0");
          },
-         fmt::format("{} models; S0:; 20 $ref cycle(s) lead back to a definition already being read (S0 → S1 → S2 → "
-                     "S3 → … → S49999 → S0 (50000 definitions); S1 → S2 → S3 → S4 → … → S0 → S1 (50000 definitions); "
-                     "S2 → S3 → S4 → S5 → … → S1 → S2 (50000 definitions); S3 → S4 → S5 → S6 → … → S2 → S3 (50000 "
-                     "definitions); S4 → S5 → S6 → S7 → … → S3 → S4 (50000 definitions); …); Stopped following $ref and "
-                     "allOf after 1,000,000 steps",
-                     kDepth)},
+         fmt::format(
+             "{} models; S0:; 20 $ref cycle(s) lead back to a definition already being read (S0 → S1 → S2 → "
+             "S3 → … → S49999 → S0 (50000 definitions); S1 → S2 → S3 → S4 → … → S0 → S1 (50000 definitions); "
+             "S2 → S3 → S4 → S5 → … → S1 → S2 (50000 definitions); S3 → S4 → S5 → S6 → … → S2 → S3 (50000 "
+             "definitions); S4 → S5 → S6 → S7 → … → S3 → S4 (50000 definitions); …); Stopped following $ref and "
+             "allOf after 1,000,000 steps",
+             kDepth)},
         {"JSON Schema: definitions that are each only a $ref to the next",
-         [] { return schema_answer("{\"definitions\": {" + chain_of_refs(kDepth, "#/definitions/", "{", "}") + "}}",
-                                   schema::Format::json, "S0"); },
+         [] {
+             return schema_answer("{\"definitions\": {" + chain_of_refs(kDepth, "#/definitions/", "{", "}") + "}}",
+                                  schema::Format::json, "S0");
+         },
          fmt::format("{} tables; {}", kDepth + 1, two)},
         {"JSON Schema in YAML: $defs that are each an allOf of the next",
          [] {
              std::string text = "$defs:\n";
-             for (int i = 0; i < kDepth; ++i) text += fmt::format("  S{}:\n    allOf:\n      - $ref: '#/$defs/S{}'\n", i, i + 1);
-             text += fmt::format("  S{}:\n    properties:\n      id: {{type: integer}}\n      name: {{type: string}}\n", kDepth);
+             for (int i = 0; i < kDepth; ++i)
+                 text += fmt::format("  S{}:\n    allOf:\n      - $ref: '#/$defs/S{}'\n", i, i + 1);
+             text += fmt::format("  S{}:\n    properties:\n      id: {{type: integer}}\n      name: {{type: string}}\n",
+                                 kDepth);
              return schema_answer(text, schema::Format::yaml, "S0");
          },
          fmt::format("{} tables; {}", kDepth + 1, two)},
@@ -150,8 +163,7 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
                  types += fmt::format(R"({}{{"kind": "OBJECT", "name": "T{}", "fields": [{{"name": "next", "type": )"
                                       R"({{"kind": "OBJECT", "name": "T{}"}}}}]}})",
                                       i ? ", " : "", i, i + 1);
-             const auto result =
-                 api::import_graphql(*base::json::parse(R"({"types": [)" + types + "]}"), "", {});
+             const auto result = api::import_graphql(*base::json::parse(R"({"types": [)" + types + "]}"), "", {});
              return fmt::format("{} elements, {} relationships", result.elements.size(), result.relationships.size());
          },
          fmt::format("{} elements, {} relationships", kDepth + 1, kDepth - 1)},
@@ -172,13 +184,26 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              return diagram_answer(interchange::import_plantuml("deep.puml", text + "@enduml\n"));
          },
          "65 elements; Left out 1 !if, !foreach or !while block(s) nested more than 64 deep"},
+        {"Structurizr: a workspace of !include lines, which the reader names and does not follow",
+         [] {
+             std::string text = "workspace {\n  model {\n    a = softwareSystem \"A\"\n";
+             for (int i = 0; i < kDepth; ++i) text += fmt::format("    !include part{}.dsl\n", i);
+             const auto imported = interchange::import_structurizr("deep.dsl", text + "  }\n}\n");
+             if (!imported) return model::fmt_core_error(imported.error());
+             return fmt::format("{} warnings, the last: {}", imported->warnings.size(),
+                                imported->warnings.empty() ? "" : imported->warnings.back());
+         },
+         fmt::format("{} warnings, the last: Skipped !include part{}.dsl: only the DSL in this file is read.", kDepth,
+                     kDepth - 1)},
         {"draw.io: cells each the child of the one before, placed relative to it",
          [] {
-             std::string text = R"(<mxfile><diagram name="Deep"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>)";
+             std::string text =
+                 R"(<mxfile><diagram name="Deep"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>)";
              for (int i = 0; i < kDepth; ++i)
-                 text += fmt::format(R"(<mxCell id="c{}" value="Box {}" style="swimlane;container=1" vertex="1" )"
-                                     R"(parent="{}"><mxGeometry x="10" y="30" width="100" height="60" as="geometry"/></mxCell>)",
-                                     i, i, i == 0 ? std::string("1") : fmt::format("c{}", i - 1));
+                 text += fmt::format(
+                     R"(<mxCell id="c{}" value="Box {}" style="swimlane;container=1" vertex="1" )"
+                     R"(parent="{}"><mxGeometry x="10" y="30" width="100" height="60" as="geometry"/></mxCell>)",
+                     i, i, i == 0 ? std::string("1") : fmt::format("c{}", i - 1));
              text += "</root></mxGraphModel></diagram></mxfile>";
              return diagram_answer(interchange::import_drawio("deep.drawio", text));
          },

@@ -15,8 +15,8 @@
 #include <cctype>
 #include <charconv>
 #include <limits>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <unordered_map>
 

@@ -32,7 +32,8 @@ void local_refs(const Value& schema, Visit&& visit) {
         std::size_t part;
     };
     std::vector<Open> open{{&schema, 0}};
-    if (const Value* ref = member(schema, "$ref"); ref != nullptr && ref->is_string()) visit(ref->get_ref<const std::string&>());
+    if (const Value* ref = member(schema, "$ref"); ref != nullptr && ref->is_string())
+        visit(ref->get_ref<const std::string&>());
     while (!open.empty()) {
         Open& at = open.back();
         const Value* parts = member(*at.schema, "allOf");
@@ -46,7 +47,8 @@ void local_refs(const Value& schema, Visit&& visit) {
             continue;
         }
         if (!part.is_object()) continue;
-        if (const Value* ref = member(part, "$ref"); ref != nullptr && ref->is_string()) visit(ref->get_ref<const std::string&>());
+        if (const Value* ref = member(part, "$ref"); ref != nullptr && ref->is_string())
+            visit(ref->get_ref<const std::string&>());
         open.push_back({&part, 0});
     }
 }
@@ -242,7 +244,8 @@ struct Composition::State {
                     if (frame.definition != frame.denotes) ++borrowed_names;
                 }
                 const Value& schema = *frame.schema;
-                if (const Value* properties = member(schema, "properties"); properties != nullptr && properties->is_object()) {
+                if (const Value* properties = member(schema, "properties");
+                    properties != nullptr && properties->is_object()) {
                     for (const auto& [key, property] : properties->items()) take(key, &property);
                 }
                 if (const Value* required = member(schema, "required"); required != nullptr && required->is_array()) {
@@ -262,7 +265,8 @@ struct Composition::State {
                     follow(ref->get_ref<const std::string&>());
                 } else if (part.is_object()) {
                     inline_names.push_back(fmt::format("{} allOf {}", frames[top].name, index_in + 1));
-                    frames.push_back({.name = inline_names.back(), .schema = &part, .denotes = index(inline_names.back())});
+                    frames.push_back(
+                        {.name = inline_names.back(), .schema = &part, .denotes = index(inline_names.back())});
                 }
                 continue;
             }
@@ -330,7 +334,8 @@ std::vector<std::string> composition_notes(const CompositionNotes& notes, std::s
     std::vector<std::string> out;
     if (!notes.cycles.empty()) {
         std::string named;
-        for (std::size_t i = 0; i < notes.cycles.size() && i < kNamed; ++i) named += (i == 0 ? "" : "; ") + notes.cycles[i];
+        for (std::size_t i = 0; i < notes.cycles.size() && i < kNamed; ++i)
+            named += (i == 0 ? "" : "; ") + notes.cycles[i];
         out.push_back(fmt::format("{} $ref cycle(s) lead back to a definition already being read ({}{}): each "
                                   "definition's properties were read once and the cycle not followed further.",
                                   notes.cycles.size(), named, notes.cycles.size() > kNamed ? "; …" : ""));
