@@ -7,6 +7,7 @@
 #include "app/recovery_files.hpp"
 #include "base/file_read.hpp"
 #include "base/try.hpp"
+#include "core/allocation.hpp"
 #include "core/code/sample_repositories.hpp"
 #include "core/draft/open_document.hpp"
 #include "core/draft/stash.hpp"
@@ -201,7 +202,14 @@ CommandResult download_model(AppStates& states, std::string_view name) {
         document->dirty = false;
         snapshot = build_snapshot(*document);
     }
-    return download_reply(default_model_file_name(name), text, document_snapshot_json(snapshot));
+    std::string reply = download_reply(default_model_file_name(name), text, document_snapshot_json(snapshot));
+    // The document's text, its base64 and the snapshot, each as large as the document, were freed
+    // into the heap of whichever worker ran this, which kept them: each download of a large
+    // document left 10 MiB more resident from the fifth on.
+    std::string().swap(text);
+    snapshot = DocumentSnapshot();
+    core::release_free_memory();
+    return reply;
 }
 
 CommandResult open_model_text(CommandCall& call) {
