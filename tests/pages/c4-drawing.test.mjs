@@ -53,6 +53,12 @@ for (const file of ['container-techtribesjs.puml', 'context-enterprise.puml', 'd
         name: model().elements.find((element) => element.id === node.dataset.id)?.name,
         rect: node.getBoundingClientRect(),
       }));
+      // A boundary's title, its pill astride the boundary's top edge, is as much the diagram's
+      // text as a box's.
+      for (const pill of document.querySelectorAll('#layer-bounds .boundary .boundary-pill')) {
+        const id = pill.closest('.boundary').dataset.id;
+        boxes.push({ name: `the title of ${model().elements.find((element) => element.id === id)?.name}`, rect: pill.getBoundingClientRect() });
+      }
       const out = [];
       for (const pill of document.querySelectorAll('#layer-labels .edge-pill')) {
         const label = pill.getBoundingClientRect();

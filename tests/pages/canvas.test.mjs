@@ -660,19 +660,23 @@ test('text on a coloured fill follows a change of theme values even when their l
   assert.deepEqual(answers, { light: '#111827', dark: '#fff' });
 });
 
-test('a box added at the centre lands in the middle of the screen, selected', async () => {
+test('a box added at the centre lands at the free place nearest the middle of the screen, selected', async () => {
   const before = await page.evaluate(() => currentView().nodes.length);
   const id = await page.evaluate(() => addElementAtCenter('service', { name: 'Centre probe' }));
   const placed = await page.evaluate((element) => {
     const node = currentView().nodes.find((n) => n.element === element);
     const rect = canvasRect();
     const middle = toWorld(rect.left + rect.width / 2, rect.top + rect.height / 2);
-    return { node, middle, selection: state.selection, count: currentView().nodes.length };
+    const mine = { x: node.x, y: node.y, w: 200, h: 84 };
+    const others = [...state.geometry.rects].filter(([other]) => other !== element).map(([, box]) => box);
+    const overlaps = others.filter((o) => mine.x < o.x + o.w && o.x < mine.x + mine.w && mine.y < o.y + o.h && o.y < mine.y + mine.h).length;
+    return { node, middle, overlaps, selection: state.selection, count: currentView().nodes.length };
   }, id);
   assert.equal(placed.count, before + 1);
   assert.deepEqual(placed.selection, { type: 'element', id });
-  // The box is centred on the middle of the screen, give or take the random spread and the grid.
-  assert.ok(Math.abs(placed.node.x + 100 - placed.middle.x) <= 50 && Math.abs(placed.node.y + 42 - placed.middle.y) <= 50, JSON.stringify(placed));
+  // Clear of every box, and near the middle of the screen: at most a few steps of the search away.
+  assert.equal(placed.overlaps, 0, JSON.stringify(placed));
+  assert.ok(Math.abs(placed.node.x + 100 - placed.middle.x) <= 450 && Math.abs(placed.node.y + 42 - placed.middle.y) <= 450, JSON.stringify(placed));
   assert.equal(await page.locator(`#layer-nodes .node.selected[data-id="${id}"]`).count(), 1);
   await page.evaluate(() => historyStep('undo'));
 });

@@ -42,6 +42,8 @@ export const canvasParts = takenParts({
 
 // How far past its rectangle a drawn box reaches, for the labels that keep off it.
 const LABEL_BOX_MARGIN = 6;
+// Half the height of a boundary's title pill, which is drawn centred on the boundary's top edge.
+const BOUNDARY_TITLE_HALF = 13;
 // A large view draws what lies within this many screen pixels of the screen.
 const DRAWN_PAST_SCREEN = 240;
 // A selection change redraws only the boxes it touches up to this many; beyond it a full draw
@@ -797,6 +799,10 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   // routed round the boxes runs close along them, and its label, clear of the rectangle, still
   // sat on the drawn edge.
   const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary).map((rect) => ({ x: rect.x - LABEL_BOX_MARGIN, y: rect.y - LABEL_BOX_MARGIN, w: rect.w + 2 * LABEL_BOX_MARGIN, h: rect.h + 2 * LABEL_BOX_MARGIN }));
+  // A boundary's title sits astride its top edge: the band along that edge is kept clear too, where
+  // a line into the boundary put its label over the boundary's name.
+  for (const rect of geometry.rects.values())
+    if (rect.boundary) boxes.push({ x: rect.x, y: rect.y - BOUNDARY_TITLE_HALF - LABEL_BOX_MARGIN, w: rect.w, h: 2 * (BOUNDARY_TITLE_HALF + LABEL_BOX_MARGIN) });
   const clearOf = (occupied) => (drawnLabels.length * (boxes.length + occupied.length) <= 200000 ? [...boxes, ...occupied] : occupied);
   if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) clearLabels(drawnLabels, clearOf([]));
   if (partial && drawnLabels.length) {
