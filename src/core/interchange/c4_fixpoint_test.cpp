@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -438,6 +439,7 @@ Said said_by_macros(std::string_view text, bool mermaid) {
     Said said;
     std::map<std::string, std::string> names;
     std::map<int, std::string> numbered;
+    std::vector<std::string> ordered;
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t end = std::min(text.find('\n', at), text.size());
@@ -466,6 +468,7 @@ Said said_by_macros(std::string_view text, bool mermaid) {
         if (match[2] == "_Back") std::swap(source, target);
         const std::string described = fmt::format("{} -> {} {}", source, target, args.size() > 2 ? args[2] : "");
         said.relationships.insert(described);
+        ordered.push_back(described);
         if (index) numbered.emplace(*index, described);
         if (match[1] == "BiRel") ++said.two_way;
         if (auto tags = named.find("$tags"); tags != named.end()) {
@@ -476,6 +479,8 @@ Said said_by_macros(std::string_view text, bool mermaid) {
     }
     if (mermaid) said.views = 1;
     for (const auto& [index, step] : numbered) said.steps.push_back(step);
+    // A C4-PlantUML sequence's messages are its steps, in the order written.
+    if (text.find("C4_Sequence") != std::string_view::npos) said.steps = ordered;
     return said;
 }
 
@@ -662,8 +667,6 @@ struct Known {
 constexpr Known kKnown[] = {
     {"c4-plantuml/c4-deployment-bigbankplc.puml", "", "warning",
      "nested deployment nodes are servers inside servers, and containers sit in them, which the nesting rules warn of"},
-    {"c4-plantuml/c4-sequence-complex.puml", "", "relationships",
-     "a message repeated between one pair is kept once without a word"},
 };
 
 class Findings {
@@ -760,7 +763,23 @@ TEST(C4Fixpoint, EveryPublicInputComesBackOrIsNamed) {
         for (const auto& element : model.elements)
             if (std::ranges::find(element->tags, "external") != element->tags.end()) ++external;
         findings.expect_equal(file, "elements", model.elements.size(), said.elements);
-        findings.expect_equal(file, "relationships", declared, said.relationships);
+        // Lines the model keeps as one (a message repeated between one pair) count when the
+        // import's notes name them.
+        {
+            std::vector<std::string> unnamed;
+            std::ranges::set_symmetric_difference(declared, said.relationships, std::back_inserter(unnamed));
+            std::erase_if(unnamed, [&](const std::string& line) {
+                const std::string source = line.substr(0, line.find(" -> "));
+                return std::ranges::any_of(first.notes, [&](const std::string& note) {
+                    const auto open = note.find("“");
+                    const auto close = note.find("”", open);
+                    if (open == std::string::npos || close == std::string::npos) return false;
+                    const std::string label = note.substr(open + std::strlen("“"), close - open - std::strlen("“"));
+                    return note.find(source + " → ") != std::string::npos && line.ends_with(" " + label);
+                });
+            });
+            if (!unnamed.empty()) findings.add(file, "", "relationships", fmt::format("{}", fmt::join(unnamed, "; ")));
+        }
         findings.expect_equal(file, "implied relationships", implied_lines, said.implied);
         findings.expect_equal(file, "relationship tags", tags, said.relationship_tags);
         findings.expect_equal(file, "two-way relationships", two_way, said.two_way);

@@ -892,6 +892,8 @@ public:
     std::string direction;
     std::string view_type;
     std::string view_scope;
+    // A sequence's or dynamic diagram's messages in the order written.
+    std::vector<ImportedStep> steps;
     // The C4 level its element macros name: the deepest of person or system, container,
     // component; a deployment node makes a deployment diagram.
     std::optional<vocabulary::Viewpoint> c4_viewpoint;
@@ -927,6 +929,10 @@ private:
                 line = trim(line.substr(close + 2));
             }
             if (line.starts_with(kPlantUmlViewMark)) read_view_mark(line.substr(kPlantUmlViewMark.size()));
+            // A sequence or dynamic diagram's messages mean their order.
+            if (line.starts_with("!include") &&
+                (line.find("C4_Sequence") != std::string_view::npos || line.find("C4_Dynamic") != std::string_view::npos))
+                ordered_ = true;
             if (dropped(line)) {
                 if (line.starts_with("skinparam")) ++skipped_.styles;
                 if (auto direction = direction_of(line)) this->direction = *direction;
@@ -1080,6 +1086,7 @@ private:
             relationship.kind = infer_relationship_kind(relationship.label, Dashed::no);
             append_tags(relationship.tags, tags, '+');
             relationship.two_way = name->starts_with("BiRel");
+            if (ordered_) steps.push_back({relationship.source, relationship.target, relationship.label});
             relationships.push_back(std::move(relationship));
             return true;
         }
@@ -1250,6 +1257,7 @@ private:
         return add_element(key, key, kind, false, false);
     }
 
+    bool ordered_ = false;
     std::string expanded_;
     std::string_view block_;
     Skipped& skipped_;
@@ -1372,6 +1380,7 @@ model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_v
         diagram.viewpoint = reader.c4_viewpoint;
         diagram.direction = std::move(reader.direction);
         diagram.view_type = std::move(reader.view_type);
+        diagram.steps = std::move(reader.steps);
         if (std::ranges::any_of(diagram.elements, [&](const auto& element) { return element.source_id == reader.view_scope; }))
             diagram.scope = std::move(reader.view_scope);
         result.diagrams.push_back(std::move(diagram));

@@ -500,5 +500,29 @@ note as N
     EXPECT_EQ(deployment->diagrams[0].elements.size(), 6u);
 }
 
+// A C4-PlantUML sequence's messages are its meaning in their order: they are the diagram's steps,
+// a message repeated between one pair too; a static diagram has none.
+TEST(ImportPlantUml, ASequenceKeepsItsMessagesInOrderAsSteps) {
+    struct Case {
+        std::string_view text;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"@startuml\n!include <C4/C4_Sequence>\nPerson(a, \"A\")\nPerson(b, \"B\")\nRel(a, b, \"ask\")\n"
+         "Rel(b, a, \"answer\")\nRel(a, b, \"ask\")\n@enduml\n",
+         {"a>b ask", "b>a answer", "a>b ask"}},
+        {"@startuml\n!include <C4/C4_Container>\nPerson(a, \"A\")\nPerson(b, \"B\")\nRel(a, b, \"ask\")\n@enduml\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto result = import_plantuml("d", c.text);
+        ASSERT_TRUE(result.has_value());
+        ASSERT_EQ(result->diagrams.size(), 1u);
+        std::vector<std::string> steps;
+        for (const auto& step : result->diagrams[0].steps) steps.push_back(step.from + ">" + step.to + " " + step.label);
+        EXPECT_EQ(steps, c.steps);
+    }
+}
+
 } // namespace
 } // namespace quav::core::interchange
