@@ -1,5 +1,7 @@
 #include "core/repo/remote_repository.hpp"
 
+#include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 namespace quav::core::repo {
@@ -102,8 +104,9 @@ TEST(RemoteRepository, RefusesEmptyAndSeparatorlessAddresses) {
         const auto refused = resolve_remote_repository(other);
         ASSERT_FALSE(refused.has_value()) << other;
         const std::string scheme(std::string_view(other).substr(0, std::string_view(other).find("://")));
-        EXPECT_EQ(refused.error().detail, "'" + std::string(other) + "' names the scheme '" + scheme +
-                                              "': repositories are read over https, http, ssh or git");
+        EXPECT_EQ(refused.error().detail,
+                  fmt::format("'{}' names the scheme '{}': repositories are read over https, http, ssh or git", other,
+                              scheme));
     }
 }
 
