@@ -25,7 +25,8 @@ CoreResult<ImportOutcome> merge_import_with_history(draft::DocumentState& state,
         return std::unexpected(std::move(merged).error());
     }
     ImportOutcome outcome;
-    outcome.changes = summary::describe_changes(before, state.model, trace);
+    // The import's reply carries the model it made, which names every line it added.
+    outcome.changes = summary::describe_changes(before, state.model, trace, summary::AddedLines::by_id);
     edit::record_change(state, std::move(before), std::move(label));
     return outcome;
 }

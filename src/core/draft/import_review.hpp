@@ -50,7 +50,8 @@ struct ImportSource {
 };
 
 // Merges the import into the working model (the open draft's while one is open) as the step
-// "Import from {source}". A merge that changes nothing records no step.
+// "Import from {source}". A merge that changes nothing records no step. The changes name the
+// lines it added by their ids alone (summary::AddedLines::by_id): the model holds them.
 [[nodiscard]] model::CoreResult<ImportOutcome> merge_import_with_history(draft::DocumentState& state,
                                                                          std::string_view source,
                                                                          const ImportMerge& merge,

@@ -144,7 +144,7 @@ ChangedRelationship describe_relationship(std::string_view change, const model::
 // the same id first; a line left without a partner is named as added or removed even where its
 // key still has others, so that a second message between one pair is not lost in the list.
 void compare_relationships(const Model& before, const Model& after, const ElementsById& old_elements,
-                           const ElementsById& new_elements, Diff& diff) {
+                           const ElementsById& new_elements, AddedLines added_lines, Diff& diff) {
     std::set<RelationshipKey> old_keys = relationship_keys(before);
     std::set<RelationshipKey> new_keys = relationship_keys(after);
     for (const auto& key : new_keys) diff.relationships_added += old_keys.contains(key) ? 0 : 1;
@@ -188,10 +188,14 @@ void compare_relationships(const Model& before, const Model& after, const Elemen
     const auto unpartnered = static_cast<std::size_t>(std::ranges::count_if(partner, [](const auto& p) { return !p; }));
     const auto unpaired = static_cast<std::size_t>(std::ranges::count(paired, false));
     diff.relationship_ids_added.reserve(unpartnered);
-    diff.relationships.reserve(unpartnered + unpaired);
+    diff.relationships.reserve(added_lines == AddedLines::named ? unpartnered + unpaired : unpaired);
     for (std::size_t i = 0; i < after.relationships.size(); ++i) {
         const auto& rel = *after.relationships[i];
-        if (!old_keys.contains(key_of(rel))) diff.relationship_ids_added.push_back(rel.id);
+        if (!old_keys.contains(key_of(rel))) {
+            diff.relationship_ids_added.push_back(rel.id);
+            // A line with a new key has no partner: named by its id alone, it is done.
+            if (added_lines == AddedLines::by_id) continue;
+        }
         if (!partner[i]) {
             diff.relationships.push_back(describe_relationship("added", rel, new_elements));
             continue;
@@ -313,7 +317,7 @@ void compare_views(const Model& before, const Model& after, const ElementsById& 
     }
 }
 
-Diff describe_changes(const Model& before, const Model& after, const LineageTracer& trace) {
+Diff describe_changes(const Model& before, const Model& after, const LineageTracer& trace, AddedLines added_lines) {
     Diff diff;
     // A re-sync that found nothing new leaves a model sharing every record with the one before,
     // which the comparison tells by pointers; indexing both by id would take longer than the merge.
@@ -351,7 +355,7 @@ Diff describe_changes(const Model& before, const Model& after, const LineageTrac
     }
     for (const Element* element : removed) diff.removed.push_back(describe_element(*element, {}));
 
-    compare_relationships(before, after, old_elements, new_elements, diff);
+    compare_relationships(before, after, old_elements, new_elements, added_lines, diff);
     compare_views(before, after, old_elements, new_elements, diff);
     find_breaking(before, removed, diff, trace);
     return diff;
@@ -371,7 +375,13 @@ std::string count_changes(const Diff& diff) {
     auto named = [&](std::string_view change) {
         return static_cast<std::uint64_t>(std::ranges::count(diff.relationships, change, &ChangedRelationship::change));
     };
-    part(std::max(diff.relationships_added, named("added")), "new links");
+    // A line left to its id (AddedLines::by_id) is among the added ones without being named.
+    std::unordered_set<std::string_view> named_added;
+    for (const auto& entry : diff.relationships)
+        if (entry.change == "added") named_added.insert(entry.id);
+    const auto left_to_ids = static_cast<std::uint64_t>(std::ranges::count_if(
+        diff.relationship_ids_added, [&](const std::string& id) { return !named_added.contains(id); }));
+    part(std::max(diff.relationships_added, named_added.size() + left_to_ids), "new links");
     part(std::max(diff.relationships_removed, named("removed")), "links gone");
     part(named("changed"), "links changed");
     part(diff.views.size(), diff.views.size() == 1 ? "view rearranged" : "views rearranged");

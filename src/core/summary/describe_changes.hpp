@@ -10,6 +10,7 @@
 #include "core/model/model.hpp"
 #include "core/summary/diff.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -35,9 +36,15 @@ using LineageTracer =
 // changes are still listed but get no breaking analysis.
 inline constexpr std::size_t kBreakingTraceBudget = 300;
 
+// How the summary names a line between ends that had none of its kind: in `relationships` with
+// both end names, or by its id alone in `relationship_ids_added`, where the model beside the
+// summary names it (see leave_added_lines_to_the_model). The first import of a large tree named
+// each of its million lines, some 500 bytes of records apiece, only for the reply to drop them.
+enum class AddedLines : std::uint8_t { named, by_id };
+
 // The summary from `before` to `after`. Without a tracer no breaking changes are listed. Pure.
 [[nodiscard]] Diff describe_changes(const model::Model& before, const model::Model& after,
-                                    const LineageTracer& trace = {});
+                                    const LineageTracer& trace = {}, AddedLines added_lines = AddedLines::named);
 
 // One entry of a change list for `element`.
 [[nodiscard]] ChangedElement describe_element(const model::Element& element, std::string detail);

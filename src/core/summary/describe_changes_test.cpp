@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace quav::core::summary {
 namespace {
@@ -259,6 +261,51 @@ TEST(DescribeChanges, NamesEveryAddedChangedAndRemovedLink) {
     EXPECT_EQ(count_changes(diff), "1 removed, 1 changed, 1 new links, 2 links gone, 1 links changed");
     EXPECT_NE(diff_to_json(diff).find(R"("relationships":[{"change":"changed","id":"r1")"), std::string::npos);
     EXPECT_EQ(diff_to_json(describe_changes(before, before)).find("relationships\":"), std::string::npos);
+}
+
+// Lines left to their ids are the lines the reply's model names: the same list as naming every
+// line and then leaving the added ones to the model, for a first import (every line new) and a
+// re-sync (a changed line, a second line between ends that had one, a new pair, a line gone).
+TEST(DescribeChanges, LeavesTheLinesOfNewPairsToTheirIdsAsTheReplyDoes) {
+    auto link = [](std::string id, std::string source, std::string target, std::string label) {
+        model::Relationship rel;
+        rel.id = std::move(id);
+        rel.source = std::move(source);
+        rel.target = std::move(target);
+        rel.label = std::move(label);
+        return model::share(std::move(rel));
+    };
+    const Model empty = holding({});
+    Model held = holding({table("a", "Orders"), table("b", "Billing"), table("c", "Ledger")});
+    held.relationships = {link("r1", "a", "b", "sends"), link("r2", "b", "c", "posts")};
+    Model first = holding({table("a", "Orders"), table("b", "Billing")});
+    first.relationships = {link("r1", "a", "b", "sends"), link("r2", "b", "a", "bills")};
+    Model resynced = holding({table("a", "Orders"), table("b", "Billing"), table("c", "Ledger")});
+    resynced.relationships = {link("r1", "a", "b", "sends orders"), link("r4", "a", "b", "also"),
+                              link("r5", "c", "a", "reads")};
+    struct Case {
+        const char* what;
+        const Model& before;
+        const Model& after;
+        std::vector<std::string> left_named;
+    };
+    const Case cases[] = {
+        {"a first import", empty, first, {}},
+        {"a re-sync", held, resynced, {"changed r1", "added r4", "removed r2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Diff named = describe_changes(c.before, c.after);
+        const Diff by_id = describe_changes(c.before, c.after, {}, AddedLines::by_id);
+        EXPECT_EQ(by_id.relationship_ids_added, named.relationship_ids_added);
+        EXPECT_FALSE(by_id.relationship_ids_added.empty());
+        leave_added_lines_to_the_model(named);
+        EXPECT_EQ(by_id.relationships, named.relationships);
+        std::vector<std::string> left;
+        for (const auto& entry : by_id.relationships) left.push_back(entry.change + " " + entry.id);
+        EXPECT_EQ(left, c.left_named);
+        EXPECT_EQ(count_changes(by_id), count_changes(describe_changes(c.before, c.after)));
+    }
 }
 
 TEST(DescribeChanges, TracesOnlyTopmostRemovalsAndBreakingColumnChanges) {
