@@ -54,7 +54,7 @@ struct Excuse {
     std::string_view line;
     std::string_view named;
     std::string_view fault;
-    std::string_view road = {}; // "connector", "file" or empty for both
+    std::string_view road = {}; // "connector", "file", "dump" or empty for every road
 };
 
 // What a script without a server of its own must bring through on each server.
@@ -446,11 +446,27 @@ protected:
         return {"file", ddl_of(merged(std::move(read->import), file), dialect), std::move(read->notes)};
     }
 
-    static Road pasted_road(const std::string& pasted, std::string_view file, dm::SqlDialect dialect) {
+    // The road's DDL of every table, and with `scoped` the DDL dialog's "This view" on the
+    // import's data-model view: its tables bring their partitions, and the views beside them are
+    // named.
+    static Road pasted_road(const std::string& pasted, std::string_view file, dm::SqlDialect dialect,
+                            Road* scoped = nullptr) {
         auto read = quav::core::warehouses::import_pasted_warehouse("MySQL", "db01", "", pasted);
         EXPECT_TRUE(read) << (read ? "" : model::fmt_core_error(read.error()));
         if (!read) return {"connector", "", {}};
-        return {"connector", ddl_of(merged(std::move(read->import), file), dialect), std::move(read->warnings)};
+        const auto pasted_model = merged(std::move(read->import), file);
+        if (scoped) *scoped = this_view_road(pasted_model, dialect, read->warnings);
+        return {"connector", ddl_of(pasted_model, dialect), std::move(read->warnings)};
+    }
+
+    static Road this_view_road(const model::Model& m, dm::SqlDialect dialect, const std::vector<std::string>& notes) {
+        std::vector<std::string> shown;
+        for (const auto& view : m.views)
+            if (view->viewpoint == quav::core::vocabulary::Viewpoint::data_model)
+                for (const auto& node : view->nodes) shown.push_back(node.element);
+        auto scoped = dm::generate_ddl(m, shown, dialect);
+        EXPECT_TRUE(scoped) << (scoped ? "" : scoped.error().detail);
+        return {"connector", scoped ? *scoped : std::string(), notes};
     }
 
     // The results of the queries the MySQL dialog shows, as the user pastes them.
@@ -597,10 +613,11 @@ protected:
             const auto views = lines_of(pg.query(kPgViews, "oracle_a"));
             auto read = quav::app::connectors::import_postgres(connection_to("oracle_a"), [](const std::string&) {});
             ASSERT_TRUE(read) << model::fmt_core_error(read.error());
-            const Road connector{"connector", ddl_of(merged(std::move(read->import), row.file), dm::SqlDialect::postgres),
-                                 std::move(read->warnings)};
+            const auto live = merged(std::move(read->import), row.file);
+            const Road connector{"connector", ddl_of(live, dm::SqlDialect::postgres), read->warnings};
+            const Road this_view = this_view_road(live, dm::SqlDialect::postgres, read->warnings);
             const Road file = file_road(load + text, row.file, dm::SqlDialect::postgres);
-            for (const Road* road : {&connector, &file}) {
+            for (const Road* road : {&connector, static_cast<const Road*>(&this_view), &file}) {
                 expect_views_named(*road, views);
                 compare(row, *road, Engine::postgresql, source, faults_seen);
             }
@@ -613,9 +630,19 @@ protected:
             ASSERT_TRUE(made.ok) << made.output.substr(0, 4000);
             const auto source = lines_of(my.query(kMyCatalogue, "quav"));
             const auto views = lines_of(my.query(kMyViews, "quav"));
-            const Road connector = pasted_road(pasted_results(), row.file, dm::SqlDialect::my_sql);
+            Road this_view;
+            const Road connector = pasted_road(pasted_results(), row.file, dm::SqlDialect::my_sql, &this_view);
             const Road file = file_road(load + text, row.file, dm::SqlDialect::my_sql);
-            for (const Road* road : {&connector, &file}) {
+            // mariadb-dump's script of A, as a user exports it, through the schema import too.
+            std::string databases;
+            for (const auto& name : mariadb_databases())
+                if (name != "quav") databases += " " + name;
+            if (databases.empty()) databases = " quav";
+            const auto dumped = my.tool("mariadb-dump", "--no-data --skip-comments --databases" + databases);
+            ASSERT_TRUE(dumped.ok) << dumped.output;
+            Road dump = file_road(dumped.output, row.file, dm::SqlDialect::my_sql);
+            dump.name = "dump";
+            for (const Road* road : {&connector, static_cast<const Road*>(&this_view), &file, static_cast<const Road*>(&dump)}) {
                 expect_views_named(*road, views);
                 // Each road's B is made from A's list of databases, so A is loaded again after.
                 compare(row, *road, Engine::mariadb, source, faults_seen);

@@ -983,6 +983,31 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         candidates.push_back(element.get());
         candidate_ids.insert(element->id);
     }
+    // A scope (a view's tables) leaves out the database views of its tables' schemas and databases
+    // too: they are named with the others, not dropped without a word.
+    if (!wanted.empty()) {
+        std::unordered_set<std::string_view> places; // the tables' schemas and those schemas' databases
+        for (const model::Element* table : candidates) {
+            if (!table->parent) continue;
+            places.insert(*table->parent);
+            const auto schema = by_id.find(*table->parent);
+            if (schema != by_id.end() && schema->second->kind == ElementKind::schema && schema->second->parent)
+                places.insert(*schema->second->parent);
+        }
+        const auto beside = [&](const model::Element& view) {
+            if (!view.parent) return false;
+            if (places.contains(*view.parent)) return true;
+            const auto schema = by_id.find(*view.parent);
+            return schema != by_id.end() && schema->second->parent && places.contains(*schema->second->parent);
+        };
+        for (const auto& element : model.elements) {
+            if (element->kind != ElementKind::table || element->columns.empty() || !is_database_view(*element) ||
+                view_ids.contains(element->id) || !beside(*element))
+                continue;
+            std::string view = comment_text(fmt::format("{}", fmt::join(stored_table(model, *element, dialect, by_id).path, ".")));
+            if (std::ranges::find(views, view) == views.end()) views.push_back(std::move(view));
+        }
+    }
     std::unordered_map<std::string_view, std::string_view> implemented_by; // entity -> first implementing element
     for (const auto& line : model.relationships) {
         if (line->kind == model::RelKind::implements) implemented_by.try_emplace(line->target, line->source);

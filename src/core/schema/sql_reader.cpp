@@ -1112,6 +1112,26 @@ void note_created(std::string_view script, SchemaImport& result, std::string_vie
         for (const std::string_view word : qualifiers) {
             if (lowered.compare(next, word.size(), word) == 0) next = skip_blanks(lowered, next + word.size());
         }
+        // MySQL's options before VIEW: ALGORITHM=…, DEFINER=…, SQL SECURITY ….
+        for (bool skipped = true; skipped && object == "view";) {
+            skipped = false;
+            for (const std::string_view option : {"algorithm", "definer"}) {
+                if (lowered.compare(next, option.size(), option) != 0) continue;
+                std::size_t after = skip_blanks(lowered, next + option.size());
+                if (after >= lowered.size() || lowered[after] != '=') continue;
+                after = skip_blanks(lowered, after + 1);
+                while (after < lowered.size() && lowered[after] != ' ' && lowered[after] != '\n' && lowered[after] != '\t')
+                    ++after;
+                next = skip_blanks(lowered, after);
+                skipped = true;
+            }
+            if (lowered.compare(next, 13, "sql security ") == 0) {
+                std::size_t after = skip_blanks(lowered, next + 13);
+                while (after < lowered.size() && is_word_byte(lowered[after])) ++after;
+                next = skip_blanks(lowered, after);
+                skipped = true;
+            }
+        }
         if (lowered.compare(next, object.size(), object) != 0 || next + object.size() >= lowered.size() ||
             lowered[next + object.size()] != ' ')
             continue;
@@ -1198,8 +1218,53 @@ std::string_view script_dialect(std::string_view script) {
     return {};
 }
 
-SchemaImport read_sql_ddl(std::string_view text) {
+// MySQL runs what its executable comments hold (/*!50001 CREATE VIEW … */, MariaDB's /*M!100100
+// … */), and mysqldump writes its views so: the markers are blanked, each character for one, so
+// the text keeps its offsets and the statements inside are read as the server reads them.
+std::string executable_comments_opened(std::string_view text) {
+    std::string out(text);
+    char quote = 0;
+    for (std::size_t i = 0; i + 2 < out.size(); ++i) {
+        const char c = out[i];
+        if (quote) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '\'' || c == '"' || c == '`') {
+            quote = c;
+            continue;
+        }
+        if (c == '-' && out[i + 1] == '-') {
+            const auto end = out.find('\n', i);
+            if (end == std::string::npos) break;
+            i = end;
+            continue;
+        }
+        if (c != '/' || out[i + 1] != '*') continue;
+        std::size_t mark = i + 2;
+        if (out[mark] == 'M' && mark + 1 < out.size() && out[mark + 1] == '!') ++mark;
+        if (out[mark] != '!') {
+            const auto end = out.find("*/", i + 2);
+            if (end == std::string::npos) break;
+            i = end + 1;
+            continue;
+        }
+        ++mark;
+        while (mark < out.size() && std::isdigit(static_cast<unsigned char>(out[mark]))) ++mark;
+        const auto end = out.find("*/", mark);
+        if (end == std::string::npos) break;
+        std::fill(out.begin() + static_cast<std::ptrdiff_t>(i), out.begin() + static_cast<std::ptrdiff_t>(mark), ' ');
+        out[end] = ' ';
+        out[end + 1] = ' ';
+        i = mark - 1;
+    }
+    return out;
+}
+
+SchemaImport read_sql_ddl(std::string_view source) {
     const auto& p = patterns();
+    const std::string opened = executable_comments_opened(source);
+    const std::string_view text = opened;
     SqlScript stripped = strip_sql_comments_mapped(text);
     std::string& script = stripped.text;
     // Both keep every offset, so the map back to the source still holds.

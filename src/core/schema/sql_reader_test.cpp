@@ -567,3 +567,26 @@ TEST(SqlReader, MysqlKeysInsideTheTableAreItsIndexes) {
 
 } // namespace
 } // namespace quav::core::schema
+
+namespace quav::core::schema {
+namespace {
+
+// mysqldump writes its views inside executable comments, first as a stand-in and then with
+// their options: each is named once, and the statements of such comments are read as MySQL runs
+// them while a plain comment stays a comment.
+TEST(SqlReader, MysqldumpViewsInExecutableCommentsAreNamed) {
+    const auto import = read_sql_ddl(
+        "/*!40101 SET NAMES utf8mb4 */;\n"
+        "CREATE TABLE `dept_emp` (`emp_no` int NOT NULL) /* CREATE TABLE `ghost` (a int) */;\n"
+        "/*!50001 CREATE VIEW `current_dept_emp` AS SELECT\n 1 AS `emp_no` */;\n"
+        "/*!50001 CREATE ALGORITHM=UNDEFINED */\n/*!50013 DEFINER=`root`@`localhost` SQL SECURITY DEFINER */\n"
+        "/*!50001 VIEW `current_dept_emp` AS select `d`.`emp_no` AS `emp_no` from `dept_emp` `d` */;\n"
+        "/*M!100100 CREATE TABLE `later` (`id` int) */;\n");
+    ASSERT_EQ(import.tables.size(), 2u);
+    EXPECT_EQ(import.tables[1].name, "later");
+    EXPECT_NE(std::ranges::find(import.notes, "Views not read, as a view is no table: current_dept_emp"), import.notes.end())
+        << ::testing::PrintToString(import.notes);
+}
+
+} // namespace
+} // namespace quav::core::schema
