@@ -34,6 +34,17 @@ Model holding(std::vector<Element> elements) {
     return model;
 }
 
+model::Shared<model::Relationship> link(std::string id, std::string source, std::string target, std::string label,
+                                        std::string technology = {}) {
+    model::Relationship rel;
+    rel.id = std::move(id);
+    rel.source = std::move(source);
+    rel.target = std::move(target);
+    rel.label = std::move(label);
+    rel.technology = std::move(technology);
+    return model::share(std::move(rel));
+}
+
 TEST(DescribeChanges, DescribesHowAnElementChanged) {
     struct Case {
         const char* what;
@@ -223,16 +234,6 @@ TEST(DescribeChanges, NamesTheBoxesEachViewMovedShowedOrTookOff) {
 // every added, changed and removed line is named by its ends and label, each from its own side.
 TEST(DescribeChanges, NamesEveryAddedChangedAndRemovedLink) {
     using vocabulary::RelKind;
-    auto link = [](std::string id, std::string source, std::string target, std::string label,
-                   std::string technology = {}) {
-        model::Relationship rel;
-        rel.id = std::move(id);
-        rel.source = std::move(source);
-        rel.target = std::move(target);
-        rel.label = std::move(label);
-        rel.technology = std::move(technology);
-        return model::share(std::move(rel));
-    };
     Model before = holding({table("a", "Orders"), table("b", "Billing"), table("c", "Ledger")});
     before.relationships = {link("r1", "a", "b", "sends"), link("r2", "b", "c", "posts"), link("r3", "a", "c", "")};
     Model after = holding({table("a", "Orders"), table("b", "Invoices")});
@@ -267,14 +268,6 @@ TEST(DescribeChanges, NamesEveryAddedChangedAndRemovedLink) {
 // line and then leaving the added ones to the model, for a first import (every line new) and a
 // re-sync (a changed line, a second line between ends that had one, a new pair, a line gone).
 TEST(DescribeChanges, LeavesTheLinesOfNewPairsToTheirIdsAsTheReplyDoes) {
-    auto link = [](std::string id, std::string source, std::string target, std::string label) {
-        model::Relationship rel;
-        rel.id = std::move(id);
-        rel.source = std::move(source);
-        rel.target = std::move(target);
-        rel.label = std::move(label);
-        return model::share(std::move(rel));
-    };
     const Model empty = holding({});
     Model held = holding({table("a", "Orders"), table("b", "Billing"), table("c", "Ledger")});
     held.relationships = {link("r1", "a", "b", "sends"), link("r2", "b", "c", "posts")};
