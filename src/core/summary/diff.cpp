@@ -3,6 +3,7 @@
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <string_view>
@@ -112,7 +113,11 @@ const base::json::RecordDesc& json_record(const Diff*) {
 }
 
 void leave_added_lines_to_the_model(Diff& diff) {
-    if (diff.relationship_ids_added.empty()) return;
+    // An import's merge leaves those lines to their ids already (AddedLines::by_id): the set of a
+    // large scan's million ids, made only to find none of them named, took a third of a second.
+    if (diff.relationship_ids_added.empty() ||
+        std::ranges::none_of(diff.relationships, [](const ChangedRelationship& entry) { return entry.change == "added"; }))
+        return;
     const std::unordered_set<std::string_view> in_the_model(diff.relationship_ids_added.begin(),
                                                             diff.relationship_ids_added.end());
     std::erase_if(diff.relationships, [&](const ChangedRelationship& entry) {
