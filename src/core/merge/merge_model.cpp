@@ -170,9 +170,19 @@ Triple triple_of(const Relationship& line) {
     return {line.source, line.target, line.kind, model::line_distinction_of(line.properties)};
 }
 
-struct TripleHash {
-    [[nodiscard]] std::size_t operator()(const Triple& triple) const noexcept { return triple.hash; }
+// The index of lines by triple keeps each line's position alone and reads the triple from the
+// line when hashes agree: a slot holding the triple's views took 80 bytes, and at half full the
+// index of a code scan's million lines took 335 MB beside them, the merge's highest point.
+struct LineKeys {
+    const model::SharedList<Relationship>* lines = nullptr;
+    using Stored = std::uint32_t;
+    using Asked = Triple;
+    using Tag = std::uint64_t;
+    static constexpr std::size_t kFullQuarters = 2;
+    [[nodiscard]] Triple asked(std::uint32_t position) const { return triple_of(*(*lines)[position]); }
+    [[nodiscard]] std::uint64_t hash(const Triple& key) const { return key.hash; }
 };
+using LineIndex = validate::BasicFlatIndex<LineKeys>;
 
 // Whether folding `imported` (from `source`) into `held` leaves it as it is, answered without a
 // copy of it.
@@ -370,20 +380,20 @@ void Merge::dangling_parents() {
 void Merge::relationships() {
     const std::size_t lines_before = model_.relationships.size();
     // Flat, as the id look-up is: a re-sync finds every line it delivers here.
-    validate::FlatIndex<Triple, TripleHash> index(lines_before + import_.relationships.size());
-    // The last of several lines with one triple is the one that later imports update.
-    const auto index_line = [&index](const Relationship& line, std::size_t position) {
-        const auto [value, fresh] = index.try_emplace(triple_of(line), static_cast<std::uint32_t>(position));
-        if (!fresh) *value = static_cast<std::uint32_t>(position);
+    LineIndex index(lines_before + import_.relationships.size(), LineKeys{.lines = &model_.relationships});
+    // The last of several lines with one triple is the one that later imports update. A line is
+    // indexed once it stands at its position.
+    const auto index_line = [&index](std::size_t position) {
+        const auto at = static_cast<std::uint32_t>(position);
+        const auto [value, fresh] = index.try_emplace(at, at);
+        if (!fresh) *value = at;
     };
-    for (std::size_t i = 0; i < lines_before; ++i) index_line(*model_.relationships[i], i);
+    for (std::size_t i = 0; i < lines_before; ++i) index_line(i);
     // Updates of lines the model held before, counted once the import is through: two imported
     // lines with one triple and different labels both change it on every re-sync, yet the line
     // ends as it was.
     std::vector<std::size_t> updated_before;
     std::unordered_map<std::size_t, model::Shared<Relationship>> originals;
-    // Every line replaced here, as the index's keys still view its texts.
-    std::vector<model::Shared<Relationship>> replaced;
 
     for (ImportRelationship& imported : import_.relationships) {
         if (imported.source == imported.target && !model::may_point_at_itself(imported.kind, imported.properties))
@@ -391,7 +401,7 @@ void Merge::relationships() {
         if (!is_element(imported.source) || !is_element(imported.target)) continue;
         const Triple key{imported.source, imported.target, imported.kind,
                          model::line_distinction_of(imported.properties)};
-        if (const std::uint32_t found = index.find(key); found != validate::FlatIndex<Triple, TripleHash>::kAbsent) {
+        if (const std::uint32_t found = index.find(key); found != LineIndex::kAbsent) {
             model::Shared<Relationship>& slot = model_.relationships[found];
             if (update_keeps_relationship(*slot, imported, import_.source)) continue;
             // Written here rather than for every line: most lines of a re-sync are kept as they are.
@@ -407,7 +417,7 @@ void Merge::relationships() {
             } else {
                 ++summary.relationships_updated;
             }
-            replaced.push_back(slot);
+            // The merged line keeps the triple its position is indexed under.
             slot = model::share(std::move(merged));
             continue;
         }
@@ -426,7 +436,7 @@ void Merge::relationships() {
         line.technology = imported.technology;
         line.properties = model::BoxedTextMap::with_entry(imported.properties, model::kSource, import_.source);
         model_.relationships.push_back(model::share(std::move(line)));
-        index_line(*model_.relationships.back(), model_.relationships.size() - 1);
+        index_line(model_.relationships.size() - 1);
         ++summary.relationships_added;
     }
 
