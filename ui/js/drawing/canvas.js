@@ -15,7 +15,9 @@ import {
 import { paletteSingleClick } from '../base/render.js';
 import { redrawInPlace, writePieces } from './redraw.js';
 import { designOf, stylingParts } from './styling.js';
-import { boundGrips, drawBoundary, drawNode, mergedOutlines, samePieces, withChangeMark } from './nodes.js';
+import {
+  boundGrips, drawBoundary, drawNode, mergedOutlines, mergedTile, samePieces, withChangeMark,
+} from './nodes.js';
 import {
   clearLabelSteps, clearLabels, drawColumnEdges, drawEdge, drawRouteHandles, edgeStyle, forgetRoutes,
   isSelectedRel, keepRoute, labelBox, lineColor, linePorts, routeCrosses, routeEdge, samePort,
@@ -393,7 +395,7 @@ function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, t
   // follow in idle slices.
   const first = later && !partial ? new Set() : firstDraw && large && !partial && !design && !merged ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
   const redrawn = [];
-  const kept = keepBoxes ? keepShownBoxes(nodes, geometry, shown) : null;
+  const kept = keepBoxes ? keepShownBoxes(nodes, geometry, shown, merged) : null;
   for (const [id, rect] of geometry.rects) {
     if (rect.boundary) continue;
     if (partial && !touched.has(id)) continue;
@@ -457,10 +459,14 @@ function boxesStillDrawn(geometry, view, detail, large, highlight) {
     drawn.detail === detail && drawn.highlight === highlight && drawn.overlay === state.changeOverlay;
 }
 
-// Takes off the canvas the boxes now out of reach and answers the ids of those that stay.
-function keepShownBoxes(nodes, geometry, shown) {
+// Takes off the canvas the boxes now out of reach and answers the ids of those that stay. The
+// paths of the boxes drawn together stay for `drawMergedBoxes` to write over tile by tile: taken
+// off here, every refresh far out put all of them in anew, and the browser laid out and rastered
+// the whole view again, which held the frame after a wheel notch for a third of a second.
+function keepShownBoxes(nodes, geometry, shown, merged) {
   const kept = new Set();
   for (const box of [...nodes.children]) {
+    if (merged && box.classList.contains('node-bulk')) continue;
     const id = box.dataset.id;
     const rect = id === undefined ? null : geometry.rects.get(id);
     if (!rect || !shown(rect) || kept.has(id)) box.remove();
@@ -524,13 +530,15 @@ function drawMergedBoxes(nodes, geometry, shown, partial) {
   const standing = [];
   for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
   const made = mergedOutlines(boxes, camera().k, standing);
-  made.forEach((group, i) => {
-    const old = standing[i];
-    if (!old) nodes.insertBefore(group, i ? made[i - 1].nextSibling : nodes.firstChild);
-    else if (old !== group) old.replaceWith(group);
-  });
-  for (const old of standing.slice(made.length)) old.remove();
-  for (const stray of nodes.querySelectorAll(':scope > .node-bulk')) if (!made.includes(stray)) stray.remove();
+  // Each path left standing stays where it is unless one before it went; only those of the
+  // tiles that changed are taken out or put in.
+  const wanted = new Set(made);
+  for (const stray of nodes.querySelectorAll(':scope > .node-bulk')) if (!wanted.has(stray)) stray.remove();
+  let cursor = nodes.firstChild;
+  for (const group of made) {
+    if (group === cursor) cursor = cursor.nextSibling;
+    else nodes.insertBefore(group, cursor);
+  }
 }
 
 const drawnMerged = () => !!drawnBoxes?.merged && drawnBoxes.geometry === state.geometry && drawnBoxes.view === state.viewId;
@@ -763,8 +771,9 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
       const { route, color } = mergedRoute(geometry, { rel, sourceBox, targetBox, offset, view, design });
       if (!routeCrosses(route, visible)) continue;
       keepRoute(rel.id, route);
-      if (!bulk.has(color)) bulk.set(color, []);
-      bulk.get(color).push(route.d);
+      const tile = `${color}\u0001${mergedTile(sourceBox.x, sourceBox.y)}`;
+      if (!bulk.has(tile)) bulk.set(tile, { color, routes: [] });
+      bulk.get(tile).routes.push(route.d);
       continue;
     }
     if (partial && !redrawIds.has(rel.id)) {
@@ -814,7 +823,9 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   // drawn as before is left standing.
   if (merged) {
     const standing = [...edges.children];
-    writePieces(edges, standing, [...bulk].map(([color, routes], i) => bulkLine(standing[i], color, routes)));
+    const drawnBulk = new Map();
+    for (const old of standing) if (bulkLines.has(old)) drawnBulk.set(bulkLines.get(old).key, old);
+    writePieces(edges, standing, [...bulk].map(([key, { color, routes }]) => bulkLine(drawnBulk.get(key), key, color, routes)));
   }
 }
 
@@ -826,17 +837,18 @@ function allGiven(lines, planned, before) {
   return true;
 }
 
-// The merged lines as written, by their path: a draw that routes every line of a colour as the
-// one before (each route kept with its geometry is the same text from draw to draw) answers the
-// path standing, instead of joining thousands of routes into a new one for the browser to parse
-// and to compare with it.
+// The merged lines as written, by their path, one per colour in each tile of the drawing, as
+// the outlines are (by the tile of the box each line starts from): a draw that routes every line
+// of a colour and tile as the one before (each route kept with its geometry is the same text from
+// draw to draw) answers the path standing, instead of joining thousands of routes into a new one
+// for the browser to parse and to compare with it.
 const bulkLines = new WeakMap();
 
-function bulkLine(standing, color, routes) {
+function bulkLine(standing, key, color, routes) {
   const made = standing && bulkLines.get(standing);
   if (made && made.color === color && samePieces(made.routes, routes)) return standing;
   const path = s('path', { class: 'edge-bulk', d: routes.join(' '), stroke: color, fill: 'none' });
-  bulkLines.set(path, { color, routes });
+  bulkLines.set(path, { key, color, routes });
   return path;
 }
 

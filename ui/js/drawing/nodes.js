@@ -21,7 +21,7 @@ import {
 attach('drawing/nodes', {
   provides: {
     boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel,
-    mergedOutlines, samePieces, textOn, withChangeMark,
+    mergedOutlines, mergedTile, samePieces, textOn, withChangeMark,
   },
 });
 
@@ -236,17 +236,33 @@ function outlinePiece(rect, radius, scale) {
   return piece;
 }
 
-// Bare outlines (the farthest detail) drawn together: one path per colour and set of classes,
-// and one for the rings of the boxes selected among several, each piece where the box's own
-// outline would be. A fitted view of 10,000 tables drew 11,000 groups, whose making and layout
-// took many frames a draw; these paths take a fraction of one. `boxes` holds { element, rect, multi };
-// `scale` is the zoom they are drawn at.
+// Bare outlines (the farthest detail) drawn together: one path per colour and set of classes
+// in each tile of the drawing, and one for the rings of the boxes selected among several, each
+// piece where the box's own outline would be. A fitted view of 10,000 tables drew 11,000 groups,
+// whose making and layout took many frames a draw; these paths take a fraction of one. `boxes`
+// holds { element, rect, multi }; `scale` is the zoom they are drawn at.
 //
-// `standing`: the groups drawn before, in their order. One made from the same pieces (the kept
-// piece of each box is the same text from draw to draw) with the same classes and colour is
-// answered in its stead: joining the pieces of 11,000 outlines into a path, which the browser
-// then parses, to find it equal to the one drawn, was a third of every redraw far out.
+// The tiles keep each path small on the screen. The browser rasters the canvas in tiles of its
+// own and, for each, plays every path that crosses it: one path over the whole view was played
+// in full for each of the canvas's tiles, which far out made a wheel notch wait a third of a
+// second for its frame, and a pointer over it was tested against every outline. A zoom or pan
+// that brings boxes into reach or takes them out changes the paths of the tiles they lie in,
+// and the others stay standing.
+//
+// `standing`: the groups drawn before. One made from the same pieces (the kept piece of each box
+// is the same text from draw to draw) with the same classes, colour and tile is answered in its
+// stead: joining the pieces of 11,000 outlines into a path, which the browser then parses, to
+// find it equal to the one drawn, was a third of every redraw far out.
 const mergedMade = new WeakMap();
+
+// The side of a tile of the paths drawn together, in canvas units: a few hundred pixels at the
+// zooms that draw them.
+const MERGED_TILE = 2048;
+
+// The tile a box or a line belongs to, by the point it starts from.
+export function mergedTile(x, y) {
+  return `${Math.floor(x / MERGED_TILE)},${Math.floor(y / MERGED_TILE)}`;
+}
 
 export function samePieces(a, b) {
   if (a.length !== b.length) return false;
@@ -256,25 +272,31 @@ export function samePieces(a, b) {
 
 export function mergedOutlines(boxes, scale, standing = []) {
   const outlines = new Map();
-  const rings = [];
+  const rings = new Map();
   for (const { element, rect, multi } of boxes) {
     const radius = cornerRadius(element, 12);
     const classes = `${isStale(element) ? ' stale' : ''}${lifecycleClasses(element)}`.trim().replace(/\s+/g, ' ');
     const stroke = cssVar(nodeColor(element));
-    const key = `${classes}\u0001${stroke}`;
+    const tile = mergedTile(rect.x, rect.y);
+    const key = `${classes}\u0001${stroke}\u0001${tile}`;
     let outline = outlines.get(key);
     if (!outline) {
-      outline = { group: `node-bulk${classes ? ` ${classes}` : ''}`, path: 'card-bg', style: `stroke:${stroke};stroke-width:2`, pieces: [] };
+      outline = { key, group: `node-bulk${classes ? ` ${classes}` : ''}`, path: 'card-bg', style: `stroke:${stroke};stroke-width:2`, pieces: [] };
       outlines.set(key, outline);
     }
     outline.pieces.push(outlinePiece(rect, radius, scale));
-    if (multi) rings.push(roundedRectPath(rect.x - 4, rect.y - 4, rect.w + 8, rect.h + 8, radius === 2 ? 4 : 14, scale));
+    if (multi) {
+      if (!rings.has(tile)) rings.set(tile, { key: `multi\u0001${tile}`, group: 'node-bulk multi', path: 'sel-ring', style: null, pieces: [] });
+      rings.get(tile).pieces.push(roundedRectPath(rect.x - 4, rect.y - 4, rect.w + 8, rect.h + 8, radius === 2 ? 4 : 14, scale));
+    }
   }
-  const wanted = [...outlines.values()];
-  if (rings.length) wanted.push({ group: 'node-bulk multi', path: 'sel-ring', style: null, pieces: rings });
-  return wanted.map((want, i) => {
-    const old = standing[i];
-    const made = old && mergedMade.get(old);
+  const drawn = new Map();
+  for (const old of standing) {
+    const made = mergedMade.get(old);
+    if (made) drawn.set(made.key, { old, made });
+  }
+  return [...outlines.values(), ...rings.values()].map((want) => {
+    const { old, made } = drawn.get(want.key) || {};
     if (made && made.group === want.group && made.path === want.path && made.style === want.style && samePieces(made.pieces, want.pieces)) return old;
     const group = s('g', { class: want.group }, s('path', { class: want.path, d: want.pieces.join(''), style: want.style }));
     mergedMade.set(group, want);
