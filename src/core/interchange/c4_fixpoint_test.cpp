@@ -39,8 +39,8 @@ const fs::path& folder() {
     return path;
 }
 
-// The files the fixpoint must find: one that goes missing fails. Any other file in the folders
-// is read as well.
+// The files the fixpoint must find: one that goes missing fails. Any other file in the folders,
+// or among the public inputs beside the checkout, is read as well.
 constexpr std::string_view kListed[] = {
     "structurizr/groups-nested.dsl",
     "structurizr/groups.dsl",
@@ -710,12 +710,24 @@ private:
 };
 
 
-std::vector<std::string> files_found() {
-    std::vector<std::string> out;
-    for (const auto* sub : {"structurizr", "c4-plantuml", "c4"})
-        for (const auto& entry : fs::directory_iterator(folder() / sub))
-            if (entry.is_regular_file()) out.push_back(fmt::format("{}/{}", sub, entry.path().filename().string()));
-    std::ranges::sort(out);
+// The public inputs kept beside the checkout (../shared), where new ones arrive: each that the
+// folder above has no copy of is read from there, so a file added there tests itself.
+const fs::path& shared_inputs() {
+    static const fs::path path = fs::path(QUAV_SOURCE_DIR) / "../shared/fixtures/public-inputs";
+    return path;
+}
+
+// Each file by its name under the folders ("c4/hier-scope.dsl") with where it is read from.
+std::map<std::string, fs::path> files_found() {
+    std::map<std::string, fs::path> out;
+    for (const fs::path& root : {shared_inputs(), folder()})
+        for (const auto* sub : {"structurizr", "c4-plantuml", "c4"}) {
+            std::error_code error;
+            if (!fs::is_directory(root / sub, error)) continue;
+            for (const auto& entry : fs::directory_iterator(root / sub))
+                if (entry.is_regular_file())
+                    out[fmt::format("{}/{}", sub, entry.path().filename().string())] = entry.path();
+        }
     return out;
 }
 
@@ -727,9 +739,8 @@ TEST(C4Fixpoint, EveryPublicInputComesBackOrIsNamed) {
     const auto files = files_found();
     ASSERT_GE(files.size(), std::size(kListed));
     Findings findings;
-    for (const auto& file : files) {
+    for (const auto& [file, path] : files) {
         SCOPED_TRACE(file);
-        const fs::path path = folder() / file;
         const std::string text = read_text(path);
         const bool dsl = file.ends_with(".dsl");
         const bool mermaid = file.ends_with(".mmd");
