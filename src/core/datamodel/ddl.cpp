@@ -372,12 +372,7 @@ std::string serial_sequence(std::string_view table, std::string_view column) {
     return fmt::format("{}_{}_seq", table, column);
 }
 
-// A view or materialized view a connector read ("PostgreSQL view", SQL Server's "View"): its
-// columns are the answer of a query, and a table of them would be another object.
-bool is_database_view(const model::Element& element) {
-    const std::string technology = base::ascii_lower(base::trim_white_space(element.technology));
-    return technology == "view" || technology.ends_with(" view");
-}
+using model::is_database_view;
 
 // The logical type names that are also types of the dialect itself, with the same meaning. A
 // table's column stored under one of them keeps it: a column read from PostgreSQL as integer or

@@ -119,7 +119,7 @@ std::string export_markdown(const Model& model) {
                        descriptor.label);
         for (const auto* element : group) {
             const std::string_view parent = element->parent ? names.name_of(*element->parent) : std::string_view();
-            append_row(out, {{element->name}, {vocabulary::element_kind_label(element->kind), false},
+            append_row(out, {{element->name}, {model::kind_label_of(*element), false},
                              {element->technology}, {parent}, {element->description}});
         }
         out += '\n';

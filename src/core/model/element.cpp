@@ -1,5 +1,7 @@
 #include "core/model/element.hpp"
 
+#include "base/unicode_text.hpp"
+
 namespace quav::core::model {
 
 const base::json::RecordDesc& json_record(const Element*) {
@@ -27,6 +29,17 @@ Element new_element(std::string id, ElementKind kind, std::string name) {
     element.kind = kind;
     element.name = std::move(name);
     return element;
+}
+
+bool is_database_view(const Element& element) {
+    const std::string technology = base::ascii_lower(base::trim_white_space(element.technology));
+    return technology == "view" || technology.ends_with(" view");
+}
+
+std::string_view kind_label_of(const Element& element) {
+    const bool stored = element.kind == ElementKind::table || element.kind == ElementKind::dataset;
+    if (!stored || !is_database_view(element)) return vocabulary::element_kind_label(element.kind);
+    return base::ascii_lower(element.technology).ends_with("materialized view") ? "Materialized view" : "View";
 }
 
 } // namespace quav::core::model

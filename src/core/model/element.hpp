@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quav::core::model {
@@ -36,5 +37,13 @@ const base::json::RecordDesc& json_record(const Element*);
 
 // An element with these three fields; every text empty, no parent, every list and map empty.
 [[nodiscard]] Element new_element(std::string id, ElementKind kind, std::string name);
+
+// A table or dataset a connector read as a view or a materialized view ("PostgreSQL view", SQL
+// Server's "View"): its columns are the answer of a query.
+[[nodiscard]] bool is_database_view(const Element& element);
+
+// The element's kind as a reader names it: its kind's label, "View" or "Materialized view" for a
+// database view, which is no table to the user who reads the catalog.
+[[nodiscard]] std::string_view kind_label_of(const Element& element);
 
 } // namespace quav::core::model

@@ -122,7 +122,7 @@ DataAsset data_asset(const model::Model& model, const Element& element, const Re
     DataAsset asset{.id = element.id,
                     .name = element.name,
                     .path = path_of(model, element, names),
-                    .kind = std::string(vocabulary::element_kind_label(element.kind)),
+                    .kind = std::string(model::kind_label_of(element)),
                     .technology = element.technology,
                     .description = element.description,
                     .owner = portfolio::inherited_owner(pass.owners, model, element),

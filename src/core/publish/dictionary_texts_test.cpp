@@ -137,6 +137,30 @@ TEST(DictionaryTexts, ConstraintsReadFromADatabaseAreListed) {
     EXPECT_NE(markdown.find("\nConstraints: UNIQUE (id, budget); CHECK (id < budget)\n"), std::string::npos) << markdown;
 }
 
+// The site's catalog and the dictionary call a view or a materialized view a connector read by
+// what it is, not "Table"; a table stays a table.
+TEST(DictionaryTexts, ViewsReadFromADatabaseAreCalledViews) {
+    model::Model model = model::empty_model();
+    model.name = "M";
+    const std::pair<const char*, const char*> read[] = {{"PostgreSQL table", "Table"},
+                                                        {"PostgreSQL view", "View"},
+                                                        {"PostgreSQL materialized view", "Materialized view"},
+                                                        {"View", "View"}};
+    for (const auto& [technology, kind] : read) {
+        model::Element element = model::new_element(technology, ElementKind::table, technology);
+        element.technology = technology;
+        element.columns = {model::Column{.name = "id", .data_type = "integer"}};
+        model.elements.push_back(model::share(std::move(element)));
+    }
+    const auto dictionary = build_data_dictionary(model);
+    ASSERT_EQ(dictionary.assets.size(), std::size(read));
+    for (const auto& [technology, kind] : read) {
+        const auto asset = std::ranges::find(dictionary.assets, std::string(technology), &DataAsset::name);
+        ASSERT_NE(asset, dictionary.assets.end()) << technology;
+        EXPECT_EQ(asset->kind, kind) << technology;
+    }
+}
+
 TEST(DictionaryTexts, EmptyModelGivesHeaderAndHeadingOnly) {
     model::Model model = model::empty_model();
     model.name = "M";
