@@ -7,7 +7,9 @@ import { spawn } from 'node:child_process';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
-export function startServe(program, work, { timeoutMs = 20000 } = {}) {
+// The wait for the address is far from what a start takes on two busy cores; a program that never
+// prints one is ended, so that its test fails then rather than at ctest's own limit.
+export function startServe(program, work, { timeoutMs = 180000 } = {}) {
   const child = spawn(program, ['--serve', '--port', '0'], {
     env: { ...process.env, XDG_CONFIG_HOME: join(work, 'config'), XDG_DATA_HOME: join(work, 'data') },
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -15,7 +17,10 @@ export function startServe(program, work, { timeoutMs = 20000 } = {}) {
   const exited = new Promise((resolve) => child.on('exit', (code) => resolve(code)));
   const address = new Promise((resolve, reject) => {
     let out = '';
-    const timer = setTimeout(() => reject(new Error(`no address printed: ${out}`)), timeoutMs);
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`no address printed in ${timeoutMs / 1000} s: ${out}`));
+    }, timeoutMs);
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const found = out.match(/(http:\/\/127\.0\.0\.1:\d+)\/\?token=([0-9a-f]+)/);

@@ -14,6 +14,8 @@ export const artifacts = process.env.PAGES_ARTIFACTS || join(tmpdir(), 'ruvek-pa
 // given. A second program on the same folder finds what the first one left (a recovery copy).
 // `env` adds variables for the program: an object, or `env(work)` given its folder (a dialog
 // script and log kept there, say).
+const ADDRESS_WAIT_MS = 180_000;
+
 export async function startProgram({ work = null, env = null } = {}) {
   const program = process.env.RUVEK_PROGRAM;
   if (!program) throw new Error('RUVEK_PROGRAM is not set');
@@ -29,9 +31,16 @@ export async function startProgram({ work = null, env = null } = {}) {
     stdio: ['ignore', 'pipe', 'inherit'],
   });
   const exited = new Promise((resolve) => child.on('exit', (code, signal) => resolve(code ?? signal)));
+  // The wait for the address is far from what a start takes on two busy cores (a cold CI's last
+  // page test waited more than 20 s there); a program that never prints one is ended, so that its
+  // test fails then instead of holding the test file open until ctest's own limit.
   const address = await new Promise((resolve, reject) => {
     let out = '';
-    const timer = setTimeout(() => reject(new Error(`no address printed: ${out}`)), 20000);
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      if (!work) rmSync(folder, { recursive: true, force: true });
+      reject(new Error(`no address printed in ${ADDRESS_WAIT_MS / 1000} s: ${out}`));
+    }, ADDRESS_WAIT_MS);
     child.stdout.on('data', (chunk) => {
       out += chunk;
       const found = out.match(/http:\/\/127\.0\.0\.1:\d+\/\?token=[0-9a-f]+/);
@@ -39,7 +48,10 @@ export async function startProgram({ work = null, env = null } = {}) {
       clearTimeout(timer);
       resolve(found[0]);
     });
-    child.on('exit', (code) => reject(new Error(`the server ended with ${code}: ${out}`)));
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      reject(new Error(`the server ended with ${code}: ${out}`));
+    });
   });
   return {
     address,
