@@ -134,7 +134,7 @@ test('Explain opens the AI panel and asks with the name, place, links and source
   });
   const id = await showElement(page, '#OrderService.place_order');
   await page.click('#inspector [data-section="code"] button:has-text("Explain")');
-  await page.waitForSelector('#ai-panel:not([hidden]) .ai-entry h4:text-is("Explain place_order")');
+  await page.waitForSelector('#ai-panel:not([hidden]) .ai-entry h3:text-is("Explain place_order")');
   assert.equal(await page.textContent('#ai-panel .ai-entry .ai-answer'), 'It places an order.');
   assert.equal(asked.length, 1);
   assert.equal(asked[0].preset, 'ask');
