@@ -591,6 +591,10 @@ protected:
     void run_row(const Row& row) {
         const auto folder = folder_path(row.folder);
         const auto path = folder / row.file;
+        // A clone made away from the public inputs (CI lays them beside the checkout) has none of
+        // them; beside them, a listed file that went missing fails its row.
+        if (row.folder == "public" && !std::filesystem::is_directory(folder.parent_path()))
+            GTEST_SKIP() << "no public inputs beside the checkout (" << folder.parent_path() << ")";
         ASSERT_TRUE(std::filesystem::exists(path)) << path << " is listed and absent";
         const std::string text = read_text(path);
         std::set<std::string_view> faults_seen;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace quav::core::interchange {
@@ -353,24 +354,32 @@ std::string drawn(const DiagramImport& result) {
     return text;
 }
 
-std::string public_input(std::string_view file) {
+// The public inputs kept beside the checkout, when they are there at all (CI lays them beside
+// it; a clone made elsewhere has none).
+std::optional<std::filesystem::path> public_inputs() {
     for (std::string_view up : {"..", "../.."}) {
-        const auto path = std::filesystem::path(QUAV_SOURCE_DIR) / up / "shared/fixtures/public-inputs/imports" / file;
-        if (!std::filesystem::exists(path)) continue;
-        std::ifstream in(path);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        const auto path = std::filesystem::path(QUAV_SOURCE_DIR) / up / "shared/fixtures/public-inputs";
+        if (std::filesystem::is_directory(path)) return path;
     }
-    return {};
+    return std::nullopt;
+}
+
+std::string public_input(const std::filesystem::path& inputs, std::string_view file) {
+    std::ifstream in(inputs / "imports" / file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 // The preprocessor's conditions, loops and variables are read as the PlantUML jar reads them:
 // the diagram gives the elements and lines of the jar's own -preproc output of it, where the
 // false branch of its !if came in and the loops' rounds did not.
 TEST(ImportPlantUml, ConditionsLoopsAndVariablesReadAsTheJarReadsThem) {
-    const std::string diagram = public_input("plantuml_preproc.puml");
-    const std::string jar = public_input("plantuml_preproc.expected_by_plantuml_jar.txt");
+    const auto inputs = public_inputs();
+    if (!inputs) GTEST_SKIP() << "no public inputs beside the checkout";
+    // Beside the checkout, a file of this test's that went missing fails it.
+    const std::string diagram = public_input(*inputs, "plantuml_preproc.puml");
+    const std::string jar = public_input(*inputs, "plantuml_preproc.expected_by_plantuml_jar.txt");
     ASSERT_FALSE(diagram.empty()) << "plantuml_preproc.puml is missing from the shared public inputs";
     ASSERT_FALSE(jar.empty()) << "plantuml_preproc.expected_by_plantuml_jar.txt is missing from the shared public inputs";
     const auto ours = import_plantuml("preproc", diagram);
