@@ -128,6 +128,7 @@ const std::vector<Row> kRows = {
      .postgres = {.tables = 11, .columns = 64, .keys = 9, .foreign_keys = 10},
      .mysql = {.tables = 11, .columns = 64, .keys = 9, .foreign_keys = 10}},
     {.folder = "own", .file = "mysql-employees-schema.sql", .source = Source::mysql},
+    {.folder = "own", .file = "mysql_check_names.sql", .source = Source::mysql},
     // The computed DocumentLevel calls a method of hierarchyid, which neither server has: the
     // header names its expression, and the column stays.
     {.folder = "own", .file = "tsql_mysql_shapes.sql", .source = Source::tsql,

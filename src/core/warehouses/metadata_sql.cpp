@@ -225,7 +225,7 @@ std::string mysql_text() {
                 "  where t.constraint_type in ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY') and k.table_schema " +
                     user_schemas + " order by k.table_schema, k.table_name, k.constraint_name, k.ordinal_position"}),
          // Indexes beside the keys (a UNIQUE one is a UNIQUE constraint, read above), FULLTEXT and
-         // SPATIAL ones by their method, and the CHECK constraints (MariaDB's list names their table).
+         // SPATIAL ones by their method.
          lines({"select table_schema as table_catalog, table_schema, table_name, index_name, concat('CREATE INDEX "
                 "\"', replace(index_name, '\"', '\"\"'), '\" ON \"', replace(table_name, '\"', '\"\"'), '\" USING ', "
                 "lower(index_type), ' (', group_concat(concat('\"', replace(column_name, '\"', '\"\"'), '\"', "
@@ -233,9 +233,14 @@ std::string mysql_text() {
                 "index_definition",
                 "  from information_schema.statistics where non_unique = 1 and table_schema " + user_schemas +
                     " group by table_schema, table_name, index_name, index_type"}),
-         "select constraint_schema as table_catalog, constraint_schema as table_schema, table_name, '' as "
-         "column_name, 'C' as constraint_type, constraint_name, check_clause from information_schema.check_constraints "
-         "where constraint_schema " + user_schemas,
+         // The CHECK constraints. MySQL 8's check_constraints has no table name and names a CHECK
+         // once per schema, MariaDB's names it per table and has the table: the natural join takes
+         // the table from table_constraints and pairs on every column the two lists share, so it
+         // is exact on both (with MariaDB, two tables' same-named CHECKs pair each with its own).
+         lines({"select constraint_schema as table_catalog, constraint_schema as table_schema, table_name, '' as "
+                "column_name, 'C' as constraint_type, constraint_name, check_clause",
+                "  from information_schema.table_constraints t natural join information_schema.check_constraints",
+                "  where t.constraint_type = 'CHECK' and constraint_schema " + user_schemas}),
          "select table_schema as table_catalog, table_schema, table_name, view_definition from "
          "information_schema.views where table_schema " + user_schemas,
          "select routine_schema as table_catalog, routine_schema, routine_name, routine_type, routine_definition "
