@@ -3,14 +3,17 @@
 // The question before the window closes over unsaved changes. Model text goes into the page as
 // text nodes only: markup in a page that can write files is a file write.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { h } from '../base/dom.js';
 import { state } from '../base/state.js';
 import { call, setSnapshot } from '../base/backend.js';
+import { commandParts } from '../shell/commands.js';
 import { openDialog } from '../panels/dialogs.js';
 
-attach('features/close-question', { provides: { saveDocumentAsked } });
+attach('features/close-question');
+
+lend(commandParts, { saveDocumentAsked });
 
 // Another program (a second copy of this one) saved the document's file after this page's
 // program read it: overwrite it, save the work as another file, or leave it unsaved. Resolves

@@ -12,7 +12,7 @@
 // key (shortcut text), title (tooltip), layout (the `data-layout` value), calls, args, needs,
 // built, run.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, pageFunction, takenParts } from '../registry.js';
 import { bridge } from '../door.js';
 import { giveFocusBack, h, pageZoom, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
@@ -31,6 +31,10 @@ import { helpPopover } from './help.js';
 attach('shell/commands', { provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap } });
 
 export const UNAVAILABLE_TITLE = 'Not in this build yet';
+
+// What the commands take from the features above them, lent as those load: the question when
+// another program changed the file lives with the page's dialogs.
+export const commandParts = takenParts({ saveDocumentAsked: null });
 
 function readStoredLock() {
   try {
@@ -72,8 +76,7 @@ async function openPickedModel() {
 }
 
 async function saveDocument(saveAs) {
-  // The question when another program changed the file lives with the page's dialogs.
-  const reply = await pageFunction('saveDocumentAsked')(saveAs);
+  const reply = await commandParts.saveDocumentAsked(saveAs);
   if (!reply) return;
   setSnapshot(reply);
   toast('Saved');
