@@ -2,7 +2,7 @@
 
 import { attach } from './registry.js';
 
-attach('property-keys', { provides: { fieldsKey, pillKey, pointsKey } });
+attach('property-keys');
 
 // The keys of the property maps of models, elements, relationships and views, and the prefixes
 // of keys that end in an id or a name, as the back end names them in

@@ -5,7 +5,7 @@
 
 import { attach } from './registry.js';
 
-attach('secrets', { provides: { redactSecrets } });
+attach('secrets');
 
 const SECRET_RULES = SECRET_PATTERNS.rules.map((rule) => ({
   pattern: new RegExp(

@@ -12,12 +12,7 @@ import {
   elementById, indexRecords, pruneSelection, rebuildIndex, relById, reopenView, state, takeSnapshot,
 } from './state.js';
 
-attach('base/backend', {
-  provides: {
-    apply, applyBatch, applyQuiet, browserPickBytes, browserPickText, call, errorText, invoke,
-    pickTextFile, saveText, setSnapshot,
-  },
-});
+attach('base/backend', { provides: { apply, saveText, setSnapshot } });
 
 // Above this many elements an edit answers with what changed instead of the whole model: a
 // snapshot of a few hundred tables costs more to send and parse than the edit itself.

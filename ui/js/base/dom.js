@@ -7,7 +7,7 @@
 import { attach } from '../registry.js';
 import { SVG_NS, pictureDrawing, pictureElement } from './picture-text.js';
 
-attach('base/dom', { provides: { $, announce, canvasRect, cssVar, h, pageZoom, placeFloating, s, toast, whenIdle } });
+attach('base/dom', { provides: { announce, h, s, toast } });
 
 const EDGE = 8;
 // How far, in screen pixels, the SVG reaches past the visible area on every side (the canvas

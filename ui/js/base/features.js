@@ -6,7 +6,7 @@
 
 import { attach, takenParts } from '../registry.js';
 
-attach('base/features', { provides: { hasCommand, render, runCommand } });
+attach('base/features');
 
 // The nudge a gesture still holds back, sent before a command, an undo or a view switch: lent by
 // the pointer gestures as they load.

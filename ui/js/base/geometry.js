@@ -9,13 +9,7 @@ import { attach, takenParts } from '../registry.js';
 import { PROPERTY_KEYS, fieldsKey } from '../property-keys.js';
 import { BOUND_PAD, BOUND_TOP, currentView, elementById, state } from './state.js';
 
-attach('base/geometry', {
-  provides: {
-    boxSizes, computeGeometry, fieldCapacity, fieldMode, forgetGeometry, idList, isAncestorOf,
-    movedGeometry, nodeSize, patchGeometry, refreshGeometry, showsFields, viewRelationships,
-    visibleColumns,
-  },
-});
+attach('base/geometry', { provides: { computeGeometry } });
 
 // The filters and the sequence layout of later features, lent by them as they load: the layers
 // filter and its key (canvas tools), the usage, time-window and collapsed-group rules (health),

@@ -6,7 +6,7 @@ import { attach } from '../registry.js';
 import { featureParts } from './features.js';
 import { applyChanged, call, setSnapshot, useDelta } from './backend.js';
 
-attach('base/history', { provides: { historyStep } });
+attach('base/history');
 
 // Undo or redo from the page: large models take the delta, small ones the whole snapshot.
 // Nothing to undo answers with the unchanged state, so the window stays as it is.

@@ -9,7 +9,7 @@ import { pictureDrawing } from './picture-text.js';
 import { cssVar, h, s } from './dom.js';
 import { ICONS } from './state.js';
 
-attach('base/logos', { provides: { glyphMarkup, htmlTile, hydrateIcons, iconFor, luminance, matchLogo, svgTile } });
+attach('base/logos');
 
 const TEXT_BRANDS = [
   { slug: 'azure', title: 'Microsoft Azure', hex: '0078D4', abbr: 'Az', aliases: ['azure', 'microsoft azure'] },

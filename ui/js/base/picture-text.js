@@ -8,7 +8,7 @@
 
 import { attach } from '../registry.js';
 
-attach('base/picture-text', { provides: { drawnAsText } });
+attach('base/picture-text');
 
 export const SVG_NS = 'http://www.w3.org/2000/svg';
 

@@ -17,12 +17,7 @@ import {
 import { applyBatch } from './backend.js';
 import { LOGO_KIND, htmlTile, hydrateIcons, iconFor, logosByTitle, luminance } from './logos.js';
 
-attach('base/render', {
-  provides: {
-    invertSelection, kindTile, logoKind, paletteSingleClick, renderPalette, renderToolbar,
-    selectionOfIds, switchView, toggleInSelection, viewpointLabel,
-  },
-});
+attach('base/render');
 
 // What the window's regions take from the layers above, lent by them as they load: adding a box at
 // the centre (pointer gestures), stopping a playing flow (flows) and the user's own components.

@@ -8,14 +8,7 @@ import { attach, provided, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { checkFeatureName, registerFeature, render } from './features.js';
 
-attach('base/state', {
-  provides: {
-    borrowViews, currentView, defineFeature, dropSelection, elementById, elementWhereabouts, enterView,
-    gridStep, hideHighlight, isExternal, kindOf, leaveCrumbs, model, openColumn, panOnly, pickColumn,
-    pruneTrail, putBackCameras, relById, select, selectedElementIds, showHighlight, showNoView, snap,
-    takeCatalog, tokenOf, vpOf,
-  },
-});
+attach('base/state', { provides: { model, select, snap } });
 
 // The name of the format a view was imported from, lent by the diagram import as it loads.
 export const stateParts = takenParts({ diagramFormatLabel: null });

@@ -9,7 +9,7 @@ import { attach } from '../registry.js';
 import { render } from './features.js';
 import { currentView, defineFeature, state } from './state.js';
 
-attach('base/themes', { provides: { applyStoredTheme, applyTheme, bodyValue, contrastRatio, paletteOf, setTheme, themeOf } });
+attach('base/themes');
 
 export const TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
 const BUILT_IN_THEMES = new Set(['light', 'dark', 'blueprint', 'minimal']);

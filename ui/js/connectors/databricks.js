@@ -19,7 +19,7 @@ import { brandTile, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 import { dbxPicker } from './dbx-picker.js';
 
-attach('connectors/databricks', { provides: { databricksDialog, dbxConnectedText } });
+attach('connectors/databricks', { provides: { databricksDialog } });
 lend(activityParts, { disconnectDatabricks });
 
 const DBX_STORE_KEY = 'quav-studio-dbx';

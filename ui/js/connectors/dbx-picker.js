@@ -9,7 +9,7 @@ import { attach } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { call } from '../base/backend.js';
 
-attach('connectors/dbx-picker', { provides: { dbxPicker } });
+attach('connectors/dbx-picker');
 
 const DBX_PICKER_TABLES_SHOWN = 400;
 const DBX_PICKER_FILTER_DELAY = 120;

@@ -9,7 +9,7 @@ import { h } from '../base/dom.js';
 import { call } from '../base/backend.js';
 import { LOGO_BY_ID, htmlTile } from '../base/logos.js';
 
-attach('connectors/dialog-parts', { provides: { brandTile, chooseFolderInto, modeTabs, previewNote, previewTag, statusLine, typePathNote } });
+attach('connectors/dialog-parts');
 
 const PREVIEW_TOOLTIP =
   'Preview: built to the vendor’s documented API and tested with sample data; not yet proven on every real system. Tell us how it works for you.';

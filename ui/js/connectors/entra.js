@@ -11,7 +11,7 @@ import { h } from '../base/dom.js';
 import { call } from '../base/backend.js';
 import { field } from '../shell/form-controls.js';
 
-attach('connectors/entra', { provides: { entraFields } });
+attach('connectors/entra');
 
 const ENTRA_DEVICE_LOGIN = 'microsoft.com/devicelogin';
 

@@ -10,7 +10,7 @@ import { openDialog } from '../panels/dialogs.js';
 import { forgetConnections } from './remember.js';
 import { brandTile, previewTag } from './dialog-parts.js';
 
-attach('connectors/hub', { provides: { connectHub, defineConnector } });
+attach('connectors/hub', { provides: { connectHub } });
 
 // The hub's groups in display order. The cards are not listed here: each source's page script
 // registers its own with `defineConnector`, so a new source joins the hub without an edit to it.

@@ -7,7 +7,7 @@
 import { attach } from '../registry.js';
 import { toast } from '../base/dom.js';
 
-attach('connectors/remember', { provides: { forgetConnections, remember, rememberDetails, remembered } });
+attach('connectors/remember');
 
 // The keys "Forget saved connection details" clears. Pages that keep details of their own
 // append their key when they load.

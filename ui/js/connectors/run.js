@@ -13,7 +13,7 @@ import { busyOn, runTask, watchTask } from '../panels/activity.js';
 import { importedText } from '../panels/drafts.js';
 import { changesButton } from '../panels/changes.js';
 
-attach('connectors/run', { provides: { runConnector } });
+attach('connectors/run');
 
 export const CONNECTOR_CHANNEL = 'connector-progress';
 

@@ -21,12 +21,7 @@ import { boxSizes } from '../base/geometry.js';
 import { scheduleRefresh } from './redraw.js';
 import { designOf } from './styling.js';
 
-attach('drawing/camera', {
-  provides: {
-    applyCamera, camera, centerOn, checkLost, contentBox, fitView, isLargeView, settleCanvas,
-    toWorld, unslideCanvas, viewCenter, zoomBy,
-  },
-});
+attach('drawing/camera', { provides: { camera } });
 
 // The box of a planning view's lanes, lent by the planner as it loads, so a fit takes them in.
 export const cameraParts = takenParts({ lanesBox: null });

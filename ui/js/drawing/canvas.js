@@ -27,12 +27,7 @@ import {
 } from './camera.js';
 import { applyDesignToCanvas, drawDesignFrame, fitDrawnText } from './designs.js';
 
-attach('drawing/canvas', {
-  provides: {
-    canvasHit, canvasLayers, drawLaterBoxes, drawLaterLines, finishDrawing, holdCanvas, isColumnLine,
-    releaseCanvas, renderCanvas,
-  },
-});
+attach('drawing/canvas', { provides: { renderCanvas } });
 lend(stylingParts, { redrawChangedRecords });
 
 // What the drawing pass takes from the modules drawn on top of it, lent by them as they load: the

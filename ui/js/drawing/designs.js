@@ -16,11 +16,7 @@ import { cornerRadius, nodeParts, textOn, textOnCache } from './nodes.js';
 import { relKindOf } from './edges.js';
 import { contentBox } from './camera.js';
 
-attach('drawing/designs', {
-  provides: {
-    applyDesignToCanvas, designDialog, drawDesignFrame, fitDrawnText, kindLabel,
-  },
-});
+attach('drawing/designs', { provides: { designDialog } });
 lend(nodeParts, { drawDesignedNode, drawDesignedBoundary });
 
 const DESIGN_TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];

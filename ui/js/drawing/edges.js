@@ -15,14 +15,7 @@ import { fit } from '../base/text.js';
 import { designOf, safeColor } from './styling.js';
 import { fieldRowY } from './nodes.js';
 
-attach('drawing/edges', {
-  provides: {
-    anchorAt, autoSides, bendIndex, center, clearLabelSteps, clearLabels, drawColumnEdges, drawEdge,
-    drawRouteHandles, edgeStyle, formatPoints, isSelectedRel, labelBox, lineColor, linePorts,
-    nearestT, orthPoints, parsePoints, relKindOf, resetEnds, routeCrosses, routeEdge, samePort,
-    saveBends, setBends, sidePoint,
-  },
-});
+attach('drawing/edges', { provides: { center } });
 
 // The schedule a line runs on, lent by the schedules feature as it loads.
 export const edgeParts = takenParts({ scheduleOfLine: null });

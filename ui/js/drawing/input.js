@@ -10,7 +10,7 @@ import { h } from '../base/dom.js';
 import { render } from '../base/features.js';
 import { defineFeature } from '../base/state.js';
 
-attach('drawing/input', { provides: { addsToSelection, inputPrefs, inputSettingsSection } });
+attach('drawing/input', { provides: { addsToSelection, inputPrefs } });
 
 const INPUT_STORAGE_KEY = 'quav-studio-input';
 

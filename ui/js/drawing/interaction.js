@@ -25,12 +25,7 @@ import {
 import { applyCamera, camera, toWorld, viewCenter, zoomBy } from './camera.js';
 import { canvasHit, renderCanvas } from './canvas.js';
 
-attach('drawing/interaction', {
-  provides: {
-    endDragGeometry, focusField, focusName, gridRound, nudge, patchDragGeometry, resetSize, snapToGrid,
-    viewNodeMap,
-  },
-});
+attach('drawing/interaction');
 lend(featureParts, { flushNudge });
 lend(renderParts, { addElementAtCenter, addExistingAtCenter });
 

@@ -14,12 +14,7 @@ import { idList, isAncestorOf } from '../base/geometry.js';
 import { fitView } from './camera.js';
 import { LINES_ROUTE_KEY } from './routing.js';
 
-attach('drawing/layout-choices', {
-  provides: {
-    bigPicture, foldedKinds, gridOrNull, layoutOf, layoutStep, renderLayoutTicks, setLayout,
-    toggleFold,
-  },
-});
+attach('drawing/layout-choices');
 
 export const SPACING_GAPS = Object.freeze({
   compact: { rank: 60, node: 18 },

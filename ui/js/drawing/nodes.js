@@ -18,12 +18,7 @@ import {
   borderDash, designOf, drawAnnotation, lifecycleClass, nodeOutline, nodeToken, safeColor,
 } from './styling.js';
 
-attach('drawing/nodes', {
-  provides: {
-    boundGrips, cornerRadius, drawBoundary, drawNode, fieldRowY, glyphCopy, groupLabel,
-    mergedOutlines, mergedTile, samePieces, textOn, withChangeMark,
-  },
-});
+attach('drawing/nodes');
 
 // What a box takes from the layers above, lent by them as they load: the designed shapes
 // (designs), a column's facts (columns) and the mark of a compared change (changes).

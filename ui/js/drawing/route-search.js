@@ -13,7 +13,7 @@
 
 import { attach } from '../registry.js';
 
-attach('drawing/route-search', { provides: { gridOver, loadRouteSearch, routeGrid, routeLines, runToEnd } });
+attach('drawing/route-search');
 
 export const ROUTE_STEP = 20;
 export const DIRS = [

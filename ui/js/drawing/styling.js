@@ -14,12 +14,7 @@ import {
 import { geometryParts, propertiesOf } from '../base/geometry.js';
 import { fitTo, sizeToFit, wrapTo } from '../base/text.js';
 
-attach('drawing/styling', {
-  provides: {
-    borderDash, drawAnnotation, legendSvg, lifecycleClass, nodeOutline, nodeToken, styleFields, swatchColor,
-    viewStyleFields,
-  },
-});
+attach('drawing/styling', { provides: { styleFields, viewStyleFields } });
 lend(geometryParts, { hiddenByState });
 
 // What the looks take from later features, lent by them as they load: the certification, health,

@@ -15,7 +15,7 @@ import { switchView } from '../base/render.js';
 import { openDialog, sharedDialog } from '../panels/dialogs.js';
 import { closeTrace } from './trace.js';
 
-attach('features/ai', { provides: { aiAsk, aiSuggestDialog, markdownHtml, renderAi, showAiTab, toggleAi } });
+attach('features/ai', { provides: { aiAsk, aiSuggestDialog, showAiTab, toggleAi } });
 
 // The assistant's tab, lent by the assistant as it loads.
 export const aiParts = takenParts({ refreshAssistStatus: null, renderAssistant: null });

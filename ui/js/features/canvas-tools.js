@@ -19,8 +19,7 @@ import { popover } from '../shell/help.js';
 
 attach('features/canvas-tools', {
   provides: {
-    addReferenceSvg, backgroundMenu, bytesBase64, layersMenu, referenceControls, renderMinimap,
-    restoreCanvasLook, themeColour, toggleMinimap, utf8Base64,
+    addReferenceSvg, backgroundMenu, layersMenu, referenceControls, renderMinimap, toggleMinimap,
   },
 });
 lend(geometryParts, { layerShown, layersKey });

@@ -15,9 +15,7 @@ import { popover } from '../shell/help.js';
 
 attach('features/edit-tools', {
   provides: {
-    alignSelection, arrangeItems, copiedNode, copiedRecords, copyRecord, copySelection,
-    distributeSelection, duplicateSelection, historyPopover, insideChosen, pasteClipboard,
-    selectCreated, selectionWithContents, snapIf,
+    alignSelection, copySelection, distributeSelection, duplicateSelection, historyPopover, pasteClipboard, snapIf,
   },
 });
 

@@ -31,9 +31,7 @@ import { bytesBase64 } from './canvas-tools.js';
 
 attach('features/export', {
   provides: {
-    buildSvg, buildSvgInParts, drawPng, exportHtml, exportPng, exportShareCard,
-    exportStatusLine, exportSvg, makingProgress, pdfDialog, pdfPagePieces, renderPng, saveFromDialog,
-    svgPiecesInParts, svgPixelSize, viewToExport, withoutShadows, withPageFonts, xmlText,
+    exportHtml, exportPng, exportShareCard, exportSvg, makingProgress, pdfDialog, svgPiecesInParts,
   },
 });
 

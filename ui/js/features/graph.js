@@ -16,8 +16,7 @@ import { switchView } from '../base/render.js';
 
 attach('features/graph', {
   provides: {
-    ancestors, clearHighlight, confirmDiscard, flowOf, highlight, lineageWalk, openElement,
-    openLineage, setHighlight, showPath, trace,
+    ancestors, clearHighlight, highlight, openElement, openLineage, setHighlight, showPath, trace,
   },
 });
 

@@ -11,7 +11,7 @@ import { runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, kindOf, model, select, state } from '../base/state.js';
 import { camera, centerOn } from '../drawing/camera.js';
 
-attach('features/keyboard-cursor', { provides: { boxesInReadingOrder, keyboardMenu, selectedId } });
+attach('features/keyboard-cursor', { provides: { keyboardMenu } });
 
 const ROW_HEIGHT = 60;
 

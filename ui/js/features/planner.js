@@ -20,7 +20,7 @@ import { canvasParts } from '../drawing/canvas.js';
 import { field, selectInput } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 
-attach('features/planner', { provides: { drawLanes, referenceDialog, referenceLaneField } });
+attach('features/planner', { provides: { referenceDialog, referenceLaneField } });
 lend(cameraParts, { lanesBox });
 lend(canvasParts, { drawLanes });
 

@@ -18,7 +18,7 @@ import { changesButton } from '../panels/changes.js';
 import { statusLine } from '../connectors/dialog-parts.js';
 import { defineConnector } from '../connectors/hub.js';
 
-attach('features/schema-import', { provides: { importDialog, importStatusText } });
+attach('features/schema-import', { provides: { importDialog } });
 
 const IMPORT_FORMATS = [
   ['auto', 'Detect automatically'],

@@ -6,7 +6,7 @@
 import { attach } from '../registry.js';
 import { canvas, h, placeFloating } from '../base/dom.js';
 
-attach('features/search-popover', { provides: { searchPopover } });
+attach('features/search-popover');
 
 // Where a popover goes: a point, or the top-left corner of a rectangle.
 function anchorPoint(anchor) {

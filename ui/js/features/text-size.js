@@ -11,7 +11,7 @@ import { defineFeature, state } from '../base/state.js';
 import { call } from '../base/backend.js';
 import { checkLost } from '../drawing/camera.js';
 
-attach('features/text-size', { provides: { stepTextSize, textSizeSection } });
+attach('features/text-size', { provides: { stepTextSize } });
 
 const TEXT_SIZES = Object.freeze([9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24]);
 const DEFAULT_TEXT_SIZE = 12;

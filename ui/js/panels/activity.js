@@ -13,7 +13,7 @@ import { call, errorText } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
 import { renderToolbar, switchView } from '../base/render.js';
 
-attach('panels/activity', { provides: { busyOn, runTask, watchTask } });
+attach('panels/activity');
 
 // The connectors' own disconnects, lent by them as they load, for the Disconnect of a live connection.
 export const activityParts = takenParts({ disconnectDatabricks: null, disconnectSnowflake: null });

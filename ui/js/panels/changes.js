@@ -18,11 +18,7 @@ import { openDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
 import { draftParts, syncReviewBlock } from './drafts.js';
 
-attach('panels/changes', {
-  provides: {
-    changeChip, changesButton, clearChangesOnCanvas, compareWithVersion,
-  },
-});
+attach('panels/changes', { provides: { clearChangesOnCanvas } });
 lend(nodeParts, { changeMark });
 lend(draftParts, { changeHeadline, changeReport, changeValue });
 

@@ -22,7 +22,7 @@ import {
 } from '../shell/form-controls.js';
 import { inspectorParts, laterButton, renderInspector } from './inspector.js';
 
-attach('panels/columns', { provides: { keyTarget, selectColumn, setKeyTarget } });
+attach('panels/columns');
 lend(nodeParts, { columnFacts });
 lend(interactionParts, { starterColumnsOf });
 lend(inspectorParts, { columnCard, columnModeLink, columnsEditor, hasColumnKind, redrawChangedColumns, showColumnRows });

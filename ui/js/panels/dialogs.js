@@ -16,7 +16,7 @@ import { field } from '../shell/form-controls.js';
 
 attach('panels/dialogs', {
   provides: {
-    aboutDialog, deleteView, dialogActions, openDialog, sharedDialog, textDialog, warningHint,
+    aboutDialog, deleteView, dialogActions, openDialog, sharedDialog, textDialog,
   },
 });
 

@@ -20,7 +20,7 @@ import { call, setSnapshot } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
 import { openDialog } from './dialogs.js';
 
-attach('panels/drafts', { provides: { draftsDialog, importedText, setReviewSyncs, syncReviewBlock } });
+attach('panels/drafts', { provides: { draftsDialog } });
 
 // How a change is worded and reported, lent by the changes panel as it loads.
 export const draftParts = takenParts({ changeHeadline: null, changeReport: null, changeValue: null });

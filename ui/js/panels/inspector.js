@@ -24,12 +24,7 @@ import {
   beingTyped, button, carryInto, field, handover, lazySelect, selectInput, textArea, textInput,
 } from '../shell/form-controls.js';
 
-attach('panels/inspector', {
-  provides: {
-    deleteElements, featurePart, issuesFor, laterButton, removeFromView, renderInspector, section,
-    sendEdit,
-  },
-});
+attach('panels/inspector', { provides: { removeFromView, renderInspector, section } });
 
 // The sections other panels build into the inspector, lent by them as they load: the columns
 // editor and card (columns), a line's style (line style) and a view's own sections (view inspector).

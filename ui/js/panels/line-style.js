@@ -15,7 +15,7 @@ import { UNAVAILABLE_TITLE } from '../shell/commands.js';
 import { button, field, selectInput, textInput } from '../shell/form-controls.js';
 import { featurePart, inspectorParts, issuesFor, renderInspector, sendEdit } from './inspector.js';
 
-attach('panels/line-style', { provides: { optionsOf } });
+attach('panels/line-style');
 lend(inspectorParts, { inspectRelationship });
 
 function relationshipHead(r) {

@@ -28,7 +28,7 @@ import {
 } from '../drawing/layout-choices.js';
 import { helpPopover } from './help.js';
 
-attach('shell/commands', { provides: { closeMenus, commandAvailable, discardAllowed, modelName, populate, toggleSnap } });
+attach('shell/commands', { provides: { populate } });
 
 export const UNAVAILABLE_TITLE = 'Not in this build yet';
 

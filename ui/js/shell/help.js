@@ -8,7 +8,7 @@ import { giveFocusBack, h, openerOf, placeFloating } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { hydrateIcons } from '../base/logos.js';
 
-attach('shell/help', { provides: { closePopovers, helpPopover, popover, shortcutsPopover } });
+attach('shell/help');
 
 const POPOVER_FOCUSABLE = 'button:not([disabled]), [href], input:not([disabled]), select:not([disabled]), textarea:not([disabled]), summary, [tabindex]:not([tabindex="-1"])';
 

@@ -19,7 +19,7 @@ import { nudge, snapToGrid } from '../drawing/interaction.js';
 import { closePopovers, shortcutsPopover } from './help.js';
 import { closeMenus, commandAvailable, toggleSnap } from './commands.js';
 
-attach('shell/keys', { provides: { isTyping } });
+attach('shell/keys');
 
 const TYPING_TAGS = new Set(['INPUT', 'TEXTAREA', 'SELECT']);
 const NATIVE_CONTROLS = new Set(['BUTTON', 'A', 'INPUT', 'SELECT', 'TEXTAREA', 'SUMMARY']);

@@ -11,7 +11,7 @@ import { hydrateIcons } from '../base/logos.js';
 import { renderPalette } from '../base/render.js';
 import { applyCamera, camera, checkLost } from '../drawing/camera.js';
 
-attach('shell/panes', { provides: { saveLayout, togglePanel } });
+attach('shell/panes', { provides: { togglePanel } });
 
 const PANE_LAYOUT_KEY = 'quav-studio-layout';
 const PANE_DEFAULTS = Object.freeze({
