@@ -2,7 +2,7 @@
 // the back end again, what it shows, and the report it copies.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady, recordedSoFar } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, recordedSoFar, clickBox } from './harness.mjs';
 
 let program;
 let browser;
@@ -366,4 +366,97 @@ test('a column whose expression reads no column says it was not traced; a column
   await page.click('#trace-panel .trace-tab[data-tab="upstream"]');
   await page.waitForSelector('#trace-panel .trace-row');
   assert.equal(await page.textContent('#trace-panel .trace-row .trace-row-sub'), 'Table · Orders.order_id feeds Order totals.n');
+});
+
+// A view and a materialized view a connector read are tables to the model but not to the user:
+// every list that names an element's kind calls them by what they are, and a table stays a table.
+test('views and materialized views are named by what they are in Find, the trace, the palette, the picker, the tree and the inspector', async () => {
+  const made = await page.evaluate(async () => {
+    closeTrace();
+    await invoke('new_model', {});
+    const add = async (op) => (await invoke('apply', { op })).created;
+    const viewId = await add({ op: 'add_view', name: 'Read', viewpoint: 'custom' });
+    const table = (name, technology, x) =>
+      add({ op: 'add_element', kind: 'table', name, view: viewId, x, y: 40, patch: { technology, columns: [{ name: 'id', data_type: 'integer' }] } });
+    const orders = await table('Orders', 'PostgreSQL table', 40);
+    const open = await table('Open orders', 'PostgreSQL view', 320);
+    const totals = await table('Order totals', 'PostgreSQL materialized view', 600);
+    await add({ op: 'add_relationship', kind: 'data_flow', source: orders, target: open });
+    await add({ op: 'add_relationship', kind: 'data_flow', source: open, target: totals });
+    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    switchView(viewId);
+    return { orders, open, totals };
+  });
+  const want = { Orders: 'Table', 'Open orders': 'View', 'Order totals': 'Materialized view' };
+  // Each row's name and the kind that leads its second line.
+  const rowsOf = (rows, name, sub) =>
+    page.$$eval(rows, (found, [nameAt, subAt]) => found.map((row) => [row.querySelector(nameAt)?.textContent, row.querySelector(subAt)?.textContent.split(' · ')[0]]), [name, sub]);
+  const named = (pairs) => Object.fromEntries(pairs.filter(([name]) => name in want));
+  const cases = [
+    {
+      where: 'Find',
+      open: async () => {
+        await page.click('#search');
+        await page.keyboard.type('order');
+        await page.waitForSelector('#search-results:not([hidden]) .search-result');
+      },
+      read: () => rowsOf('#search-results .search-result', '.name', '.sr-type'),
+      close: () => page.keyboard.press('Escape'),
+    },
+    {
+      where: 'the trace',
+      open: async () => {
+        await clickBox(page, made.orders);
+        await page.keyboard.press('t');
+        await page.locator('#trace-panel .trace-summary', { hasText: '2 elements affected' }).waitFor();
+      },
+      read: async () => [['Orders', (await page.textContent('#trace-panel .trace-sub')).replace('Trace · ', '')], ...(await rowsOf('#trace-panel .trace-row', '.trace-row-text strong', '.trace-row-sub'))],
+      close: () => page.keyboard.press('Escape'),
+    },
+    {
+      where: 'the command palette',
+      open: async () => {
+        await page.click('#canvas-wrapper', { position: { x: 5, y: 5 } });
+        await page.keyboard.press('Control+k');
+        await page.keyboard.type('order');
+        await page.waitForSelector('.cmdk.palette .cmdk-row');
+      },
+      read: () => rowsOf('.cmdk.palette .cmdk-row', '.cmdk-name', '.cmdk-sub'),
+      close: () => page.keyboard.press('Escape'),
+    },
+    {
+      where: 'the connect picker',
+      open: async () => {
+        await clickBox(page, made.open);
+        await page.keyboard.press('c');
+        await page.waitForSelector('.cmdk .cmdk-row');
+      },
+      read: () => rowsOf('.cmdk .cmdk-row', '.cmdk-name', '.cmdk-sub'),
+      close: () => page.keyboard.press('Escape'),
+      // The picker leaves out the element it connects from.
+      without: 'Open orders',
+    },
+    {
+      where: 'the model tree',
+      open: async () => {
+        await page.click('.sb-tab[data-tab="model"]');
+        await page.waitForSelector('#model-tree .sb-item');
+      },
+      read: () => rowsOf('#model-tree .sb-item', '.name', '.sub'),
+      close: () => page.click('.sb-tab[data-tab="components"]'),
+    },
+    {
+      where: 'the inspector',
+      open: () => clickBox(page, made.totals),
+      read: async () => [['Order totals', (await page.textContent('.el-head .t2')).split(' · ')[0]]],
+      close: () => page.keyboard.press('Escape'),
+      only: 'Order totals',
+    },
+  ];
+  for (const one of cases) {
+    await one.open();
+    const expected = Object.fromEntries(Object.entries(want).filter(([name]) => name !== one.without && (!one.only || name === one.only)));
+    assert.deepEqual(named(await one.read()), expected, one.where);
+    await one.close();
+  }
 });

@@ -11,8 +11,8 @@ import { attach, takenParts } from '../registry.js';
 import { $, h, s, toast } from './dom.js';
 import { featureParts, render, runCommand } from './features.js';
 import {
-  currentView, defineFeature, enterView, info, kindOf, leaveCrumbs, model, select, selectedElementIds, state,
-  tokenOf, vpOf,
+  currentView, defineFeature, elementKindLabel, enterView, info, kindOf, leaveCrumbs, model, select,
+  selectedElementIds, state, tokenOf, vpOf,
 } from './state.js';
 import { applyBatch } from './backend.js';
 import { LOGO_KIND, htmlTile, hydrateIcons, iconFor, logosByTitle, luminance } from './logos.js';
@@ -427,7 +427,7 @@ function treeOrder(elements) {
   const groups = new Map(state.catalog ? state.catalog.domains.map((domain) => [domain.domain, []]) : []);
   for (const element of elements) {
     if (filter) {
-      const label = kindOf(element.kind)?.label || element.kind;
+      const label = elementKindLabel(element);
       const text = `${element.name}\u0001${label}\u0001${element.technology || ''}`.toLowerCase();
       if (!text.includes(filter)) continue;
     }
@@ -452,7 +452,7 @@ function renderModelTree({ force = false } = {}) {
   const onView = onViewIds();
   const selected = new Set(selectedElementIds());
   const parts = [state.filter, [...treeState.shown.entries()].join(','), openModel.elements.length];
-  for (const element of openModel.elements) parts.push(`${element.id}\u0001${element.name}\u0001${element.kind}`);
+  for (const element of openModel.elements) parts.push(`${element.id}\u0001${element.name}\u0001${element.kind}\u0001${elementKindLabel(element)}`);
   const key = parts.join('\u0001');
   if (key === treeState.key && !force) {
     for (const [id, item] of treeState.items) treeItemState(item, id, onView, selected);
@@ -483,7 +483,7 @@ function renderModelTree({ force = false } = {}) {
         },
         htmlTile(iconFor(element), tokenOf(element.kind), 'sm'),
         h('span', { class: 'name' }, element.name),
-        h('span', { class: 'sub' }, kindOf(element.kind)?.label || element.kind),
+        h('span', { class: 'sub' }, elementKindLabel(element)),
       );
       treeItemState(item, element.id, onView, selected);
       treeState.items.set(element.id, item);

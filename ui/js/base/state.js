@@ -97,6 +97,18 @@ export function kindOf(kind) {
   return info.kinds.get(kind);
 }
 
+// What a list calls an element: its kind's label, but "View" or "Materialized view" for a table or
+// dataset a connector read as a view (technology "PostgreSQL view", SQL Server's "View"), which
+// the user would take for a table of rows under "Table". The back end's catalog and reports name
+// them by the same test.
+export function elementKindLabel(element) {
+  const label = kindOf(element.kind)?.label || element.kind;
+  if (element.kind !== 'table' && element.kind !== 'dataset') return label;
+  const technology = String(element.technology || '').trim().toLowerCase();
+  if (technology !== 'view' && !technology.endsWith(' view')) return label;
+  return technology.endsWith('materialized view') ? 'Materialized view' : 'View';
+}
+
 export function tokenOf(kind) {
   const descriptor = info.kinds.get(kind);
   const domain = descriptor ? info.domains.get(descriptor.domain) : null;

@@ -8,7 +8,7 @@
 import { attach } from '../registry.js';
 import { bridge } from '../door.js';
 import { h } from '../base/dom.js';
-import { kindOf, model } from '../base/state.js';
+import { elementKindLabel, model } from '../base/state.js';
 import { invoke, pickTextFile, setSnapshot } from '../base/backend.js';
 import { htmlTile } from '../base/logos.js';
 import { field } from '../shell/form-controls.js';
@@ -88,7 +88,7 @@ function apiOwnerChoice(attachTo) {
     'select',
     { class: 'api-owner' },
     h('option', { value: '' }, 'Match by host (automatic)'),
-    ...owners.map((element) => h('option', { value: element.id }, `${element.name} (${kindOf(element.kind)?.label || element.kind})`)),
+    ...owners.map((element) => h('option', { value: element.id }, `${element.name} (${elementKindLabel(element)})`)),
   );
   select.value = attachTo && owners.some((element) => element.id === attachTo) ? attachTo : '';
   return select;

@@ -85,7 +85,7 @@ function clipText(w, h, texts) {
   return s('svg', { class: 'box-text', x: 0, y: 0, width: w, height: h, overflow: 'hidden' }, ...texts);
 }
 
-export function kindLabel(e) {
+function kindLabel(e) {
   return kindOf(e.kind)?.label || e.kind;
 }
 

@@ -12,7 +12,7 @@
 import { attach } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast } from '../base/dom.js';
-import { currentView, elementById, kindOf, model, state } from '../base/state.js';
+import { currentView, elementById, elementKindLabel, model, state } from '../base/state.js';
 import { apply, applyBatch, errorText, invoke, setSnapshot } from '../base/backend.js';
 import { fitView } from '../drawing/camera.js';
 import { foldedKinds, layoutStep } from '../drawing/layout-choices.js';
@@ -167,7 +167,7 @@ function assessmentDialog(preset = null) {
             if (!box.checked && at >= 0) ticked.splice(at, 1);
             refresh();
           });
-          return h('label', { class: 'choice-row' }, box, h('span', {}, element.name), h('span', { class: 'hint' }, `${kindOf(element.kind)?.label || element.kind} · ${countedWords(tables, 'table', 'tables')}`));
+          return h('label', { class: 'choice-row' }, box, h('span', {}, element.name), h('span', { class: 'hint' }, `${elementKindLabel(element)} · ${countedWords(tables, 'table', 'tables')}`));
         })
       : h('p', { class: 'hint' }, 'No catalogs, databases or schemas with tables yet.'),
   );

@@ -6,7 +6,7 @@
 
 import { attach, pageFunction } from '../registry.js';
 import { h } from '../base/dom.js';
-import { defineFeature, elementById, kindOf, leaveCrumbs, model, state } from '../base/state.js';
+import { defineFeature, elementById, elementKindLabel, leaveCrumbs, model, state } from '../base/state.js';
 import { apply, call, invoke, saveText } from '../base/backend.js';
 import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
@@ -180,7 +180,7 @@ async function showCodeSource(id) {
 // What the copilot is told: the element, where it lives, what it is linked to and, when the
 // source can be read, the code itself.
 function codeQuestion(e, source) {
-  const lines = [`Explain the ${kindOf(e.kind)?.label || e.kind} "${e.name}" in plain words, including its side effects.`];
+  const lines = [`Explain the ${elementKindLabel(e)} "${e.name}" in plain words, including its side effects.`];
   const location = codeLocation(e);
   if (location) lines.push(`Location: ${location}`);
   const signature = e.properties?.['code.signature'];

@@ -8,7 +8,7 @@
 import { attach, pageFunction } from '../registry.js';
 import { h } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
-import { elementById, kindOf, model, select, vpOf } from '../base/state.js';
+import { elementById, elementKindLabel, model, select, vpOf } from '../base/state.js';
 import { invertSelection, selectionOfIds, switchView } from '../base/render.js';
 import { shortcutsPopover } from '../shell/help.js';
 import { QUAV_WEB } from '../panels/dialogs.js';
@@ -117,7 +117,7 @@ function paletteEntries() {
     entries.push({ group: 'View', label: view.name, hint: vpOf(view)?.label || '', run: () => switchView(view.id) });
   }
   for (const element of model()?.elements || []) {
-    entries.push({ group: 'Element', label: element.name, hint: kindOf(element.kind)?.label || '', run: () => goToElement(element.id) });
+    entries.push({ group: 'Element', label: element.name, hint: elementKindLabel(element), run: () => goToElement(element.id) });
   }
   if (QUAV_WEB) {
     return entries.filter((entry) => entry.group !== 'Command' || !WEB_LEFT_OUT.test(entry.label));

@@ -11,7 +11,9 @@ import { bridge } from '../door.js';
 import { redactSecrets } from '../secrets.js';
 import { PictureElement, SVG_NS, drawnAsText } from '../base/picture-text.js';
 import { escapeHtml, h, toast } from '../base/dom.js';
-import { LARGE_VIEW, currentView, defineFeature, elementById, kindOf, model, state } from '../base/state.js';
+import {
+  LARGE_VIEW, currentView, defineFeature, elementById, elementKindLabel, model, state,
+} from '../base/state.js';
 import { call, errorText, invoke, saveText } from '../base/backend.js';
 import { applyTheme, themeOf } from '../base/themes.js';
 import { viewRelationships, visibleColumns } from '../base/geometry.js';
@@ -1243,7 +1245,7 @@ function htmlPage(view, svg) {
     const fields = columns.length
       ? `<details><summary>${columns.length} fields</summary><table class="fields">${columns.map((column) => `<tr><td>${pageText(column.name)}</td><td>${pageText(column.data_type)}</td><td>${pageText(column.key)}</td></tr>`).join('')}</table></details>`
       : '';
-    return `<tr><td><b>${pageText(element.name)}</b></td><td>${pageText(kindOf(element.kind)?.label || element.kind)}</td><td>${pageText(element.technology)}</td><td>${pageText(element.description)}${fields}</td></tr>`;
+    return `<tr><td><b>${pageText(element.name)}</b></td><td>${pageText(elementKindLabel(element))}</td><td>${pageText(element.technology)}</td><td>${pageText(element.description)}${fields}</td></tr>`;
   });
   const relationshipRows = relationships.map((rel) => `<tr><td>${pageText(nameOf(rel.source))}</td><td>${pageText(rel.label || relKindOf(rel.kind)?.verb || '')}</td><td>${pageText(nameOf(rel.target))}</td></tr>`);
   return [

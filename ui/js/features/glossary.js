@@ -5,10 +5,9 @@
 
 import { attach } from '../registry.js';
 import { h } from '../base/dom.js';
-import { elementById, kindOf, model, openColumn } from '../base/state.js';
+import { elementById, elementKindLabel, kindOf, model, openColumn } from '../base/state.js';
 import { apply, call, saveText } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
-import { kindLabel } from '../drawing/designs.js';
 import { modelName } from '../shell/commands.js';
 import { field, selectInput } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from '../panels/dialogs.js';
@@ -89,7 +88,7 @@ function termCard(term, repaint) {
     .sort((a, b) => a.name.localeCompare(b.name));
   const link = h('select', { 'aria-label': 'Link to a table, report…' },
     h('option', { value: '' }, 'Link to a table, report…'),
-    ...choices.map((element) => h('option', { value: element.id }, `${element.name} (${kindLabel(element)})`)));
+    ...choices.map((element) => h('option', { value: element.id }, `${element.name} (${elementKindLabel(element)})`)));
   link.addEventListener('change', () => {
     if (!link.value) return;
     apply({ op: 'add_relationship', kind: 'describes', source: term.id, target: link.value, label: '' }).then(repaint);

@@ -8,7 +8,9 @@
 import { attach } from '../registry.js';
 import { announce, canvas, canvasRect } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
-import { currentView, defineFeature, elementById, kindOf, model, select, state } from '../base/state.js';
+import {
+  currentView, defineFeature, elementById, elementKindLabel, model, select, state,
+} from '../base/state.js';
 import { camera, centerOn } from '../drawing/camera.js';
 
 attach('features/keyboard-cursor', { provides: { keyboardMenu } });
@@ -16,7 +18,7 @@ attach('features/keyboard-cursor', { provides: { keyboardMenu } });
 const ROW_HEIGHT = 60;
 
 function describeElement(element) {
-  let text = `${element.name}, ${kindOf(element.kind)?.label || element.kind}`;
+  let text = `${element.name}, ${elementKindLabel(element)}`;
   if (element.technology) text += `, ${element.technology}`;
   let connections = 0;
   for (const rel of model().relationships) if (rel.source === element.id || rel.target === element.id) connections += 1;

@@ -8,7 +8,7 @@
 import { attach } from '../registry.js';
 import { announce, h } from '../base/dom.js';
 import {
-  BOUND_PAD, BOUND_TOP, currentView, elementById, elementWhereabouts, kindOf, model, select, state,
+  BOUND_PAD, BOUND_TOP, currentView, elementById, elementKindLabel, elementWhereabouts, model, select, state,
 } from '../base/state.js';
 import { apply } from '../base/backend.js';
 import { computeGeometry, nodeSize } from '../base/geometry.js';
@@ -36,7 +36,7 @@ function elementPicker({ title, placeholder, exclude = null, head = null, foot =
     const found = [];
     for (const element of model().elements) {
       if (element.id === exclude) continue;
-      const text = `${element.name} ${kindOf(element.kind)?.label || ''} ${element.technology || ''}`.toLowerCase();
+      const text = `${element.name} ${elementKindLabel(element)} ${element.technology || ''}`.toLowerCase();
       if (words.every((word) => text.includes(word))) found.push(element);
     }
     const byName = (a, b) => a.name.localeCompare(b.name);
@@ -52,7 +52,7 @@ function elementPicker({ title, placeholder, exclude = null, head = null, foot =
           h(
             'span',
             { class: 'cmdk-sub' },
-            [kindOf(element.kind)?.label || element.kind, ...elementWhereabouts(element), ...(onView.has(element.id) ? [] : ['not on this view'])].join(' · '),
+            [elementKindLabel(element), ...elementWhereabouts(element), ...(onView.has(element.id) ? [] : ['not on this view'])].join(' · '),
           ),
         ),
       pick: () => onPick(element.id),

@@ -14,8 +14,8 @@ import { attach, pageFunction } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { features, hasCommand, render, runCommand } from '../base/features.js';
 import {
-  currentView, defineFeature, elementById, hideHighlight, kindOf, model, select, showHighlight, state,
-  tokenOf,
+  currentView, defineFeature, elementById, elementKindLabel, hideHighlight, model, select, showHighlight,
+  state, tokenOf,
 } from '../base/state.js';
 import { apply, call, errorText } from '../base/backend.js';
 import { htmlTile, iconFor } from '../base/logos.js';
@@ -82,11 +82,6 @@ function traceName(element) {
 function traceElementName(id) {
   const element = elementById(id);
   return element ? traceName(element) : id;
-}
-
-function traceKindLabel(kind) {
-  const descriptor = kindOf(kind);
-  return descriptor ? descriptor.label : kind;
 }
 
 function traceLabel() {
@@ -254,7 +249,7 @@ function traceReport() {
     for (const hit of hits) {
       const element = elementById(hit.element);
       const columns = hit.columns && hit.columns.length ? ` (${hit.columns.join(', ')})` : '';
-      const kind = element ? traceKindLabel(element.kind) : '';
+      const kind = element ? elementKindLabel(element) : '';
       const step = traceColumnStep({ ...trace, tab: tab.id }, hit);
       lines.push(`- ${hit.depth} · **${traceReportName(hit.element)}**${columns} — ${kind}, ${step ?? `${hit.reason} ${traceReportName(hit.from)}`}`);
     }
@@ -304,7 +299,7 @@ function traceHead(trace) {
     'div',
     { class: 'trace-head' },
     element ? htmlTile(iconFor(element), tokenOf(element.kind)) : null,
-    h('div', { class: 'trace-title' }, h('strong', {}, traceLabel()), h('div', { class: 'trace-sub' }, `Trace · ${element ? traceKindLabel(element.kind) : ''}`)),
+    h('div', { class: 'trace-title' }, h('strong', {}, traceLabel()), h('div', { class: 'trace-sub' }, `Trace · ${element ? elementKindLabel(element) : ''}`)),
     h('button', { type: 'button', class: 'icon-btn trace-close', title: 'Close (Esc)', 'aria-label': 'Close', onclick: closeTrace }, '×'),
   );
 }
@@ -403,7 +398,7 @@ function traceRow(trace, hit) {
       'div',
       { class: 'trace-row-text' },
       h('div', {}, h('strong', {}, traceName(element)), columns),
-      h('div', { class: 'trace-row-sub' }, `${traceKindLabel(element.kind)} · ${traceColumnStep(trace, hit) ?? `${verb} ${fromIsLabel ? traceLabel() : traceElementName(hit.from)}`}`),
+      h('div', { class: 'trace-row-sub' }, `${elementKindLabel(element)} · ${traceColumnStep(trace, hit) ?? `${verb} ${fromIsLabel ? traceLabel() : traceElementName(hit.from)}`}`),
     ),
   );
   if (Array.isArray(element.columns) && element.columns.length) {

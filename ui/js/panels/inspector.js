@@ -9,8 +9,8 @@ import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import {
-  FLOW_BACKWARD, FLOW_FORWARD, currentView, defineFeature, dropSelection, elementById, info, kindOf, model,
-  relById, select, state, tokenOf,
+  FLOW_BACKWARD, FLOW_FORWARD, currentView, defineFeature, dropSelection, elementById, elementKindLabel, info,
+  kindOf, model, relById, select, state, tokenOf,
 } from '../base/state.js';
 import { apply, applyBatch } from '../base/backend.js';
 import { LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, logosByTitle, matchLogo } from '../base/logos.js';
@@ -460,7 +460,7 @@ function elementHead(e) {
     'div',
     { class: 'el-head', title: kind?.description || '' },
     htmlTile(iconFor(e), tokenOf(e.kind)),
-    h('div', {}, h('div', { class: 't1' }, e.name), h('div', { class: 't2' }, `${kind?.label || e.kind}${e.technology ? ` · ${e.technology}` : ''}`)),
+    h('div', {}, h('div', { class: 't1' }, e.name), h('div', { class: 't2' }, `${elementKindLabel(e)}${e.technology ? ` · ${e.technology}` : ''}`)),
   );
 }
 
@@ -557,14 +557,14 @@ function iconLabel(e) {
 function parentLabel(id) {
   if (!id) return '— none —';
   const parent = elementById(id);
-  return parent ? `${parent.name} (${kindOf(parent.kind)?.label || parent.kind})` : `${id} ()`;
+  return parent ? `${parent.name} (${elementKindLabel(parent)})` : `${id} ()`;
 }
 
 function parentOptions(e) {
   const choices = (model()?.elements || [])
     .filter((x) => x.id !== e.id && !isAncestorOf(e.id, x.id))
     .sort((a, b) => a.name.localeCompare(b.name));
-  return [h('option', { value: '' }, '— none —'), choices.map((x) => h('option', { value: x.id }, `${x.name} (${kindOf(x.kind)?.label || x.kind})`))];
+  return [h('option', { value: '' }, '— none —'), choices.map((x) => h('option', { value: x.id }, `${x.name} (${elementKindLabel(x)})`))];
 }
 
 function tagsFromText(text) {

@@ -7,7 +7,8 @@
 import { attach } from '../registry.js';
 import { h } from '../base/dom.js';
 import {
-  currentView, defineFeature, elementById, elementWhereabouts, kindOf, model, relById, select, state, tokenOf,
+  currentView, defineFeature, elementById, elementKindLabel, elementWhereabouts, model, relById, select,
+  state, tokenOf,
 } from '../base/state.js';
 import { htmlTile, hydrateIcons, iconFor } from '../base/logos.js';
 import { switchView } from '../base/render.js';
@@ -323,7 +324,7 @@ const searchTexts = new WeakMap();
 function searchText(element) {
   let text = searchTexts.get(element);
   if (text === undefined) {
-    const label = kindOf(element.kind)?.label || element.kind;
+    const label = elementKindLabel(element);
     text = `${element.name}\n${element.technology || ''}\n${label}`.toLowerCase();
     searchTexts.set(element, text);
   }
@@ -364,7 +365,7 @@ function renderSearch() {
       },
       htmlTile(iconFor(element), tokenOf(element.kind), 'sm'),
       h('span', { class: 'name' }, element.name),
-      h('span', { class: 'sr-type' }, [kindOf(element.kind)?.label || element.kind, ...elementWhereabouts(element)].join(' · ')),
+      h('span', { class: 'sr-type' }, [elementKindLabel(element), ...elementWhereabouts(element)].join(' · ')),
     ),
   );
   results.replaceChildren(...(rows.length ? rows : [h('li', { class: 'search-result empty' }, 'No matches')]));
