@@ -23,6 +23,9 @@ struct ReplacementPiece {
     int group = -1; // -1: the piece is the literal
 };
 
+// A word opens with a letter or "_": one slot of words for each.
+constexpr std::size_t kOpeningSlots = 27;
+
 // Where every match of a rule begins, when the list says so. The engine's own search tries each
 // place of the text for a pattern that opens with a class or with one of many words: over the
 // 15 MB picture of a large view the rules that open so took some 430 of the 500 ms of all
@@ -35,13 +38,14 @@ struct Opening {
     // A URL's scheme (a letter, then letters, digits, "+", "." and "-", then "://"), or else one
     // of `words`, in either case, not inside a longer word, or one of `inner_words` anywhere.
     bool scheme = false;
-    // The opening words by their first letter, lower case, and the bytes that may begin one.
-    std::array<std::vector<std::string>, 26> words;
+    // The opening words by their first character (a letter, lower case, or "_" as npm's "_auth"
+    // begins), and the bytes that may begin one.
+    std::array<std::vector<std::string>, kOpeningSlots> words;
     std::array<bool, 256> first_bytes{};
     // The same for the letters that open a name's ending, which may sit inside a longer word,
     // and their first two letters in lower case as one number: a name may begin at any letter,
     // and a pair weeds out far more of a text's letters than a first letter alone.
-    std::array<std::vector<std::string>, 26> inner_words;
+    std::array<std::vector<std::string>, kOpeningSlots> inner_words;
     std::array<bool, 256> inner_first_bytes{};
     std::array<bool, 26 * 26> inner_pairs{};
 };
@@ -93,16 +97,25 @@ constexpr std::size_t letter_pair(char first, char second) {
     return static_cast<std::size_t>(ascii_lower(a) - 'a') * 26 + static_cast<std::size_t>(ascii_lower(b) - 'a');
 }
 
-// A word opens a match only at a word's start, so it must begin with a letter; the list is part
-// of the program, and a word that does not is a build fault, caught by the first test that masks.
-void add_opening_word(std::array<std::vector<std::string>, 26>& words, std::array<bool, 256>& first_bytes,
+// The slot of the words that begin with this byte: its letter in either case, or "_"; past
+// every slot for any other byte.
+constexpr std::size_t opening_slot(unsigned char c) {
+    if (c == '_') return kOpeningSlots - 1;
+    return ascii_letter(c) ? static_cast<std::size_t>(ascii_lower(c) - 'a') : kOpeningSlots;
+}
+
+// A word opens a match only at a word's start, so it must begin with a word character that has
+// a slot; the list is part of the program, and a word that does not is a build fault, caught by
+// the first test that masks.
+void add_opening_word(std::array<std::vector<std::string>, kOpeningSlots>& words, std::array<bool, 256>& first_bytes,
                       std::string word) {
     for (auto& c : word) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-    assert(!word.empty() && ascii_letter(static_cast<unsigned char>(word[0])) &&
-           "an opening word begins with a letter");
-    first_bytes[static_cast<unsigned char>(word[0])] = true;
-    first_bytes[static_cast<unsigned char>(word[0] - 32)] = true;
-    words[static_cast<std::size_t>(word[0] - 'a')].push_back(std::move(word));
+    assert(!word.empty() && opening_slot(static_cast<unsigned char>(word[0])) < kOpeningSlots &&
+           "an opening word begins with a letter or an underscore");
+    const auto first = static_cast<unsigned char>(word[0]);
+    first_bytes[first] = true;
+    if (ascii_letter(first)) first_bytes[static_cast<unsigned char>(first - 32)] = true;
+    words[opening_slot(first)].push_back(std::move(word));
 }
 
 // The letters a name's ending opens with, before the first thing in it that is not a letter
@@ -196,8 +209,9 @@ constexpr std::array<bool, 256> kWordCharacters = [] {
     return table;
 }();
 
-bool opens_with_word(const std::array<std::vector<std::string>, 26>& table, std::string_view text, std::size_t at) {
-    const auto& words = table[ascii_lower(static_cast<unsigned char>(text[at])) - 'a'];
+bool opens_with_word(const std::array<std::vector<std::string>, kOpeningSlots>& table, std::string_view text,
+                     std::size_t at) {
+    const auto& words = table[opening_slot(static_cast<unsigned char>(text[at]))];
     return std::ranges::any_of(words, [&](const std::string& word) {
         return base::ascii_equal_ignoring_case(text.substr(at, word.size()), word);
     });

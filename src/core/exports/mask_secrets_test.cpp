@@ -78,6 +78,12 @@ TEST(MaskSecrets, RulesTriedWhereTheyOpenFindWhatTheWholeSearchFinds) {
         {"_sig=abc", "_sig=abc"},
         {"\xC3\xA9sig=abc", "\xC3\xA9sig=abc"},
         {"-sig=abc", "-sig=***"},
+        {"_auth=abc", "_auth=***"},
+        {"x:_AUTH=abc", "x:_AUTH=***"},
+        {"-_auth=abc", "-_auth=***"},
+        {"x_auth=abc", "x_auth=abc"},
+        {"\xC3\xA9_auth=abc", "\xC3\xA9_auth=abc"},
+        {"__auth=abc", "__auth=abc"},
         {"adminPassword=abc", "adminPassword=***"},
         {"DB_PASSWORD=abc", "DB_PASSWORD=***"},
         {"x-Api-Key: abc", "x-Api-Key: ***"},
@@ -114,6 +120,10 @@ TEST(MaskSecrets, RulesTriedWhereTheyOpenFindWhatTheWholeSearchFinds) {
         {"http://u:p@h://v:q@i", "http://u:***@h://v:***@i"},
         {"ht\xE2\x84\xAAp://u:p@h", "ht\xE2\x84\xAAp://u:***@h"},
         {"HTTP://U:P@H", "HTTP://U:***@H"},
+        {"http://u:p@s/w@h", "http://u:***@h"},
+        {"http://u:p@h.x/w@h", "http://u:***@h.x/w@h"},
+        {"http://[::1]:80/a@b", "http://[::1]:80/a@b"},
+        {"x+http://u:p@[::1]/a@b", "x+http://u:***@[::1]/a@b"},
         {"sk-abcdefghij0123456789", "sk-***"},
         {"SK-PROJ-abcdefghij0123456789", "SK-PROJ-***"},
         {"ask-abcdefghij0123456789", "ask-abcdefghij0123456789"},
@@ -139,7 +149,7 @@ TEST(MaskSecrets, RulesTriedWhereTheyOpenFindWhatTheWholeSearchFinds) {
     const std::vector<std::string> pieces = {"password", "token", "Secret", "api", "Key", "sig", "sk-", "proj-", "gh", "p_", "AKIA", "ASIA", "http",
                                              "+", ".", "-", "_", "://", "u:", "p@h", "=", ":", " ", "\"", "'", "\\",
                                              "abcdefghij", "0123456789", "ABCDEFGHIJKLMNOP", "\xE2\x84\xAA",
-                                             "\xC5\xBF", "\xC3\xA9", "\xC2\xB7", "\n"};
+                                             "\xC5\xBF", "\xC3\xA9", "\xC2\xB7", "\n", "_auth", "@", "/", "[::1]"};
     std::mt19937 random(31);
     for (int round = 0; round < 20000; ++round) {
         std::string text;
@@ -169,6 +179,9 @@ TEST(MaskSecrets, AnEntrysValueIsMaskedWholeWhenItsKeyNamesASecret) {
         {"tokenizer", "fast", "fast"},
         {"secretary", "Ana", "Ana"},
         {"mysig", "1", "1"},
+        {"_auth", "dXNlcjpwdw==", "***"},
+        {"my_auth", "basic", "basic"},
+        {"auth", "sso", "sso"},
         {"connection", "Server=db;Password=hunter2;", "Server=db;Password=***;"},
     };
     for (const Case& c : cases) {
