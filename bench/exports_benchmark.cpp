@@ -5,7 +5,7 @@
 // a search keystroke in the catalog of a site of stress:10000:20.
 #include "core/schema/dbml_export.hpp"
 #include "core/exports/markdown_report.hpp"
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/interchange/masked_model.hpp"
 #include "core/schema/mermaid_export.hpp"
 #include "core/publish/dictionary_texts.hpp"
@@ -26,6 +26,7 @@
 
 namespace publish = quav::core::publish;
 namespace exports = quav::core::exports;
+namespace secrets = quav::core::secrets;
 namespace schema = quav::core::schema;
 namespace model = quav::core::model;
 
@@ -157,7 +158,7 @@ void mask_pictures(benchmark::State& state, std::string (*mask)(std::string_view
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(bytes));
 }
 
-void BM_MaskSecretsPicturesStress(benchmark::State& state) { mask_pictures(state, exports::mask_secrets); }
+void BM_MaskSecretsPicturesStress(benchmark::State& state) { mask_pictures(state, secrets::mask_secrets); }
 BENCHMARK(BM_MaskSecretsPicturesStress)->Unit(benchmark::kMillisecond);
 
 // Every text of the model masked on its own, as each export, the DDL and the site take the model
@@ -168,12 +169,12 @@ void BM_MaskedModelStress(benchmark::State& state) {
 BENCHMARK(BM_MaskedModelStress)->Unit(benchmark::kMillisecond);
 
 void BM_MaskSecretsPicturesStressSearchingEverywhere(benchmark::State& state) {
-    mask_pictures(state, exports::mask_secrets_searching_everywhere);
+    mask_pictures(state, secrets::mask_secrets_searching_everywhere);
 }
 BENCHMARK(BM_MaskSecretsPicturesStressSearchingEverywhere)->Unit(benchmark::kMillisecond);
 
 void BM_DictionaryCsvStress(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(exports::mask_secrets(publish::data_dictionary_csv(stress())));
+    for (auto _ : state) benchmark::DoNotOptimize(secrets::mask_secrets(publish::data_dictionary_csv(stress())));
 }
 BENCHMARK(BM_DictionaryCsvStress)->Unit(benchmark::kMillisecond);
 

@@ -17,8 +17,9 @@ set(quav_core_tier_vocabulary vocabulary)
 # The records and the document.
 set(quav_core_tier_model model)
 # What every import uses, whatever its source: the connector error, row readers, element and id
-# builders, address checks, column keys.
-set(quav_core_tier_plumbing connectors)
+# builders, address checks, column keys; and the secret mask, which the exports and the scanners'
+# evidence lines share.
+set(quav_core_tier_plumbing connectors secrets)
 # What works on any model: edits and their history, drafts, the import merge, validation and
 # the naming standard, data models and DDL, layout, lineage walks, summaries of changes,
 # schedules and the code scanners' endpoint and source scans.

@@ -33,7 +33,7 @@ set(quav_rooms_of_app/commands app app/connectors/databricks app/connectors/entr
     app/connectors/repo app/connectors/snowflake app/mcp base base/json core core/assess core/assist core/code
     core/connectors core/datamodel core/draft core/edit core/exports core/governance core/interchange core/lineage
     core/merge core/ml core/model core/planner core/portfolio core/publish core/repo core/sample core/schedulers
-    core/schema core/summary core/survey core/templates core/validate core/vocabulary platform)
+    core/schema core/secrets core/summary core/survey core/templates core/validate core/vocabulary platform)
 set(quav_libraries_of_app/commands fmt googletest)
 
 set(quav_rooms_of_app/connectors base base/json core/connectors core/datamodel core/dbt core/layout core/lineage
@@ -140,15 +140,15 @@ set(quav_libraries_of_core/api fmt googletest)
 set(quav_rooms_of_core/assess base base/json core/datamodel core/draft core/edit core/model core/naming)
 set(quav_libraries_of_core/assess fmt googletest)
 
-set(quav_rooms_of_core/assist base base/json core/connectors core/edit core/exports core/governance core/interchange
-    core/layout core/merge core/model core/planner core/snowflake core/summary core/validate core/vocabulary)
+set(quav_rooms_of_core/assist base base/json core/connectors core/edit core/governance core/interchange core/layout
+    core/merge core/model core/planner core/secrets core/snowflake core/summary core/validate core/vocabulary)
 set(quav_libraries_of_core/assist fmt googletest)
 
 set(quav_rooms_of_core/azure base base/json core/connectors core/merge core/model core/scan core/schedule
     core/vocabulary)
 set(quav_libraries_of_core/azure fmt googletest)
 
-set(quav_rooms_of_core/code base base/json core core/exports core/merge core/model)
+set(quav_rooms_of_core/code base base/json core core/merge core/model core/secrets)
 set(quav_libraries_of_core/code fmt googletest tree-sitter)
 
 set(quav_rooms_of_core/connectors base base/json core/model core/vocabulary)
@@ -177,7 +177,7 @@ set(quav_libraries_of_core/draft fmt googletest)
 set(quav_rooms_of_core/edit base base/json core/model core/vocabulary)
 set(quav_libraries_of_core/edit fmt googletest)
 
-set(quav_rooms_of_core/exports base base/json core/model core/validate core/vocabulary)
+set(quav_rooms_of_core/exports base core/model core/validate core/vocabulary)
 set(quav_libraries_of_core/exports fmt googletest)
 
 set(quav_rooms_of_core/governance base base/json core/model core/portfolio core/validate core/vocabulary)
@@ -186,8 +186,8 @@ set(quav_libraries_of_core/governance fmt googletest)
 set(quav_rooms_of_core/iac base base/json core/merge core/model core/vocabulary)
 set(quav_libraries_of_core/iac fmt googletest)
 
-set(quav_rooms_of_core/interchange base base/json core/draft core/edit core/exports core/layout core/merge core/model
-    core/sample core/summary core/validate core/vocabulary)
+set(quav_rooms_of_core/interchange base base/json core/draft core/edit core/layout core/merge core/model core/sample
+    core/secrets core/summary core/validate core/vocabulary)
 set(quav_libraries_of_core/interchange fmt googletest pugixml zlib)
 
 set(quav_rooms_of_core/layout base base/json core/edit core/lineage core/model core/vocabulary)
@@ -220,7 +220,7 @@ set(quav_rooms_of_core/powerbi base base/json core/connectors core/interchange c
 set(quav_libraries_of_core/powerbi fmt googletest)
 
 set(quav_rooms_of_core/publish base base/json core/datamodel core/edit core/exports core/interchange core/model
-    core/portfolio core/sample core/schema core/vocabulary)
+    core/portfolio core/sample core/schema core/secrets core/vocabulary)
 set(quav_libraries_of_core/publish fmt googletest pugixml)
 
 set(quav_rooms_of_core/repo base base/json core/code core/connectors core/merge core/model core/scan core/vocabulary)
@@ -230,7 +230,7 @@ set(quav_rooms_of_core/sample base base/json core/datamodel core/edit core/layou
     core/validate core/vocabulary)
 set(quav_libraries_of_core/sample fmt googletest)
 
-set(quav_rooms_of_core/scan base base/json core/connectors core/model core/vocabulary)
+set(quav_rooms_of_core/scan base base/json core/connectors core/model core/secrets core/vocabulary)
 set(quav_libraries_of_core/scan fmt googletest)
 
 set(quav_rooms_of_core/schedule base base/json core/model)
@@ -243,6 +243,9 @@ set(quav_libraries_of_core/schedulers fmt googletest)
 set(quav_rooms_of_core/schema base base/json core/code core/draft core/exports core/interchange core/merge core/model
     core/vocabulary)
 set(quav_libraries_of_core/schema fmt googletest yaml-cpp)
+
+set(quav_rooms_of_core/secrets base base/json)
+set(quav_libraries_of_core/secrets fmt googletest)
 
 set(quav_rooms_of_core/services)
 set(quav_libraries_of_core/services)

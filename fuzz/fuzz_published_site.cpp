@@ -6,7 +6,7 @@
 // the rule or the sheet.
 #include "base/json/parse.hpp"
 #include "base/json/writer.hpp"
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/publish/sanitize_svg.hpp"
 #include "fuzz_record.hpp"
 #include "strict_xml.hpp"
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string json = "{\"text\":";
         quav::base::json::append_string(json, bytes);
         json += "}";
-        require(quav::base::json::parse(quav::core::exports::mask_secrets(json)).has_value(),
+        require(quav::base::json::parse(quav::core::secrets::mask_secrets(json)).has_value(),
                 "masking made a JSON text unreadable");
     }
     return 0;

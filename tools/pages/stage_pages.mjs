@@ -112,7 +112,7 @@ if (secretPatterns) {
   const list = JSON.parse(readFileSync(secretPatterns, 'utf8'));
   writeFileSync(
     join(out, 'js', 'generated', 'secret-patterns.js'),
-    `// Generated at build time from src/core/exports/secret_patterns.json; not for editing.\n'use strict';\n` +
+    `// Generated at build time from src/core/secrets/secret_patterns.json; not for editing.\n'use strict';\n` +
       `attach('generated/secret-patterns', { shares: ['SECRET_PATTERNS'] });\n` +
       `const SECRET_PATTERNS = ${JSON.stringify({ keywords: list.keywords, names: list.names, rules: list.rules })};\n`,
   );

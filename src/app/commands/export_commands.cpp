@@ -4,7 +4,7 @@
 #include "base/try.hpp"
 #include "core/schema/dbml_export.hpp"
 #include "core/exports/markdown_report.hpp"
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/schema/mermaid_export.hpp"
 #include "core/governance/governance_report.hpp"
 #include "core/interchange/masked_model.hpp"
@@ -49,7 +49,7 @@ const json::RecordDesc& json_record(const SiteRequest*) {
 
 CommandResult text_reply(const std::string& text) {
     std::string out;
-    json::append_string(out, core::exports::mask_secrets(text));
+    json::append_string(out, core::secrets::mask_secrets(text));
     return out;
 }
 

@@ -1,6 +1,6 @@
 // Commands that turn the open model into text for people without the tool: the Markdown report,
 // Mermaid and DBML, the data dictionary, and the read-only published site. Each runs its writer
-// under the document lock, and every text it answers is masked (core/exports/mask_secrets.hpp).
+// under the document lock, and every text it answers is masked (core/secrets/mask_secrets.hpp).
 #pragma once
 
 #include "app/commands/command.hpp"

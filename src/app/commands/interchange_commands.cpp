@@ -3,7 +3,7 @@
 #include "app/commands/dialog_commands.hpp"
 #include "base/json/record.hpp"
 #include "base/try.hpp"
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/interchange/export_diagrams.hpp"
 #include "core/interchange/masked_model.hpp"
 #include "core/interchange/pptx.hpp"
@@ -68,10 +68,10 @@ CommandResult export_pptx(CommandCall& call) {
     auto request = TRY(call.request<ExportPptx>());
     // The footers carry the deck name and the slides the views' names and descriptions: all
     // leave the program, so all are masked like the pictures themselves.
-    const std::string deck = core::exports::mask_secrets(request.deck);
+    const std::string deck = core::secrets::mask_secrets(request.deck);
     for (auto& slide : request.slides) {
-        slide.title = core::exports::mask_secrets(slide.title);
-        slide.subtitle = core::exports::mask_secrets(slide.subtitle);
+        slide.title = core::secrets::mask_secrets(slide.title);
+        slide.subtitle = core::secrets::mask_secrets(slide.subtitle);
     }
     const std::string bytes = TRY_MAP(core::interchange::write_pptx(deck, request.slides), core::model::fmt_core_error);
     return save_through_dialog(request.file_name, "PowerPoint", "pptx", bytes);

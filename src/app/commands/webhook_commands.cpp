@@ -4,7 +4,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "platform/http_client.hpp"
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 
 #include <fmt/format.h>
 
@@ -139,7 +139,7 @@ CommandResult post_webhook(CommandCall& call) {
     const std::string address = TRY_MAP(webhook_address(request.url), core::model::fmt_core_error);
     // The text names the model's elements and leaves for a chat channel: masked as every text
     // that leaves, before the cut, which could leave a quoted secret without its closing quote.
-    const std::string body = webhook_body(core::exports::mask_secrets(request.text));
+    const std::string body = webhook_body(core::secrets::mask_secrets(request.text));
     const long status =
         TRY_MAP(send_webhook({.address = address, .body = body, .extra_ca_file = call.app.webhook_extra_ca()}),
                 core::model::fmt_core_error);

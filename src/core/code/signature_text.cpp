@@ -2,7 +2,7 @@
 
 #include "base/unicode_text.hpp"
 #include "core/code/source_walk.hpp"
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 
 namespace quav::core::code {
 namespace {
@@ -181,7 +181,7 @@ std::string variable_signature(std::string signature) {
 std::string definition_signature(std::string_view text, Language language, DefinitionCategory category) {
     // Masked before a variable's value is cut off, so that the "…" in place of the value is
     // never itself taken for a value and masked.
-    std::string signature = exports::mask_secrets(signature_head(signature_line(text), language, category));
+    std::string signature = secrets::mask_secrets(signature_head(signature_line(text), language, category));
     if (category == DefinitionCategory::variable_like) return variable_signature(std::move(signature));
     return signature;
 }

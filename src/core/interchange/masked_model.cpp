@@ -1,6 +1,6 @@
 #include "core/interchange/masked_model.hpp"
 
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/model/shared_record.hpp"
 
 #include <algorithm>
@@ -24,8 +24,8 @@ std::optional<base::json::TextMap> masked_entries(const auto& map) {
     bool changed = false;
     std::size_t index = 0;
     for (const auto& [key, value] : map) {
-        std::string masked_key = exports::mask_secrets(key);
-        std::string masked_value = exports::mask_entry_value(key, value);
+        std::string masked_key = secrets::mask_secrets(key);
+        std::string masked_value = secrets::mask_entry_value(key, value);
         if (!changed && (masked_key != key || masked_value != value)) {
             // The entries before this one were left alone; they are copied as they stand.
             changed = true;
@@ -48,7 +48,7 @@ struct Asks {
     // Pooled texts (column names and types) repeat across a model: each is asked about once.
     std::unordered_map<model::TextPool::Handle, bool>* pooled;
 
-    bool operator()(std::string_view text) const { return exports::mask_secrets(text) != text; }
+    bool operator()(std::string_view text) const { return secrets::mask_secrets(text) != text; }
     template <class Text>
         requires std::is_same_v<Text, model::PooledText>
     bool operator()(const Text& text) const {
@@ -71,7 +71,7 @@ struct Masks {
         requires std::is_convertible_v<const Text&, std::string_view>
     bool operator()(Text& field) const {
         const std::string_view text = field;
-        std::string masked = exports::mask_secrets(text);
+        std::string masked = secrets::mask_secrets(text);
         if (masked == text) return false;
         field = masked;
         return true;

@@ -1,6 +1,6 @@
 // The model as a file for another tool shows it: every text a person wrote (names, descriptions,
 // technologies, tags, labels, column names, types and notes, property keys and values) passed
-// through the secret mask (core/exports/mask_secrets.hpp) before any writer quotes or escapes it,
+// through the secret mask (core/secrets/mask_secrets.hpp) before any writer quotes or escapes it,
 // ids and structure untouched. Records whose texts the mask leaves alone stay shared with the
 // model, so a model without secrets costs one pass of reading.
 #pragma once

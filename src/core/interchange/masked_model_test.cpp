@@ -1,6 +1,6 @@
 #include "core/interchange/masked_model.hpp"
 
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/model/document.hpp"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "base/json/writer.hpp"
 #include "base/replace_all.hpp"
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/publish/sanitize_svg.hpp"
 
 #include <fmt/format.h>
@@ -17,13 +17,13 @@ using base::json::Writer;
 // guess where a string ends, and a wrong guess (`password: "x"`) breaks the whole catalogue.
 void text(Writer& out, std::string_view key, std::string_view value) {
     out.key(key);
-    out.string(exports::mask_secrets(value));
+    out.string(secrets::mask_secrets(value));
 }
 
 void texts(Writer& out, std::string_view key, const std::vector<std::string>& values) {
     out.key(key);
     out.begin_array();
-    for (const auto& value : values) out.string(exports::mask_secrets(value));
+    for (const auto& value : values) out.string(secrets::mask_secrets(value));
     out.end_array();
 }
 
@@ -144,13 +144,13 @@ model::CoreResult<std::string> publish_site(const model::Model& model, const std
                                             std::string_view published) {
     std::string diagrams;
     for (std::size_t index = 0; index < views.size(); ++index) {
-        const CleanedSvg picture = clean_svg(exports::mask_secrets(views[index].svg), fmt::format("ruvek-v{}-", index));
+        const CleanedSvg picture = clean_svg(secrets::mask_secrets(views[index].svg), fmt::format("ruvek-v{}-", index));
         // A drawing the cleaner refuses for its depth would be published as an empty frame
         // without a word, and the one who publishes it would never know.
         if (picture.outcome == SvgCleaning::too_deep)
             return std::unexpected(model::CoreError::invalid(
                 fmt::format("the picture of view {} nests deeper than {} levels and cannot be published",
-                            exports::mask_secrets(views[index].name), kSvgMostDepth)));
+                            secrets::mask_secrets(views[index].name), kSvgMostDepth)));
         diagrams += "<template id=\"svg-";
         diagrams += std::to_string(index);
         diagrams += "\">";
@@ -159,7 +159,7 @@ model::CoreResult<std::string> publish_site(const model::Model& model, const std
     }
     const DataDictionary dictionary = build_data_dictionary(model);
     const std::string data = site_data_text(dictionary, views, published);
-    const std::string title = escape_title(exports::mask_secrets(model.name));
+    const std::string title = escape_title(secrets::mask_secrets(model.name));
 
     const std::string_view page = site_template_text();
     std::string out;

@@ -3,6 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "core/connectors/element_builders.hpp"
 #include "core/scan/fixed_pattern.hpp"
+#include "core/secrets/mask_secrets.hpp"
 
 #include <array>
 
@@ -56,26 +57,6 @@ const base::Regex& jdbc_database_pattern() {
     return regex;
 }
 
-// A secret key as written: the bare words, or any word that ends in one of them after "_" or
-// "-" (DB_PASSWORD, client_secret, x-api-key), optionally quoted as a JSON key. The value is a
-// quoted text or a run up to the next separator.
-const base::Regex& secret_pattern() {
-    static const base::Regex& regex = fixed_pattern(
-        R"((?i)\b((?:[\w\-]*[_\-])?(?:password|passwd|pwd|accountkey|sharedaccesskey|sharedaccesssignature|secret|)"
-        R"(token|apikey|api_key|api-key|sig)["']?)\s*([=:])\s*(?:"[^"]*"|'[^']*'|[^;"'&\s]+))");
-    return regex;
-}
-
-const base::Regex& bearer_pattern() {
-    static const base::Regex& regex = fixed_pattern(R"((?i)\b(bearer|basic)\s+[A-Za-z0-9\-._~+/]+=*)");
-    return regex;
-}
-
-const base::Regex& url_password_pattern() {
-    static const base::Regex& regex = fixed_pattern(R"((://[^/\s:@"']+):[^@\s/"']+@)");
-    return regex;
-}
-
 // Localhost, schema and documentation hosts, code hosts, package registries, CDNs and the like:
 // addresses that code mentions without connecting to them as data.
 constexpr std::array<std::string_view, 40> kIgnoredHosts{
@@ -125,24 +106,6 @@ constexpr std::array<std::string_view, 12> kFileLabels{"js",  "py",  "cs",  "md"
                                                        "dll", "exe", "png", "svg", "json", "html"};
 
 std::string lower(std::string_view text) { return base::to_lower(text); }
-
-// Every match replaced by its key groups followed by `mask`, the rest copied.
-std::string replace_matches(const base::Regex& regex, std::string_view text, std::size_t groups,
-                            std::string_view between, std::string_view mask) {
-    std::string out;
-    std::size_t copied = 0;
-    regex.for_each_match(text, [&](const base::RegexMatch& match) {
-        out.append(text.substr(copied, match.start - copied));
-        for (std::size_t g = 1; g <= groups; ++g) {
-            if (const auto part = match.group(g)) out.append(*part);
-            if (g < groups) out.append(between);
-        }
-        out.append(mask);
-        copied = match.start + match.group(0)->size();
-    });
-    out.append(text.substr(copied));
-    return out;
-}
 
 bool ignored(std::string_view host) {
     for (const auto entry : kIgnoredHosts) {
@@ -263,10 +226,9 @@ void scan_line(const LineFindings& out) {
 } // namespace
 
 std::string mask_line(std::string_view line) {
-    std::string text(base::trim_white_space(line));
-    text = replace_matches(secret_pattern(), text, 2, "", "***");
-    text = replace_matches(bearer_pattern(), text, 1, "", " ***");
-    text = replace_matches(url_password_pattern(), text, 1, "", ":***@");
+    // A line of evidence is shown and exported beside the model, so it hides exactly what every
+    // other text leaving the program hides.
+    std::string text = secrets::mask_secrets(base::trim_white_space(line));
     // The first 160 characters, cut at a character boundary.
     std::size_t at = 0;
     for (std::size_t count = 0; at < text.size() && count < 160; ++count) at += base::decode_char(text, at).length;

@@ -28,8 +28,8 @@ struct EndpointFinding {
 // In order of discovery; never fails.
 [[nodiscard]] std::vector<EndpointFinding> scan_endpoints(std::string_view text);
 
-// The line trimmed, every secret value (key=value, "key": "value", Bearer tokens, passwords in
-// URLs) replaced by "***", cut at 160 characters.
+// The line trimmed, its secrets masked by the one mask of every text leaving the program
+// (secrets::mask_secrets), cut at 160 characters.
 [[nodiscard]] std::string mask_line(std::string_view line);
 
 enum class DuplicateRule : bool { same_endpoint, same_host };

@@ -125,10 +125,10 @@ TEST(EndpointScanner, NumbersLinesAlikeWithWindowsLineEnds) {
 
 TEST(EndpointScanner, MaskLineHidesEverySecretForm) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"  Server=a;Password = hunter2;Database=x ", "Server=a;Password=***;Database=x"},
+        {"  Server=a;Password = hunter2;Database=x ", "Server=a;Password = ***;Database=x"},
         {"pwd=abc&x=1", "pwd=***&x=1"},
-        {R"(password = "s3cret value")", "password=***"},
-        {R"({"password": "s3cret"})", R"({"password":***})"},
+        {R"(password = "s3cret value")", R"(password = "***")"},
+        {R"({"password": "s3cret"})", R"({"password": "***"})"},
         {"DB_PASSWORD=hunter2", "DB_PASSWORD=***"},
         {"client_secret=abc123", "client_secret=***"},
         {"headers = {'Authorization': 'Bearer eyJhbGciOi.J9.xyz'}", "headers = {'Authorization': 'Bearer ***'}"},
@@ -141,6 +141,49 @@ TEST(EndpointScanner, MaskLineHidesEverySecretForm) {
     EXPECT_EQ(mask_line(std::string(200, 'x') + "").size(), 160u);
     EXPECT_EQ(mask_line(fmt::format("\xC3\xA9{}", std::string(170, 'e'))),
               fmt::format("\xC3\xA9{}", std::string(159, 'e')));
+}
+
+// A finding's evidence line hides what every export hides: each shape the one mask knows (a
+// keyword ending a longer name in any case style, "=>", ":=", Slack's app tokens and webhooks,
+// URL passwords holding "@" or "/", npm's sign-in), each beside an endpoint, near misses kept.
+TEST(EndpointScanner, EvidenceLinesHideEverySecretShapeTheExportsHide) {
+    struct Case {
+        std::string_view shape;
+        std::string_view masked;
+    };
+    const Case cases[] = {
+        {"DB_PASSWORD=CanarySnake01", "DB_PASSWORD=***"},
+        {"x-api-key: CanaryKebab02", "x-api-key: ***"},
+        {"adminPassword: CanaryCamel03", "adminPassword: ***"},
+        {"sqlAdminPassword=CanaryCamel04;", "sqlAdminPassword=***;"},
+        {"AZURE_CLIENT_SECRET=CanaryScream05", "AZURE_CLIENT_SECRET=***"},
+        {"private_key_passphrase: CanaryLonger06", "private_key_passphrase: ***"},
+        {"storageAccountKey=CanaryAccount07", "storageAccountKey=***"},
+        {"password => 'CanaryRocket08',", "password => '***',"},
+        {"'db_password' => \"CanaryRocket09\"", "'db_password' => \"***\""},
+        {"password := \"CanaryGo10\"", "password := \"***\""},
+        {"xapp-1-A0123456789-1234567890123-CanarySlack11", "xapp-***"},
+        {"https://hooks.slack.com/services/T0CANARY12/B0CANARY12/CanaryHook12abcdef", "https://hooks.slack.com/services/***"},
+        {"postgresql://app:p@CanaryAt13@db.example.test:5432/app", "postgresql://app:***@db.example.test:5432/app"},
+        {"postgres://app:Canary/Slash14@db.example.test/app", "postgres://app:***@db.example.test/app"},
+        {"postgres://app:p@Canary/Mix15@db.example.test/app", "postgres://app:***@db.example.test/app"},
+        {"_auth=Q2FuYXJ5MTY=", "_auth=***"},
+        {"//npm.example.test/:_authToken=CanaryNpm17", "//npm.example.test/:_authToken=***"},
+        {"Authorization: Bearer CanaryBearer18.x", "Authorization: Bearer ***"},
+        {"GH=ghp_16C7e42F292c6912E7710c838347Ae178B4a", "GH=ghp_***"},
+        {"tokenizer=fast, password_policy, token_url: https://login.example.test",
+         "tokenizer=fast, password_policy, token_url: https://login.example.test"},
+        {"http://[::1]:8080/a@b my_auth=basic", "http://[::1]:8080/a@b my_auth=basic"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.shape));
+        const auto found = scan_endpoints(fmt::format("  {} at kv1.vault.azure.net  ", c.shape));
+        ASSERT_FALSE(found.empty());
+        for (const auto& finding : found) {
+            EXPECT_EQ(finding.snippet, fmt::format("{} at kv1.vault.azure.net", c.masked));
+            EXPECT_EQ(finding.snippet.find("Canary"), std::string::npos);
+        }
+    }
 }
 
 TEST(EndpointKinds, DomainDecidesBeforeSchemeAndBareDomainsAreNotRecognised) {

@@ -1,6 +1,7 @@
-// Masking of secret values in text that leaves the program: exports, the published site, and
-// (through the same list, handed to the pages at build time) the pictures the pages draw. The
-// model keeps the real values; only what is written out or shown to others is masked.
+// Masking of secret values in text that leaves the program: exports, the published site, the
+// code scanners' evidence lines, and (through the same list, handed to the pages at build time)
+// the pictures the pages draw. The model keeps the real values; only what is written out or
+// shown to others is masked.
 //
 // The patterns live in one list, secret_patterns.json beside this file, so the back end and the
 // pages can never disagree about what counts as a secret.
@@ -9,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-namespace quav::core::exports {
+namespace quav::core::secrets {
 
 // The text with every secret value it recognises replaced by "***", the keyword and separator
 // kept as written; a text without secrets comes back unchanged. Never fails. A JSON text stays
@@ -30,4 +31,4 @@ namespace quav::core::exports {
 // The list itself, as the JSON text compiled into the program.
 [[nodiscard]] std::string_view secret_patterns_text();
 
-} // namespace quav::core::exports
+} // namespace quav::core::secrets

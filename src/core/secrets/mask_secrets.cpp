@@ -1,4 +1,4 @@
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace quav::core::exports {
+namespace quav::core::secrets {
 namespace {
 
 // A replacement is literal text with "$1".."$9" naming groups, as JavaScript's replace reads it;
@@ -312,4 +312,4 @@ std::string mask_entry_value(std::string_view key, std::string_view value) {
 
 std::string mask_secrets_searching_everywhere(std::string_view text) { return masked_text(text, true); }
 
-} // namespace quav::core::exports
+} // namespace quav::core::secrets

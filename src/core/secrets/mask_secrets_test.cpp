@@ -1,5 +1,5 @@
 #include "base/json/full_value.hpp"
-#include "core/exports/mask_secrets.hpp"
+#include "core/secrets/mask_secrets.hpp"
 
 #include "base/file_read.hpp"
 #include "base/json/parse.hpp"
@@ -10,7 +10,7 @@
 #include <random>
 #include <thread>
 
-namespace quav::core::exports {
+namespace quav::core::secrets {
 namespace {
 
 // The same table drives the pages' masking test, so both sides are held to one answer.
@@ -200,4 +200,4 @@ TEST(MaskSecrets, ThreadsMaskingAtOnceShareOnePattern) {
 }
 
 } // namespace
-} // namespace quav::core::exports
+} // namespace quav::core::secrets
