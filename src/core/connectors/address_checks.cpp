@@ -51,16 +51,32 @@ model::CoreResult<std::string> check_http_url(std::string_view address, std::str
     std::string_view text = base::trim_white_space(address);
     while (!text.empty() && text.back() == '/') text.remove_suffix(1);
     if (text.empty()) text = fallback;
-    const bool http = text.starts_with("http://") || text.starts_with("https://");
+    // A scheme is read whatever its case, as a browser and the repository addresses read one, and
+    // handed on in lower case, the one case every caller compares with.
+    std::string checked(text);
+    if (const auto scheme = written_scheme(text))
+        checked = base::ascii_lower(*scheme) + std::string(text.substr(scheme->size()));
+    const bool http = checked.starts_with("http://") || checked.starts_with("https://");
     const auto refused = [](std::string_view shown) {
         return std::unexpected(model::CoreError::input(fmt::format("'{}' is not an http(s) address", shown)));
     };
     // The address is shown without its user part: that part may hold a password.
-    if (const auto cleaned = without_user_info(text))
+    if (const auto cleaned = without_user_info(checked))
         return std::unexpected(model::CoreError::input(
             fmt::format("credentials in the address are not accepted: enter it as '{}'", *cleaned)));
-    if (!http || holds_white_space(text) || text.size() > kMaxAddressBytes) return refused(text);
-    return std::string(text);
+    if (!http || holds_white_space(checked) || checked.size() > kMaxAddressBytes) return refused(text);
+    return checked;
+}
+
+std::optional<std::string_view> written_scheme(std::string_view address) {
+    const auto end = address.find("://");
+    if (end == std::string_view::npos || end == 0) return std::nullopt;
+    const std::string_view scheme = address.substr(0, end);
+    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const bool plain = letter(scheme.front()) && std::ranges::all_of(scheme, [&](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+    });
+    return plain ? std::optional(scheme) : std::nullopt;
 }
 
 model::CoreResult<std::string> check_cli_value(std::string_view value, std::string_view label) {

@@ -4,6 +4,7 @@
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
+#include "core/connectors/address_checks.hpp"
 
 #include <fmt/format.h>
 
@@ -135,7 +136,7 @@ model::CoreResult<void> check_clone_address(std::string_view url) {
     if (url.starts_with('-')) return refused();
     // git reads a scheme in lower case only ("HTTPS://" finds no way to fetch): named here, not
     // left to git's own words.
-    if (const auto scheme = written_scheme(url); scheme && base::ascii_lower(*scheme) != *scheme)
+    if (const auto scheme = connectors::written_scheme(url); scheme && base::ascii_lower(*scheme) != *scheme)
         return std::unexpected(model::CoreError::input(
             fmt::format("'{}' writes its scheme '{}' in capitals, which git does not read: write '{}'", url, *scheme,
                         base::ascii_lower(*scheme))));

@@ -2,6 +2,7 @@
 
 #include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
+#include "core/connectors/address_checks.hpp"
 #include "core/connectors/text_helpers.hpp"
 #include "core/repo/scan_result_steps.hpp"
 
@@ -125,17 +126,6 @@ void classify_azure(RemoteRepo& repo, const std::string& host, const std::vector
 
 } // namespace
 
-std::optional<std::string_view> written_scheme(std::string_view address) {
-    const auto end = address.find("://");
-    if (end == std::string_view::npos || end == 0) return std::nullopt;
-    const std::string_view scheme = address.substr(0, end);
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    const bool plain = letter(scheme.front()) && std::ranges::all_of(scheme, [&](char c) {
-        return letter(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    });
-    return plain ? std::optional(scheme) : std::nullopt;
-}
-
 std::string_view json_name(RepoProvider provider) { return kProviders[static_cast<std::size_t>(provider)].json; }
 
 std::string_view display_name(RepoProvider provider) { return kProviders[static_cast<std::size_t>(provider)].display; }
@@ -225,7 +215,7 @@ model::CoreResult<RemoteRepo> resolve_remote_repository(std::string_view typed) 
     // the one case git reads: "HTTP://h/x" is http://h/x, never https://HTTP://h/x. A scheme git is
     // not asked to fetch with here is refused by its name.
     std::string lowered_scheme_text;
-    if (const auto scheme = written_scheme(text)) {
+    if (const auto scheme = connectors::written_scheme(text)) {
         const std::string lower = base::ascii_lower(*scheme);
         if (lower != "http" && lower != "https" && lower != "ssh" && lower != "git")
             return std::unexpected(model::CoreError::input(

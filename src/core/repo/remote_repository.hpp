@@ -103,10 +103,6 @@ struct CloneOrigin {
 };
 [[nodiscard]] std::optional<CloneOrigin> clone_origin(std::string_view url);
 
-// The scheme an address writes before "://" as written (letters, then letters, digits, "+", "-"
-// or "."); none when the text before "://" is no scheme ("host/x?to=http://…").
-[[nodiscard]] std::optional<std::string_view> written_scheme(std::string_view address);
-
 // Whether the host lies at or below `domain` ("github.com" or "x.github.com", never "notgithub.com").
 [[nodiscard]] bool host_is_or_below(std::string_view host, std::string_view domain);
 
