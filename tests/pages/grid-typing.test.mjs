@@ -13,6 +13,9 @@ const running = useProgram();
 const KEY_MS = 90;
 // Well behind the keys: a reply lands while the next field or two are being typed.
 const SLOW_REPLY_MS = 700;
+// The back end runs the edits in the order they were made, but their replies come back over
+// parallel connections: each other reply is read after the one to the edit that followed it.
+const SWAPPED = 'swapped';
 
 const TABLE_COLUMNS = [
   ['order_id', 'BIGINT'],
@@ -89,9 +92,40 @@ const CASES = [
   typeByEnter('an attribute\'s type, quick replies as deltas', 'entity', 44, 0),
   fields('the element\'s fields, slow replies', 0, SLOW_REPLY_MS),
   fields('the element\'s fields, slow replies as deltas', 44, SLOW_REPLY_MS),
+  grid('the column grid, replies read swapped', 'table', TABLE_COLUMNS, 0, SWAPPED),
+  grid('the attribute grid, replies read swapped as deltas', 'entity', ENTITY_ATTRIBUTES, 44, SWAPPED),
+  fields('the element\'s fields, replies read swapped', 0, SWAPPED),
+  fields('the element\'s fields, replies read swapped as deltas', 44, SWAPPED),
 ];
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// The edits reach the back end as they are made; the reply to every other one is handed to the
+// page only after the reply to the next, or after a while when no next edit comes.
+async function swapReplies(page) {
+  let held = null;
+  await page.route(/\/invoke\/apply(_delta)?$/, async (route) => {
+    const response = await route.fetch();
+    if (held) {
+      const first = held;
+      held = null;
+      await route.fulfill({ response });
+      // Long enough for the page to read this reply before the one held.
+      setTimeout(first, 150);
+      return;
+    }
+    await new Promise((resolve) => {
+      held = resolve;
+      setTimeout(() => {
+        if (held === resolve) {
+          held = null;
+          resolve();
+        }
+      }, 1500);
+    });
+    await route.fulfill({ response });
+  });
+}
 
 for (const row of CASES) {
   test(`${row.name}: what is typed at a typist's pace is what is stored and shown, and no key reaches the canvas`, async () => {
@@ -116,7 +150,8 @@ for (const row of CASES) {
         if (!event.target.closest?.('#inspector input[type="text"], #inspector textarea')) window.strayKeys.push(`${event.key} on ${event.target.tagName}`);
       }, true);
     });
-    if (row.replyMs) {
+    if (row.replyMs === SWAPPED) await swapReplies(page);
+    else if (row.replyMs) {
       await page.route(/\/invoke\/apply(_delta)?$/, async (route) => {
         await pause(row.replyMs);
         await route.continue();

@@ -14,7 +14,7 @@ import { attach, pageFunction } from '../registry.js';
 import { giveFocusBack, h, openerOf, pageZoom, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, model, select, state } from '../base/state.js';
-import { apply, call, setSnapshot } from '../base/backend.js';
+import { apply, call, setSnapshot, takeInOrder } from '../base/backend.js';
 import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
 import { addElementAtCenter } from '../drawing/interaction.js';
@@ -223,7 +223,7 @@ const TUTORIALS = [
           runCommand('history');
           for (let i = 0; i < 8; i += 1) {
             if (tourHrColumns().some((column) => column.name === 'full_name') || !state.snap?.can_undo) break;
-            setSnapshot(await call('step_history', { steps: 1 }));
+            await takeInOrder(call('step_history', { steps: 1 }), setSnapshot);
           }
         },
         waitFor: (memo) => Boolean(memo.removed) && tourHrColumns().some((column) => column.name === 'full_name'),
