@@ -86,14 +86,13 @@ constexpr std::pair<std::string_view, std::string_view> kMariadbOwn[] = {
 constexpr std::string_view kFilePartitions =
     "the schema import reads no partitions, EXCLUDE, extensions, identity options, INHERITS without columns or "
     "indexes from the file";
-// Not a fault of ours: pg_dump's key added with ONLY to a partitioned table, which the fixture
-// never attaches to its partition (pg_dump would, with ALTER INDEX … ATTACH PARTITION).
-// AdventureWorks writes its names unquoted, which PostgreSQL folds to lower case; the schema
-// import keeps their case, so its script quotes them and its foreign keys, CHECKs and views name
-// tables and columns that are not there.
-constexpr std::string_view kFoldedNames = "the schema import keeps the case of unquoted PostgreSQL names";
 constexpr std::string_view kUnusedExtensions = "an extension no table uses is not written";
+// Not faults of ours: pg_dump's key added with ONLY to a partitioned table, which the fixture
+// never attaches to its partition (pg_dump would, with ALTER INDEX … ATTACH PARTITION); and
+// AdventureWorks' SET CLIENT_ENCODING=latin1 over its UTF-8 text, so that the server keeps its
+// comments' accented letters as two letters each where the schema import reads the text.
 constexpr std::string_view kUnattachedKey = "the fixture's partitioned key is never attached to its partition";
+constexpr std::string_view kLatin1Script = "the script tells the server its UTF-8 text is latin1";
 
 // clang-format off
 const std::vector<Row> kRows = {
@@ -110,12 +109,16 @@ const std::vector<Row> kRows = {
     {.folder = "public", .file = "sakila-postgres-schema.sql", .source = Source::postgres},
     {.folder = "public", .file = "adventureworks-postgres-schema.sql", .source = Source::postgres, .heavy = true,
      .excuses = {
-        {.line = "extension tablefunc", .fault = kUnusedExtensions, .road = "connector"},
+        {.line = "extension tablefunc", .fault = kUnusedExtensions},
         // Schemas of views alone, and the indexes of materialized views.
         {.line = "schema ", .named = "Views left out, as a view is no table", .road = "connector"},
         {.line = "vstateprovincecountryregion", .named = "Views left out, as a view is no table", .road = "connector"},
         {.line = "vproductanddescription", .named = "Views left out, as a view is no table", .road = "connector"},
-        {.line = "", .fault = kFoldedNames, .road = "file"},
+        {.line = "schema ", .named = "Views not read, as a view is no table", .road = "file"},
+        {.line = "vstateprovincecountryregion", .named = "Views not read, as a view is no table", .road = "file"},
+        {.line = "vproductanddescription", .named = "Views not read, as a view is no table", .road = "file"},
+        {.line = "R\u00c3\u00a9sum", .fault = kLatin1Script, .road = "file"},
+        {.line = "R\u00e9sum", .fault = kLatin1Script, .road = "file"},
     }},
     {.folder = "public", .file = "hand_my.sql", .source = Source::mysql},
     {.folder = "public", .file = "my_keys_min.sql", .source = Source::mysql, .before = {"hand_my.sql"}},
@@ -129,6 +132,7 @@ const std::vector<Row> kRows = {
      .mysql = {.tables = 11, .columns = 64, .keys = 9, .foreign_keys = 10}},
     {.folder = "own", .file = "mysql-employees-schema.sql", .source = Source::mysql},
     {.folder = "own", .file = "mysql_check_names.sql", .source = Source::mysql},
+    {.folder = "own", .file = "pg_bare_names.sql", .source = Source::postgres},
     // The computed DocumentLevel calls a method of hierarchyid, which neither server has: the
     // header names its expression, and the column stays.
     {.folder = "own", .file = "tsql_mysql_shapes.sql", .source = Source::tsql,

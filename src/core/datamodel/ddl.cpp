@@ -312,7 +312,17 @@ struct DdlTable {
     bool from_entity = false;
     const model::BoxedTextMap* properties = nullptr; // a stored table's, for its constraints
     std::string partition_of; // the id of the table this one is a partition of, when it is one
+    // For PostgreSQL, the stored names its script wrote bare, which path and columns hold folded.
+    std::vector<std::string> bare;
 };
+
+// A stored name of the table's (its own, its schema's, a column's) as the DDL names it: folded
+// where a PostgreSQL script wrote it bare, so that the script's own CHECKs, views and indexes,
+// which name it bare too, find it; as stored otherwise.
+std::string written_name(const DdlTable& table, std::string_view name) {
+    if (std::ranges::find(table.bare, name) == table.bare.end()) return std::string(name);
+    return base::ascii_lower(name);
+}
 
 std::string_view property_of(const DdlTable& table, std::string_view key) {
     if (table.properties == nullptr) return {};
@@ -577,6 +587,12 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
     for (const Column& column : element.columns) {
         if (column.data_type != "measure") table.columns.push_back(column);
     }
+    if (const auto bare = element.properties.find(model::kSqlBareNames);
+        dialect == SqlDialect::postgres && bare != element.properties.end()) {
+        for (const auto name : model::constraint_lines(bare->second)) table.bare.emplace_back(name);
+        for (auto& name : table.path) name = written_name(table, name);
+        for (Column& column : table.columns) column.name = written_name(table, column.name);
+    }
     return table;
 }
 
@@ -698,7 +714,10 @@ public:
         for (const auto check : model::constraint_lines(detail_of(column, model::kDetailCheck))) this->check(where, check);
     }
 
-    void table(const std::string& name, const model::BoxedTextMap* properties, std::span<const Column> columns) {
+    void table(const DdlTable& of) {
+        const std::string& name = own_name(of);
+        const model::BoxedTextMap* properties = of.properties;
+        std::span<const Column> columns = of.columns;
         if (properties == nullptr) return;
         if (const auto found = properties->find(model::kSqlUnique); found != properties->end()) {
             for (const auto unique : model::constraint_lines(found->second)) {
@@ -710,7 +729,7 @@ public:
                         names.clear();
                         break;
                     }
-                    names.push_back(quote_identifier(dialect_, piece));
+                    names.push_back(quote_identifier(dialect_, written_name(of, piece)));
                 }
                 if (names.empty() || dialect_ == SqlDialect::databricks)
                     left_out(comment_text(name), fmt::format("UNIQUE ({})", unique));
@@ -1300,7 +1319,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 lines.push_back(fmt::format("  KEY ({})", quote_identifier(dialect, column.name)));
             }
         }
-        constraints.table(own_name(table), table.properties, table.columns);
+        constraints.table(table);
         for (auto& constraint : constraints.take_lines()) lines.push_back(std::move(constraint));
         out += warnings;
         if (!table.partition_of.empty()) {
@@ -1373,8 +1392,8 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         std::vector<std::string> absent;
         if (auto columns = line->properties.find(model::kColumnPairs); columns != line->properties.end()) {
             model::for_each_column_pair(columns->second, model::PairTrim::sides, [&](const model::ColumnPair& pair) {
-                from.push_back(quote_identifier(dialect, pair.source));
-                to.push_back(quote_identifier(dialect, pair.target));
+                from.push_back(quote_identifier(dialect, written_name(source, pair.source)));
+                to.push_back(quote_identifier(dialect, written_name(target, pair.target)));
                 if (!has_column_named(source, pair.source))
                     absent.push_back(fmt::format("{}.{}", own_name(source), pair.source));
                 if (!has_column_named(target, pair.target))

@@ -435,6 +435,46 @@ TEST(GenerateDdl, ColumnsThatDifferOnlyInCaseAreOneWhereTheDatabaseTakesThemSo) 
     }
 }
 
+// A PostgreSQL script's bare names fold to lower case on its server while its quoted ones keep
+// theirs: its tables' DDL for PostgreSQL writes the bare ones bare, in every place that names them
+// (paths, schemas, columns, keys, UNIQUE, foreign keys on both sides), so that the script's own
+// CHECKs and views, which name them bare, find them. A name a catalogue gave keeps its case
+// quoted, and other dialects write every name as stored.
+TEST(GenerateDdl, NamesAPostgresScriptWroteBareAreWrittenBare) {
+    const auto m = model_from(R"({"name": "m", "elements": [
+        {"id": "s", "kind": "schema", "name": "Shop"},
+        {"id": "c", "kind": "table", "name": "Customer", "parent": "s",
+         "properties": {"sql.bare_names": "Customer\nShop\nCustomerID"},
+         "columns": [{"name": "CustomerID", "key": "pk", "data_type": "integer"}]},
+        {"id": "o", "kind": "table", "name": "Orders", "parent": "s",
+         "properties": {"sql.bare_names": "Orders\nShop\nOrderID\nCustomerID", "sql.unique": "OrderID, Total"},
+         "columns": [{"name": "OrderID", "key": "pk", "data_type": "integer"}, {"name": "Total", "data_type": "numeric"},
+                     {"name": "CustomerID", "data_type": "integer"}]},
+        {"id": "r", "kind": "table", "name": "Returns", "columns": [{"name": "ReturnID", "data_type": "integer"}]}],
+      "relationships": [{"id": "k", "kind": "references", "source": "o", "target": "c",
+                         "properties": {"columns": "CustomerID>CustomerID"}}]})");
+    struct Case {
+        SqlDialect dialect;
+        std::vector<std::string> parts;
+    };
+    const Case cases[] = {
+        {SqlDialect::postgres,
+         {"CREATE SCHEMA IF NOT EXISTS shop;", "CREATE TABLE shop.customer (\n  customerid integer NOT NULL,",
+          "CREATE TABLE shop.orders (\n  orderid integer NOT NULL,\n  \"Total\" numeric,\n  customerid integer,",
+          "UNIQUE (orderid, \"Total\")", "PRIMARY KEY (orderid)",
+          "FOREIGN KEY (customerid) REFERENCES shop.customer (customerid);",
+          "CREATE TABLE \"Returns\" (\n  \"ReturnID\" integer"}},
+        {SqlDialect::my_sql,
+         {"CREATE TABLE Shop.Customer (", "  OrderID integer NOT NULL,", "UNIQUE (OrderID, Total)",
+          "FOREIGN KEY (CustomerID) REFERENCES Shop.Customer (CustomerID);", "CREATE TABLE Returns ("}},
+    };
+    for (const Case& c : cases) {
+        const std::string script = ddl(m, c.dialect);
+        for (const auto& part : c.parts)
+            EXPECT_TRUE(holds(script, part)) << dialect_name(c.dialect) << ": " << part << "\n" << script;
+    }
+}
+
 // Defaults, CHECKs and generated columns read from a catalogue go back only when they are plain
 // values: literals, casts, the known value functions and comparisons over the table's own
 // columns. Any other call or name is left out and named in the header, whatever it would run.

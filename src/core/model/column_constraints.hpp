@@ -38,6 +38,10 @@ inline constexpr std::string_view kSqlExclude = "sql.exclude"; // PostgreSQL's E
 // The SQL dialect a table's source writes ("postgres", "sql_server", "my_sql", "snowflake",
 // "databricks": a schema file's or a dbt adapter's), for the DDL dialog to start on.
 inline constexpr std::string_view kSqlDialect = "sql.dialect";
+// The names a PostgreSQL script wrote bare that hold capitals, one a line: the table's, its
+// schema's and its columns'. The server folds them to lower case where a quoted name keeps its
+// case, so "Orders" written bare is the table orders there; the model shows them as written.
+inline constexpr std::string_view kSqlBareNames = "sql.bare_names";
 // A MySQL table's default character set and collation (utf8mb3, utf8mb3_general_ci).
 inline constexpr std::string_view kSqlCharset = "sql.charset";
 inline constexpr std::string_view kSqlCollation = "sql.collation";

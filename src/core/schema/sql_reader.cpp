@@ -53,6 +53,7 @@ struct SqlPatterns {
         base::Regex::must_compile(R"((?i)\balter\s+table\s+(?:if\s+exists\s+)?(?:only\s+)?()" QUAV_SQL_NAME R"()\s+)");
     base::Regex alter_check = base::Regex::must_compile(R"((?i)^\s*with\s+(?:no)?check\s+)");
     base::Regex add_word = base::Regex::must_compile(R"((?i)^\s*add\s+)");
+    base::Regex drop_word = base::Regex::must_compile(R"((?i)^\s*(?:drop|alter|rename|set|attach|detach|owner)\s+)");
     base::Regex type_end = base::Regex::must_compile(
         R"((?i)\s(not\s+null|null|primary|references|default|constraint|unique|identity|generated|auto_increment|autoincrement|comment|check|collate|character\s+set|charset|on\s+update|rowguidcol)\b)");
     base::Regex unique_key = base::Regex::must_compile(R"((?i)\bunique\s*(?:(?:key|index)\b\s*)?(?:[\w"`\[\]]+\s*)?\()");
@@ -77,6 +78,16 @@ struct SqlPatterns {
     base::Regex create_index = base::Regex::must_compile(
         R"((?i)\bcreate\s+(unique\s+)?index\s+(?:concurrently\s+)?(?:if\s+not\s+exists\s+)?()" QUAV_SQL_NAME
         R"()\s+on\s+(?:only\s+)?()" QUAV_SQL_NAME R"()\s*(?:using\s+(\w+)\s*)?\()");
+    // ALTER TABLE's ADD [COLUMN] and DROP [COLUMN] of a column; what a bare ADD or DROP adds or
+    // drops otherwise (a constraint, a partition, a default) is no column.
+    base::Regex add_column = base::Regex::must_compile(
+        R"((?i)^(?:column\s+)?(?:if\s+not\s+exists\s+)?(?!(?:constraint|primary|foreign|unique|key|index|check|exclude|)"
+        R"(fulltext|spatial|partition|period|system|default|generated|column)\b))");
+    base::Regex drop_column = base::Regex::must_compile(
+        R"((?i)^drop\s+(?:(column\s+)(?:if\s+exists\s+)?)?(?!(?:constraint|primary|foreign|unique|key|index|check|)"
+        R"(partition|period|system|default|column|if)\b)()" QUAV_SQL_NAME R"())");
+    base::Regex create_schema = base::Regex::must_compile(
+        R"((?i)\bcreate\s+schema\s+(?:if\s+not\s+exists\s+)?(?!authorization\b)()" QUAV_SQL_NAME R"())");
     base::Regex routine_head = base::Regex::must_compile(
         R"((?i)\bcreate\s+(?:or\s+(?:replace|alter)\s+)?(?:definer\s*=\s*\S+\s+)?(?:function|procedure|proc|trigger)\b)");
 };
@@ -457,7 +468,9 @@ ConstraintFinds read_constraint(std::string_view part) {
     }
     if (auto match = p.check.first_match(part)) {
         if (auto body = sql_bracket_body(part, match->start + match->groups[0]->size() - 1))
-            finds.check = "CHECK (" + std::string(trim(body->body)) + ")";
+            // One line, as a table's constraints are kept one a line: a CHECK written over
+            // several lines is still one CHECK.
+            finds.check = "CHECK (" + one_line(body->body) + ")";
     }
     if (auto match = p.primary_key.first_match(part)) {
         if (auto list = key_list_at(part, match->start + match->groups[0]->size() - 1)) finds.primary_key = list->first;
@@ -645,6 +658,41 @@ void read_column_facts(const std::vector<std::string>& tokens, model::Column& co
     }
 }
 
+// A name as the script wrote it, when bare and holding capitals, is kept on its table: PostgreSQL
+// folds it to lower case where it keeps a quoted name's case, so the DDL must write it bare again
+// for the script's own CHECKs, views and indexes, which name it bare, to find it. Only a
+// PostgreSQL script's names stay so marked (read_sql_ddl drops the mark for the others).
+void note_bare_name(SchemaTable& table, std::string_view written, std::string_view name) {
+    const std::string_view trimmed = trim(written);
+    if (trimmed.empty() || trimmed.front() == '"' || trimmed.front() == '`' || trimmed.front() == '[') return;
+    if (std::ranges::none_of(name, [](char c) { return c >= 'A' && c <= 'Z'; })) return;
+    model::add_constraint_line(table.properties, model::kSqlBareNames, name);
+}
+
+// The schema's and the table's names of a qualified name as written, quotes kept: its last two
+// dotted parts outside quotes, the schema's empty when there is one part.
+std::pair<std::string_view, std::string_view> written_name_parts(std::string_view text) {
+    std::vector<std::string_view> parts;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && sql_name_opens(text, i)) {
+            i = sql_name_end(text, i) - 1;
+        } else if (i == text.size() || text[i] == '.') {
+            if (const auto part = trim(text.substr(start, i - start)); !part.empty()) parts.push_back(part);
+            start = i + 1;
+        }
+    }
+    if (parts.empty()) return {};
+    if (parts.size() == 1) return {{}, parts.back()};
+    return {parts[parts.size() - 2], parts.back()};
+}
+
+void note_bare_table_name(SchemaTable& table, std::string_view written) {
+    const auto [schema, name] = written_name_parts(written);
+    note_bare_name(table, schema, table.schema);
+    note_bare_name(table, name, table.name);
+}
+
 void read_column(std::string_view part, SchemaTable& table, const std::string& key, std::vector<SchemaRef>& refs) {
     const auto& p = patterns();
     std::vector<std::string> tokens;
@@ -656,6 +704,7 @@ void read_column(std::string_view part, SchemaTable& table, const std::string& k
     model::Column column;
     column.name = sql_ident(tokens[0]);
     if (column.name.empty()) return;
+    note_bare_name(table, tokens[0], column.name);
     std::string rest;
     for (std::size_t i = 1; i < tokens.size(); ++i) {
         if (i > 1) rest += ' ';
@@ -739,6 +788,7 @@ void read_partition_of(std::string_view text, const base::RegexMatch& match, Sch
     const auto& p = patterns();
     SchemaTable table;
     std::tie(table.schema, table.name) = split_sql_qualified_name(*match.group(1));
+    note_bare_table_name(table, *match.group(1));
     const std::size_t from = match.start + match.groups[0]->size();
     std::string_view rest = trim(text.substr(from, statement_end(text, from) - from));
     // Constraints of its own before the bounds are its table's too.
@@ -817,6 +867,35 @@ void place_partitions(SchemaImport& result) {
 }
 
 // The script's blocks and where its lines are, found once for all its CREATE TABLE statements.
+// PostgreSQL's CREATE SCHEMA name CREATE TABLE … CREATE VIEW …; makes each element it holds in
+// that schema, with no schema written on it: the statement's extent and the schema's name.
+struct SchemaSpan {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::string_view name;
+};
+
+std::vector<SchemaSpan> schema_spans(std::string_view script) {
+    std::vector<SchemaSpan> spans;
+    patterns().create_schema.for_each_match(script, [&](const base::RegexMatch& match) {
+        std::size_t i = match.start + match.groups[0]->size();
+        long depth = 0;
+        while (i < script.size()) {
+            const char c = script[i];
+            if (c == '\'' || sql_name_opens(script, i)) {
+                i = c == '\'' ? skip_quoted(script, i) : sql_name_end(script, i);
+                continue;
+            }
+            if (c == '(') ++depth;
+            if (c == ')') --depth;
+            if ((c == ';' && depth <= 0) || ((c == 'g' || c == 'G') && is_go_line(script, i, word_at(script, i)))) break;
+            ++i;
+        }
+        spans.push_back({.from = match.start, .to = i, .name = *match.group(1)});
+    });
+    return spans;
+}
+
 struct ScriptBlocks {
     const SqlScript& script;
     // The script as names_masked gives it, which the blocks are matched on.
@@ -824,6 +903,7 @@ struct ScriptBlocks {
     BracketBlocks brackets;
     LineNumbers source_lines;
     UnclosedBlocks unclosed;
+    std::vector<SchemaSpan> schemas;
 };
 
 void read_create_table(std::string_view text, const base::RegexMatch& match, ScriptBlocks& blocks,
@@ -832,6 +912,15 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
     const std::size_t open = match.start + match.groups[0]->size() - 1;
     SchemaTable table;
     std::tie(table.schema, table.name) = split_sql_qualified_name(*match.group(1));
+    note_bare_table_name(table, *match.group(1));
+    if (table.schema.empty()) {
+        const auto within = std::ranges::find_if(
+            blocks.schemas, [&](const SchemaSpan& span) { return span.from < match.start && match.start < span.to; });
+        if (within != blocks.schemas.end()) {
+            table.schema = sql_ident(within->name);
+            note_bare_name(table, within->name, table.schema);
+        }
+    }
     auto body = blocks.brackets.body_at(open);
     if (body) body->body = text.substr(offset_in(blocks.masked, body->body), body->body.size());
     if (!body) {
@@ -902,6 +991,18 @@ void read_altered_column(std::string_view clause, const std::string& table_name,
     }
 }
 
+// ALTER TABLE … ADD [COLUMN] name type …: a column of the table, read as one of its CREATE TABLE.
+void read_added_column(std::string_view definition, const std::string& table_name, const TableIndex& index,
+                       SchemaImport& result) {
+    const auto found = index.find(table_name);
+    if (!found) return;
+    SchemaTable& table = result.tables[*found];
+    const std::string name = sql_ident(definition.substr(0, definition.find_first_of(" \t\r\n")));
+    if (std::ranges::any_of(table.columns, [&](const model::Column& c) { return same_column_name(c.name, name); }))
+        return;
+    read_column(definition, table, table_key(table), result.refs);
+}
+
 // Every constraint that one ALTER TABLE adds. SQL Server lists several after one ADD, comma
 // after comma; PostgreSQL and MySQL repeat ADD; Oracle brackets them: "ADD ( CONSTRAINT a ...,
 // CONSTRAINT b ... )". A clause without ADD belongs to the action before it, so the names after
@@ -913,8 +1014,18 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
     if (auto check = p.alter_check.first_match(clauses)) clauses.remove_prefix(check->groups[0]->size());
     const std::string table_name = sql_ident(*match.group(1));
     bool adding = false;
+    // SQL Server adds or drops several columns after one ADD or DROP COLUMN, comma after comma.
+    enum class Columns { none, adding, dropping } columns = Columns::none;
+    const auto drop = [&](std::string_view written) {
+        const std::string name = sql_ident(written);
+        if (auto found = index.find(table_name)) {
+            std::erase_if(result.tables[*found].columns,
+                          [&](const model::Column& c) { return same_column_name(c.name, name); });
+        }
+    };
     for (const auto& raw : split_top_level(clauses, ',', AngleBrackets::nest, SquareBrackets::sql_names)) {
         std::string_view clause = trim(raw);
+        const Columns before = std::exchange(columns, Columns::none);
         // MySQL's ALTER TABLE t COMMENT 'text' describes the table.
         if (auto comment = p.table_comment.first_match(clause)) {
             if (auto found = index.find(table_name)) result.tables[*found].description = unquoted(*comment->group(1));
@@ -940,9 +1051,39 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
             adding = false;
             continue;
         }
+        if (auto dropped = p.drop_column.first_match(clause)) {
+            adding = false;
+            if (dropped->group(1)) {
+                drop(*dropped->group(2));
+                columns = Columns::dropping;
+            }
+            continue;
+        }
+        // A clause that is one name alone after DROP COLUMN a, or a column's definition after
+        // ADD a int: the next of the same.
+        const bool one_name = clause.find_first_of(" \t\r\n") == std::string_view::npos;
+        if (before == Columns::dropping && one_name) {
+            drop(clause);
+            columns = Columns::dropping;
+            continue;
+        }
+        if (before == Columns::adding && !p.add_word.matches_somewhere(clause) &&
+            !p.constraint_shape.matches_somewhere(clause) && !p.drop_word.matches_somewhere(clause)) {
+            read_added_column(clause, table_name, index, result);
+            columns = Columns::adding;
+            continue;
+        }
         if (auto add = p.add_word.first_match(clause)) {
             clause = trim(clause.substr(add->groups[0]->size()));
             adding = true;
+            if (!p.constraint_shape.matches_somewhere(clause) && !clause.starts_with('(')) {
+                if (auto column = p.add_column.first_match(clause)) {
+                    read_added_column(clause.substr(column->groups[0]->size()), table_name, index, result);
+                    columns = Columns::adding;
+                    adding = false;
+                    continue;
+                }
+            }
         } else if (!adding || !p.constraint_shape.matches_somewhere(clause)) {
             adding = false;
             continue;
@@ -1276,7 +1417,8 @@ SchemaImport read_sql_ddl(std::string_view source) {
                         .masked = masked,
                         .brackets = BracketBlocks(masked, '('),
                         .source_lines = LineNumbers(text),
-                        .unclosed = {}};
+                        .unclosed = {},
+                        .schemas = schema_spans(script)};
     p.create_table.for_each_match(
         script, [&](const base::RegexMatch& match) { read_create_table(script, match, blocks, result); });
     p.partition_of.for_each_match(script, [&](const base::RegexMatch& match) { read_partition_of(script, match, result); });
@@ -1307,6 +1449,10 @@ SchemaImport read_sql_ddl(std::string_view source) {
     note_case_twins(result);
     if (!dialect_of_script.empty()) {
         for (auto& table : result.tables) table.properties.insert_or_assign(model::kSqlDialect, dialect_of_script);
+    }
+    // Other servers keep a bare name's case, or ignore case: there the name is as written.
+    if (dialect_of_script != "postgres") {
+        for (auto& table : result.tables) table.properties.erase(model::kSqlBareNames);
     }
     return result;
 }

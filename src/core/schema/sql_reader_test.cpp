@@ -313,6 +313,73 @@ TEST(SqlReader, AlterTableConstraintLists) {
     }
 }
 
+// ALTER TABLE adds and drops columns as the server does, after every table is made: with ADD
+// [COLUMN] and DROP COLUMN, IF [NOT] EXISTS, several at once (PostgreSQL repeats the verb, SQL
+// Server lists names after one); what ADD or DROP names that is no column changes none.
+TEST(SqlReader, AlterTableAddsAndDropsColumns) {
+    const std::pair<std::string_view, List> cases[] = {
+        {"ALTER TABLE t ADD COLUMN c text DEFAULT 'x';", {"a", "b", "c"}},
+        {"ALTER TABLE t ADD c int, d varchar(5) NOT NULL;", {"a", "b", "c", "d"}},
+        {"ALTER TABLE t ADD COLUMN IF NOT EXISTS c int, ADD COLUMN d int;", {"a", "b", "c", "d"}},
+        {"ALTER TABLE t DROP COLUMN a;", {"b"}},
+        {"ALTER TABLE t DROP COLUMN IF EXISTS a CASCADE;", {"b"}},
+        {"ALTER TABLE t DROP COLUMN a, b;", {}},
+        {"ALTER TABLE t DROP COLUMN A, ADD COLUMN c int;", {"b", "c"}},
+        {"ALTER TABLE t ADD c int;\nALTER TABLE t DROP COLUMN c;", {"a", "b"}},
+        {"ALTER TABLE t ADD COLUMN a int;", {"a", "b"}},
+        {"ALTER TABLE t ADD CONSTRAINT u UNIQUE (a), DROP CONSTRAINT v;", {"a", "b"}},
+        {"ALTER TABLE t ADD PRIMARY KEY (a);", {"a", "b"}},
+        {"ALTER TABLE t ADD DEFAULT (1) FOR a;", {"a", "b"}},
+        {"ALTER TABLE t ADD PARTITION (PARTITION p1 VALUES LESS THAN (10));", {"a", "b"}},
+        {"ALTER TABLE t DROP PRIMARY KEY, DROP INDEX a;", {"a", "b"}},
+        {"ALTER TABLE t ALTER COLUMN a SET DEFAULT 1, ADD c int;", {"a", "b", "c"}},
+        {"ALTER TABLE t ADD c int, ALTER COLUMN a SET DEFAULT 1;", {"a", "b", "c"}},
+    };
+    for (const auto& [alter, columns] : cases) {
+        const auto import = read_sql_ddl("CREATE TABLE t (a int, b int);\n" + std::string(alter));
+        ASSERT_EQ(import.tables.size(), 1u) << alter;
+        List names;
+        for (const auto& column : import.tables[0].columns) names.push_back(column.name);
+        EXPECT_EQ(names, columns) << alter;
+    }
+}
+
+// PostgreSQL folds a bare name to lower case and keeps a quoted one: a PostgreSQL script's bare
+// names with capitals are marked on their table (its own, its schema's, its columns') for the DDL
+// to write bare again. Other scripts keep every name as written, unmarked. A table made inside
+// CREATE SCHEMA is that schema's, and a CHECK over several lines is one CHECK.
+TEST(SqlReader, PostgresScriptsMarkTheNamesTheyWriteBare) {
+    struct Case {
+        const char* script;
+        const char* schema;
+        const char* bare;
+    };
+    const Case cases[] = {
+        {"CREATE SCHEMA Shop\n  CREATE TABLE Orders(OrderID SERIAL, \"Total\" numeric, note text)\n"
+         "  CREATE TABLE other(id int);",
+         "Shop", "Orders\nShop\nOrderID"},
+        {"CREATE TABLE \"Shop\".Orders(\"OrderID\" integer DEFAULT nextval('s'::regclass));", "Shop", "Orders"},
+        {"CREATE SCHEMA IF NOT EXISTS \"Shop\" CREATE TABLE orders(id serial);", "Shop", ""},
+        {"CREATE SCHEMA Shop;\nCREATE TABLE Orders(OrderID serial);", "", "Orders\nOrderID"},
+        {"CREATE TABLE `Orders` (`OrderID` int AUTO_INCREMENT, Total int) ENGINE=InnoDB;", "", ""},
+        {"CREATE TABLE Orders (OrderID int);", "", ""},
+    };
+    for (const auto& c : cases) {
+        const auto import = read_sql_ddl(c.script);
+        ASSERT_FALSE(import.tables.empty()) << c.script;
+        const auto& table = import.tables[0];
+        EXPECT_EQ(table.schema, c.schema) << c.script;
+        const auto bare = table.properties.find(model::kSqlBareNames);
+        EXPECT_EQ(bare == table.properties.end() ? std::string_view{} : std::string_view(bare->second), c.bare)
+            << c.script;
+    }
+    const auto checked = read_sql_ddl("CREATE TABLE t (a int, b int,\n  CONSTRAINT c CHECK ((a > 0)\n    AND (b > a)));");
+    ASSERT_EQ(checked.tables.size(), 1u);
+    const auto check = checked.tables[0].properties.find(model::kSqlCheck);
+    ASSERT_NE(check, checked.tables[0].properties.end());
+    EXPECT_EQ(std::string_view(check->second), "CHECK ((a > 0) AND (b > a))");
+}
+
 TEST(SqlReader, AlterTableWithoutCreateStillGivesReferences) {
     const auto import = read_sql_ddl("ALTER TABLE a ADD FOREIGN KEY (b_id) REFERENCES b;");
     EXPECT_TRUE(import.tables.empty());
