@@ -193,8 +193,12 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              return fmt::format("{} warnings, the last: {}", imported->warnings.size(),
                                 imported->warnings.empty() ? "" : imported->warnings.back());
          },
-         fmt::format("{} warnings, the last: Skipped !include part{}.dsl: only the DSL in this file is read.", kDepth,
-                     kDepth - 1)},
+         // One warning, naming the first few, where each line once had one of its own.
+         fmt::format("1 warnings, the last: Skipped {} directives (!include part0.dsl, !include part1.dsl, !include "
+                     "part2.dsl, !include part3.dsl, !include part4.dsl, !include part5.dsl, !include part6.dsl, "
+                     "!include part7.dsl, !include part8.dsl, !include part9.dsl and {} more): only the DSL in this "
+                     "file is read.",
+                     kDepth, kDepth - 10)},
         {"draw.io: cells each the child of the one before, placed relative to it",
          [] {
              std::string text =

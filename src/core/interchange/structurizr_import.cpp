@@ -353,7 +353,9 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
         return std::unexpected(model::CoreError::invalid(
             fmt::format("no elements found in the Structurizr workspace: {} not followed, and only the DSL in this "
                         "text is read",
-                        fmt::join(workspace.unfollowed, ", "))));
+                        named_few(std::span(workspace.unfollowed).first(std::min<std::size_t>(
+                                      workspace.unfollowed.size(), 10)),
+                                  workspace.unfollowed.size()))));
     if (workspace.elements.empty())
         return std::unexpected(model::CoreError::invalid("no elements found in the Structurizr workspace"));
     // The system our own export wrote around the containers of no system is none of the model's:

@@ -433,6 +433,30 @@ TEST(ImportStructurizr, SaysWhatItSkippedAfterItsOwnWarnings) {
     EXPECT_EQ(bank.diagrams[1].name, "Containers");
 }
 
+// A workspace of many directives it does not follow says so once, naming the first ten, where
+// each line once gave a warning of its own; a refusal for want of elements names as many.
+TEST(ImportStructurizr, ManyDirectivesNotFollowedAreNamedOnce) {
+    const auto workspace = [](std::string_view model, int includes) {
+        std::string text = fmt::format("workspace {{\n  model {{\n    {}\n", model);
+        for (int i = 0; i < includes; ++i) text += fmt::format("    !include p{}.dsl\n", i);
+        return text + "    !docs docs\n  }\n}\n";
+    };
+    constexpr std::string_view kTen = "!include p0.dsl, !include p1.dsl, !include p2.dsl, !include p3.dsl, !include "
+                                      "p4.dsl, !include p5.dsl, !include p6.dsl, !include p7.dsl, !include p8.dsl, "
+                                      "!include p9.dsl";
+    EXPECT_EQ(imported(workspace("a = softwareSystem \"A\"", 2)).warnings,
+              Ids{"Skipped 3 directives (!include p0.dsl, !include p1.dsl, !docs docs): only the DSL in this file is "
+                  "read."});
+    EXPECT_EQ(imported(workspace("a = softwareSystem \"A\"", 12)).warnings,
+              Ids{fmt::format("Skipped 13 directives ({} and 3 more): only the DSL in this file is read.", kTen)});
+    const auto refused = import_structurizr("file", workspace("", 12));
+    ASSERT_FALSE(refused.has_value());
+    EXPECT_EQ(refused.error().text(),
+              fmt::format("no elements found in the Structurizr workspace: {} and 3 more not followed, and only the "
+                          "DSL in this text is read",
+                          kTen));
+}
+
 } // namespace
 } // namespace quav::core::interchange
 

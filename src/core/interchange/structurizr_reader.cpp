@@ -425,6 +425,24 @@ private:
         read_element(line, context);
     }
 
+    // One warning for every directive not followed, in the place of the first: a workspace of
+    // 50,000 !include lines gave 50,000 warnings.
+    void warn_unfollowed(const std::string& named) {
+        ++unfollowed_count_;
+        if (unfollowed_named_.size() < kNamedUnfollowed) unfollowed_named_.push_back(named);
+        std::string text =
+            unfollowed_count_ == 1
+                ? fmt::format("Skipped {}: only the DSL in this file is read.", named)
+                : fmt::format("Skipped {} directives ({}): only the DSL in this file is read.", unfollowed_count_,
+                              named_few(unfollowed_named_, unfollowed_count_));
+        if (!unfollowed_warning_) {
+            unfollowed_warning_ = result_.warnings.size();
+            result_.warnings.push_back(std::move(text));
+        } else {
+            result_.warnings[*unfollowed_warning_] = std::move(text);
+        }
+    }
+
     void read_directive(const DslLine& line) {
         const std::string& first = line.front();
         if (base::ascii_equal_ignoring_case(first, "!ref") || base::ascii_equal_ignoring_case(first, "!element"))
@@ -435,7 +453,7 @@ private:
             // What the directive names is said, so that a paste that is all includes explains
             // itself instead of coming back empty.
             std::string named = line.size() > 1 ? fmt::format("{} {}", first, text_of(line[1])) : first;
-            result_.warnings.push_back(fmt::format("Skipped {}: only the DSL in this file is read.", named));
+            warn_unfollowed(named);
             result_.unfollowed.push_back(std::move(named));
         }
         if (!opens_block(at_)) {
@@ -992,6 +1010,10 @@ private:
     // Statements not read, by keyword as first written, in the order first met.
     std::vector<std::pair<std::string, std::size_t>> unread_;
     ParsedWorkspace result_;
+    static constexpr std::size_t kNamedUnfollowed = 10;
+    std::size_t unfollowed_count_ = 0;
+    std::vector<std::string> unfollowed_named_;
+    std::optional<std::size_t> unfollowed_warning_;
 };
 
 } // namespace

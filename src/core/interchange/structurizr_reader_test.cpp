@@ -258,10 +258,8 @@ TEST(ReadStructurizr, SkipsScriptAndPluginBlocksWholeAndWarns) {
     ASSERT_EQ(workspace.views.size(), 2u);
     EXPECT_EQ(workspace.views[1].name, "kept");
     EXPECT_EQ(workspace.warnings, (std::vector<std::string>{
-                                      "Skipped !include other.dsl: only the DSL in this file is read.",
-                                      "Skipped !script groovy: only the DSL in this file is read.",
-                                      "Skipped !plugin com.example.Plugin: only the DSL in this file is read.",
-                                      "Skipped !docs docs: only the DSL in this file is read.",
+                                      "Skipped 4 directives (!include other.dsl, !script groovy, !plugin "
+                                      "com.example.Plugin, !docs docs): only the DSL in this file is read.",
                                   }));
 }
 

@@ -4,6 +4,7 @@
 #include "base/unicode_text.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <array>
@@ -335,6 +336,12 @@ std::string utf8_lossy(std::string_view bytes) {
 
 std::string counted(std::size_t count, std::string_view singular, std::string_view plural) {
     return fmt::format("{} {}", count, count == 1 ? singular : plural);
+}
+
+std::string named_few(std::span<const std::string> names, std::size_t total) {
+    std::string out = fmt::format("{}", fmt::join(names, ", "));
+    if (total > names.size()) out += fmt::format(" and {} more", total - names.size());
+    return out;
 }
 
 std::optional<vocabulary::ElementKind> element_kind_from_label(std::string_view text) {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,10 @@ void append_number(std::string& out, double value);
 // "1 deployment node", "3 deployment nodes": the counts of the import warnings that say what a
 // reader passed over.
 [[nodiscard]] std::string counted(std::size_t count, std::string_view singular, std::string_view plural);
+
+// The names joined with ", ", and " and N more" for the `total` past them: a warning about many
+// things names the first few and does not grow with the file. `names` may hold only those few.
+[[nodiscard]] std::string named_few(std::span<const std::string> names, std::size_t total);
 
 // The tags of a tags text split at `separator` ("," in the DSL, "+" in C4 macros), each trimmed,
 // appended in order when not already there.
