@@ -664,9 +664,9 @@ struct Known {
     std::string_view why;
 };
 
+// None is known now; a line with no file stands for none.
 constexpr Known kKnown[] = {
-    {"c4-plantuml/c4-deployment-bigbankplc.puml", "", "warning",
-     "nested deployment nodes are servers inside servers, and containers sit in them, which the nesting rules warn of"},
+    {"", "", "", ""},
 };
 
 class Findings {
@@ -782,6 +782,13 @@ TEST(C4Fixpoint, EveryPublicInputComesBackOrIsNamed) {
             std::erase_if(unnamed, [&](const std::string& line) {
                 const std::string source = line.substr(0, line.find(" -> "));
                 return std::ranges::any_of(first.notes, [&](const std::string& note) {
+                    // An element drawn inside a deployment node and tied to it instead: "source on node".
+                    constexpr std::string_view kTie = " deployed on";
+                    if (line.ends_with(kTie)) {
+                        const std::string_view rest = std::string_view(line).substr(source.size() + 4);
+                        const std::string_view node = rest.substr(0, rest.size() - kTie.size());
+                        if (note.find(fmt::format("{} on {}", source, node)) != std::string::npos) return true;
+                    }
                     const auto open = note.find("“");
                     const auto close = note.find("”", open);
                     if (open == std::string::npos || close == std::string::npos) return false;

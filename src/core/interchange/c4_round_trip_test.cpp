@@ -150,9 +150,8 @@ TEST(C4RoundTrip, ExportedAndReadBackKeepsEveryElementRelationshipAndView) {
         // A landscape view of Structurizr shows no element nested in another.
         {"deployment-bigbankplc.puml", "structurizr",
          "    # Not on the view \"Deployment Diagram for Internet Banking System - Live\", which Structurizr draws as "
-         "a system landscape view: bigbank-api***\\tx8, Apache Tomcat, API Application, bigbank-db01, Oracle - "
-         "Primary, Database, bigbank-db02, Oracle - Secondary, Database, bigbank-web***\\tx4, Apache Tomcat, Web "
-         "Application, Mobile App, Web Browser, Single Page Application.\n"},
+         "a system landscape view: API Application, Database, Database, Web Application, Mobile App, Single Page "
+         "Application.\n"},
         {"deployment-bigbankplc.puml", "plantuml", ""},
         {"groups-nested.dsl", "structurizr", ""},
         {"groups-nested.dsl", "plantuml", "' Not written, as they are on no view: Capability 1, Service A, A API"},

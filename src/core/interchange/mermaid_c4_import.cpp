@@ -1,6 +1,7 @@
 #include "core/interchange/mermaid_c4_import.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/interchange/deployment_nodes.hpp"
 #include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/text_helpers.hpp"
 
@@ -268,6 +269,7 @@ public:
         // The numbers give the order, whatever order the lines are written in.
         std::ranges::stable_sort(steps_, {}, &std::pair<double, ImportedStep>::first);
         for (auto& [number, step] : steps_) diagram.steps.push_back(std::move(step));
+        if (auto moved = tie_to_deployment_nodes(diagram)) notes_.push_back(std::move(*moved));
         result.diagrams.push_back(std::move(diagram));
         warn(result.warnings);
         return result;

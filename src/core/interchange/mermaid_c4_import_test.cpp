@@ -184,7 +184,8 @@ System(outside, "Outside")
     std::vector<std::string> described;
     for (const auto& element : diagram.elements)
         described.push_back(element.source_id + "<" + element.parent.value_or("-"));
-    EXPECT_EQ(described, (std::vector<std::string>{"cloud<-", "cluster<cloud", "api<cluster", "db_host<cloud",
+    // Servers and containers on servers are tied to their nodes instead (deployment_nodes_test).
+    EXPECT_EQ(described, (std::vector<std::string>{"cloud<-", "cluster<-", "api<-", "db_host<-",
                                                    "db<db_host", "bank<-", "core<bank", "ledger<core",
                                                    "posting<ledger", "team<bank", "tool<team", "outside<-"}));
 }

@@ -6,6 +6,7 @@
 #include "base/regex.hpp"
 #include "base/replace_all.hpp"
 #include "base/unicode_text.hpp"
+#include "core/interchange/deployment_nodes.hpp"
 #include "core/interchange/text_helpers.hpp"
 
 #include <fmt/format.h>
@@ -1383,6 +1384,7 @@ model::CoreResult<DiagramImport> import_plantuml(std::string name, std::string_v
         diagram.steps = std::move(reader.steps);
         if (std::ranges::any_of(diagram.elements, [&](const auto& element) { return element.source_id == reader.view_scope; }))
             diagram.scope = std::move(reader.view_scope);
+        if (auto moved = tie_to_deployment_nodes(diagram)) result.warnings.push_back(std::move(*moved));
         result.diagrams.push_back(std::move(diagram));
     }
     if (result.diagrams.empty())

@@ -492,7 +492,11 @@ UpdateElementStyle(person, $bgColor="red")
 Person(p, "P")
 note as N
 @enduml)P",
-         {"Skipped 4 style definitions (tags, style updates, skin parameters): elements and relationships take the "
+         {"Placed 4 element(s) drawn inside deployment nodes beside their nodes, each tied to its node by a "
+          "\"deployed on\" relationship, since the model nests software in its system and servers in a region, "
+          "environment or network: bigbank-api***\\tx8 on Big Bank plc, Apache Tomcat on bigbank-api***\\tx8, API "
+          "Application on Apache Tomcat, bigbank-db01 on Big Bank plc.",
+          "Skipped 4 style definitions (tags, style updates, skin parameters): elements and relationships take the "
           "app's own look.",
           "Skipped 2 properties (AddProperty): only names, technologies and descriptions are read.",
           "Skipped 2 notes: only elements and relationships are read.",

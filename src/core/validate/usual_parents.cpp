@@ -1,5 +1,6 @@
 #include "core/validate/usual_parents.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace quav::core::validate {
@@ -61,6 +62,11 @@ std::span<const vocabulary::ElementKind> usual_parent_kinds(vocabulary::ElementK
     case K::code_variable: return kCodeVariable;
     default: return {};
     }
+}
+
+bool usually_nested_in(vocabulary::ElementKind kind, vocabulary::ElementKind parent) {
+    const auto usual = usual_parent_kinds(kind);
+    return usual.empty() || parent == K::group || std::ranges::find(usual, parent) != usual.end();
 }
 
 } // namespace quav::core::validate

@@ -13,4 +13,8 @@ namespace quav::core::validate {
 // The usual parent kinds in the order messages list them; empty for a kind without a rule.
 [[nodiscard]] std::span<const vocabulary::ElementKind> usual_parent_kinds(vocabulary::ElementKind kind);
 
+// Whether validation lets an element of the kind sit in a parent of the other kind without a
+// nesting warning: the kind has no rule, the parent is a group, or it is a usual parent.
+[[nodiscard]] bool usually_nested_in(vocabulary::ElementKind kind, vocabulary::ElementKind parent);
+
 } // namespace quav::core::validate

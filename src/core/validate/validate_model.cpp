@@ -440,8 +440,7 @@ void check_elements(const Resolved& resolved, Issues& issues) {
                 // A partition stands inside the table it is a part of, where its import put it.
                 const bool partition =
                     kind == ElementKind::table && parent_kind == ElementKind::table && resolved.partition[i];
-                if (!usual.empty() && parent_kind != ElementKind::group && !partition &&
-                    std::find(usual.begin(), usual.end(), parent_kind) == usual.end()) {
+                if (!partition && !usually_nested_in(kind, parent_kind)) {
                     const auto message = [&] {
                         std::string usual_labels;
                         for (std::size_t k = 0; k < usual.size(); ++k) {
