@@ -80,6 +80,10 @@ struct Skipped {
     std::vector<std::string> unevaluated;
     bool rounds_capped = false;
     bool generated_capped = false;
+    // The text the loops' rounds and the calls read and the expressions and variables make, over
+    // every block: a round of little text that copies a long one does its work whatever it writes.
+    std::size_t preprocessed = 0;
+    bool work_capped = false;
     std::size_t blocks_too_deep = 0;
 
     void tally(std::string_view statement) {
@@ -140,6 +144,9 @@ struct Skipped {
         if (rounds_capped)
             warnings.push_back("Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were "
                                "not read.");
+        if (work_capped)
+            warnings.push_back("Stopped repeating !foreach and !while and calling !procedure after they had read or "
+                               "made 32 MB of text: the rounds and calls after that were not read.");
         if (blocks_too_deep > 0)
             warnings.push_back(fmt::format("Left out {} !if, !foreach or !while block(s) nested more than 64 deep: what "
                                            "they hold was not read.",
@@ -195,6 +202,9 @@ struct Scope {
 class Expression {
 public:
     Expression(std::string_view text, const Scope& scope) : text_(text), scope_(scope) {}
+
+    // The bytes of text the joins made, those too long to keep included.
+    [[nodiscard]] std::size_t made() const { return made_; }
 
     std::optional<PreValue> evaluate() {
         auto value = either();
@@ -289,6 +299,7 @@ private:
                 left = PreValue(result);
             } else if (op == '+') {
                 std::string joined = as_text(*left) + as_text(*right);
+                made_ += joined.size();
                 // A text that doubles itself in a loop would have filled the memory in a few dozen rounds.
                 if (joined.size() > kMostText) return std::nullopt;
                 left = PreValue(std::move(joined));
@@ -462,6 +473,7 @@ private:
     std::string_view text_;
     const Scope& scope_;
     std::size_t at_ = 0;
+    std::size_t made_ = 0;
     std::size_t nesting_ = 0;
 };
 
@@ -589,12 +601,17 @@ private:
         std::vector<std::string> parameters; // "$name" or "$name=default"
         std::vector<std::string> body;
         std::optional<Script> script;
+        // The body's bytes, which each call reads.
+        std::size_t size = 0;
     };
 
     static constexpr std::size_t kMostBytes = 1024 * 1024;
     static constexpr std::size_t kMostCalls = 10'000;
     static constexpr std::size_t kMostRounds = 10'000;
     static constexpr std::size_t kMostBlocks = 64;
+    // Some thirty times the text the calls and loops may write: a round that writes nothing but
+    // copies a long text, or reads a long body, stops here long before its 10,000th.
+    static constexpr std::size_t kMostWork = 32 * 1024 * 1024;
 
     // The name and the parameter list of "!procedure $name(...)" or "!unquoted procedure ...".
     static std::optional<std::pair<std::string_view, std::string_view>> definition(std::string_view line,
@@ -666,8 +683,10 @@ private:
             if (auto header = definition(line, "procedure")) {
                 auto procedure = std::make_shared<Procedure>();
                 procedure->parameters = parameters_of(header->second);
-                for (++i; i < script.lines.size() && !trim(script.lines[i]).starts_with("!endprocedure"); ++i)
+                for (++i; i < script.lines.size() && !trim(script.lines[i]).starts_with("!endprocedure"); ++i) {
                     procedure->body.emplace_back(script.lines[i]);
+                    procedure->size += script.lines[i].size() + 1;
+                }
                 procedure->script.emplace(std::vector<std::string_view>(procedure->body.begin(), procedure->body.end()));
                 procedures_.insert_or_assign(std::string(header->first), std::move(procedure));
                 continue;
@@ -710,6 +729,7 @@ private:
             std::string written = kind == Directive::none ? substitute(raw, scope) : std::string(raw);
             // A line a variable made longer counts against the cap as the calls' lines do.
             const bool grown = written.size() > raw.size();
+            if (grown) skipped_.preprocessed += written.size();
             emit(std::move(written), calls, calls > 0 || blocks > 0 || grown, out);
         }
     }
@@ -726,7 +746,7 @@ private:
                                      defines_.contains(std::string(name));
                 holds = defined == (kind == Directive::ifdef);
             } else if (kind != Directive::else_) {
-                const auto value = Expression(directive_rest(trim(script.lines[branch])), scope).evaluate();
+                const auto value = evaluate(directive_rest(trim(script.lines[branch])), scope);
                 if (!value) return not_evaluated(script.lines[at]);
                 holds = truthy(*value);
             }
@@ -734,10 +754,33 @@ private:
         }
     }
 
-    bool another_round() {
-        if (++rounds_ <= kMostRounds) return true;
-        skipped_.rounds_capped = true;
+    std::optional<PreValue> evaluate(std::string_view text, const Scope& scope) {
+        Expression expression(text, scope);
+        auto value = expression.evaluate();
+        skipped_.preprocessed += expression.made();
+        return value;
+    }
+
+    // Whether the work done so far leaves room for a round or a call that reads `size` bytes.
+    bool work_left(std::size_t size) {
+        skipped_.preprocessed += size;
+        if (skipped_.preprocessed <= kMostWork) return true;
+        skipped_.work_capped = true;
         return false;
+    }
+
+    bool another_round(std::size_t body) {
+        if (++rounds_ > kMostRounds) {
+            skipped_.rounds_capped = true;
+            return false;
+        }
+        return work_left(body);
+    }
+
+    static std::size_t body_size(const Script& script, std::size_t at, std::size_t end) {
+        std::size_t size = 0;
+        for (std::size_t i = at + 1; i < end && i < script.lines.size(); ++i) size += script.lines[i].size() + 1;
+        return size;
     }
 
     void foreach_block(const Script& script, std::size_t at, std::size_t end, Scope& scope, std::size_t calls,
@@ -746,10 +789,11 @@ private:
         const auto in = rest.find(" in ");
         if (!rest.starts_with('$') || in == std::string_view::npos) return not_evaluated(script.lines[at]);
         const std::string variable(trim(rest.substr(0, in)));
-        const auto list = Expression(trim(rest.substr(in + 4)), scope).evaluate();
+        const auto list = evaluate(trim(rest.substr(in + 4)), scope);
         if (!list || !(list->is_array() || list->is_object())) return not_evaluated(script.lines[at]);
+        const std::size_t body = body_size(script, at, end);
         for (const auto& item : *list) {
-            if (!another_round()) return;
+            if (!another_round(body)) return;
             scope.own.insert_or_assign(variable, item);
             run(script, at + 1, end, scope, calls, blocks + 1, out);
         }
@@ -758,10 +802,11 @@ private:
     void while_block(const Script& script, std::size_t at, std::size_t end, Scope& scope, std::size_t calls,
                      std::size_t blocks, std::string& out) {
         const std::string_view condition = directive_rest(trim(script.lines[at]));
+        const std::size_t body = body_size(script, at, end);
         while (true) {
-            const auto value = Expression(condition, scope).evaluate();
+            const auto value = evaluate(condition, scope);
             if (!value) return not_evaluated(script.lines[at]);
-            if (!truthy(*value) || !another_round()) return;
+            if (!truthy(*value) || !another_round(body)) return;
             run(script, at + 1, end, scope, calls, blocks + 1, out);
         }
     }
@@ -782,7 +827,7 @@ private:
         const bool unless_set = rest.starts_with("?=");
         if (!unless_set && !rest.starts_with('=')) return not_evaluated(line);
         if (unless_set && scope.find(name) != nullptr) return;
-        auto value = Expression(trim(rest.substr(unless_set ? 2 : 1)), scope).evaluate();
+        auto value = evaluate(trim(rest.substr(unless_set ? 2 : 1)), scope);
         if (!value) return not_evaluated(line);
         into->own.insert_or_assign(std::string(name), std::move(*value));
     }
@@ -808,6 +853,7 @@ private:
                     skipped_.too_deep.insert(std::string(name));
                     return;
                 }
+                if (!work_left(found->second->size)) return;
                 const auto close = trimmed.rfind(')');
                 const std::string_view list = close == std::string_view::npos || close < open
                                                   ? trimmed.substr(open + 1)

@@ -433,6 +433,16 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
           "Stopped writing the lines that !foreach, !while and variables make after 1 MB of text: the lines after that "
           "were not read.",
           "Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were not read."}},
+        // Each round copies the text and writes it on a comment: few rounds, much work.
+        {"a loop that never ends, copying a long text in each round",
+         "!$s = \"ab\"\n!$i = 0\n!while $i < 40\n!$s = $s + $s\n!$i = $i +broken\n' $s\n!endwhile\ncomponent done\n",
+         "done",
+         {"Left out the lines under 2 preprocessor directive(s) that could not be evaluated (!$i = $i +broken; !$s = "
+          "$s + $s): what they hold was not read.",
+          "Stopped writing the lines that !foreach, !while and variables make after 1 MB of text: the lines after that "
+          "were not read.",
+          "Stopped repeating !foreach and !while and calling !procedure after they had read or made 32 MB of text: the "
+          "rounds and calls after that were not read."}},
         {"conditions that call a function of the diagram, or name no variable",
          "!function $f()\n!return 1\n!endfunction\n!if $f()\ncomponent a\n!else\ncomponent b\n!endif\n"
          "!foreach $s in $missing\ncomponent c\n!endfor\ncomponent d\n",
