@@ -47,7 +47,7 @@ for (const file of ['container-techtribesjs.puml', 'context-enterprise.puml', 'd
     await page.waitForFunction(() => !document.getElementById('dialog').open);
     await page.waitForFunction(() => document.querySelectorAll('#layer-labels .edge-pill').length > 0);
     // The lines go round the boxes once their routes are planned; their labels are placed then.
-    await page.evaluate(() => pageFunction('routesSettled')());
+    await page.evaluate(() => routesSettled());
     const covered = await page.evaluate(() => {
       const boxes = [...document.querySelectorAll('#layer-nodes .node')].map((node) => ({
         name: model().elements.find((element) => element.id === node.dataset.id)?.name,

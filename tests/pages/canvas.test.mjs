@@ -588,7 +588,7 @@ test('a selected line under the pointer keeps one set of handles when another bo
     // A box away from the line: its redraw leaves the line as drawn and only renews the handles.
     const other = [...state.geometry.rects.keys()].find((id) => !state.geometry.rects.get(id).boundary && id !== rel.source && id !== rel.target);
     select({ type: 'relationship', id: rel.id });
-    hoverTrace(null, rel.id);
+    showHoverTrace(null, rel.id);
     const sets = () => document.querySelectorAll(`#canvas .route-handles[data-rel="${rel.id}"]`).length;
     const lifted = document.querySelectorAll(`#layer-front .route-handles[data-rel="${rel.id}"]`).length;
     renderCanvas({ only: new Set([other]) });

@@ -62,28 +62,28 @@ describe('command table', () => {
     await context.close();
   });
 
-  test('availability follows the page functions an entry needs, and a defined function switches it on', async () => {
+  test('availability follows the parts an entry needs, and a lent part switches it on', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
       const row = document.querySelector('[data-cmd="import-diagram"]');
-      const built = pageFunction('importDiagramDialog');
-      // A build without the feature: the name the entry calls is not a function.
-      scriptRegistry.functions.delete('importDiagramDialog');
+      const built = commandParts.importDiagramDialog;
+      // A build without the feature: the part the entry calls was never lent.
+      commandParts.importDiagramDialog = null;
       render();
       const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), map: commandAvailable('import-diagram') };
       const shown = { disabled: row.classList.contains('disabled'), title: row.title, aria: row.getAttribute('aria-disabled') };
       let ran = 0;
-      // The feature arrives as a page function of the name the entry calls.
-      scriptRegistry.functions.set('importDiagramDialog', () => {
+      // The feature arrives and lends the part the entry calls.
+      commandParts.importDiagramDialog = () => {
         ran += 1;
-      });
+      };
       render();
       const after = { map: commandAvailable('import-diagram'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
       await runCommand('import-diagram');
-      scriptRegistry.functions.delete('importDiagramDialog');
+      commandParts.importDiagramDialog = null;
       render();
       const again = row.classList.contains('disabled');
-      scriptRegistry.functions.set('importDiagramDialog', built);
+      commandParts.importDiagramDialog = built;
       render();
       return { before, shown, after, ran, again };
     });
@@ -99,7 +99,7 @@ describe('command table', () => {
     const { page, context, traffic, errors } = await samplePage();
     // Every entry of this build can run; one is made to wait for its feature as a later one would.
     const unavailable = await page.evaluate(() => {
-      scriptRegistry.functions.delete('importDiagramDialog');
+      commandParts.importDiagramDialog = null;
       render();
       return COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name);
     });
@@ -402,7 +402,7 @@ describe('keys', () => {
     await page.evaluate(async () => {
       await apply({ op: 'update_model', name: 'Renamed once' });
       window.__palette = 0;
-      scriptRegistry.functions.set('commandPalette', () => (window.__palette += 1));
+      keyParts.commandPalette = () => (window.__palette += 1);
       $('#dialog-form').replaceChildren(h('input', { type: 'text', 'aria-label': 'probe' }));
       $('#dialog').showModal();
     });

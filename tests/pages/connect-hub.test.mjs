@@ -101,7 +101,7 @@ describe('the Connect hub', () => {
     const { page, context, traffic } = await samplePage();
     // Every card's dialog is built now: one taken away stands for a build without it.
     await page.evaluate(() => {
-      scriptRegistry.functions.delete('codeDialog');
+      for (const card of registeredConnectors.cards) if (card.opens === codeDialog) card.opens = null;
     });
     for (const title of ['Code base (GitHub, Azure DevOps, folder)']) {
       await page.evaluate(() => connectHub());
@@ -131,7 +131,7 @@ describe('the Connect hub', () => {
     // A source opened from the hub gets the arguments its card names.
     const opened = await page.evaluate(() => {
       const calls = [];
-      scriptRegistry.functions.set('sourcesDialog', (...args) => calls.push(args));
+      for (const card of registeredConnectors.cards) if (card.opens === sourcesDialog) card.opens = (...args) => calls.push(args);
       connectHub();
       const byTitle = (title) => [...document.querySelectorAll('#dialog .hub-card')].find((card) => card.querySelector('b').textContent === title);
       byTitle('PostgreSQL / Redshift').click();
@@ -155,7 +155,7 @@ describe('registering a source with the hub', () => {
     // What a new source's page script does when it loads; its card opens a dialog the page has.
     await page.evaluate(() => {
       defineConnector('example', {
-        cards: [{ group: 'Cloud & runtime', order: 25, title: 'Example source', description: 'An example source that registers its own card.', glyph: 'api', token: 'gray', opens: 'importDialog', args: ['mermaid'], preview: true }],
+        cards: [{ group: 'Cloud & runtime', order: 25, title: 'Example source', description: 'An example source that registers its own card.', glyph: 'api', token: 'gray', opens: importDialog, args: ['mermaid'], preview: true }],
       });
     });
     await page.click('[data-cmd="connect"]');
@@ -171,16 +171,16 @@ describe('registering a source with the hub', () => {
     await context.close();
   });
 
-  test('a source registered twice, or a card naming no group, is refused whole', async () => {
+  test('a source registered twice, a card naming no group or naming its dialog by a string, is refused whole', async () => {
     const { page, context } = await samplePage();
-    const card = { group: 'Data platforms', order: 5, title: 'SQL Server again', description: 'A second registration under a taken name.', glyph: 'database', token: 'teal', opens: 'sqlServerDialog' };
-    await assert.rejects(page.evaluate((card) => defineConnector('sqlserver', { cards: [card] }), card), /the connector sqlserver is defined twice/);
-    await assert.rejects(
-      page.evaluate((card) => defineConnector('elsewhere', { cards: [card, { ...card, group: 'Spreadsheets', title: 'Sheets' }] }), card),
-      /the card Sheets names no hub group \(Spreadsheets\)/,
-    );
-    // The refused name is still free, and neither refusal left a card behind.
-    await page.evaluate((card) => defineConnector('elsewhere', { cards: [{ ...card, title: 'Elsewhere' }] }), card);
+    // The card's dialog is the function itself, put in on the page; a string stays a string.
+    const card = { group: 'Data platforms', order: 5, title: 'SQL Server again', description: 'A second registration under a taken name.', glyph: 'database', token: 'teal' };
+    const define = (name, cards) => page.evaluate(([name, cards]) => defineConnector(name, { cards: cards.map((one) => ({ opens: sqlServerDialog, ...one })) }), [name, cards]);
+    await assert.rejects(define('sqlserver', [card]), /the connector sqlserver is defined twice/);
+    await assert.rejects(define('elsewhere', [card, { ...card, group: 'Spreadsheets', title: 'Sheets' }]), /the card Sheets names no hub group \(Spreadsheets\)/);
+    await assert.rejects(define('elsewhere', [card, { ...card, title: 'Named', opens: 'sqlServerDialog' }]), /the card Named opens no function/);
+    // The refused name is still free, and no refusal left a card behind.
+    await define('elsewhere', [{ ...card, title: 'Elsewhere' }]);
     await page.click('[data-cmd="connect"]');
     await page.waitForSelector('#dialog[open] .hub-grid');
     const platforms = (await readHub(page)).find((group) => group.caption === 'Data platforms');

@@ -1,21 +1,20 @@
 // Every page script is a module that imports what it uses from the modules loaded before it and
-// asks the registry for what a later one brings. These checks hold the modules to their sources:
-// a module outside the folder of its layer or loaded out of the layers' order, one that imports
-// from a higher layer, a module that starts using another's function without importing it, imports from a later
-// module or in a cycle, imports what it does not use, looks up a function nobody provides or
-// one an earlier module provides, or looks up a function whose module builds on it (a cycle the
-// imports alone do not show) without that name in the one list of such calls, fails here, and
-// an outside graph of the imports and look-ups, that list aside, must have no cycle; the import lines themselves are the import writer's (tools/pages/page_imports.mjs),
-// so a move of code is followed by a re-run of it. On the running page the registry must hold
-// the very functions the page calls by name, and every name the modules leave to the page's
-// global scope must be there.
+// takes what a later one brings as a part that module lends (`takenParts`, `lend`). These checks
+// hold the modules to their sources: a module outside the folder of its layer or loaded out of the
+// layers' order, one that imports from a higher layer, a module that starts using another's
+// function without importing it, imports from a later module or in a cycle, imports what it does
+// not use, or names a page function in a string (a call by name that the imports do not show)
+// fails here, and an outside graph of the imports and the functions named in strings must have no
+// cycle; the import lines themselves are the import writer's (tools/pages/page_imports.mjs), so
+// a move of code is followed by a re-run of it. On the running page every module must have
+// attached, and every name the modules leave to the page's global scope must be there.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { declarationFaults, globalNames, scriptName, stateFaults } from './script-names.mjs';
-import { ASKED_UPWARD, GENERATED, PAGE_LAYERS, importedFile, moduleFacts, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
+import { FUNCTION_WORDS, GENERATED, PAGE_LAYERS, importedFile, moduleFacts, pageScripts, readModules } from '../../tools/pages/page_modules.mjs';
 import { plannedModules } from '../../tools/pages/page_imports.mjs';
 import { useProgram, openPage, waitReady } from './harness.mjs';
 
@@ -27,16 +26,15 @@ const { lend, takenParts } = await import(`data:text/javascript;base64,${Buffer.
 const loaded = pageScripts(ui);
 const modules = readModules(ui, loaded);
 
-function faultsOf(files, upward = []) {
+function faultsOf(files, words = []) {
   const scripts = [{ file: 'js/registry.js', source: registrySource }, ...Object.entries(files).map(([file, source]) => ({ file, source }))];
-  return declarationFaults(scripts, { outside: GENERATED, upward: new Set(upward) });
+  return declarationFaults(scripts, { outside: GENERATED, words: new Set(words) });
 }
 
-test('finds each import, use and look-up of another module that the bundle or the load order cannot honour, and no other', () => {
-  const owner = "import { attach } from './registry.js';\nattach('a', { provides: { draw } });\nexport const LIMIT = 3;\nexport function draw() {}\nfunction own() {}\n";
-  const later = "import { attach } from './registry.js';\nattach('c', { provides: { finish } });\nexport function finish() {}\n";
-  const registry = "import { attach, pageFunction, provided } from './registry.js';\n";
-  const asker = "import { attach, pageFunction } from './registry.js';\n";
+test('finds each import, use and name of another module\'s function that the bundle or the load order cannot honour, and no other', () => {
+  const owner = "import { attach } from './registry.js';\nattach('a');\nexport const LIMIT = 3;\nexport function draw() {}\nfunction own() {}\n";
+  const later = "import { attach } from './registry.js';\nattach('c');\nexport function finish() {}\n";
+  const parts = "import { attach, takenParts } from './registry.js';\nattach('b');\nexport const bParts = takenParts({ finish: null });\nfunction go() { return bParts.finish?.(); }\n";
   const cases = [
     {
       name: 'imports of a function and a constant it uses',
@@ -49,8 +47,8 @@ test('finds each import, use and look-up of another module that the bundle or th
       faults: ['js/b.js uses LIMIT of js/a.js without importing it'],
     },
     {
-      name: 'locals, parameters, comments and strings that share another module\'s name are not uses',
-      user: "import { attach } from './registry.js';\nattach('b');\n// draw(LIMIT)\nfunction go(draw) { const LIMIT = 1; return [draw(LIMIT), 'draw', `LIMIT`]; }\n",
+      name: 'locals, parameters, comments and template text that share another module\'s name are not uses',
+      user: "import { attach } from './registry.js';\nattach('b');\n// draw(LIMIT), 'draw'\nfunction go(draw) { const LIMIT = 1; return [draw(LIMIT), `draw`, 'LIMIT']; }\n",
       faults: [],
     },
     {
@@ -81,76 +79,61 @@ test('finds each import, use and look-up of another module that the bundle or th
     {
       name: 'an import from a module that loads later',
       user: "import { attach } from './registry.js';\nimport { finish } from './c.js';\nattach('b');\nfunction go() { return finish(); }\n",
-      faults: ['js/b.js imports from js/c.js, which loads after it; ask the registry (pageFunction) instead'],
+      faults: ['js/b.js imports from js/c.js, which loads after it; take it as a part that module lends (takenParts, lend)'],
     },
     {
       name: 'two modules that import each other',
       user: "import { attach } from './registry.js';\nimport { finish } from './c.js';\nattach('b');\nexport function go() { return finish(); }\n",
-      later: "import { attach } from './registry.js';\nimport { go } from './b.js';\nattach('c', { provides: { finish } });\nexport function finish() { return go(); }\n",
-      faults: ['js/b.js imports from js/c.js, which loads after it; ask the registry (pageFunction) instead', 'the modules import each other in a cycle: js/b.js → js/c.js → js/b.js'],
+      later: "import { attach } from './registry.js';\nimport { go } from './b.js';\nattach('c');\nexport function finish() { return go(); }\n",
+      faults: ['js/b.js imports from js/c.js, which loads after it; take it as a part that module lends (takenParts, lend)', 'the modules import each other in a cycle: js/b.js → js/c.js → js/b.js'],
     },
     {
       name: 'a use of a later module\'s function by name',
       user: "import { attach } from './registry.js';\nattach('b');\nfunction go() { return finish(); }\n",
-      faults: ["js/b.js uses finish of js/c.js, which loads after it; ask pageFunction('finish')"],
+      faults: ['js/b.js uses finish of js/c.js, which loads after it; take it as a part js/c.js lends (takenParts, lend)'],
     },
     {
-      name: 'asking the registry for it instead, and for a generated script\'s table',
-      user: `${registry}attach('b');\nfunction go() { return provided('QUAV_ICONS') && pageFunction('finish')(); }\n`,
+      name: 'taking it as a part the later module lends, and asking for a generated script\'s table',
+      user: parts.replace('bParts.finish?.()', "provided('QUAV_ICONS') && bParts.finish?.()").replace('attach, takenParts', 'attach, provided, takenParts'),
+      later: "import { attach, lend } from './registry.js';\nimport { bParts } from './b.js';\nattach('c');\nlend(bParts, { finish });\nexport function finish() {}\n",
       faults: [],
     },
     {
-      name: 'a look-up of a function a module loaded earlier provides',
-      user: `${registry}attach('b');\nfunction go() { return provided('draw') && pageFunction('draw')(); }\n`,
-      faults: ['js/b.js looks up draw of js/a.js, which loads before it; import it'],
-    },
-    {
-      name: 'a look-up by name of a later module that builds on the asker',
-      user: `${asker}attach('b');\nexport function go() { return pageFunction('finish')(); }\n`,
-      later: "import { attach } from './registry.js';\nimport { go } from './b.js';\nattach('c', { provides: { finish } });\nexport function finish() { return go(); }\n",
-      faults: ['a look-up by name closes a cycle: js/b.js ⇢ js/c.js (finish) → js/b.js'],
-    },
-    {
-      name: 'the same look-up kept in the list of calls up the layers',
-      user: `${asker}attach('b');\nexport function go() { return pageFunction('finish')(); }\n`,
-      later: "import { attach } from './registry.js';\nimport { go } from './b.js';\nattach('c', { provides: { finish } });\nexport function finish() { return go(); }\n",
-      upward: ['finish'],
-      faults: [],
-    },
-    {
-      name: 'a cycle closed by two look-ups, through a module between them',
-      owner: `${asker}attach('a', { provides: { draw } });\nexport const LIMIT = 3;\nexport function draw() { return pageFunction('finish')(); }\n`,
-      user: "import { attach } from './registry.js';\nattach('b');\n",
-      later: `${asker}attach('c', { provides: { finish } });\nexport function finish() { return pageFunction('go2')(); }\n`,
-      extra: { 'js/d.js': "import { attach } from './registry.js';\nimport { LIMIT } from './a.js';\nattach('d', { provides: { go2 } });\nexport function go2() { return LIMIT; }\n" },
-      faults: ['a look-up by name closes a cycle: js/a.js ⇢ js/c.js (finish) ⇢ js/d.js (go2) → js/a.js'],
-    },
-    {
-      name: 'names kept in the list that no module asks for, or that only later modules ask for',
-      user: `${asker}attach('b');\nfunction go() { return pageFunction('draw')(); }\n`,
-      upward: ['draw', 'finish'],
+      name: 'a later module\'s function named in a string, as a call, a record\'s field and a list would name it',
+      user: "import { attach } from './registry.js';\nattach('b');\nconst ROWS = [{ calls: 'finish' }];\nfunction go(run) {\n  return run('finish') || ['finish'];\n}\n",
       faults: [
-        'js/b.js looks up draw of js/a.js, which loads before it; import it',
-        'draw is kept as a look-up by name, and every module that asks for it loads after js/a.js',
-        'finish is kept as a look-up by name, and no module looks it up',
+        'js/b.js:3 names finish of js/c.js in a string; take it as a part js/c.js lends (takenParts, lend)',
+        'js/b.js:5 names finish of js/c.js in a string; take it as a part js/c.js lends (takenParts, lend)',
+        'js/b.js:5 names finish of js/c.js in a string; take it as a part js/c.js lends (takenParts, lend)',
       ],
     },
     {
-      name: 'a look-up of a function that no module provides',
-      user: `${registry}attach('b');\nfunction go() { return provided('own') && pageFunction('LIMIT'); }\n`,
-      faults: ['js/b.js looks up own, which no module provides', 'js/b.js looks up LIMIT, which no module provides', 'js/a.js does not provide own, which a script names'],
+      name: 'an earlier module\'s function and its own named in a string',
+      user: "import { attach } from './registry.js';\nattach('b');\nconst CARDS = [{ opens: 'draw' }, { opens: 'go' }];\nfunction go() {}\n",
+      faults: ['js/b.js:3 names draw of js/a.js in a string; pass the function itself', 'js/b.js:3 names go of js/b.js in a string; pass the function itself'],
+    },
+    {
+      name: 'a function whose name is also a word the page writes as text',
+      user: "import { attach } from './registry.js';\nattach('b');\nfunction go() { return ['draw', 'finish']; }\n",
+      words: ['draw', 'finish'],
+      faults: [],
+    },
+    {
+      name: 'a string that names a constant or a name nobody declares',
+      user: "import { attach } from './registry.js';\nattach('b');\nconst NAMES = ['LIMIT', 'nothing'];\n",
+      faults: [],
     },
     {
       name: 'a probe of another module\'s name',
       user: "import { attach } from './registry.js';\nimport { draw } from './a.js';\nattach('b');\nfunction go() { if (typeof draw === 'function') draw(); }\n",
-      faults: ["js/b.js probes draw of js/a.js; ask provided('draw')"],
+      faults: ['js/b.js probes draw of js/a.js; import it or take it as a part'],
     },
     {
       name: 'a use of an earlier or a later module\'s function through the global object',
       user: "import { attach } from './registry.js';\nattach('b');\nfunction go() { window.draw(); return [globalThis.finish, self.own, window.confirm('?')]; }\n",
       faults: [
         'js/b.js reaches draw of js/a.js through the global object; import it',
-        "js/b.js reaches finish of js/c.js through the global object; ask pageFunction('finish')",
+        'js/b.js reaches finish of js/c.js through the global object; take it as a part js/c.js lends (takenParts, lend)',
         'js/b.js reaches own of js/a.js through the global object; import it',
       ],
     },
@@ -158,11 +141,6 @@ test('finds each import, use and look-up of another module that the bundle or th
       name: 'a look-up by name through the global object',
       user: "import { attach } from './registry.js';\nattach('b');\nfunction go(name) { return globalThis[name]; }\n",
       faults: ['js/b.js reaches into the global scope: globalThis[name]'],
-    },
-    {
-      name: 'a function named in text that its owner keeps out of the registry',
-      user: "import { attach } from './registry.js';\nattach('b');\nconst CALLS = ['own'];\n",
-      faults: ['js/a.js does not provide own, which a script names'],
     },
     {
       name: 'a module that does not attach',
@@ -175,14 +153,18 @@ test('finds each import, use and look-up of another module that the bundle or th
       faults: ['js/b.js attaches as c2'],
     },
     {
-      name: 'a module that still lists what it uses in its attach',
-      user: "import { attach } from './registry.js';\nimport { draw } from './a.js';\nattach('b', { uses: ['draw'] });\nfunction go() { return draw(); }\n",
-      faults: ['js/b.js attaches with uses; only provides belongs there'],
+      name: 'a module that still offers its functions, or lists what it uses, in its attach',
+      user: "import { attach } from './registry.js';\nimport { draw } from './a.js';\nattach('b', { provides: { go }, uses: ['draw'] });\nfunction go() { return draw(); }\n",
+      faults: [
+        'js/b.js:3 names draw of js/a.js in a string; pass the function itself',
+        'js/b.js attaches with provides; a module attaches by its name alone',
+        'js/b.js attaches with uses; a module attaches by its name alone',
+      ],
     },
   ];
   for (const c of cases) {
     const files = { 'js/a.js': c.owner || owner, 'js/b.js': c.user, 'js/c.js': c.later || later, ...c.extra };
-    assert.deepEqual(faultsOf(files, c.upward), c.faults, c.name);
+    assert.deepEqual(faultsOf(files, c.words), c.faults, c.name);
   }
 });
 
@@ -206,25 +188,25 @@ test('holds each module to the folder of its layer: loaded in the layers\' order
   for (const c of cases) assert.deepEqual(declarationFaults([registry, ...c.scripts.map((entry) => ({ ...entry }))], { layers }), c.faults, c.name);
 });
 
-test('every page module imports exactly what it uses from earlier modules and asks the registry for the rest', () => {
+test('every page module imports exactly what it uses from earlier modules, takes the rest as lent parts and names no page function in a string', () => {
   const scripts = modules.map(({ file, source }) => ({ file, source }));
   assert.ok(scripts.length > 50, 'the page lists its modules');
-  const faults = declarationFaults(scripts, { outside: GENERATED, upward: ASKED_UPWARD, layers: PAGE_LAYERS });
+  const faults = declarationFaults(scripts, { outside: GENERATED, words: FUNCTION_WORDS, layers: PAGE_LAYERS });
   assert.deepEqual(faults, []);
 });
 
 // The modules that lie on a cycle, or lead into one, of the graph an outside reader draws: every
-// import, and every look-up by name as a step to the module that provides the name, the names
-// in `kept` aside. Built from the parser's facts alone, not from the check above, so that a fault
-// in that check cannot hide a cycle. `modules`: [{ file, facts }].
-function cyclicModules(modules, kept) {
-  const provider = new Map();
-  for (const { file, facts } of modules) for (const name of facts.attach.provides) provider.set(name, file);
+// import, and every string that names a module's top-level function as a step to that module,
+// the words in `words` aside. Built from the parser's facts alone, not from the check above, so
+// that a fault in that check cannot hide a cycle. `modules`: [{ file, facts }].
+function cyclicModules(modules, words) {
+  const owner = new Map();
+  for (const { file, facts } of modules) for (const [name, kind] of facts.declared) if (kind === 'function') owner.set(name, file);
   const steps = new Map();
   for (const { file, facts } of modules) {
-    const asked = [...facts.lookups].filter((name) => !kept.has(name)).map((name) => provider.get(name));
+    const named = [...facts.strings].filter((text) => !words.has(text)).map((text) => owner.get(text));
     const imported = facts.imports.map((entry) => importedFile(file, entry.from));
-    steps.set(file, new Set([...imported, ...asked].filter((to) => to && to !== file)));
+    steps.set(file, new Set([...imported, ...named].filter((to) => to && to !== file)));
   }
   // Take off, again and again, every module whose steps all lead to modules already taken off.
   const left = new Set(steps.keys());
@@ -239,30 +221,30 @@ function cyclicModules(modules, kept) {
   return [...left].sort();
 }
 
-test('an outside graph of the imports and the look-ups by name, the kept list aside, finds each cycle and no other', () => {
-  const module = (name, { imports = '', provides = [], body = '' } = {}) => ({
+test('an outside graph of the imports and the functions named in strings finds each cycle and no other', () => {
+  const module = (name, { imports = '', functions = [], body = '' } = {}) => ({
     file: `js/${name}.js`,
-    facts: moduleFacts(`import { attach, lend, pageFunction, takenParts } from './registry.js';\n${imports}attach('${name}', { provides: { ${provides.join(', ')} } });\n${body}\n${provides.map((fn) => `export function ${fn}() {}`).join('\n')}\n`),
+    facts: moduleFacts(`import { attach, lend, takenParts } from './registry.js';\n${imports}attach('${name}');\n${body}\n${functions.map((fn) => `export function ${fn}() {}`).join('\n')}\n`),
   });
-  const low = (body) => module('low', { provides: ['base'], body });
-  const high = (body = '') => module('high', { imports: "import { base, lowParts } from './low.js';\n", provides: ['upper'], body: `base(); lowParts;${body}` });
+  const low = (body) => module('low', { functions: ['base'], body });
+  const high = (body = '') => module('high', { imports: "import { base, lowParts } from './low.js';\n", functions: ['upper'], body: `base(); lowParts;${body}` });
   const cases = [
-    { name: 'imports downward only', modules: [low(''), high()], kept: [], cyclic: [] },
-    { name: 'a look-up of the module above that builds on the asker', modules: [low("pageFunction('upper')();"), high()], kept: [], cyclic: ['js/high.js', 'js/low.js'] },
-    { name: 'the same look-up kept in the list', modules: [low("pageFunction('upper')();"), high()], kept: ['upper'], cyclic: [] },
-    { name: 'a part the lower module takes and the upper one lends', modules: [low('export const lowParts = takenParts({ upper: null }); lowParts.upper?.();'), high('lend(lowParts, { upper });')], kept: [], cyclic: [] },
+    { name: 'imports downward only', modules: [low(''), high()], words: [], cyclic: [] },
+    { name: 'the module above that builds on it named in a string', modules: [low("const CALLS = ['upper'];"), high()], words: [], cyclic: ['js/high.js', 'js/low.js'] },
+    { name: 'the same name, a word the page writes as text', modules: [low("const CALLS = ['upper'];"), high()], words: ['upper'], cyclic: [] },
+    { name: 'a part the lower module takes and the upper one lends', modules: [low('export const lowParts = takenParts({ upper: null }); lowParts.upper?.();'), high('lend(lowParts, { upper });')], words: [], cyclic: [] },
     {
       name: 'a cycle through a module between, with one leading into it',
-      modules: [low("pageFunction('upper')();"), module('mid', { imports: "import { base } from './low.js';\n", provides: ['middle'], body: 'base();' }), module('high', { provides: ['upper'], body: "pageFunction('middle')();" }), module('top', { imports: "import { base } from './low.js';\n", body: 'base();' })],
-      kept: [],
+      modules: [low("run('upper');"), module('mid', { imports: "import { base } from './low.js';\n", functions: ['middle'], body: 'base();' }), module('high', { functions: ['upper'], body: "run('middle');" }), module('top', { imports: "import { base } from './low.js';\n", body: 'base();' })],
+      words: [],
       cyclic: ['js/high.js', 'js/low.js', 'js/mid.js', 'js/top.js'],
     },
   ];
-  for (const c of cases) assert.deepEqual(cyclicModules(c.modules, new Set(c.kept)), c.cyclic, c.name);
+  for (const c of cases) assert.deepEqual(cyclicModules(c.modules, new Set(c.words)), c.cyclic, c.name);
 });
 
-test('the page\'s imports and look-ups by name, the kept list aside, have no cycle', () => {
-  assert.deepEqual(cyclicModules(modules, ASKED_UPWARD), []);
+test('the page\'s imports and the functions named in strings have no cycle', () => {
+  assert.deepEqual(cyclicModules(modules, FUNCTION_WORDS), []);
 });
 
 test('a part is lent once, as a function, and only under a name its taker declares', () => {
@@ -297,7 +279,7 @@ test('the import writer imports each name from its module, exports what others i
     'js/connectors/b.js': "'use strict';\n\n// Header.\n\nimport { attach } from '../registry.js';\nimport { draw } from '../a.js';\n\nattach('connectors/b');\nfunction go(LIMIT) { return draw(LIMIT) + later(); }\nconst KEPT = 1;\nexport { KEPT };\n",
     'js/c.js': "import { attach } from './registry.js';\n\nattach('c');\nfunction later() {}\n",
   });
-  assert.deepEqual(faults, ["js/connectors/b.js uses later of js/c.js, which loads after it; ask pageFunction('later')"]);
+  assert.deepEqual(faults, ['js/connectors/b.js uses later of js/c.js, which loads after it; take it as a part js/c.js lends (takenParts, lend)']);
   const again = written(Object.fromEntries(planned.map(({ file, text }) => [file, text])));
   assert.deepEqual(again.planned.filter(({ source, text }) => source !== text).map(({ file }) => file), [], 'a second run changes nothing');
 });
@@ -381,18 +363,18 @@ test('every page-state key is declared once, and changed only by the script that
 
 const running = useProgram();
 
-test('on the running page every script attached, the registry holds the functions called by name, and every name left to the global scope is there', async () => {
+test('on the running page every script attached, every part a module takes was lent, and every name left to the global scope is there', async () => {
   const { page, context } = await openPage(running.browser, running.server.address);
   assert.equal(await waitReady(page), 'true');
   const globals = globalNames(modules).filter((name) => !GENERATED.has(name));
   const found = await page.evaluate((names) => ({
     attached: [...scriptRegistry.attached.keys()],
-    // perf.js has replaced the functions it times in both places; the rest are the originals.
-    astray: [...scriptRegistry.functions].filter(([name, value]) => globalThis[name] !== value).map(([name]) => name),
+    // Every feature is in this build, so a part still missing was lent under another name or not at all.
+    unlent: scriptRegistry.taken.flatMap((parts) => Object.keys(parts).filter((name) => typeof parts[name] !== 'function')),
     absent: names.filter((name) => !(name in globalThis)),
   }), globals);
   await context.close();
   assert.deepEqual(found.attached, loaded.filter((file) => file !== 'js/registry.js').map(scriptName));
-  assert.deepEqual(found.astray, []);
+  assert.deepEqual(found.unlent, []);
   assert.deepEqual(found.absent, []);
 });

@@ -235,9 +235,9 @@ test('resting on a box lights its lines and ends, and the trace comes off again'
   const found = await page.evaluate(
     ({ box, lone, rel }) => {
       const where = () => document.querySelector(`#layer-edges [data-rel="${rel}"], #layer-front [data-rel="${rel}"]`).parentNode.id;
-      hoverTrace(lone);
+      showHoverTrace(lone);
       const none = document.getElementById('canvas').classList.contains('hover-trace');
-      hoverTrace(box);
+      showHoverTrace(box);
       const lit = { layer: where(), hot: document.querySelectorAll('#layer-nodes .hot').length, traced: document.getElementById('canvas').classList.contains('hover-trace') };
       clearHoverTrace();
       return { none, lit, cleared: { layer: where(), hot: document.querySelectorAll('.hot').length } };

@@ -12,17 +12,17 @@ export function scriptName(file) {
 }
 
 // One cycle among the modules, as the steps along it, or null. `edges`: file to its steps, each
-// `{ to, by }` with `by` the name looked up for a step by name and null for an import.
+// `{ to }`, an import.
 function cycleOf(edges) {
   const done = new Set();
   const path = [];
-  const visit = (file, by) => {
+  const visit = (file) => {
     const at = path.findIndex((step) => step.file === file);
-    if (at >= 0) return [...path.slice(at), { file, by }];
+    if (at >= 0) return [...path.slice(at), { file }];
     if (done.has(file)) return null;
-    path.push({ file, by });
+    path.push({ file });
     for (const next of edges.get(file) || []) {
-      const found = visit(next.to, next.by);
+      const found = visit(next.to);
       if (found) return found;
     }
     path.pop();
@@ -30,15 +30,10 @@ function cycleOf(edges) {
     return null;
   };
   for (const file of edges.keys()) {
-    const found = visit(file, null);
+    const found = visit(file);
     if (found) return found;
   }
   return null;
-}
-
-// A cycle as text: `a.js → b.js` for an import, `a.js ⇢ b.js (f)` for a look-up of `f` by name.
-function cycleText(cycle) {
-  return cycle.map(({ file, by }, at) => (at === 0 ? file : by ? `⇢ ${file} (${by})` : `→ ${file}`)).join(' ');
 }
 
 // The layer a file's folder holds, below js/: '' for js/ itself.
@@ -67,60 +62,56 @@ function layerFaults(modules, layers) {
   return faults;
 }
 
-// Every way the modules' imports, exports and look-ups differ from what their sources do, as one
-// text each. `scripts`: [{ file, source }] in page order, the registry among them; `outside`:
-// names the build's generated scripts leave in the page's scope, to the script that does;
-// `upward`: the names kept as look-ups by name though they close a cycle (ASKED_UPWARD);
-// `layers`: the folders of the page's layers, lowest first (PAGE_LAYERS), or null to leave them.
-export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map(), upward = new Set(), layers = null } = {}) {
+// Every way the modules' imports, exports and names of each other's functions differ from what
+// their sources do, as one text each. `scripts`: [{ file, source }] in page order, the registry
+// among them; `outside`: names the build's generated scripts leave in the page's scope, to the
+// script that does; `words`: function names that are also words the page writes as text
+// (FUNCTION_WORDS); `layers`: the folders of the page's layers, lowest first (PAGE_LAYERS), or
+// null to leave them.
+export function declarationFaults(scripts, { registry = 'js/registry.js', outside = new Map(), words = new Set(), layers = null } = {}) {
   const modules = scripts.map(({ file, source }) => ({ file, facts: moduleFacts(source) }));
   const order = new Map(modules.map(({ file }, at) => [file, at]));
   const owners = new Map(outside);
-  const kinds = new Map();
+  const functions = new Map();
   for (const { file, facts } of modules) {
     for (const [name, kind] of facts.declared) {
       owners.set(name, file);
-      kinds.set(name, kind);
+      if (kind === 'function') functions.set(name, file);
     }
   }
-  const offered = new Map();
-  for (const { file, facts } of modules) for (const name of facts.attach.provides) offered.set(name, file);
-  const named = new Set();
-  for (const { facts } of modules) for (const text of facts.strings) named.add(text);
   const faults = bundleFaults(modules);
   const edges = new Map();
-  const askedEdges = new Map();
+  const lent = (owner) => `take it as a part ${owner} lends (takenParts, lend)`;
   for (const { file, facts } of modules) {
-    const imported = facts.imports.map((entry) => importedFile(file, entry.from)).filter((from) => order.has(from)).map((to) => ({ to, by: null }));
-    edges.set(file, imported);
-    askedEdges.set(file, [...imported]);
-    for (const name of [...facts.lookups].sort()) {
-      const provider = offered.get(name);
-      if (!provider || provider === file) continue;
-      if (order.get(provider) < order.get(file)) faults.push(`${file} looks up ${name} of ${provider}, which loads before it; import it`);
-      else if (!upward.has(name)) askedEdges.get(file).push({ to: provider, by: name });
-    }
+    edges.set(file, facts.imports.map((entry) => importedFile(file, entry.from)).filter((from) => order.has(from)).map((to) => ({ to })));
     for (const entry of facts.imports) if (!entry.used) faults.push(`${file} imports ${entry.local} and does not use it`);
     for (const name of facts.free) {
       const owner = owners.get(name);
       if (!owner || owner === file || outside.has(name)) continue;
       if (order.get(owner) < order.get(file)) faults.push(`${file} uses ${name} of ${owner} without importing it`);
-      else faults.push(`${file} uses ${name} of ${owner}, which loads after it; ask pageFunction('${name}')`);
+      else faults.push(`${file} uses ${name} of ${owner}, which loads after it; ${lent(owner)}`);
     }
-    for (const name of facts.lookups) if (!offered.has(name) && !outside.has(name)) faults.push(`${file} looks up ${name}, which no module provides`);
-    // The registry alone may write the page's globals: it swaps in the timed functions.
+    // A string that names a function is a call the imports do not show: whatever reads the name
+    // back reaches that function past the layers, and past a cycle the imports alone would show.
+    for (const { value, at } of facts.texts) {
+      const owner = functions.get(value);
+      if (!owner || words.has(value)) continue;
+      const instead = order.get(owner) <= order.get(file) ? 'pass the function itself' : lent(owner);
+      faults.push(`${file}:${facts.lineOf(at)} names ${value} of ${owner} in a string; ${instead}`);
+    }
+    // The registry alone may write the page's globals.
     if (file === registry) continue;
     for (const name of facts.probed) {
       const owner = owners.get(name);
-      if (owner && owner !== file) faults.push(`${file} probes ${name} of ${owner}; ask provided('${name}')`);
+      if (owner && owner !== file) faults.push(`${file} probes ${name} of ${owner}; import it or take it as a part`);
     }
     for (const text of facts.computedGlobals) faults.push(`${file} reaches into the global scope: ${text}`);
-    // `window.openTrace()` is a use by name that neither the imports nor the look-ups show.
+    // `window.openTrace()` is a use by name that the imports do not show.
     for (const name of [...facts.globalMembers].sort()) {
       const owner = owners.get(name);
       if (!owner || owner === file || outside.has(name)) continue;
       if (order.get(owner) < order.get(file)) faults.push(`${file} reaches ${name} of ${owner} through the global object; import it`);
-      else faults.push(`${file} reaches ${name} of ${owner} through the global object; ask pageFunction('${name}')`);
+      else faults.push(`${file} reaches ${name} of ${owner} through the global object; ${lent(owner)}`);
     }
     const { attach } = facts;
     if (attach.count !== 1) {
@@ -128,27 +119,11 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
       continue;
     }
     if (attach.script !== scriptName(file)) faults.push(`${file} attaches as ${attach.script}`);
-    for (const key of attach.malformed) faults.push(`${file} attaches with ${key}; only provides belongs there`);
-    for (const name of attach.provides) if (facts.declared.get(name) !== 'function') faults.push(`${file} provides ${name}, which is not one of its functions`);
+    for (const key of attach.malformed) faults.push(`${file} attaches with ${key}; a module attaches by its name alone`);
   }
   if (layers) faults.push(...layerFaults(modules, layers));
   const cycle = cycleOf(edges);
   if (cycle) faults.push(`the modules import each other in a cycle: ${cycle.map(({ file }) => file).join(' → ')}`);
-  // A look-up by name that closes a cycle hides it from the import check; those kept so, each
-  // named in the one list, are left out.
-  const asked = cycle ? null : cycleOf(askedEdges);
-  if (asked) faults.push(`a look-up by name closes a cycle: ${cycleText(asked)}`);
-  for (const name of upward) {
-    const askers = modules.filter(({ facts }) => facts.lookups.has(name)).map(({ file }) => file);
-    const provider = offered.get(name);
-    if (!askers.length) faults.push(`${name} is kept as a look-up by name, and no module looks it up`);
-    else if (provider && askers.every((file) => order.get(provider) < order.get(file))) faults.push(`${name} is kept as a look-up by name, and every module that asks for it loads after ${provider}`);
-  }
-  // A function named in text may be looked up by that name (a command's `calls`, a later
-  // button), so it must be in the registry for the look-up to find it.
-  for (const [name, file] of owners) {
-    if (kinds.get(name) === 'function' && named.has(name) && offered.get(name) !== file) faults.push(`${file} does not provide ${name}, which a script names`);
-  }
   return faults;
 }
 

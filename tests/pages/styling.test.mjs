@@ -414,13 +414,13 @@ test('the timing overlay toggles with Ctrl+Alt+P and the benchmark skips per-box
   assert.deepEqual(available, [true, true, true, true]);
   assert.deepEqual(await page.evaluate(() => [[], [5, 1, 3, 2, 4], [7]].map((list) => [pct(list, 50), pct(list, 95)])), [[0, 0], [3, 5], [7, 7]]);
 
-  const before = await page.evaluate(() => perf.samples.get('renderCanvas')?.length || 0);
+  const before = await page.evaluate(() => perf.samples.get('canvas')?.length || 0);
   await page.evaluate(() => renderCanvas());
-  assert.equal(await page.evaluate(() => perf.samples.get('renderCanvas')?.length || 0), before, 'nothing is timed while hidden');
+  assert.equal(await page.evaluate(() => perf.samples.get('canvas')?.length || 0), before, 'nothing is timed while hidden');
   await page.keyboard.press('Control+Alt+P');
   assert.equal(await page.evaluate(() => !!document.getElementById('perf-overlay')), true);
   await page.evaluate(() => renderCanvas());
-  assert.ok(await page.evaluate(() => perf.samples.get('renderCanvas').length) > before);
+  assert.ok(await page.evaluate(() => perf.samples.get('canvas').length) > before);
   await page.keyboard.press('Control+Alt+P');
   assert.deepEqual(await page.evaluate(() => [!!document.getElementById('perf-overlay'), perf.frameRequest, perf.on]), [false, 0, false]);
 

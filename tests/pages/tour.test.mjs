@@ -53,12 +53,12 @@ test('the dialog lists all eight tutorials, disabling those this build cannot ru
   assert.equal(cards[0].line, '2 min · 6 steps · Opens the HR data vault example');
   for (const card of cards.filter((candidate) => candidate.disabled)) assert.match(card.why, /^Not in this build yet: .+\.$/, card.title);
   // A tutorial this build cannot run says why when reached by its command, and starts nothing:
-  // here the Connect hub's, with the hub taken away.
+  // here the big diagrams', with the health feature's collapsing never lent.
   await page.evaluate(() => {
-    scriptRegistry.functions.delete('connectHub');
-    startTutorial('connect');
+    tourParts.collapseKind = null;
+    startTutorial('big-diagrams');
   });
-  assert.equal(await page.textContent('#toast'), 'Not in this build yet: the Connect hub.');
+  assert.equal(await page.textContent('#toast'), 'Not in this build yet: collapsing groups.');
   assert.equal(await page.locator('.tour-tip').count(), 0);
   await context.close();
 });

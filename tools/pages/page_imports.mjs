@@ -3,7 +3,8 @@
 // from one module to another is a move and a re-run instead of a hunt through the importers.
 // A use of a module that loads later cannot become an import (the bundle would meet the name
 // before its module ran, and the modules would import each other in a cycle); the tool names
-// each such use, to be turned into a registry look-up (`pageFunction('name')`) by hand.
+// each such use, to be turned by hand into a part the user takes and that module lends as it
+// loads (`takenParts`, `lend` in the registry).
 // Usage: node tools/pages/page_imports.mjs --write|--check [<ui-folder>]
 import { writeFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
@@ -60,7 +61,7 @@ export function plannedModules(modules) {
       const owner = owners.get(name);
       if (!owner || owner === file) continue;
       if (order.get(owner) > order.get(file)) {
-        faults.push(`${file} uses ${name} of ${owner}, which loads after it; ask pageFunction('${name}')`);
+        faults.push(`${file} uses ${name} of ${owner}, which loads after it; take it as a part ${owner} lends (takenParts, lend)`);
         continue;
       }
       byOwner.set(owner, [...(byOwner.get(owner) || []), name]);

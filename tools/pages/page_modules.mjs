@@ -8,9 +8,6 @@ import { join, posix } from 'node:path';
 import { parse } from 'acorn';
 import { analyze } from 'eslint-scope';
 
-// Look-ups whose first argument names a function another module provides.
-const LOOKUPS = new Set(['provided', 'pageFunction']);
-
 // The scripts the build writes, with the names they leave in the page's scope. They are classic
 // scripts, so the modules read these names as globals rather than importing them.
 export const GENERATED = new Map([
@@ -18,15 +15,18 @@ export const GENERATED = new Map([
   ['SECRET_PATTERNS', 'js/generated/secret-patterns.js'],
 ]);
 
-// The one list of functions asked for by name (`provided`, `pageFunction`) although the module
-// that provides them builds on the module that asks: a look-up kept only for a feature a page
-// may lack, where the asker does without it. Every other call up the layers is a part the lower
-// module takes and the upper one lends as it loads (`takenParts`, `lend` in the registry), an
-// import pointing down. The page test fails on a look-up that closes a cycle and is not listed
-// here, on a look-up of a module loaded earlier (an import does that), and on a name listed here
-// that no module still asks for. A look-up of a later feature that does not build on the asker
-// needs no entry. No feature of the page is optional today, so the list is empty.
-export const ASKED_UPWARD = new Set([]);
+// No page function is named by a string: a module imports what an earlier module offers, and
+// takes what a later one brings as a part that module lends as it loads (`takenParts`, `lend` in
+// the registry), so every dependency is an import pointing down, and the page test fails on any
+// string that names a page module's function. These functions' names are also words the page
+// writes as text, where they name no function: tag names (`h('button')`, `s('section')`), command
+// names (`runCommand('fit')`), change and alignment words ('camera', 'center', 'start'), a column's
+// logical type ('money'), a form field's key ('pct') and the back end's own names ('apply',
+// 'model').
+export const FUNCTION_WORDS = new Set([
+  'announce', 'apply', 'button', 'camera', 'center', 'field', 'fit', 'h', 'model',
+  'money', 'pct', 'populate', 's', 'section', 'select', 'snap', 'start', 'toast', 'trace',
+]);
 
 // The page's layers, lowest first, each a folder under js/ ('' for js/ itself): the plumbing every
 // module starts from (the registry, the door to the back end, the property keys, the secret
@@ -75,25 +75,16 @@ export function specifierOf(file, target) {
   return path.startsWith('.') ? path : `./${path}`;
 }
 
-// The one `attach(name, { provides })` at the module's top level.
+// The one `attach(name)` at the module's top level; a generated script alone attaches with
+// `shares`, so anything in a module's record is malformed.
 function attachCall(program) {
   const calls = program.body.filter(
     (statement) => statement.type === 'ExpressionStatement' && statement.expression.type === 'CallExpression' && statement.expression.callee.name === 'attach',
   );
-  if (calls.length !== 1) return { count: calls.length, provides: [], malformed: [] };
+  if (calls.length !== 1) return { count: calls.length, malformed: [] };
   const [nameNode, record] = calls[0].expression.arguments;
-  const found = { count: 1, script: nameNode?.type === 'Literal' ? nameNode.value : null, provides: [], malformed: [], statement: calls[0] };
-  for (const property of record?.properties || []) {
-    const key = property.key?.name;
-    if (key === 'provides' && property.value.type === 'ObjectExpression') {
-      for (const entry of property.value.properties) {
-        if (entry.shorthand) found.provides.push(entry.key.name);
-        else found.malformed.push(`provides.${entry.key?.name}`);
-      }
-    } else {
-      found.malformed.push(key);
-    }
-  }
+  const found = { count: 1, script: nameNode?.type === 'Literal' ? nameNode.value : null, malformed: [], statement: calls[0] };
+  for (const property of record?.properties || []) found.malformed.push(property.key?.name);
   return found;
 }
 
@@ -141,13 +132,16 @@ export function moduleFacts(source) {
   }
   const free = new Set(scopes.globalScope.through.map((reference) => reference.identifier.name));
   const strings = new Set();
-  const lookups = new Set();
+  // Each string with the line it is on, to name where a string names a function.
+  const texts = [];
   const probed = new Set();
   const computedGlobals = [];
   const globalMembers = new Set();
   walk(program, (node) => {
-    if (node.type === 'Literal' && typeof node.value === 'string') strings.add(node.value);
-    if (node.type === 'CallExpression' && LOOKUPS.has(node.callee.name) && node.arguments[0]?.type === 'Literal') lookups.add(node.arguments[0].value);
+    if (node.type === 'Literal' && typeof node.value === 'string') {
+      strings.add(node.value);
+      texts.push({ value: node.value, at: node.start });
+    }
     if (node.type === 'UnaryExpression' && node.operator === 'typeof' && node.argument.type === 'Identifier') probed.add(node.argument.name);
     if (node.type === 'MemberExpression' && node.computed && ['globalThis', 'window', 'self'].includes(node.object.name)) computedGlobals.push(source.slice(...node.range));
     if (node.type === 'MemberExpression' && !node.computed && ['globalThis', 'window', 'self'].includes(node.object.name)) globalMembers.add(node.property.name);
@@ -159,7 +153,7 @@ export function moduleFacts(source) {
     const names = declaration.id ? [declaration.id.name] : scopes.getDeclaredVariables(declaration).map((variable) => variable.name);
     return { start: statement.start, declarationStart: declaration.start, names, keyword: statement !== declaration };
   }).filter(Boolean);
-  return { program, declared, imports, exported, syntax, statements, free, strings, lookups, probed, computedGlobals, globalMembers, attach: attachCall(program) };
+  return { program, declared, imports, exported, syntax, statements, free, strings, texts, probed, computedGlobals, globalMembers, attach: attachCall(program), lineOf: (at) => source.slice(0, at).split('\n').length };
 }
 
 // The module as the bundle runs it: its import declarations blanked and its `export` keywords and
@@ -199,7 +193,7 @@ export function bundleFaults(modules) {
         faults.push(`${file} imports from ${entry.from}, which the page does not load as a module`);
         continue;
       }
-      if (order.get(from) >= order.get(file)) faults.push(`${file} imports from ${from}, which loads after it; ask the registry (pageFunction) instead`);
+      if (order.get(from) >= order.get(file)) faults.push(`${file} imports from ${from}, which loads after it; take it as a part that module lends (takenParts, lend)`);
       if (entry.name === null) faults.push(`${file} imports ${from} whole; import its names`);
       else if (entry.name !== entry.local) faults.push(`${file} imports ${entry.name} from ${from} as ${entry.local}; the bundle keeps one name`);
       else if (!byFile.get(from).exported.has(entry.name)) faults.push(`${file} imports ${entry.name} from ${from}, which does not export it`);

@@ -1,61 +1,43 @@
 'use strict';
 
-// The page's modules attach here, first of all, with the functions they offer through the
-// registry. A module imports what it uses from the modules loaded before it; a module loaded
-// later is not there yet when an earlier one runs, so what an earlier module takes from a later
-// one that does not build on it, it asks for here (`provided`, `pageFunction`); what it takes
-// from a module that builds on it, that module lends it (`takenParts`, `lend`). The page test
-// holds every module's imports and look-ups to what its source really uses.
+// The page's modules attach here, first of all. A module imports what it uses from the modules
+// loaded before it; what it takes from a module loaded later, which builds on it, that module
+// lends it as it loads (`takenParts`, `lend`), so the import points down and no function is ever
+// named by a string. The page test holds every module's imports to what its source really uses.
 
 const scriptRegistry = {
-  // Script name to the names it offers.
+  // Script name to the names it shares.
   attached: new Map(),
-  // Provided or shared name to the script that attached with it.
+  // Shared name to the script that attached with it.
   owners: new Map(),
-  // Provided function name to the function.
-  functions: new Map(),
+  // Every record of parts a module takes, so that the page test can see each was lent.
+  taken: [],
 };
 
-// `provides`: the functions the module offers to look-ups by name, written as `{ name, ... }`
-// (function declarations are hoisted, so the call may open the module). `shares`: the names a
-// script the build generates leaves in the page's scope; such a script is not a module, so
-// nothing can import them and the modules ask whether they are there instead.
-export function attach(script, { provides = {}, shares = [] } = {}) {
+// `shares`: the names a script the build generates leaves in the page's scope; such a script is
+// not a module, so nothing can import them and the modules ask whether they are there instead.
+export function attach(script, { shares = [] } = {}) {
   if (scriptRegistry.attached.has(script)) throw new Error(`the script ${script} is attached twice`);
-  for (const name of [...Object.keys(provides), ...shares]) {
+  for (const name of shares) {
     const owner = scriptRegistry.owners.get(name);
-    if (owner) throw new Error(`${name} is offered by both ${owner} and ${script}`);
-  }
-  for (const [name, value] of Object.entries(provides)) {
-    if (typeof value !== 'function') throw new Error(`${script} provides ${name}, which is not a function`);
-    scriptRegistry.functions.set(name, value);
-    scriptRegistry.owners.set(name, script);
+    if (owner) throw new Error(`${name} is shared by both ${owner} and ${script}`);
   }
   for (const name of shares) scriptRegistry.owners.set(name, script);
-  scriptRegistry.attached.set(script, [...Object.keys(provides), ...shares]);
+  scriptRegistry.attached.set(script, [...shares]);
 }
 
-// Whether a script on the page offers the name: how a script asks for a part that a later
-// feature brings, which is simply absent until that script is on the page.
+// Whether a generated script on the page shares the name.
 export function provided(name) {
   return scriptRegistry.owners.has(name);
 }
 
-// A provided function by name, or null while no script on the page provides it.
-export function pageFunction(name) {
-  return scriptRegistry.functions.get(name) || null;
-}
+// The timing overlay's hook, lent by it as it loads. A function the overlay times passes its work
+// through `timed` under its row's key, so every caller of it is timed; until the overlay is there,
+// or while it measures nothing, the work simply runs.
+export const timingParts = takenParts({ time: null });
 
-// The timing overlay times a provided function by replacing it. The registry's entry and the
-// page's global binding of that name both take the replacement, so callers by name and callers
-// that looked the function up here both pass through it.
-export function replaceProvided(name, replace) {
-  const original = scriptRegistry.functions.get(name);
-  if (!original) return false;
-  const replacement = replace(original);
-  scriptRegistry.functions.set(name, replacement);
-  globalThis[name] = replacement;
-  return true;
+export function timed(key, work) {
+  return timingParts.time ? timingParts.time(key, work) : work();
 }
 
 // What a module takes from the layers above it: a record of the functions it calls, each null
@@ -63,7 +45,9 @@ export function replaceProvided(name, replace) {
 // points the way the layers do, from the lender to the taker, as an import shows it; a part no
 // module lent stays null and the taker does without it.
 export function takenParts(names) {
-  return Object.seal({ ...names });
+  const parts = Object.seal({ ...names });
+  scriptRegistry.taken.push(parts);
+  return parts;
 }
 
 export function lend(parts, lent) {

@@ -4,7 +4,7 @@
 // shown), files picked and saved, and every edit sent and brought back into the page's copy of
 // the model, whole on small models and as what changed on large ones.
 
-import { attach } from '../registry.js';
+import { attach, timed } from '../registry.js';
 import { bridge } from '../door.js';
 import { h, toast } from './dom.js';
 import { render, tellModelChanged } from './features.js';
@@ -12,7 +12,7 @@ import {
   elementById, indexRecords, pruneSelection, rebuildIndex, relById, reopenView, state, takeSnapshot,
 } from './state.js';
 
-attach('base/backend', { provides: { apply, saveText, setSnapshot } });
+attach('base/backend');
 
 // Above this many elements an edit answers with what changed instead of the whole model: a
 // snapshot of a few hundred tables costs more to send and parse than the edit itself.
@@ -380,7 +380,11 @@ function applyModelFields(snapshot) {
   render({ kind: 'model' });
 }
 
-export function setSnapshot(snapshot, { resetView = false } = {}) {
+export function setSnapshot(...args) {
+  return timed('snapshot', () => setSnapshotWork(...args));
+}
+
+function setSnapshotWork(snapshot, { resetView = false } = {}) {
   takeSnapshot(snapshot);
   const nextModel = snapshot.model;
   rebuildIndex(nextModel);

@@ -7,7 +7,7 @@
 import { attach } from '../registry.js';
 import { SVG_NS, pictureDrawing, pictureElement } from './picture-text.js';
 
-attach('base/dom', { provides: { announce, h, s, toast } });
+attach('base/dom');
 
 const EDGE = 8;
 // How far, in screen pixels, the SVG reaches past the visible area on every side (the canvas
@@ -220,4 +220,19 @@ export function toast(message, kind = '', { action = null } = {}) {
   clearTimeout(toastTimer);
   const duration = kind === 'error' || kind === 'warn' ? 5000 : action ? 6000 : 2200;
   toastTimer = setTimeout(() => box.classList.remove('show'), duration);
+}
+
+// A stored setting, or null: every read is guarded, since a disabled or broken storage must never
+// stop the start or a feature that asks.
+export function storedValue(key) {
+  try {
+    return localStorage.getItem(key);
+  } catch {
+    return null;
+  }
+}
+
+// Resolves once the browser has drawn the next frame.
+export function nextFrame() {
+  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
 }

@@ -17,7 +17,7 @@ export const featureParts = takenParts({ flushNudge: null });
 // the state it keeps, under its own name. The page and the render cycle call only what registered,
 // so a page without some feature has nothing to call for it, and a feature joins without an
 // edit anywhere else.
-export const features = {
+const features = {
   names: new Set(),
   // Change kind to the renderers that redraw for it, lowest order first.
   renderers: new Map(),
@@ -36,8 +36,7 @@ export const features = {
 // view), "selection" (`change.touched`, `change.narrow`), "look" (theme or fonts), "pane" (a
 // sidebar pane opened, `change.pane`), "camera" (the camera was applied), "rested" (the camera
 // of a large view has rested, and what came into sight may be drawn) and "drawn" (the canvas
-// was drawn). A renderer that another page may wrap by name (the timing overlay wraps the
-// drawing functions) must call it by its global name inside `render`, not be that function.
+// was drawn).
 // `modelChanged({ resetView, viewOpened })` runs for every new snapshot, before the window is
 // drawn. `commands`: command name to its handler. A feature's state joins the page's record
 // through `defineFeature` (state.js), which hands the rest here.

@@ -5,11 +5,11 @@
 // view state; a drag only moves rectangles and refits the groups around them, because views
 // hold thousands of boxes and a pointer move must not recompute them all.
 
-import { attach, takenParts } from '../registry.js';
+import { attach, takenParts, timed } from '../registry.js';
 import { PROPERTY_KEYS, fieldsKey } from '../property-keys.js';
 import { BOUND_PAD, BOUND_TOP, currentView, elementById, state } from './state.js';
 
-attach('base/geometry', { provides: { computeGeometry } });
+attach('base/geometry');
 
 // The filters and the sequence layout of later features, lent by them as they load: the layers
 // filter and its key (canvas tools), the usage, time-window and collapsed-group rules (health),
@@ -113,7 +113,11 @@ function geometryKey(view) {
   return [view.id, view.nodes.length, fingerprint, properties[PROPERTY_KEYS.collapsed] || '', properties[PROPERTY_KEYS.styleFields] || '', view.show_fields, fields, properties[PROPERTY_KEYS.layoutFlat] || '', properties[PROPERTY_KEYS.linesKinds] || '', properties['usage.hide'] || '', state.lineageDays || '', properties['state.show'] || '', geometryParts.layersKey ? geometryParts.layersKey() : ''].join('|');
 }
 
-export function computeGeometry(view) {
+export function computeGeometry(...args) {
+  return timed('geometry', () => computeGeometryWork(...args));
+}
+
+function computeGeometryWork(view) {
   // A sequence diagram places its participants in a row with lifelines, not as the view lays out.
   if (isSequence(view)) return geometryParts.sequenceGeometry(view);
   const key = geometryKey(view);

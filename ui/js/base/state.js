@@ -8,7 +8,7 @@ import { attach, provided, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { checkFeatureName, registerFeature, render } from './features.js';
 
-attach('base/state', { provides: { model, select, snap } });
+attach('base/state');
 
 // The name of the format a view was imported from, lent by the diagram import as it loads.
 export const stateParts = takenParts({ diagramFormatLabel: null });

@@ -12,7 +12,7 @@ import { C4_KINDS, currentView, elementById, isExternal, kindOf, state } from '.
 import { applyBatch } from './backend.js';
 import { boxSizes, showsFields } from './geometry.js';
 
-attach('base/text', { provides: { fit } });
+attach('base/text');
 
 const TEXT_SANS = '"DM Sans", system-ui, sans-serif';
 const TEXT_MONO = '"JetBrains Mono", monospace';

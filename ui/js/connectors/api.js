@@ -5,26 +5,31 @@
 // known. The header value lives in its field while the dialog is open and is never stored; in
 // the search it goes only to the rows ticked "send credentials".
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { h } from '../base/dom.js';
 import { elementKindLabel, model } from '../base/state.js';
 import { invoke, pickTextFile, setSnapshot } from '../base/backend.js';
 import { htmlTile } from '../base/logos.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
+import { inspectorParts } from '../panels/inspector.js';
 import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { CONNECTOR_CHANNEL, runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { modeTabs, statusLine } from './dialog-parts.js';
 import { defineConnector } from './hub.js';
 
-attach('connectors/api', { provides: { apiDialog, apiKinds, elementUrl } });
+attach('connectors/api');
+
+lend(commandParts, { apiDialog });
+lend(inspectorParts, { apiDialog, apiKinds, elementUrl });
 
 const API_STORE_KEY = 'quav-studio-api';
 
 const API_KINDS = new Set(['application', 'service', 'api', 'api_gateway', 'software_system', 'container', 'user_interface']);
 
-// For the modules that load before this one and so ask the registry.
+// For the modules that load before this one, which take it as a lent part.
 function apiKinds() {
   return API_KINDS;
 }
@@ -251,6 +256,6 @@ function apiDialog(options = {}) {
 // Its card in the Connect hub.
 defineConnector('api', {
   cards: [
-    { group: 'Cloud & runtime', order: 30, title: 'APIs', description: 'OpenAPI / Swagger and GraphQL: operations and data models, for one service or every system in the model.', glyph: 'api', token: 'purple', opens: 'apiDialog' },
+    { group: 'Cloud & runtime', order: 30, title: 'APIs', description: 'OpenAPI / Swagger and GraphQL: operations and data models, for one service or every system in the model.', glyph: 'api', token: 'purple', opens: apiDialog },
   ],
 });

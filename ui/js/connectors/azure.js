@@ -17,7 +17,7 @@ import { brandTile, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 import { ENTRA_TOKEN_METHODS, entraFields } from './entra.js';
 
-attach('connectors/azure', { provides: { azureDialog } });
+attach('connectors/azure');
 
 const AZURE_STORE_KEY = 'quav-studio-azure';
 
@@ -162,6 +162,6 @@ function azureDialog() {
 // Its card in the Connect hub.
 defineConnector('azure', {
   cards: [
-    { group: 'Cloud & runtime', order: 10, title: 'Azure', description: 'Every resource, private endpoints, app settings, Data Factory pipelines and Application Insights runtime calls.', logo: 'azure', glyph: 'cloud_region', token: 'gray', opens: 'azureDialog' },
+    { group: 'Cloud & runtime', order: 10, title: 'Azure', description: 'Every resource, private endpoints, app settings, Data Factory pipelines and Application Insights runtime calls.', logo: 'azure', glyph: 'cloud_region', token: 'gray', opens: azureDialog },
   ],
 });

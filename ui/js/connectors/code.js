@@ -6,9 +6,10 @@
 // folders, owners and branches are remembered as the user's setting allows; a token lives in its
 // field for one listing or scan and is emptied after a scan, whatever the outcome.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import { call, errorText } from '../base/backend.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
@@ -16,7 +17,9 @@ import { remember, remembered } from './remember.js';
 import { brandTile, chooseFolderInto, modeTabs, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 
-attach('connectors/code', { provides: { codeDialog } });
+attach('connectors/code');
+
+lend(commandParts, { codeDialog });
 
 const CODE_STORE_KEY = 'quav-studio-code';
 const CODE_DEFAULT_FILES = 5000;
@@ -244,7 +247,7 @@ defineConnector('code', {
       logo: 'github',
       glyph: 'application',
       token: 'purple',
-      opens: 'codeDialog',
+      opens: codeDialog,
     },
   ],
 });

@@ -11,6 +11,7 @@ import { defineFeature, model, state } from '../base/state.js';
 import { call, errorText, saveText, setSnapshot } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
 import { renderToolbar, switchView } from '../base/render.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog, textDialog, warningHint } from '../panels/dialogs.js';
 import { activityParts, busyOn, runTask, watchTask } from '../panels/activity.js';
@@ -19,8 +20,9 @@ import { brandTile, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 import { dbxPicker } from './dbx-picker.js';
 
-attach('connectors/databricks', { provides: { databricksDialog } });
+attach('connectors/databricks');
 lend(activityParts, { disconnectDatabricks });
+lend(commandParts, { databricksDialog });
 
 const DBX_STORE_KEY = 'quav-studio-dbx';
 // Written only while the user keeps "Remember this workspace" ticked; a token never is.
@@ -492,6 +494,6 @@ defineFeature('databricks', { keys: { dbx: null } });
 
 defineConnector('databricks', {
   cards: [
-    { group: 'Data platforms', order: 10, title: 'Databricks', description: 'Unity Catalog, system-table lineage, and lineage from the code jobs run.', logo: 'databricks', glyph: 'data_lake', token: 'teal', opens: 'databricksDialog' },
+    { group: 'Data platforms', order: 10, title: 'Databricks', description: 'Unity Catalog, system-table lineage, and lineage from the code jobs run.', logo: 'databricks', glyph: 'data_lake', token: 'teal', opens: databricksDialog },
   ],
 });

@@ -5,17 +5,20 @@
 // are remembered as the user's setting allows; the dbt Cloud token lives in its field for one
 // import and is emptied after it, whatever the outcome.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { h } from '../base/dom.js';
 import { browserPickText, call, errorText } from '../base/backend.js';
+import { commandParts } from '../shell/commands.js';
 import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
 import { brandTile, chooseFolderInto, modeTabs, statusLine } from './dialog-parts.js';
 import { defineConnector } from './hub.js';
 
-attach('connectors/dbt', { provides: { dbtDialog } });
+attach('connectors/dbt');
+
+lend(commandParts, { dbtDialog });
 
 const DBT_STORE_KEY = 'quav-studio-dbt';
 const DBT_CLOUD_DEFAULT_HOST = 'cloud.getdbt.com';
@@ -169,6 +172,6 @@ function dbtDialog() {
 // Its card in the Connect hub.
 defineConnector('dbt', {
   cards: [
-    { group: 'Files & standards', order: 30, title: 'dbt / OpenLineage', description: 'dbt manifest.json lineage, keys from tests, exposures; OpenLineage events from Airflow, Spark and more.', logo: 'dbt', glyph: 'pipeline', token: 'coral', opens: 'dbtDialog' },
+    { group: 'Files & standards', order: 30, title: 'dbt / OpenLineage', description: 'dbt manifest.json lineage, keys from tests, exposures; OpenLineage events from Airflow, Spark and more.', logo: 'dbt', glyph: 'pipeline', token: 'coral', opens: dbtDialog },
   ],
 });

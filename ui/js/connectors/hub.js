@@ -3,14 +3,17 @@
 // The Connect hub: the one dialog from which every source is reached. A card opens its source's
 // own dialog; a source whose dialog is not in this build says so instead of doing nothing.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { htmlTile } from '../base/logos.js';
+import { commandParts } from '../shell/commands.js';
 import { openDialog } from '../panels/dialogs.js';
 import { forgetConnections } from './remember.js';
 import { brandTile, previewTag } from './dialog-parts.js';
 
-attach('connectors/hub', { provides: { connectHub } });
+attach('connectors/hub');
+
+lend(commandParts, { connectHub });
 
 // The hub's groups in display order. The cards are not listed here: each source's page script
 // registers its own with `defineConnector`, so a new source joins the hub without an edit to it.
@@ -28,13 +31,15 @@ const registeredConnectors = { names: new Set(), cards: [] };
 
 // `cards`: [{ group, order, title, description, logo, glyph, token, opens, args, preview }].
 // `group` is one of HUB_GROUPS and `order` the card's place in it, lowest first; `logo` is the
-// brand slug (absent for a glyph-only tile); `opens` names the page function the card calls,
-// with `args`; `preview` adds the "Preview" tag. Taken by name when clicked, so a build without
-// that dialog says so instead of failing.
+// brand slug (absent for a glyph-only tile); `opens` is the function the card calls, with
+// `args`; `preview` adds the "Preview" tag. A card without its dialog in this build says so
+// when clicked instead of failing.
 export function defineConnector(name, { cards = [] } = {}) {
   if (registeredConnectors.names.has(name)) throw new Error(`the connector ${name} is defined twice`);
   for (const card of cards) {
     if (!HUB_GROUPS.includes(card.group)) throw new Error(`the card ${card.title} names no hub group (${card.group})`);
+    // A card names its dialog by the function itself: a name would be a look-up the imports do not show.
+    if (typeof card.opens !== 'function') throw new Error(`the card ${card.title} opens no function`);
   }
   registeredConnectors.names.add(name);
   registeredConnectors.cards.push(...cards);
@@ -46,7 +51,7 @@ function hubCards(group) {
 }
 
 function openHubCard(card) {
-  const open = pageFunction(card.opens);
+  const open = card.opens;
   if (!open) {
     toast(`${card.title} is not available in this build yet`);
     return;

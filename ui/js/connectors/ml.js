@@ -16,7 +16,7 @@ import { previewNote, statusLine } from './dialog-parts.js';
 import { defineConnector } from './hub.js';
 import { databricksDialog, dbxConnectedText } from './databricks.js';
 
-attach('connectors/ml', { provides: { mlModelsDialog } });
+attach('connectors/ml');
 
 const ML_STORE_KEY = 'quav-studio-ml';
 // Catalogs every workspace has that hold no models of the user's own.
@@ -37,7 +37,7 @@ function mlCatalogNames(connection) {
     .filter((name) => name && !ML_HIDDEN_CATALOGS.has(name));
 }
 
-function mlModelsDialog() {
+export function mlModelsDialog() {
   const saved = remembered(ML_STORE_KEY);
   const connection = state.dbx;
   const wanted = new Set(saved.catalogs || []);
@@ -112,6 +112,6 @@ function mlModelsDialog() {
 // Its card in the Connect hub.
 defineConnector('ml', {
   cards: [
-    { group: 'Data platforms', order: 30, title: 'ML models (Databricks)', description: 'Unity Catalog models and versions: model type, input columns, the data and code that trained them, and where they are served.', glyph: 'ml_model', token: 'purple', opens: 'mlModelsDialog', preview: true },
+    { group: 'Data platforms', order: 30, title: 'ML models (Databricks)', description: 'Unity Catalog models and versions: model type, input columns, the data and code that trained them, and where they are served.', glyph: 'ml_model', token: 'purple', opens: mlModelsDialog, preview: true },
   ],
 });

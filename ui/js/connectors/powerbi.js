@@ -5,9 +5,10 @@
 // sign-in choice (without its secrets), the two check boxes and the ticked workspaces are
 // remembered as the user's setting allows; no token is ever stored.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import { invoke, pickTextFile } from '../base/backend.js';
+import { commandParts } from '../shell/commands.js';
 import { openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
 import { remember, remembered } from './remember.js';
@@ -15,7 +16,9 @@ import { brandTile, modeTabs, statusLine } from './dialog-parts.js';
 import { defineConnector } from './hub.js';
 import { entraFields } from './entra.js';
 
-attach('connectors/powerbi', { provides: { powerBiDialog } });
+attach('connectors/powerbi');
+
+lend(commandParts, { powerBiDialog });
 
 const POWERBI_STORE_KEY = 'quav-studio-pbi';
 
@@ -140,6 +143,6 @@ function powerBiDialog() {
 // Its card in the Connect hub.
 defineConnector('powerbi', {
   cards: [
-    { group: 'Cloud & runtime', order: 20, title: 'Power BI', description: 'Workspaces, semantic models, reports, dataflows, and the warehouse tables behind them.', logo: 'powerbi', glyph: 'report', token: 'amber', opens: 'powerBiDialog' },
+    { group: 'Cloud & runtime', order: 20, title: 'Power BI', description: 'Workspaces, semantic models, reports, dataflows, and the warehouse tables behind them.', logo: 'powerbi', glyph: 'report', token: 'amber', opens: powerBiDialog },
   ],
 });

@@ -5,10 +5,11 @@
 // user's setting allows; passwords, tokens and keys live in their inputs for one run and are
 // emptied after it, whatever the outcome.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import { call } from '../base/backend.js';
 import { htmlTile } from '../base/logos.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
@@ -17,7 +18,9 @@ import { previewNote, statusLine } from './dialog-parts.js';
 import { defineConnector } from './hub.js';
 import { ENTRA_TOKEN_METHODS, entraFields } from './entra.js';
 
-attach('connectors/schedulers', { provides: { schedulersDialog } });
+attach('connectors/schedulers');
+
+lend(commandParts, { schedulersDialog });
 
 const SCHEDULER_STORE_KEY = 'quav-studio-sched';
 
@@ -235,6 +238,6 @@ function schedulersDialog(tool) {
 // Its card in the Connect hub.
 defineConnector('schedulers', {
   cards: [
-    { group: 'Files & standards', order: 40, title: 'Schedulers and orchestrators', description: 'When jobs run and what they load: Airflow, Fivetran, Airbyte, Prefect, Dagster, Fabric, AWS, Google Cloud, or a schedule file (CSV, JSON, Control-M, AutoSys).', glyph: 'pipeline', token: 'teal', opens: 'schedulersDialog', preview: true },
+    { group: 'Files & standards', order: 40, title: 'Schedulers and orchestrators', description: 'When jobs run and what they load: Airflow, Fivetran, Airbyte, Prefect, Dagster, Fabric, AWS, Google Cloud, or a schedule file (CSV, JSON, Control-M, AutoSys).', glyph: 'pipeline', token: 'teal', opens: schedulersDialog, preview: true },
   ],
 });

@@ -6,9 +6,10 @@
 // Entra fields' non-secret part are remembered as the user's setting allows; the token, the key
 // password and Entra secrets live in their fields for one run and are never stored.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import { call } from '../base/backend.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { runConnector } from './run.js';
@@ -17,7 +18,9 @@ import { brandTile, modeTabs, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 import { entraFields } from './entra.js';
 
-attach('connectors/snowflake', { provides: { snowflakeDialog } });
+attach('connectors/snowflake');
+
+lend(commandParts, { snowflakeDialog });
 
 const SNOWFLAKE_STORE_KEY = 'quav-studio-snowflake';
 
@@ -249,6 +252,6 @@ export function snowflakeDialog() {
 // Its card in the Connect hub.
 defineConnector('snowflake', {
   cards: [
-    { group: 'Data platforms', order: 40, title: 'Snowflake', description: 'Tables, keys, procedure and view lineage, and observed ACCESS_HISTORY lineage. Live or from pasted results.', logo: 'snowflake', glyph: 'data_warehouse', token: 'teal', opens: 'snowflakeDialog' },
+    { group: 'Data platforms', order: 40, title: 'Snowflake', description: 'Tables, keys, procedure and view lineage, and observed ACCESS_HISTORY lineage. Live or from pasted results.', logo: 'snowflake', glyph: 'data_warehouse', token: 'teal', opens: snowflakeDialog },
   ],
 });

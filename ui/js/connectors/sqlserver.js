@@ -17,7 +17,7 @@ import { brandTile, statusLine } from './dialog-parts.js';
 import { connectHub, defineConnector } from './hub.js';
 import { entraFields } from './entra.js';
 
-attach('connectors/sqlserver', { provides: { sqlServerDialog } });
+attach('connectors/sqlserver');
 
 const SQLSERVER_STORE_KEY = 'quav-studio-sql';
 
@@ -180,6 +180,6 @@ function sqlServerDialog() {
 // Its card in the Connect hub.
 defineConnector('sqlserver', {
   cards: [
-    { group: 'Data platforms', order: 20, title: 'SQL Server / Azure SQL', description: 'Tables, keys, and lineage through stored procedures, views, linked servers and Agent jobs.', logo: 'sqlserver', glyph: 'database', token: 'teal', opens: 'sqlServerDialog' },
+    { group: 'Data platforms', order: 20, title: 'SQL Server / Azure SQL', description: 'Tables, keys, and lineage through stored procedures, views, linked servers and Agent jobs.', logo: 'sqlserver', glyph: 'database', token: 'teal', opens: sqlServerDialog },
   ],
 });

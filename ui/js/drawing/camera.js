@@ -21,7 +21,7 @@ import { boxSizes } from '../base/geometry.js';
 import { scheduleRefresh } from './redraw.js';
 import { designOf } from './styling.js';
 
-attach('drawing/camera', { provides: { camera } });
+attach('drawing/camera');
 
 // The box of a planning view's lanes, lent by the planner as it loads, so a fit takes them in.
 export const cameraParts = takenParts({ lanesBox: null });

@@ -4,7 +4,7 @@
 // only what is near the screen and less detail the farther out the zoom; drags and selection
 // changes redraw only the boxes they touch and the lines on them.
 
-import { attach, lend, takenParts } from '../registry.js';
+import { attach, lend, takenParts, timed } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { afterThisTask, canvasRect, s, whenIdle } from '../base/dom.js';
 import { render } from '../base/features.js';
@@ -27,7 +27,7 @@ import {
 } from './camera.js';
 import { applyDesignToCanvas, drawDesignFrame, fitDrawnText } from './designs.js';
 
-attach('drawing/canvas', { provides: { renderCanvas } });
+attach('drawing/canvas');
 lend(stylingParts, { redrawChangedRecords });
 
 // What the drawing pass takes from the modules drawn on top of it, lent by them as they load: the
@@ -143,7 +143,11 @@ export function isColumnLine(rel, view) {
 // for `drawLaterBoxes`, which the caller runs in slices of its own.
 // `inParts`, with `only`: the lines are drawn in parts, a task each, and `inParts` is called once
 // the draw is whole (at once when there was nothing to draw in parts).
-export function renderCanvas(options = {}) {
+export function renderCanvas(...args) {
+  return timed('canvas', () => renderCanvasWork(...args));
+}
+
+function renderCanvasWork(options = {}) {
   // A draw still in parts is done first, so every draw starts from a whole drawing.
   finishDrawing();
   if (!drawCanvas(options)) options.inParts?.();

@@ -4,7 +4,7 @@
 // eight token colours, how boxes, groups and lines look, a title block and a legend. A design is
 // the view property `style.design`; layout and content stay as they are, and undo takes it back.
 
-import { attach, lend, pageFunction } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, escapeHtml, h, s, toast } from '../base/dom.js';
 import { currentView, elementById, isExternal, kindOf, model, state } from '../base/state.js';
@@ -16,8 +16,11 @@ import { cornerRadius, nodeParts, textOn, textOnCache } from './nodes.js';
 import { relKindOf } from './edges.js';
 import { contentBox } from './camera.js';
 
-attach('drawing/designs', { provides: { designDialog } });
+attach('drawing/designs');
 lend(nodeParts, { drawDesignedNode, drawDesignedBoundary });
+
+// The shared dialog the design choice opens in, lent by the dialogs as they load.
+export const designParts = takenParts({ dialogActions: null, openDialog: null, sharedDialog: null });
 
 const DESIGN_TOKENS = ['blue', 'teal', 'amber', 'purple', 'coral', 'green', 'gray', 'indigo'];
 
@@ -389,7 +392,7 @@ function designSwatch(d) {
 
 function designCard(d, current, viewId) {
   const picture = h('span', { class: 'design-sw', html: designSwatch(d) });
-  return h('button', { type: 'button', class: `design-card${current === d.id ? ' on' : ''}`, onclick: () => { pageFunction('sharedDialog')().close(); applyDesign(viewId, d.id).catch(() => {}); } },
+  return h('button', { type: 'button', class: `design-card${current === d.id ? ' on' : ''}`, onclick: () => { designParts.sharedDialog().close(); applyDesign(viewId, d.id).catch(() => {}); } },
     // A blank between the name and the description, so the card's text and name read
     // "Azure Azure Architecture Center style", not the two run together.
     picture, h('b', {}, d.label), ' ', h('span', { class: 'd' }, d.about));
@@ -404,7 +407,7 @@ export function designDialog(viewId = state.viewId) {
   const current = designOf(view)?.id || '';
   const families = [...new Set(DESIGNS.map((d) => d.family))];
   const findings = designChecks(view);
-  pageFunction('openDialog')([
+  designParts.openDialog([
     h('h3', {}, 'Design style'),
     h('p', { class: 'hint' }, 'Turn this view into a recognised standard in one click. Colours, fonts, boxes, groups, lines, a title block and a legend all change together; your layout and content stay as they are. Undo puts it back.'),
     h('div', { class: 'design-grid' }, designCard(DEFAULT_DESIGN_LOOK, current, viewId)),
@@ -413,6 +416,6 @@ export function designDialog(viewId = state.viewId) {
       h('h4', {}, 'Diagram standards check'),
       h('p', { class: 'hint' }, 'From Microsoft’s Well-Architected guidance on architecture diagrams.'),
       ...findings.map(([severity, text]) => h('div', { class: `design-check ${severity}` }, h('span', { class: 'dot' }), text))) : null,
-    pageFunction('dialogActions')(h('button', { type: 'button', class: 'btn', onclick: () => pageFunction('sharedDialog')().close() }, 'Close')),
+    designParts.dialogActions(h('button', { type: 'button', class: 'btn', onclick: () => designParts.sharedDialog().close() }, 'Close')),
   ], { wide: true });
 }

@@ -15,7 +15,7 @@ import { fit } from '../base/text.js';
 import { designOf, safeColor } from './styling.js';
 import { fieldRowY } from './nodes.js';
 
-attach('drawing/edges', { provides: { center } });
+attach('drawing/edges');
 
 // The schedule a line runs on, lent by the schedules feature as it loads.
 export const edgeParts = takenParts({ scheduleOfLine: null });

@@ -3,12 +3,15 @@
 // The hover trace, which lights a box's lines and the boxes at their other ends while the pointer
 // rests on it, and a line's two ends while it rests on the line.
 
-import { attach, lend, pageFunction } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { defineFeature, relById, state } from '../base/state.js';
 import { canvasParts, finishDrawing } from './canvas.js';
 
-attach('drawing/hover-trace', { provides: { hoverTrace } });
+attach('drawing/hover-trace');
 lend(canvasParts, { clearHoverTrace });
+
+// The pointer preferences (whether the hover trace is on), lent by the input settings as they load.
+export const hoverParts = takenParts({ inputPrefs: null });
 
 const HOVER_SHOW_MS = 140;
 const HOVER_CLEAR_MS = 120;
@@ -45,10 +48,10 @@ export function clearHoverTrace() {
 // Whether the pointer's resting place may light a trace now. A picture being exported is
 // drawn on the canvas and must not come out lit.
 function hoverAllowed() {
-  return pageFunction('inputPrefs')().hoverTrace !== 'off' && !state.drag && !state.highlight && !state.exporting;
+  return hoverParts.inputPrefs().hoverTrace !== 'off' && !state.drag && !state.highlight && !state.exporting;
 }
 
-export function hoverTrace(elementId, relId) {
+export function showHoverTrace(elementId, relId) {
   // The lines it lifts to the front are the ones a draw still in parts would replace.
   finishDrawing();
   clearHoverTrace();
@@ -111,7 +114,7 @@ function watchHover() {
     const target = hoverTarget(event);
     clearTimeout(hover.timer);
     // A drag or a highlight may have begun while the timer ran.
-    if (target) hover.timer = setTimeout(() => (hoverAllowed() ? hoverTrace(target.id, target.rel) : clearHoverTrace()), HOVER_SHOW_MS);
+    if (target) hover.timer = setTimeout(() => (hoverAllowed() ? showHoverTrace(target.id, target.rel) : clearHoverTrace()), HOVER_SHOW_MS);
     else if (hover.shown) hover.timer = setTimeout(clearHoverTrace, HOVER_CLEAR_MS);
     else hover.timer = null;
   };
@@ -158,7 +161,7 @@ function relightHoverTrace() {
     return;
   }
   if (gone.some((part) => part.dataset.rel !== undefined)) {
-    hoverTrace(hover.target.id, hover.target.rel);
+    showHoverTrace(hover.target.id, hover.target.rel);
     return;
   }
   hover.lit = hover.lit.filter((part) => !gone.includes(part));

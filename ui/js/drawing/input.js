@@ -5,12 +5,17 @@
 // through one cached function. The canvas and the lists ask at the moment they act
 // (`state.input` reads through here), so a change takes effect at once.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import { render } from '../base/features.js';
 import { defineFeature } from '../base/state.js';
+import { hoverParts } from './hover-trace.js';
+import { interactionParts } from './interaction.js';
 
-attach('drawing/input', { provides: { addsToSelection, inputPrefs } });
+attach('drawing/input');
+
+lend(hoverParts, { inputPrefs });
+lend(interactionParts, { addsToSelection });
 
 const INPUT_STORAGE_KEY = 'quav-studio-input';
 

@@ -4,7 +4,7 @@
 // pointer moves, so the drawing follows it, and records the result on release as one edit:
 // a drag of many boxes is one "Move" step in the history, not one per frame.
 
-import { attach, lend, pageFunction, takenParts } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { PROPERTY_KEYS, pillKey, pointsKey } from '../property-keys.js';
 import { s, toast } from '../base/dom.js';
 import { featureParts, hasCommand, runCommand } from '../base/features.js';
@@ -29,8 +29,9 @@ attach('drawing/interaction');
 lend(featureParts, { flushNudge });
 lend(renderParts, { addElementAtCenter, addExistingAtCenter });
 
-// The starter columns of a new table, lent by the columns panel as it loads.
-export const interactionParts = takenParts({ starterColumnsOf: null });
+// The starter columns of a new table, lent by the columns panel as it loads, and which pointer
+// gestures add to the selection, lent by the input settings.
+export const interactionParts = takenParts({ starterColumnsOf: null, addsToSelection: null });
 
 const DRAG_THRESHOLD = 3;
 let lastPointer = { x: 0, y: 0 };
@@ -187,12 +188,12 @@ function onPointerDown(event) {
     return;
   }
   if (event.button === 1 && preferences.middleDrag === 'select') {
-    state.drag = { mode: 'rubber', moved: false, start, add: pageFunction('addsToSelection')(event), end: null };
+    state.drag = { mode: 'rubber', moved: false, start, add: interactionParts.addsToSelection(event), end: null };
     capture(event);
     return;
   }
   if (panOnly(event) || (event.button === 1 && preferences.middleDrag === 'pan')) {
-    const click = event.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: pageFunction('addsToSelection')(event) } : undefined;
+    const click = event.button === 0 ? { id: box?.dataset.id, column: target.closest('[data-col]')?.dataset.col, rel: line?.dataset.rel, add: interactionParts.addsToSelection(event) } : undefined;
     state.drag = { mode: 'pan', moved: false, sx: event.clientX, sy: event.clientY, cx: viewCamera.x, cy: viewCamera.y, click };
     svg.classList.add('panning');
     capture(event);
@@ -230,7 +231,7 @@ function onPointerDown(event) {
     state.drag = { mode: 'connect', from: box.dataset.id };
   } else if (box) {
     const id = box.dataset.id;
-    if (pageFunction('addsToSelection')(event)) {
+    if (interactionParts.addsToSelection(event)) {
       toggleInSelection(id);
       return;
     }

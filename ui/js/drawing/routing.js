@@ -18,7 +18,7 @@ import { autoSides, orthPoints, sidePoint } from './edges.js';
 import { canvasParts, isColumnLine, renderCanvas } from './canvas.js';
 import { DIRS, ROUTE_STEP, gridOver, routeGrid, routeLines, runToEnd } from './route-search.js';
 
-attach('drawing/routing', { provides: { clearRoutes, routeAroundBoxes, routesSettled } });
+attach('drawing/routing');
 lend(canvasParts, { liveRoutes });
 
 const SIDE_DIR = { right: 0, bottom: 1, left: 2, top: 3 };

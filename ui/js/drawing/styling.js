@@ -5,7 +5,7 @@
 // notes and text labels. All of it is element and view properties, so it travels with the model;
 // the drawing code asks here for colours, outlines, classes and visibility.
 
-import { attach, lend, pageFunction, takenParts } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, escapeHtml, h, s, toast } from '../base/dom.js';
 import {
@@ -14,16 +14,17 @@ import {
 import { geometryParts, propertiesOf } from '../base/geometry.js';
 import { fitTo, sizeToFit, wrapTo } from '../base/text.js';
 
-attach('drawing/styling', { provides: { styleFields, viewStyleFields } });
+attach('drawing/styling');
 lend(geometryParts, { hiddenByState });
 
 // What the looks take from later features, lent by them as they load: the certification, health,
 // last-read and usage rules (health), the time of an element (portfolio), the colour picker, the
-// canvas's redraw of changed records, and the form controls their fields are built from.
+// canvas's redraw of changed records, the form controls their fields are built from, and an
+// element's ancestors (the graph).
 export const stylingParts = takenParts({
   certLabels: null, healthOf: null, lastReadBucket: null, lastReadOrder: null, hasUsage: null,
   usageFilters: null, usageHiddenCount: null, timeOf: null, timeInfo: null, colorPicker: null,
-  redrawChangedRecords: null, field: null, selectInput: null,
+  redrawChangedRecords: null, field: null, selectInput: null, ancestors: null,
 });
 
 // A stored colour is a token name or "#" and six hex digits. Properties are free text, and the
@@ -107,7 +108,7 @@ function hashToken(text) {
 }
 
 function ancestorIds(id) {
-  if (pageFunction('ancestors')) return pageFunction('ancestors')(id).map((item) => (typeof item === 'object' && item ? item.id : item));
+  if (stylingParts.ancestors) return stylingParts.ancestors(id).map((item) => (typeof item === 'object' && item ? item.id : item));
   const chain = [];
   const seen = new Set([id]);
   for (let parent = elementById(id)?.parent; parent != null && !seen.has(parent); parent = elementById(parent)?.parent) {
@@ -332,7 +333,7 @@ export function drawAnnotation(e, r, selClass, attrs = {}, handle = null) {
   return group;
 }
 
-function styleFields(e, update) {
+export function styleFields(e, update) {
   const p = propertiesOf(e);
   const own = safeColor(p[PROPERTY_KEYS.styleColor]);
   const store = (changes) => update({ properties: { ...p, ...changes } });
@@ -379,7 +380,7 @@ function colorByKeys(view) {
   return [...keys].sort();
 }
 
-function viewStyleFields(view, update) {
+export function viewStyleFields(view, update) {
   const p = propertiesOf(view);
   const stored = p[PROPERTY_KEYS.styleColorBy] || '';
   const keys = colorByKeys(view);

@@ -5,20 +5,28 @@
 // the tabs and the assistant use. Answers come from a language model and are shown as text:
 // `markdownHtml` escapes every piece before it adds its own tags.
 
-import { attach, pageFunction, takenParts } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { canvas, escapeHtml, h, toast } from '../base/dom.js';
 import { defineFeature, model, selectedElementIds, state } from '../base/state.js';
 import { apply, call, errorText, invoke, saveText, setSnapshot } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
 import { fit } from '../base/text.js';
 import { switchView } from '../base/render.js';
+import { commandParts } from '../shell/commands.js';
+import { inspectorParts } from '../panels/inspector.js';
 import { openDialog, sharedDialog } from '../panels/dialogs.js';
+import { codeMapParts } from './code-map.js';
 import { closeTrace } from './trace.js';
 
-attach('features/ai', { provides: { aiAsk, aiSuggestDialog, showAiTab, toggleAi } });
+attach('features/ai');
 
-// The assistant's tab, lent by the assistant as it loads.
-export const aiParts = takenParts({ refreshAssistStatus: null, renderAssistant: null });
+lend(commandParts, { toggleAi });
+lend(inspectorParts, { aiSuggestDialog });
+lend(codeMapParts, { aiAsk, showAiTab });
+
+// The assistant's tab, lent by the assistant as it loads, and the kinds that hold data, lent by the
+// glossary.
+export const aiParts = takenParts({ refreshAssistStatus: null, renderAssistant: null, dataAssetKinds: null });
 
 const AI_TABS = [
   { id: 'assistant', label: 'Assistant' },
@@ -347,7 +355,7 @@ async function aiGenerate(prompt, extend) {
 async function aiSuggestDialog(ids) {
   const elements = (ids || [])
     .map((id) => model()?.elements.find((element) => element.id === id))
-    .filter((element) => element && ((element.columns || []).length > 0 || pageFunction('dataAssetKinds')().has(element.kind)));
+    .filter((element) => element && ((element.columns || []).length > 0 || aiParts.dataAssetKinds().has(element.kind)));
   if (!elements.length) {
     toast('Select tables or datasets to describe');
     return;

@@ -4,14 +4,17 @@
 // element, or post them to a Teams or Slack channel. The webhook address is a secret: it lives
 // in page memory only and is forgotten when the program closes.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { cssVar, h, toast } from '../base/dom.js';
 import { defineFeature, model, state } from '../base/state.js';
 import { call, invoke } from '../base/backend.js';
 import { closePopovers, popover } from '../shell/help.js';
+import { commandParts } from '../shell/commands.js';
 import { goToElement } from '../panels/issues.js';
 
-attach('features/alerts', { provides: { alertsPopover } });
+attach('features/alerts');
+
+lend(commandParts, { alertsPopover });
 
 const ALERTS_DELAY_MS = 800;
 const ALERTS_SENT_AT_MOST = 25;

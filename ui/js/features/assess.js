@@ -9,19 +9,24 @@
 // inference of its own: it sends run_assessment and decide_assessment, asks assessment_profile
 // to test keys on the warehouses, and reads the runs from the model's assessment store.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast } from '../base/dom.js';
 import { currentView, elementById, elementKindLabel, model, state } from '../base/state.js';
 import { apply, applyBatch, errorText, invoke, setSnapshot } from '../base/backend.js';
 import { fitView } from '../drawing/camera.js';
 import { foldedKinds, layoutStep } from '../drawing/layout-choices.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
+import { inspectorParts } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/dialogs.js';
 import { runTask } from '../panels/activity.js';
 import { ancestors } from './graph.js';
 
-attach('features/assess', { provides: { assessmentDialog, toggleFoldCopies } });
+attach('features/assess');
+
+lend(commandParts, { assessmentDialog, toggleFoldCopies });
+lend(inspectorParts, { assessmentDialog });
 
 const TIER_LABEL = { confirmed: 'Confirmed', strong: 'Strong', probable: 'Probable', hint: 'Hint' };
 const HOP_LABEL = {

@@ -23,7 +23,7 @@ import { databricksDialog } from '../connectors/databricks.js';
 import { snowflakeDialog } from '../connectors/snowflake.js';
 import { aiParts, markdownHtml, renderAi, showAiTab } from './ai.js';
 
-attach('features/assistant', { provides: { openAssistant } });
+attach('features/assistant');
 lend(activityParts, { disconnectSnowflake });
 lend(aiParts, { refreshAssistStatus, renderAssistant });
 
@@ -720,7 +720,7 @@ function renderAssistant() {
   );
 }
 
-function openAssistant() {
+export function openAssistant() {
   showAiTab('assistant');
 }
 

@@ -5,7 +5,7 @@
 // this computer's choices (local storage); the layers filter lives in the window; the reference
 // drawing is a property of the view and travels with the model.
 
-import { attach, lend } from '../registry.js';
+import { attach, lend, timed } from '../registry.js';
 import { canvas, canvasRect, cssVar, h, s, toast, whenIdle } from '../base/dom.js';
 import { afterFirstPicture, render, runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, info, kindOf, state, tokenOf } from '../base/state.js';
@@ -16,14 +16,14 @@ import { applyCamera, camera, isLargeView, viewCenter } from '../drawing/camera.
 import { canvasParts } from '../drawing/canvas.js';
 import { snapToGrid } from '../drawing/interaction.js';
 import { popover } from '../shell/help.js';
+import { commandParts } from '../shell/commands.js';
+import { inspectorParts } from '../panels/inspector.js';
 
-attach('features/canvas-tools', {
-  provides: {
-    addReferenceSvg, backgroundMenu, layersMenu, referenceControls, renderMinimap, toggleMinimap,
-  },
-});
+attach('features/canvas-tools');
 lend(geometryParts, { layerShown, layersKey });
 lend(canvasParts, { drawReference });
+lend(commandParts, { addReferenceSvg, backgroundMenu, layersMenu, toggleMinimap });
+lend(inspectorParts, { referenceControls });
 
 // The ids match the shell's `BACKGROUNDS`, which it checks the stored choice against at start.
 const BACKGROUND_LABELS = Object.freeze([
@@ -391,7 +391,11 @@ function minimapBoxes(geometry, map, ratio) {
 
 // With `boxesAsDrawn`, boxes drawn for another frame of the minimap are scaled into this one
 // instead of drawn again; answers whether the boxes shown are drawn for this frame.
-function renderMinimap({ boxesAsDrawn = false } = {}) {
+function renderMinimap(...args) {
+  return timed('minimap', () => renderMinimapWork(...args));
+}
+
+function renderMinimapWork({ boxesAsDrawn = false } = {}) {
   const box = document.getElementById('minimap');
   document.getElementById('minimap-btn')?.classList.toggle('active', state.minimap);
   if (!box) return true;

@@ -4,18 +4,23 @@
 // it lives, what it holds, and what it calls, uses, reads, writes, extends and imports, read both
 // ways), its source, its explanation in the AI panel, and call graphs.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { h } from '../base/dom.js';
 import { defineFeature, elementById, elementKindLabel, leaveCrumbs, model, state } from '../base/state.js';
 import { apply, call, invoke, saveText } from '../base/backend.js';
 import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
 import { button } from '../shell/form-controls.js';
-import { section } from '../panels/inspector.js';
+import { inspectorParts, section } from '../panels/inspector.js';
 import { textDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 
-attach('features/code-map', { provides: { callGraph, codeSection } });
+attach('features/code-map');
+
+lend(inspectorParts, { codeSection });
+
+// The AI panel's Ask tab that Explain opens, lent by the AI panel as it loads.
+export const codeMapParts = takenParts({ aiAsk: null, showAiTab: null });
 
 const CODE_KINDS = new Set(['code_package', 'code_module', 'code_class', 'code_function', 'code_variable']);
 // A module of a large scan calls hundreds of things; the inspector shows the first ones.
@@ -149,7 +154,7 @@ function codeSection(e) {
   ]);
 }
 
-async function callGraph(id) {
+export async function callGraph(id) {
   if (!elementById(id)) return;
   let viewId;
   try {
@@ -203,8 +208,8 @@ async function explainCode(id) {
       // Without the source the copilot still has the name, place and links to go on.
     }
   }
-  pageFunction('showAiTab')('ask');
-  await pageFunction('aiAsk')('ask', codeQuestion(e, source), `Explain ${e.name}`);
+  codeMapParts.showAiTab('ask');
+  await codeMapParts.aiAsk('ask', codeQuestion(e, source), `Explain ${e.name}`);
 }
 
 defineFeature('code-map');

@@ -12,10 +12,11 @@ import { stylingParts } from '../drawing/styling.js';
 import { edgeStyle, lineColor } from '../drawing/edges.js';
 import { redrawChangedRecords } from '../drawing/canvas.js';
 import { popover } from '../shell/help.js';
-import { sendEdit } from '../panels/inspector.js';
+import { inspectorParts, sendEdit } from '../panels/inspector.js';
 
-attach('features/color-picker', { provides: { openColorPicker, recentColors } });
+attach('features/color-picker');
 lend(stylingParts, { colorPicker });
+lend(inspectorParts, { openColorPicker, recentColors });
 
 const FALLBACK_RGB = Object.freeze([37, 99, 235]);
 const RECENT_KEY = 'quav-studio-colors';

@@ -5,34 +5,36 @@
 // text (names, kinds, messages) goes into the page as text nodes only: markup in a page that can
 // write files is a file write.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { h } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { elementById, elementKindLabel, model, select, vpOf } from '../base/state.js';
 import { invertSelection, selectionOfIds, switchView } from '../base/render.js';
 import { shortcutsPopover } from '../shell/help.js';
+import { keyParts } from '../shell/keys.js';
 import { QUAV_WEB } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
+import { mlModelsDialog } from '../connectors/ml.js';
+import { openAssistant } from './assistant.js';
 import { boxesInReadingOrder, selectedId } from './keyboard-cursor.js';
 import { searchPopover } from './search-popover.js';
 import { connectPicker, pathPicker } from './pickers.js';
 import { stepTextSize } from './text-size.js';
 
-attach('features/command-palette', { provides: { commandPalette } });
+attach('features/command-palette');
+
+lend(keyParts, { commandPalette });
 
 const PALETTE_ROWS = 80;
 
 // Commands that reach a remote service; a build of the pages for a plain browser has none.
 const WEB_LEFT_OUT = /^(assistant|ai |ml models|connect|code base|explain|call graph|describe with ai|sample: order service)/i;
 
-// A page function by name, or null while its part is not in the build.
-function pageCall(name, ...args) {
-  const found = pageFunction(name);
-  return found ? () => found(...args) : null;
-}
+// The settings dialog, lent by the settings as they load.
+export const paletteParts = takenParts({ settingsDialog: null });
 
 const FIXED_PALETTE_COMMANDS = Object.freeze([
-  { label: 'Settings', run: () => pageFunction('settingsDialog')() },
+  { label: 'Settings', run: () => paletteParts.settingsDialog() },
   { label: 'Bigger text', hint: 'Ctrl + =', run: () => stepTextSize(1) },
   { label: 'Smaller text', hint: 'Ctrl + -', run: () => stepTextSize(-1) },
   { label: 'Lock or unlock the layout', hint: 'L', run: () => runCommand('lock') },
@@ -49,11 +51,11 @@ const FIXED_PALETTE_COMMANDS = Object.freeze([
   { label: 'About Ruvek', run: () => runCommand('about') },
   {
     label: 'ML models: trace Unity Catalog models, versions, training data and code, and serving',
-    run: () => pageCall('mlModelsDialog')?.(),
+    run: () => mlModelsDialog(),
   },
   {
     label: 'Assistant: ask about or change the model (Databricks, Snowflake Cortex or Claude), Genie and Cortex Analyst',
-    run: () => pageCall('openAssistant')?.(),
+    run: () => openAssistant(),
   },
   { label: 'Load schedule: when jobs and loads run', run: () => runCommand('load-schedule') },
   { label: 'Performance overlay (frame rate, render and backend times)', hint: 'Ctrl + Alt + P', run: () => runCommand('perf-overlay') },

@@ -15,9 +15,11 @@ import { boxSizes } from '../base/geometry.js';
 import { paletteSingleClick, renderPalette, renderParts } from '../base/render.js';
 import { camera } from '../drawing/camera.js';
 import { copiedNode, copiedRecords, copyRecord, selectCreated, selectionWithContents } from './edit-tools.js';
+import { menuParts } from './context-menus.js';
 
-attach('features/components', { provides: { componentFromSelection } });
+attach('features/components');
 lend(renderParts, { userComponentsSection });
+lend(menuParts, { componentFromSelection });
 
 const COMPONENTS_FORMAT = 'quav-studio-components';
 

@@ -4,7 +4,7 @@
 // and the empty canvas. Each lists only what applies to what was clicked and runs the same
 // actions as the toolbar, the keys and the inspector.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { giveFocusBack, h, openerOf, placeFloating } from '../base/dom.js';
 import { render, runCommand } from '../base/features.js';
@@ -21,14 +21,20 @@ import { bendIndex, edgeStyle, resetEnds, saveBends } from '../drawing/edges.js'
 import { fitView, toWorld } from '../drawing/camera.js';
 import { canvasHit } from '../drawing/canvas.js';
 import { focusField, gridRound, resetSize, snapToGrid } from '../drawing/interaction.js';
-import { deleteElements, removeFromView } from '../panels/inspector.js';
+import { deleteElements, inspectorParts, removeFromView } from '../panels/inspector.js';
 import { STARTER_COLUMNS, keyTarget, selectColumn, setKeyTarget } from '../panels/columns.js';
+import { highlight, openElement, openLineage, showPath } from './graph.js';
+import { setCollapsed } from './health.js';
+import { openTrace } from './trace.js';
+import { pathPicker } from './pickers.js';
 import { backgroundMenu, layersMenu } from './canvas-tools.js';
 import {
   arrangeItems, clipboard, copySelection, duplicateSelection, insideChosen, pasteClipboard,
 } from './edit-tools.js';
 
-attach('features/context-menus', { provides: { toggleColumnLineage } });
+attach('features/context-menus');
+
+lend(inspectorParts, { toggleColumnLineage });
 
 const FIELD_KINDS = new Set(['table', 'dataset', 'api', 'entity', 'pipeline']);
 
@@ -42,10 +48,9 @@ function hideContextMenu() {
   }
 }
 
-// A function another script brings, or one that does nothing while that script is absent.
-function menuLater(name) {
-  return pageFunction(name) || (() => undefined);
-}
+// The component made from the selection, lent by the user components as they load; the item
+// does nothing while they are absent.
+export const menuParts = takenParts({ componentFromSelection: null });
 
 // Clicking an item closes the menu first; a rejected action has already been shown by `call`.
 function menuItem(icon, label, action, { key = '', danger = false } = {}) {
@@ -131,9 +136,9 @@ function collapseItem(id, item) {
   const view = currentView();
   if (!view) return null;
   const collapsed = idList(view.properties?.[PROPERTY_KEYS.collapsed]);
-  if (collapsed.includes(id)) return item('ui-zoom-in', 'Expand group', () => menuLater('setCollapsed')([id], false));
+  if (collapsed.includes(id)) return item('ui-zoom-in', 'Expand group', () => setCollapsed([id], false));
   const holds = view.nodes.some((node) => node.element !== id && insideChosen(node.element, new Set([id])));
-  return holds ? item('ui-columns', 'Collapse group to one box', () => menuLater('setCollapsed')([id], true)) : null;
+  return holds ? item('ui-columns', 'Collapse group to one box', () => setCollapsed([id], true)) : null;
 }
 
 function hasKeys(id) {
@@ -158,19 +163,19 @@ function showContextMenu(x, y, id) {
   };
   const pathItem =
     selected.length === 2 && selected.includes(id)
-      ? menuItem('ui-map', 'Path between the two selected', () => menuLater('showPath')(selected[0], selected[1]), { key: 'P' })
-      : menuItem('ui-map', 'Path to…', () => menuLater('pathPicker')(id, { x, y }), { key: 'P' });
+      ? menuItem('ui-map', 'Path between the two selected', () => showPath(selected[0], selected[1]), { key: 'P' })
+      : menuItem('ui-map', 'Path to…', () => pathPicker(id, { x, y }), { key: 'P' });
   return openMenu(x, y, [
-    menuItem('ui-zoom-in', openLabel(element), () => menuLater('openElement')(id), { key: 'dbl-click' }),
+    menuItem('ui-zoom-in', openLabel(element), () => openElement(id), { key: 'dbl-click' }),
     menuSeparator(),
     lineage ? menuHead('Lineage') : null,
-    lineage ? menuItem('ui-lineage', 'Full lineage view', () => menuLater('openLineage')(id, 10, 10)) : null,
-    lineage && state.flowIn.has(id) ? menuItem('ui-lineage', 'Upstream only (sources)', () => menuLater('openLineage')(id, 10, 0)) : null,
-    lineage && state.flowOut.has(id) ? menuItem('ui-lineage', 'Downstream only (consumers)', () => menuLater('openLineage')(id, 0, 10)) : null,
-    lineage ? menuItem('ui-eye', 'Highlight lineage here', () => menuLater('highlight')(id, 'lineage')) : null,
-    hasKeys(id) ? menuItem('ui-key', 'Highlight FK relationships', () => menuLater('highlight')(id, 'keys')) : null,
+    lineage ? menuItem('ui-lineage', 'Full lineage view', () => openLineage(id, 10, 10)) : null,
+    lineage && state.flowIn.has(id) ? menuItem('ui-lineage', 'Upstream only (sources)', () => openLineage(id, 10, 0)) : null,
+    lineage && state.flowOut.has(id) ? menuItem('ui-lineage', 'Downstream only (consumers)', () => openLineage(id, 0, 10)) : null,
+    lineage ? menuItem('ui-eye', 'Highlight lineage here', () => highlight(id, 'lineage')) : null,
+    hasKeys(id) ? menuItem('ui-key', 'Highlight FK relationships', () => highlight(id, 'keys')) : null,
     fields ? menuItem('ui-columns', state.columnLineage.has(view.id) ? 'Hide column-level lineage' : 'Show column-level lineage', () => toggleColumnLineage()) : null,
-    menuItem('ui-alert', 'Trace lineage & impact…', () => menuLater('openTrace')(id), { key: 'T' }),
+    menuItem('ui-alert', 'Trace lineage & impact…', () => openTrace(id), { key: 'T' }),
     pathItem,
     menuSeparator(),
     fields || FIELD_KINDS.has(element.kind)
@@ -206,7 +211,7 @@ function showContextMenu(x, y, id) {
     ),
     menuItem('ui-plus', 'Add to User imported components', () => {
       selectUnlessSelected(id);
-      menuLater('componentFromSelection')();
+      menuParts.componentFromSelection?.();
     }),
     menuSeparator(),
     menuItem('ui-eye', 'Remove from view', () => removeFromView([id]), { key: 'Del' }),
@@ -225,7 +230,7 @@ function showColumnMenu(x, y, id, name) {
   const target = keyTarget(id, name);
   return openMenu(x, y, [
     menuHead(`${element.name}.${column.name}`),
-    menuItem('ui-alert', 'Trace this column', () => menuLater('openTrace')(id, name), { key: 'dbl-click' }),
+    menuItem('ui-alert', 'Trace this column', () => openTrace(id, name), { key: 'dbl-click' }),
     menuItem('ui-info', 'Details and edit', () => selectColumn(id, name)),
     menuSeparator(),
     column.key !== 'pk' ? menuItem('ui-key', 'Make primary key', () => send((c) => ({ ...c, key: 'pk', nullable: false }))) : null,

@@ -5,18 +5,21 @@
 // Every change goes through an edit operation, so each derivation and each naming fix is one
 // undo step; the catalogue of presets, dialects and logical types comes from the back end once.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { currentView, elementById, model, selectedElementIds, state } from '../base/state.js';
 import { apply, call, errorText, invoke, saveText } from '../base/backend.js';
 import { switchView } from '../base/render.js';
-import { modelName } from '../shell/commands.js';
+import { commandParts, modelName } from '../shell/commands.js';
 import { button, field } from '../shell/form-controls.js';
-import { section } from '../panels/inspector.js';
+import { inspectorParts, section } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 
-attach('features/datamodel', { provides: { dataModelSection, dataModellingDialog, ddlDialog, namingDialog, viewDataModelSection } });
+attach('features/datamodel');
+
+lend(commandParts, { dataModellingDialog, ddlDialog, namingDialog });
+lend(inspectorParts, { dataModelSection, viewDataModelSection });
 
 const CASES = [
   ['', 'Any'],

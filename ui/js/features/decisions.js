@@ -3,18 +3,23 @@
 // decision, and the list of every decision in the model. A record is the element's `adr.*`
 // properties; a cleared field removes its key rather than storing an empty text.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { currentView, elementById, model, select } from '../base/state.js';
 import { apply, call, saveText } from '../base/backend.js';
 import { fit } from '../base/text.js';
 import { viewCenter } from '../drawing/camera.js';
 import { focusName } from '../drawing/interaction.js';
+import { commandParts } from '../shell/commands.js';
 import { field, selectInput, textArea, textInput } from '../shell/form-controls.js';
+import { inspectorParts } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 
-attach('features/decisions', { provides: { adrEditor, decisionsDialog } });
+attach('features/decisions');
+
+lend(commandParts, { decisionsDialog });
+lend(inspectorParts, { adrEditor });
 
 const ADR_STATUSES = Object.freeze(['Proposed', 'Accepted', 'Superseded', 'Deprecated', 'Rejected']);
 const ADR_SUMMARY_CHARS = 180;

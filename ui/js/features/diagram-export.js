@@ -4,20 +4,22 @@
 // through one export dialog, the slide pictures a PowerPoint deck is made of, and presentation
 // mode, which shows the views full screen one at a time.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
-import { canvasBox, giveFocusBack, h, openerOf, toast } from '../base/dom.js';
+import { canvasBox, giveFocusBack, h, nextFrame, openerOf, toast } from '../base/dom.js';
 import { render } from '../base/features.js';
 import { currentView, model, putBackCameras, state } from '../base/state.js';
 import { invoke } from '../base/backend.js';
 import { switchView } from '../base/render.js';
 import { camera, cameraGlide, fitView } from '../drawing/camera.js';
-import { modelName } from '../shell/commands.js';
+import { commandParts, modelName } from '../shell/commands.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
-import { drawPng, exportStatusLine, makingProgress, saveFromDialog } from './export.js';
 import { presentedDescription } from './view-notes.js';
+import { drawPng, exportStatusLine, makingProgress, saveFromDialog } from './export.js';
 
-attach('features/diagram-export', { provides: { exportDiagramDialog, presentMode } });
+attach('features/diagram-export');
+
+lend(commandParts, { exportDiagramDialog, presentMode });
 
 const EXPORT_FORMATS = Object.freeze([
   {
@@ -67,7 +69,7 @@ async function renderSlides(ids, progress = null) {
       const framed = { aspect: subtitle ? SLIDE_PICTURE_ASPECT.subtitled : SLIDE_PICTURE_ASPECT.plain };
       const { png, picture } = await drawPng(2, framed, (done) => progress?.((at + done) / views.length));
       slides.push({ title: view.name, subtitle, png, width: picture.width, height: picture.height });
-      await pageFunction('nextFrame')();
+      await nextFrame();
     }
   } finally {
     const moved = shownCamera && Object.keys(shownCamera).some((key) => camera()[key] !== shownCamera[key]);

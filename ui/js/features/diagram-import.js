@@ -12,13 +12,15 @@ import { defineFeature, model, stateParts } from '../base/state.js';
 import { browserPickBytes, call, errorText, invoke, setSnapshot } from '../base/backend.js';
 import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/dialogs.js';
 import { statusLine } from '../connectors/dialog-parts.js';
 import { importStatusText } from './schema-import.js';
 
-attach('features/diagram-import', { provides: { importDiagramDialog } });
+attach('features/diagram-import');
 lend(stateParts, { diagramFormatLabel });
+lend(commandParts, { importDiagramDialog });
 
 const DIAGRAM_EXTENSIONS = ['drawio', 'dio', 'xml', 'vsdx', 'vsdm', 'vsd', 'dsl', 'puml', 'plantuml', 'pu', 'mmd', 'mermaid'];
 

@@ -3,7 +3,7 @@
 // The clipboard, align and distribute, and the history list: tools that act on the selection of
 // the open view and reach the back end as one edit each.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import {
   currentView, defineFeature, elementById, gridStep, model, select, selectedElementIds, snap, state,
@@ -12,12 +12,17 @@ import { apply, call, setSnapshot, takeInOrder } from '../base/backend.js';
 import { selectionOfIds } from '../base/render.js';
 import { viewNodeMap } from '../drawing/interaction.js';
 import { popover } from '../shell/help.js';
+import { commandParts } from '../shell/commands.js';
+import { keyParts } from '../shell/keys.js';
+import { inspectorParts } from '../panels/inspector.js';
+import { healthParts } from './health.js';
 
-attach('features/edit-tools', {
-  provides: {
-    alignSelection, copySelection, distributeSelection, duplicateSelection, historyPopover, pasteClipboard, snapIf,
-  },
-});
+attach('features/edit-tools');
+
+lend(commandParts, { copySelection, duplicateSelection, historyPopover, pasteClipboard });
+lend(keyParts, { copySelection });
+lend(inspectorParts, { alignSelection, distributeSelection, duplicateSelection });
+lend(healthParts, { snapIf });
 
 // Null until the first copy; shared by every view of the window and gone with it.
 export let clipboard = null;

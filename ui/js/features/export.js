@@ -6,7 +6,7 @@
 // coloured like the current theme and masked the same way (`redactSecrets`, the back end's own
 // list); the back end only asks where to save, writes the bytes and draws the PNG and PDF.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { redactSecrets } from '../secrets.js';
 import { PictureElement, SVG_NS, drawnAsText } from '../base/picture-text.js';
@@ -25,17 +25,17 @@ import {
   canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas, wholeDrawingSteps,
 } from '../drawing/canvas.js';
 import { routesSettled } from '../drawing/routing.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { changeChip } from '../panels/changes.js';
 import { statusLine } from '../connectors/dialog-parts.js';
 import { bytesBase64 } from './canvas-tools.js';
+import { presentedDescription } from './view-notes.js';
 
-attach('features/export', {
-  provides: {
-    exportHtml, exportPng, exportShareCard, exportSvg, makingProgress, pdfDialog, svgPiecesInParts,
-  },
-});
+attach('features/export');
+
+lend(commandParts, { exportHtml, exportPng, exportShareCard, exportSvg, pdfDialog });
 
 // The computed styles copied onto every exported element, so the picture keeps the theme's
 // look without the page's style sheets.
@@ -1003,7 +1003,7 @@ async function buildSvgInParts(options = {}, progress = null) {
 }
 
 // The same picture's text in its pieces, for a save that sends it a piece at a time.
-async function svgPiecesInParts(options = {}, progress = null) {
+export async function svgPiecesInParts(options = {}, progress = null) {
   return svgPieces(await pictureInParts(options, progress));
 }
 
@@ -1253,7 +1253,7 @@ function htmlPage(view, svg) {
     '<meta name="viewport" content="width=device-width, initial-scale=1">',
     `<title>${pageText(view.name)}</title><style>${HTML_PAGE_STYLE}</style></head><body>`,
     `<header><h1>${pageText(view.name)}</h1><div>${pageText(model().name)} · ${pageText(viewpointLabel(view.viewpoint))} · exported ${escapeHtml(new Date().toLocaleString())}</div>`,
-    pageFunction('presentedDescription')(view) ? `<p>${pageText(pageFunction('presentedDescription')(view))}</p>` : '',
+    presentedDescription(view) ? `<p>${pageText(presentedDescription(view))}</p>` : '',
     '</header><main>',
     '<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">',
     ...svg,

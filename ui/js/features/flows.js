@@ -16,12 +16,13 @@ import { renderParts, switchView } from '../base/render.js';
 import { relKindOf } from '../drawing/edges.js';
 import { centerOn, fitView } from '../drawing/camera.js';
 import { canvasLayers } from '../drawing/canvas.js';
-import { section } from '../panels/inspector.js';
+import { inspectorParts, section } from '../panels/inspector.js';
 import { clearHighlight, setHighlight } from './graph.js';
 
-attach('features/flows', { provides: { flowSection } });
+attach('features/flows');
 lend(geometryParts, { sequenceGeometry });
 lend(renderParts, { stopFlow });
+lend(inspectorParts, { flowSection });
 
 const SEQ = { head: 56, top: 40, gap: 54, width: 170, spacing: 230 };
 const FLOW_STEPS_KEY = 'flow.steps';

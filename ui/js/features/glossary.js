@@ -3,24 +3,28 @@
 // glossary_term, linked to what they describe by `describes` lines and to columns by the column
 // detail "term"; the back end writes the dictionary (and the published site) from them.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import { elementById, elementKindLabel, kindOf, model, openColumn } from '../base/state.js';
 import { apply, call, saveText } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
-import { modelName } from '../shell/commands.js';
+import { commandParts, modelName } from '../shell/commands.js';
 import { field, selectInput } from '../shell/form-controls.js';
+import { inspectorParts } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from '../panels/dialogs.js';
+import { tourParts } from './tour.js';
+import { aiParts } from './ai.js';
 
-attach('features/glossary', {
-  provides: {
-    columnTermField, dataAssetKinds, exportDictionary, glossaryDialog, trustFields,
-  },
-});
+attach('features/glossary');
+
+lend(tourParts, { glossaryDialog });
+lend(commandParts, { exportDictionary, glossaryDialog });
+lend(inspectorParts, { columnTermField, dataAssetKinds, trustFields });
+lend(aiParts, { dataAssetKinds });
 
 export const DATA_ASSET_KINDS = new Set(['table', 'dataset', 'data_product', 'report', 'database', 'data_warehouse', 'data_lake']);
 
-// For the modules that load before this one and so ask the registry.
+// For the modules that load before this one, which take it as a lent part.
 function dataAssetKinds() {
   return DATA_ASSET_KINDS;
 }

@@ -2,14 +2,17 @@
 // The governance dashboard: the back end's `governance` review drawn as a score, coverage bars,
 // risks and decisions, with the Markdown report for export.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { cssVar, h } from '../base/dom.js';
 import { model } from '../base/state.js';
 import { call, saveText } from '../base/backend.js';
+import { commandParts } from '../shell/commands.js';
 import { dialogActions, openDialog, sharedDialog, textDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 
-attach('features/governance', { provides: { governanceDialog } });
+attach('features/governance');
+
+lend(commandParts, { governanceDialog });
 
 // The nearest whole per cent, halves upwards, in integers: 2 of 3 is 67 here, while the Markdown
 // report floors it to 66.

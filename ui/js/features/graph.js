@@ -5,7 +5,7 @@
 // of them the highlight (with its chip), the path between two elements, drilling into an
 // element and the breadcrumb trail of views drilled through.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { announce, h, toast } from '../base/dom.js';
 import { render } from '../base/features.js';
 import {
@@ -13,12 +13,19 @@ import {
 } from '../base/state.js';
 import { applyBatch } from '../base/backend.js';
 import { switchView } from '../base/render.js';
+import { stylingParts } from '../drawing/styling.js';
+import { commandParts } from '../shell/commands.js';
+import { keyParts } from '../shell/keys.js';
+import { inspectorParts } from '../panels/inspector.js';
+import { tourParts } from './tour.js';
 
-attach('features/graph', {
-  provides: {
-    ancestors, clearHighlight, highlight, openElement, openLineage, setHighlight, showPath, trace,
-  },
-});
+attach('features/graph');
+
+lend(tourParts, { clearHighlight, openElement });
+lend(stylingParts, { ancestors });
+lend(commandParts, { showPath });
+lend(keyParts, { clearHighlight });
+lend(inspectorParts, { openElement, openLineage, showPath });
 
 const DATA_FORWARD = new Set(['data_flow', 'writes', 'publishes']);
 const DATA_BACKWARD = new Set(['reads', 'subscribes']);
@@ -132,7 +139,7 @@ function displayName(id) {
   return elementById(id)?.name || id;
 }
 
-function highlight(root, mode) {
+export function highlight(root, mode) {
   const name = displayName(root);
   if (mode === 'lineage') {
     const up = lineageWalk(root, false);
@@ -250,7 +257,7 @@ export function showPath(a, b) {
   return found;
 }
 
-async function openElement(id) {
+export async function openElement(id) {
   const viewId = await applyBatch([{ op: 'open_element', element: id }]);
   if (!viewId) return;
   const trail = viewId !== state.viewId && state.viewId ? [...state.trail.filter((entry) => entry !== viewId), state.viewId] : state.trail;
@@ -258,7 +265,7 @@ async function openElement(id) {
   switchView(viewId, id, { keepTrail: true });
 }
 
-async function openLineage(id, upstream, downstream) {
+export async function openLineage(id, upstream, downstream) {
   const viewId = await applyBatch([{ op: 'lineage_view', element: id, upstream, downstream }]);
   if (!viewId) return;
   const trail = state.viewId ? [...state.trail, state.viewId] : state.trail;

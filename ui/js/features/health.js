@@ -5,7 +5,7 @@
 // "Health and usage" section. Also the two controls that thin out large lineage views: groups
 // collapsed to one box (their lines rolled up onto it) and a window on when lineage was last seen.
 
-import { attach, lend, pageFunction, provided } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, h, s, toast } from '../base/dom.js';
 import { render, runCommand } from '../base/features.js';
@@ -15,19 +15,23 @@ import { geometryParts, idList, propertiesOf } from '../base/geometry.js';
 import { stylingParts } from '../drawing/styling.js';
 import { glyphCopy } from '../drawing/nodes.js';
 import { canvasParts } from '../drawing/canvas.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
-import { section } from '../panels/inspector.js';
+import { inspectorParts, section } from '../panels/inspector.js';
 import { goToElement } from '../panels/issues.js';
+import { tourParts } from './tour.js';
 import { ancestors, flowOf, lineageWalk } from './graph.js';
 
-attach('features/health', {
-  provides: {
-    collapseKind, healthSection, lineageDisplaySection, setCollapsed, toggleHealth, traceHealthNote,
-  },
-});
+attach('features/health');
 lend(geometryParts, { hiddenByUsage, inWindow, collapsedRelationships });
 lend(stylingParts, { certLabels, healthOf, lastReadBucket, lastReadOrder, hasUsage, usageFilters, usageHiddenCount });
 lend(canvasParts, { statusBadges });
+lend(tourParts, { collapseKind });
+
+// Snapping to the grid, lent by the editing tools as they load; without them a value stays as it is.
+export const healthParts = takenParts({ snapIf: null });
+lend(commandParts, { toggleHealth });
+lend(inspectorParts, { healthSection, lineageDisplaySection });
 
 const FAILED_STATES = new Set(['failed']);
 export const DAY_MS = 86400000;
@@ -49,7 +53,7 @@ const CERT_LABELS = {
 
 const LAST_READ_ORDER = ['Read this week', 'Read this month', 'Read 1–3 months ago', 'Not read for over 3 months', 'Not read in the window'];
 
-// The usage tables for styling, which loads before this module and so asks the registry.
+// The usage tables for styling, which loads before this module and so takes them as a lent part.
 function usageFilters() {
   return USAGE_FILTERS;
 }
@@ -292,7 +296,7 @@ function healthSection(element) {
   return section('health', 'Health and usage', parts, { open: !health || health.level !== 'ok' ? true : false });
 }
 
-function traceHealthNote(trace) {
+export function traceHealthNote(trace) {
   const hits = trace?.result?.upstream || trace?.upstream || [];
   const failing = [];
   const root = trace?.root;
@@ -316,10 +320,10 @@ function collapsedOf(view) {
 }
 
 function snapTo(value) {
-  return provided('snapIf') ? pageFunction('snapIf')(value) : value;
+  return healthParts.snapIf ? healthParts.snapIf(value) : value;
 }
 
-async function setCollapsed(ids, collapse) {
+export async function setCollapsed(ids, collapse) {
   const view = currentView();
   if (!view) return;
   const set = collapsedOf(view);

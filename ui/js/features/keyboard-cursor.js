@@ -5,15 +5,18 @@
 // opens the options of the box it is on, and each step is spoken through the page's live
 // region, as text only.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { announce, canvas, canvasRect } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import {
   currentView, defineFeature, elementById, elementKindLabel, model, select, state,
 } from '../base/state.js';
 import { camera, centerOn } from '../drawing/camera.js';
+import { keyParts } from '../shell/keys.js';
 
-attach('features/keyboard-cursor', { provides: { keyboardMenu } });
+attach('features/keyboard-cursor');
+
+lend(keyParts, { keyboardMenu });
 
 const ROW_HEIGHT = 60;
 

@@ -5,7 +5,7 @@
 // kinds, messages) goes into the page as text nodes only: markup in a page that can write files
 // is a file write.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { announce, h } from '../base/dom.js';
 import {
   BOUND_PAD, BOUND_TOP, currentView, elementById, elementKindLabel, elementWhereabouts, model, select, state,
@@ -13,10 +13,17 @@ import {
 import { apply } from '../base/backend.js';
 import { computeGeometry, nodeSize } from '../base/geometry.js';
 import { kindTile } from '../base/render.js';
+import { commandParts } from '../shell/commands.js';
+import { keyParts } from '../shell/keys.js';
+import { inspectorParts } from '../panels/inspector.js';
 import { ancestors, showPath } from './graph.js';
 import { searchPopover } from './search-popover.js';
 
-attach('features/pickers', { provides: { connectPicker, pathPicker } });
+attach('features/pickers');
+
+lend(commandParts, { pathPicker });
+lend(keyParts, { connectPicker });
+lend(inspectorParts, { connectPicker });
 
 const CONNECT_OFFSET = 280;
 // Room a connected box keeps from the box it is put beside (across, down) and from anything

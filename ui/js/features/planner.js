@@ -17,12 +17,16 @@ import { boxSizes } from '../base/geometry.js';
 import { switchView } from '../base/render.js';
 import { cameraParts, fitView } from '../drawing/camera.js';
 import { canvasParts } from '../drawing/canvas.js';
+import { commandParts } from '../shell/commands.js';
 import { field, selectInput } from '../shell/form-controls.js';
+import { inspectorParts } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 
-attach('features/planner', { provides: { referenceDialog, referenceLaneField } });
+attach('features/planner');
 lend(cameraParts, { lanesBox });
 lend(canvasParts, { drawLanes });
+lend(commandParts, { referenceDialog });
+lend(inspectorParts, { referenceLaneField });
 
 const LANE_TOKENS = {
   source: 'gray',

@@ -10,13 +10,16 @@ import { model } from '../base/state.js';
 import { call, saveText } from '../base/backend.js';
 import { fit } from '../base/text.js';
 import { stylingParts } from '../drawing/styling.js';
+import { commandParts } from '../shell/commands.js';
 import { field, selectInput, textInput } from '../shell/form-controls.js';
-import { section } from '../panels/inspector.js';
+import { inspectorParts, section } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 
-attach('features/portfolio', { provides: { capabilityHeatMap, money, portfolioDialog, portfolioSection } });
+attach('features/portfolio');
 lend(stylingParts, { timeOf, timeInfo });
+lend(commandParts, { capabilityHeatMap, portfolioDialog });
+lend(inspectorParts, { portfolioSection });
 
 const TIME = Object.freeze([
   { value: 'invest', label: 'Invest', token: 'green', description: 'Keep and develop: the business needs it and it is sound.' },

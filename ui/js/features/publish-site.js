@@ -3,17 +3,23 @@
 // Publishing the read-only site: the views chosen, each drawn as the picture the site shows, go to
 // the back end, which writes the one HTML file with the catalog and the glossary around them.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { h } from '../base/dom.js';
 import { render } from '../base/features.js';
 import { borrowViews, model } from '../base/state.js';
 import { call, errorText, saveText } from '../base/backend.js';
 import { renderCanvas } from '../drawing/canvas.js';
-import { modelName } from '../shell/commands.js';
+import { commandParts, modelName } from '../shell/commands.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
+import { tourParts } from './tour.js';
+import { presentedDescription } from './view-notes.js';
+import { makingProgress, svgPiecesInParts } from './export.js';
 
-attach('features/publish-site', { provides: { publishDialog } });
+attach('features/publish-site');
+
+lend(tourParts, { publishDialog });
+lend(commandParts, { publishDialog });
 
 function publishDialog() {
   const views = model()?.views || [];
@@ -28,7 +34,7 @@ function publishDialog() {
   // made in parts as the picture exports are, so the progress shows and the page answers.
   async function publish() {
     const chosen = views.filter((view, index) => boxes[index].checked);
-    const progress = pageFunction('makingProgress')('site', (text) => { status.textContent = text; });
+    const progress = makingProgress('site', (text) => { status.textContent = text; });
     const bare = borrowViews();
     const published = [];
     try {
@@ -37,8 +43,8 @@ function publishDialog() {
         renderCanvas();
         // The picture's styles go as its one block of classes; the site keeps no style sheet,
         // and its cleaning writes each class's rule onto the class's elements.
-        const svg = await pageFunction('svgPiecesInParts')({}, (done) => progress((at + done) / chosen.length));
-        published.push({ name: view.name, description: pageFunction('presentedDescription')(view), svg: bridge.textInPieces(svg) });
+        const svg = await svgPiecesInParts({}, (done) => progress((at + done) / chosen.length));
+        published.push({ name: view.name, description: presentedDescription(view), svg: bridge.textInPieces(svg) });
       }
     } catch (error) {
       status.textContent = errorText(error);

@@ -3,18 +3,21 @@
 // (or area), with decisions and drafts as milestones. The drawing is a standalone SVG that the
 // user can save as it is, so its colours are written as values, not theme variables.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, s } from '../base/dom.js';
 import { model } from '../base/state.js';
 import { call, saveText } from '../base/backend.js';
 import { fit } from '../base/text.js';
+import { commandParts } from '../shell/commands.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 import { DAY_MS } from './health.js';
 import { themeColour } from './canvas-tools.js';
 import { xmlText } from './export.js';
 
-attach('features/roadmap', { provides: { roadmapDialog } });
+attach('features/roadmap');
+
+lend(commandParts, { roadmapDialog });
 
 const PHASE_TOKENS = Object.freeze({ building: 'blue', live: 'green', 'phasing out': 'amber' });
 const ROADMAP = Object.freeze({ width: 980, label: 240, axis: 46, row: 26, lane: 22, right: 20, minYear: 56 });

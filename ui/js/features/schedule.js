@@ -11,14 +11,17 @@ import { escapeHtml, h } from '../base/dom.js';
 import { currentView, model, relById, select } from '../base/state.js';
 import { edgeParts } from '../drawing/edges.js';
 import { centerOn } from '../drawing/camera.js';
+import { commandParts } from '../shell/commands.js';
 import { field, textInput } from '../shell/form-controls.js';
-import { sendEdit } from '../panels/inspector.js';
+import { inspectorParts, sendEdit } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/dialogs.js';
 import { flowOf } from './graph.js';
 import { DATA_ASSET_KINDS } from './glossary.js';
 
-attach('features/schedule', { provides: { loadScheduleDialog, scheduleFields } });
+attach('features/schedule');
 lend(edgeParts, { scheduleOfLine });
+lend(commandParts, { loadScheduleDialog });
+lend(inspectorParts, { scheduleFields });
 
 const WINDOWS_TZ = new Map([
   ['UTC', 'UTC'],

@@ -6,19 +6,22 @@
 // view; a Mermaid flowchart or C4 diagram arrives as elements and links. The reply offers to open
 // each view it made, laid out.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { defineFeature, model } from '../base/state.js';
 import { errorText, invoke, pickTextFile, setSnapshot } from '../base/backend.js';
 import { switchView } from '../base/render.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog, warningHint } from '../panels/dialogs.js';
 import { changesButton } from '../panels/changes.js';
 import { statusLine } from '../connectors/dialog-parts.js';
 import { defineConnector } from '../connectors/hub.js';
 
-attach('features/schema-import', { provides: { importDialog } });
+attach('features/schema-import');
+
+lend(commandParts, { importDialog });
 
 const IMPORT_FORMATS = [
   ['auto', 'Detect automatically'],
@@ -188,7 +191,7 @@ const DBML_TOOL = 'dbdiagram.io';
 // Its cards in the Connect hub.
 defineConnector('import', {
   cards: [
-    { group: 'Files & standards', order: 10, title: 'Data model files', description: `SQL DDL, DBML (${DBML_TOOL}), JSON Schema, YAML, CSV metadata, Python models.`, glyph: 'table', token: 'teal', opens: 'importDialog', args: ['auto'] },
-    { group: 'Files & standards', order: 20, title: 'Mermaid', description: 'Flowcharts and C4 diagrams become elements and connections; erDiagram becomes tables.', glyph: 'application', token: 'purple', opens: 'importDialog', args: ['mermaid'] },
+    { group: 'Files & standards', order: 10, title: 'Data model files', description: `SQL DDL, DBML (${DBML_TOOL}), JSON Schema, YAML, CSV metadata, Python models.`, glyph: 'table', token: 'teal', opens: importDialog, args: ['auto'] },
+    { group: 'Files & standards', order: 20, title: 'Mermaid', description: 'Flowcharts and C4 diagrams become elements and connections; erDiagram becomes tables.', glyph: 'application', token: 'purple', opens: importDialog, args: ['mermaid'] },
   ],
 });

@@ -4,18 +4,23 @@
 // the window opens) and the preferences the pages keep in local storage, plus "Reset everything
 // to defaults". Tokens and passwords are never stored anywhere.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { defineFeature, state } from '../base/state.js';
 import { call, invoke } from '../base/backend.js';
 import { PALETTES, THEMES, TOKENS, bodyValue, paletteOf, setTheme, themeOf } from '../base/themes.js';
 import { inputSettingsSection } from '../drawing/input.js';
+import { commandParts } from '../shell/commands.js';
 import { openDialog } from '../panels/dialogs.js';
 import { setReviewSyncs } from '../panels/drafts.js';
 import { forgetConnections, rememberDetails } from '../connectors/remember.js';
 import { textSizeSection } from './text-size.js';
+import { paletteParts } from './command-palette.js';
 
-attach('features/settings', { provides: { settingsDialog } });
+attach('features/settings');
+
+lend(commandParts, { settingsDialog });
+lend(paletteParts, { settingsDialog });
 
 const GPU_MODES = Object.freeze([
   { value: 'auto', label: 'Auto', hint: 'Use the graphics card when Chromium considers it reliable, software otherwise.' },

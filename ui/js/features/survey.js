@@ -5,15 +5,18 @@
 // an answers file to the model: nothing is applied before the user has seen it here and left
 // it ticked.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { currentView, model, selectedElementIds } from '../base/state.js';
 import { call, errorText, setSnapshot } from '../base/backend.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { statusLine } from '../connectors/dialog-parts.js';
 
-attach('features/survey', { provides: { surveyDialog } });
+attach('features/survey');
+
+lend(commandParts, { surveyDialog });
 
 const SURVEY_TICKED = new Set(['description', 'owner', 'lifecycle', 'lifecycle.retire', 'apm.business_fit', 'apm.technical_fit', 'cost.annual']);
 

@@ -6,17 +6,19 @@
 // The three catalogues come from the back end once per page load; the search box and the
 // groups' fold state decide what is drawn.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { defineFeature, model } from '../base/state.js';
 import { apply, call, setSnapshot } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
 import { switchView } from '../base/render.js';
-import { discardAllowed } from '../shell/commands.js';
+import { commandParts, discardAllowed } from '../shell/commands.js';
 import { paneLayout, saveLayout } from '../shell/panes.js';
 import { clearChangesOnCanvas } from '../panels/changes.js';
 
-attach('features/templates', { provides: { loadSample } });
+attach('features/templates');
+
+lend(commandParts, { loadSample });
 
 const EXAMPLES = Object.freeze([
   {

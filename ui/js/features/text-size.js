@@ -3,15 +3,18 @@
 // The interface text size: its steps, the Settings section that sets it, the keys that step it,
 // and the size read back from the settings once the first document is in.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { announce, h, toast } from '../base/dom.js';
 import { render, runCommand } from '../base/features.js';
 import { defineFeature, state } from '../base/state.js';
 import { call } from '../base/backend.js';
 import { checkLost } from '../drawing/camera.js';
+import { keyParts } from '../shell/keys.js';
 
-attach('features/text-size', { provides: { stepTextSize } });
+attach('features/text-size');
+
+lend(keyParts, { stepTextSize });
 
 const TEXT_SIZES = Object.freeze([9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24]);
 const DEFAULT_TEXT_SIZE = 12;

@@ -10,18 +10,25 @@
 // tutorial whose example or features this build lacks is listed, disabled, with the reason,
 // instead of walking the user into buttons that do nothing.
 
-import { attach, pageFunction } from '../registry.js';
-import { giveFocusBack, h, openerOf, pageZoom, toast } from '../base/dom.js';
+import { attach, lend, takenParts } from '../registry.js';
+import { announce, giveFocusBack, h, openerOf, pageZoom, storedValue, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, model, select, state } from '../base/state.js';
 import { apply, call, setSnapshot, takeInOrder } from '../base/backend.js';
 import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
 import { addElementAtCenter } from '../drawing/interaction.js';
+import { commandParts } from '../shell/commands.js';
+import { inferKeys } from '../panels/view-inspector.js';
 import { openDialog } from '../panels/dialogs.js';
+import { goToElement, hideSearchResults } from '../panels/issues.js';
 import { compareWithVersion } from '../panels/changes.js';
+import { connectHub } from '../connectors/hub.js';
+import { callGraph } from './code-map.js';
 
-attach('features/tour', { provides: { startTour, startTutorial, tutorialsDialog } });
+attach('features/tour');
+
+lend(commandParts, { startTour, startTutorial, tutorialsDialog });
 
 const TOURED_KEY = 'quav-studio-toured';
 const TUTORIALS_DONE_KEY = 'quav-studio-tutorials';
@@ -38,8 +45,12 @@ const tourRun = { tutorial: null, step: 0, timer: null, memo: null, ring: null, 
 // Examples the back end refused to load in this session: their tutorials are disabled.
 const missingSamples = new Map();
 
-const tourPageHas = (name) => pageFunction(name) !== null;
-const tourRunPage = (name, ...args) => (tourPageHas(name) ? pageFunction(name)(...args) : undefined);
+// What the steps take from the features that load after the tutorials, lent by each as it
+// loads; a part no feature lent stays null, and the tutorials that need it say so.
+export const tourParts = takenParts({
+  clearHighlight: null, closeTrace: null, collapseKind: null, glossaryDialog: null, openElement: null,
+  openTrace: null, publishDialog: null, traceToView: null,
+});
 const tourWait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function tourSelectedId() {
@@ -77,15 +88,15 @@ function tourHrColumns() {
 }
 
 function tourGoTo(id) {
-  if (id) tourRunPage('goToElement', id);
+  if (id) goToElement(id);
 }
 
 function tourEnsureTrace() {
-  if (tourTraceRoot() !== HR_TABLE) tourRunPage('openTrace', HR_TABLE, null);
+  if (tourTraceRoot() !== HR_TABLE) tourParts.openTrace?.(HR_TABLE, null);
 }
 
 function tourCloseTrace() {
-  tourRunPage('closeTrace');
+  tourParts.closeTrace?.();
 }
 
 function tourViewCollapsed() {
@@ -101,7 +112,7 @@ const TUTORIALS = [
     icon: 'ui-help',
     sample: 'hr-vault',
     detail: 'Find your way around: views, drilling down, tracing, health badges and the history.',
-    needs: [['openElement', 'drilling down into a box'], ['openTrace', 'the trace panel']],
+    needs: [[() => tourParts.openElement, 'drilling down into a box'], [() => tourParts.openTrace, 'the trace panel']],
     steps: [
       { target: '#view-tabs', title: 'One model, many views', text: 'This example runs UKG → Data Factory → Databricks (bronze, data vault, gold) → Power BI. Each tab is a different view of the same model: change something once and every view shows it.' },
       {
@@ -109,14 +120,14 @@ const TUTORIALS = [
         title: 'Drill down',
         text: 'Double-click a schema box (bronze, raw_vault, gold…) to open the tables inside it. Breadcrumbs at the top take you back.',
         before: () => switchView('hr-flow'),
-        do: () => tourRunPage('openElement', 'uc:hr_prod.gold'),
+        do: () => tourParts.openElement?.('uc:hr_prod.gold'),
         waitFor: () => state.trail.length > 0 || state.viewId !== 'hr-flow',
       },
       {
         target: '#trace-panel',
         title: 'Trace lineage and impact',
         text: 'Select a table and press T: where its data comes from, where it goes, and what breaks if it changes.',
-        do: () => tourRunPage('openTrace', HR_TABLE, null),
+        do: () => tourParts.openTrace?.(HR_TABLE, null),
         waitFor: () => tourTraceOpen(),
         after: () => tourCloseTrace(),
       },
@@ -132,7 +143,7 @@ const TUTORIALS = [
     icon: 'ui-lineage',
     sample: 'hr-vault',
     detail: 'Follow a table and a single column from the source system to the reports, and see what a change would break.',
-    needs: [['goToElement', 'going to an element'], ['openTrace', 'the trace panel']],
+    needs: [[() => tourParts.openTrace, 'the trace panel']],
     steps: [
       {
         target: '#canvas',
@@ -146,7 +157,7 @@ const TUTORIALS = [
         target: '#trace-panel',
         title: 'Trace it',
         text: 'Press T (or the Trace button in the inspector). Impact lists everything affected if this table changed, nearest first.',
-        do: () => tourRunPage('openTrace', HR_TABLE, null),
+        do: () => tourParts.openTrace?.(HR_TABLE, null),
         waitFor: () => tourTraceRoot() === HR_TABLE,
       },
       { target: '#trace-panel .trace-critical', fallback: '#trace-panel', title: 'What people would notice', text: 'These are the reports and people that use the data directly: the ones to warn before a change.', before: tourEnsureTrace },
@@ -158,7 +169,7 @@ const TUTORIALS = [
         before: tourEnsureTrace,
         do: () => {
           tourEnsureTrace();
-          tourRunPage('openTrace', HR_TABLE, 'full_name');
+          tourParts.openTrace?.(HR_TABLE, 'full_name');
         },
         waitFor: () => Boolean(tourTraceOpen() && document.getElementById('trace-panel').dataset.column),
       },
@@ -167,11 +178,11 @@ const TUTORIALS = [
         title: 'Keep it as a view',
         text: '"Open as view" turns the trace into a diagram you can share or export. "Copy report" gives you text for a ticket.',
         before: () => {
-          if (!tourTraceOpen()) tourRunPage('openTrace', HR_TABLE, null);
+          if (!tourTraceOpen()) tourParts.openTrace?.(HR_TABLE, null);
         },
         do: () => {
-          if (!tourTraceOpen()) tourRunPage('openTrace', HR_TABLE, null);
-          tourRunPage('traceToView');
+          if (!tourTraceOpen()) tourParts.openTrace?.(HR_TABLE, null);
+          tourParts.traceToView?.();
         },
         waitFor: () => String(state.viewId || '').startsWith('trace:'),
         after: () => tourCloseTrace(),
@@ -185,7 +196,7 @@ const TUTORIALS = [
     icon: 'ui-diff',
     sample: 'hr-vault',
     detail: 'Save a version, make a breaking change, see exactly what it breaks, then roll it back.',
-    needs: [['goToElement', 'going to an element']],
+    needs: [],
     steps: [
       {
         target: '#model-btn',
@@ -284,7 +295,7 @@ const TUTORIALS = [
         title: 'Link the keys',
         text: 'Click the canvas background, then "Infer keys" in the view inspector\'s Tools. You can also drag from one table\'s handle to another to add a reference.',
         before: () => select(null),
-        do: () => tourRunPage('inferKeys'),
+        do: () => inferKeys(),
         waitFor: (memo) => {
           if (!tourNewView(memo)) return false;
           const shown = new Set(currentView().nodes.map((node) => node.element));
@@ -301,14 +312,14 @@ const TUTORIALS = [
     icon: 'code_function',
     sample: 'code',
     detail: 'Classes, functions and shared variables: who calls what, and where state is read and changed.',
-    needs: [['openElement', 'opening a file to see inside it'], ['goToElement', 'going to an element'], ['callGraph', 'call graphs']],
+    needs: [[() => tourParts.openElement, 'opening a file to see inside it']],
     steps: [
       { target: '#canvas', title: 'The code map', text: 'Packages and source files, with what imports and calls what. Map your own code from Connect → Code base: a GitHub, Azure DevOps or GitLab repository, or a folder. This example is a small order service.' },
       {
         target: '#canvas',
         title: 'Open a file',
         text: 'Double-click service.py to see its classes and functions.',
-        do: () => tourRunPage('openElement', tourElementEnding('orders/service.py')?.id),
+        do: () => tourParts.openElement?.(tourElementEnding('orders/service.py')?.id),
         waitFor: () => Boolean(currentView()?.nodes.some((node) => node.element.endsWith('#OrderService.place_order'))),
       },
       {
@@ -323,7 +334,7 @@ const TUTORIALS = [
         target: '#canvas',
         title: 'Follow the calls',
         text: '"Call graph" draws two hops of callers and callees, inside their files: from the HTTP handler down to sending the email.',
-        do: () => tourRunPage('callGraph', tourElementEnding('#OrderService.place_order')?.id),
+        do: () => callGraph(tourElementEnding('#OrderService.place_order')?.id),
         waitFor: () => Boolean(currentView()?.name.startsWith('Calls')),
       },
       {
@@ -344,13 +355,13 @@ const TUTORIALS = [
     icon: 'ui-book',
     sample: 'hr-vault',
     detail: 'Glossary terms, certification, a data dictionary, and a read-only site for people without Ruvek.',
-    needs: [['glossaryDialog', 'the glossary'], ['publishDialog', 'publishing a read-only site'], ['goToElement', 'going to an element']],
+    needs: [[() => tourParts.glossaryDialog, 'the glossary'], [() => tourParts.publishDialog, 'publishing a read-only site']],
     steps: [
       {
         target: '#dialog',
         title: 'The business glossary',
         text: 'Terms with agreed meanings, linked to tables, reports and single columns. Add a term, then link it from the list.',
-        do: () => tourRunPage('glossaryDialog'),
+        do: () => tourParts.glossaryDialog?.(),
         waitFor: () => tourDialogOpen(),
       },
       {
@@ -368,7 +379,7 @@ const TUTORIALS = [
         target: '#dialog',
         title: 'Publish a read-only site',
         text: 'File → Publish read-only site: one HTML file with the diagrams, a searchable catalog and the glossary. No credentials or hosts are included.',
-        do: () => tourRunPage('publishDialog'),
+        do: () => tourParts.publishDialog?.(),
         waitFor: () => tourDialogOpen(),
         after: closeTourDialog,
       },
@@ -381,7 +392,7 @@ const TUTORIALS = [
     icon: 'ui-layers',
     sample: 'hr-vault',
     detail: 'Collapse groups, hide layers, limit lineage by time and lay out large views.',
-    needs: [['collapseKind', 'collapsing groups']],
+    needs: [[() => tourParts.collapseKind, 'collapsing groups']],
     steps: [
       {
         target: '#canvas',
@@ -398,7 +409,7 @@ const TUTORIALS = [
         title: 'Collapse schemas',
         text: 'In the view inspector, Grouping and time → Schema → Collapse turns each schema into one box, with lines merged onto it.',
         before: () => select(null),
-        do: () => tourRunPage('collapseKind', 'schema', true),
+        do: () => tourParts.collapseKind?.('schema', true),
         waitFor: (memo) => {
           if (tourViewCollapsed()) memo.collapsed = true;
           return tourViewCollapsed();
@@ -429,7 +440,7 @@ const TUTORIALS = [
         fallback: '#inspector',
         title: 'Expand again',
         text: 'Expand brings the tables back where they were.',
-        do: () => tourRunPage('collapseKind', 'schema', false),
+        do: () => tourParts.collapseKind?.('schema', false),
         waitFor: (memo) => Boolean(memo.collapsed) && !tourViewCollapsed(),
       },
     ],
@@ -441,13 +452,13 @@ const TUTORIALS = [
     icon: 'ui-plug',
     sample: null,
     detail: 'What each connector reads, how sources merge, and what is (and is not) saved.',
-    needs: [['connectHub', 'the Connect hub']],
+    needs: [],
     steps: [
       {
         target: '#dialog',
         title: 'One place for every source',
         text: 'Databricks, SQL Server, Snowflake, Azure, Power BI, APIs, dbt, code and files all add to the same model. When two sources find the same thing they are merged, so lineage runs end to end.',
-        do: () => tourRunPage('connectHub'),
+        do: () => connectHub(),
         waitFor: () => tourDialogOpen(),
       },
       { target: '#dialog .hub-grid', title: 'Start with what you have', text: 'Databricks gives tables, lineage and job health from system tables; Code base maps a whole repository from GitHub, Azure DevOps or a folder; Data model files take SQL DDL, DBML or CSV.' },
@@ -466,14 +477,14 @@ function tourTablesOnView() {
 // Why a tutorial cannot run in this build, or null when it can.
 function tutorialBlocker(tutorial) {
   if (tutorial.sample && missingSamples.has(tutorial.sample)) return missingSamples.get(tutorial.sample);
-  const missing = tutorial.needs.filter(([name]) => !tourPageHas(name)).map(([, what]) => what);
+  const missing = tutorial.needs.filter(([part]) => !part()).map(([, what]) => what);
   if (!missing.length) return null;
   return `Not in this build yet: ${missing.join(', ')}.`;
 }
 
 function finishedTutorials() {
   try {
-    const stored = JSON.parse(pageFunction('storedValue')(TUTORIALS_DONE_KEY) || '{}');
+    const stored = JSON.parse(storedValue(TUTORIALS_DONE_KEY) || '{}');
     return stored && typeof stored === 'object' ? stored : {};
   } catch {
     return {};
@@ -494,7 +505,7 @@ function removeOffer() {
 }
 
 function offerTour() {
-  if (pageFunction('storedValue')(TOURED_KEY)) return;
+  if (storedValue(TOURED_KEY)) return;
   try {
     localStorage.setItem(TOURED_KEY, 'offered');
   } catch {
@@ -559,7 +570,7 @@ function tutorialsDialog() {
 function tidyScreen({ keepDialog = false } = {}) {
   for (const node of document.querySelectorAll('.popover, .ctx-menu')) node.remove();
   for (const menu of document.querySelectorAll('.file-drop.show')) menu.classList.remove('show');
-  tourRunPage('hideSearchResults');
+  hideSearchResults();
   if (!keepDialog) closeTourDialog();
 }
 
@@ -604,8 +615,7 @@ async function startTutorial(id) {
   if (tourRun.tutorial) endTutorial(false);
   tidyScreen();
   if (tourTraceOpen()) tourCloseTrace();
-  tourRunPage('closeAiPanel');
-  tourRunPage('clearHighlight');
+  tourParts.clearHighlight?.();
   if (tutorial.sample) {
     if (state.snap?.dirty && !window.confirm('This tutorial opens a fresh copy of an example, which replaces the current model. Unsaved changes will be lost. Continue?')) return;
     let snapshot;
@@ -720,7 +730,7 @@ async function showStep(at) {
   tourRun.tip = tip;
   placeTour(step);
   if (takeFocus) next.focus({ preventScroll: true });
-  tourRunPage('announce', `${tutorial.title}, step ${at + 1} of ${tutorial.steps.length}: ${step.title}. ${step.text}`);
+  announce(`${tutorial.title}, step ${at + 1} of ${tutorial.steps.length}: ${step.title}. ${step.text}`);
   tourRun.timer = setInterval(() => checkStep(generation), TOUR_CHECK_MS);
 }
 

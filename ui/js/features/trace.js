@@ -10,19 +10,31 @@
 // or a selection costs nothing, and a reply that arrives after a newer request went out is
 // dropped, so a slow answer never overwrites a fresh one.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
-import { features, hasCommand, render, runCommand } from '../base/features.js';
+import { hasCommand, runCommand } from '../base/features.js';
 import {
-  currentView, defineFeature, elementById, elementKindLabel, hideHighlight, model, select, showHighlight,
-  state, tokenOf,
+  currentView, defineFeature, elementById, elementKindLabel, model, select, state, tokenOf,
 } from '../base/state.js';
 import { apply, call, errorText } from '../base/backend.js';
 import { htmlTile, iconFor } from '../base/logos.js';
 import { switchView } from '../base/render.js';
 import { centerOn } from '../drawing/camera.js';
+import { commandParts } from '../shell/commands.js';
+import { keyParts } from '../shell/keys.js';
+import { inspectorParts } from '../panels/inspector.js';
+import { changeParts } from '../panels/changes.js';
+import { tourParts } from './tour.js';
+import { clearHighlight, setHighlight } from './graph.js';
+import { traceHealthNote } from './health.js';
 
-attach('features/trace', { provides: { closeTrace, openTrace, traceToView } });
+attach('features/trace');
+
+lend(tourParts, { closeTrace, openTrace, traceToView });
+lend(commandParts, { openTrace });
+lend(keyParts, { closeTrace });
+lend(inspectorParts, { openTrace });
+lend(changeParts, { openTrace });
 
 const TRACE_DEPTHS = [
   { value: 1, label: '1 hop' },
@@ -51,25 +63,6 @@ const traceRequests = { asked: null, answer: null, sequence: 0 };
 
 function tracePanel() {
   return document.getElementById('trace-panel');
-}
-
-// The shell's highlight services come from the canvas editing feature when it is there; until
-// then the panel lights its ids up through the canvas's own highlight record.
-function traceService(name, fallback) {
-  return pageFunction(name) || features.commands.get(name) || fallback;
-}
-
-function traceShowHighlight(record) {
-  showHighlight(record, record.text || '');
-  const clear = document.getElementById('hl-clear');
-  if (clear && !clear.onclick) clear.onclick = () => traceService('clearHighlight', traceHideHighlight)();
-  render({ kind: 'selection', touched: new Set(), narrow: false });
-}
-
-function traceHideHighlight() {
-  if (!state.highlight) return;
-  hideHighlight();
-  render({ kind: 'selection', touched: new Set(), narrow: false });
 }
 
 // A table's name with its schema's in front, as two tables of one name in two schemas (pe.e and
@@ -108,7 +101,7 @@ function traceHits(result) {
   return [...result.upstream, ...result.downstream, ...result.impact];
 }
 
-function openTrace(id, column = null) {
+export function openTrace(id, column = null) {
   const previous = state.traceState;
   state.traceState = {
     root: id,
@@ -138,7 +131,7 @@ export function closeTrace() {
     panel.hidden = true;
     panel.replaceChildren();
   }
-  if (wasTrace) traceService('clearHighlight', traceHideHighlight)();
+  if (wasTrace) clearHighlight();
 }
 
 function traceQuestion(trace) {
@@ -203,7 +196,7 @@ function highlightTrace() {
   const shown = view ? view.nodes.filter((node) => ids.has(node.element)).length : 0;
   const counts = `${result.upstream.length} upstream, ${result.downstream.length} downstream, ${result.impact.length} affected`;
   const text = `${traceLabel()}: ${counts}${shown < ids.size ? ' (some are not on this view)' : ''}`;
-  traceService('setHighlight', traceShowHighlight)({ viewId: state.viewId, root: trace.root, ids, rels, text, trace: true });
+  setHighlight({ viewId: state.viewId, root: trace.root, ids, rels, text, trace: true });
 }
 
 async function traceToView() {
@@ -461,7 +454,7 @@ function renderTrace() {
   const parts = [traceHead(trace), traceFields(trace)];
   if (trace.result) {
     parts.push(...traceSummary(trace.result));
-    const note = traceService('traceHealthNote', () => null)(trace);
+    const note = traceHealthNote(trace);
     if (note) parts.push(note);
   }
   parts.push(traceTabs(trace), h('p', { class: 'trace-hint' }, TRACE_HINTS[trace.tab]), traceList(trace));

@@ -2,17 +2,20 @@
 // The versions dialog: named copies of the model kept inside the model file, saved, restored,
 // compared with now and deleted, each as one undoable edit.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, toast } from '../base/dom.js';
 import { model, showNoView } from '../base/state.js';
 import { apply } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
 import { switchView } from '../base/render.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
 import { dialogActions, openDialog } from '../panels/dialogs.js';
 import { compareWithVersion } from '../panels/changes.js';
 
-attach('features/versions', { provides: { versionsDialog } });
+attach('features/versions');
+
+lend(commandParts, { versionsDialog });
 
 function versionLine(version) {
   const saved = new Date(version.saved_at);

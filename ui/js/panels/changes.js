@@ -7,20 +7,25 @@
 // Names in a summary come from the model, from imports and from users, and these pages can
 // write files: they only ever become text nodes, never markup.
 
-import { attach, lend, pageFunction, provided } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { h, s, toast } from '../base/dom.js';
 import { currentView, defineFeature, elementById, info, model, relById, state } from '../base/state.js';
 import { call } from '../base/backend.js';
 import { fit } from '../base/text.js';
 import { nodeParts } from '../drawing/nodes.js';
 import { renderCanvas } from '../drawing/canvas.js';
+import { keyParts } from '../shell/keys.js';
 import { openDialog } from './dialogs.js';
 import { goToElement } from './issues.js';
 import { draftParts, syncReviewBlock } from './drafts.js';
 
-attach('panels/changes', { provides: { clearChangesOnCanvas } });
+attach('panels/changes');
 lend(nodeParts, { changeMark });
 lend(draftParts, { changeHeadline, changeReport, changeValue });
+
+// The trace a change's row opens, lent by the trace panel as it loads.
+export const changeParts = takenParts({ openTrace: null });
+lend(keyParts, { clearChangesOnCanvas });
 
 const COLUMN_CHANGES = Object.freeze({
   added: 'added',
@@ -181,7 +186,7 @@ function breakingBlock(entries) {
               class: 'link-btn',
               onclick: () => {
                 closeChangeDialog();
-                if (provided('openTrace')) pageFunction('openTrace')(entry.element, entry.column || null);
+                changeParts.openTrace?.(entry.element, entry.column || null);
               },
             },
             'Trace impact',

@@ -5,7 +5,7 @@
 // tables whose `columns` property lists the key pairs. Every edit here keeps them in step,
 // in the same undo step where the user thinks of it as one change.
 
-import { attach, lend, pageFunction, provided } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast, whenIdle } from '../base/dom.js';
 import { render } from '../base/features.js';
@@ -43,7 +43,7 @@ export const STARTER_COLUMNS = Object.freeze({
 const COLUMN_KINDS = new Set(['table', 'dataset', 'api', 'data_product', 'entity', 'pipeline']);
 const KEYED_KINDS = new Set(['table', 'dataset', 'entity']);
 
-// The column tables for the modules that load before this one and so ask the registry.
+// The column tables for the modules that load before this one, which take them as lent parts.
 function starterColumnsOf(kind) {
   return STARTER_COLUMNS[kind];
 }
@@ -856,7 +856,7 @@ function columnCard(e, c, update) {
           pairs.map(([x, name]) => h('button', { type: 'button', class: 'link-btn', onclick: () => selectColumn(x.id, name) }, `${x.name}.${name}`)),
         )
       : null;
-  const traceButton = laterButton('openTrace', { class: 'btn primary', onclick: () => pageFunction('openTrace')(e.id, column.name) }, 'ui-alert', 'Trace column');
+  const traceButton = laterButton(inspectorParts.openTrace, { class: 'btn primary', onclick: () => inspectorParts.openTrace(e.id, column.name) }, 'ui-alert', 'Trace column');
   return h(
     'div',
     { class: `col-card${column.key ? ` key-${column.key}` : ''}` },
@@ -898,7 +898,7 @@ function columnCard(e, c, update) {
           ),
         )
       : null,
-    provided('columnTermField') ? pageFunction('columnTermField')(column, change) : null,
+    inspectorParts.columnTermField ? inspectorParts.columnTermField(column, change) : null,
     otherDetails
       ? h(
           'div',

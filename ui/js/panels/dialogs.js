@@ -5,20 +5,23 @@
 // system is drawn into the same `#dialog` by `openDialog`; one that opens another swaps the
 // content in place.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { h, toast } from '../base/dom.js';
 import { defineFeature, info, model, state } from '../base/state.js';
 import { apply, invoke, saveText } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
 import { switchView } from '../base/render.js';
+import { designParts } from '../drawing/designs.js';
+import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
+import { inspectorParts } from './inspector.js';
 
-attach('panels/dialogs', {
-  provides: {
-    aboutDialog, deleteView, dialogActions, openDialog, sharedDialog, textDialog,
-  },
-});
+attach('panels/dialogs');
+
+lend(designParts, { dialogActions, openDialog, sharedDialog });
+lend(commandParts, { aboutDialog, textDialog });
+lend(inspectorParts, { deleteView });
 
 // True only in a build of the pages that runs in a plain browser without our program behind it.
 export const QUAV_WEB = false;

@@ -12,15 +12,18 @@
 //
 // Draft names, notes and conflicts are user and import text: text nodes only.
 
-import { attach, takenParts } from '../registry.js';
+import { attach, lend, takenParts } from '../registry.js';
 import { giveFocusBack, h, toast } from '../base/dom.js';
 import { afterFirstPicture } from '../base/features.js';
 import { defineFeature, model, state } from '../base/state.js';
 import { call, setSnapshot } from '../base/backend.js';
 import { hydrateIcons } from '../base/logos.js';
+import { commandParts } from '../shell/commands.js';
 import { openDialog } from './dialogs.js';
 
-attach('panels/drafts', { provides: { draftsDialog } });
+attach('panels/drafts');
+
+lend(commandParts, { draftsDialog });
 
 // How a change is worded and reported, lent by the changes panel as it loads.
 export const draftParts = takenParts({ changeHeadline: null, changeReport: null, changeValue: null });

@@ -4,7 +4,7 @@
 // elements that the menus and the canvas share: taking boxes off the open view and deleting
 // elements from the model.
 
-import { attach, pageFunction, provided, takenParts } from '../registry.js';
+import { attach, lend, takenParts, timed } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
@@ -17,21 +17,35 @@ import { LOGO_BY_ID, htmlTile, hydrateIcons, iconFor, logosByTitle, matchLogo } 
 import { isAncestorOf } from '../base/geometry.js';
 import { switchView } from '../base/render.js';
 import { sameAttributeNames } from '../drawing/redraw.js';
+import { styleFields } from '../drawing/styling.js';
 import { addExistingAtCenter } from '../drawing/interaction.js';
 import { UNAVAILABLE_TITLE } from '../shell/commands.js';
+import { keyParts } from '../shell/keys.js';
 import { paneLayout, saveLayout } from '../shell/panes.js';
 import {
   beingTyped, button, carryInto, field, handover, lazySelect, selectInput, textArea, textInput,
 } from '../shell/form-controls.js';
 
-attach('panels/inspector', { provides: { removeFromView, renderInspector, section } });
+attach('panels/inspector');
+
+lend(keyParts, { removeFromView });
 
 // The sections other panels build into the inspector, lent by them as they load: the columns
 // editor and card (columns), a line's style (line style) and a view's own sections (view inspector).
+// Then what the inspector and its panels take from the features: the sections and fields they
+// supply and the work of the rows' buttons, each drawn or enabled once its feature has lent it.
 export const inspectorParts = takenParts({
   columnCard: null, columnModeLink: null, columnsEditor: null, hasColumnKind: null,
   redrawChangedColumns: null, showColumnRows: null, inspectRelationship: null, inspectView: null,
   redrawModelSection: null,
+  adrEditor: null, aiSuggestDialog: null, alignSelection: null, apiDialog: null, apiKinds: null,
+  assessmentDialog: null, codeSection: null, columnTermField: null, connectPicker: null,
+  dataAssetKinds: null, dataModelSection: null, deleteView: null, distributeSelection: null,
+  duplicateSelection: null, elementUrl: null, flowSection: null, healthSection: null,
+  lineageDisplaySection: null, openColorPicker: null, openElement: null, openLineage: null,
+  openTrace: null, portfolioSection: null, recentColors: null, referenceControls: null,
+  referenceLaneField: null, scheduleFields: null, showPath: null, toggleColumnLineage: null,
+  trustFields: null, viewDataModelSection: null,
 });
 
 function kindOptions() {
@@ -110,16 +124,16 @@ export async function deleteElements(ids) {
   toast(ids.length === 1 ? `Deleted ${name}` : `Deleted ${ids.length} elements`, '', { action: undoToastAction });
 }
 
-// A section or field that another feature supplies: drawn when that feature's page function
-// is in this build, and simply absent until then.
-export function featurePart(name, ...args) {
-  const make = pageFunction(name);
+// A section or field that another feature supplies: drawn when that feature has lent its part,
+// and simply absent until then.
+export function featurePart(make, ...args) {
   return make ? make(...args) : null;
 }
 
-// A button whose work a later feature does: greyed with the reason until its function arrives.
+// A button whose work a later feature does: greyed with the reason until that feature has lent
+// its part (`needs`, one part or a list of them).
 export function laterButton(needs, attrs, icon, label, title = '') {
-  const ready = [needs].flat().every((name) => pageFunction(name));
+  const ready = [needs].flat().every(Boolean);
   return actionButton(attrs, icon, label, title, ready);
 }
 
@@ -165,7 +179,11 @@ function placeKeeping(host, nodes) {
   return kept;
 }
 
-export function renderInspector({ keepColumns = false } = {}) {
+export function renderInspector(...args) {
+  return timed('inspector', () => renderInspectorWork(...args));
+}
+
+function renderInspectorWork({ keepColumns = false } = {}) {
   const host = document.getElementById('inspector');
   const title = document.getElementById('inspector-title');
   if (!host || !state.snap) return;
@@ -466,11 +484,11 @@ function elementHead(e) {
 
 // Until the data-asset feature brings its own kind list, this stands in.
 function isDataAssetKind(kind) {
-  return provided('dataAssetKinds') ? pageFunction('dataAssetKinds')().has(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
+  return inspectorParts.dataAssetKinds ? inspectorParts.dataAssetKinds().has(kind) : ['table', 'dataset', 'data_product', 'entity'].includes(kind);
 }
 
 function isApiKind(kind) {
-  return provided('apiKinds') ? pageFunction('apiKinds')().has(kind) : kind === 'api';
+  return inspectorParts.apiKinds ? inspectorParts.apiKinds().has(kind) : kind === 'api';
 }
 
 function quickActions(e) {
@@ -478,15 +496,15 @@ function quickActions(e) {
   return h(
     'div',
     { class: 'button-row quick-actions' },
-    laterButton('openTrace', { onclick: () => pageFunction('openTrace')(id) }, 'ui-alert', 'Trace', 'Lineage and impact: what feeds this and what would be affected (T)'),
-    laterButton('openElement', { onclick: () => pageFunction('openElement')(id) }, 'ui-zoom-in', 'Open', 'Open its contents or lineage (double-click)'),
-    laterButton('connectPicker', { onclick: (event) => pageFunction('connectPicker')(id, event.currentTarget.getBoundingClientRect()) }, 'ui-link', 'Connect', 'Connect it to another element without dragging (C)'),
-    state.flowIds.has(id) ? laterButton('openLineage', { onclick: () => pageFunction('openLineage')(id, 10, 10) }, 'ui-lineage', 'Lineage', 'A data lineage view centred here') : null,
+    laterButton(inspectorParts.openTrace, { onclick: () => inspectorParts.openTrace(id) }, 'ui-alert', 'Trace', 'Lineage and impact: what feeds this and what would be affected (T)'),
+    laterButton(inspectorParts.openElement, { onclick: () => inspectorParts.openElement(id) }, 'ui-zoom-in', 'Open', 'Open its contents or lineage (double-click)'),
+    laterButton(inspectorParts.connectPicker, { onclick: (event) => inspectorParts.connectPicker(id, event.currentTarget.getBoundingClientRect()) }, 'ui-link', 'Connect', 'Connect it to another element without dragging (C)'),
+    state.flowIds.has(id) ? laterButton(inspectorParts.openLineage, { onclick: () => inspectorParts.openLineage(id, 10, 10) }, 'ui-lineage', 'Lineage', 'A data lineage view centred here') : null,
     (e.columns || []).length || isDataAssetKind(e.kind)
-      ? laterButton('aiSuggestDialog', { onclick: () => pageFunction('aiSuggestDialog')([id]) }, 'ui-sparkles', 'Describe', 'Draft descriptions and flag personal data with AI')
+      ? laterButton(inspectorParts.aiSuggestDialog, { onclick: () => inspectorParts.aiSuggestDialog([id]) }, 'ui-sparkles', 'Describe', 'Draft descriptions and flag personal data with AI')
       : null,
     isApiKind(e.kind)
-      ? laterButton('apiDialog', { onclick: () => pageFunction('apiDialog')({ url: pageFunction('elementUrl')?.(e) || '', attachTo: id }) }, 'ui-plug', 'API', 'Read this system’s OpenAPI / GraphQL description')
+      ? laterButton(inspectorParts.apiDialog, { onclick: () => inspectorParts.apiDialog({ url: inspectorParts.elementUrl?.(e) || '', attachTo: id }) }, 'ui-plug', 'API', 'Read this system’s OpenAPI / GraphQL description')
       : null,
   );
 }
@@ -639,9 +657,9 @@ function inspectElement(e) {
         field('Technology', textInput('technology', e.technology, (value) => update({ technology: value }), { placeholder: 'e.g. Snowflake' })),
         field('Kind', selectInput('kind', e.kind, kindOptions(), (value) => update({ kind: value }))),
       ),
-      featurePart('trustFields', e, update),
-      e.kind === 'pipeline' ? featurePart('scheduleFields', e, 'element') : null,
-      e.kind !== 'note' && e.kind !== 'text_label' ? featurePart('referenceLaneField', e) : null,
+      featurePart(inspectorParts.trustFields, e, update),
+      e.kind === 'pipeline' ? featurePart(inspectorParts.scheduleFields, e, 'element') : null,
+      e.kind !== 'note' && e.kind !== 'text_label' ? featurePart(inspectorParts.referenceLaneField, e) : null,
     ]);
   const hasColumns = (e.columns || []).length > 0 || inspectorParts.hasColumnKind(e.kind);
   const views = (model()?.views || []).filter((view) => view.nodes.some((node) => node.element === e.id));
@@ -707,16 +725,16 @@ function inspectElement(e) {
     unlessShown('actions', quickActions(e)),
     card ? inspectorParts.columnCard(e, card, update) : null,
     kept('general', general),
-    standing?.has('look') || featurePart('styleFields', e, update)
-      ? kept('look', () => section('look', 'Style', featurePart('styleFields', e, update), { open: false }))
+    standing?.has('look') || styleFields(e, update)
+      ? kept('look', () => section('look', 'Style', styleFields(e, update), { open: false }))
       : null,
-    unlessShown('code', featurePart('codeSection', e)),
-    unlessShown('datamodel', featurePart('dataModelSection', e)),
-    unlessShown('health', featurePart('healthSection', e)),
+    unlessShown('code', featurePart(inspectorParts.codeSection, e)),
+    unlessShown('datamodel', featurePart(inspectorParts.dataModelSection, e)),
+    unlessShown('health', featurePart(inspectorParts.healthSection, e)),
     // The portfolio fields show the record's kind and properties alone, so they stand as the
     // fields do: built to be compared, they were a third of the inspector's share of a rename.
-    kept('portfolio', () => featurePart('portfolioSection', e, props)),
-    e.kind === 'decision' && pageFunction('adrEditor') ? kept('adr', () => section('adr', 'Decision record', pageFunction('adrEditor')(e, update))) : null,
+    kept('portfolio', () => featurePart(inspectorParts.portfolioSection, e, props)),
+    e.kind === 'decision' && inspectorParts.adrEditor ? kept('adr', () => section('adr', 'Decision record', inspectorParts.adrEditor(e, update))) : null,
     hasColumns ? columnsSection(e, columnsTitle, update) : null,
     state.flowIds.has(e.id) ? partOf(drawn, sameCount ? standing : null, 'lineage', () => section('lineage', 'Lineage', lineageSummary(e), { open: false })) : null,
     kept('details', details),
@@ -814,18 +832,18 @@ function inspectMulti(ids) {
     h(
       'div',
       { class: 'button-row arrange' },
-      Object.keys(ALIGN_GLYPHS).map((how) => iconOnly(ALIGN_LABELS[how], ALIGN_GLYPHS[how], 'alignSelection', () => pageFunction('alignSelection')(how))),
-      iconOnly('Distribute horizontally', '⇹', 'distributeSelection', () => pageFunction('distributeSelection')('x')),
-      iconOnly('Distribute vertically', '⇳', 'distributeSelection', () => pageFunction('distributeSelection')('y')),
+      Object.keys(ALIGN_GLYPHS).map((how) => iconOnly(ALIGN_LABELS[how], ALIGN_GLYPHS[how], inspectorParts.alignSelection, () => inspectorParts.alignSelection(how))),
+      iconOnly('Distribute horizontally', '⇹', inspectorParts.distributeSelection, () => inspectorParts.distributeSelection('x')),
+      iconOnly('Distribute vertically', '⇳', inspectorParts.distributeSelection, () => inspectorParts.distributeSelection('y')),
     ),
     ids.length === 2
-      ? h('div', { class: 'button-row' }, laterButton('showPath', { onclick: () => pageFunction('showPath')(ids[0], ids[1]) }, 'ui-map', 'Show the path between them', 'Light up every shortest route between the two (P)'))
+      ? h('div', { class: 'button-row' }, laterButton(inspectorParts.showPath, { onclick: () => inspectorParts.showPath(ids[0], ids[1]) }, 'ui-map', 'Show the path between them', 'Light up every shortest route between the two (P)'))
       : null,
     h(
       'div',
       { class: 'button-row' },
-      laterButton('duplicateSelection', { onclick: () => pageFunction('duplicateSelection')() }, 'ui-copy', 'Duplicate'),
-      anyColumns ? laterButton('aiSuggestDialog', { onclick: () => pageFunction('aiSuggestDialog')(ids) }, 'ui-sparkles', 'Describe with AI') : null,
+      laterButton(inspectorParts.duplicateSelection, { onclick: () => inspectorParts.duplicateSelection() }, 'ui-copy', 'Duplicate'),
+      anyColumns ? laterButton(inspectorParts.aiSuggestDialog, { onclick: () => inspectorParts.aiSuggestDialog(ids) }, 'ui-sparkles', 'Describe with AI') : null,
     ),
     h(
       'div',

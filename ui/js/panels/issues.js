@@ -4,7 +4,7 @@
 // snapshot in the back end's order; a click takes the user to what a finding is about. Messages
 // and names come from the model, so they only ever become text nodes.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h } from '../base/dom.js';
 import {
   currentView, defineFeature, elementById, elementKindLabel, elementWhereabouts, model, relById, select,
@@ -13,8 +13,11 @@ import {
 import { htmlTile, hydrateIcons, iconFor } from '../base/logos.js';
 import { switchView } from '../base/render.js';
 import { centerOn } from '../drawing/camera.js';
+import { keyParts } from '../shell/keys.js';
 
-attach('panels/issues', { provides: { goToElement, hideSearchResults, renderSearch } });
+attach('panels/issues');
+
+lend(keyParts, { renderSearch });
 
 const SEVERITIES = Object.freeze([
   { severity: 'error', noun: 'errors' },
@@ -307,7 +310,7 @@ function findBox() {
   return document.getElementById('search');
 }
 
-function hideSearchResults() {
+export function hideSearchResults() {
   const results = document.getElementById('search-results');
   if (results) {
     results.hidden = true;

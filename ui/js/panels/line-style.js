@@ -4,7 +4,7 @@
 // found. Style changes send only the keys they change; the back end merges them key by key and
 // removes a key sent as empty text, which is how a choice goes back to its default.
 
-import { attach, lend, pageFunction } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { cssVar, h } from '../base/dom.js';
 import { FLOW_BACKWARD, FLOW_FORWARD, REL_TOKENS, elementById, info, select, state } from '../base/state.js';
@@ -50,7 +50,7 @@ function inspectRelationship(r) {
     field('Label', textInput('label', r.label, (value) => update({ label: value }), { placeholder: kind?.verb || '' })),
     field('Technology / protocol', textInput('technology', r.technology, (value) => update({ technology: value }), { placeholder: 'e.g. HTTPS/JSON, Kafka, SFTP' })),
     kind?.description ? h('p', { class: 'hint' }, kind.description) : null,
-    moves ? featurePart('scheduleFields', r, 'relationship') : null,
+    moves ? featurePart(inspectorParts.scheduleFields, r, 'relationship') : null,
     lineStyleEditor(r),
     lineageFacts(r),
     h(
@@ -87,8 +87,8 @@ function lineStyleEditor(r) {
     if (fill) made.style.background = fill;
     return made;
   };
-  const recent = pageFunction('recentColors') ? pageFunction('recentColors')().filter((c) => c !== custom && safeColor(c)).slice(0, 4) : [];
-  const picker = pageFunction('openColorPicker');
+  const recent = inspectorParts.recentColors ? inspectorParts.recentColors().filter((c) => c !== custom && safeColor(c)).slice(0, 4) : [];
+  const picker = inspectorParts.openColorPicker;
   const t = Math.round(st.t * 100);
   const slider = h('input', { type: 'range', min: '5', max: '95', value: String(Math.min(95, Math.max(5, t))), 'data-field': PROPERTY_KEYS.styleLabelPosition, 'aria-label': 'Label position' });
   slider.addEventListener('change', () => set(PROPERTY_KEYS.styleLabelPosition, (Number(slider.value) / 100).toFixed(2)));

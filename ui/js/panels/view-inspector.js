@@ -4,14 +4,14 @@
 // keys of the view's properties; each control sends only its own key, and empty text for a
 // default, so the back end removes the key rather than storing the default.
 
-import { attach, lend, pageFunction } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { h, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { currentView, model, state, vpOf } from '../base/state.js';
 import { apply } from '../base/backend.js';
 import { htmlTile, hydrateIcons } from '../base/logos.js';
-import { designOf } from '../drawing/styling.js';
+import { designOf, viewStyleFields } from '../drawing/styling.js';
 import { designDialog } from '../drawing/designs.js';
 import { clearRoutes, routeAroundBoxes, routesLive } from '../drawing/routing.js';
 import { SPACING_GAPS, bigPicture, layoutOf, setLayout } from '../drawing/layout-choices.js';
@@ -21,7 +21,7 @@ import {
 } from './inspector.js';
 import { optionsOf } from './line-style.js';
 
-attach('panels/view-inspector', { provides: { inferKeys } });
+attach('panels/view-inspector');
 lend(inspectorParts, { inspectView, redrawModelSection });
 
 function modelSection(open) {
@@ -175,7 +175,7 @@ function diagramStyleSection(view, update) {
           ),
         ]
       : null,
-    featurePart('viewStyleFields', view, update),
+    viewStyleFields(view, update),
     h(
       'div',
       { class: 'field-row' },
@@ -209,11 +209,11 @@ function diagramStyleSection(view, update) {
         }),
       ),
     ),
-    pageFunction('toggleColumnLineage')
+    inspectorParts.toggleColumnLineage
       ? h(
           'label',
           { class: 'check' },
-          h('input', { type: 'checkbox', 'data-field': 'column-lineage', checked: state.columnLineage.has(view.id), onchange: () => pageFunction('toggleColumnLineage')(view.id) }),
+          h('input', { type: 'checkbox', 'data-field': 'column-lineage', checked: state.columnLineage.has(view.id), onchange: () => inspectorParts.toggleColumnLineage(view.id) }),
           'Show column-level lineage',
         )
       : null,
@@ -250,10 +250,10 @@ function inspectView(view) {
       ),
       field('Description', textArea('view-description', view.description, (value) => update({ description: value }))),
     ]),
-    featurePart('lineageDisplaySection', view),
+    featurePart(inspectorParts.lineageDisplaySection, view),
     layoutSection(view),
-    featurePart('viewDataModelSection', view),
-    featurePart('flowSection', view),
+    featurePart(inspectorParts.viewDataModelSection, view),
+    featurePart(inspectorParts.flowSection, view),
     diagramStyleSection(view, update),
     section(
       'tools',
@@ -265,10 +265,10 @@ function inspectView(view) {
           button('Auto layout', () => runCommand('layout'), { icon: 'ui-layout' }),
           button('Populate', () => runCommand('populate'), { icon: 'ui-populate' }),
           button('Infer keys', () => inferKeys(), { icon: 'ui-key', title: 'Link tables whose columns are named <table>_id or <table>_key' }),
-          laterButton('assessmentDialog', { onclick: () => pageFunction('assessmentDialog')('view') }, 'ui-key', 'Data assessment…', 'Find likely keys, renamed columns and plain copies, for review'),
+          laterButton(inspectorParts.assessmentDialog, { onclick: () => inspectorParts.assessmentDialog('view') }, 'ui-key', 'Data assessment…', 'Find likely keys, renamed columns and plain copies, for review'),
         ),
-        featurePart('referenceControls', view, update),
-        h('div', { class: 'button-row' }, button('Delete view', () => pageFunction('deleteView')(view), { cls: 'btn danger' })),
+        featurePart(inspectorParts.referenceControls, view, update),
+        h('div', { class: 'button-row' }, button('Delete view', () => inspectorParts.deleteView(view), { cls: 'btn danger' })),
       ],
       { open: false },
     ),
@@ -276,7 +276,7 @@ function inspectView(view) {
   ];
 }
 
-async function inferKeys() {
+export async function inferKeys() {
   const view = currentView();
   if (!view) return;
   const created = await apply({ op: 'infer_foreign_keys', view: view.id });

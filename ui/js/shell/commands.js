@@ -2,17 +2,19 @@
 
 // The command table: every menu row, toolbar button, key, palette entry and tour step runs a
 // command of this one table by name. An entry says what it is called and where it shows, and
-// either names the page function that does the work (`calls`, with `args`) or runs its own
-// `run`. Whether it can run is decided from the entry alone (`commandAvailable`): every page
-// function in `needs` (and `calls`) must exist, and `built` must not be false. So a feature that
-// arrives later switches its entries on by defining its function; nothing here changes.
+// either reaches the function that does the work (`calls`, with `args`) or runs its own `run`.
+// Whether it can run is decided from the entry alone (`commandAvailable`): the function `calls`
+// returns, and every one `needs` returns, must be there, and `built` must not be false. A
+// function of a later feature is a part of `commandParts`, there once that feature has lent it
+// as it loads; so a feature switches its entries on by lending its function, and nothing here
+// changes.
 //
 // Entry fields: name (the `data-cmd` value), label (menu text, or what the palette shows), menu
 // ("File", "Model", "Help", "Layout", "Toolbar" or null), heading (the menu heading above it),
 // key (shortcut text), title (tooltip), layout (the `data-layout` value), calls, args, needs,
 // built, run.
 
-import { attach, pageFunction, takenParts } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { bridge } from '../door.js';
 import { giveFocusBack, h, pageZoom, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
@@ -22,19 +24,35 @@ import { historyStep } from '../base/history.js';
 import { hydrateIcons } from '../base/logos.js';
 import { renderToolbar } from '../base/render.js';
 import { fitView, zoomBy } from '../drawing/camera.js';
+import { designDialog } from '../drawing/designs.js';
 import { LINES_ROUTE_KEY, clearRoutes, routeAroundBoxes } from '../drawing/routing.js';
 import {
   bigPicture, gridOrNull, renderLayoutTicks, setLayout, toggleFold,
 } from '../drawing/layout-choices.js';
 import { helpPopover } from './help.js';
 
-attach('shell/commands', { provides: { populate } });
+attach('shell/commands');
 
 export const UNAVAILABLE_TITLE = 'Not in this build yet';
 
-// What the commands take from the features above them, lent as those load: the question when
-// another program changed the file lives with the page's dialogs.
-export const commandParts = takenParts({ saveDocumentAsked: null });
+// What the commands take from the panels and features above them, lent by each as it loads: an
+// entry that calls a part, or needs one, waits until its feature has lent it.
+export const commandParts = takenParts({
+  aboutDialog: null, addReferenceSvg: null, alertsPopover: null, apiDialog: null,
+  assessmentDialog: null, backgroundMenu: null, capabilityHeatMap: null, codeDialog: null,
+  connectHub: null, copySelection: null, dataModellingDialog: null, databricksDialog: null,
+  dbtDialog: null, ddlDialog: null, decisionsDialog: null, draftsDialog: null, duplicateSelection: null,
+  exportDiagramDialog: null, exportDictionary: null, exportHtml: null, exportPng: null,
+  exportShareCard: null, exportSvg: null, glossaryDialog: null, governanceDialog: null,
+  historyPopover: null, importDiagramDialog: null, importDialog: null, layersMenu: null,
+  loadSample: null, loadScheduleDialog: null, namingDialog: null, openTrace: null, pasteClipboard: null,
+  pathPicker: null, pdfDialog: null, portfolioDialog: null, powerBiDialog: null, presentMode: null,
+  publishDialog: null, referenceDialog: null, roadmapDialog: null, runBenchmark: null,
+  saveDocumentAsked: null, schedulersDialog: null, settingsDialog: null, showPath: null,
+  snowflakeDialog: null, startTour: null, startTutorial: null, stressDialog: null, surveyDialog: null,
+  textDialog: null, toggleAi: null, toggleFoldCopies: null, toggleHealth: null, toggleMinimap: null,
+  togglePanel: null, togglePerfOverlay: null, tutorialsDialog: null, versionsDialog: null,
+});
 
 function readStoredLock() {
   try {
@@ -94,7 +112,7 @@ async function exportMermaid() {
   const view = currentView();
   if (!view) return;
   const text = await renderedExport('mermaid', view.id);
-  pageFunction('textDialog')(`Mermaid — ${view.name}`, text, () => saveText(text, `${view.name}.mmd`, 'Mermaid diagram', 'mmd'));
+  commandParts.textDialog(`Mermaid — ${view.name}`, text, () => saveText(text, `${view.name}.mmd`, 'Mermaid diagram', 'mmd'));
 }
 
 async function exportDbml() {
@@ -105,12 +123,12 @@ async function exportDbml() {
     return;
   }
   const name = view ? view.name : modelName();
-  pageFunction('textDialog')(`DBML — ${name}`, text, () => saveText(text, `${name}.dbml`, 'DBML', 'dbml'));
+  commandParts.textDialog(`DBML — ${name}`, text, () => saveText(text, `${name}.dbml`, 'DBML', 'dbml'));
 }
 
 async function exportReport() {
   const text = await renderedExport('markdown', null);
-  pageFunction('textDialog')('Architecture report (Markdown)', text, () => saveText(text, `${modelName()}.md`, 'Markdown', 'md'));
+  commandParts.textDialog('Architecture report (Markdown)', text, () => saveText(text, `${modelName()}.md`, 'Markdown', 'md'));
 }
 
 async function autoLayout() {
@@ -158,13 +176,13 @@ function traceSelection() {
     toast('Select an element to trace');
     return undefined;
   }
-  return pageFunction('openTrace')(ids[0]);
+  return commandParts.openTrace(ids[0]);
 }
 
 function pathBetween() {
   const ids = selectedElementIds();
-  if (ids.length === 2) return pageFunction('showPath')(ids[0], ids[1]);
-  if (ids.length === 1) return pageFunction('pathPicker')(ids[0], document.getElementById('canvas-wrapper')?.getBoundingClientRect());
+  if (ids.length === 2) return commandParts.showPath(ids[0], ids[1]);
+  if (ids.length === 1) return commandParts.pathPicker(ids[0], document.getElementById('canvas-wrapper')?.getBoundingClientRect());
   toast('Select one box (then pick the other end) or two boxes to show the path between them');
   return undefined;
 }
@@ -187,64 +205,64 @@ const COMMAND_TABLE = Object.freeze([
   { name: 'open', label: 'Open…', menu: 'File', key: 'Ctrl+O', run: openDocument },
   { name: 'save', label: 'Save', menu: 'File', key: 'Ctrl+S', run: () => saveDocument(false) },
   { name: 'save-as', label: 'Save as…', menu: 'File', key: 'Ctrl+Shift+S', run: () => saveDocument(true) },
-  { name: 'sample', label: 'Sample: Retail platform (small)', menu: 'File', calls: 'loadSample', args: [null] },
-  { name: 'sample-hr', label: 'Sample: HR data vault on Databricks (UKG → Power BI)', menu: 'File', calls: 'loadSample', args: ['hr-vault'] },
-  { name: 'sample-code', label: 'Sample: Order service code (classes, functions, calls)', menu: 'File', calls: 'loadSample', args: ['code'] },
-  { name: 'import', label: 'Data model (SQL, DBML, JSON, YAML, CSV, Python)…', menu: 'File', heading: 'Import', calls: 'importDialog', args: ['auto'] },
-  { name: 'import-mermaid', label: 'Mermaid diagram…', menu: 'File', calls: 'importDialog', args: ['mermaid'] },
-  { name: 'import-diagram', label: 'Diagram from draw.io, Visio, Structurizr or PlantUML…', menu: 'File', calls: 'importDiagramDialog' },
-  { name: 'reference-svg', label: 'SVG to trace over (reference layer)…', menu: 'File', calls: 'addReferenceSvg' },
-  { name: 'export-png', label: 'Current view as PNG', menu: 'File', heading: 'Export', calls: 'exportPng' },
+  { name: 'sample', label: 'Sample: Retail platform (small)', menu: 'File', calls: () => commandParts.loadSample, args: [null] },
+  { name: 'sample-hr', label: 'Sample: HR data vault on Databricks (UKG → Power BI)', menu: 'File', calls: () => commandParts.loadSample, args: ['hr-vault'] },
+  { name: 'sample-code', label: 'Sample: Order service code (classes, functions, calls)', menu: 'File', calls: () => commandParts.loadSample, args: ['code'] },
+  { name: 'import', label: 'Data model (SQL, DBML, JSON, YAML, CSV, Python)…', menu: 'File', heading: 'Import', calls: () => commandParts.importDialog, args: ['auto'] },
+  { name: 'import-mermaid', label: 'Mermaid diagram…', menu: 'File', calls: () => commandParts.importDialog, args: ['mermaid'] },
+  { name: 'import-diagram', label: 'Diagram from draw.io, Visio, Structurizr or PlantUML…', menu: 'File', calls: () => commandParts.importDiagramDialog },
+  { name: 'reference-svg', label: 'SVG to trace over (reference layer)…', menu: 'File', calls: () => commandParts.addReferenceSvg },
+  { name: 'export-png', label: 'Current view as PNG', menu: 'File', heading: 'Export', calls: () => commandParts.exportPng },
   {
     name: 'export-card',
     label: 'Share card for chat (PNG)',
     title: '1200×630, the size chat and pull requests preview: title, diagram and what is highlighted',
     menu: 'File',
-    calls: 'exportShareCard',
+    calls: () => commandParts.exportShareCard,
   },
-  { name: 'export-pdf', label: 'Current view as PDF (11×17, A3…)…', menu: 'File', calls: 'pdfDialog' },
-  { name: 'export-svg', label: 'Current view as SVG', menu: 'File', calls: 'exportSvg' },
-  { name: 'export-html', label: 'Current view as web page (HTML)', menu: 'File', calls: 'exportHtml' },
-  { name: 'export-mermaid', label: 'Current view as Mermaid', menu: 'File', needs: ['textDialog', 'saveText'], run: exportMermaid },
-  { name: 'export-drawio', label: 'Views as draw.io (.drawio)…', menu: 'File', calls: 'exportDiagramDialog', args: ['drawio'] },
-  { name: 'export-vsdx', label: 'Views as Visio (.vsdx)…', menu: 'File', calls: 'exportDiagramDialog', args: ['vsdx'] },
-  { name: 'export-pptx', label: 'Views as PowerPoint slides (.pptx)…', menu: 'File', calls: 'exportDiagramDialog', args: ['pptx'] },
-  { name: 'export-structurizr', label: 'Views as Structurizr DSL…', menu: 'File', calls: 'exportDiagramDialog', args: ['structurizr'] },
-  { name: 'export-plantuml', label: 'Views as C4-PlantUML…', menu: 'File', calls: 'exportDiagramDialog', args: ['plantuml'] },
-  { name: 'export-dbml', label: 'Tables as DBML', menu: 'File', needs: ['textDialog', 'saveText'], run: exportDbml },
-  { name: 'export-ddl', label: 'Tables as SQL DDL (CREATE TABLE)…', menu: 'File', calls: 'ddlDialog' },
-  { name: 'export-report', label: 'Architecture report (Markdown)', menu: 'File', needs: ['textDialog', 'saveText'], run: exportReport },
-  { name: 'export-dictionary', label: 'Data dictionary (Markdown or CSV)', menu: 'File', calls: 'exportDictionary' },
-  { name: 'present', label: 'Present (full screen)', menu: 'File', key: 'F5', calls: 'presentMode' },
-  { name: 'publish', label: 'Publish read-only site…', menu: 'File', calls: 'publishDialog' },
+  { name: 'export-pdf', label: 'Current view as PDF (11×17, A3…)…', menu: 'File', calls: () => commandParts.pdfDialog },
+  { name: 'export-svg', label: 'Current view as SVG', menu: 'File', calls: () => commandParts.exportSvg },
+  { name: 'export-html', label: 'Current view as web page (HTML)', menu: 'File', calls: () => commandParts.exportHtml },
+  { name: 'export-mermaid', label: 'Current view as Mermaid', menu: 'File', needs: () => [commandParts.textDialog], run: exportMermaid },
+  { name: 'export-drawio', label: 'Views as draw.io (.drawio)…', menu: 'File', calls: () => commandParts.exportDiagramDialog, args: ['drawio'] },
+  { name: 'export-vsdx', label: 'Views as Visio (.vsdx)…', menu: 'File', calls: () => commandParts.exportDiagramDialog, args: ['vsdx'] },
+  { name: 'export-pptx', label: 'Views as PowerPoint slides (.pptx)…', menu: 'File', calls: () => commandParts.exportDiagramDialog, args: ['pptx'] },
+  { name: 'export-structurizr', label: 'Views as Structurizr DSL…', menu: 'File', calls: () => commandParts.exportDiagramDialog, args: ['structurizr'] },
+  { name: 'export-plantuml', label: 'Views as C4-PlantUML…', menu: 'File', calls: () => commandParts.exportDiagramDialog, args: ['plantuml'] },
+  { name: 'export-dbml', label: 'Tables as DBML', menu: 'File', needs: () => [commandParts.textDialog], run: exportDbml },
+  { name: 'export-ddl', label: 'Tables as SQL DDL (CREATE TABLE)…', menu: 'File', calls: () => commandParts.ddlDialog },
+  { name: 'export-report', label: 'Architecture report (Markdown)', menu: 'File', needs: () => [commandParts.textDialog], run: exportReport },
+  { name: 'export-dictionary', label: 'Data dictionary (Markdown or CSV)', menu: 'File', calls: () => commandParts.exportDictionary },
+  { name: 'present', label: 'Present (full screen)', menu: 'File', key: 'F5', calls: () => commandParts.presentMode },
+  { name: 'publish', label: 'Publish read-only site…', menu: 'File', calls: () => commandParts.publishDialog },
 
   // Model menu
   { name: 'templates', label: 'Templates', menu: 'Model', run: showTemplates },
-  { name: 'design', label: 'Design style (Azure, AWS, C4, ArchiMate…)', menu: 'Model', calls: 'designDialog' },
-  { name: 'governance', label: 'Governance dashboard', menu: 'Model', calls: 'governanceDialog' },
-  { name: 'decisions', label: 'Architecture decisions (ADRs)', menu: 'Model', calls: 'decisionsDialog' },
-  { name: 'glossary', label: 'Business glossary', menu: 'Model', calls: 'glossaryDialog' },
-  { name: 'versions', label: 'Versions and changes', menu: 'Model', calls: 'versionsDialog' },
-  { name: 'drafts', label: 'Drafts (what-if copies)…', menu: 'Model', calls: 'draftsDialog' },
-  { name: 'naming', label: 'Naming standard…', menu: 'Model', calls: 'namingDialog' },
-  { name: 'data-modelling', label: 'Logical and physical models…', menu: 'Model', calls: 'dataModellingDialog' },
-  { name: 'assessment', label: 'Data assessment…', menu: 'Model', calls: 'assessmentDialog' },
-  { name: 'load-schedule', label: 'Load schedule…', menu: 'Model', calls: 'loadScheduleDialog' },
-  { name: 'portfolio', label: 'Application portfolio (TIME, fit, cost)…', menu: 'Model', calls: 'portfolioDialog' },
-  { name: 'capability-map', label: 'Capability heat map…', menu: 'Model', calls: 'capabilityHeatMap' },
-  { name: 'roadmap', label: 'Roadmap…', menu: 'Model', calls: 'roadmapDialog' },
-  { name: 'survey', label: 'Data-quality survey…', menu: 'Model', calls: 'surveyDialog' },
+  { name: 'design', label: 'Design style (Azure, AWS, C4, ArchiMate…)', menu: 'Model', calls: () => designDialog },
+  { name: 'governance', label: 'Governance dashboard', menu: 'Model', calls: () => commandParts.governanceDialog },
+  { name: 'decisions', label: 'Architecture decisions (ADRs)', menu: 'Model', calls: () => commandParts.decisionsDialog },
+  { name: 'glossary', label: 'Business glossary', menu: 'Model', calls: () => commandParts.glossaryDialog },
+  { name: 'versions', label: 'Versions and changes', menu: 'Model', calls: () => commandParts.versionsDialog },
+  { name: 'drafts', label: 'Drafts (what-if copies)…', menu: 'Model', calls: () => commandParts.draftsDialog },
+  { name: 'naming', label: 'Naming standard…', menu: 'Model', calls: () => commandParts.namingDialog },
+  { name: 'data-modelling', label: 'Logical and physical models…', menu: 'Model', calls: () => commandParts.dataModellingDialog },
+  { name: 'assessment', label: 'Data assessment…', menu: 'Model', calls: () => commandParts.assessmentDialog },
+  { name: 'load-schedule', label: 'Load schedule…', menu: 'Model', calls: () => commandParts.loadScheduleDialog },
+  { name: 'portfolio', label: 'Application portfolio (TIME, fit, cost)…', menu: 'Model', calls: () => commandParts.portfolioDialog },
+  { name: 'capability-map', label: 'Capability heat map…', menu: 'Model', calls: () => commandParts.capabilityHeatMap },
+  { name: 'roadmap', label: 'Roadmap…', menu: 'Model', calls: () => commandParts.roadmapDialog },
+  { name: 'survey', label: 'Data-quality survey…', menu: 'Model', calls: () => commandParts.surveyDialog },
 
   // Help menu
-  { name: 'tutorials', label: 'Tutorials…', menu: 'Help', calls: 'tutorialsDialog' },
-  { name: 'tutorial-first-steps', label: 'First steps (2 min)', menu: 'Help', calls: 'startTutorial', args: ['first-steps'] },
-  { name: 'tutorial-lineage', label: 'Trace lineage and impact', menu: 'Help', calls: 'startTutorial', args: ['lineage'] },
-  { name: 'tutorial-code', label: 'Explore a code base', menu: 'Help', calls: 'startTutorial', args: ['code'] },
+  { name: 'tutorials', label: 'Tutorials…', menu: 'Help', calls: () => commandParts.tutorialsDialog },
+  { name: 'tutorial-first-steps', label: 'First steps (2 min)', menu: 'Help', calls: () => commandParts.startTutorial, args: ['first-steps'] },
+  { name: 'tutorial-lineage', label: 'Trace lineage and impact', menu: 'Help', calls: () => commandParts.startTutorial, args: ['lineage'] },
+  { name: 'tutorial-code', label: 'Explore a code base', menu: 'Help', calls: () => commandParts.startTutorial, args: ['code'] },
   { name: 'shortcuts', label: 'Keyboard shortcuts', menu: 'Help', key: '?', run: () => helpPopover() },
-  { name: 'about', label: 'About Ruvek', menu: 'Help', calls: 'aboutDialog' },
-  { name: 'perf-overlay', label: 'Performance overlay', menu: 'Help', key: 'Ctrl+Alt+P', calls: 'togglePerfOverlay' },
-  { name: 'perf-bench', label: 'Run performance benchmark', menu: 'Help', calls: 'runBenchmark' },
-  { name: 'perf-stress', label: 'Stress-test model…', menu: 'Help', calls: 'stressDialog' },
+  { name: 'about', label: 'About Ruvek', menu: 'Help', calls: () => commandParts.aboutDialog },
+  { name: 'perf-overlay', label: 'Performance overlay', menu: 'Help', key: 'Ctrl+Alt+P', calls: () => commandParts.togglePerfOverlay },
+  { name: 'perf-bench', label: 'Run performance benchmark', menu: 'Help', calls: () => commandParts.runBenchmark },
+  { name: 'perf-stress', label: 'Stress-test model…', menu: 'Help', calls: () => commandParts.stressDialog },
 
   // Layout split menu
   { name: 'layout', label: 'Layout', title: 'Auto layout this view', menu: 'Toolbar', run: autoLayout },
@@ -252,11 +270,11 @@ const COMMAND_TABLE = Object.freeze([
   layoutRow('layout-style-grid', 'Grid (aligned rows and columns)', 'style', 'grid', { style: 'grid' }),
   layoutRow('layout-style-hub', 'Hub and spoke (busiest box in the middle)', 'style', 'hub', { style: 'hub' }),
   layoutRow('layout-style-zones', 'Zones (each group a column: sources → layers → consumers)', 'style', 'zones', { style: 'zones' }),
-  { name: 'reference-architecture', label: 'Reference architecture (Databricks lakehouse)…', menu: 'Layout', calls: 'referenceDialog' },
+  { name: 'reference-architecture', label: 'Reference architecture (Databricks lakehouse)…', menu: 'Layout', calls: () => commandParts.referenceDialog },
   { name: 'big-picture', label: 'Big picture: one box per group', menu: 'Layout', run: () => bigPicture(true) },
   { name: 'all-detail', label: 'Show all detail (expand every group)', menu: 'Layout', run: () => bigPicture(false) },
   { name: 'fold-steps', label: 'Fold pipelines into lines', menu: 'Layout', layout: 'fold:pipeline', run: () => toggleFold() },
-  { name: 'fold-copies', label: 'Fold copies into lines (from a data assessment)', menu: 'Layout', layout: 'fold:passthrough', calls: 'toggleFoldCopies' },
+  { name: 'fold-copies', label: 'Fold copies into lines (from a data assessment)', menu: 'Layout', layout: 'fold:passthrough', calls: () => commandParts.toggleFoldCopies },
   { ...layoutRow('layout-dir-auto', 'As the view type suggests', 'direction', '', { direction: '' }), heading: 'Direction' },
   layoutRow('layout-dir-lr', 'Left to right', 'direction', 'left-right', { direction: 'left-right' }),
   layoutRow('layout-dir-tb', 'Top to bottom', 'direction', 'top-down', { direction: 'top-down' }),
@@ -272,11 +290,10 @@ const COMMAND_TABLE = Object.freeze([
     menu: 'Layout',
     heading: 'Lines',
     layout: 'lines:around',
-    needs: ['routeAroundBoxes', 'clearRoutes'],
     run: toggleRouteLines,
   },
-  { name: 'clear-routes', label: 'Reset all lines to automatic', menu: 'Layout', calls: 'clearRoutes' },
-  { name: 'trace', label: 'Trace selection', menu: 'Layout', key: 'T', needs: ['openTrace'], run: traceSelection },
+  { name: 'clear-routes', label: 'Reset all lines to automatic', menu: 'Layout', calls: () => clearRoutes },
+  { name: 'trace', label: 'Trace selection', menu: 'Layout', key: 'T', needs: () => [commandParts.openTrace], run: traceSelection },
 
   // Toolbar and canvas buttons
   { name: 'undo', label: 'Undo', title: 'Undo (Ctrl+Z)', menu: 'Toolbar', key: 'Ctrl+Z', run: () => historyStep('undo') },
@@ -287,8 +304,8 @@ const COMMAND_TABLE = Object.freeze([
     title: 'History: jump back to any step (Ctrl+H)',
     menu: 'Toolbar',
     key: 'Ctrl+H',
-    calls: 'historyPopover',
-    run: underButton('history-btn', (anchor) => pageFunction('historyPopover')(anchor)),
+    calls: () => commandParts.historyPopover,
+    run: underButton('history-btn', (anchor) => commandParts.historyPopover(anchor)),
   },
   { name: 'zoom-out', label: 'Zoom out', title: 'Zoom out', menu: 'Toolbar', run: () => zoomBy(1 / 1.2) },
   { name: 'zoom-in', label: 'Zoom in', title: 'Zoom in', menu: 'Toolbar', run: () => zoomBy(1.2) },
@@ -303,31 +320,31 @@ const COMMAND_TABLE = Object.freeze([
     key: 'G',
     run: () => toggleSnap(),
   },
-  { name: 'alerts', label: 'Notifications', menu: 'Toolbar', calls: 'alertsPopover', run: underButton('alerts-btn', (anchor) => pageFunction('alertsPopover')(anchor)) },
-  { name: 'ai', label: 'AI assistant', menu: 'Toolbar', calls: 'toggleAi' },
-  { name: 'connect', label: 'Connect', menu: 'Toolbar', calls: 'connectHub' },
-  { name: 'settings', label: 'Settings', menu: 'Toolbar', calls: 'settingsDialog' },
-  { name: 'layers', label: 'Layers', title: 'Layers: show or hide kinds of element', menu: 'Toolbar', calls: 'layersMenu', run: underButton('layers-btn', (anchor) => pageFunction('layersMenu')(anchor)) },
-  { name: 'background', label: 'Canvas background', title: 'Canvas background', menu: 'Toolbar', calls: 'backgroundMenu', run: underButton('bg-btn', (anchor) => pageFunction('backgroundMenu')(anchor)) },
-  { name: 'minimap', label: 'Minimap', title: 'Minimap', menu: 'Toolbar', calls: 'toggleMinimap' },
-  { name: 'health', label: 'Health badges', title: 'Health, usage and certification badges (H)', menu: 'Toolbar', key: 'H', calls: 'toggleHealth' },
+  { name: 'alerts', label: 'Notifications', menu: 'Toolbar', calls: () => commandParts.alertsPopover, run: underButton('alerts-btn', (anchor) => commandParts.alertsPopover(anchor)) },
+  { name: 'ai', label: 'AI assistant', menu: 'Toolbar', calls: () => commandParts.toggleAi },
+  { name: 'connect', label: 'Connect', menu: 'Toolbar', calls: () => commandParts.connectHub },
+  { name: 'settings', label: 'Settings', menu: 'Toolbar', calls: () => commandParts.settingsDialog },
+  { name: 'layers', label: 'Layers', title: 'Layers: show or hide kinds of element', menu: 'Toolbar', calls: () => commandParts.layersMenu, run: underButton('layers-btn', (anchor) => commandParts.layersMenu(anchor)) },
+  { name: 'background', label: 'Canvas background', title: 'Canvas background', menu: 'Toolbar', calls: () => commandParts.backgroundMenu, run: underButton('bg-btn', (anchor) => commandParts.backgroundMenu(anchor)) },
+  { name: 'minimap', label: 'Minimap', title: 'Minimap', menu: 'Toolbar', calls: () => commandParts.toggleMinimap },
+  { name: 'health', label: 'Health badges', title: 'Health, usage and certification badges (H)', menu: 'Toolbar', key: 'H', calls: () => commandParts.toggleHealth },
   { name: 'recenter', label: 'Back to center', title: 'Back to center: fit the diagram on screen (Home)', menu: 'Toolbar', key: 'Home', run: () => fitView({ animate: true }) },
 
   // Reached by name only: keys, tours, the palette and other features
-  { name: 'tour', label: 'Take the tour', menu: null, calls: 'startTour' },
-  { name: 'copy', label: 'Copy', menu: null, key: 'Ctrl+C', calls: 'copySelection' },
-  { name: 'paste', label: 'Paste', menu: null, key: 'Ctrl+V', calls: 'pasteClipboard' },
-  { name: 'duplicate', label: 'Duplicate', menu: null, key: 'Ctrl+D', calls: 'duplicateSelection' },
-  { name: 'code', label: 'Code map…', menu: null, calls: 'codeDialog' },
-  { name: 'path', label: 'Path between two boxes', menu: null, key: 'P', needs: ['showPath', 'pathPicker'], run: pathBetween },
-  { name: 'snowflake', label: 'Snowflake…', menu: null, calls: 'snowflakeDialog' },
-  { name: 'powerbi', label: 'Power BI…', menu: null, calls: 'powerBiDialog' },
-  { name: 'dbt', label: 'dbt…', menu: null, calls: 'dbtDialog' },
-  { name: 'schedulers', label: 'Schedulers and orchestration…', menu: null, calls: 'schedulersDialog' },
-  { name: 'api', label: 'API specifications…', menu: null, calls: 'apiDialog' },
-  { name: 'databricks', label: 'Databricks…', menu: null, calls: 'databricksDialog' },
-  { name: 'toggle-left', label: 'Hide or show the sidebar', menu: null, key: 'Ctrl+[', calls: 'togglePanel', args: ['left'] },
-  { name: 'toggle-right', label: 'Hide or show the panel', menu: null, key: 'Ctrl+]', calls: 'togglePanel', args: ['right'] },
+  { name: 'tour', label: 'Take the tour', menu: null, calls: () => commandParts.startTour },
+  { name: 'copy', label: 'Copy', menu: null, key: 'Ctrl+C', calls: () => commandParts.copySelection },
+  { name: 'paste', label: 'Paste', menu: null, key: 'Ctrl+V', calls: () => commandParts.pasteClipboard },
+  { name: 'duplicate', label: 'Duplicate', menu: null, key: 'Ctrl+D', calls: () => commandParts.duplicateSelection },
+  { name: 'code', label: 'Code map…', menu: null, calls: () => commandParts.codeDialog },
+  { name: 'path', label: 'Path between two boxes', menu: null, key: 'P', needs: () => [commandParts.showPath, commandParts.pathPicker], run: pathBetween },
+  { name: 'snowflake', label: 'Snowflake…', menu: null, calls: () => commandParts.snowflakeDialog },
+  { name: 'powerbi', label: 'Power BI…', menu: null, calls: () => commandParts.powerBiDialog },
+  { name: 'dbt', label: 'dbt…', menu: null, calls: () => commandParts.dbtDialog },
+  { name: 'schedulers', label: 'Schedulers and orchestration…', menu: null, calls: () => commandParts.schedulersDialog },
+  { name: 'api', label: 'API specifications…', menu: null, calls: () => commandParts.apiDialog },
+  { name: 'databricks', label: 'Databricks…', menu: null, calls: () => commandParts.databricksDialog },
+  { name: 'toggle-left', label: 'Hide or show the sidebar', menu: null, key: 'Ctrl+[', calls: () => commandParts.togglePanel, args: ['left'] },
+  { name: 'toggle-right', label: 'Hide or show the panel', menu: null, key: 'Ctrl+]', calls: () => commandParts.togglePanel, args: ['right'] },
 ]);
 
 const COMMAND_INDEX = new Map(COMMAND_TABLE.map((entry) => [entry.name, entry]));
@@ -338,13 +355,13 @@ const COMMAND_INDEX = new Map(COMMAND_TABLE.map((entry) => [entry.name, entry]))
 export function commandAvailable(name) {
   const entry = COMMAND_INDEX.get(name);
   if (!entry || entry.built === false) return false;
-  if (entry.calls && !pageFunction(entry.calls)) return false;
-  return (entry.needs || []).every((needed) => pageFunction(needed) !== null);
+  if (entry.calls && !entry.calls()) return false;
+  return (entry.needs?.() || []).every(Boolean);
 }
 
 function runEntry(entry) {
   if (entry.run) return entry.run();
-  return pageFunction(entry.calls)(...(entry.args || []));
+  return entry.calls()(...(entry.args || []));
 }
 
 // A list that held the focus gives it back to its button as it closes; left on a hidden row it

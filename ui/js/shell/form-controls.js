@@ -8,7 +8,7 @@ import { attach, lend } from '../registry.js';
 import { afterThisTask, h } from '../base/dom.js';
 import { stylingParts } from '../drawing/styling.js';
 
-attach('shell/form-controls', { provides: { button, field } });
+attach('shell/form-controls');
 lend(stylingParts, { field, selectInput });
 
 export function field(label, control) {

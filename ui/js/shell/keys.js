@@ -6,7 +6,7 @@
 // command is not in this build does nothing. Before all of them, Enter and Space on a focused
 // list item press it, the way they press a native button.
 
-import { attach, pageFunction } from '../registry.js';
+import { attach, takenParts } from '../registry.js';
 import { giveFocusBack, openerOf } from '../base/dom.js';
 import { render, runCommand } from '../base/features.js';
 import {
@@ -51,11 +51,12 @@ function handlesItsOwnPress(target) {
   return PRESSABLE_ROLES.has(target.getAttribute?.('role'));
 }
 
-// Runs a page function of a later or neighbouring feature when this build has it.
-function callIfPresent(name, ...args) {
-  const found = pageFunction(name);
-  return found ? found(...args) : undefined;
-}
+// What the keys take from the panels and features above them, lent by each as it loads; a key
+// whose part no feature lent does nothing (or its plain fallback).
+export const keyParts = takenParts({
+  clearChangesOnCanvas: null, clearHighlight: null, closeTrace: null, commandPalette: null, connectPicker: null,
+  copySelection: null, keyboardMenu: null, removeFromView: null, renderSearch: null, stepTextSize: null,
+});
 
 function selectAllBoxes() {
   const view = currentView();
@@ -75,8 +76,8 @@ async function deleteSelection() {
     const onView = new Set(view.nodes.map((node) => node.element));
     const ids = selectedElementIds().filter((id) => onView.has(id));
     if (!ids.length) return;
-    if (pageFunction('removeFromView')) {
-      await pageFunction('removeFromView')(ids);
+    if (keyParts.removeFromView) {
+      await keyParts.removeFromView(ids);
       return;
     }
     await applyBatch(
@@ -89,7 +90,7 @@ async function deleteSelection() {
 }
 
 function clearHighlightNow() {
-  if (pageFunction('clearHighlight')) return pageFunction('clearHighlight')();
+  if (keyParts.clearHighlight) return keyParts.clearHighlight();
   hideHighlight();
   render();
   return undefined;
@@ -101,7 +102,7 @@ function tracePanelOpen() {
 }
 
 function closeTracePanel() {
-  if (pageFunction('closeTrace')) return pageFunction('closeTrace')();
+  if (keyParts.closeTrace) return keyParts.closeTrace();
   document.getElementById('trace-panel').hidden = true;
   return undefined;
 }
@@ -160,9 +161,9 @@ const KEY_ROWS = Object.freeze([
     when: (event, keys) => (event.key === ' ' || event.key === 'Enter') && !keys.ctrl && handlesItsOwnPress(event.target),
     act: () => {},
   },
-  { row: 1, when: (event, keys) => keys.ctrl && (keys.key === 'k' || (event.shiftKey && keys.key === 'p')), act: () => callIfPresent('commandPalette') },
-  { row: 2, when: (event, keys) => keys.ctrl && !event.altKey && (keys.key === '=' || keys.key === '+'), act: () => callIfPresent('stepTextSize', 1) },
-  { row: 3, when: (event, keys) => keys.ctrl && !event.altKey && (keys.key === '-' || keys.key === '_'), act: () => callIfPresent('stepTextSize', -1) },
+  { row: 1, when: (event, keys) => keys.ctrl && (keys.key === 'k' || (event.shiftKey && keys.key === 'p')), act: () => keyParts.commandPalette?.() },
+  { row: 2, when: (event, keys) => keys.ctrl && !event.altKey && (keys.key === '=' || keys.key === '+'), act: () => keyParts.stepTextSize?.(1) },
+  { row: 3, when: (event, keys) => keys.ctrl && !event.altKey && (keys.key === '-' || keys.key === '_'), act: () => keyParts.stepTextSize?.(-1) },
   {
     row: 4,
     when: (event, keys) => keys.ctrl && keys.key === 's',
@@ -207,7 +208,7 @@ const KEY_ROWS = Object.freeze([
     when: (event, keys) => keys.ctrl && keys.key === 'c' && !String(window.getSelection?.() || ''),
     act: () => {
       if (!commandAvailable('copy')) return false;
-      return Boolean(pageFunction('copySelection')());
+      return Boolean(keyParts.copySelection());
     },
   },
   { row: 14, when: (event, keys) => keys.ctrl && keys.key === 'v' && commandAvailable('paste') && Boolean(state.clipboard), act: () => runCommand('paste') },
@@ -230,9 +231,9 @@ const KEY_ROWS = Object.freeze([
   {
     row: 27,
     when: (event, keys) => keys.key === 'c' && !keys.ctrl && !event.altKey && keys.selected.length === 1,
-    act: (event, keys) => callIfPresent('connectPicker', keys.selected[0], canvasAnchor()),
+    act: (event, keys) => keyParts.connectPicker?.(keys.selected[0], canvasAnchor()),
   },
-  { row: 28, when: (event) => event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10'), act: () => callIfPresent('keyboardMenu') },
+  { row: 28, when: (event) => event.key === 'ContextMenu' || (event.shiftKey && event.key === 'F10'), act: () => keyParts.keyboardMenu?.() },
   {
     row: 29,
     when: (event, keys) => event.key === 'Enter' && keys.selected.length === 1,
@@ -331,7 +332,7 @@ function wireSearchBox() {
     setTimeout(() => {
       if (results) results.hidden = true;
     }, 150);
-  search.addEventListener('input', () => callIfPresent('renderSearch'));
+  search.addEventListener('input', () => keyParts.renderSearch?.());
   // Tab may take the keyboard on into a long list of results to scroll it; the list hides once
   // the focus has left both.
   search.addEventListener('blur', (event) => {
@@ -356,7 +357,7 @@ document.addEventListener('keydown', onKeyDown);
 document.addEventListener('keyup', onKeyUp);
 window.addEventListener('blur', endSpacePan);
 document.getElementById('hl-clear')?.addEventListener('click', () => clearHighlightNow());
-document.getElementById('chg-clear')?.addEventListener('click', () => callIfPresent('clearChangesOnCanvas'));
+document.getElementById('chg-clear')?.addEventListener('click', () => keyParts.clearChangesOnCanvas?.());
 window.addEventListener('resize', () => {
   if (state.viewId) applyCamera();
 });

@@ -4,14 +4,17 @@
 // their splitters, the validation list by its own, and the sidebar's sections fold. All of it is
 // one record kept in local storage on this computer, so the window opens as it was left.
 
-import { attach } from '../registry.js';
+import { attach, lend } from '../registry.js';
 import { h, pageZoom } from '../base/dom.js';
 import { currentView, defineFeature, model } from '../base/state.js';
 import { hydrateIcons } from '../base/logos.js';
 import { renderPalette } from '../base/render.js';
 import { applyCamera, camera, checkLost } from '../drawing/camera.js';
+import { commandParts } from './commands.js';
 
-attach('shell/panes', { provides: { togglePanel } });
+attach('shell/panes');
+
+lend(commandParts, { togglePanel });
 
 const PANE_LAYOUT_KEY = 'quav-studio-layout';
 const PANE_DEFAULTS = Object.freeze({

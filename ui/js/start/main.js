@@ -5,7 +5,7 @@
 // reaches is already defined.
 
 import { attach } from '../registry.js';
-import { $, h } from '../base/dom.js';
+import { $, h, storedValue } from '../base/dom.js';
 import { firstPicturePainted, runCommand } from '../base/features.js';
 import { state, takeCatalog } from '../base/state.js';
 import { call, errorText, setSnapshot } from '../base/backend.js';
@@ -14,18 +14,9 @@ import { hydrateIcons } from '../base/logos.js';
 import { loadRouteSearch } from '../drawing/route-search.js';
 import { restoreCanvasLook } from '../features/canvas-tools.js';
 
-attach('start/main', { provides: { start, storedValue } });
+attach('start/main');
 
 const BACKGROUNDS = ['dots', 'grid', 'lines', 'cross', 'none'];
-
-// Every read is guarded: a disabled or broken storage must never stop the start.
-function storedValue(key) {
-  try {
-    return localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
 
 // A stored step outside 4 to 200 (typed into the storage, or left by an older build) would
 // make snapping and the grid useless or freeze the background's painting, so it is brought

@@ -5,29 +5,35 @@
 // every function it times already exists; nothing is measured until the overlay or a benchmark
 // asks for it, and until then each wrapper costs one flag test.
 
-import { attach, pageFunction, replaceProvided } from '../registry.js';
+import { attach, lend, timingParts } from '../registry.js';
 import { bridge } from '../door.js';
-import { h, toast } from '../base/dom.js';
+import { h, nextFrame, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { currentView, model, previewRecord, select, state } from '../base/state.js';
 import { apply, applyQuiet, call, errorText, setSnapshot } from '../base/backend.js';
 import { computeGeometry, forgetGeometry } from '../base/geometry.js';
 import { applyCamera, camera, contentBox, fitView, zoomBy } from '../drawing/camera.js';
 import { renderCanvas } from '../drawing/canvas.js';
-import { clearHoverTrace, hoverTrace } from '../drawing/hover-trace.js';
+import { clearHoverTrace, showHoverTrace } from '../drawing/hover-trace.js';
 import { endDragGeometry, patchDragGeometry } from '../drawing/interaction.js';
+import { commandParts } from '../shell/commands.js';
 import { field, selectInput } from '../shell/form-controls.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { confirmDiscard } from '../features/graph.js';
 
-attach('start/perf', { provides: { nextFrame, pct, runBenchmark, stressDialog, togglePerfOverlay } });
+attach('start/perf');
+
+// Samples are kept under each row's key (`timed` in the registry); the overlay shows its label.
+lend(timingParts, { time: timedCall });
+
+lend(commandParts, { runBenchmark, stressDialog, togglePerfOverlay });
 
 const PERF_TIMED = [
-  ['renderCanvas', 'Draw canvas'],
-  ['computeGeometry', 'Geometry'],
-  ['setSnapshot', 'Apply model'],
-  ['renderInspector', 'Inspector'],
-  ['renderMinimap', 'Minimap'],
+  ['canvas', 'Draw canvas'],
+  ['geometry', 'Geometry'],
+  ['snapshot', 'Apply model'],
+  ['inspector', 'Inspector'],
+  ['minimap', 'Minimap'],
   ['backend', 'Backend'],
 ];
 const PERF_SAMPLES = 120;
@@ -44,7 +50,6 @@ const perf = {
   frameRequest: 0,
   refreshTimer: 0,
   redrawTimer: 0,
-  wrapped: new Set(),
 };
 
 const perfMeasuring = () => perf.on || perf.bench;
@@ -73,8 +78,7 @@ function pct(samples, p) {
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
 }
 
-// Page scripts call one another through the global names or through the registry, which replaces
-// both at once, so every caller is timed.
+// Each timed function hands its work here (`timed` in the registry), so every caller is timed.
 function timedCall(label, run, extra = null) {
   if (!perfMeasuring()) return run();
   const started = performance.now();
@@ -93,19 +97,6 @@ function timedCall(label, run, extra = null) {
   }
   perfRecord(label, performance.now() - started, extra ? extra(result) : '');
   return result;
-}
-
-function perfWrap(name, label = name) {
-  const original = pageFunction(name);
-  if (!original || perf.wrapped.has(name) || original.perfWrapped) return;
-  replaceProvided(name, (timed) => {
-    const wrapper = function (...args) {
-      return timedCall(label, () => timed.apply(this, args));
-    };
-    wrapper.perfWrapped = true;
-    return wrapper;
-  });
-  perf.wrapped.add(name);
 }
 
 function replySize(reply) {
@@ -208,10 +199,6 @@ function drawPerfOverlay() {
   );
 }
 
-function nextFrame() {
-  return new Promise((resolve) => requestAnimationFrame(() => resolve()));
-}
-
 // One step of the benchmark: each run is timed until its work is done and the next frame came.
 async function benchStep(label, runs, action) {
   const times = [];
@@ -277,7 +264,7 @@ function benchmarkSteps(view) {
     }]);
     steps.push(['Undo', 2, () => runCommand('undo')]);
     steps.push(['Hover a box (light up its lines)', 5, (i) => {
-      hoverTrace(nodes()[i % nodes().length].element);
+      showHoverTrace(nodes()[i % nodes().length].element);
     }, null, () => {
       clearHoverTrace();
     }]);
@@ -370,8 +357,6 @@ function stressDialog() {
   ]);
 }
 
-// Samples are kept under the function's name; the overlay shows its label.
-for (const [name] of PERF_TIMED) if (name !== 'backend') perfWrap(name);
 wrapBackend();
 
 document.addEventListener('keydown', (event) => {
