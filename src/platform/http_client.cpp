@@ -11,8 +11,6 @@
 #include <map>
 #include <mutex>
 
-extern char** environ;
-
 namespace quav::platform {
 namespace {
 
@@ -145,11 +143,6 @@ CURLcode use_trust_store(CURL*, void* ssl_context, void* store) {
     return CURLE_OK;
 }
 
-const std::string& environment_test_ca() {
-    static const std::string file = test_ca_file();
-    return file;
-}
-
 // libcurl's detailed text names hosts and ports, which help; it could also quote an address
 // or a proxy's user, so a text with any sign of one falls back to the code's generic wording.
 std::string failure_text(CURLcode code, const char* detail, const std::string& host, HostInMessages host_in_messages) {
@@ -188,7 +181,9 @@ base::CoreResult<HttpClient> HttpClient::create(HttpClientOptions options) {
     auto connection = std::make_unique<Connection>();
     connection->handle.reset(curl_easy_init());
     if (!connection->handle) return std::unexpected(base::CoreError::io("the HTTP client could not be started"));
-    connection->extra_ca = options.extra_ca_file.empty() ? environment_test_ca() : options.extra_ca_file;
+    // The environment is asked when the client is made, as the database clients ask it for each
+    // connection: a test program sets the file of each suite's own server before that suite runs.
+    connection->extra_ca = options.extra_ca_file.empty() ? test_ca_file() : options.extra_ca_file;
     connection->trust_store = shared_trust_store(connection->extra_ca);
     connection->options = std::move(options);
     return HttpClient(std::move(connection));
@@ -410,24 +405,14 @@ bool is_local_base_url(std::string_view url) {
 }
 
 std::string service_base_url(std::string_view service, std::string_view fallback) {
-    // Read once, at the first request: a service address never changes while the program runs.
-    static const std::map<std::string, std::string, std::less<>> overrides = [] {
-        constexpr std::string_view kPrefix = "RUVEK_BASE_URL_";
-        std::map<std::string, std::string, std::less<>> found;
-        for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-            const std::string_view text(*entry);
-            if (!text.starts_with(kPrefix)) continue;
-            const std::size_t equals = text.find('=');
-            if (equals == std::string_view::npos) continue;
-            std::string_view value = text.substr(equals + 1);
-            if (!is_local_base_url(value)) continue;
-            if (value.ends_with('/')) value.remove_suffix(1);
-            found.emplace(std::string(text.substr(kPrefix.size(), equals - kPrefix.size())), std::string(value));
-        }
-        return found;
-    }();
-    const auto found = overrides.find(service);
-    return found != overrides.end() ? found->second : std::string(fallback);
+    // Asked each time, never kept: a test program points each suite at its own local server, and
+    // an address kept from the first request sent a later suite's requests to the public service.
+    const std::string name = "RUVEK_BASE_URL_" + std::string(service);
+    const char* written = std::getenv(name.c_str());
+    if (written == nullptr || !is_local_base_url(written)) return std::string(fallback);
+    std::string_view value(written);
+    if (value.ends_with('/')) value.remove_suffix(1);
+    return std::string(value);
 }
 
 } // namespace quav::platform

@@ -72,7 +72,7 @@ struct HttpClientOptions {
     std::chrono::milliseconds timeout = std::chrono::seconds(60);
     std::chrono::milliseconds connect_timeout = std::chrono::seconds(10);
     // A certificate file trusted beside the system's bundle. Empty: the file the environment
-    // names in RUVEK_TEST_CA_FILE at start, if any.
+    // names in RUVEK_TEST_CA_FILE when the client is made, if any.
     std::string extra_ca_file;
 };
 
@@ -120,8 +120,8 @@ private:
 // The next page of a paged answer on the answer's own origin: the Link header's rel=next.
 [[nodiscard]] std::optional<std::string> next_page_from_link(const HttpAnswer& answer);
 
-// The address of a service: `fallback`, or what RUVEK_BASE_URL_<SERVICE> held when the program
-// started, when that is http(s)://127.0.0.1:port (a local test server); anything else is ignored.
+// The address of a service: `fallback`, or what RUVEK_BASE_URL_<SERVICE> holds now, when that is
+// http(s)://127.0.0.1:port (a local test server); anything else is ignored.
 [[nodiscard]] std::string service_base_url(std::string_view service, std::string_view fallback);
 
 // The rule service_base_url applies to the environment's value.

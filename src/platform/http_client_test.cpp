@@ -99,8 +99,40 @@ TEST(HttpClientRules, OnlyLocalServersReplaceAServiceAddress) {
         {"http://127.0.0.1:80@evil", false}, {"ftp://127.0.0.1:21", false},
     };
     for (const auto& [url, accepted] : cases) EXPECT_EQ(is_local_base_url(url), accepted) << url;
-    // The environment is read once; a service it does not name keeps its own address.
+    // A service the environment does not name keeps its own address.
     EXPECT_EQ(service_base_url("NOT_NAMED_BY_ANY_TEST", "https://api.example.com"), "https://api.example.com");
+}
+
+// The environment's test switches are asked when they are used. A test program points one suite
+// after another at servers of their own, each signed by an authority of its own: a trusted file
+// or an address kept from the first use refused the next suite's certificate or sent its requests
+// to the public service.
+TEST(HttpClientRules, EachClientTrustsAndEachAddressIsWhatTheEnvironmentNamesWhenAsked) {
+    struct Unset {
+        ~Unset() {
+            ::unsetenv("RUVEK_TEST_CA_FILE");
+            ::unsetenv("RUVEK_BASE_URL_SWITCHED_SERVICE");
+        }
+    } unset;
+    for (int suite = 0; suite < 3; ++suite) {
+        SCOPED_TRACE(suite);
+        const TestCertificates certificates;
+        ASSERT_TRUE(certificates.valid()) << "openssl could not make the test certificates";
+        ReplayServer server(ReplayServer::Scheme::https, &certificates);
+        server.script("/ok", {.body = "[]"});
+        ::setenv("RUVEK_TEST_CA_FILE", certificates.ca_file().c_str(), 1);
+        ::setenv("RUVEK_BASE_URL_SWITCHED_SERVICE", (server.origin() + "/").c_str(), 1);
+        const std::string base = service_base_url("SWITCHED_SERVICE", "https://api.example.com");
+        EXPECT_EQ(base, server.origin());
+        auto client = HttpClient::create();
+        ASSERT_TRUE(client);
+        const auto answer = client->get(base + "/ok");
+        ASSERT_TRUE(answer) << answer.error().text();
+        EXPECT_EQ(answer->status, 200);
+        EXPECT_EQ(server.requests().size(), 1U);
+    }
+    ::unsetenv("RUVEK_BASE_URL_SWITCHED_SERVICE");
+    EXPECT_EQ(service_base_url("SWITCHED_SERVICE", "https://api.example.com"), "https://api.example.com");
 }
 
 // One CA for the suite; each test starts the servers it needs.

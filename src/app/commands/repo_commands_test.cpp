@@ -12,6 +12,7 @@
 #include "core/model/lookup.hpp"
 #include "core/repo/remote_repository.hpp"
 #include "base/test_source_dir.hpp"
+#include "support/scoped_environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -621,7 +622,7 @@ TEST(RemoteJoin, CodePackagesMoveUnderTheRepositoryOrItsOnlyRootProject) {
 namespace quav::app::commands {
 namespace {
 
-// One replaying server for the program: the listing reads its service addresses once.
+// One replaying server for the suite, which the listing's service addresses name while it runs.
 class RepoList : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -629,10 +630,11 @@ protected:
         server_ = new BackgroundServer(
             fmt::format("exec node {}/tests/support/rest_replay_server.mjs {}", QUAV_SOURCE_DIR, quoted(*log_)));
         const std::string base = fmt::format("http://127.0.0.1:{}", server_->port());
-        ::setenv("RUVEK_BASE_URL_GITHUB", base.c_str(), 1);
-        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS", base.c_str(), 1);
+        environment_ =
+            new checks::ScopedEnvironment{{"RUVEK_BASE_URL_GITHUB", base}, {"RUVEK_BASE_URL_AZURE_DEVOPS", base}};
     }
     static void TearDownTestSuite() {
+        delete environment_;
         delete server_;
         fs::remove(*log_);
         delete log_;
@@ -648,10 +650,12 @@ protected:
 
     static BackgroundServer* server_;
     static fs::path* log_;
+    static checks::ScopedEnvironment* environment_;
 };
 
 BackgroundServer* RepoList::server_ = nullptr;
 fs::path* RepoList::log_ = nullptr;
+checks::ScopedEnvironment* RepoList::environment_ = nullptr;
 
 TEST_F(RepoList, GitHubPagesUntilAShortPageAndPercentEncodesTheOwner) {
     App app(core::model::Model{});

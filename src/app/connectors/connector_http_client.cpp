@@ -1,5 +1,6 @@
 #include "app/connectors/connector_http_client.hpp"
 #include "base/try.hpp"
+#include "platform/test_ca.hpp"
 
 #include <fmt/format.h>
 
@@ -69,7 +70,9 @@ LentHttpClient::~LentHttpClient() {
 
 core::model::CoreResult<LentHttpClient> lend_connector_http_client(std::string_view address,
                                                                    std::chrono::seconds timeout) {
-    std::string key = fmt::format("{} {}", timeout.count(), address);
+    // A kept client trusts what the environment named when it was made; one made for another
+    // test authority is never lent for a server on the same address.
+    std::string key = fmt::format("{} {} {}", timeout.count(), address, platform::test_ca_file());
     if (auto idle = kept_clients().take(key)) return LentHttpClient(std::move(key), std::move(*idle));
     auto made = TRY(connector_http_client(timeout));
     return LentHttpClient(std::move(key), std::move(made));

@@ -27,10 +27,7 @@ constexpr std::chrono::seconds kRequestTimeout{30};
 
 } // namespace
 
-const std::string& dbt_cloud_origin() {
-    static const std::string origin = platform::service_base_url("DBT_CLOUD", core::dbt::kDbtCloudDefaultOrigin);
-    return origin;
-}
+std::string dbt_cloud_origin() { return platform::service_base_url("DBT_CLOUD", core::dbt::kDbtCloudDefaultOrigin); }
 
 CoreResult<std::vector<base::json::Value>> list_dbt_cloud_jobs(std::string_view base_url, std::string_view token,
                                                                std::vector<std::string>& warnings) {

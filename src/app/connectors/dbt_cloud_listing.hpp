@@ -12,9 +12,9 @@
 
 namespace quav::app::connectors {
 
-// "https://cloud.getdbt.com", or what RUVEK_BASE_URL_DBT_CLOUD named at start (a local test
-// server). A host the user typed is used as typed, after its check.
-[[nodiscard]] const std::string& dbt_cloud_origin();
+// "https://cloud.getdbt.com", or what RUVEK_BASE_URL_DBT_CLOUD names (a local test server). A
+// host the user typed is used as typed, after its check.
+[[nodiscard]] std::string dbt_cloud_origin();
 
 // The account's jobs in page order, deleted ones left out; at most 5,100 are read, in at most
 // the shared number of pages, whose warning joins `warnings` when it ended the listing.

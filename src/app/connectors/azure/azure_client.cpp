@@ -43,19 +43,16 @@ std::string origin_of(std::string_view url) {
 
 } // namespace
 
-const AzureEndpoints& azure_endpoints() {
-    static const AzureEndpoints endpoints = [] {
-        AzureEndpoints made;
-        made.management = sources::arm_endpoint();
-        made.management_resource = made.management + "/";
-        made.synapse_resource = platform::service_base_url("SYNAPSE", "https://dev.azuresynapse.net");
-        const std::size_t scheme = made.synapse_resource.find("://");
-        made.synapse_domain = made.synapse_resource.substr(scheme == std::string::npos ? 0 : scheme + 3);
-        made.synapse_host_suffix = "." + made.synapse_domain;
-        made.log_analytics = platform::service_base_url("LOG_ANALYTICS", "https://api.loganalytics.io");
-        return made;
-    }();
-    return endpoints;
+AzureEndpoints azure_endpoints() {
+    AzureEndpoints made;
+    made.management = sources::arm_endpoint();
+    made.management_resource = made.management + "/";
+    made.synapse_resource = platform::service_base_url("SYNAPSE", "https://dev.azuresynapse.net");
+    const std::size_t scheme = made.synapse_resource.find("://");
+    made.synapse_domain = made.synapse_resource.substr(scheme == std::string::npos ? 0 : scheme + 3);
+    made.synapse_host_suffix = "." + made.synapse_domain;
+    made.log_analytics = platform::service_base_url("LOG_ANALYTICS", "https://api.loganalytics.io");
+    return made;
 }
 
 CoreResult<AzureConnection> azure_connect(const core::connectors::EntraAuth& auth, std::string_view resource) {

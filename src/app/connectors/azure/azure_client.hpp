@@ -38,7 +38,7 @@ struct AzureEndpoints {
     std::string synapse_host_suffix; // after a workspace's name: its default development host
     std::string log_analytics;       // query base and sign-in resource
 };
-[[nodiscard]] const AzureEndpoints& azure_endpoints();
+[[nodiscard]] AzureEndpoints azure_endpoints();
 
 struct AzureConnection {
     base::Secret token;

@@ -8,6 +8,7 @@
 #include "base/json/full_value.hpp"
 #include "platform/replay_server_test_support.hpp"
 #include "base/test_source_dir.hpp"
+#include "support/scoped_environment.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -76,14 +77,14 @@ protected:
     static void SetUpTestSuite() {
         certificates_ = new TestCertificates();
         server_ = new ReplayServer(ReplayServer::Scheme::https, certificates_);
-        ::setenv("RUVEK_TEST_CA_FILE", certificates_->ca_file().c_str(), 1);
+        environment_ = new checks::ScopedEnvironment{{"RUVEK_TEST_CA_FILE", certificates_->ca_file()}};
         for (const char* service : {"RUVEK_BASE_URL_ARM", "RUVEK_BASE_URL_SYNAPSE", "RUVEK_BASE_URL_LOG_ANALYTICS",
                                     "RUVEK_BASE_URL_ENTRA", "RUVEK_BASE_URL_IMDS"})
-            ::setenv(service, server_->origin().c_str(), 1);
+            environment_->set(service, server_->origin());
         script_estate(*server_);
     }
     static void TearDownTestSuite() {
-        ::unsetenv("RUVEK_TEST_CA_FILE");
+        delete environment_;
         delete server_;
         delete certificates_;
     }
@@ -203,9 +204,11 @@ protected:
 
     static TestCertificates* certificates_;
     static ReplayServer* server_;
+    static checks::ScopedEnvironment* environment_;
 };
 
 inline TestCertificates* AzureReplay::certificates_ = nullptr;
 inline ReplayServer* AzureReplay::server_ = nullptr;
+inline checks::ScopedEnvironment* AzureReplay::environment_ = nullptr;
 
 } // namespace quav::app::connectors::testing

@@ -1,5 +1,6 @@
 #include "app/connectors/databricks/dbx_auth.hpp"
 #include "base/test_source_dir.hpp"
+#include "support/scoped_environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +22,13 @@ const std::string kFixture = std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/dat
 // The environment a sign-in reads, set for one test and put back after it.
 class Environment {
 public:
-    Environment(std::optional<std::string> config, std::optional<std::string> host, std::optional<std::string> token) {
-        set("DATABRICKS_CONFIG_FILE", config);
-        set("DATABRICKS_HOST", host);
-        set("DATABRICKS_TOKEN", token);
-    }
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-    }
+    Environment(std::optional<std::string> config, std::optional<std::string> host, std::optional<std::string> token)
+        : settings_{{"DATABRICKS_CONFIG_FILE", std::move(config)},
+                    {"DATABRICKS_HOST", std::move(host)},
+                    {"DATABRICKS_TOKEN", std::move(token)}} {}
 
 private:
-    void set(const std::string& name, const std::optional<std::string>& value) {
-        const char* old = std::getenv(name.c_str());
-        saved_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
-        if (value) ::setenv(name.c_str(), value->c_str(), 1);
-        else ::unsetenv(name.c_str());
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+    checks::ScopedEnvironment settings_;
 };
 
 // A tool runner that notes each command line and answers from a table.

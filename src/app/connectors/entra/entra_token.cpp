@@ -45,13 +45,12 @@ std::string certificate_digest(const EntraAuth::ServicePrincipalCertificate& met
 
 } // namespace
 
-const EntraEndpoints& entra_endpoints() {
-    static const EntraEndpoints endpoints{
+EntraEndpoints entra_endpoints() {
+    return {
         .authority = platform::service_base_url("ENTRA", "https://login.microsoftonline.com"),
         .device_login = platform::service_base_url("DEVICE_LOGIN", "https://microsoft.com/devicelogin"),
         .instance_metadata = platform::service_base_url("IMDS", "http://169.254.169.254"),
     };
-    return endpoints;
 }
 
 EntraScope entra_scope(std::string_view resource) {

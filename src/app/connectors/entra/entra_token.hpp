@@ -39,7 +39,7 @@ struct EntraEndpoints {
     std::string instance_metadata; // the machine's identity endpoint, no path
 };
 
-[[nodiscard]] const EntraEndpoints& entra_endpoints();
+[[nodiscard]] EntraEndpoints entra_endpoints();
 
 // The resource address (what tools and the identity endpoint take) and the scope (what a
 // sign-in asks for) of a resource or scope text.

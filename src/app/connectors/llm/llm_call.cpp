@@ -143,10 +143,7 @@ CoreResult<core::assist::ModelReply> serving_endpoint(const core::assist::Config
 
 } // namespace
 
-const LlmAddresses& llm_addresses() {
-    static const LlmAddresses addresses{platform::service_base_url("ANTHROPIC", "https://api.anthropic.com")};
-    return addresses;
-}
+LlmAddresses llm_addresses() { return {platform::service_base_url("ANTHROPIC", "https://api.anthropic.com")}; }
 
 CoreResult<core::assist::ModelReply> call_model(const core::assist::Config& config, const ModelAccess& access,
                                                 std::string_view system,

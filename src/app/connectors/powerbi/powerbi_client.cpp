@@ -47,10 +47,7 @@ CoreResult<platform::HttpAnswer> send_once(const PowerBiConnection& connection, 
 
 } // namespace
 
-std::string powerbi_rest_endpoint() {
-    static const std::string endpoint = platform::service_base_url("POWERBI", "https://api.powerbi.com");
-    return endpoint;
-}
+std::string powerbi_rest_endpoint() { return platform::service_base_url("POWERBI", "https://api.powerbi.com"); }
 
 CoreResult<PowerBiConnection> PowerBiConnection::for_another_thread() const {
     PowerBiConnection copy{.token = token.copy(), .client = TRY(new_client()), .entra = entra};

@@ -7,6 +7,7 @@
 #include "base/json/full_value.hpp"
 #include "base/json/value.hpp"
 #include "base/test_source_dir.hpp"
+#include "support/scoped_environment.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -20,13 +21,16 @@
 
 namespace quav::app::connectors::testing {
 
-// One server for the whole test program: the service address settings are read once per
-// process, so every suite must meet the same address.
+// One server for the whole test program, named by the service address settings while each
+// test runs.
 class PowerBiReplay : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_GT(replay().server.port(), 0);
         std::ofstream(replay().log, std::ios::trunc);
+        const std::string origin = fmt::format("http://127.0.0.1:{}", replay().server.port());
+        for (const char* service : {"RUVEK_BASE_URL_POWERBI", "RUVEK_BASE_URL_FABRIC", "RUVEK_BASE_URL_ENTRA"})
+            environment_.set(service, origin);
     }
     static std::vector<base::json::Value> requests() {
         std::vector<base::json::Value> lines;
@@ -41,16 +45,13 @@ protected:
     }
 
 private:
+    checks::ScopedEnvironment environment_;
+
     struct Replay {
         std::filesystem::path log =
             std::filesystem::temp_directory_path() / fmt::format("quav-powerbi-{}.log", ::getpid());
         app::testing::BackgroundServer server{
             fmt::format("exec node {}/tests/support/powerbi_replay_server.mjs '{}'", QUAV_SOURCE_DIR, log.string())};
-        Replay() {
-            const std::string origin = fmt::format("http://127.0.0.1:{}", server.port());
-            for (const char* service : {"RUVEK_BASE_URL_POWERBI", "RUVEK_BASE_URL_FABRIC", "RUVEK_BASE_URL_ENTRA"})
-                ::setenv(service, origin.c_str(), 1);
-        }
         ~Replay() { std::filesystem::remove(log); }
     };
     static Replay& replay() {

@@ -102,15 +102,9 @@ CoreResult<std::vector<RepoListEntry>> list_azure(std::string_view typed_owner, 
 
 } // namespace
 
-const std::string& github_api_base() {
-    static const std::string base = platform::service_base_url("GITHUB", "https://api.github.com");
-    return base;
-}
+std::string github_api_base() { return platform::service_base_url("GITHUB", "https://api.github.com"); }
 
-const std::string& azure_devops_base() {
-    static const std::string base = platform::service_base_url("AZURE_DEVOPS", "https://dev.azure.com");
-    return base;
-}
+std::string azure_devops_base() { return platform::service_base_url("AZURE_DEVOPS", "https://dev.azure.com"); }
 
 std::optional<std::pair<std::string, std::string>> split_header_line(std::string_view line) {
     const auto cut = line.find(": ");

@@ -25,9 +25,9 @@ using RepoListEntry = core::connectors::RemoteRepo;
 list_repositories(core::repo::RepoProvider provider, std::string_view owner, const core::repo::Auth& auth,
                   const std::optional<std::string>& token);
 
-// "https://api.github.com", or what RUVEK_BASE_URL_GITHUB named at start (a local test server).
-[[nodiscard]] const std::string& github_api_base();
+// "https://api.github.com", or what RUVEK_BASE_URL_GITHUB names (a local test server).
+[[nodiscard]] std::string github_api_base();
 // "https://dev.azure.com", or RUVEK_BASE_URL_AZURE_DEVOPS under the same rule.
-[[nodiscard]] const std::string& azure_devops_base();
+[[nodiscard]] std::string azure_devops_base();
 
 } // namespace quav::app::connectors::repo

@@ -138,15 +138,9 @@ std::string airbyte_namespace(const Value& connection, const Value& destination)
 
 } // namespace
 
-const std::string& fivetran_base() {
-    static const std::string base = platform::service_base_url("FIVETRAN", "https://api.fivetran.com/v1");
-    return base;
-}
+std::string fivetran_base() { return platform::service_base_url("FIVETRAN", "https://api.fivetran.com/v1"); }
 
-const std::string& airbyte_base() {
-    static const std::string base = platform::service_base_url("AIRBYTE", "https://api.airbyte.com/v1");
-    return base;
-}
+std::string airbyte_base() { return platform::service_base_url("AIRBYTE", "https://api.airbyte.com/v1"); }
 
 core::schedule::Schedule fivetran_schedule(const Value& connection) {
     core::schedule::Schedule schedule;

@@ -15,10 +15,10 @@
 
 namespace quav::app::connectors::schedulers {
 
-// The Fivetran interface, or what RUVEK_BASE_URL_FIVETRAN named at start (a local test server).
-[[nodiscard]] const std::string& fivetran_base();
+// The Fivetran interface, or what RUVEK_BASE_URL_FIVETRAN names (a local test server).
+[[nodiscard]] std::string fivetran_base();
 // The Airbyte cloud interface (the default address), or RUVEK_BASE_URL_AIRBYTE under the same rule.
-[[nodiscard]] const std::string& airbyte_base();
+[[nodiscard]] std::string airbyte_base();
 
 [[nodiscard]] core::model::CoreResult<core::schedulers::SchedulerRead>
 import_fivetran(const core::schedulers::Source::Fivetran& source, const Progress& progress);

@@ -14,6 +14,7 @@
 #include "base/json/full_value.hpp"
 #include "core/connectors/page_guard.hpp"
 #include "platform/replay_server_test_support.hpp"
+#include "support/scoped_environment.hpp"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -166,6 +167,8 @@ public:
     ReplayServer server;
 
 private:
+    checks::ScopedEnvironment environment;
+
     // Airflow 2 answers the probe under /api/v1 and takes basic credentials: one new DAG a page
     // out of a total it never reaches, and every dataset page full. Airflow 3 answers 404 there,
     // signs in at /auth/token and answers /api/v2 only with the token it handed out: every DAG
@@ -228,12 +231,12 @@ private:
 
     // Azure DevOps with one project whose lists are empty, and the Key Vault the user names
     // answering its secrets with empty pages, each linking to a new page on the vault's own
-    // address (the service may send an empty page with more to come). The service addresses are
-    // read once per test program, at its first request, so they are set before any row runs.
+    // address (the service may send an empty page with more to come). The service addresses name
+    // this server while the services stand.
     void endless_key_vault() {
-        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS", server.origin().c_str(), 1);
-        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS_RELEASE", server.origin().c_str(), 1);
-        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS_KEYVAULT", server.origin().c_str(), 1);
+        environment.set("RUVEK_BASE_URL_AZURE_DEVOPS", server.origin());
+        environment.set("RUVEK_BASE_URL_AZURE_DEVOPS_RELEASE", server.origin());
+        environment.set("RUVEK_BASE_URL_AZURE_DEVOPS_KEYVAULT", server.origin());
         server.handle("/org/", [](const LoggedRequest& request) {
             if (request.target.find("/_apis/projects?") != std::string::npos)
                 return json_reply({{"value", Json::array({{{"name", "P"}}})}});

@@ -33,16 +33,12 @@ using core::model::CoreResult;
 constexpr std::string_view kDevOpsScope = "499b84ac-1321-427f-aa17-267ca6975798/.default";
 constexpr std::size_t kMostReleases = 400;
 
-const std::string& devops_endpoint() {
-    static const std::string base =
-        platform::service_base_url("AZURE_DEVOPS", "https://" + std::string(core::devops::kDevOpsHost));
-    return base;
+std::string devops_endpoint() {
+    return platform::service_base_url("AZURE_DEVOPS", "https://" + std::string(core::devops::kDevOpsHost));
 }
 
-const std::string& release_endpoint() {
-    static const std::string base =
-        platform::service_base_url("AZURE_DEVOPS_RELEASE", "https://" + std::string(core::devops::kReleaseHost));
-    return base;
+std::string release_endpoint() {
+    return platform::service_base_url("AZURE_DEVOPS_RELEASE", "https://" + std::string(core::devops::kReleaseHost));
 }
 
 std::vector<Value> value_items(Value answer) {
@@ -218,7 +214,7 @@ void read_vaults(platform::HttpClient& client, const core::sources::Source::Azur
 } // namespace
 
 std::string key_vault_address(std::string_view vault) {
-    static const std::string local = platform::service_base_url("AZURE_DEVOPS_KEYVAULT", "");
+    const std::string local = platform::service_base_url("AZURE_DEVOPS_KEYVAULT", "");
     if (!local.empty()) return fmt::format("{}/{}/", local, vault);
     return fmt::format("https://{}{}/", vault, core::devops::kKeyVaultSuffix);
 }

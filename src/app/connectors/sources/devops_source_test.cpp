@@ -6,6 +6,7 @@
 #include "core/sources/mapping_test_support.hpp"
 #include "platform/replay_server_test_support.hpp"
 #include "base/test_source_dir.hpp"
+#include "support/scoped_environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,19 @@ ScriptedReply json_reply(const Value& body) { return {.body = body.dump()}; }
 bool has(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
 // Azure DevOps, its release management and Key Vault, each on its own local server, with replies
-// of the services' shapes. The addresses are read once per test program, so they are set first.
+// of the services' shapes, named by the service addresses while the suite runs.
 class DevOpsService : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         devops_ = new ReplayServer(ReplayServer::Scheme::http);
         release_ = new ReplayServer(ReplayServer::Scheme::http);
         vault_ = new ReplayServer(ReplayServer::Scheme::http);
-        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS", devops_->origin().c_str(), 1);
-        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS_RELEASE", release_->origin().c_str(), 1);
-        ::setenv("RUVEK_BASE_URL_AZURE_DEVOPS_KEYVAULT", vault_->origin().c_str(), 1);
+        environment_ = new checks::ScopedEnvironment{{"RUVEK_BASE_URL_AZURE_DEVOPS", devops_->origin()},
+                                                     {"RUVEK_BASE_URL_AZURE_DEVOPS_RELEASE", release_->origin()},
+                                                     {"RUVEK_BASE_URL_AZURE_DEVOPS_KEYVAULT", vault_->origin()}};
     }
     static void TearDownTestSuite() {
+        delete environment_;
         delete devops_;
         delete release_;
         delete vault_;
@@ -132,6 +134,7 @@ protected:
     static inline ReplayServer* devops_ = nullptr;
     static inline ReplayServer* release_ = nullptr;
     static inline ReplayServer* vault_ = nullptr;
+    static inline checks::ScopedEnvironment* environment_ = nullptr;
 };
 
 TEST_F(DevOpsService, ReadsAnOrganisationProjectByProjectAndListsItsVaults) {

@@ -32,10 +32,7 @@ constexpr std::size_t kTablesPerPage = 100;
 
 } // namespace
 
-std::string fabric_api() {
-    static const std::string address = platform::service_base_url("FABRIC", kFabricResource);
-    return address;
-}
+std::string fabric_api() { return platform::service_base_url("FABRIC", kFabricResource); }
 
 bool is_fabric_id(std::string_view id) { return only_safe_chars(id, "-"); }
 

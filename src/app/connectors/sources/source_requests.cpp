@@ -62,10 +62,7 @@ LabelledRequest alation_request(std::string_view base, const base::Secret& token
     return labelled;
 }
 
-const std::string& arm_endpoint() {
-    static const std::string endpoint = platform::service_base_url("ARM", "https://management.azure.com");
-    return endpoint;
-}
+std::string arm_endpoint() { return platform::service_base_url("ARM", "https://management.azure.com"); }
 
 LabelledRequest arm_request(const base::Secret& token, std::string path) {
     LabelledRequest labelled{.request = {}, .label = "Azure Resource Manager"};

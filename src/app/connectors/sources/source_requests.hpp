@@ -47,6 +47,6 @@ void auth_user_token(platform::HttpRequest& request, std::string_view user, cons
 [[nodiscard]] bool is_safe_arm_path(std::string_view path);
 
 // The public cloud's Resource Manager; RUVEK_BASE_URL_ARM names a local test server instead.
-[[nodiscard]] const std::string& arm_endpoint();
+[[nodiscard]] std::string arm_endpoint();
 
 } // namespace quav::app::connectors::sources

@@ -8,6 +8,7 @@
 #include "base/json/value.hpp"
 #include "base/test_source_dir.hpp"
 #include "core/model/core_error.hpp"
+#include "support/scoped_environment.hpp"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -39,11 +40,11 @@ protected:
                                          fmt::format("quav-sources-{}.log", ::getpid()));
         server_ = new app::testing::BackgroundServer(
             fmt::format("exec node {}/tests/support/sources_replay_server.mjs '{}'", QUAV_SOURCE_DIR, log_->string()));
-        // Read once when the first request goes out, so set before any reader runs.
-        ::setenv("RUVEK_BASE_URL_PURVIEW", origin().c_str(), 1);
-        ::setenv("RUVEK_BASE_URL_ARM", origin().c_str(), 1);
+        environment_ =
+            new checks::ScopedEnvironment{{"RUVEK_BASE_URL_PURVIEW", origin()}, {"RUVEK_BASE_URL_ARM", origin()}};
     }
     static void TearDownTestSuite() {
+        delete environment_;
         delete server_;
         std::filesystem::remove(*log_);
         delete log_;
@@ -62,6 +63,7 @@ protected:
 
     static inline app::testing::BackgroundServer* server_ = nullptr;
     static inline std::filesystem::path* log_ = nullptr;
+    static inline checks::ScopedEnvironment* environment_ = nullptr;
 };
 
 } // namespace quav::app::connectors::sources::testing

@@ -5,6 +5,7 @@
 #include "core/model/lookup.hpp"
 #include "platform/replay_server_test_support.hpp"
 #include "base/test_source_dir.hpp"
+#include "support/scoped_environment.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,14 +23,15 @@ using testing::App;
 using testing::call;
 using Json = nlohmann::json;
 
-// One https replay server for the program: the dbt Cloud address and the test CA are read once.
+// One https replay server for the suite, which the dbt Cloud address and the test CA name while
+// it runs.
 class DbtImport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         certificates_ = new TestCertificates();
         server_ = new ReplayServer(ReplayServer::Scheme::https, certificates_);
-        ::setenv("RUVEK_TEST_CA_FILE", certificates_->ca_file().c_str(), 1);
-        ::setenv("RUVEK_BASE_URL_DBT_CLOUD", server_->origin().c_str(), 1);
+        environment_ = new checks::ScopedEnvironment{{"RUVEK_TEST_CA_FILE", certificates_->ca_file()},
+                                                     {"RUVEK_BASE_URL_DBT_CLOUD", server_->origin()}};
         project_ = new fs::path(fs::temp_directory_path() / fmt::format("quav-dbt-command-{}", ::getpid()));
         fs::create_directories(*project_ / "target");
         for (const auto* name : {"manifest", "catalog"})
@@ -37,7 +39,7 @@ protected:
                           *project_ / "target" / fmt::format("{}.json", name), fs::copy_options::overwrite_existing);
     }
     static void TearDownTestSuite() {
-        ::unsetenv("RUVEK_TEST_CA_FILE");
+        delete environment_;
         delete server_;
         delete certificates_;
         fs::remove_all(*project_);
@@ -59,11 +61,13 @@ protected:
     static TestCertificates* certificates_;
     static ReplayServer* server_;
     static fs::path* project_;
+    static checks::ScopedEnvironment* environment_;
 };
 
 TestCertificates* DbtImport::certificates_ = nullptr;
 ReplayServer* DbtImport::server_ = nullptr;
 fs::path* DbtImport::project_ = nullptr;
+checks::ScopedEnvironment* DbtImport::environment_ = nullptr;
 
 ScriptedReply reply(int status, std::string body) {
     ScriptedReply scripted;
