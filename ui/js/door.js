@@ -4,6 +4,17 @@ import { attach } from './registry.js';
 
 attach('door');
 
+// Resolves once the page has painted a frame, or after a moment when no frame comes (a hidden
+// page paints none): the turn that work done in parts gives the page. After a task of tens of
+// milliseconds the browser runs the next timer first and paints only once its frame is 100 ms
+// late, so parts given turns by timers alone showed a frame every 100 to 200 ms.
+export function afterPaint() {
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 250);
+  });
+}
+
 // The page interface: the one way from the pages to the back end. The same two calls work in the
 // desktop window (a script message channel) and in a browser (HTTP on the loopback address), so
 // no page needs to know which door it came through.
@@ -150,6 +161,9 @@ export const bridge = (() => {
     }
   }
 
+  // Replies past this size are parsed in a turn of their own, after a frame.
+  const LARGE_REPLY = 1 << 20;
+
   function desktopDoor(channel) {
     // The window hands events in by calling this with the name and the payload's JSON text.
     window.ruvekDoorEvent = (name, payload) => deliver(name, parsePayload(payload));
@@ -161,6 +175,7 @@ export const bridge = (() => {
         } catch (error) {
           throw new Error(typeof error === 'string' ? error : error.message);
         }
+        if (reply.length > LARGE_REPLY) await afterPaint();
         return JSON.parse(reply);
       },
       watch() {},
@@ -219,6 +234,9 @@ export const bridge = (() => {
         });
         const text = await response.text();
         if (!response.ok) throw new Error(text);
+        // Read and parsed in one go, with no frame between, the 12 MB snapshot of a model of
+        // 10,000 tables held the page for a fifth of a second.
+        if (text.length > LARGE_REPLY) await afterPaint();
         const reply = JSON.parse(text);
         return reply && typeof reply === 'object' && reply.ruvekDownload ? handDownload(reply) : reply;
       },

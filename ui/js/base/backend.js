@@ -5,9 +5,9 @@
 // the model, whole on small models and as what changed on large ones.
 
 import { attach, timed } from '../registry.js';
-import { bridge } from '../door.js';
+import { afterPaint, bridge } from '../door.js';
 import { h, toast } from './dom.js';
-import { render, tellModelChanged } from './features.js';
+import { render, renderPictureFirst, tellModelChanged } from './features.js';
 import {
   elementById, indexRecords, pruneSelection, rebuildIndex, relById, reopenView, state, takeSnapshot,
 } from './state.js';
@@ -385,11 +385,26 @@ export function setSnapshot(...args) {
 }
 
 function setSnapshotWork(snapshot, { resetView = false } = {}) {
+  takeModel(snapshot, resetView);
+  render();
+}
+
+// The page's copy of the model and what follows it, up to the window's drawing.
+function takeModel(snapshot, resetView) {
   takeSnapshot(snapshot);
   const nextModel = snapshot.model;
   rebuildIndex(nextModel);
   const viewOpened = reopenView(nextModel.views, resetView);
   tellModelChanged({ resetView, viewOpened });
   pruneSelection();
-  render();
+}
+
+// `setSnapshot` for a new model of thousands of elements, a part at a time with a frame painted
+// between parts (`renderPictureFirst`): the reply's parse, the page's copy of the model and its
+// drawing each in turns of their own. Answers once the window is drawn.
+export async function setSnapshotInTurns(snapshot, { resetView = false } = {}) {
+  await afterPaint();
+  takeModel(snapshot, resetView);
+  await afterPaint();
+  await renderPictureFirst();
 }

@@ -79,13 +79,30 @@ const firstPicture = { painted: false, renderers: new Set(), work: [] };
 // Redraws every region that follows the change, in order; without a change, the whole window.
 // Until the page's first picture is painted, a whole-window draw leaves the renderers that wait
 // for it (`afterPicture`) to run, in their order, once it is.
+// A renderer asked to draw in turns (`inTurns`, see `renderPictureFirst`) answers a promise of
+// its drawing's end; `render` then answers one of them all.
 export function render(change = { kind: 'all' }) {
   const renderers = features.renderers.get(change.kind);
-  if (!renderers) return;
+  if (!renderers) return undefined;
+  const drawing = [];
   for (const renderer of renderers) {
     if (renderer.afterPicture && change.kind === 'all' && !firstPicture.painted) firstPicture.renderers.add(renderer);
-    else renderer.render(change);
+    else {
+      const drawn = renderer.render(change);
+      if (drawn instanceof Promise) drawing.push(drawn);
+    }
   }
+  return drawing.length ? Promise.all(drawing) : undefined;
+}
+
+// The whole window redrawn for a new model of thousands of elements as the first picture is: the
+// drawing first, a part at a time with a frame painted between parts, and the regions that wait
+// for a picture once it is painted. Drawn in one task, the window of a model of 10,000 tables
+// held the page for half a second. Answers once all of it is drawn.
+export async function renderPictureFirst() {
+  firstPicture.painted = false;
+  await render({ kind: 'all', inTurns: true });
+  await firstPicturePainted();
 }
 
 // `work` runs once the first picture is painted: at once when it already is.

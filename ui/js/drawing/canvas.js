@@ -5,6 +5,7 @@
 // changes redraw only the boxes they touch and the lines on them.
 
 import { attach, lend, takenParts, timed } from '../registry.js';
+import { afterPaint } from '../door.js';
 import { PROPERTY_KEYS } from '../property-keys.js';
 import { afterThisTask, canvasRect, s, whenIdle } from '../base/dom.js';
 import { render } from '../base/features.js';
@@ -1037,6 +1038,7 @@ function reselectOutlines(touched) {
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
+  if (change.kind === 'all' && change.inTurns) return drawInTurns();
   if (change.kind === 'rested') {
     refreshAtRest();
     return;
@@ -1063,6 +1065,28 @@ function redrawCanvas(change) {
     if (touched && !state.highlight && reselectOutlines(touched)) return;
   }
   renderCanvas();
+}
+
+// How long one part of a draw in turns draws before the page paints a frame.
+const TURN_PART_MS = 25;
+
+// A whole draw of a new model's view in parts, a frame painted after each: its geometry, the
+// camera and what a draw puts up at once, then its lines and its boxes a part at a time (those a
+// draw leaves for later). Answers once the drawing is whole, or once a draw made meanwhile
+// has taken its place.
+async function drawInTurns() {
+  finishDrawing();
+  const view = currentView();
+  if (view && !state.dragGeometry) computeGeometry(view);
+  await afterPaint();
+  // The lines of the model before stand in their layer until the new ones are written over them,
+  // which far out is at the end of the lines' parts: over the new boxes until then.
+  canvasLayers()[1]?.replaceChildren();
+  renderCanvas({ later: true });
+  for (const draw of [drawLaterLines, drawLaterBoxes]) {
+    do await afterPaint();
+    while (draw(TURN_PART_MS));
+  }
 }
 
 // A picture made in parts holds the drawing while it reads it between the page's turns; a draw

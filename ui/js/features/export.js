@@ -7,7 +7,7 @@
 // list); the back end only asks where to save, writes the bytes and draws the PNG and PDF.
 
 import { attach, lend } from '../registry.js';
-import { bridge } from '../door.js';
+import { afterPaint, bridge } from '../door.js';
 import { redactSecrets } from '../secrets.js';
 import { PictureElement, SVG_NS, drawnAsText } from '../base/picture-text.js';
 import { escapeHtml, h, toast } from '../base/dom.js';
@@ -227,26 +227,12 @@ async function inParts(parts, progress) {
   while (!step.done) {
     if (performance.now() - since >= PART_MS) {
       progress?.(step.value);
-      await nextTurn();
+      await afterPaint();
       since = performance.now();
     }
     step = parts.next();
   }
   return step.value;
-}
-
-// A turn that lets the page draw a frame: after a task of tens of milliseconds the browser runs
-// the next timer first and draws only once its frame is 100 ms late, so a picture made in parts
-// between timers showed a frame every 100 to 200 ms.
-const nextTurn = () => painted();
-
-// Resolves once the page has drawn a frame (a progress line shows before a long step), or after
-// a moment when no frame comes (a hidden page draws none).
-function painted() {
-  return new Promise((resolve) => {
-    requestAnimationFrame(() => setTimeout(resolve, 0));
-    setTimeout(resolve, 250);
-  });
 }
 
 // What the canvas draws for working on the view, not for reading it: handles, rings, line hit
@@ -919,7 +905,7 @@ async function pictureInParts(options = {}, progress = null) {
   const refusal = pictureRefusal();
   if (refusal) throw new Error(refusal);
   progress?.(0);
-  await painted();
+  await afterPaint();
   // Lines routed around the boxes take their automatic paths, through the boxes, until the plan
   // of their routes is done and drawn: the picture waits for it.
   await routesSettled();
@@ -981,7 +967,7 @@ async function grownInParts(viewport, draw, progress) {
     if (left === null) throw new Error(VIEW_DRAWN_AGAIN);
     progress(left);
     viewport.getBBox();
-    await nextTurn();
+    await afterPaint();
   }
 }
 
@@ -990,7 +976,7 @@ async function takeDownInParts() {
     while (layer?.lastChild) {
       const until = performance.now() + PART_MS;
       while (layer.lastChild && performance.now() < until) layer.lastChild.remove();
-      await nextTurn();
+      await afterPaint();
     }
   }
 }

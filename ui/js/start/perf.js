@@ -10,7 +10,7 @@ import { bridge } from '../door.js';
 import { h, nextFrame, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { currentView, model, previewRecord, select, state } from '../base/state.js';
-import { apply, applyQuiet, call, errorText, setSnapshot } from '../base/backend.js';
+import { apply, applyQuiet, call, errorText, setSnapshotInTurns } from '../base/backend.js';
 import { computeGeometry, forgetGeometry } from '../base/geometry.js';
 import { applyCamera, camera, contentBox, fitView, zoomBy } from '../drawing/camera.js';
 import { renderCanvas } from '../drawing/canvas.js';
@@ -342,7 +342,7 @@ function stressDialog() {
     sharedDialog().close();
     const started = performance.now();
     const snapshot = await call('load_sample', { name: `stress:${size.value}:${columns.value}` });
-    setSnapshot(snapshot, { resetView: true });
+    await setSnapshotInTurns(snapshot, { resetView: true });
     await nextFrame();
     toast(`Generated and drawn in ${perfNumber(performance.now() - started)} ms`);
   };
