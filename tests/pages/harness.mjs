@@ -81,11 +81,12 @@ export function savesInto(count) {
 }
 
 // One program and one browser for a whole test file, started before its first test and
-// stopped after its last; the fields are filled once the file's tests run.
-export function useProgram() {
+// stopped after its last; the fields are filled once the file's tests run. `env`: as for
+// `startProgram`.
+export function useProgram({ env = null } = {}) {
   const running = { server: null, browser: null };
   before(async () => {
-    running.server = await startProgram();
+    running.server = await startProgram({ env });
     running.browser = await launchBrowser();
   });
   after(async () => {

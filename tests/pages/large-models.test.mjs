@@ -1,11 +1,11 @@
 // Models of thousands of elements coming into the page through the real program's browser door:
 // one made from the stress-test dialog is drawn a part at a time and ends as a whole redraw of
-// it shows.
+// it shows, and so does its view drawn again in parts after a picture or a site is made of it.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openPage, waitReady } from './harness.mjs';
+import { useProgram, openPage, waitReady, savesInto } from './harness.mjs';
 
-const running = useProgram();
+const running = useProgram({ env: savesInto(4) });
 
 async function freshPage() {
   const opened = await openPage(running.browser, running.server.address, { viewport: { width: 1400, height: 900 } });
@@ -30,24 +30,63 @@ function firstDifference(a, b) {
   return `in parts: …${a.slice(Math.max(0, at - 200), at + 200)}…\nwhole:    …${b.slice(Math.max(0, at - 200), at + 200)}…`;
 }
 
-test('a model made from the stress-test dialog is drawn in parts and ends as a whole redraw shows it', async () => {
-  const { page, context, errors } = await freshPage();
-  // The second model replaces a first whose lines and boxes stood elsewhere: none may be left.
-  // Each toast as it is shown: the first model's line may still show when the second is asked for.
+// Each toast as it is shown, from now on: a line like the last one may still show when the next
+// is waited for.
+async function watchToasts(page) {
   await page.evaluate(() => {
     window.toastsShown = [];
     const toast = document.getElementById('toast');
     new MutationObserver(() => window.toastsShown.push(toast.textContent)).observe(toast, { childList: true, characterData: true, subtree: true });
   });
-  for (const [size, columns] of [['2500', '8'], ['500', '0']]) {
-    const shownBefore = await page.evaluate(() => window.toastsShown.length);
+}
+
+// Runs `act`, then waits for a toast beginning with `start` shown after it began.
+async function toastAfter(page, start, act) {
+  const shownBefore = await page.evaluate(() => window.toastsShown.length);
+  await act();
+  await page.waitForFunction(([from, wanted]) => window.toastsShown.slice(from).some((text) => text.startsWith(wanted)), [shownBefore, start], { timeout: 240000 });
+}
+
+async function makeStressModel(page, size, columns) {
+  await toastAfter(page, 'Generated and drawn', async () => {
     await page.keyboard.press('Control+k');
     await page.getByRole('combobox', { name: 'Command palette' }).fill('stress-test');
     await page.keyboard.press('Enter');
     await page.selectOption('#dialog [data-field="stress-size"]', size);
     await page.selectOption('#dialog [data-field="stress-columns"]', columns);
     await page.click('#dialog button:has-text("Generate")');
-    await page.waitForFunction((from) => window.toastsShown.slice(from).some((text) => text.startsWith('Generated and drawn')), shownBefore, { timeout: 120000 });
+  });
+}
+
+// The window as drawn against a whole redraw of the same state, from empty layers and list, and
+// the routes the canvas keeps of the lines it drew, which far out a line's hover and click find
+// it by: merged lines written as before look the same whether or not they were drawn again.
+async function assertWholeRedraw(page, what) {
+  const inParts = await picture(page);
+  const routesBefore = await page.evaluate(() => [...state.edgeRoutes.keys()].sort());
+  await page.evaluate(() => {
+    for (const layer of canvasLayers()) layer.replaceChildren();
+    document.getElementById('issue-list').replaceChildren();
+    setSnapshot(state.snap);
+  });
+  const whole = await picture(page);
+  assert.ok(inParts === whole, `${what}: the window differs from a whole redraw\n${firstDifference(inParts, whole)}`);
+  const routes = await page.evaluate(() => [...state.edgeRoutes.keys()].sort());
+  assert.ok(routes.length > 0, `${what}: no line's route is kept`);
+  assert.deepEqual(routesBefore, routes, `${what}: the lines' kept routes differ from a whole redraw's`);
+}
+
+const fileMenu = async (page, command) => {
+  await page.click('#file-btn');
+  await page.click(`#file-drop [data-cmd="${command}"]`);
+};
+
+test('a model made from the stress-test dialog is drawn in parts and ends as a whole redraw shows it', async () => {
+  const { page, context, errors } = await freshPage();
+  await watchToasts(page);
+  // The second model replaces a first whose lines and boxes stood elsewhere: none may be left.
+  for (const [size, columns] of [['2500', '8'], ['500', '0']]) {
+    await makeStressModel(page, size, columns);
     const made = await page.evaluate(() => ({
       tables: model().elements.filter((element) => element.kind === 'table').length,
       lines: document.querySelectorAll('#layer-edges > *').length,
@@ -60,14 +99,27 @@ test('a model made from the stress-test dialog is drawn in parts and ends as a w
     // The regions beside the drawing wait for it and are then drawn for the new model.
     assert.ok(made.inspector > 0, `stress:${size}: the inspector was left empty`);
     assert.ok(made.issues > 0, `stress:${size}: the validation list was left empty`);
-    const inParts = await picture(page);
-    await page.evaluate(() => {
-      for (const layer of canvasLayers()) layer.replaceChildren();
-      document.getElementById('issue-list').replaceChildren();
-      setSnapshot(state.snap);
-    });
-    const whole = await picture(page);
-    assert.ok(inParts === whole, `stress:${size}: the window differs from a whole redraw\n${firstDifference(inParts, whole)}`);
+    await assertWholeRedraw(page, `stress:${size}`);
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('far out, a large view drawn again in parts after its picture or its site is made ends as a whole redraw shows it', async () => {
+  const { page, context, errors } = await freshPage();
+  await watchToasts(page);
+  await makeStressModel(page, '2500', '8');
+  assert.ok(await page.evaluate(() => camera().k < 0.22), 'the fitted view is not drawn far out');
+  const exports = [
+    ['SVG', () => fileMenu(page, 'export-svg')],
+    ['published site', async () => {
+      await fileMenu(page, 'publish');
+      await page.click('#dialog [data-action="publish"]');
+    }],
+  ];
+  for (const [what, start] of exports) {
+    await toastAfter(page, 'Saved ', start);
+    await assertWholeRedraw(page, what);
   }
   assert.deepEqual(errors, []);
   await context.close();

@@ -5,6 +5,7 @@
 // over them.
 
 import { attach, takenParts } from '../registry.js';
+import { afterPaint } from '../door.js';
 
 attach('base/features');
 
@@ -79,30 +80,34 @@ const firstPicture = { painted: false, renderers: new Set(), work: [] };
 // Redraws every region that follows the change, in order; without a change, the whole window.
 // Until the page's first picture is painted, a whole-window draw leaves the renderers that wait
 // for it (`afterPicture`) to run, in their order, once it is.
-// A renderer asked to draw in turns (`inTurns`, see `renderPictureFirst`) answers a promise of
-// its drawing's end; `render` then answers one of them all.
 export function render(change = { kind: 'all' }) {
   const renderers = features.renderers.get(change.kind);
-  if (!renderers) return undefined;
-  const drawing = [];
+  if (!renderers) return;
   for (const renderer of renderers) {
     if (renderer.afterPicture && change.kind === 'all' && !firstPicture.painted) firstPicture.renderers.add(renderer);
-    else {
-      const drawn = renderer.render(change);
-      if (drawn instanceof Promise) drawing.push(drawn);
-    }
+    else renderer.render(change);
   }
-  return drawing.length ? Promise.all(drawing) : undefined;
 }
 
-// The whole window redrawn for a new model of thousands of elements as the first picture is: the
-// drawing first, a part at a time with a frame painted between parts, and the regions that wait
-// for a picture once it is painted. Drawn in one task, the window of a model of 10,000 tables
-// held the page for half a second. Answers once all of it is drawn.
+// The whole window redrawn as the first picture is, for a new model of thousands of elements or
+// after a published site drew other views: the drawing first, asked to draw in turns (`inTurns`:
+// a part at a time with a frame painted between parts, its renderer answering a promise of its
+// end), then each region that waits for a picture in a turn of its own. Drawn in one task, the
+// window of a model of 10,000 tables held the page for half a second. Answers once all of it is
+// drawn.
 export async function renderPictureFirst() {
-  firstPicture.painted = false;
-  await render({ kind: 'all', inTurns: true });
-  await firstPicturePainted();
+  const change = { kind: 'all', inTurns: true };
+  const waiting = [];
+  const drawing = [];
+  for (const renderer of features.renderers.get('all') || []) {
+    if (renderer.afterPicture) waiting.push(renderer);
+    else drawing.push(renderer.render(change));
+  }
+  await Promise.all(drawing);
+  for (const renderer of waiting) {
+    await afterPaint();
+    renderer.render({ kind: 'all' });
+  }
 }
 
 // `work` runs once the first picture is painted: at once when it already is.

@@ -21,7 +21,7 @@ import {
 } from './nodes.js';
 import {
   clearLabelSteps, clearLabels, drawColumnEdges, drawEdge, drawRouteHandles, edgeStyle, forgetRoutes,
-  isSelectedRel, keepRoute, labelBox, lineColor, linePorts, routeCrosses, routeEdge, samePort,
+  isSelectedRel, keepRoute, labelBox, lineColor, linePortSteps, linePorts, routeCrosses, routeEdge, samePort,
 } from './edges.js';
 import {
   applyCamera, camera, checkLost, fitView, isLargeView, settleCanvas, toWorld, unslideCanvas,
@@ -141,7 +141,8 @@ export function isColumnLine(rel, view) {
 
 // `geometry`: the view's geometry as its caller has just brought it up to date, which spares
 // checking again (a walk of every box) that it still fits the view. `later`: every box is left
-// for `drawLaterBoxes`, which the caller runs in slices of its own.
+// for `drawLaterBoxes` and every line for `drawLaterLines`, which the caller runs in slices of
+// its own; 'lines' leaves only the lines.
 // `inParts`, with `only`: the lines are drawn in parts, a task each, and `inParts` is called once
 // the draw is whole (at once when there was nothing to draw in parts).
 export function renderCanvas(...args) {
@@ -393,7 +394,7 @@ function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, t
   // The first drawing of a large view puts up at once the boxes nearest the middle of the
   // screen; the others it shows, and those in the margin around it that a pan finds drawn,
   // follow in idle slices.
-  const first = later && !partial ? new Set() : firstDraw && large && !partial && !design && !merged ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
+  const first = later === true && !partial ? new Set() : firstDraw && large && !partial && !design && !merged ? firstBoxes(geometry, visibleWorldRect(viewCamera, 0)) : null;
   const redrawn = [];
   const kept = keepBoxes ? keepShownBoxes(nodes, geometry, shown, merged) : null;
   for (const [id, rect] of geometry.rects) {
@@ -428,7 +429,7 @@ function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, t
   if (merged) drawMergedBoxes(nodes, geometry, shown, partial);
   if (laterBoxes.ids.size && !partial) {
     Object.assign(laterBoxes, { geometry, detail });
-    if (!later) whenIdle(drawLaterSlice);
+    if (later !== true) whenIdle(drawLaterSlice);
   }
   if (design && !laterBoxes.ids.size) fitDrawnText(nodes, geometry);
   noteDrawnBoxes({ partial, geometry, view, detail, large, highlight, design, merged });
@@ -741,7 +742,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
         }
       }
     } else {
-      ports = linePorts(geometry, large ? linesNear(geometry, rels, visible) : rels, skip);
+      ports = yield* linePortSteps(geometry, large ? linesNear(geometry, rels, visible) : rels, skip, rels.length);
       state.ports = ports;
     }
   }
@@ -1038,7 +1039,7 @@ function reselectOutlines(touched) {
 // What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
 // wrapper put in its place (the timing overlay's) sees these draws too.
 function redrawCanvas(change) {
-  if (change.kind === 'all' && change.inTurns) return drawInTurns();
+  if (change.kind === 'all' && change.inTurns) return drawCanvasInTurns();
   if (change.kind === 'rested') {
     refreshAtRest();
     return;
@@ -1070,11 +1071,11 @@ function redrawCanvas(change) {
 // How long one part of a draw in turns draws before the page paints a frame.
 const TURN_PART_MS = 25;
 
-// A whole draw of a new model's view in parts, a frame painted after each: its geometry, the
-// camera and what a draw puts up at once, then its lines and its boxes a part at a time (those a
-// draw leaves for later). Answers once the drawing is whole, or once a draw made meanwhile
-// has taken its place.
-async function drawInTurns() {
+// A whole draw of a new model's view, or of another view, in parts, a frame painted after each:
+// its geometry, the camera and what a draw puts up at once, then its lines and its boxes a part
+// at a time (those a draw leaves for later). Answers once the drawing is whole, or once a draw
+// made meanwhile has taken its place.
+export async function drawCanvasInTurns() {
   finishDrawing();
   const view = currentView();
   if (view && !state.dragGeometry) computeGeometry(view);
@@ -1083,10 +1084,29 @@ async function drawInTurns() {
   // which far out is at the end of the lines' parts: over the new boxes until then.
   canvasLayers()[1]?.replaceChildren();
   renderCanvas({ later: true });
-  for (const draw of [drawLaterLines, drawLaterBoxes]) {
+  await drawLaterInTurns([drawLaterLines, drawLaterBoxes]);
+}
+
+async function drawLaterInTurns(draws) {
+  for (const draw of draws) {
     do await afterPaint();
     while (draw(TURN_PART_MS));
   }
+}
+
+// The view drawn again once a picture of it is made, after a frame: far out, where the merged
+// lines stand until the draw's last part writes them over, its lines a part at a time. Drawn in
+// the picture's last turn, the view of 10,000 tables held the page for a sixth of a second at
+// the end of every export. Nearer, where a draw puts every line in anew, it is drawn at once,
+// so that no line goes missing for a frame. Answers once the drawing is whole.
+export async function drawAgainInTurns() {
+  await afterPaint();
+  if (!drawnMerged()) {
+    renderCanvas();
+    return;
+  }
+  renderCanvas({ later: 'lines' });
+  await drawLaterInTurns([drawLaterLines]);
 }
 
 // A picture made in parts holds the drawing while it reads it between the page's turns; a draw

@@ -117,9 +117,29 @@ export function sidePoint(rect, side, offset = 0, fraction = null) {
 }
 
 export function linePorts(geometry, rels, skip = () => false) {
+  const steps = linePortSteps(geometry, rels, skip);
+  for (;;) {
+    const step = steps.next();
+    if (step.done) return step.value;
+  }
+}
+
+// Lines whose ports are worked out between two steps of `linePortSteps`.
+const PORT_STEP = 500;
+
+// `linePorts` a step at a time, each step yielding `left` (a drawing's steps yield how many of its
+// lines are left), the ports its answer: the ports of a picture's 10,000 lines held the page for a
+// tenth of a second in one step.
+export function* linePortSteps(geometry, rels, skip = () => false, left = rels.length) {
   const ports = new Map();
   const groups = new Map();
+  let since = 0;
   for (const rel of rels) {
+    since += 1;
+    if (since === PORT_STEP) {
+      since = 0;
+      yield left;
+    }
     if (skip(rel)) continue;
     const sourceBox = geometry.rects.get(rel.source);
     const targetBox = geometry.rects.get(rel.target);

@@ -22,7 +22,8 @@ import { viewpointLabel } from '../base/render.js';
 import { legendSvg } from '../drawing/styling.js';
 import { relKindOf } from '../drawing/edges.js';
 import {
-  canvasLayers, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas, wholeDrawingSteps,
+  canvasLayers, drawAgainInTurns, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas,
+  wholeDrawingSteps,
 } from '../drawing/canvas.js';
 import { routesSettled } from '../drawing/routing.js';
 import { commandParts } from '../shell/commands.js';
@@ -918,7 +919,7 @@ async function pictureInParts(options = {}, progress = null) {
     } finally {
       // The whole drawing's routes and ports were worked out for the picture: a large view
       // draws those in sight again, and whatever changed meanwhile.
-      if (releaseCanvas() || !canvasShowsAll()) renderCanvas();
+      if (releaseCanvas() || !canvasShowsAll()) await drawAgainInTurns();
     }
   }
   const whole = !state.exporting && state.geometry && state.geometry.rects.size > LARGE_VIEW;
@@ -949,7 +950,7 @@ async function pictureInParts(options = {}, progress = null) {
     viewport?.style.removeProperty('visibility');
     document.getElementById('canvas')?.style.removeProperty('content-visibility');
     // A large view back to what is on screen, and whatever changed while the picture was made.
-    if (whole || missed) renderCanvas();
+    if (whole || missed) await drawAgainInTurns();
   }
 }
 

@@ -6,10 +6,10 @@
 import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
 import { h } from '../base/dom.js';
-import { render } from '../base/features.js';
-import { borrowViews, model } from '../base/state.js';
+import { renderPictureFirst } from '../base/features.js';
+import { borrowViews, model, state } from '../base/state.js';
 import { call, errorText, saveText } from '../base/backend.js';
-import { renderCanvas } from '../drawing/canvas.js';
+import { drawCanvasInTurns } from '../drawing/canvas.js';
 import { commandParts, modelName } from '../shell/commands.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { tourParts } from './tour.js';
@@ -31,16 +31,19 @@ function publishDialog() {
   const tick = (on) => boxes.forEach((box) => { box.checked = on; });
 
   // Each chosen view is drawn as the picture the site shows, every box whole at full detail,
-  // made in parts as the picture exports are, so the progress shows and the page answers.
+  // made in parts as the picture exports are, so the progress shows and the page answers; the
+  // canvas draws each view, and the window the open one after, in parts as well.
   async function publish() {
     const chosen = views.filter((view, index) => boxes[index].checked);
     const progress = makingProgress('site', (text) => { status.textContent = text; });
+    const open = state.viewId;
     const bare = borrowViews();
     const published = [];
     try {
       for (const [at, view] of chosen.entries()) {
         bare.show(view.id);
-        renderCanvas();
+        // The open view is drawn already; each other one is drawn for its picture.
+        if (view.id !== open) await drawCanvasInTurns();
         // The picture's styles go as its one block of classes; the site keeps no style sheet,
         // and its cleaning writes each class's rule onto the class's elements.
         const svg = await svgPiecesInParts({}, (done) => progress((at + done) / chosen.length));
@@ -51,7 +54,7 @@ function publishDialog() {
       return;
     } finally {
       bare.giveBack();
-      render();
+      await renderPictureFirst();
     }
     // The site stays in the back end until it is saved: read back whole, it held the page. A
     // site the back end could not write says why here, as a picture that failed does above.
