@@ -133,6 +133,11 @@ const std::vector<Row> kRows = {
     {.folder = "own", .file = "mysql-employees-schema.sql", .source = Source::mysql},
     {.folder = "own", .file = "mysql_check_names.sql", .source = Source::mysql},
     {.folder = "own", .file = "pg_bare_names.sql", .source = Source::postgres},
+    // A UNIQUE over varchar(800) is longer than a MySQL key in utf8mb4: the header names it, and
+    // the foreign key that references it is left out with a word.
+    {.folder = "own", .file = "tsql_fk_shapes.sql", .source = Source::tsql,
+     .postgres = {.tables = 5, .columns = 16, .keys = 5, .foreign_keys = 5},
+     .mysql = {.tables = 5, .columns = 16, .keys = 5, .foreign_keys = 4}},
     // The computed DocumentLevel calls a method of hierarchyid, which neither server has: the
     // header names its expression, and the column stays.
     {.folder = "own", .file = "tsql_mysql_shapes.sql", .source = Source::tsql,

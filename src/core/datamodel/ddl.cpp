@@ -622,6 +622,33 @@ std::optional<std::pair<std::string, std::string>> identity_steps(std::string_vi
 // What a database holds beside a column's name and type, and the constraints over several of a
 // table's columns, written as the dialect writes them. What the dialect has no form for, or what
 // is not one plain expression, goes to the header's list of what was left out.
+// The most bytes a column of this type puts in a MySQL key: four a character of utf8mb4 text.
+std::size_t mysql_key_bytes(std::string_view type) {
+    const std::string lowered = base::ascii_lower(base::trim_white_space(type));
+    const auto length = [&](std::size_t from) {
+        std::size_t n = 0;
+        for (std::size_t i = from; i < lowered.size() && lowered[i] >= '0' && lowered[i] <= '9' && n < 1'000'000; ++i)
+            n = n * 10 + static_cast<std::size_t>(lowered[i] - '0');
+        return n;
+    };
+    for (const std::string_view text : {"varchar(", "char("})
+        if (lowered.starts_with(text)) return 4 * length(text.size());
+    for (const std::string_view bytes : {"varbinary(", "binary("})
+        if (lowered.starts_with(bytes)) return length(bytes.size());
+    return 8;
+}
+
+// InnoDB's longest key.
+constexpr std::size_t kMysqlKeyBytes = 3072;
+constexpr std::string_view kTooLongForAKey =
+    "longer than the 3072 bytes a MySQL key holds (utf8mb4 takes 4 a character)";
+
+bool same_name(const std::string& one, const std::string& other) { return base::ascii_equal_ignoring_case(one, other); }
+
+bool same_names(std::span<const std::string> one, std::span<const std::string> other) {
+    return std::ranges::equal(one, other, same_name);
+}
+
 class Constraints {
 public:
     Constraints(SqlDialect dialect, std::string& left_out, std::string& not_values)
@@ -629,6 +656,27 @@ public:
 
     // The columns of the table being written, which its expressions may name.
     void set_columns(std::span<const Column> columns) { columns_ = columns; }
+
+    // The types its columns are written with so far, which a MySQL key must fit.
+    void set_types(const std::vector<std::pair<std::string_view, std::string>>& types) { types_ = &types; }
+
+    // Whether MySQL can key these columns: a key longer than InnoDB's 3072 bytes stops MySQL 8's
+    // CREATE TABLE, and MariaDB makes a long UNIQUE a hash no foreign key can reference.
+    bool fits_a_key(std::span<const std::string> names) const {
+        if (dialect_ != SqlDialect::my_sql || types_ == nullptr) return true;
+        std::size_t bytes = 0;
+        for (const auto& name : names) {
+            const auto type = std::ranges::find_if(
+                *types_, [&](const auto& t) { return base::ascii_equal_ignoring_case(t.first, name); });
+            if (type != types_->end()) bytes += mysql_key_bytes(type->second);
+        }
+        return bytes <= kMysqlKeyBytes;
+    }
+
+    // A key or index written for the table, by its columns in order: what a MySQL foreign key
+    // may reference.
+    void keyed(std::vector<std::string> columns) { keyed_.push_back(std::move(columns)); }
+    std::vector<std::vector<std::string>> take_keyed() { return std::exchange(keyed_, {}); }
 
     // An expression that is one but calls or names what no plain value does, for the header.
     void not_value(std::string_view where, std::string_view what) {
@@ -708,8 +756,14 @@ public:
             }
         }
         if (detail_of(column, model::kDetailUnique) == "yes") {
-            if (dialect_ == SqlDialect::databricks) left_out(where, "UNIQUE");
-            else line += " UNIQUE";
+            if (dialect_ == SqlDialect::databricks) {
+                left_out(where, "UNIQUE");
+            } else if (!fits_a_key(std::array{std::string(column.name)})) {
+                left_out(where, kTooLongForAKey);
+            } else {
+                line += " UNIQUE";
+                keyed({std::string(column.name)});
+            }
         }
         for (const auto check : model::constraint_lines(detail_of(column, model::kDetailCheck))) this->check(where, check);
     }
@@ -731,10 +785,16 @@ public:
                     }
                     names.push_back(quote_identifier(dialect_, written_name(of, piece)));
                 }
-                if (names.empty() || dialect_ == SqlDialect::databricks)
+                std::vector<std::string> pieces;
+                for (const auto piece : model::constraint_columns(unique)) pieces.push_back(written_name(of, piece));
+                if (names.empty() || dialect_ == SqlDialect::databricks) {
                     left_out(comment_text(name), fmt::format("UNIQUE ({})", unique));
-                else
+                } else if (!fits_a_key(pieces)) {
+                    left_out(comment_text(name), fmt::format("UNIQUE ({}), {}", unique, kTooLongForAKey));
+                } else {
                     lines_.push_back(fmt::format("  UNIQUE ({})", fmt::join(names, ", ")));
+                    keyed(std::move(pieces));
+                }
             }
         }
         if (const auto found = properties->find(model::kSqlCheck); found != properties->end()) {
@@ -880,6 +940,8 @@ private:
     std::string& not_values_;
     std::span<const Column> columns_;
     std::vector<std::string> lines_;
+    const std::vector<std::pair<std::string_view, std::string>>* types_ = nullptr;
+    std::vector<std::vector<std::string>> keyed_;
 };
 
 // An index read from PostgreSQL, for the dialect: as it was for PostgreSQL on the table's path
@@ -1213,6 +1275,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     };
     std::string indexes;
     std::string descriptions;
+    std::map<std::string_view, std::vector<std::vector<std::string>>> keyed_of;
     for (std::size_t i : order) {
         const DdlTable& table = tables[i];
         const std::string path = quoted_path(dialect, table.path);
@@ -1223,6 +1286,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         std::vector<std::string> written_columns;
         constraints.set_columns(table.columns);
         std::vector<std::pair<std::string_view, std::string>> written_types;
+        constraints.set_types(written_types);
         for (const Column& column : table.columns) {
             // A second column of one name would stop the CREATE TABLE and name its key twice.
             std::string kept_name = database_column_name(dialect, column.name);
@@ -1299,16 +1363,25 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             lines.push_back(std::move(line));
         }
         std::vector<std::string> key_names;
+        std::vector<std::string> key_columns;
         for (const std::size_t at : model::key_column_order(table.columns)) {
             std::string kept_name = database_column_name(dialect, table.columns[at].name);
             if (std::ranges::find(key_names, kept_name) != key_names.end()) continue;
             key_names.push_back(std::move(kept_name));
             keys.push_back(quote_identifier(dialect, table.columns[at].name));
+            key_columns.emplace_back(table.columns[at].name);
         }
-        if (!keys.empty())
+        if (!keys.empty() && !constraints.fits_a_key(key_columns)) {
+            constraints.leave_out(comment_text(own_name(table)),
+                                  fmt::format("PRIMARY KEY ({}), {}", fmt::join(key_columns, ", "), kTooLongForAKey));
+            keys.clear();
+        }
+        if (!keys.empty()) {
             lines.push_back(fmt::format("  CONSTRAINT {} PRIMARY KEY ({})",
                                         quote_identifier(dialect, fmt::format("pk_{}", base::ascii_lower(own_name(table)))),
                                         fmt::join(keys, ", ")));
+            constraints.keyed(std::move(key_columns));
+        }
         // MySQL takes an AUTO_INCREMENT column only as the first column of a key: one that is
         // the second of its table's key (SQL Server's order detail lines) gets a key of its own.
         if (dialect == SqlDialect::my_sql) {
@@ -1317,6 +1390,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 if (identity.empty() || !detail_of(column, model::kDetailGenerated).empty()) continue;
                 if (!keys.empty() && keys.front() == quote_identifier(dialect, column.name)) continue;
                 lines.push_back(fmt::format("  KEY ({})", quote_identifier(dialect, column.name)));
+                constraints.keyed({std::string(column.name)});
             }
         }
         constraints.table(table);
@@ -1359,11 +1433,14 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             if (auto statement = index_statement(dialect, path, definition, written_types)) {
                 for (const auto extension : extensions_used(definition)) note_extension(extension);
                 indexes += *statement;
+                if (const auto index = read_index_definition(definition))
+                    constraints.keyed({index->columns.begin(), index->columns.end()});
             } else {
                 constraints.leave_out(comment_text(own_name(table)), definition);
             }
         }
         out += constraints.table_options(own_name(table), table.properties);
+        keyed_of.emplace(table.id, constraints.take_keyed());
         if (!table.description.empty()) {
             if (dialect == SqlDialect::snowflake || dialect == SqlDialect::my_sql)
                 out += fmt::format("\nCOMMENT = '{}'", literal(table.description, dialect));
@@ -1388,12 +1465,11 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     for (const model::Relationship* line : foreign_keys) {
         const DdlTable& source = tables[table_at.at(line->source)];
         const DdlTable& target = tables[table_at.at(line->target)];
-        std::vector<std::string> from, to;
+        std::vector<std::pair<std::string, std::string>> pairs;
         std::vector<std::string> absent;
         if (auto columns = line->properties.find(model::kColumnPairs); columns != line->properties.end()) {
             model::for_each_column_pair(columns->second, model::PairTrim::sides, [&](const model::ColumnPair& pair) {
-                from.push_back(quote_identifier(dialect, written_name(source, pair.source)));
-                to.push_back(quote_identifier(dialect, written_name(target, pair.target)));
+                pairs.emplace_back(written_name(source, pair.source), written_name(target, pair.target));
                 if (!has_column_named(source, pair.source))
                     absent.push_back(fmt::format("{}.{}", own_name(source), pair.source));
                 if (!has_column_named(target, pair.target))
@@ -1401,13 +1477,41 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 return true;
             });
         }
-        if (from.empty() && (source.from_entity || target.from_entity)) {
+        if (pairs.empty() && (source.from_entity || target.from_entity)) {
             const auto key = std::ranges::find_if(target.columns, is_key);
             if (key != target.columns.end() &&
-                std::ranges::any_of(source.columns, [&](const Column& c) { return c.name == key->name; })) {
-                from.push_back(quote_identifier(dialect, key->name));
-                to.push_back(quote_identifier(dialect, key->name));
+                std::ranges::any_of(source.columns, [&](const Column& c) { return c.name == key->name; }))
+                pairs.emplace_back(key->name, key->name);
+        }
+        // MySQL references only the first columns of one of the table's keys or indexes, in its
+        // order, where SQL Server and PostgreSQL take a key's columns in any order: the pairs follow
+        // the key's order, and without such a key the constraint cannot be made (errno 150).
+        std::string unkeyed;
+        if (dialect == SqlDialect::my_sql && !pairs.empty() && absent.empty()) {
+            const auto& keyed = keyed_of[target.id];
+            std::vector<std::string> referenced;
+            for (const auto& pair : pairs) referenced.push_back(pair.second);
+            for (const auto& key : keyed) {
+                if (key.size() != referenced.size() || !std::ranges::is_permutation(key, referenced, same_name))
+                    continue;
+                std::ranges::sort(pairs, {}, [&](const auto& pair) {
+                    return std::ranges::find_if(key, [&](const std::string& k) { return same_name(k, pair.second); }) -
+                           key.begin();
+                });
+                referenced.clear();
+                for (const auto& pair : pairs) referenced.push_back(pair.second);
+                break;
             }
+            const bool led = std::ranges::any_of(keyed, [&](const std::vector<std::string>& key) {
+                return key.size() >= referenced.size() &&
+                       same_names(std::span(key).first(referenced.size()), referenced);
+            });
+            if (!led) unkeyed = fmt::format("{}.({})", own_name(target), fmt::join(referenced, ", "));
+        }
+        std::vector<std::string> from, to;
+        for (const auto& [one, other] : pairs) {
+            from.push_back(quote_identifier(dialect, one));
+            to.push_back(quote_identifier(dialect, other));
         }
         if (from.empty()) {
             keys_section += fmt::format("-- {} references {}: no key columns recorded, so no constraint.\n",
@@ -1426,6 +1530,13 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             constraints.actions(fmt::format("{} references {}", comment_text(own_name(source)),
                                             comment_text(own_name(target))),
                                 line->properties));
+        if (!unkeyed.empty()) {
+            keys_section += fmt::format("-- {} references {}: MySQL needs a key over {}, which is not written, so the "
+                                        "constraint is left out:\n-- {}\n",
+                                        comment_text(own_name(source)), comment_text(own_name(target)),
+                                        comment_text(unkeyed), comment_text(statement));
+            continue;
+        }
         if (absent.empty()) {
             keys_section += statement + "\n";
             continue;

@@ -86,6 +86,10 @@ struct SqlPatterns {
     base::Regex drop_column = base::Regex::must_compile(
         R"((?i)^drop\s+(?:(column\s+)(?:if\s+exists\s+)?)?(?!(?:constraint|primary|foreign|unique|key|index|check|)"
         R"(partition|period|system|default|column|if)\b)()" QUAV_SQL_NAME R"())");
+    base::Regex sql_server_unique_index = base::Regex::must_compile(
+        R"((?i)\bcreate\s+unique\s+(?:(?:non)?clustered\s+)?index\s+()" QUAV_SQL_NAME R"()\s+on\s+()" QUAV_SQL_NAME
+        R"()\s*\()");
+    base::Regex where_word = base::Regex::must_compile(R"((?i)\bwhere\b)");
     base::Regex create_schema = base::Regex::must_compile(
         R"((?i)\bcreate\s+schema\s+(?:if\s+not\s+exists\s+)?(?!authorization\b)()" QUAV_SQL_NAME R"())");
     base::Regex routine_head = base::Regex::must_compile(
@@ -1343,6 +1347,29 @@ std::vector<std::string> read_indexes(std::string_view script, const TableIndex&
     return read;
 }
 
+// SQL Server's CREATE UNIQUE [CLUSTERED | NONCLUSTERED] INDEX name ON table (keys): a unique key
+// of its table, which a foreign key may reference as it references the primary key, kept as the
+// table's UNIQUE (the other dialects make one index for it). A filtered one (WHERE …) holds
+// only for some rows and is no key; its other options and INCLUDE columns change no row. The
+// names of those read.
+std::vector<std::string> read_sql_server_unique_indexes(std::string_view script, const TableIndex& index,
+                                                        SchemaImport& result) {
+    std::vector<std::string> read;
+    patterns().sql_server_unique_index.for_each_match(script, [&](const base::RegexMatch& match) {
+        const auto found = index.find(sql_ident(*match.group(2)));
+        const std::size_t open = match.start + match.groups[0]->size() - 1;
+        const auto keys = key_list_at(script, open);
+        if (!found || !keys || keys->first.empty()) return;
+        const std::size_t end = statement_end(script, keys->second);
+        if (patterns().where_word.matches_somewhere(script.substr(keys->second, end - keys->second))) return;
+        ConstraintFinds finds;
+        finds.unique = keys->first;
+        keep_constraints(result.tables[*found], finds);
+        read.push_back(sql_ident(*match.group(1)));
+    });
+    return read;
+}
+
 // The dialect the script is written in, from the marks only one dialect makes: SQL Server's
 // [brackets] and GO lines, MySQL's back-quotes and ENGINE=, PostgreSQL's ::casts and pg_dump's
 // settings; empty when none shows.
@@ -1443,7 +1470,8 @@ SchemaImport read_sql_ddl(std::string_view source) {
     const auto dialect_of_script = script_dialect(script);
     note_created(script, result, "view", {"or replace", "or alter", "materialized", "recursive"},
                  "Views not read, as a view is no table: ");
-    const auto indexes = dialect_of_script == "sql_server" ? std::vector<std::string>{} : read_indexes(script, index, result);
+    const auto indexes = dialect_of_script == "sql_server" ? read_sql_server_unique_indexes(script, index, result)
+                                                           : read_indexes(script, index, result);
     note_created(script, result, "index", {"unique", "clustered", "nonclustered"}, "Indexes not read: ", indexes);
     note_created(script, result, "extension", {}, "Extensions not read, the DDL making those its tables need: ");
     note_case_twins(result);
