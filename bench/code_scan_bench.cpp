@@ -1,6 +1,6 @@
 // bench/run codemap (its last table): the whole code_scan command over a tree, as the pages call
 // it through the dispatcher on an empty document (collection, reading, the scan, the merge and the
-// reply's text), beside `ctags -R` over the same folder: wall clock, the least of three runs each,
+// reply's text, taken a piece at a time as the browser door sends it), beside `ctags -R` over the same folder: wall clock, the least of three runs each,
 // and each program's peak resident size. The scan runs on the cores the process may use, so
 // bench/run starts this program under taskset on QUAV_BENCH_CORES and the ratio is that of the
 // same cores. With QUAV_CODE_SCAN_REPLY=file the first reply's text is written there, for
@@ -17,6 +17,7 @@
 
 #include <fmt/format.h>
 
+#include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -31,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -61,12 +63,36 @@ struct Run {
     double beside_snapshot_bytes = 0;
 };
 
-// The bytes of the reply after its snapshot: the snapshot is the first member of "imported" and
-// the summary follows it.
-std::size_t beside_snapshot(const std::string& reply) {
-    const auto summary = reply.rfind(R"(},"summary":)");
-    return summary == std::string::npos ? reply.size() : reply.size() - summary;
-}
+// The reply's bytes as a door sends them, a piece at a time, never held whole: its size, where
+// the part after its snapshot starts (the snapshot is the first member of "imported" and the
+// summary follows it) and, when asked, the file the pieces are written to.
+class ReplyReader {
+public:
+    explicit ReplyReader(const char* file) {
+        if (file != nullptr) out_.open(file, std::ios::binary);
+    }
+
+    bool take(std::string_view piece) {
+        // The marker may straddle two pieces: the end of the last one is looked at with it.
+        constexpr std::string_view kMarker = R"(},"summary":)";
+        const std::string joined = tail_ + std::string(piece.substr(0, std::min(piece.size(), kMarker.size())));
+        if (const auto at = joined.rfind(kMarker); at != std::string::npos) summary_at_ = size_ - tail_.size() + at;
+        if (const auto at = piece.rfind(kMarker); at != std::string::npos) summary_at_ = size_ + at;
+        size_ += piece.size();
+        tail_ = std::string(piece.substr(piece.size() - std::min(piece.size(), kMarker.size() - 1)));
+        if (out_.is_open()) out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+        return true;
+    }
+
+    [[nodiscard]] std::size_t size() const { return size_; }
+    [[nodiscard]] std::size_t beside_snapshot() const { return summary_at_ ? size_ - *summary_at_ : size_; }
+
+private:
+    std::ofstream out_;
+    std::string tail_;
+    std::size_t size_ = 0;
+    std::optional<std::size_t> summary_at_;
+};
 
 // One code_scan in a child process of its own, so that each run's peak is its own and not the
 // high-water mark of the runs before it.
@@ -89,17 +115,21 @@ std::optional<Run> scan_in_child(const std::filesystem::path& folder, const std:
         const std::string options = fmt::format(R"({{"options":{{"path":"{}"{}}}}})", folder.string(), limit);
         const auto started = Clock::now();
         std::promise<quav::platform::CommandReply> replied;
-        dispatcher.invoke("code_scan", options,
-                          [&replied](quav::platform::CommandReply reply) { replied.set_value(std::move(reply)); });
-        const auto reply = replied.get_future().get();
+        // As the browser door takes it: a large reply comes as its pieces, read as they come.
+        dispatcher.invoke_in_pieces(
+            "code_scan", options,
+            [&replied](quav::platform::CommandReply reply) { replied.set_value(std::move(reply)); });
+        auto reply = replied.get_future().get();
+        ReplyReader reader(reply_file);
+        if (reply.ok && reply.pieces) reply.pieces([&reader](std::string_view piece) { return reader.take(piece); });
+        else if (reply.ok) reader.take(reply.body);
         const double ms = ms_since(started);
         std::filesystem::remove_all(home);
         if (!reply.ok) {
             fmt::print(stderr, "code_scan failed: {}\n", reply.body.substr(0, 300));
             std::_Exit(1);
         }
-        if (reply_file != nullptr) std::ofstream(reply_file, std::ios::binary) << reply.body;
-        const std::string line = fmt::format("{} {} {}\n", ms, reply.body.size(), beside_snapshot(reply.body));
+        const std::string line = fmt::format("{} {} {}\n", ms, reader.size(), reader.beside_snapshot());
         (void)!::write(pipe_ends[1], line.data(), line.size());
         std::_Exit(0);
     }
@@ -123,7 +153,12 @@ std::optional<Run> ctags_in_child(const std::filesystem::path& folder) {
     const pid_t child = ::fork();
     if (child < 0) return std::nullopt;
     if (child == 0) {
-        ::execlp("ctags", "ctags", "-R", "-f", "/dev/null", folder.c_str(), static_cast<char*>(nullptr));
+        // Its tags go to standard output, which is /dev/null: told to write them to /dev/null
+        // itself, it fails to truncate that file at the end of a large tree (the Go tree's) and
+        // exits 1.
+        const int nowhere = ::open("/dev/null", O_WRONLY);
+        if (nowhere < 0 || ::dup2(nowhere, STDOUT_FILENO) < 0) std::_Exit(127);
+        ::execlp("ctags", "ctags", "-R", "-f", "-", folder.c_str(), static_cast<char*>(nullptr));
         std::_Exit(127);
     }
     int status = 0;
@@ -168,7 +203,8 @@ int main(int argc, char** argv) {
         fmt::print("code_scan over {} failed\n", folder.string());
         return 1;
     }
-    fmt::print("code_scan of {} on {} cores: {:.0f} ms wall, {:.0f} ms processor time, peak {:.0f} MiB (goal under 120)\n",
+    fmt::print("code_scan of {} on {} cores: {:.0f} ms wall, {:.0f} ms processor time, peak {:.0f} MiB (goals: the "
+               "Python library under 120, the Go tree under 700)\n",
                folder.string(), cores, scan->ms, scan->cpu_ms, scan->peak_mib);
     fmt::print("its reply: {:.1f} MB, {:.1f} MB of it beside the snapshot\n", scan->reply_bytes / 1e6,
                scan->beside_snapshot_bytes / 1e6);
@@ -178,7 +214,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     fmt::print("ctags -R on the same folder: {:.0f} ms wall, {:.0f} ms processor time, peak {:.0f} MiB; code_scan {:.2f} "
-               "times its wall clock (goal within 4), {:.2f} times its processor time\n",
+               "times its wall clock (goals: the Python library within 4, the Go tree within 5), {:.2f} times its processor "
+               "time\n",
                ctags->ms, ctags->cpu_ms, ctags->peak_mib, scan->ms / ctags->ms, scan->cpu_ms / ctags->cpu_ms);
     return 0;
 }

@@ -156,6 +156,26 @@ void send_plain(httplib::Response& response, int status, std::string body, const
         });
 }
 
+// Sends a reply written as it goes (`CommandReply::pieces`) in chunks, its length unknown ahead as
+// it was never written whole. The type names its character set: the server compresses a chunked
+// body of the bare JSON type, as it would a whole one (see send_plain).
+void send_pieces(httplib::Response& response, ReplyPieces pieces, std::shared_ptr<CallInFlight> call) {
+    response.status = 200;
+    auto held = std::make_shared<ReplyPieces>(std::move(pieces));
+    response.set_chunked_content_provider(
+        "application/json; charset=utf-8",
+        [held = std::move(held), call = std::move(call)](std::size_t, httplib::DataSink& sink) {
+            bool open = true;
+            if (*held) {
+                ReplyPieces writing = std::move(*held);
+                *held = nullptr;
+                writing([&](std::string_view piece) { return open = open && sink.write(piece.data(), piece.size()); });
+            }
+            if (open) sink.done();
+            return open;
+        });
+}
+
 void refuse(httplib::Response& response, int status, std::string_view text,
             std::shared_ptr<CallInFlight> call = nullptr) {
     send_plain(response, status, std::string(text), "text/plain; charset=utf-8", std::move(call));
@@ -356,8 +376,8 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         auto call = std::make_shared<CallInFlight>(in_flight);
         auto pending = std::make_shared<PendingReply>();
         try {
-            handler.invoke(request.matches[1].str(), request.body.empty() ? std::string("{}") : request.body,
-                           [pending](CommandReply reply) { pending->set(std::move(reply)); });
+            handler.invoke_in_pieces(request.matches[1].str(), request.body.empty() ? std::string("{}") : request.body,
+                                     [pending](CommandReply reply) { pending->set(std::move(reply)); });
         } catch (const std::exception& error) {
             pending->set({false, error.what()});
         } catch (...) {
@@ -375,6 +395,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         }
         if (!reply)
             return refuse(response, 503, "Ruvek is closing", std::move(call));
+        if (reply->ok && reply->pieces) return send_pieces(response, std::move(reply->pieces), std::move(call));
         if (reply->ok)
             return send_plain(response, 200, std::move(reply->body), "application/json", std::move(call));
         refuse(response, 400, reply->body, std::move(call));

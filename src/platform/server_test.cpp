@@ -46,9 +46,26 @@ public:
         reply({true, args_json});
     }
 
+    // `pieces` echoes its arguments as a reply written as it goes, in pieces of `piece` bytes.
+    void invoke_in_pieces(std::string command, std::string args_json, ReplyFn reply) override {
+        if (command == "endless")
+            return reply({.ok = true, .body = {}, .pieces = [this](const PieceSink& sink) {
+                              const std::string piece(64 << 10, ' ');
+                              while (sink(piece)) {}
+                              endless_stopped.set_value();
+                          }});
+        if (command != "pieces") return invoke(std::move(command), std::move(args_json), std::move(reply));
+        reply({.ok = true, .body = {}, .pieces = [args_json, piece = piece.load()](const PieceSink& sink) {
+                   for (std::size_t at = 0; at < args_json.size(); at += piece)
+                       if (!sink(std::string_view(args_json).substr(at, piece))) return;
+               }});
+    }
+
     std::mutex mutex;
     std::vector<std::string> calls;
     std::atomic<FrontDoor*> door = nullptr;
+    std::atomic<std::size_t> piece = 7;
+    std::promise<void> endless_stopped;
 };
 
 class ServerTest : public ::testing::Test {
@@ -159,6 +176,7 @@ TEST_F(ServerTest, CommandRepliesGoOutPlainWhateverTheCallerAccepts) {
     };
     const Case cases[] = {
         {"reply", "echo", large, true, 200, large},
+        {"reply in pieces", "pieces", large, true, 200, large},
         {"error text", "fail", "{}", true, 400, "no such model"},
         {"unknown name", "undo%20", "{}", true, 400, "Command undo  not found"},
         {"refusal", "echo", "{}", false, 401, ""},
@@ -514,6 +532,23 @@ TEST_F(ServerTest, AConnectionIdleLongerThanASecondCarriesTheNextCallAndAQuitSti
     handler_.door.load()->quit(3);
     ASSERT_EQ(server_.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(server_.get(), 3);
+}
+
+// A reply written as it goes stops being written once its reader has gone: the page closed in
+// the middle of a large import's reply leaves no thread writing the rest into nowhere.
+TEST_F(ServerTest, AReplyInPiecesStopsWhenItsReaderLeaves) {
+    std::future<void> stopped = handler_.endless_stopped.get_future();
+    {
+        const std::string request = fmt::format("POST /invoke/endless HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n"
+                                                "Content-Type: application/json\r\nContent-Length: 2\r\n\r\n{{}}",
+                                                port_, token_);
+        testing::HeldConnection connection(static_cast<std::uint16_t>(port_), request);
+        ASSERT_TRUE(connection.open());
+        const std::string head = connection.read_until("\r\n\r\n", 10000);
+        EXPECT_NE(head.find("HTTP/1.1 200"), std::string::npos) << head;
+        EXPECT_NE(head.find("Transfer-Encoding: chunked"), std::string::npos) << head;
+    }
+    EXPECT_EQ(stopped.wait_for(60s), std::future_status::ready);
 }
 
 TEST_F(ServerTest, QuitAnswersTheCallThenEndsWithItsCode) {

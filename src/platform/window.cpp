@@ -160,8 +160,10 @@ gboolean on_script_message(WebKitUserContentManager*, JSCValue* message, WebKitS
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
     webkit_script_message_reply_ref(reply);
     const bool is_catalog = command == "catalog";
-    state->handler->invoke(std::move(command), std::move(args), [state, context, reply, is_catalog](CommandReply answer) {
-        run_on_main([state, context, reply, is_catalog, answer = std::move(answer)]() mutable {
+    state->handler->invoke(std::move(command), std::move(args), [state, context, reply, is_catalog](CommandReply answered) {
+        // The main loop takes a copyable task; the reply's text is moved once, not copied.
+        run_on_main([state, context, reply, is_catalog, held = std::make_shared<CommandReply>(std::move(answered))] {
+            CommandReply& answer = *held;
             if (state->view != nullptr) {
                 if (answer.ok) {
                     JSCValue* value = jsc_value_new_string(context, answer.body.c_str());

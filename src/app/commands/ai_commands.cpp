@@ -274,13 +274,13 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     const std::string summary = import.views.front().description;
     auto merged =
         TRY_MAP(merge_import_locked(states, std::move(import), std::move(warnings)), core::model::fmt_core_error);
-    json::Writer writer;
-    writer.begin_object();
-    writer.key("imported");
-    write_merged_import(writer, std::move(merged));
-    writer.member("summary", summary);
-    writer.end_object();
-    return writer.take();
+    return written_as_sent([merged = std::move(merged), summary](json::Writer& writer) mutable {
+        writer.begin_object();
+        writer.key("imported");
+        write_merged_import(writer, std::move(merged));
+        writer.member("summary", summary);
+        writer.end_object();
+    });
 }
 
 CommandResult ai_suggest(CommandCall& call) {

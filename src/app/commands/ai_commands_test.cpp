@@ -262,9 +262,9 @@ TEST_F(OneShot, GenerateMergesAsOneUndoableStepWithItsView) {
           {"id":"orders_v2","kind":"table","name":"Orders v2","description":"","technology":"","parent":"shop",
            "columns":[{"name":"id","data_type":"int","key":"pk"}]}],
         "relationships":[{"source":"orders_v2","target":"tbl-1","kind":"references","label":"copies"}]})j"));
-    const auto reply = run_ai_generate(app_.states, {.prompt = "orders", .extend = true}, addresses_);
+    auto reply = run_ai_generate(app_.states, {.prompt = "orders", .extend = true}, addresses_);
     ASSERT_TRUE(reply) << reply.error();
-    const Value json = parse(*reply);
+    const Value json = parse(reply->joined());
     EXPECT_EQ(json["summary"], "An order platform");
     EXPECT_EQ(json["imported"]["stats"]["warnings"], parse(R"(["Claude proposed 2 element(s)."])"));
     {
@@ -301,9 +301,9 @@ TEST_F(OneShot, SuggestSendsFortyBlocksAndKeepsKnownColumns) {
         {"element":"tbl-9","description":"not asked","columns":[]}]})"));
     std::vector<std::string> ids(45, "tbl-2");
     ids[0] = "tbl-1";
-    const auto reply = run_ai_suggest(app_.states, {.elements = ids}, addresses_);
+    auto reply = run_ai_suggest(app_.states, {.elements = ids}, addresses_);
     ASSERT_TRUE(reply) << reply.error();
-    EXPECT_EQ(parse(*reply), parse(R"([{"element":"tbl-1","description":"Orders placed","columns":[]}])"));
+    EXPECT_EQ(parse(reply->joined()), parse(R"([{"element":"tbl-1","description":"Orders placed","columns":[]}])"));
     const std::string user = sent()["messages"][0]["content"];
     std::size_t blocks = 0;
     for (std::size_t at = user.find("<element "); at != std::string::npos; at = user.find("<element ", at + 1)) ++blocks;
@@ -313,9 +313,9 @@ TEST_F(OneShot, SuggestSendsFortyBlocksAndKeepsKnownColumns) {
 
 TEST_F(OneShot, ChatAnswersUntrimmedAndRefusesBlankQuestions) {
     server_.script("/v1/messages", text_reply("## Review\n- fine \n"));
-    const auto reply = run_ai_chat(app_.states, {.preset = core::assist::ChatPreset::review}, addresses_);
+    auto reply = run_ai_chat(app_.states, {.preset = core::assist::ChatPreset::review}, addresses_);
     ASSERT_TRUE(reply) << reply.error();
-    EXPECT_EQ(parse(*reply), "## Review\n- fine \n");
+    EXPECT_EQ(parse(reply->joined()), "## Review\n- fine \n");
     EXPECT_EQ(sent()["system"].get<std::string>().size(), 482U);
     server_.clear_log();
     EXPECT_EQ(run_ai_chat(app_.states, {.question = "   "}, addresses_).error(), "ask a question first");

@@ -173,14 +173,14 @@ CommandResult code_scan(CommandCall& call) {
                                         (void)core::code::separate_same_named_tree(model, import, root);
                                     }),
                 core::model::fmt_core_error);
-    json::Writer writer;
-    writer.begin_object();
-    writer.key("imported");
-    write_merged_import(writer, std::move(merged));
-    writer.key("stats");
-    json::write(writer, scanned.stats);
-    writer.end_object();
-    return writer.take();
+    return written_as_sent([merged = std::move(merged), stats = std::move(scanned.stats)](json::Writer& writer) mutable {
+        writer.begin_object();
+        writer.key("imported");
+        write_merged_import(writer, std::move(merged));
+        writer.key("stats");
+        json::write(writer, stats);
+        writer.end_object();
+    });
 }
 
 CommandResult code_examples(CommandCall&) {

@@ -15,6 +15,8 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <future>
+#include <memory>
 
 namespace quav::app::commands {
 namespace {
@@ -24,6 +26,7 @@ using testing::App;
 using testing::call;
 using testing::call_ok;
 using testing::keys_of;
+using testing::OrderedJson;
 namespace json = base::json;
 
 // A code map of one package with one function, scanned from `root`, the function at `code_path`.
@@ -137,6 +140,47 @@ TEST_F(CodeScan, MapsTheFolderIntoTheModelAndRemembersItsRoot) {
     EXPECT_EQ(call(app.dispatcher, "code_scan", R"({"options":{"path":"  /no/such/folder "}})").body,
               "/no/such/folder is not a folder");
     EXPECT_FALSE(call(app.dispatcher, "code_scan", R"({"options":{}})").ok);
+}
+
+// A door that sends as it goes (the browser's) gets an import's reply as its pieces, written as
+// it sends them, which join to the reply any other reader gets whole; a plain reply stays text.
+TEST_F(CodeScan, ItsReplyComesInPiecesToADoorThatSendsAsItGoes) {
+    std::ofstream(folder_ / "src/orders.py") << "def total(items):\n    return len(items)\n";
+    App app(core::model::Model{});
+    const auto in_pieces = [&](std::string command, std::string args) {
+        auto promise = std::make_shared<std::promise<platform::CommandReply>>();
+        auto future = promise->get_future();
+        app.dispatcher.invoke_in_pieces(std::move(command), std::move(args), [promise](platform::CommandReply reply) {
+            promise->set_value(std::move(reply));
+        });
+        EXPECT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready);
+        return future.get();
+    };
+    const std::string options = fmt::format(R"({{"options":{{"path":{},"name":"Shop"}}}})", nlohmann::json(folder_.string()).dump());
+    auto scanned = in_pieces("code_scan", options);
+    ASSERT_TRUE(scanned.ok) << scanned.body;
+    EXPECT_TRUE(scanned.body.empty());
+    ASSERT_TRUE(scanned.pieces);
+    std::string joined;
+    scanned.pieces([&joined](std::string_view piece) {
+        joined += piece;
+        return true;
+    });
+    const auto reply = OrderedJson::parse(joined);
+    EXPECT_EQ(keys_of(reply), (std::vector<std::string>{"imported", "stats"}));
+    EXPECT_EQ(reply["stats"]["files"], 2);
+    // The same document's snapshot, asked for now, is what the reply carried.
+    const auto snapshot = call_ok(app.dispatcher, "snapshot");
+    EXPECT_EQ(reply["imported"]["snapshot"].dump(), snapshot.dump());
+
+    const auto again = call(app.dispatcher, "code_scan", options);
+    ASSERT_TRUE(again.ok) << again.body;
+    EXPECT_FALSE(again.pieces);
+    EXPECT_EQ(OrderedJson::parse(again.body)["stats"], reply["stats"]);
+    const auto plain = in_pieces("snapshot", "{}");
+    EXPECT_TRUE(plain.ok);
+    EXPECT_FALSE(plain.pieces);
+    EXPECT_EQ(keys_of(OrderedJson::parse(plain.body)), keys_of(snapshot));
 }
 
 // One-line classes, functions and assignments with a secret in each: the code map of them holds

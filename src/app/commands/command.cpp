@@ -8,6 +8,39 @@
 
 namespace quav::app::commands {
 
+namespace {
+
+// A stretch of the reply the door sends in one write: large enough that the writes cost nothing
+// beside the writing, small beside the model.
+constexpr std::size_t kReplyPiece = std::size_t{1} << 20;
+
+} // namespace
+
+const std::string& ReplyBody::joined() {
+    if (!pieces) return text;
+    platform::CommandReply reply{.ok = true, .body = std::move(text), .pieces = std::move(pieces)};
+    pieces = nullptr;
+    platform::join_pieces(reply);
+    text = std::move(reply.body);
+    return text;
+}
+
+ReplyBody written_as_sent(std::move_only_function<void(base::json::Writer&)> write) {
+    return ReplyBody(platform::ReplyPieces([write = std::move(write)](const platform::PieceSink& sink) mutable {
+        // Once the reader has gone the rest is written nowhere: the writing cannot stop half-way
+        // through a record, and the records it reads are shared and unchanged meanwhile.
+        bool reading = true;
+        base::json::Writer writer(base::json::Layout::compact, 0);
+        writer.drain_into(
+            [&](std::string_view piece) {
+                if (reading) reading = sink(piece);
+            },
+            kReplyPiece);
+        write(writer);
+        writer.flush();
+    }));
+}
+
 CommandResult answer_or_refusal(std::string_view command, std::move_only_function<CommandResult()>& body) {
     try {
         return body();

@@ -10,6 +10,8 @@
 #include "app/app_handle.hpp"
 #include "app/commands/arguments.hpp"
 #include "app/state.hpp"
+#include "base/json/writer.hpp"
+#include "platform/bridge.hpp"
 
 #include <expected>
 #include <functional>
@@ -18,8 +20,28 @@
 
 namespace quav::app::commands {
 
-// The reply's JSON text, or the failure's message.
-using CommandResult = std::expected<std::string, std::string>;
+// A reply's JSON text, or the writer of a text as large as the document (an import's, with the
+// snapshot), which the door runs as it sends, a piece at a time: written whole first, the text
+// stood beside the model it was written from, the largest thing in the program's memory.
+struct ReplyBody {
+    ReplyBody() = default;
+    ReplyBody(std::string json) : text(std::move(json)) {}
+    ReplyBody(const char* json) : text(json) {}
+    explicit ReplyBody(platform::ReplyPieces written) : pieces(std::move(written)) {}
+
+    // The whole text, the pieces joined into it first, for a reader that takes one text.
+    [[nodiscard]] const std::string& joined();
+
+    std::string text;
+    platform::ReplyPieces pieces = nullptr;
+};
+
+// The reply's JSON, or the failure's message.
+using CommandResult = std::expected<ReplyBody, std::string>;
+
+// A reply that `write` writes once, when the door sends it, into a writer that hands each
+// stretch on as it fills. What `write` captures lives until then.
+[[nodiscard]] ReplyBody written_as_sent(std::move_only_function<void(base::json::Writer&)> write);
 
 // Gives a call its one reply, from any thread.
 using LaterReply = std::move_only_function<void(CommandResult)>;

@@ -39,9 +39,7 @@ CommandResult read_and_merge(AppStates& states, ImportReader& reader) {
     auto read = TRY_MAP(reader(), core::model::fmt_core_error);
     auto merged = TRY_MAP(merge_import_locked(states, std::move(read.import), std::move(read.warnings)),
                           core::model::fmt_core_error);
-    base::json::Writer writer;
-    write_merged_import(writer, std::move(merged));
-    return writer.take();
+    return merged_import_reply(std::move(merged));
 }
 
 CommandResult run_connector_command(CommandCall& call, ConnectorBody body) {

@@ -88,11 +88,12 @@ CommandResult import_diagram_bytes(AppStates& states, std::string_view name, std
         for (auto& warning : outcome->notes) warnings.push_back(std::move(warning));
         snapshot = build_snapshot(*document);
     }
-    reply.snapshot = [&](json::Writer& writer) { write_document_snapshot(writer, snapshot); };
-    reply.stats = [&](json::Writer& writer) { write_import_stats(writer, warnings); };
-    json::Writer writer;
-    core::merge::write_import_reply(writer, std::move(reply));
-    return writer.take();
+    return written_as_sent([reply = std::move(reply), snapshot = std::move(snapshot),
+                            warnings = std::move(warnings)](json::Writer& writer) mutable {
+        reply.snapshot = [&](json::Writer& out) { write_document_snapshot(out, snapshot); };
+        reply.stats = [&](json::Writer& out) { write_import_stats(out, warnings); };
+        core::merge::write_import_reply(writer, std::move(reply));
+    });
 }
 
 CommandResult import_diagram_data(CommandCall& call) {

@@ -17,7 +17,7 @@ namespace {
 
 void answer(const platform::ReplyFn& reply, CommandResult result) {
     if (result) {
-        reply(platform::CommandReply{true, std::move(*result)});
+        reply(platform::CommandReply{true, std::move(result->text), std::move(result->pieces)});
     } else {
         reply(platform::CommandReply{false, std::move(result).error()});
     }
@@ -48,6 +48,17 @@ Dispatcher::FinishRecoveryWrites::~FinishRecoveryWrites() { wait_for_recovery_wr
 bool Dispatcher::close_requested() { return on_close_requested(states_, app_) == CloseDecision::close; }
 
 void Dispatcher::invoke(std::string command, std::string args_json, platform::ReplyFn reply) {
+    take_call(std::move(command), std::move(args_json), [reply = std::move(reply)](platform::CommandReply answered) {
+        platform::join_pieces(answered);
+        reply(std::move(answered));
+    });
+}
+
+void Dispatcher::invoke_in_pieces(std::string command, std::string args_json, platform::ReplyFn reply) {
+    take_call(std::move(command), std::move(args_json), std::move(reply));
+}
+
+void Dispatcher::take_call(std::string command, std::string args_json, platform::ReplyFn reply) {
     // A piece only joins the others: it waits behind no command, so the page's next piece goes
     // out as soon as this one is kept.
     if (TextPieces::handles(command)) {
@@ -75,6 +86,7 @@ void Dispatcher::keep_reply(const std::string& args_json, platform::ReplyFn repl
     const std::string name = command->get<std::string>();
     platform::ReplyFn kept = [this, reply = std::move(reply)](platform::CommandReply answered) {
         if (!answered.ok) return reply(std::move(answered));
+        platform::join_pieces(answered);
         answer(reply, text_pieces_.keep(answered.body));
     };
     if (!dispatch_command(name, (*args)["args"].dump(), kept))

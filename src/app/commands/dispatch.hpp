@@ -45,6 +45,8 @@ public:
     ~Dispatcher() override;
 
     void invoke(std::string command, std::string args_json, platform::ReplyFn reply) override;
+    // A large import's reply comes as its pieces, written as the door sends them.
+    void invoke_in_pieces(std::string command, std::string args_json, platform::ReplyFn reply) override;
     // The window's close request, answered by the document's close handler.
     bool close_requested() override;
 
@@ -53,6 +55,7 @@ public:
     bool dispatch_command(std::string command, std::string args_json, platform::ReplyFn& reply);
 
 private:
+    void take_call(std::string command, std::string args_json, platform::ReplyFn reply);
     // Runs the call named in `args_json` and answers a text it answers as a kept text's reference
     // (see text_pieces.hpp).
     void keep_reply(const std::string& args_json, platform::ReplyFn reply);

@@ -153,4 +153,10 @@ void write_merged_import(base::json::Writer& writer, MergedImport merged) {
     core::merge::write_import_reply(writer, std::move(reply));
 }
 
+ReplyBody merged_import_reply(MergedImport merged) {
+    return written_as_sent([merged = std::move(merged)](base::json::Writer& writer) mutable {
+        write_merged_import(writer, std::move(merged));
+    });
+}
+
 } // namespace quav::app::commands

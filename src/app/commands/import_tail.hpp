@@ -4,6 +4,7 @@
 // copy without the document lock, which is taken only to put the result in.
 #pragma once
 
+#include "app/commands/command.hpp"
 #include "app/commands/document_snapshot.hpp"
 #include "app/state.hpp"
 #include "base/json/writer.hpp"
@@ -54,5 +55,8 @@ void write_import_stats(base::json::Writer& writer, const std::vector<std::strin
 // line the import added, and a copy of the Python library's code map summary held 25 MiB more
 // while the reply was written.
 void write_merged_import(base::json::Writer& writer, MergedImport merged);
+
+// The ImportReply alone as a command's reply, written as the door sends it.
+[[nodiscard]] ReplyBody merged_import_reply(MergedImport merged);
 
 } // namespace quav::app::commands

@@ -333,21 +333,22 @@ CommandResult repo_remote_scan(CommandCall& call) {
                                     }),
                 core::model::fmt_core_error);
 
-    json::Writer writer;
-    writer.begin_object();
-    writer.key("imported");
-    write_merged_import(writer, std::move(merged));
-    writer.key("stats");
-    if (stats) json::write(writer, *stats);
-    else writer.null();
-    writer.key("repo");
-    write_repo(writer, checkout.repo);
-    writer.member("branch", checkout.current_branch);
-    writer.member("commit", checkout.commit);
-    writer.key("projects");
-    writer.number(static_cast<std::uint64_t>(project_count));
-    writer.end_object();
-    return writer.take();
+    return written_as_sent([merged = std::move(merged), stats = std::move(stats), checkout = std::move(checkout),
+                            project_count](json::Writer& writer) mutable {
+        writer.begin_object();
+        writer.key("imported");
+        write_merged_import(writer, std::move(merged));
+        writer.key("stats");
+        if (stats) json::write(writer, *stats);
+        else writer.null();
+        writer.key("repo");
+        write_repo(writer, checkout.repo);
+        writer.member("branch", checkout.current_branch);
+        writer.member("commit", checkout.commit);
+        writer.key("projects");
+        writer.number(static_cast<std::uint64_t>(project_count));
+        writer.end_object();
+    });
 }
 
 CommandResult repo_list(CommandCall& call) {

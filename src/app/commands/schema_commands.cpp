@@ -68,9 +68,7 @@ CommandResult import_model_text(CommandCall& call) {
                               core::model::fmt_core_error);
         merged.warnings.insert(merged.warnings.begin() + static_cast<std::ptrdiff_t>(read_notes), placed.begin(),
                                placed.end());
-        json::Writer writer;
-        write_merged_import(writer, std::move(merged));
-        return writer.take();
+        return merged_import_reply(std::move(merged));
     });
     return std::string(kNullReply);
 }

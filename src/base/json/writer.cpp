@@ -317,6 +317,10 @@ std::size_t next_capacity(std::size_t capacity, std::size_t needed) {
 
 void Writer::grow(std::size_t most) {
     settle();
+    if (drain_ && !out_.empty()) {
+        drain_(out_);
+        out_.clear();
+    }
     // After `text()` the storage may still have the room.
     if (out_.capacity() - out_.size() < most) {
         // Small pages, backed a stretch ahead (adopt_text): asking for 2 MB pages here made the
@@ -378,6 +382,22 @@ void Writer::settle() {
     const auto written = static_cast<std::size_t>(cursor_ - base_);
     out_.resize_and_overwrite(written, [](char*, std::size_t size) { return size; });
     limit_ = cursor_;
+}
+
+void Writer::drain_into(std::function<void(std::string_view)> drain, std::size_t piece) {
+    settle();
+    drain_ = std::move(drain);
+    if (out_.capacity() < piece) out_.reserve(piece);
+    adopt_text();
+}
+
+void Writer::flush() {
+    settle();
+    if (drain_ && !out_.empty()) {
+        drain_(out_);
+        out_.clear();
+    }
+    adopt_text();
 }
 
 const std::string& Writer::text() {

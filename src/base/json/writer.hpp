@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,12 @@ public:
         key(name);
         write_scalar(v);
     }
+
+    // From here on the text is handed to `drain` whenever it fills storage of `piece` bytes,
+    // and writing goes on into that storage emptied, so a reply written to its reader as it
+    // goes is never held whole; a piece ends where a token ends. `flush` hands over the rest.
+    void drain_into(std::function<void(std::string_view)> drain, std::size_t piece);
+    void flush();
 
     // The text written so far. Writing may go on after either; `take` leaves the writer empty.
     [[nodiscard]] const std::string& text();
@@ -127,6 +134,7 @@ private:
     // stretch ends: how far it reaches, in the storage at `backed_base_`.
     const char* backed_base_ = nullptr;
     std::size_t backed_ = 0;
+    std::function<void(std::string_view)> drain_;
 };
 
 // Appends `value` in the float form described above.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -328,6 +329,58 @@ TEST(Layout, ValuesWrittenElsewhereReadAsWrittenInPlace) {
             Writer writer;
             c.write(writer, large, given);
             EXPECT_EQ(writer.take(), c.expected) << c.what << (given ? ", given over" : ", lent");
+        }
+    }
+}
+
+// A text handed on as it is written, for a reply sent while it is written: its pieces join to
+// the text written whole, whatever their size, in both layouts and past a value copied in or a
+// text of many megabytes; and each stays near its size where the tokens are small, so the text
+// is never held whole.
+TEST(Layout, TextsHandedOnInPiecesJoinToTheTextWrittenWhole) {
+    Value records = Value::array();
+    for (int i = 0; i < 20'000; ++i)
+        records.push_back(Value::object({{"id", "element " + std::to_string(i)},
+                                         {"n", i},
+                                         {"note", i % 7 == 0 ? "line\nbreak \"quoted\" caf\u00e9" : "plain"}}));
+    const std::string large = to_text(Value::array({std::string(5'000'000, 'x'), 1}));
+    for (const Layout layout : {Layout::compact, Layout::pretty}) {
+        const auto write = [&](Writer& writer) {
+            writer.begin_object();
+            writer.key("records");
+            writer.value(records);
+            writer.key("copied");
+            std::string given = large;
+            writer.written_value(std::move(given));
+            writer.member("long", std::string(3'000'000, 'y') + "\x01");
+            writer.end_object();
+        };
+        Writer whole(layout);
+        write(whole);
+        const std::string expected = whole.take();
+        for (const std::size_t piece : {std::size_t{1}, std::size_t{100}, std::size_t{4096}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(testing::Message() << "pieces of " << piece << (layout == Layout::pretty ? ", pretty" : ""));
+            std::vector<std::string> pieces;
+            Writer writer(layout, 0);
+            writer.drain_into([&](std::string_view text) { pieces.emplace_back(text); }, piece);
+            write(writer);
+            writer.flush();
+            EXPECT_TRUE(writer.text().empty());
+            std::string joined;
+            const std::size_t records_end = expected.find(R"("copied")");
+            std::size_t at = 0;
+            for (const std::string& text : pieces) {
+                EXPECT_FALSE(text.empty());
+                // Only the records' stretch is made of small tokens.
+                if (at + text.size() < records_end) {
+                    EXPECT_LE(text.size(), 2 * std::max<std::size_t>(piece, 64) + 64);
+                }
+                at += text.size();
+                joined += text;
+            }
+            EXPECT_GT(pieces.size(), 2U);
+            ASSERT_EQ(joined.size(), expected.size());
+            EXPECT_TRUE(joined == expected);
         }
     }
 }

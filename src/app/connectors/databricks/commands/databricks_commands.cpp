@@ -180,14 +180,15 @@ CommandResult dbx_sync(CommandCall& call) {
     // The sync's rows and the import result are gone, and the heap keeps their pages as long as
     // the model itself; the reply's text comes on top of whatever is resident now.
     core::release_free_memory();
-    core::merge::ImportReply reply;
-    reply.summary = std::move(merged.summary);
-    reply.written_summary = std::move(merged.written_summary);
-    reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
-    reply.stats = [&](base::json::Writer& out) { base::json::write(out, synced.stats); };
-    base::json::Writer writer;
-    core::merge::write_import_reply(writer, std::move(reply));
-    return writer.take();
+    return commands::written_as_sent(
+        [merged = std::move(merged), stats = std::move(synced.stats)](base::json::Writer& writer) mutable {
+            core::merge::ImportReply reply;
+            reply.summary = std::move(merged.summary);
+            reply.written_summary = std::move(merged.written_summary);
+            reply.snapshot = [&](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
+            reply.stats = [&](base::json::Writer& out) { base::json::write(out, stats); };
+            core::merge::write_import_reply(writer, std::move(reply));
+        });
 }
 
 CommandResult dbx_ml_scan(CommandCall& call) {

@@ -69,16 +69,19 @@ CommandResult dbx_import_files(CommandCall& call) {
     MergedImport merged =
         TRY_MAP(merge_import_locked(call.states, std::move(import), {}), core::model::fmt_core_error);
 
-    core::merge::ImportReply reply;
-    reply.summary = std::move(merged.summary);
-    reply.written_summary = std::move(merged.written_summary);
-    reply.snapshot = [&merged](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
-    reply.files.reserve(exported.files.size());
+    std::vector<std::string> files;
+    files.reserve(exported.files.size());
     for (const auto& [name, kind] : exported.files)
-        reply.files.push_back(fmt::format("{} ({})", name, databricks::export_kind_name(kind)));
-    base::json::Writer writer;
-    core::merge::write_import_reply(writer, std::move(reply));
-    return writer.take();
+        files.push_back(fmt::format("{} ({})", name, databricks::export_kind_name(kind)));
+    return commands::written_as_sent(
+        [merged = std::move(merged), files = std::move(files)](base::json::Writer& writer) mutable {
+            core::merge::ImportReply reply;
+            reply.summary = std::move(merged.summary);
+            reply.written_summary = std::move(merged.written_summary);
+            reply.snapshot = [&merged](base::json::Writer& out) { write_document_snapshot(out, merged.snapshot); };
+            reply.files = std::move(files);
+            core::merge::write_import_reply(writer, std::move(reply));
+        });
 }
 
 CommandResult dbx_script(CommandCall& call) {

@@ -47,11 +47,7 @@ std::optional<core::edit::Op> link_properties_op(const core::model::Model& model
     return core::edit::Op{.variant = core::edit::Op::UpdateElement{.id = id, .patch = std::move(patch)}};
 }
 
-std::string reply_text(MergedImport merged) {
-    json::Writer writer;
-    write_merged_import(writer, std::move(merged));
-    return writer.take();
-}
+commands::ReplyBody reply_text(MergedImport merged) { return commands::merged_import_reply(std::move(merged)); }
 
 } // namespace
 

@@ -65,10 +65,10 @@ TEST(SourceCommands, LinksAreOneStepAndARerunChangesNothing) {
     EXPECT_EQ(states.document.lock()->undo.size(), 1u);
 
     // Through the reply the pages read.
-    const auto reply = connectors::sources::finish_source_outcome(
+    auto reply = connectors::sources::finish_source_outcome(
         states, connectors::sources::SourceOutcome{.outcome = links, .messages = {"again"}});
     ASSERT_TRUE(reply);
-    const auto body = base::json::Value::parse(*reply);
+    const auto body = base::json::Value::parse(reply->joined());
     EXPECT_EQ(body["summary"]["elements_updated"], 0);
     EXPECT_EQ(body["stats"]["warnings"][0], "again");
 }
