@@ -91,43 +91,29 @@ struct Masks {
     }
 };
 
-// Each text a person wrote, in one list for the asking pass and the masking pass alike.
+// Each text a person wrote in an element, a relationship or a view: one walk for every kind of
+// record and for the asking pass and the masking pass alike, so a text field the kinds share is
+// masked in each kind that has it and no kind's list can fall behind another's.
 template <class Record, class Visit>
-bool each_text(Record& element, Visit visit)
-    requires std::is_same_v<std::remove_const_t<Record>, model::Element>
+bool each_text(Record& record, Visit visit)
+    requires requires { record.properties; }
 {
-    bool changed = visit(element.name);
-    changed |= visit(element.description);
-    changed |= visit(element.technology);
-    changed |= visit(element.tags);
-    changed |= visit(element.properties);
-    // Only a pass that writes walks the block for changing, which unshares it.
-    for (auto& column : element.columns) {
-        changed |= visit(column.name);
-        changed |= visit(column.data_type);
-        changed |= visit(column.description);
-        changed |= visit(column.details);
+    bool changed = false;
+    if constexpr (requires { record.name; }) changed |= visit(record.name);
+    if constexpr (requires { record.label; }) changed |= visit(record.label);
+    if constexpr (requires { record.description; }) changed |= visit(record.description);
+    if constexpr (requires { record.technology; }) changed |= visit(record.technology);
+    if constexpr (requires { record.tags; }) changed |= visit(record.tags);
+    changed |= visit(record.properties);
+    if constexpr (requires { record.columns; }) {
+        // Only a pass that writes walks the block for changing, which unshares it.
+        for (auto& column : record.columns) {
+            changed |= visit(column.name);
+            changed |= visit(column.data_type);
+            changed |= visit(column.description);
+            changed |= visit(column.details);
+        }
     }
-    return changed;
-}
-
-template <class Record, class Visit>
-bool each_text(Record& relationship, Visit visit)
-    requires std::is_same_v<std::remove_const_t<Record>, model::Relationship>
-{
-    bool changed = visit(relationship.label);
-    changed |= visit(relationship.technology);
-    changed |= visit(relationship.properties);
-    return changed;
-}
-
-template <class Record, class Visit>
-bool each_text(Record& view, Visit visit)
-    requires std::is_same_v<std::remove_const_t<Record>, model::View>
-{
-    bool changed = visit(view.name);
-    changed |= visit(view.description);
-    changed |= visit(view.properties);
     return changed;
 }
 
