@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <unordered_map>
 
 namespace quav::core::interchange {
@@ -21,6 +22,11 @@ bool infrastructure(ElementKind kind) { return vocabulary::domain_of(kind) == vo
 
 std::optional<std::string> tie_to_deployment_nodes(ImportedDiagram& diagram) {
     auto& elements = diagram.elements;
+    // Most diagrams have no deployment node: they cost one look at each element.
+    if (std::ranges::none_of(elements, [](const ImportedElement& element) {
+            return element.kind && infrastructure(*element.kind);
+        }))
+        return std::nullopt;
     // A repeated source id names the first element that has it, as the import step reads it.
     std::unordered_map<std::string_view, std::size_t> index;
     index.reserve(elements.size());
