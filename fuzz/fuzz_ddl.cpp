@@ -148,6 +148,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.properties.emplace("sql.indexes", fallback);
     table.properties.emplace("sql.partition_by", type);
     table.properties.emplace("sql.exclude", description);
+    // Names its script wrote bare, and a UNIQUE over its columns: PostgreSQL folds the first, and
+    // MySQL keys the second only when it fits and references only what is keyed.
+    table.properties.emplace("sql.bare_names", table_name + "\n" + column_name + "\n" + pairs);
+    table.properties.emplace("sql.unique", column_name + ", id");
     // The types its columns use, as a catalogue or a script gives them, and an alias type's base.
     table.properties.emplace("sql.types", description + "\nCREATE DOMAIN " + type + " AS " + pairs + " DEFAULT " +
                                               fallback + " CHECK (" + fallback + ")\nCREATE TYPE " + type +
@@ -158,6 +162,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     partition.columns = {column};
     partition.properties.emplace("sql.partition_bound", pairs);
     partition.properties.emplace("sql.inherits", "t");
+    partition.properties.emplace("sql.bare_names", column_name);
     model::Element entity = model::new_element("e", model::ElementKind::entity, column_name);
     entity.description = description;
     entity.columns = {column};
@@ -172,7 +177,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     model::Relationship self = reference;
     self.id = "r2";
     self.target = "t";
-    m.relationships = {model::share(reference), model::share(self)};
+    model::Relationship up = reference;
+    up.id = "r3";
+    up.source = "p";
+    up.target = "t";
+    m.relationships = {model::share(reference), model::share(self), model::share(up)};
 
     auto script = dm::generate_ddl(m, {}, dialect);
     require(script.has_value(), "a model with tables always gives a script");

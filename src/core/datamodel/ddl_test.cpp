@@ -475,6 +475,42 @@ TEST(GenerateDdl, NamesAPostgresScriptWroteBareAreWrittenBare) {
     }
 }
 
+// MySQL makes a foreign key only over the first columns of one of the referenced table's keys or
+// indexes, in its order (errno 150 otherwise), and keys at most 3072 bytes: the pairs follow the
+// key's order, a key too long is named, and a foreign key left without a key to reference is
+// left out with a word, where PostgreSQL writes each as it is.
+TEST(GenerateDdl, MysqlForeignKeysReferenceWhatIsKeyed) {
+    const auto m = model_from(R"json({"name": "m", "elements": [
+        {"id": "p", "kind": "table", "name": "parent", "properties": {"sql.unique": "code, region"},
+         "columns": [{"name": "a", "key": "pk", "data_type": "int"}, {"name": "b", "key": "pk", "data_type": "int"},
+                     {"name": "code", "data_type": "varchar(10)"}, {"name": "region", "data_type": "varchar(10)"},
+                     {"name": "note", "data_type": "varchar(10)"},
+                     {"name": "ref", "data_type": "varchar(800)", "details": {"unique": "yes"}}]},
+        {"id": "c", "kind": "table", "name": "child",
+         "columns": [{"name": "a", "data_type": "int"}, {"name": "b", "data_type": "int"},
+                     {"name": "code", "data_type": "varchar(10)"}, {"name": "region", "data_type": "varchar(10)"},
+                     {"name": "note", "data_type": "varchar(10)"}, {"name": "ref", "data_type": "varchar(800)"}]}],
+      "relationships": [
+        {"id": "k1", "kind": "references", "source": "c", "target": "p", "properties": {"columns": "b>b,a>a"}},
+        {"id": "k2", "kind": "references", "source": "c", "target": "p", "properties": {"columns": "region>region,code>code"}},
+        {"id": "k3", "kind": "references", "source": "c", "target": "p", "properties": {"columns": "note>note"}},
+        {"id": "k4", "kind": "references", "source": "c", "target": "p", "properties": {"columns": "ref>ref"}}]})json");
+    const std::string my = ddl(m, SqlDialect::my_sql);
+    for (const std::string part : {
+             "FOREIGN KEY (a, b) REFERENCES parent (a, b);",
+             "FOREIGN KEY (code, region) REFERENCES parent (code, region);",
+             "-- child references parent: MySQL needs a key over parent.(note), which is not written, so the "
+             "constraint is left out:\n-- ALTER TABLE child ADD CONSTRAINT fk_child_parent_3 FOREIGN KEY (note)",
+             "--   parent.ref: longer than the 3072 bytes a MySQL key holds",
+             "-- child references parent: MySQL needs a key over parent.(ref)",
+         })
+        EXPECT_TRUE(holds(my, part)) << part << "\n" << my;
+    const std::string pg = ddl(m, SqlDialect::postgres);
+    for (const std::string part : {"FOREIGN KEY (b, a) REFERENCES parent (b, a);", "FOREIGN KEY (note) REFERENCES",
+                                   "  ref varchar(800) UNIQUE"})
+        EXPECT_TRUE(holds(pg, part)) << part << "\n" << pg;
+}
+
 // Defaults, CHECKs and generated columns read from a catalogue go back only when they are plain
 // values: literals, casts, the known value functions and comparisons over the table's own
 // columns. Any other call or name is left out and named in the header, whatever it would run.
