@@ -156,9 +156,9 @@ test('finds each import, use and name of another module\'s function that the bun
       name: 'a module that still offers its functions, or lists what it uses, in its attach',
       user: "import { attach } from './registry.js';\nimport { draw } from './a.js';\nattach('b', { provides: { go }, uses: ['draw'] });\nfunction go() { return draw(); }\n",
       faults: [
-        'js/b.js:3 names draw of js/a.js in a string; pass the function itself',
         'js/b.js attaches with provides; a module attaches by its name alone',
         'js/b.js attaches with uses; a module attaches by its name alone',
+        'js/b.js:3 names draw of js/a.js in a string; pass the function itself',
       ],
     },
   ];
@@ -264,22 +264,26 @@ test('a part is lent once, as a function, and only under a name its taker declar
   assert.deepEqual([parts.draw, parts.measure], [draw, null], 'a lent part is there and one nobody lent stays null');
 });
 
-test('the import writer imports each name from its module, exports what others import and names the uses of later modules', () => {
+test('the import writer imports each name from its module, exports what others import and names the uses of later modules and the functions named in strings', () => {
   const written = (modules) => plannedModules(Object.entries(modules).map(([file, source]) => ({ file, source })));
   const before = {
     'js/registry.js': 'export function attach() {}\nexport function spare() {}\n',
     'js/a.js': "'use strict';\n\nattach('a');\nconst LIMIT = 3;\nfunction draw() {}\nexport function own() {}\n",
-    'js/connectors/b.js': "'use strict';\n\n// Header.\n\nimport { own } from '../a.js';\n\nattach('connectors/b');\nfunction go(LIMIT) { return draw(LIMIT) + later(); }\nconst KEPT = 1;\nexport { KEPT };\n",
-    'js/c.js': "attach('c');\nfunction later() {}\n",
+    'js/connectors/b.js': "'use strict';\n\n// Header.\n\nimport { own } from '../a.js';\n\nattach('connectors/b');\nfunction go(LIMIT) { return draw(LIMIT) + later(); }\nconst KEPT = 1;\nexport { KEPT };\nconst ROWS = [{ calls: 'later' }];\n",
+    'js/c.js': "attach('c');\nfunction later() {}\nconst ROWS = [{ calls: 'draw' }];\n",
   };
   const { planned, faults } = written(before);
   assert.deepEqual(Object.fromEntries(planned.map(({ file, text }) => [file, text])), {
     'js/registry.js': 'export function attach() {}\nfunction spare() {}\n',
     'js/a.js': "'use strict';\n\nimport { attach } from './registry.js';\n\nattach('a');\nconst LIMIT = 3;\nexport function draw() {}\nfunction own() {}\n",
-    'js/connectors/b.js': "'use strict';\n\n// Header.\n\nimport { attach } from '../registry.js';\nimport { draw } from '../a.js';\n\nattach('connectors/b');\nfunction go(LIMIT) { return draw(LIMIT) + later(); }\nconst KEPT = 1;\nexport { KEPT };\n",
-    'js/c.js': "import { attach } from './registry.js';\n\nattach('c');\nfunction later() {}\n",
+    'js/connectors/b.js': "'use strict';\n\n// Header.\n\nimport { attach } from '../registry.js';\nimport { draw } from '../a.js';\n\nattach('connectors/b');\nfunction go(LIMIT) { return draw(LIMIT) + later(); }\nconst KEPT = 1;\nexport { KEPT };\nconst ROWS = [{ calls: 'later' }];\n",
+    'js/c.js': "import { attach } from './registry.js';\n\nattach('c');\nfunction later() {}\nconst ROWS = [{ calls: 'draw' }];\n",
   });
-  assert.deepEqual(faults, ['js/connectors/b.js uses later of js/c.js, which loads after it; take it as a part js/c.js lends (takenParts, lend)']);
+  assert.deepEqual(faults, [
+    'js/connectors/b.js:11 names later of js/c.js in a string; take it as a part js/c.js lends (takenParts, lend)',
+    'js/c.js:3 names draw of js/a.js in a string; pass the function itself',
+    'js/connectors/b.js uses later of js/c.js, which loads after it; take it as a part js/c.js lends (takenParts, lend)',
+  ]);
   const again = written(Object.fromEntries(planned.map(({ file, text }) => [file, text])));
   assert.deepEqual(again.planned.filter(({ source, text }) => source !== text).map(({ file }) => file), [], 'a second run changes nothing');
 });

@@ -4,7 +4,7 @@
 import { parse } from 'acorn';
 import { analyze } from 'eslint-scope';
 import { posix } from 'node:path';
-import { bundleFaults, importedFile, moduleFacts, walk } from '../../tools/pages/page_modules.mjs';
+import { bundleFaults, importedFile, moduleFacts, namedFunctionFaults, walk } from '../../tools/pages/page_modules.mjs';
 
 // The script name a file attaches under: its path below js/ without ".js".
 export function scriptName(file) {
@@ -72,13 +72,7 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
   const modules = scripts.map(({ file, source }) => ({ file, facts: moduleFacts(source) }));
   const order = new Map(modules.map(({ file }, at) => [file, at]));
   const owners = new Map(outside);
-  const functions = new Map();
-  for (const { file, facts } of modules) {
-    for (const [name, kind] of facts.declared) {
-      owners.set(name, file);
-      if (kind === 'function') functions.set(name, file);
-    }
-  }
+  for (const { file, facts } of modules) for (const name of facts.declared.keys()) owners.set(name, file);
   const faults = bundleFaults(modules);
   const edges = new Map();
   const lent = (owner) => `take it as a part ${owner} lends (takenParts, lend)`;
@@ -90,14 +84,6 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
       if (!owner || owner === file || outside.has(name)) continue;
       if (order.get(owner) < order.get(file)) faults.push(`${file} uses ${name} of ${owner} without importing it`);
       else faults.push(`${file} uses ${name} of ${owner}, which loads after it; ${lent(owner)}`);
-    }
-    // A string that names a function is a call the imports do not show: whatever reads the name
-    // back reaches that function past the layers, and past a cycle the imports alone would show.
-    for (const { value, at } of facts.texts) {
-      const owner = functions.get(value);
-      if (!owner || words.has(value)) continue;
-      const instead = order.get(owner) <= order.get(file) ? 'pass the function itself' : lent(owner);
-      faults.push(`${file}:${facts.lineOf(at)} names ${value} of ${owner} in a string; ${instead}`);
     }
     // The registry alone may write the page's globals.
     if (file === registry) continue;
@@ -121,6 +107,7 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
     if (attach.script !== scriptName(file)) faults.push(`${file} attaches as ${attach.script}`);
     for (const key of attach.malformed) faults.push(`${file} attaches with ${key}; a module attaches by its name alone`);
   }
+  faults.push(...namedFunctionFaults(modules, words));
   if (layers) faults.push(...layerFaults(modules, layers));
   const cycle = cycleOf(edges);
   if (cycle) faults.push(`the modules import each other in a cycle: ${cycle.map(({ file }) => file).join(' → ')}`);

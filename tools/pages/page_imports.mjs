@@ -4,12 +4,13 @@
 // A use of a module that loads later cannot become an import (the bundle would meet the name
 // before its module ran, and the modules would import each other in a cycle); the tool names
 // each such use, to be turned by hand into a part the user takes and that module lends as it
-// loads (`takenParts`, `lend` in the registry).
+// loads (`takenParts`, `lend` in the registry). It fails, too, on a string that names a page
+// function, a call by name that no import would show.
 // Usage: node tools/pages/page_imports.mjs --write|--check [<ui-folder>]
 import { writeFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { moduleFacts, readModules, specifierOf } from './page_modules.mjs';
+import { moduleFacts, namedFunctionFaults, readModules, specifierOf } from './page_modules.mjs';
 
 const WIDTH = 110;
 
@@ -52,7 +53,8 @@ export function plannedModules(modules) {
   });
   const owners = new Map();
   for (const { file, facts } of bare) for (const name of facts.declared.keys()) if (!owners.has(name)) owners.set(name, file);
-  const faults = [];
+  // Read from the sources as they stand, so that each fault names the line the file has now.
+  const faults = namedFunctionFaults(modules.map(({ file, source, facts }) => ({ file, facts: facts ?? moduleFacts(source) })));
   const wanted = new Map();
   const importedFrom = new Map();
   for (const { file, facts } of bare) {

@@ -202,6 +202,26 @@ export function bundleFaults(modules) {
   return faults;
 }
 
+// Each string of the modules that names a page module's top-level function, as one text each:
+// whatever reads the name back reaches that function past the imports, so past the layers and
+// past a cycle the imports alone would show. `modules` is [{ file, facts }] in page order;
+// `words`: function names that are also words the page writes as text (FUNCTION_WORDS).
+export function namedFunctionFaults(modules, words = FUNCTION_WORDS) {
+  const order = new Map(modules.map(({ file }, at) => [file, at]));
+  const functions = new Map();
+  for (const { file, facts } of modules) for (const [name, kind] of facts.declared) if (kind === 'function') functions.set(name, file);
+  const faults = [];
+  for (const { file, facts } of modules) {
+    for (const { value, at } of facts.texts) {
+      const owner = functions.get(value);
+      if (!owner || words.has(value)) continue;
+      const instead = order.get(owner) <= order.get(file) ? 'pass the function itself' : `take it as a part ${owner} lends (takenParts, lend)`;
+      faults.push(`${file}:${facts.lineOf(at)} names ${value} of ${owner} in a string; ${instead}`);
+    }
+  }
+  return faults;
+}
+
 // The modules of the page folder in load order, each with its facts; the generated scripts are
 // classic and stay out.
 export function readModules(uiFolder, files = pageScripts(uiFolder)) {
