@@ -18,15 +18,15 @@ try {
   if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
   const loaded = await page.evaluate(async (name) => {
     const started = performance.now();
-    setSnapshot(await call('load_sample', { name }), { resetView: true });
-    await apply({ op: 'auto_layout', view: state.viewId, grid: null });
+    ruvekTest.setSnapshot(await ruvekTest.call('load_sample', { name }), { resetView: true });
+    await ruvekTest.apply({ op: 'auto_layout', view: ruvekTest.state.viewId, grid: null });
     await new Promise((resolve) => requestAnimationFrame(resolve));
-    return { ms: performance.now() - started, boxes: currentView().nodes.length };
+    return { ms: performance.now() - started, boxes: ruvekTest.currentView().nodes.length };
   }, sample);
   console.log(`${sample}: ${loaded.boxes} boxes, loaded and laid out in ${Math.round(loaded.ms)} ms`);
   const results = await page.evaluate(async () => {
-    const steps = await runBenchmark();
-    return steps.map((step) => ({ ...step, budget: stepBudget(step.label) }));
+    const steps = await ruvekTest.runBenchmark();
+    return steps.map((step) => ({ ...step, budget: ruvekTest.stepBudget(step.label) }));
   });
   for (const step of results) {
     const verdict = step.p95 <= step.budget ? 'ok  ' : 'OVER';

@@ -42,16 +42,16 @@ function summary(samples) {
 // that lines are drawn, culled and merged too.
 async function loadBoxes(page, count) {
   await page.evaluate(async (n) => {
-    const view = state.viewId;
+    const view = ruvekTest.state.viewId;
     const names = Array.from({ length: n }, (_, i) => `Bench ${i}`);
     const adds = names.map((name, i) => ({ op: 'add_element', kind: i % 3 ? 'service' : 'database', name, view, x: (i % 50) * 260, y: 1400 + Math.floor(i / 50) * 140 }));
-    for (let i = 0; i < adds.length; i += 500) await invoke('apply', { op: { op: 'batch', ops: adds.slice(i, i + 500), label: 'bench boxes' } });
-    const snap = await invoke('snapshot', {});
+    for (let i = 0; i < adds.length; i += 500) await ruvekTest.invoke('apply', { op: { op: 'batch', ops: adds.slice(i, i + 500), label: 'bench boxes' } });
+    const snap = await ruvekTest.invoke('snapshot', {});
     const ids = new Map(snap.model.elements.map((e) => [e.name, e.id]));
     const links = [];
     for (let i = 0; i < n; i += 1) if (i % 50 !== 49 && i + 1 < n) links.push({ op: 'add_relationship', kind: 'uses', source: ids.get(names[i]), target: ids.get(names[i + 1]), label: '' });
-    for (let i = 0; i < links.length; i += 500) await invoke('apply', { op: { op: 'batch', ops: links.slice(i, i + 500), label: 'bench lines' } });
-    setSnapshot(await invoke('snapshot', {}));
+    for (let i = 0; i < links.length; i += 500) await ruvekTest.invoke('apply', { op: { op: 'batch', ops: links.slice(i, i + 500), label: 'bench lines' } });
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}));
   }, count);
 }
 
@@ -63,10 +63,10 @@ function panFrames(page, steps) {
     await nextFrame();
     for (let i = 0; i < n; i += 1) {
       const started = performance.now();
-      const cam = camera();
+      const cam = ruvekTest.camera();
       cam.x -= 6;
       cam.y -= 2;
-      applyCamera();
+      ruvekTest.applyCamera();
       await nextFrame();
       samples.push(performance.now() - started);
     }
@@ -79,7 +79,7 @@ function drawPasses(page, count) {
     const samples = [];
     for (let i = 0; i < n; i += 1) {
       const started = performance.now();
-      renderCanvas();
+      ruvekTest.renderCanvas();
       samples.push(performance.now() - started);
     }
     return samples;
@@ -88,9 +88,9 @@ function drawPasses(page, count) {
 
 async function dragFrames(page, steps) {
   const target = await page.evaluate(() => {
-    const rect = canvasRect();
-    const cam = camera();
-    for (const [id, r] of state.geometry.rects) {
+    const rect = ruvekTest.canvasRect();
+    const cam = ruvekTest.camera();
+    for (const [id, r] of ruvekTest.state.geometry.rects) {
       const x = rect.left + (r.x + r.w / 2) * cam.k + cam.x;
       const y = rect.top + (r.y + 16) * cam.k + cam.y;
       if (x > rect.left + 100 && y > rect.top + 100 && x < rect.right - 200 && y < rect.bottom - 200 && document.elementFromPoint(x, y)?.closest('.node')?.dataset.id === id) return { x, y };
@@ -122,23 +122,23 @@ try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   await page.goto(address);
   await page.waitForSelector('body[data-ready]', { timeout: 30000 });
-  if ((await page.evaluate(() => typeof renderCanvas)) !== 'function') throw new Error('the page does not load the canvas scripts');
+  if ((await page.evaluate(() => typeof ruvekTest.renderCanvas)) !== 'function') throw new Error('the page does not load the canvas scripts');
   await loadBoxes(page, boxes);
-  console.log(`view of ${await page.evaluate(() => currentView().nodes.length)} boxes`);
+  console.log(`view of ${await page.evaluate(() => ruvekTest.currentView().nodes.length)} boxes`);
 
   await page.evaluate(() => {
-    zoomBy(1 / camera().k);
-    centerOn(model().elements.find((e) => e.name === 'Bench 525').id);
-    renderCanvas();
+    ruvekTest.zoomBy(1 / ruvekTest.camera().k);
+    ruvekTest.centerOn(ruvekTest.model().elements.find((e) => e.name === 'Bench 525').id);
+    ruvekTest.renderCanvas();
   });
   console.log(`close up (zoom 1, ${await page.evaluate(() => document.querySelectorAll('#layer-nodes .node').length)} boxes drawn)`);
   console.log(`  pan frame     ${summary(await panFrames(page, 120))}`);
   console.log(`  full draw     ${summary(await drawPasses(page, 20))}`);
   console.log(`  drag frame    ${summary(await dragFrames(page, 40))}  (pointer step to painted frame, through the driver)`);
 
-  await page.evaluate(() => fitView());
-  await page.evaluate(() => renderCanvas());
-  console.log(`fitted (zoom ${await page.evaluate(() => camera().k.toFixed(3))}, ${await page.evaluate(() => document.querySelectorAll('#layer-nodes .node').length)} outlines drawn)`);
+  await page.evaluate(() => ruvekTest.fitView());
+  await page.evaluate(() => ruvekTest.renderCanvas());
+  console.log(`fitted (zoom ${await page.evaluate(() => ruvekTest.camera().k.toFixed(3))}, ${await page.evaluate(() => document.querySelectorAll('#layer-nodes .node').length)} outlines drawn)`);
   console.log(`  pan frame     ${summary(await panFrames(page, 120))}`);
   console.log(`  full draw     ${summary(await drawPasses(page, 10))}`);
 } finally {

@@ -29,7 +29,7 @@ function trivialCommands(page, count) {
     const samples = [];
     for (let i = 0; i < total; i += 1) {
       const from = performance.now();
-      await invoke('get_settings', {});
+      await ruvekTest.invoke('get_settings', {});
       samples.push(performance.now() - from);
     }
     return samples;
@@ -67,8 +67,8 @@ async function restore(page) {
     for (const open of document.querySelectorAll('.popover, .palette, .cmd-palette')) open.remove();
     const dialog = document.getElementById('dialog');
     if (dialog?.open) dialog.close();
-    const view = currentView();
-    if (view?.nodes.length) state.selection = { type: 'element', id: view.nodes[0].element };
+    const view = ruvekTest.currentView();
+    if (view?.nodes.length) ruvekTest.state.selection = { type: 'element', id: view.nodes[0].element };
     document.getElementById('canvas')?.focus();
   });
 }
@@ -100,8 +100,8 @@ try {
   await trivialCommands(page, 50);
   console.log(`trivial command from the page (get_settings): ${summary(await trivialCommands(page, 500))}`);
   const sides = [
-    ['empty model', () => page.evaluate(async () => setSnapshot(await invoke('new_model', {}), { resetView: true }))],
-    [STRESS, () => page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), STRESS)],
+    ['empty model', () => page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('new_model', {}), { resetView: true }))],
+    [STRESS, () => page.evaluate(async (name) => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name }), { resetView: true }), STRESS)],
   ];
   const rows = [];
   for (const [name, load] of sides) {

@@ -159,10 +159,10 @@ function timedFromPage(page, { command, count, renameFirst = null }) {
       for (let i = 0; i < count; i += 1) {
         if (renameFirst) {
           const id = renameFirst[i % renameFirst.length];
-          await bridge.invoke('apply_delta', { op: { op: 'update_element', id, patch: { name: `Bench ${i}` } } });
+          await ruvekTest.bridge.invoke('apply_delta', { op: { op: 'update_element', id, patch: { name: `Bench ${i}` } } });
         }
         const from = performance.now();
-        const reply = await bridge.invoke(command, {});
+        const reply = await ruvekTest.bridge.invoke(command, {});
         samples.push(performance.now() - from);
         if (i === 0) bytes = JSON.stringify(reply).length;
       }
@@ -185,7 +185,7 @@ async function fromThePage() {
 
     // The page's own copy stays on the sample model: only the door is timed, not the drawing.
     const ids = await page.evaluate(async () => {
-      const loaded = await bridge.invoke('load_sample', { name: 'stress:2500:8' });
+      const loaded = await ruvekTest.bridge.invoke('load_sample', { name: 'stress:2500:8' });
       return loaded.model.elements.slice(0, 50).map((element) => element.id);
     });
     const snapshot = await timedFromPage(page, { command: 'snapshot', count: 20 });

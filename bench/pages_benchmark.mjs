@@ -229,9 +229,9 @@ async function openDocument(browser, address, load) {
 function panFrames(page, k) {
   return page.evaluate(async (zoom) => {
     const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
-    fitView();
-    zoomBy(zoom / camera().k);
-    renderCanvas();
+    ruvekTest.fitView();
+    ruvekTest.zoomBy(zoom / ruvekTest.camera().k);
+    ruvekTest.renderCanvas();
     for (let i = 0; i < 5; i += 1) await nextFrame();
     const drawn = document.querySelectorAll('#layer-nodes .node').length;
     const samples = [];
@@ -239,10 +239,10 @@ function panFrames(page, k) {
       const step = sweep % 2 ? 8 : -8;
       for (let i = 0; i < 120; i += 1) {
         const started = performance.now();
-        const cam = camera();
+        const cam = ruvekTest.camera();
         cam.x += step;
         cam.y += step / 4;
-        applyCamera();
+        ruvekTest.applyCamera();
         await nextFrame();
         samples.push(performance.now() - started);
       }
@@ -275,7 +275,7 @@ const SHELL_STRESS = 'stress:10000:20';
 async function shellBenchmark(address) {
   const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
   try {
-    await openDocument(browser, address, (page) => page.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    await openDocument(browser, address, (page) => page.evaluate((name) => ruvekTest.invoke('load_sample', { name }), SHELL_STRESS));
     const { page, context } = await openPage(browser, address);
     if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
     const { issues, fresh, idle, findings, find, matched } = await page.evaluate(async () => {
@@ -285,14 +285,14 @@ async function shellBenchmark(address) {
       const issueSamples = [];
       const freshSamples = [];
       for (let i = 0; i < 40; i += 1) {
-        state.snap = { ...state.snap, issues: state.snap.issues.map((issue) => ({ ...issue })) };
+        ruvekTest.state.snap = { ...ruvekTest.state.snap, issues: ruvekTest.state.snap.issues.map((issue) => ({ ...issue })) };
         let started = performance.now();
-        renderIssues();
+        ruvekTest.renderIssues();
         issueSamples.push(performance.now() - started);
         await nextFrame();
         document.getElementById('issue-list').replaceChildren();
         started = performance.now();
-        renderIssues();
+        ruvekTest.renderIssues();
         freshSamples.push(performance.now() - started);
         await nextFrame();
       }
@@ -309,7 +309,7 @@ async function shellBenchmark(address) {
       }
       idle.remove();
       const box = document.getElementById('search');
-      const words = [model().elements[model().elements.length - 1].name, 'warehouse', 'qqqq-nothing', 'e'];
+      const words = [ruvekTest.model().elements[ruvekTest.model().elements.length - 1].name, 'warehouse', 'qqqq-nothing', 'e'];
       const findSamples = [];
       const rows = [];
       for (let round = 0; round < 5; round += 1) {
@@ -324,7 +324,7 @@ async function shellBenchmark(address) {
           }
         }
       }
-      return { issues: issueSamples, fresh: freshSamples, idle: idleSamples, findings: state.snap.issues.length, find: findSamples, matched: Math.max(...rows) };
+      return { issues: issueSamples, fresh: freshSamples, idle: idleSamples, findings: ruvekTest.state.snap.issues.length, find: findSamples, matched: Math.max(...rows) };
     });
     console.log(`renderIssues after an edit, ${SHELL_STRESS} (${findings.toLocaleString('en')} findings): ${summary(issues)}`);
     console.log(`renderIssues into an empty list, ${SHELL_STRESS}: ${summary(fresh)}`);
@@ -344,12 +344,12 @@ async function shellBenchmark(address) {
 async function inspectorBenchmark(address) {
   const browser = await launchBrowser({ args: ['--disable-gpu-vsync', '--disable-frame-rate-limit'] });
   try {
-    await openDocument(browser, address, (page) => page.evaluate((name) => invoke('load_sample', { name }), STRESS));
+    await openDocument(browser, address, (page) => page.evaluate((name) => ruvekTest.invoke('load_sample', { name }), STRESS));
     const { page, context } = await openPage(browser, address);
     if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
     const table = await page.evaluate(async () => {
-      const onView = new Set(currentView().nodes.map((node) => node.element));
-      const tables = model().elements.filter((e) => e.kind === 'table' && onView.has(e.id));
+      const onView = new Set(ruvekTest.currentView().nodes.map((node) => node.element));
+      const tables = ruvekTest.model().elements.filter((e) => e.kind === 'table' && onView.has(e.id));
       const wide = tables[0];
       const columns = [];
       for (let i = 0; i < 200; i += 1) columns.push({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : i % 10 === 0 ? 'fk' : '', nullable: i !== 0, description: '' });
@@ -359,7 +359,7 @@ async function inspectorBenchmark(address) {
         const key = (parent.columns || [])[0]?.name || 'id';
         ops.push({ op: 'add_relationship', kind: 'references', source: wide.id, target: parent.id, label: '', properties: { columns: `${c.name}>${key}`, cardinality: 'n:1' } });
       });
-      await applyBatch(ops, 'Widen');
+      await ruvekTest.applyBatch(ops, 'Widen');
       return wide.id;
     });
     const figures = await page.evaluate(async (id) => {
@@ -376,10 +376,10 @@ async function inspectorBenchmark(address) {
       };
       const select1 = [];
       for (let i = 0; i < 20; i += 1) {
-        select(null);
+        ruvekTest.select(null);
         await nextFrame();
         const started = performance.now();
-        select({ type: 'element', id });
+        ruvekTest.select({ type: 'element', id });
         await nextFrame();
         select1.push(performance.now() - started);
       }
@@ -405,7 +405,7 @@ async function inspectorBenchmark(address) {
         const started = performance.now();
         field.dispatchEvent(new Event('change'));
         await new Promise((resolve) => {
-          const check = () => (elementById(id).columns[5].name === name ? resolve() : setTimeout(check, 0));
+          const check = () => (ruvekTest.elementById(id).columns[5].name === name ? resolve() : setTimeout(check, 0));
           check();
         });
         await nextFrame();
@@ -416,7 +416,7 @@ async function inspectorBenchmark(address) {
       const floor = [];
       let options = 0;
       for (let i = 0; i < 10; i += 1) {
-        renderInspector();
+        ruvekTest.renderInspector();
         const list = await drawn('#inspector .col-ref');
         let started = performance.now();
         list.dispatchEvent(new Event('mousedown'));
@@ -425,7 +425,7 @@ async function inspectorBenchmark(address) {
         options = list.options.length;
         started = performance.now();
         const alone = document.createElement('select');
-        alone.replaceChildren(h('option', { value: '' }, 'references…'), ...keyTargets(id));
+        alone.replaceChildren(ruvekTest.h('option', { value: '' }, 'references…'), ...ruvekTest.keyTargets(id));
         document.body.append(alone);
         await nextFrame();
         floor.push(performance.now() - started);
@@ -440,12 +440,12 @@ async function inspectorBenchmark(address) {
     console.log(`  beside the same options built in one step: ${summary(figures.floor)}`);
     await context.close();
     // The model's name goes back as the whole document on the largest model.
-    await openDocument(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    await openDocument(browser, address, (other) => other.evaluate((name) => ruvekTest.invoke('load_sample', { name }), SHELL_STRESS));
     const named = await openPage(browser, address);
     if ((await waitReady(named.page)) !== 'true') throw new Error('the page did not start');
     const edits = await named.page.evaluate(async () => {
       const samples = [];
-      select(null);
+      ruvekTest.select(null);
       for (let i = 0; i < 8; i += 1) {
         const field = document.querySelector('#inspector [data-field="model-name"]');
         const name = `Stress ${i}`;
@@ -453,7 +453,7 @@ async function inspectorBenchmark(address) {
         const started = performance.now();
         field.dispatchEvent(new Event('change'));
         await new Promise((resolve) => {
-          const check = () => (model().name === name ? resolve() : setTimeout(check, 0));
+          const check = () => (ruvekTest.model().name === name ? resolve() : setTimeout(check, 0));
           check();
         });
         await new Promise((resolve) => requestAnimationFrame(() => resolve()));
@@ -488,10 +488,10 @@ async function untilPainted(page, check, argument, press) {
       document.addEventListener('keydown', note, { capture: true, once: true });
       document.addEventListener('pointerdown', note, { capture: true, once: true });
       const checks = {
-        named: ({ id, name: wanted }) => elementById(id)?.name === wanted,
-        column: ({ id, name: wanted }) => elementById(id)?.columns?.[2]?.name === wanted,
-        model: (wanted) => model().name === wanted,
-        shown: (id) => state.selection?.id === id && document.querySelector('#inspector [data-field="name"]')?.value === elementById(id).name,
+        named: ({ id, name: wanted }) => ruvekTest.elementById(id)?.name === wanted,
+        column: ({ id, name: wanted }) => ruvekTest.elementById(id)?.columns?.[2]?.name === wanted,
+        model: (wanted) => ruvekTest.model().name === wanted,
+        shown: (id) => ruvekTest.state.selection?.id === id && document.querySelector('#inspector [data-field="name"]')?.value === ruvekTest.elementById(id).name,
       };
       // Watched from before the press, so that a quick reply is not missed.
       window.__painted = new Promise((resolve) => {
@@ -571,24 +571,24 @@ async function openStarted(browser, address, load) {
 // On the stress model with a 200-column table selected: its rename and the undo of it, and
 // typing in its column fields under a long-task observer.
 async function wideTableEdits(browser, address) {
-  const opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), STRESS));
+  const opened = await openStarted(browser, address, (other) => other.evaluate((name) => ruvekTest.invoke('load_sample', { name }), STRESS));
   const { page } = opened;
   const wide = await page.evaluate(async () => {
-    const onView = new Set(currentView().nodes.map((node) => node.element));
-    const table = model().elements.find((e) => e.kind === 'table' && onView.has(e.id));
+    const onView = new Set(ruvekTest.currentView().nodes.map((node) => node.element));
+    const table = ruvekTest.model().elements.find((e) => e.kind === 'table' && onView.has(e.id));
     const columns = [];
     for (let i = 0; i < 200; i += 1) columns.push({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : '', nullable: i !== 0, description: '' });
-    await apply({ op: 'update_element', id: table.id, patch: { columns } });
-    select({ type: 'element', id: table.id });
+    await ruvekTest.apply({ op: 'update_element', id: table.id, patch: { columns } });
+    ruvekTest.select({ type: 'element', id: table.id });
     return table.id;
   });
   // The view's later boxes and the table's later rows are drawn before the first press.
-  await page.waitForFunction((id) => laterBoxes.ids.size === 0 && document.querySelectorAll('#inspector .col-rows > *').length === elementById(id).columns.length, wide);
+  await page.waitForFunction((id) => ruvekTest.laterBoxes.ids.size === 0 && document.querySelectorAll('#inspector .col-rows > *').length === ruvekTest.elementById(id).columns.length, wide);
   const renames = [];
   const undos = [];
   for (let i = 0; i < 15; i += 1) {
     const name = `wide_${i}`;
-    const before = await page.evaluate((id) => elementById(id).name, wide);
+    const before = await page.evaluate((id) => ruvekTest.elementById(id).name, wide);
     await renameByKey(page, 'name', name);
     renames.push(await untilPainted(page, 'named', { id: wide, name }, () => page.keyboard.press('Enter')));
     await page.evaluate(() => document.activeElement?.blur());
@@ -603,7 +603,7 @@ async function wideTableEdits(browser, address) {
       await page.keyboard.press('End');
       await page.keyboard.type(`_typed_${i}`);
       await page.keyboard.press('Enter');
-      await page.waitForFunction(([id, wanted]) => elementById(id).columns[5].name.endsWith(wanted), [wide, `typed_${i}`]);
+      await page.waitForFunction(([id, wanted]) => ruvekTest.elementById(id).columns[5].name.endsWith(wanted), [wide, `typed_${i}`]);
     }
   });
   console.log(`typing in the inspector's column fields with commits, ${STRESS}: ${longTaskSummary(typed)}`);
@@ -632,10 +632,10 @@ async function wideEditsAlone(address) {
 async function oneEditBenchmark(browser, address) {
   const opened = await openStarted(browser, address, (other) => loadGeneratedModel(other, 2000));
   const page = opened.page;
-  const ids = await page.evaluate(() => currentView().nodes.slice(0, 60).map((node) => node.element));
+  const ids = await page.evaluate(() => ruvekTest.currentView().nodes.slice(0, 60).map((node) => node.element));
   const edits = [];
   for (const [i, id] of ids.entries()) {
-    await page.evaluate((chosen) => select({ type: 'element', id: chosen }), id);
+    await page.evaluate((chosen) => ruvekTest.select({ type: 'element', id: chosen }), id);
     const name = `Renamed ${i}`;
     await renameByKey(page, 'name', name);
     edits.push(await untilPainted(page, 'named', { id, name }, () => page.keyboard.press('Enter')));
@@ -650,10 +650,10 @@ async function clicksToInspector(page) {
   // At a zoom where boxes show in full, a point on each box's header inside the canvas (a
   // press on a column row picks the column instead).
   const boxes = await page.evaluate(async () => {
-    zoomBy(0.6 / camera().k);
-    renderCanvas();
+    ruvekTest.zoomBy(0.6 / ruvekTest.camera().k);
+    ruvekTest.renderCanvas();
     await new Promise((resolve) => requestAnimationFrame(() => resolve()));
-    const area = canvasRect();
+    const area = ruvekTest.canvasRect();
     return [...document.querySelectorAll('#layer-nodes .node[data-id]')]
       .map((node) => ({ id: node.dataset.id, rect: node.getBoundingClientRect() }))
       .filter(({ rect }) => rect.top > area.top + 4)
@@ -670,7 +670,7 @@ async function clicksToInspector(page) {
   for (const box of [...boxes, ...boxes, ...boxes]) {
     const before = await page.evaluate(() => {
       const noted = window.__litAtPress;
-      select(null);
+      ruvekTest.select(null);
       return noted;
     });
     if (clicks.length) lit.push(before);
@@ -691,7 +691,7 @@ async function clicksToInspector(page) {
 async function clickBenchmark(address) {
   const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
   try {
-    const opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    const opened = await openStarted(browser, address, (other) => other.evaluate((name) => ruvekTest.invoke('load_sample', { name }), SHELL_STRESS));
     await clicksToInspector(opened.page);
     await opened.context.close();
   } finally {
@@ -706,13 +706,13 @@ async function editsBenchmark(address) {
 
     await wideTableEdits(browser, address);
 
-    let opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    let opened = await openStarted(browser, address, (other) => other.evaluate((name) => ruvekTest.invoke('load_sample', { name }), SHELL_STRESS));
     let page = opened.page;
     await clicksToInspector(page);
     const table = await page.evaluate(() => {
-      const onView = new Set(currentView().nodes.map((node) => node.element));
-      const found = model().elements.find((e) => e.kind === 'table' && onView.has(e.id) && (e.columns || []).length > 5);
-      select({ type: 'element', id: found.id });
+      const onView = new Set(ruvekTest.currentView().nodes.map((node) => node.element));
+      const found = ruvekTest.model().elements.find((e) => e.kind === 'table' && onView.has(e.id) && (e.columns || []).length > 5);
+      ruvekTest.select({ type: 'element', id: found.id });
       return found.id;
     });
     const columnRenames = [];
@@ -735,7 +735,7 @@ const MODEL_RENAMES = 8;
 // in the page playwright drives, then in a bare browser (bench/bare_chromium.mjs) without the
 // inspector's copy of every response body, which is what a user's browser does.
 async function modelRenames(page, address) {
-  await page.evaluate(() => select(null));
+  await page.evaluate(() => ruvekTest.select(null));
   const modelSection = page.locator('#inspector [data-section="model"]');
   if (await modelSection.evaluate((section) => section.classList.contains('folded'))) await modelSection.locator('.insp-head').click();
   const renames = [];
@@ -777,7 +777,7 @@ async function bareModelRenames(address) {
       look();
     })`;
     if ((await tab.evaluate(ready)) !== 'true') throw new Error('the bare page did not start');
-    await tab.evaluate('select(null)');
+    await tab.evaluate('ruvekTest.select(null)');
     // Brought into view first, as playwright's click does.
     const centre = (selector) =>
       tab.evaluate(`(() => {
@@ -815,7 +815,7 @@ async function bareModelRenames(address) {
 async function modelRenameBenchmark(address) {
   const browser = await launchBrowser({ args: EDIT_BROWSER_ARGS });
   try {
-    const opened = await openStarted(browser, address, (other) => other.evaluate((name) => invoke('load_sample', { name }), SHELL_STRESS));
+    const opened = await openStarted(browser, address, (other) => other.evaluate((name) => ruvekTest.invoke('load_sample', { name }), SHELL_STRESS));
     await modelRenames(opened.page, address);
     await opened.context.close();
   } finally {
@@ -840,14 +840,14 @@ async function galleryBenchmark(address) {
           for (let end = 1; end <= word.length; end += 1) {
             search.value = word.slice(0, end);
             const from = performance.now();
-            await renderTemplates();
+            await ruvekTest.renderTemplates();
             // Style and layout of the new list included, as the next frame would need them.
             document.getElementById('template-list').getBoundingClientRect();
             samples.push(performance.now() - from);
           }
         }
         search.value = '';
-        await renderTemplates();
+        await ruvekTest.renderTemplates();
       }
       return { samples, cards: document.querySelectorAll('#template-list .tpl-card').length };
     });
@@ -942,13 +942,13 @@ async function pictureBenchmark() {
   const server = await startProgram({ env: savesInto(PICTURE_EXPORTS.length * 2) });
   const browser = await launchBrowser();
   try {
-    const { page, context } = await openStarted(browser, server.address, (opened) => opened.evaluate((name) => invoke('load_sample', { name }), STRESS));
+    const { page, context } = await openStarted(browser, server.address, (opened) => opened.evaluate((name) => ruvekTest.invoke('load_sample', { name }), STRESS));
     const times = [];
     const tasks = await longTasks(page, async () => {
       for (let run = 0; run < 3; run += 1) {
         times.push(await page.evaluate(async () => {
           const from = performance.now();
-          await buildSvgInParts();
+          await ruvekTest.buildSvgInParts();
           return performance.now() - from;
         }));
       }
@@ -1078,7 +1078,7 @@ async function panAndDrag(page) {
     console.log(`drag-pan of ${BIG}: no empty spot on the fitted view`);
     return;
   }
-  const cameraAt = () => page.evaluate(() => ({ x: camera().x, y: camera().y }));
+  const cameraAt = () => page.evaluate(() => ({ x: ruvekTest.camera().x, y: ruvekTest.camera().y }));
   const panned = await cameraAt();
   const panGaps = await frameGapsDuring(page, () => holdAndMove(page, empty, { x: 6, y: 3 }));
   const moved = await cameraAt();
@@ -1088,9 +1088,9 @@ async function panAndDrag(page) {
   await pause(1500);
   // The first table's box on screen, from the page's own geometry and camera.
   const spot = await page.evaluate(() => {
-    const view = currentView();
-    const rect = state.geometry?.rects.get(view.nodes[0].element);
-    const cam = camera();
+    const view = ruvekTest.currentView();
+    const rect = ruvekTest.state.geometry?.rects.get(view.nodes[0].element);
+    const cam = ruvekTest.camera();
     const area = document.getElementById('canvas-wrapper').getBoundingClientRect();
     return rect ? { x: area.left + cam.x + (rect.x + rect.w / 2) * cam.k, y: area.top + cam.y + (rect.y + Math.min(rect.h, 30) / 2) * cam.k } : null;
   });
@@ -1099,8 +1099,8 @@ async function panAndDrag(page) {
     return;
   }
   const boxAt = () => page.evaluate(() => {
-    const node = currentView().nodes[0];
-    return { x: node.x, y: node.y, steps: state.snap.history?.undo?.length ?? 0 };
+    const node = ruvekTest.currentView().nodes[0];
+    return { x: node.x, y: node.y, steps: ruvekTest.state.snap.history?.undo?.length ?? 0 };
   });
   const before = await boxAt();
   const dragGaps = await frameGapsDuring(page, () => holdAndMove(page, spot, { x: 4, y: 2 }));
@@ -1114,8 +1114,8 @@ async function panAndDrag(page) {
 // saved file, with the longest gap between two frames of the page meanwhile.
 async function bigExportGaps(page) {
   await page.evaluate(async () => {
-    const view = currentView();
-    await apply({ op: 'update_view', id: view.id, show_fields: true, properties: { 'style.fields': 'keys' } });
+    const view = ruvekTest.currentView();
+    await ruvekTest.apply({ op: 'update_view', id: view.id, show_fields: true, properties: { 'style.fields': 'keys' } });
   });
   let saved = '';
   for (const [what, start] of PICTURE_EXPORTS) {
@@ -1136,7 +1136,7 @@ async function bigViewBenchmark(parts = ['making', 'zoom', 'pan', 'exports']) {
     if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
     if (parts.includes('making')) await makeBigModel(page);
     else {
-      await page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), BIG);
+      await page.evaluate(async (name) => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name }), { resetView: true }), BIG);
       await pause(2000);
     }
     if (parts.includes('zoom')) await zoomNotches(page);
@@ -1172,7 +1172,7 @@ async function sampleStart(server, browser) {
 }
 
 function loadStress(browser, address) {
-  return openDocument(browser, address, (page) => page.evaluate((name) => invoke('load_sample', { name }), STRESS));
+  return openDocument(browser, address, (page) => page.evaluate((name) => ruvekTest.invoke('load_sample', { name }), STRESS));
 }
 
 async function stressFirstView(server, browser) {
@@ -1230,13 +1230,13 @@ async function everything(server, browser) {
     const delta = [];
     const whole = [];
     for (let i = 0; i < 20; i += 1) {
-      const id = model().elements[i].id;
+      const id = ruvekTest.model().elements[i].id;
       let from = performance.now();
-      await apply({ op: 'update_element', id, patch: { name: `Delta ${i}` } });
+      await ruvekTest.apply({ op: 'update_element', id, patch: { name: `Delta ${i}` } });
       delta.push(performance.now() - from);
       from = performance.now();
-      const reply = await invoke('apply', { op: { op: 'update_element', id, patch: { name: `Whole ${i}` } } });
-      setSnapshot(reply.snapshot);
+      const reply = await ruvekTest.invoke('apply', { op: { op: 'update_element', id, patch: { name: `Whole ${i}` } } });
+      ruvekTest.setSnapshot(reply.snapshot);
       whole.push(performance.now() - from);
     }
     return { delta, whole };

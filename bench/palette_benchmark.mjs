@@ -51,9 +51,9 @@ try {
   await page.addScriptTag({ type: 'module', content: `${fuzzysort}\nwindow.fuzzysort = { go, prepare };` });
   await page.waitForFunction(() => window.fuzzysort);
   await page.evaluate(frameHelper);
-  await page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), MODEL);
+  await page.evaluate(async (name) => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name }), { resetView: true }), MODEL);
   await page.evaluate(() => window.__afterFrame());
-  const counts = await page.evaluate(() => ({ elements: model().elements.length, views: model().views.length }));
+  const counts = await page.evaluate(() => ({ elements: ruvekTest.model().elements.length, views: ruvekTest.model().views.length }));
 
   // What a frame costs on this model with nothing changed: the floor under both sides.
   const idle = await page.evaluate(async () => {
@@ -69,7 +69,7 @@ try {
     const samples = [];
     for (let i = 0; i < times; i += 1) {
       const from = performance.now();
-      commandPalette();
+      ruvekTest.commandPalette();
       samples.push((await window.__afterFrame()) - from);
       document.querySelector('.cmdk')?.remove();
       await window.__afterFrame();
@@ -81,8 +81,8 @@ try {
     async ({ queries, rounds }) => {
       const ours = [];
       const theirs = [];
-      const popover = commandPalette();
-      const entries = paletteEntries();
+      const popover = ruvekTest.commandPalette();
+      const entries = ruvekTest.paletteEntries();
       const texts = entries.map((entry) => `${entry.label} ${entry.group} ${entry.hint || ''}`);
       const prepared = texts.map((text) => window.fuzzysort.prepare(text));
       const list = document.createElement('div');

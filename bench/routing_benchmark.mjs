@@ -28,15 +28,15 @@ async function routeSample(browser, address, name) {
   try {
     if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
     const figures = await page.evaluate(async (sample) => {
-      await invoke('load_sample', { name: sample });
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
-      const view = currentView();
-      await apply({ op: 'auto_layout', view: view.id, grid: null });
-      const geometry = computeGeometry(currentView());
+      await ruvekTest.invoke('load_sample', { name: sample });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+      const view = ruvekTest.currentView();
+      await ruvekTest.apply({ op: 'auto_layout', view: view.id, grid: null });
+      const geometry = ruvekTest.computeGeometry(ruvekTest.currentView());
       const boxes = [...geometry.rects.values()].filter((r) => !r.boundary).length;
-      const lines = viewRelationships(geometry).length;
+      const lines = ruvekTest.viewRelationships(geometry).length;
       const started = performance.now();
-      const plan = planRoutes(currentView(), geometry);
+      const plan = ruvekTest.planRoutes(ruvekTest.currentView(), geometry);
       const planned = performance.now() - started;
       // The same plan as the canvas runs it: in slices, with the page free between them, its
       // searches in the worker or, `inPage`, in slices of their own. Marks in the page's timeline
@@ -55,26 +55,25 @@ async function routeSample(browser, address, name) {
         }
       };
       window.routeInBackground = async (inPage) => {
-        const job = { key: `bench ${inPage}`, steps: planSteps(currentView(), geometry, () => true), waiting: [], inPage };
+        const job = { key: `bench ${inPage}`, steps: ruvekTest.planSteps(ruvekTest.currentView(), geometry, () => true), waiting: [], inPage };
         performance.mark('route-plan');
         const began = performance.now();
-        routeJob = job;
         const settled = new Promise((resolve) => job.waiting.push(resolve));
-        if (advanceJob(job)) settle(job);
+        if (ruvekTest.startPlan(job)) ruvekTest.settle(job);
         const outcome = await settled;
         const ms = performance.now() - began;
         performance.mark('route-drawn');
         // A task of the page after the one that settled it, so the trace holds that one whole.
         await new Promise((resolve) => setTimeout(resolve, 20));
-        routeJob = null;
+        ruvekTest.dropPlan();
         return { ms: Math.round(ms), longestSliceMs: Math.round(job.longest), skipped: outcome.skipped };
       };
       // Far out the canvas draws merged lines that take no routes; at 100 % it draws the lines
       // in sight with their routes when they arrive, as a user who has zoomed in sees it.
       // The boxes the draw leaves for idle time are drawn first, so none is timed as the plan's.
-      zoomBy(1 / camera().k);
-      renderCanvas({ refresh: true });
-      while (drawLaterBoxes(50)) await new Promise((resolve) => setTimeout(resolve, 0));
+      ruvekTest.zoomBy(1 / ruvekTest.camera().k);
+      ruvekTest.renderCanvas({ refresh: true });
+      while (ruvekTest.drawLaterBoxes(50)) await new Promise((resolve) => setTimeout(resolve, 0));
       window.routedPlan = plan;
       window.routedGeometry = geometry;
       return { boxes, lines, routed: plan.routes.length, skipped: plan.skipped, ms: Math.round(planned) };
@@ -85,8 +84,8 @@ async function routeSample(browser, address, name) {
       const plan = window.routedPlan;
       const geometry = window.routedGeometry;
       const anchors = plan.routes.map((route) => {
-        const s = sidePoint(geometry.rects.get(route.rel.source), route.from, 0, route.fromAt);
-        const e = sidePoint(geometry.rects.get(route.rel.target), route.to, 0, route.toAt);
+        const s = ruvekTest.sidePoint(geometry.rects.get(route.rel.source), route.from, 0, route.fromAt);
+        const e = ruvekTest.sidePoint(geometry.rects.get(route.rel.target), route.to, 0, route.toAt);
         return [s.x, s.y, e.x, e.y];
       });
       const shapes = [...geometry.rects.values()].filter((r) => !r.boundary).map((r) => [r.x, r.y, r.w, r.h]);

@@ -27,7 +27,7 @@ try {
   if ((await waitReady(page)) !== 'true') throw new Error('the page did not start');
   const result = await page.evaluate(
     async ({ name, count, runs }) => {
-      await invoke('load_sample', { name });
+      await ruvekTest.invoke('load_sample', { name });
       // The overlay: the elements that take part in the most flows get a schedule, from a seeded
       // generator so that every run measures the same model.
       let seed = 20260301;
@@ -35,10 +35,10 @@ try {
         seed = (seed * 1103515245 + 12345) % 2147483648;
         return seed / 2147483648;
       };
-      let snap = await invoke('snapshot', {});
+      let snap = await ruvekTest.invoke('snapshot', {});
       const degree = new Map();
       for (const rel of snap.model.relationships) {
-        const flow = flowOf(rel);
+        const flow = ruvekTest.flowOf(rel);
         if (!flow) continue;
         for (const id of flow) degree.set(id, (degree.get(id) || 0) + 1);
       }
@@ -57,8 +57,8 @@ try {
         if (at % 7 === 0) properties['schedule.times'] = `${start}, ${String((hour + 12) % 24).padStart(2, '0')}:${String(minute).padStart(2, '0')}`;
         return { op: 'update_element', id: element.id, patch: { properties } };
       });
-      for (let start = 0; start < ops.length; start += 500) await invoke('apply', { op: { op: 'batch', ops: ops.slice(start, start + 500), label: 'Schedules' } });
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      for (let start = 0; start < ops.length; start += 500) await ruvekTest.invoke('apply', { op: { op: 'batch', ops: ops.slice(start, start + 500), label: 'Schedules' } });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
 
       const nextFrame = () => new Promise((resolve) => requestAnimationFrame(() => resolve()));
       const samples = [];
@@ -66,17 +66,17 @@ try {
       let clashes = 0;
       for (let run = 0; run < runs; run += 1) {
         // A new model object, as after any edit: the schedule index is built again.
-        state.snap = { ...state.snap, model: { ...state.snap.model } };
+        ruvekTest.state.snap = { ...ruvekTest.state.snap, model: { ...ruvekTest.state.snap.model } };
         await nextFrame();
         const begin = performance.now();
-        loadScheduleDialog('UTC');
+        ruvekTest.loadScheduleDialog('UTC');
         await nextFrame();
         samples.push(performance.now() - begin);
         rows = document.querySelectorAll('#dialog .sched-row:not(.head)').length;
         clashes = document.querySelectorAll('#dialog .sched-clashes li').length;
-        sharedDialog().close();
+        ruvekTest.sharedDialog().close();
       }
-      return { samples, rows, clashes, loads: scheduledLoads().length };
+      return { samples, rows, clashes, loads: ruvekTest.scheduledLoads().length };
     },
     { name: STRESS, count: LOADS, runs: RUNS },
   );

@@ -30,12 +30,12 @@ try {
   ]) {
     const deck = await page.evaluate(async (name) => {
       // A build without the HR sample refuses its name.
-      const snapshot = await invoke('load_sample', name ? { name } : {}).catch(() => null);
+      const snapshot = await ruvekTest.invoke('load_sample', name ? { name } : {}).catch(() => null);
       if (!snapshot) return null;
-      setSnapshot(snapshot, { resetView: true });
+      ruvekTest.setSnapshot(snapshot, { resetView: true });
       const started = performance.now();
-      const slides = await renderSlides(model().views.map((view) => view.id));
-      return { deck: model().name, slides, drawMs: performance.now() - started };
+      const slides = await ruvekTest.renderSlides(ruvekTest.model().views.map((view) => view.id));
+      return { deck: ruvekTest.model().name, slides, drawMs: performance.now() - started };
     }, sample);
     if (!deck) continue;
     console.error(`${file}: ${deck.slides.length} slides drawn in ${deck.drawMs.toFixed(0)} ms`);

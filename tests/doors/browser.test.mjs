@@ -73,19 +73,19 @@ test('the content-security policy refuses scripts the page builds at run time', 
 });
 
 test('a failing command rejects with the back end\'s own text', async () => {
-  const message = await page.evaluate(() => bridge.invoke('no_such_command', {}).then(() => 'answered', (error) => error.message));
+  const message = await page.evaluate(() => ruvekTest.bridge.invoke('no_such_command', {}).then(() => 'answered', (error) => error.message));
   assert.match(message, /no_such_command/);
 });
 
 test('a name with a blank in it is answered as no command, naming it as the page sent it', async () => {
-  const message = await page.evaluate(() => bridge.invoke('undo ', {}).then(() => 'answered', (error) => error.message));
+  const message = await page.evaluate(() => ruvekTest.bridge.invoke('undo ', {}).then(() => 'answered', (error) => error.message));
   assert.equal(message, 'Command undo  not found');
 });
 
 test('replies come as plain JSON though the browser takes Brotli', async () => {
   const [response] = await Promise.all([
     page.waitForResponse((answer) => new URL(answer.url()).pathname === '/invoke/snapshot'),
-    page.evaluate(() => bridge.invoke('snapshot', {})),
+    page.evaluate(() => ruvekTest.bridge.invoke('snapshot', {})),
   ]);
   const offered = (await response.request().allHeaders())['accept-encoding'] || '';
   assert.match(offered, /\bbr\b/, 'the browser did not offer Brotli, so this shows nothing');
@@ -99,24 +99,24 @@ test('calls made together run in the order the page made them', async () => {
   const names = await page.evaluate(async () => {
     const edits = [];
     for (let i = 0; i < 12; i += 1) {
-      edits.push(bridge.invoke('apply', { op: { op: 'add_element', kind: 'service', name: `Ordered ${i}` } }));
+      edits.push(ruvekTest.bridge.invoke('apply', { op: { op: 'add_element', kind: 'service', name: `Ordered ${i}` } }));
     }
     await Promise.all(edits);
-    const snapshot = await bridge.invoke('snapshot', {});
+    const snapshot = await ruvekTest.bridge.invoke('snapshot', {});
     return snapshot.model.elements.map((element) => element.name).filter((name) => name.startsWith('Ordered '));
   });
   assert.deepEqual(names, Array.from({ length: 12 }, (_, i) => `Ordered ${i}`));
 
   const left = await page.evaluate(async () => {
-    await Promise.all(Array.from({ length: 12 }, () => bridge.invoke('undo', {})));
-    const snapshot = await bridge.invoke('snapshot', {});
+    await Promise.all(Array.from({ length: 12 }, () => ruvekTest.bridge.invoke('undo', {})));
+    const snapshot = await ruvekTest.bridge.invoke('snapshot', {});
     return snapshot.model.elements.filter((element) => element.name.startsWith('Ordered ')).length;
   });
   assert.equal(left, 0);
 });
 
 test('quit_app from the page ends the program with exit code 0', async () => {
-  const reply = await page.evaluate(() => bridge.invoke('quit_app', { discard: false }));
+  const reply = await page.evaluate(() => ruvekTest.bridge.invoke('quit_app', { discard: false }));
   assert.equal(reply, null);
   const code = await Promise.race([exited, new Promise((resolve) => setTimeout(() => resolve('still running'), 15000))]);
   assert.equal(code, 0);

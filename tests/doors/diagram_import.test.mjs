@@ -31,9 +31,9 @@ after(async () => {
 
 test('a pasted draw.io diagram becomes a view and elements, and one undo removes it all', async () => {
   const outcome = await page.evaluate(async (text) => {
-    const before = await bridge.invoke('snapshot', {});
-    const reply = await bridge.invoke('import_diagram_data', { name: 'Order flow.drawio', text, base64: null });
-    const undone = await bridge.invoke('undo', {});
+    const before = await ruvekTest.bridge.invoke('snapshot', {});
+    const reply = await ruvekTest.bridge.invoke('import_diagram_data', { name: 'Order flow.drawio', text, base64: null });
+    const undone = await ruvekTest.bridge.invoke('undo', {});
     return {
       before: before.model,
       views: reply.snapshot.model.views.map((view) => view.id),
@@ -55,9 +55,9 @@ test('a pasted draw.io diagram becomes a view and elements, and one undo removes
 test('Base64 as a data URL reads the same diagram; nothing given is refused', async () => {
   const outcome = await page.evaluate(async (text) => {
     const base64 = 'data:application/xml;base64,' + btoa(text);
-    const reply = await bridge.invoke('import_diagram_data', { name: 'Order flow.drawio', text: null, base64 });
-    await bridge.invoke('undo', {});
-    const refused = await bridge
+    const reply = await ruvekTest.bridge.invoke('import_diagram_data', { name: 'Order flow.drawio', text: null, base64 });
+    await ruvekTest.bridge.invoke('undo', {});
+    const refused = await ruvekTest.bridge
       .invoke('import_diagram_data', { name: 'x.drawio', text: null, base64: null })
       .then(() => 'answered', (error) => error.message);
     return { elements: reply.snapshot.model.elements.map((element) => element.id), refused };
@@ -96,19 +96,19 @@ component api as "Order API"
 test('pasted Structurizr DSL and PlantUML texts become one view per view or block', async () => {
   const outcome = await page.evaluate(async ({ workspace, plantuml }) => {
     const read = async (name, text) => {
-      const before = await bridge.invoke('snapshot', {});
+      const before = await ruvekTest.bridge.invoke('snapshot', {});
       const known = new Set(before.model.views.map((view) => view.id));
-      const reply = await bridge.invoke('import_diagram_data', { name, text, base64: null });
+      const reply = await ruvekTest.bridge.invoke('import_diagram_data', { name, text, base64: null });
       const views = reply.snapshot.model.views.filter((view) => !known.has(view.id)).map((view) => view.name);
       return { views, note: reply.stats.warnings[0], history: reply.snapshot.history.undo[0] };
     };
     const dsl = await read('shop.dsl', workspace);
     const puml = await read('pasted', plantuml);
-    const refused = await bridge
+    const refused = await ruvekTest.bridge
       .invoke('import_diagram_data', { name: 'x.puml', text: "' nothing\n", base64: null })
       .then(() => 'answered', (error) => error.message);
-    await bridge.invoke('undo', {});
-    await bridge.invoke('undo', {});
+    await ruvekTest.bridge.invoke('undo', {});
+    await ruvekTest.bridge.invoke('undo', {});
     return { dsl, puml, refused };
   }, { workspace, plantuml });
   assert.deepEqual(outcome.dsl.views, ['context', 'Containers']);

@@ -21,7 +21,7 @@ let page;
 let mcp;
 
 async function invoke(command, args = {}) {
-  return page.evaluate(([name, values]) => bridge.invoke(name, values), [command, args]);
+  return page.evaluate(([name, values]) => ruvekTest.bridge.invoke(name, values), [command, args]);
 }
 
 async function connect(token = mcp.token) {
@@ -98,7 +98,7 @@ test('the SDK client reads the model and its proposal waits for the Accept in th
 
     await card.getByRole('button', { name: 'Accept' }).click();
     await page.locator('#ai-panel .proposal-card.accepted').waitFor();
-    assert.equal(await page.evaluate(() => model().elements.filter((e) => e.name === 'churn_scores').length), 1);
+    assert.equal(await page.evaluate(() => ruvekTest.model().elements.filter((e) => e.name === 'churn_scores').length), 1);
     assert.equal((await client.callTool({ name: 'proposal_status', arguments: { id: 'm1' } })).content[0].text, 'Proposal m1: accepted.');
     const snapshot = await invoke('undo');
     assert.equal(snapshot.model.elements.filter((e) => e.name === 'churn_scores').length, 0);
@@ -112,7 +112,7 @@ test('a card shows outside text as text, forty lines and then the count of the r
   try {
     const changes = Array.from({ length: 45 }, (_, i) => ({ action: 'add_element', kind: 'note', name: `<img src=x onerror="window.pwned=1"> ${i}` }));
     await client.callTool({ name: 'propose_changes', arguments: { summary: '<b>bold</b>', changes } });
-    await page.evaluate(() => openAssistant());
+    await page.evaluate(() => ruvekTest.openAssistant());
     const card = page.locator('#ai-panel .proposal-card.pending').last();
     await card.waitFor();
     assert.equal(await card.locator('.proposal-head b').textContent(), '<b>bold</b>');
@@ -155,7 +155,7 @@ test('a proposal sent while no page is open shows when the page opens and can be
 
     await card.getByRole('button', { name: 'Accept' }).click();
     await page.locator('#ai-panel .proposal-card.accepted').waitFor();
-    assert.equal(await page.evaluate(() => model().elements.filter((e) => e.name === 'Loyalty').length), 1);
+    assert.equal(await page.evaluate(() => ruvekTest.model().elements.filter((e) => e.name === 'Loyalty').length), 1);
     assert.equal((await client.callTool({ name: 'proposal_status', arguments: { id } })).content[0].text, `Proposal ${id}: accepted.`);
   } finally {
     await client.close();

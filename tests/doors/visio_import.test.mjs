@@ -51,9 +51,9 @@ after(async () => {
 test('a Visio drawing in Base64 becomes a view with its shapes and line, and one undo removes it all', async () => {
   const base64 = await plantDrawing();
   const outcome = await page.evaluate(async (base64) => {
-    const before = await bridge.invoke('snapshot', {});
-    const reply = await bridge.invoke('import_diagram_data', { name: 'Plant.vsdx', text: null, base64 });
-    const undone = await bridge.invoke('undo', {});
+    const before = await ruvekTest.bridge.invoke('snapshot', {});
+    const reply = await ruvekTest.bridge.invoke('import_diagram_data', { name: 'Plant.vsdx', text: null, base64 });
+    const undone = await ruvekTest.bridge.invoke('undo', {});
     const model = reply.snapshot.model;
     return {
       before: before.model,

@@ -38,17 +38,17 @@ const withClock = async (page) => {
 async function samplePage(server, options = {}) {
   const opened = await openPage(browser, server.address, options);
   assert.equal(await waitReady(opened.page), 'true');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  await opened.page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', {}), { resetView: true }));
   return opened;
 }
 
 // One undoable edit, so the document has unsaved changes.
 async function makeDirty(page, name = 'Edited') {
   await page.evaluate(async (newName) => {
-    const element = model().elements[0];
-    await apply({ op: 'update_element', id: element.id, patch: { description: newName } });
+    const element = ruvekTest.model().elements[0];
+    await ruvekTest.apply({ op: 'update_element', id: element.id, patch: { description: newName } });
   }, name);
-  assert.equal(await page.evaluate(() => state.snap.dirty), true);
+  assert.equal(await page.evaluate(() => ruvekTest.state.snap.dirty), true);
 }
 
 // A program that ended without warning, leaving a recovery copy of an edited sample behind.
@@ -56,9 +56,9 @@ async function crashedWithCopy() {
   const crashed = await program();
   const { page, context } = await samplePage(crashed);
   await page.evaluate(async () => {
-    const element = model().elements[0];
-    await apply({ op: 'update_element', id: element.id, patch: { description: 'Work not saved' } });
-    await invoke('autosave', {});
+    const element = ruvekTest.model().elements[0];
+    await ruvekTest.apply({ op: 'update_element', id: element.id, patch: { description: 'Work not saved' } });
+    await ruvekTest.invoke('autosave', {});
   });
   await context.close();
   crashed.signal('SIGKILL');
@@ -98,7 +98,7 @@ describe('two running copies, one document', () => {
     const opened = second.page.waitForResponse((response) => response.url().includes('/invoke/open_model'));
     await second.page.keyboard.press('Control+o');
     await opened;
-    await second.page.waitForFunction((path) => state.snap?.path === path, file);
+    await second.page.waitForFunction((path) => ruvekTest.state.snap?.path === path, file);
     // Saved again by the copy that wrote it last: nothing is asked.
     await makeDirty(first.page, 'First copy’s second work');
     assert.equal((await saveWith(first.page, 'Control+s')).changed_on_disk, undefined);
@@ -117,10 +117,10 @@ describe('two running copies, one document', () => {
       if (next) await next;
       if (answer === 'Cancel') {
         assert.ok(readFileSync(file, 'utf8').includes('First copy’s second work'));
-        assert.equal(await second.page.evaluate(() => state.snap.dirty), true);
+        assert.equal(await second.page.evaluate(() => ruvekTest.state.snap.dirty), true);
       }
     }
-    await second.page.waitForFunction(() => state.snap.dirty === false);
+    await second.page.waitForFunction(() => ruvekTest.state.snap.dirty === false);
     assert.ok(readFileSync(file, 'utf8').includes('Second copy’s work'));
 
     // Now the first copy is the one behind: its answer Save as… writes its work elsewhere.
@@ -131,7 +131,7 @@ describe('two running copies, one document', () => {
     const saved = first.page.waitForResponse((r) => r.url().includes('/invoke/save_model'));
     await asked.getByRole('button', { name: 'Save as…' }).click();
     await saved;
-    await first.page.waitForFunction((path) => state.snap?.path === path && !state.snap.dirty, elsewhere);
+    await first.page.waitForFunction((path) => ruvekTest.state.snap?.path === path && !ruvekTest.state.snap.dirty, elsewhere);
     assert.ok(readFileSync(elsewhere, 'utf8').includes('First copy’s later work'));
     assert.ok(readFileSync(file, 'utf8').includes('Second copy’s work'));
     await first.context.close();
@@ -144,7 +144,7 @@ describe('settings', () => {
   test('shows software rendering and keeps A+ when the rendering mode changes', async () => {
     const server = await program();
     const { page, context } = await samplePage(server);
-    await page.evaluate(() => settingsDialog());
+    await page.evaluate(() => ruvekTest.settingsDialog());
     const status = page.locator('#dialog .gpu-status');
     await status.waitFor();
     assert.equal(await status.textContent(), 'Software rendering (no GPU in use)');
@@ -157,13 +157,13 @@ describe('settings', () => {
     });
     for (let i = 0; i < 2; i += 1) {
       await page.getByRole('button', { name: 'Bigger text' }).click();
-      await page.waitForFunction((size) => state.textSize === size, 13 + i);
+      await page.waitForFunction((size) => ruvekTest.state.textSize === size, 13 + i);
     }
     // The dialog repaints 150 ms after a step; the radio then belongs to the new content.
     await page.waitForFunction(() => document.querySelector('#dialog select[aria-label="Text size in points"]')?.value === '14');
     await page.getByRole('radio', { name: /^Software/ }).check();
     await page.waitForFunction(() => document.getElementById('toast').textContent.startsWith('Saved. Restart'));
-    assert.deepEqual(await page.evaluate(() => invoke('get_settings', {})), { gpu: 'off', text_size: 14 });
+    assert.deepEqual(await page.evaluate(() => ruvekTest.invoke('get_settings', {})), { gpu: 'off', text_size: 14 });
     const stored = readFileSync(join(server.work, 'config', 'com.zelquor.quavstudio', 'settings.json'), 'utf8');
     assert.equal(stored, '{\n  "gpu": "off",\n  "text_size": 14\n}');
     await context.close();
@@ -181,7 +181,7 @@ describe('settings', () => {
     const { page, context } = opened;
     const asked = page.waitForResponse((response) => response.url().includes('/invoke/settings_notice'));
     assert.equal(await waitReady(page), 'true');
-    await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+    await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', {}), { resetView: true }));
     await asked;
     const notice = page.getByRole('alert', { name: 'Settings file damaged' });
     await notice.waitFor();
@@ -191,14 +191,14 @@ describe('settings', () => {
     const text = await notice.textContent();
     assert.ok(text.includes(`The settings file ${join(folder, 'settings.json')} could not be read (`), text);
     assert.ok(text.includes(`the damaged file is kept as ${kept[0]}`), text);
-    assert.deepEqual(await page.evaluate(() => invoke('get_settings', {})), { gpu: 'auto', text_size: 12 });
+    assert.deepEqual(await page.evaluate(() => ruvekTest.invoke('get_settings', {})), { gpu: 'auto', text_size: 12 });
     // Closed by the pointer, and not said again: not after a reload, nor in a second tab.
     await notice.getByRole('button', { name: 'OK' }).click();
     await notice.waitFor({ state: 'detached' });
     const again = page.waitForResponse((response) => response.url().includes('/invoke/settings_notice'));
     await page.reload();
     assert.equal(await waitReady(page), 'true');
-    await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+    await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', {}), { resetView: true }));
     assert.equal(await (await again).text(), 'null');
     assert.equal(await page.locator('.settings-notice').count(), 0);
     assert.equal(readFileSync(join(folder, kept[0]), 'utf8'), damaged);
@@ -215,9 +215,9 @@ describe('settings', () => {
       localStorage.setItem('quav-studio-grid', '40');
       localStorage.setItem('quav-studio-dbx', '{"host":"x"}');
       localStorage.setItem('unrelated', 'kept');
-      await invoke('set_text_size', { size: 18 });
-      state.textSize = 18;
-      await settingsDialog();
+      await ruvekTest.invoke('set_text_size', { size: 18 });
+      ruvekTest.state.textSize = 18;
+      await ruvekTest.settingsDialog();
     });
     let question = null;
     page.once('dialog', (dialog) => {
@@ -235,8 +235,8 @@ describe('settings', () => {
     const after = await page.evaluate(async () => ({
       keys: Object.keys(localStorage).filter((key) => key.startsWith('quav-studio')),
       unrelated: localStorage.getItem('unrelated'),
-      settings: await invoke('get_settings', {}),
-      offer: await invoke('recovery_info', {}),
+      settings: await ruvekTest.invoke('get_settings', {}),
+      offer: await ruvekTest.invoke('recovery_info', {}),
     }));
     assert.deepEqual(after.keys, ['quav-studio-toured']);
     assert.equal(after.unrelated, 'kept');
@@ -260,7 +260,7 @@ describe('graphics adapter names', () => {
       { renderer: 'AMD Radeon Pro 560, OpenGL 4.1', shown: 'AMD Radeon Pro 560' },
       { renderer: 'Apple M1', shown: 'Apple M1' },
     ];
-    const shown = await page.evaluate((table) => table.map((c) => cleanRendererName(c.renderer)), cases);
+    const shown = await page.evaluate((table) => table.map((c) => ruvekTest.cleanRendererName(c.renderer)), cases);
     assert.deepEqual(shown, cases.map((c) => c.shown));
     await context.close();
   });
@@ -279,12 +279,12 @@ describe('text size', () => {
       { from: 9, dir: -1, to: 9 },
       { from: 12, dir: 1, to: 13 },
     ];
-    const got = await page.evaluate((table) => table.map((c) => nextTextSize(c.from, c.dir)), cases);
+    const got = await page.evaluate((table) => table.map((c) => ruvekTest.nextTextSize(c.from, c.dir)), cases);
     assert.deepEqual(got, cases.map((c) => c.to));
     const { stored, toast } = await page.evaluate(async () => {
-      state.textSize = 11;
-      await stepTextSize(1);
-      return { stored: (await invoke('get_settings', {})).text_size, toast: document.getElementById('toast').textContent };
+      ruvekTest.state.textSize = 11;
+      await ruvekTest.stepTextSize(1);
+      return { stored: (await ruvekTest.invoke('get_settings', {})).text_size, toast: document.getElementById('toast').textContent };
     });
     assert.equal(stored, 12);
     assert.equal(toast, 'Text size 12 pt (default)');
@@ -298,8 +298,8 @@ describe('command palette', () => {
     const { page, context } = await samplePage(server);
     const markup = '<img src=x onerror="window.injected=1">Billing';
     await page.evaluate(async (name) => {
-      const element = model().elements[0];
-      await apply({ op: 'update_element', id: element.id, patch: { name } });
+      const element = ruvekTest.model().elements[0];
+      await ruvekTest.apply({ op: 'update_element', id: element.id, patch: { name } });
     }, markup);
     await page.keyboard.press('Control+k');
     const input = page.getByRole('combobox', { name: 'Command palette' });
@@ -317,12 +317,12 @@ describe('command palette', () => {
     assert.equal(await page.locator('.cmdk-empty').textContent(), 'Nothing matches');
 
     // A second opening while one is open does nothing; Esc closes it and leaves the selection.
-    await page.evaluate(() => select({ type: 'element', id: model().elements[1].id }));
-    await page.evaluate(() => commandPalette());
+    await page.evaluate(() => ruvekTest.select({ type: 'element', id: ruvekTest.model().elements[1].id }));
+    await page.evaluate(() => ruvekTest.commandPalette());
     assert.equal(await page.locator('.cmdk').count(), 1);
     await input.press('Escape');
     assert.equal(await page.locator('.cmdk').count(), 0);
-    assert.equal(await page.evaluate(() => state.selection?.type), 'element');
+    assert.equal(await page.evaluate(() => ruvekTest.state.selection?.type), 'element');
     await context.close();
   });
 
@@ -367,14 +367,14 @@ describe('command palette', () => {
   test('runs the chosen view entry with the keyboard', async () => {
     const server = await program();
     const { page, context } = await samplePage(server);
-    const second = await page.evaluate(() => model().views[1]);
-    await page.evaluate(() => commandPalette());
+    const second = await page.evaluate(() => ruvekTest.model().views[1]);
+    await page.evaluate(() => ruvekTest.commandPalette());
     const input = page.getByRole('combobox', { name: 'Command palette' });
     await input.fill(`${second.name} view`);
     const first = await page.locator('.cmdk-row.active .cmdk-name').textContent();
     assert.equal(first, second.name);
     await input.press('Enter');
-    assert.equal(await page.evaluate(() => state.viewId), second.id);
+    assert.equal(await page.evaluate(() => ruvekTest.state.viewId), second.id);
     assert.equal(await page.locator('.cmdk').count(), 0);
     await context.close();
   });
@@ -385,8 +385,8 @@ describe('canvas keyboard', () => {
     const server = await program();
     const { page, context } = await samplePage(server);
     await page.evaluate(async () => {
-      await apply({ op: 'add_view', name: 'Empty', viewpoint: 'custom' });
-      switchView(model().views[model().views.length - 1].id);
+      await ruvekTest.apply({ op: 'add_view', name: 'Empty', viewpoint: 'custom' });
+      ruvekTest.switchView(ruvekTest.model().views[ruvekTest.model().views.length - 1].id);
     });
     await page.locator('#canvas').focus();
     await page.keyboard.press('ArrowRight');
@@ -399,7 +399,7 @@ describe('canvas keyboard', () => {
     const server = await program();
     const { page, context } = await samplePage(server);
     const order = await page.evaluate(async () => {
-      const view = currentView();
+      const view = ruvekTest.currentView();
       const ids = view.nodes.slice(0, 3).map((node) => node.element);
       // y 0 and 29 share a row (ordered by x); 30 is the next one.
       const places = [
@@ -407,19 +407,19 @@ describe('canvas keyboard', () => {
         { x: 0, y: 0 },
         { x: 0, y: 30 },
       ];
-      await apply({ op: 'move_nodes', view: view.id, moves: ids.map((element, i) => ({ element, ...places[i] })) });
-      return boxesInReadingOrder()
+      await ruvekTest.apply({ op: 'move_nodes', view: view.id, moves: ids.map((element, i) => ({ element, ...places[i] })) });
+      return ruvekTest.boxesInReadingOrder()
         .filter((box) => ids.includes(box.id))
         .map((box) => ids.indexOf(box.id));
     });
     assert.deepEqual(order, [1, 0, 2]);
     await page.locator('#canvas').focus();
     await page.keyboard.press('ArrowRight');
-    const first = await page.evaluate(() => ({ selected: state.selection?.id, first: boxesInReadingOrder()[0].id }));
+    const first = await page.evaluate(() => ({ selected: ruvekTest.state.selection?.id, first: ruvekTest.boxesInReadingOrder()[0].id }));
     assert.equal(first.selected, first.first);
     await page.waitForFunction(() => document.getElementById('live').textContent.length > 0);
     const said = await page.evaluate(() => document.getElementById('live').textContent);
-    const element = await page.evaluate((id) => elementById(id), first.selected);
+    const element = await page.evaluate((id) => ruvekTest.elementById(id), first.selected);
     assert.ok(said.startsWith(`${element.name}, `), said);
     await context.close();
   });
@@ -432,33 +432,33 @@ describe('pickers', () => {
     assert.equal(await waitReady(page), 'true');
     // Right of Checkout stands Stock, so 60 across is taken; Billing's group lies further down.
     const ids = await page.evaluate(async () => {
-      await invoke('new_model', {});
-      const view = (await invoke('apply', { op: { op: 'add_view', name: 'Shop', viewpoint: 'custom' } })).created;
+      await ruvekTest.invoke('new_model', {});
+      const view = (await ruvekTest.invoke('apply', { op: { op: 'add_view', name: 'Shop', viewpoint: 'custom' } })).created;
       const add = async (kind, name, at, parent = null) =>
-        (await invoke('apply', { op: { op: 'add_element', kind, name, view: at ? view : null, x: at?.[0] ?? 0, y: at?.[1] ?? 0, parent, patch: null } })).created;
+        (await ruvekTest.invoke('apply', { op: { op: 'add_element', kind, name, view: at ? view : null, x: at?.[0] ?? 0, y: at?.[1] ?? 0, parent, patch: null } })).created;
       const checkout = await add('service', 'Checkout', [0, 0]);
       await add('service', 'Stock', [260, 0]);
       const billing = await add('software_system', 'Billing', [0, 300]);
       await add('container', 'Invoices', [0, 300], billing);
       const payments = await add('service', 'Payments', null);
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
-      switchView(view);
-      return { checkout, payments, steps: state.snap.history.undo.length };
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+      ruvekTest.switchView(view);
+      return { checkout, payments, steps: ruvekTest.state.snap.history.undo.length };
     });
-    await page.evaluate((id) => select({ type: 'element', id }), ids.checkout);
+    await page.evaluate((id) => ruvekTest.select({ type: 'element', id }), ids.checkout);
     await page.click('#inspector .quick-actions button:has-text("Connect")');
     const picker = page.getByRole('dialog', { name: 'Connect Checkout' });
     await picker.locator('input[type="search"]').waitFor();
     await page.keyboard.type('Payments');
     assert.match(await picker.locator('.cmdk-row.active').textContent(), /· not on this view$/);
     await picker.locator('.cmdk-row.active').click();
-    await page.waitForFunction(() => state.selection?.type === 'relationship');
+    await page.waitForFunction(() => ruvekTest.state.selection?.type === 'relationship');
     const after = await page.evaluate((target) => {
-      const geometry = computeGeometry(currentView());
+      const geometry = ruvekTest.computeGeometry(ruvekTest.currentView());
       const box = geometry.rects.get(target);
-      const crossed = [...geometry.rects].filter(([id, rect]) => id !== target && rectsOverlap(box, rect, 0)).map(([id]) => elementById(id).name);
-      const rel = relById(state.selection.id);
-      const undo = state.snap.history.undo;
+      const crossed = [...geometry.rects].filter(([id, rect]) => id !== target && ruvekTest.rectsOverlap(box, rect, 0)).map(([id]) => ruvekTest.elementById(id).name);
+      const rel = ruvekTest.relById(ruvekTest.state.selection.id);
+      const undo = ruvekTest.state.snap.history.undo;
       return { x: box.x, y: box.y, crossed, source: rel.source, target: rel.target, steps: undo.length, label: undo[0] };
     }, ids.payments);
     assert.deepEqual(after, {
@@ -486,7 +486,7 @@ describe('recovery copy', () => {
     await card.waitFor();
     assert.equal(await card.locator('p').textContent(), '“Retail Platform” had changes that were not saved.');
     await card.getByRole('button', { name: 'Discard' }).click();
-    await page.waitForFunction(async () => (await invoke('recovery_info', {})) === null);
+    await page.waitForFunction(async () => (await ruvekTest.invoke('recovery_info', {})) === null);
     await context.close();
   });
 
@@ -554,10 +554,10 @@ describe('recovery copy', () => {
     await card.getByRole('button', { name: 'Restore' }).click();
     await page.waitForFunction(() => document.getElementById('toast').textContent === 'Unsaved work restored. Save it to keep it.');
     const restored = await page.evaluate(() => ({
-      dirty: state.snap.dirty,
-      canUndo: state.snap.can_undo,
-      canRedo: state.snap.can_redo,
-      description: model().elements[0].description,
+      dirty: ruvekTest.state.snap.dirty,
+      canUndo: ruvekTest.state.snap.can_undo,
+      canRedo: ruvekTest.state.snap.can_redo,
+      description: ruvekTest.model().elements[0].description,
     }));
     assert.deepEqual(restored, { dirty: true, canUndo: false, canRedo: false, description: 'Work not saved' });
     assert.equal(await page.locator('.recovery-card').count(), 0);
@@ -596,7 +596,7 @@ describe('recovery copy', () => {
     const server = await program();
     const { page, context } = await samplePage(server);
     await makeDirty(page);
-    assert.equal(await page.evaluate(() => invoke('autosave', {})), true);
+    assert.equal(await page.evaluate(() => ruvekTest.invoke('autosave', {})), true);
     const offerOf = (tab) => tab.waitForResponse((response) => response.url().includes('/invoke/recovery_info'));
 
     const reloaded = offerOf(page);
@@ -618,7 +618,7 @@ describe('recovery copy', () => {
     const saveByKey = async (page) => {
       const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Control+S')]);
       assert.equal(download.suggestedFilename(), 'Retail Platform.quav.json');
-      await page.waitForFunction(() => state.snap.dirty === false);
+      await page.waitForFunction(() => ruvekTest.state.snap.dirty === false);
     };
     const crashed = await program();
     const first = await samplePage(crashed, { before: withClock });
@@ -638,7 +638,7 @@ describe('recovery copy', () => {
     const card = page.getByRole('alertdialog', { name: 'Unsaved work found' });
     await card.waitFor();
     await card.getByRole('button', { name: 'Restore' }).click();
-    await page.waitForFunction(() => model().elements[0].description === 'Saved as a download');
+    await page.waitForFunction(() => ruvekTest.model().elements[0].description === 'Saved as a download');
     await saveByKey(page);
     const cleared = page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
     await page.clock.runFor(60000);
@@ -660,14 +660,14 @@ describe('recovery copy', () => {
     assert.equal(await waitReady(second), 'true');
     for (const tab of [page, second]) await tab.locator('.recovery-card').waitFor();
     await makeDirty(page, 'This session');
-    assert.equal(await page.evaluate(() => invoke('autosave', {})), true);
+    assert.equal(await page.evaluate(() => ruvekTest.invoke('autosave', {})), true);
     const own = join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json');
 
     await page.locator('.recovery-card').getByRole('button', { name: 'Discard' }).click();
     await second.locator('.recovery-card').waitFor({ state: 'detached' });
     assert.equal(await page.locator('.recovery-card').count(), 0);
     assert.ok(existsSync(own), 'the answer removed this session’s own copy');
-    assert.equal(await second.evaluate(() => invoke('recovery_info', {})), null);
+    assert.equal(await second.evaluate(() => ruvekTest.invoke('recovery_info', {})), null);
     await context.close();
   });
 
@@ -683,12 +683,12 @@ describe('recovery copy', () => {
     assert.equal(await question.locator('h3').textContent(), 'Replace your unsaved changes?');
     await question.getByRole('button', { name: 'Cancel' }).click();
     assert.equal(await card.count(), 1, 'the offer stays for a later answer');
-    assert.equal(await page.evaluate(async () => (await invoke('snapshot', {})).dirty), true);
-    assert.notEqual(await page.evaluate(() => model().elements[0].description), 'Work not saved');
+    assert.equal(await page.evaluate(async () => (await ruvekTest.invoke('snapshot', {})).dirty), true);
+    assert.notEqual(await page.evaluate(() => ruvekTest.model().elements[0].description), 'Work not saved');
 
     await card.getByRole('button', { name: 'Restore' }).click();
     await question.getByRole('button', { name: 'Restore' }).click();
-    await page.waitForFunction(() => model().elements[0].description === 'Work not saved');
+    await page.waitForFunction(() => ruvekTest.model().elements[0].description === 'Work not saved');
     await context.close();
   });
 });
@@ -711,8 +711,8 @@ describe('close question', () => {
   async function askedToClose(server) {
     const { page, context } = await samplePage(server, { before: keepEventStream });
     await page.evaluate(async () => {
-      const element = model().elements[0];
-      await apply({ op: 'update_element', id: element.id, patch: { description: 'Unsaved' } });
+      const element = ruvekTest.model().elements[0];
+      await ruvekTest.apply({ op: 'update_element', id: element.id, patch: { description: 'Unsaved' } });
     });
     await page.waitForFunction(() => window.__eventStream?.readyState === 1);
     server.signal('SIGUSR1');
@@ -731,7 +731,7 @@ describe('close question', () => {
     assert.equal(await page.locator('#dialog[open]').count(), 0);
     // A call made after Cancel is answered, and the program still runs after it: anything Cancel
     // had sent would have gone ahead of it.
-    assert.equal(await page.evaluate(async () => (await invoke('snapshot', {})).dirty), true);
+    assert.equal(await page.evaluate(async () => (await ruvekTest.invoke('snapshot', {})).dirty), true);
     assert.ok(server.running());
     await context.close();
   });
@@ -739,7 +739,7 @@ describe('close question', () => {
   test('Don’t save ends the program with 0 and leaves no recovery copy', async () => {
     const server = await program();
     const { page, dialog } = await askedToClose(server);
-    await page.evaluate(() => invoke('autosave', {}));
+    await page.evaluate(() => ruvekTest.invoke('autosave', {}));
     const recovery = join(server.work, 'data', 'com.zelquor.quavstudio', 'recovery', 'autosave.quav.json');
     assert.ok(existsSync(recovery));
     await dialog.getByRole('button', { name: 'Don’t save' }).click();

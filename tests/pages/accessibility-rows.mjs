@@ -14,7 +14,7 @@ async function selectFirstBox(page) {
   await page.locator('#skip-to-diagram').focus();
   await page.keyboard.press('Enter');
   await page.keyboard.press('ArrowRight');
-  await page.waitForFunction(() => state.selection?.type === 'element');
+  await page.waitForFunction(() => ruvekTest.state.selection?.type === 'element');
 }
 
 // An element picker, opened by its key on a selected box.
@@ -49,7 +49,7 @@ export const OPENED = [
     name: 'the about dialog',
     within: '#dialog',
     open: async (page) => {
-      await page.evaluate(() => aboutDialog());
+      await page.evaluate(() => ruvekTest.aboutDialog());
       await page.waitForSelector('#dialog[open] .about-owner');
     },
   },
@@ -58,11 +58,11 @@ export const OPENED = [
     within: '#activity-panel, #activity-chip',
     open: async (page) => {
       await page.evaluate(async () => {
-        runTask({ label: 'Databricks sync', channel: 'dbx-progress' }, () => new Promise(() => {}));
-        await runTask({ label: 'Profiling keys' }, async () => {
+        ruvekTest.runTask({ label: 'Databricks sync', channel: 'dbx-progress' }, () => new Promise(() => {}));
+        await ruvekTest.runTask({ label: 'Profiling keys' }, async () => {
           throw new Error('the warehouse is asleep');
         }).catch(() => {});
-        openActivity();
+        ruvekTest.openActivity();
       });
       await page.waitForSelector('#activity-panel:not([hidden]) .act-task.failed');
     },
@@ -71,7 +71,7 @@ export const OPENED = [
     name: 'the tutorials dialog',
     within: '#dialog',
     open: async (page) => {
-      await page.evaluate(() => tutorialsDialog());
+      await page.evaluate(() => ruvekTest.tutorialsDialog());
       await page.waitForSelector('#dialog[open] .tutorial-card');
     },
   },
@@ -79,7 +79,7 @@ export const OPENED = [
     name: 'a tutorial step and its tip',
     within: null,
     open: async (page) => {
-      await page.evaluate(() => startTutorial('data-model'));
+      await page.evaluate(() => ruvekTest.startTutorial('data-model'));
       await page.waitForSelector('.tour-tip .tour-task');
     },
   },
@@ -89,7 +89,7 @@ export const OPENED = [
     open: async (page) => {
       await page.evaluate(() => {
         localStorage.removeItem('quav-studio-toured');
-        offerTour();
+        ruvekTest.offerTour();
       });
       await page.waitForSelector('.tour-offer');
     },
@@ -99,9 +99,9 @@ export const OPENED = [
     within: '#dialog, #draft-bar',
     open: async (page) => {
       await page.evaluate(async () => {
-        await invoke('draft_new', { name: 'Closed', note: 'a note' });
-        setSnapshot(await invoke('draft_new', { name: 'Open', note: '' }));
-        draftsDialog();
+        await ruvekTest.invoke('draft_new', { name: 'Closed', note: 'a note' });
+        ruvekTest.setSnapshot(await ruvekTest.invoke('draft_new', { name: 'Open', note: '' }));
+        ruvekTest.draftsDialog();
       });
       await page.waitForSelector('#dialog[open] .draft-row.current');
     },
@@ -111,13 +111,13 @@ export const OPENED = [
     within: '#dialog',
     open: async (page) => {
       await page.evaluate(async () => {
-        const id = model().elements[0].id;
+        const id = ruvekTest.model().elements[0].id;
         const rename = (name) => ({ op: { op: 'update_element', id, patch: { name } } });
-        await invoke('draft_new', { name: 'Rename', note: '' });
-        await invoke('apply', rename('In the draft'));
-        await invoke('draft_close', {});
-        setSnapshot(await invoke('apply', rename('In the model')).then((reply) => reply.snapshot));
-        await reviewDraft(0);
+        await ruvekTest.invoke('draft_new', { name: 'Rename', note: '' });
+        await ruvekTest.invoke('apply', rename('In the draft'));
+        await ruvekTest.invoke('draft_close', {});
+        ruvekTest.setSnapshot(await ruvekTest.invoke('apply', rename('In the model')).then((reply) => reply.snapshot));
+        await ruvekTest.reviewDraft(0);
       });
       await page.waitForSelector('#dialog[open] .breaking select');
     },
@@ -158,8 +158,8 @@ export const OPENED = [
     rules: ['button-name', 'target-size', 'color-contrast'],
     open: async (page) => {
       await page.evaluate(async () => {
-        setSnapshot(await invoke('load_sample', { name: 'code' }), { resetView: true });
-        goToElement(model().elements.find((element) => element.id.endsWith('#OrderService.place_order')).id);
+        ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name: 'code' }), { resetView: true });
+        ruvekTest.goToElement(ruvekTest.model().elements.find((element) => element.id.endsWith('#OrderService.place_order')).id);
       });
       await page.waitForSelector('#inspector [data-section="code"] .code-chip');
     },
@@ -171,10 +171,10 @@ export const OPENED = [
     rules: ['label', 'select-name', 'button-name', 'target-size'],
     open: async (page) => {
       await page.evaluate(async () => {
-        const view = state.viewId;
+        const view = ruvekTest.state.viewId;
         const column = (name, key, extra = {}) => ({ name, data_type: 'BIGINT', key, nullable: key !== 'pk', description: '', ...extra });
-        const parent = await apply({ op: 'add_element', kind: 'table', name: 'customer', view, x: 0, y: 0, parent: null, patch: { columns: [column('id', 'pk')] } });
-        const child = await apply({
+        const parent = await ruvekTest.apply({ op: 'add_element', kind: 'table', name: 'customer', view, x: 0, y: 0, parent: null, patch: { columns: [column('id', 'pk')] } });
+        const child = await ruvekTest.apply({
           op: 'add_element',
           kind: 'table',
           name: 'order',
@@ -184,8 +184,8 @@ export const OPENED = [
           parent: null,
           patch: { columns: [column('id', 'pk'), column('customer_id', 'fk', { details: { 'tag.pii': '', mask: 'hash' } })] },
         });
-        await setKeyTarget(child, 'customer_id', `${parent}|id`);
-        selectColumn(child, 'customer_id');
+        await ruvekTest.setKeyTarget(child, 'customer_id', `${parent}|id`);
+        ruvekTest.selectColumn(child, 'customer_id');
       });
       await page.waitForSelector('#inspector .col-card');
     },
@@ -204,7 +204,7 @@ export const OPENED = [
     name: `${name}`,
     within: '#dialog',
     open: async (page) => {
-      await page.evaluate((wanted) => runCommand(wanted), command);
+      await page.evaluate((wanted) => ruvekTest.runCommand(wanted), command);
       await page.waitForSelector(`#dialog[open] ${ready}`);
     },
   })),
@@ -233,7 +233,7 @@ export const OPENED = [
     name: 'the HR sample view with its external systems',
     within: null,
     open: async (page) => {
-      await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
+      await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
       await page.waitForSelector('#layer-nodes .node');
     },
   },
@@ -242,8 +242,8 @@ export const OPENED = [
     within: null,
     open: async (page) => {
       await page.evaluate(async () => {
-        setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true });
-        setTheme('high-contrast');
+        ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name: 'hr-vault' }), { resetView: true });
+        ruvekTest.setTheme('high-contrast');
       });
       await page.waitForSelector('#layer-nodes .node');
     },
@@ -277,7 +277,7 @@ export function testEveryRow(look = {}) {
         },
       });
       assert.equal(await waitReady(page), 'true');
-      await page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+      await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', {}), { resetView: true }));
       if (look.prepare) await look.prepare(page);
       await row.open(page);
       const violations = await page.evaluate(async (within) => {

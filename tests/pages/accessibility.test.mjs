@@ -25,16 +25,16 @@ test('the words on every C4 box read at 4.5:1 on its fill in every theme', async
   const { page, context } = await openPage(running.browser(), running.server().address);
   assert.equal(await waitReady(page), 'true');
   await page.evaluate(async () => {
-    setSnapshot(await invoke('load_sample', {}), { resetView: true });
-    const view = state.viewId;
+    ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', {}), { resetView: true });
+    const view = ruvekTest.state.viewId;
     for (const [kind, name, tags] of [['person', 'Buyer', []], ['software_system', 'Payments', []], ['software_system', 'Carrier', ['external']], ['container', 'Checkout', []]])
-      await apply({ op: 'add_element', kind, name, view, x: 0, y: 0, parent: null, patch: { tags, description: 'What it does' } });
+      await ruvekTest.apply({ op: 'add_element', kind, name, view, x: 0, y: 0, parent: null, patch: { tags, description: 'What it does' } });
   });
-  const themes = await page.evaluate(() => THEMES.map((theme) => theme.id));
+  const themes = await page.evaluate(() => ruvekTest.THEMES.map((theme) => theme.id));
   const faults = [];
   for (const theme of themes) {
     const found = await page.evaluate(async (id) => {
-      setTheme(id);
+      ruvekTest.setTheme(id);
       await new Promise((resolve) => requestAnimationFrame(resolve));
       const channels = (value) => value.match(/\d+(\.\d+)?/g).slice(0, 3).map(Number);
       const hex = (parts) => `#${parts.map((part) => Math.round(part).toString(16).padStart(2, '0')).join('')}`;
@@ -48,7 +48,7 @@ test('the words on every C4 box read at 4.5:1 on its fill in every theme', async
           // A translucent word is seen blended with the fill under it.
           const opacity = Number(style.opacity);
           const seen = channels(style.fill).map((part, index) => part * opacity + under[index] * (1 - opacity));
-          const ratio = contrastRatio(hex(seen), hex(under));
+          const ratio = ruvekTest.contrastRatio(hex(seen), hex(under));
           if (ratio < 4.5) out.push(`${text.textContent} (${text.getAttribute('class')}): ${ratio.toFixed(2)}`);
         }
       }
@@ -67,8 +67,8 @@ test('the fields of each column row are named by their column', async () => {
   assert.equal(await waitReady(page), 'true');
   await page.evaluate(async () => {
     const column = (name, key) => ({ name, data_type: 'BIGINT', key, nullable: key !== 'pk', description: '' });
-    const id = await apply({ op: 'add_element', kind: 'table', name: 'order', view: state.viewId, x: 0, y: 0, parent: null, patch: { columns: [column('id', 'pk'), column('discount', '')] } });
-    select({ type: 'element', id });
+    const id = await ruvekTest.apply({ op: 'add_element', kind: 'table', name: 'order', view: ruvekTest.state.viewId, x: 0, y: 0, parent: null, patch: { columns: [column('id', 'pk'), column('discount', '')] } });
+    ruvekTest.select({ type: 'element', id });
   });
   const inspector = page.locator('#inspector');
   for (const column of ['id', 'discount']) {

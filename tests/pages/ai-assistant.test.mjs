@@ -101,8 +101,8 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   const events = [];
   await page.exposeFunction('aiTestEvent', (text) => events.push(text));
   await page.evaluate(() => {
-    bridge.listen('assistant-step', (payload) => window.aiTestEvent(JSON.stringify(payload)));
-    toggleAi(true);
+    ruvekTest.bridge.listen('assistant-step', (payload) => window.aiTestEvent(JSON.stringify(payload)));
+    ruvekTest.toggleAi(true);
   });
 
   await page.getByRole('tab', { name: 'Ask & review' }).click();
@@ -150,16 +150,16 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
   assert.equal(await answer.locator('td strong').textContent(), 'bold');
   assert.equal(await page.evaluate(() => window.aiPwned), undefined);
 
-  const before = await page.evaluate(() => model().elements.length);
+  const before = await page.evaluate(() => ruvekTest.model().elements.length);
   await card.getByRole('button', { name: 'Accept' }).click();
   await page.locator('.proposal-card.accepted').waitFor();
-  assert.equal(await page.evaluate(() => model().elements.filter((element) => element.name === 'Workday feed').length), 1);
-  assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Assistant: Add the Workday feed');
+  assert.equal(await page.evaluate(() => ruvekTest.model().elements.filter((element) => element.name === 'Workday feed').length), 1);
+  assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo[0]), 'Assistant: Add the Workday feed');
 
   // Ctrl+Z undoes the model's step when no text box has the focus.
   await page.evaluate(() => document.activeElement?.blur());
   await page.keyboard.press('Control+z');
-  await page.waitForFunction((count) => model().elements.length === count, before);
+  await page.waitForFunction((count) => ruvekTest.model().elements.length === count, before);
 
   // The next turn opens with the note of the accept.
   replies.push({ stop_reason: 'end_turn', content: [{ type: 'text', text: 'Noted.' }] });
@@ -179,7 +179,7 @@ test('a turn shows its steps and proposal; accept applies it and Ctrl+Z undoes i
 test('questions go straight to Cortex Analyst once it is set and Snowflake is connected; follow-ups return to it', async () => {
   const { page, context } = await openSamplePage(browser, program.address);
   const account = `http://127.0.0.1:${service.address().port}`;
-  await page.evaluate(() => toggleAi(true));
+  await page.evaluate(() => ruvekTest.toggleAi(true));
   await page.getByRole('tab', { name: 'Assistant' }).click();
   assert.equal(await page.locator('.assist-send').isDisabled(), true);
   assert.equal(await page.locator('.assist-compose .ai-hint').textContent(), 'Connect to Databricks first.');
@@ -190,8 +190,8 @@ test('questions go straight to Cortex Analyst once it is set and Snowflake is co
   await page.getByText('Skipped until Snowflake is connected.').waitFor();
   assert.equal(await page.locator('.assist-targets').count(), 0);
 
-  await page.evaluate((address) => invoke('snowflake_databases', { connection: { account: address, token: 'pat-x', token_type: 'pat' } }), account);
-  await page.evaluate(() => refreshAssistStatus().then(renderAi));
+  await page.evaluate((address) => ruvekTest.invoke('snowflake_databases', { connection: { account: address, token: 'pat-x', token_type: 'pat' } }), account);
+  await page.evaluate(() => ruvekTest.refreshAssistStatus().then(ruvekTest.renderAi));
   await page.getByRole('button', { name: 'Cortex Analyst', exact: true }).click();
   analystReplies.push(
     [{ type: 'text', text: 'Orders by region.' }, { type: 'sql', statement: 'SELECT region, orders FROM v' }, { type: 'suggestions', suggestions: ['And by month?'] }],
@@ -216,28 +216,28 @@ test('questions go straight to Cortex Analyst once it is set and Snowflake is co
 
 test('a settings field keeps what is typed into it when the panel is drawn again before it is left', async () => {
   const { page, context } = await openSamplePage(browser, program.address);
-  await page.evaluate(() => toggleAi(true));
+  await page.evaluate(() => ruvekTest.toggleAi(true));
   await page.getByRole('tab', { name: 'Assistant' }).click();
   const field = page.getByLabel('Cortex Analyst semantic view or model file');
   await field.click();
   await page.keyboard.type('SALES.PUBLIC');
   // A status reply that lands while the user types draws the panel again: the field drawn anew
   // keeps the focus and the caret, so the keys typed after it go on into it.
-  await page.evaluate(() => renderAi());
+  await page.evaluate(() => ruvekTest.renderAi());
   await page.keyboard.type('.ORDERS_VIEW');
   assert.equal(await field.inputValue(), 'SALES.PUBLIC.ORDERS_VIEW');
   // Leaving it stores the setting, which the next drawing shows.
   await field.press('Tab');
-  await page.waitForFunction(() => assistState.config.analyst === 'SALES.PUBLIC.ORDERS_VIEW');
-  await page.evaluate(() => renderAi());
+  await page.waitForFunction(() => ruvekTest.assistState.config.analyst === 'SALES.PUBLIC.ORDERS_VIEW');
+  await page.evaluate(() => ruvekTest.renderAi());
   assert.equal(await field.inputValue(), 'SALES.PUBLIC.ORDERS_VIEW');
-  await page.evaluate(() => assistSetConfig('analyst', ''));
+  await page.evaluate(() => ruvekTest.assistSetConfig('analyst', ''));
   await context.close();
 });
 
 test('Azure OpenAI signs in with the Entra methods that give a token, keeping no secret', async () => {
   const { page, context } = await openSamplePage(browser, program.address);
-  await page.evaluate(() => toggleAi(true));
+  await page.evaluate(() => ruvekTest.toggleAi(true));
   await page.getByRole('tab', { name: 'Assistant' }).click();
   await page.getByLabel('Model runs on').selectOption('azure_openai');
   await page.getByLabel('Endpoint', { exact: true }).fill('https://contoso.openai.azure.com');
@@ -256,7 +256,7 @@ test('Azure OpenAI signs in with the Entra methods that give a token, keeping no
   await page.locator('.entra-fields input[type="password"]').fill('sp-secret-value');
   await page.locator('.entra-fields input[type="password"]').press('Tab');
   await page.waitForFunction(() => document.querySelector('.assist-compose .ai-hint')?.textContent === 'Ctrl+Enter');
-  const sent = await page.evaluate(() => assistRequestConfig().azure_entra);
+  const sent = await page.evaluate(() => ruvekTest.assistRequestConfig().azure_entra);
   assert.deepEqual(sent, { method: 'service_principal_secret', tenant: 'contoso.onmicrosoft.com', client_id: '11111111-2222-3333-4444-555555555555', secret: 'sp-secret-value' });
   const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }));
   assert.equal(stored.includes('sp-secret-value'), false);
@@ -266,7 +266,7 @@ test('Azure OpenAI signs in with the Entra methods that give a token, keeping no
 
 test('Markdown headings, lists and cells escape what they hold', async () => {
   const { page, context } = await openSamplePage(browser, program.address);
-  const html = await page.evaluate((hostile) => markdownHtml(`### T ${hostile}\n#### four\n##### five\n- ${hostile}\n1. n\n| ${hostile} | c |\n\`\`\`\n${hostile}\n\`\`\``), HOSTILE);
+  const html = await page.evaluate((hostile) => ruvekTest.markdownHtml(`### T ${hostile}\n#### four\n##### five\n- ${hostile}\n1. n\n| ${hostile} | c |\n\`\`\`\n${hostile}\n\`\`\``), HOSTILE);
   assert.equal(html.includes('<img'), false);
   assert.match(html, /^<h5>T &lt;img/);
   assert.match(html, /<h5>four<\/h5><p>##### five<\/p>/);
@@ -278,11 +278,11 @@ test('Markdown headings, lists and cells escape what they hold', async () => {
 test('on a connected Databricks workspace the assistant asks the chosen serving endpoint, with the workspace token', async () => {
   const { page, context } = await openSamplePage(browser, program.address);
   const workspace = `http://127.0.0.1:${service.address().port}`;
-  await page.evaluate(() => toggleAi(true));
+  await page.evaluate(() => ruvekTest.toggleAi(true));
   await page.getByRole('tab', { name: 'Assistant' }).click();
   await page.getByLabel('Model runs on').selectOption('databricks');
-  await page.evaluate((host) => invoke('dbx_connect', { credentials: { method: 'token', host, token: 'dapi-page-test' } }), workspace);
-  await page.evaluate(() => refreshAssistStatus().then(renderAi));
+  await page.evaluate((host) => ruvekTest.invoke('dbx_connect', { credentials: { method: 'token', host, token: 'dapi-page-test' } }), workspace);
+  await page.evaluate(() => ruvekTest.refreshAssistStatus().then(ruvekTest.renderAi));
   await page.locator('label.assist-field', { hasText: 'Serving endpoint' }).getByRole('button', { name: 'Load' }).click();
   await page.getByLabel('Serving endpoint').selectOption('chat-ep');
   const before = received.length;
@@ -295,6 +295,6 @@ test('on a connected Databricks workspace the assistant asks the chosen serving 
   assert.equal(sent[0].headers.authorization, 'Bearer dapi-page-test');
   assert.equal('model' in sent[0].body, false);
   assert.equal(sent[0].body.max_tokens, 8000);
-  await page.evaluate(() => invoke('dbx_disconnect', {}));
+  await page.evaluate(() => ruvekTest.invoke('dbx_disconnect', {}));
   await context.close();
 });

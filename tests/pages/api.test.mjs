@@ -88,8 +88,8 @@ async function statusOf(page, kinds = ['ok', 'err']) {
 test('one service: refusals first, a spec file imports without fetching, and the header value is never kept', async () => {
   const { page, context, traffic, errors } = await openPage(running.browser, running.server.address);
   assert.equal(await waitReady(page), 'true');
-  await page.evaluate(async () => setSnapshot(await call('new_model', {}), { resetView: true }));
-  await page.evaluate(() => runCommand('api'));
+  await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.call('new_model', {}), { resetView: true }));
+  await page.evaluate(() => ruvekTest.runCommand('api'));
   await page.waitForSelector('#dialog[open] .api-url');
   assert.equal(await page.textContent('#dialog h3'), 'APIs (OpenAPI / Swagger / GraphQL)');
   assert.deepEqual(await page.$$eval('#dialog .mode-tab', (tabs) => tabs.map((tab) => tab.textContent)),
@@ -113,7 +113,7 @@ test('one service: refusals first, a spec file imports without fetching, and the
   assert.equal(sent.attach_to, null);
   assert.ok(sent.spec.includes('Swagger Petstore'));
   assert.deepEqual(sent.auth, { header: 'x-api-key', value: 'secret-value' });
-  await page.waitForFunction(() => Boolean(elementById('api:petstore.swagger.io/swagger-petstore')));
+  await page.waitForFunction(() => Boolean(ruvekTest.elementById('api:petstore.swagger.io/swagger-petstore')));
   assert.match(await page.textContent('#dialog .connector-result'), /Read 20 operation\(s\) and 6 data model\(s\)\./);
   const stored = await page.evaluate(() => localStorage.getItem('quav-studio-api'));
   assert.deepEqual(JSON.parse(stored), { header: 'x-api-key' });
@@ -131,7 +131,7 @@ test('find APIs: probes systems with an address, the header only to ticked rows,
       { kind: 'service', name: 'Hostless' },
     ],
   });
-  await page.evaluate((id) => apiDialog({ url: elementUrl(elementById(id)), attachTo: id }), ids.Orders);
+  await page.evaluate((id) => ruvekTest.apiDialog({ url: ruvekTest.elementUrl(ruvekTest.elementById(id)), attachTo: id }), ids.Orders);
   await page.waitForSelector('#dialog[open] .api-url');
   // Opened from a system: its address and itself as the owner.
   assert.equal(await page.inputValue('.api-url'), `${origin}/orders`);
@@ -160,23 +160,23 @@ test('find APIs: probes systems with an address, the header only to ticked rows,
   }
   assert.ok(asked.some((request) => request.url.startsWith('/billing')));
   // The import hangs the API under the system it was found at.
-  await page.waitForFunction((owner) => model().elements.some((e) => e.kind === 'api' && e.parent === owner), ids.Orders);
+  await page.waitForFunction((owner) => ruvekTest.model().elements.some((e) => e.kind === 'api' && e.parent === owner), ids.Orders);
   await context.close();
 });
 
 test('a GraphQL service is read by introspection, and one that refuses it is searched and reported', async () => {
   const { page, context } = await openPage(running.browser, running.server.address);
   assert.equal(await waitReady(page), 'true');
-  await page.evaluate(async () => setSnapshot(await call('new_model', {}), { resetView: true }));
-  await page.evaluate((url) => apiDialog({ url }), `${origin}/open/graphql`);
+  await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.call('new_model', {}), { resetView: true }));
+  await page.evaluate((url) => ruvekTest.apiDialog({ url }), `${origin}/open/graphql`);
   await page.waitForSelector('#dialog[open] .api-url');
   await page.click('#dialog button:has-text("Connect")');
   const done = await statusOf(page);
   assert.equal(done.kind, 'ok', done.text);
   const read = await page.evaluate(() => {
-    const api = model().elements.find((e) => e.kind === 'api');
-    const book = model().elements.find((e) => e.name === 'Book');
-    const flow = model().relationships.find((r) => r.source === api.id && r.target === book.id);
+    const api = ruvekTest.model().elements.find((e) => e.kind === 'api');
+    const book = ruvekTest.model().elements.find((e) => e.name === 'Book');
+    const flow = ruvekTest.model().relationships.find((r) => r.source === api.id && r.target === book.id);
     return {
       operations: api.columns.map((c) => `${c.name}: ${c.data_type}`),
       // The model leaves default fields out: no key, and nullable unless said otherwise.

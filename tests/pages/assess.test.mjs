@@ -113,16 +113,16 @@ const dialogText = () => page.evaluate(() => document.getElementById('dialog-for
 
 async function openReviewModel() {
   await page.evaluate(async () => {
-    setSnapshot(await invoke('open_model', {}), { resetView: true });
-    switchView('view-1');
+    ruvekTest.setSnapshot(await ruvekTest.invoke('open_model', {}), { resetView: true });
+    ruvekTest.switchView('view-1');
   });
 }
 
 test('"3 · Profiling" runs a lineage assessment, then profiles the new run and remembers its options', async (t) => {
   assert.ok(database, 'PostgreSQL did not start (scripts/setup installs it)');
   await page.evaluate(async () => {
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
+    await ruvekTest.invoke('new_model', {});
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     const viewId = await add({ op: 'add_view', name: 'Shop', viewpoint: 'data_model' });
     const table = (name, fullName, columns, x) =>
       add({
@@ -131,9 +131,9 @@ test('"3 · Profiling" runs a lineage assessment, then profiles the new run and 
       });
     await table('customers', 'MAIN.SALES.CUSTOMERS', [{ name: 'customer_id', data_type: 'int', key: 'pk' }], 60);
     await table('orders', 'MAIN.SALES.ORDERS', [{ name: 'order_id', data_type: 'int', key: 'pk' }, { name: 'customer_id', data_type: 'int' }], 360);
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    switchView(viewId);
-    assessmentDialog();
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    ruvekTest.switchView(viewId);
+    ruvekTest.assessmentDialog();
   });
   await page.click('#dialog-form [data-choice="profiling"]');
   await page.fill('#dialog-form [data-field="pct"]', '100');
@@ -148,7 +148,7 @@ test('"3 · Profiling" runs a lineage assessment, then profiles the new run and 
   const [run] = opsOf(opened.traffic).filter((op) => op?.op === 'run_assessment');
   assert.equal(run.depth, 'lineage');
   const profiled = opened.traffic.find((entry) => entry.command === 'assessment_profile').args;
-  const runs = await page.evaluate(() => model().assessments.runs);
+  const runs = await page.evaluate(() => ruvekTest.model().assessments.runs);
   assert.equal(profiled.run, runs.at(-1).id);
   assert.equal(profiled.samplePct, 100);
   assert.equal(profiled.warehouseId, null);
@@ -161,20 +161,20 @@ test('"3 · Profiling" runs a lineage assessment, then profiles the new run and 
 
 test('the profiling options list the connected workspace\'s SQL warehouses and send the one chosen', async () => {
   await page.evaluate(async () => {
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
+    await ruvekTest.invoke('new_model', {});
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     const viewId = await add({ op: 'add_view', name: 'Shop', viewpoint: 'data_model' });
     const table = (name, columns, x) => add({ op: 'add_element', kind: 'table', name, view: viewId, x, y: 60, patch: { columns } });
     await table('customers', [{ name: 'customer_id', data_type: 'int', key: 'pk' }], 60);
     await table('orders', [{ name: 'order_id', data_type: 'int', key: 'pk' }, { name: 'customer_id', data_type: 'int' }], 360);
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    switchView(viewId);
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    ruvekTest.switchView(viewId);
     // What the Databricks dialog keeps after a connect came through.
-    state.dbx = {
+    ruvekTest.state.dbx = {
       connected: true, host: 'https://adb-1.azuredatabricks.net', user: 'ada@example.com', catalogs: [],
       warehouses: [{ id: 'wh-1', name: 'Shared', state: 'RUNNING' }, { id: 'wh-2', name: 'Small' }],
     };
-    assessmentDialog();
+    ruvekTest.assessmentDialog();
   });
   try {
     await page.click('#dialog-form [data-choice="profiling"]');
@@ -187,13 +187,13 @@ test('the profiling options list the connected workspace\'s SQL warehouses and s
     assert.equal(JSON.parse((await profiling).postData()).warehouseId, 'wh-2');
     assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quav-studio-profile'))).warehouse, 'wh-2');
   } finally {
-    await page.evaluate(() => { state.dbx = null; });
+    await page.evaluate(() => { ruvekTest.state.dbx = null; });
   }
 });
 
 test('a review of 250 pending keys shows 200 rows, says how many more, and accepts the strong ones as one step', async () => {
   await openReviewModel();
-  await page.evaluate(() => assessmentReview('assess-7'));
+  await page.evaluate(() => ruvekTest.assessmentReview('assess-7'));
   await page.waitForSelector('#dialog-form [data-group="keys"]');
   const keys = await page.evaluate(() => ({
     title: document.querySelector('[data-group="keys"] h4').textContent,
@@ -207,10 +207,10 @@ test('a review of 250 pending keys shows 200 rows, says how many more, and accep
     [...document.querySelectorAll('[data-group="copies"] .assess-row button')].map((button) => button.textContent));
   assert.deepEqual(copyButtons, ['Dismiss']);
 
-  const before = await page.evaluate(() => state.snap.history.undo.length);
+  const before = await page.evaluate(() => ruvekTest.state.snap.history.undo.length);
   await page.click('#dialog-form [data-action="accept-strong"]');
   await page.waitForFunction(() => document.querySelector('#dialog-form [data-group="keys"] h4')?.textContent === 'Foreign keys (247)');
-  const history = await page.evaluate(() => state.snap.history.undo);
+  const history = await page.evaluate(() => ruvekTest.state.snap.history.undo);
   assert.equal(history.length, before + 1);
   assert.equal(history[0], 'Accept 3 strong keys');
   const decided = opsOf(opened.traffic).filter((op) => op?.op === 'batch');
@@ -225,26 +225,26 @@ test('a review of 250 pending keys shows 200 rows, says how many more, and accep
 
 test('folding marked copies is one step, and a view without any says how to mark them', async () => {
   await openReviewModel();
-  const start = await page.evaluate(() => state.snap.history.undo.length);
+  const start = await page.evaluate(() => ruvekTest.state.snap.history.undo.length);
   await page.evaluate(async () => {
-    await apply({ op: 'update_element', id: 't-stores', patch: { properties: { 'assess.passthrough': 'true' } } });
-    await apply({ op: 'add_relationship', kind: 'data_flow', source: 't-orders', target: 't-stores' });
-    await apply({ op: 'add_relationship', kind: 'data_flow', source: 't-stores', target: 't-customers' });
+    await ruvekTest.apply({ op: 'update_element', id: 't-stores', patch: { properties: { 'assess.passthrough': 'true' } } });
+    await ruvekTest.apply({ op: 'add_relationship', kind: 'data_flow', source: 't-orders', target: 't-stores' });
+    await ruvekTest.apply({ op: 'add_relationship', kind: 'data_flow', source: 't-stores', target: 't-customers' });
   });
   // The three set-up steps are in the page's copy before the fold is counted.
-  await page.waitForFunction((count) => state.snap.history.undo.length === count + 3, start);
+  await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length === count + 3, start);
   const before = start + 3;
-  await page.evaluate(() => toggleFoldCopies());
-  await page.waitForFunction((count) => state.snap.history.undo.length === count + 1, before);
-  const after = await page.evaluate(() => ({ label: state.snap.history.undo[0], kinds: currentView().properties['fold.kinds'] }));
+  await page.evaluate(() => ruvekTest.toggleFoldCopies());
+  await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length === count + 1, before);
+  const after = await page.evaluate(() => ({ label: ruvekTest.state.snap.history.undo[0], kinds: ruvekTest.currentView().properties['fold.kinds'] }));
   assert.deepEqual(after, { label: 'Fold 1 copy into lines', kinds: 'passthrough' });
 
-  await page.evaluate(() => toggleFoldCopies());
-  await page.waitForFunction((count) => state.snap.history.undo[0] === 'Show copies' && state.snap.history.undo.length === count + 2, before);
+  await page.evaluate(() => ruvekTest.toggleFoldCopies());
+  await page.waitForFunction((count) => ruvekTest.state.snap.history.undo[0] === 'Show copies' && ruvekTest.state.snap.history.undo.length === count + 2, before);
 
   await page.evaluate(async () => {
-    await apply({ op: 'update_element', id: 't-stores', patch: { properties: { 'assess.passthrough': '' } } });
-    toggleFoldCopies();
+    await ruvekTest.apply({ op: 'update_element', id: 't-stores', patch: { properties: { 'assess.passthrough': '' } } });
+    ruvekTest.toggleFoldCopies();
   });
   await page.waitForFunction(() => document.getElementById('toast')?.textContent.includes('No marked copies with data flowing in and out on this view. Mark them in a data assessment (depth 2).'));
 });
@@ -252,7 +252,7 @@ test('folding marked copies is one step, and a view without any says how to mark
 // The dialog as the Model menu opens it: the focus on the scope that is chosen, not the first
 // radio button, and each choice's words apart from its hint ("Tables on this view0 on …").
 test('the run dialog puts the focus on the chosen scope and keeps each choice apart from its hint', async () => {
-  await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
+  await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
   await page.click('#model-btn');
   await page.click('.fd-item[data-cmd="assessment"]');
   await page.waitForSelector('#dialog[open] .assess-scope');

@@ -51,7 +51,7 @@ function sent(traffic, command) {
 const fieldInput = (label) => `#dialog label.field:has(> span:text-is("${label}")) input`;
 
 async function openAzure(page) {
-  await page.evaluate(() => azureDialog());
+  await page.evaluate(() => ruvekTest.azureDialog());
   await page.waitForSelector('#dialog[open] .dlg-section');
 }
 

@@ -28,7 +28,7 @@ async function downloadOf(page, act) {
 
 test('Save as and every export go to the browser as downloads with their names and contents', async () => {
   const { page, context, traffic } = await samplePage();
-  const { viewName, modelName, elements } = await page.evaluate(() => ({ viewName: currentView().name, modelName: model().name, elements: model().elements.length }));
+  const { viewName, modelName, elements } = await page.evaluate(() => ({ viewName: ruvekTest.currentView().name, modelName: ruvekTest.model().name, elements: ruvekTest.model().elements.length }));
 
   const saved = await downloadOf(page, () => page.keyboard.press('Control+Shift+S'));
   assert.equal(saved.name, `${modelName}.quav.json`);
@@ -65,19 +65,19 @@ test('Open restores a saved file through the browser\'s picker, and Load file re
   // Playwright turns on the taking of file choosers when the first listener joins, as a message of
   // its own: joined here, that is done before any key asks for a picker.
   page.on('filechooser', () => {});
-  await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
-  const before = await page.evaluate(() => ({ name: model().name, elements: model().elements.length, views: model().views.map((view) => view.name) }));
+  await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
+  const before = await page.evaluate(() => ({ name: ruvekTest.model().name, elements: ruvekTest.model().elements.length, views: ruvekTest.model().views.map((view) => view.name) }));
   const saved = await downloadOf(page, () => page.keyboard.press('Control+Shift+S'));
   const path = join(running.server.work, saved.name);
   await saved.download.saveAs(path);
 
   await fileMenu(page, 'new');
-  await page.waitForFunction(() => model().elements.length === 0);
+  await page.waitForFunction(() => ruvekTest.model().elements.length === 0);
   traffic.length = 0;
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Control+O')]);
   await chooser.setFiles(path);
-  await page.waitForFunction((name) => model().name === name, before.name);
-  const after = await page.evaluate(() => ({ name: model().name, elements: model().elements.length, views: model().views.map((view) => view.name), dirty: state.snap.dirty }));
+  await page.waitForFunction((name) => ruvekTest.model().name === name, before.name);
+  const after = await page.evaluate(() => ({ name: ruvekTest.model().name, elements: ruvekTest.model().elements.length, views: ruvekTest.model().views.map((view) => view.name), dirty: ruvekTest.state.snap.dirty }));
   assert.deepEqual(after, { ...before, dirty: false });
   assert.deepEqual(commandsOf(traffic), ['open_model_text']);
 
@@ -114,7 +114,7 @@ test('a Visio file, a dbt manifest and a Terraform state come in through the bro
   });
   const visio = join(running.server.work, vsdx.name);
   await vsdx.download.saveAs(visio);
-  const views = await page.evaluate(() => model().views.length);
+  const views = await page.evaluate(() => ruvekTest.model().views.length);
   traffic.length = 0;
 
   await fileMenu(page, 'import-diagram');
@@ -123,7 +123,7 @@ test('a Visio file, a dbt manifest and a Terraform state come in through the bro
   await page.locator('[data-field="diagram-format"]', { hasText: `Chosen file: ${vsdx.name}, read as Visio.` }).waitFor();
   assert.ok(!commandsOf(traffic).includes('import_diagram_data'));
   await page.click('#dialog [data-action="import"]');
-  await page.waitForFunction((before) => model().views.length > before, views);
+  await page.waitForFunction((before) => ruvekTest.model().views.length > before, views);
   assert.ok(commandsOf(traffic).includes('import_diagram_data'));
   // The reader's notes on what it left out keep the dialog open.
   if (await page.locator('#dialog[open]').count()) await page.keyboard.press('Escape');
@@ -148,7 +148,7 @@ test('a Visio file, a dbt manifest and a Terraform state come in through the bro
   await page.waitForFunction(() => document.querySelector('#dialog .path-row input').value === 'terraform.tfstate');
   const terraform = await importedStatus(page);
   assert.equal(terraform.kind, 'ok', terraform.text);
-  assert.ok(await page.evaluate(() => model().elements.some((element) => element.id === 'terraform:aws_instance.web[0]')));
+  assert.ok(await page.evaluate(() => ruvekTest.model().elements.some((element) => element.id === 'terraform:aws_instance.web[0]')));
   await page.click('#dialog button:has-text("Folder…")');
   await page.locator('#dialog .typed-path-note', { hasText: 'where a folder is' }).waitFor();
   // Nothing asked for a dialog that could not be shown.
@@ -163,11 +163,11 @@ test('a picture opened as a model, prose imported as tables and an empty view\'s
   page.on('filechooser', () => {});
   const picture = join(running.server.work, 'diagram.png');
   writeFileSync(picture, Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 0x49, 0x48, 0x44, 0x52]));
-  const before = await page.evaluate(() => model().name);
+  const before = await page.evaluate(() => ruvekTest.model().name);
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Control+O')]);
   await chooser.setFiles(picture);
   await page.locator('#toast.show', { hasText: 'this is not a Ruvek model: it is a PNG image; open a model saved by Ruvek (a .quav.json file)' }).waitFor();
-  assert.equal(await page.evaluate(() => model().name), before);
+  assert.equal(await page.evaluate(() => ruvekTest.model().name), before);
 
   await fileMenu(page, 'import');
   await page.click('#dialog textarea');
@@ -180,7 +180,7 @@ test('a picture opened as a model, prose imported as tables and an empty view\'s
   await page.click('.tab-add');
   await page.click('#dialog .vp-opt[data-viewpoint="custom"]');
   await page.click('#dialog button:has-text("Create view")');
-  await page.waitForFunction(() => currentView()?.viewpoint === 'custom' && currentView().nodes.length === 0);
+  await page.waitForFunction(() => ruvekTest.currentView()?.viewpoint === 'custom' && ruvekTest.currentView().nodes.length === 0);
   let downloads = 0;
   page.on('download', () => {
     downloads += 1;

@@ -47,17 +47,17 @@ for (const file of ['container-techtribesjs.puml', 'context-enterprise.puml', 'd
     await page.waitForFunction(() => !document.getElementById('dialog').open);
     await page.waitForFunction(() => document.querySelectorAll('#layer-labels .edge-pill').length > 0);
     // The lines go round the boxes once their routes are planned; their labels are placed then.
-    await page.evaluate(() => routesSettled());
+    await page.evaluate(() => ruvekTest.routesSettled());
     const covered = await page.evaluate(() => {
       const boxes = [...document.querySelectorAll('#layer-nodes .node')].map((node) => ({
-        name: model().elements.find((element) => element.id === node.dataset.id)?.name,
+        name: ruvekTest.model().elements.find((element) => element.id === node.dataset.id)?.name,
         rect: node.getBoundingClientRect(),
       }));
       // A boundary's title, its pill astride the boundary's top edge, is as much the diagram's
       // text as a box's.
       for (const pill of document.querySelectorAll('#layer-bounds .boundary .boundary-pill')) {
         const id = pill.closest('.boundary').dataset.id;
-        boxes.push({ name: `the title of ${model().elements.find((element) => element.id === id)?.name}`, rect: pill.getBoundingClientRect() });
+        boxes.push({ name: `the title of ${ruvekTest.model().elements.find((element) => element.id === id)?.name}`, rect: pill.getBoundingClientRect() });
       }
       const out = [];
       for (const pill of document.querySelectorAll('#layer-labels .edge-pill')) {
@@ -142,7 +142,7 @@ test('the site published after an import opens on a view that shows its boxes, l
   const { page, context } = await openSample(running.browser, running.server.address);
   await page.click('#file-btn');
   await page.click('.file-drop.show [data-cmd="new"]');
-  await page.waitForFunction(() => model().elements.length === 0);
+  await page.waitForFunction(() => ruvekTest.model().elements.length === 0);
   await importPasted(page, readFileSync(join(INTERCHANGE, 'structurizr', 'internet-banking.dsl'), 'utf8'));
   await page.click('#file-btn');
   await page.click('#file-drop [data-cmd="publish"]');
@@ -177,16 +177,16 @@ test('the context view of a re-imported DSL export draws the implied line', asyn
   const newDocument = async () => {
     await page.click('#file-btn');
     await page.click('.file-drop.show [data-cmd="new"]');
-    await page.waitForFunction(() => model().elements.length === 0);
+    await page.waitForFunction(() => ruvekTest.model().elements.length === 0);
   };
   const contextLines = async () => {
     await page.click('#view-tabs .diagram-tab:has-text("Context")');
     await page.waitForSelector('#view-tabs .diagram-tab.active:has-text("Context")');
     await page.waitForSelector('#layer-nodes .node');
     return page.evaluate(() => {
-      const name = (id) => model().elements.find((element) => element.id === id)?.name;
+      const name = (id) => ruvekTest.model().elements.find((element) => element.id === id)?.name;
       return [...document.querySelectorAll('#layer-edges g[data-rel]')]
-        .map((line) => model().relationships.find((rel) => rel.id === line.dataset.rel))
+        .map((line) => ruvekTest.model().relationships.find((rel) => rel.id === line.dataset.rel))
         .filter(Boolean)
         .map((rel) => `${name(rel.source)} -> ${name(rel.target)}`)
         .sort();
@@ -220,7 +220,7 @@ test('"Colour boxes by" offers no key an import keeps for itself', async () => {
   page.on('dialog', (dialog) => dialog.accept());
   await page.click('#file-btn');
   await page.click('.file-drop.show [data-cmd="new"]');
-  await page.waitForFunction(() => model().elements.length === 0);
+  await page.waitForFunction(() => ruvekTest.model().elements.length === 0);
   await importPasted(page, readFileSync(join(FIXTURES, 'context-enterprise.puml'), 'utf8'));
   await page.waitForSelector('#layer-nodes .node');
   await page.keyboard.press('Escape');

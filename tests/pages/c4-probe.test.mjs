@@ -36,11 +36,11 @@ async function importThroughTheDialog(page, text, name) {
 // each relationship by the names of its ends with its tags and arrows, and the lines drawn.
 function shown(page, names) {
   return page.evaluate((wanted) => {
-    const byId = new Map(model().elements.map((element) => [element.id, element]));
+    const byId = new Map(ruvekTest.model().elements.map((element) => [element.id, element]));
     const nameOf = (id) => byId.get(id)?.name;
     const ours = (id) => wanted.includes(nameOf(id));
     const elements = {};
-    for (const element of model().elements) {
+    for (const element of ruvekTest.model().elements) {
       if (!wanted.includes(element.name)) continue;
       const box = document.querySelector(`#layer-nodes .node[data-id="${CSS.escape(element.id)}"]`);
       elements[element.name] = {
@@ -51,7 +51,7 @@ function shown(page, names) {
         external: Boolean(box?.querySelector('[style*="stroke-dasharray"]')) || /\[External /.test(box?.textContent || ''),
       };
     }
-    const relationships = model()
+    const relationships = ruvekTest.model()
       .relationships.filter((line) => ours(line.source) && ours(line.target))
       .map((line) => {
         const drawn = document.querySelector(`#layer-edges .edge[data-rel="${CSS.escape(line.id)}"], .edge[data-rel="${CSS.escape(line.id)}"]`);
@@ -63,7 +63,7 @@ function shown(page, names) {
         };
       })
       .sort((a, b) => a.line.localeCompare(b.line));
-    const issues = (state.snap?.issues || [])
+    const issues = (ruvekTest.state.snap?.issues || [])
       .filter((issue) => (issue.rule === 'nesting' || issue.rule === 'viewpoint') && ours(issue.element))
       .map((issue) => issue.message);
     return { elements, relationships, issues };
@@ -73,15 +73,15 @@ function shown(page, names) {
 // Clicks the middle of a drawn line and answers the inspector's Arrows choice for it.
 async function arrowsChosenOnTheLine(page, source, target) {
   const point = await page.evaluate(([from, to]) => {
-    const id = (name) => model().elements.find((element) => element.name === name)?.id;
-    const line = model().relationships.find((rel) => rel.source === id(from) && rel.target === id(to));
+    const id = (name) => ruvekTest.model().elements.find((element) => element.name === name)?.id;
+    const line = ruvekTest.model().relationships.find((rel) => rel.source === id(from) && rel.target === id(to));
     const path = document.querySelector(`.edge[data-rel="${CSS.escape(line.id)}"] path.edge-hit`);
     const at = path.getPointAtLength(path.getTotalLength() * 0.3);
     const screen = new DOMPoint(at.x, at.y).matrixTransform(path.getScreenCTM());
     return { x: screen.x, y: screen.y, id: line.id };
   }, [source, target]);
   await page.mouse.click(point.x, point.y);
-  await page.waitForFunction((chosen) => state.selection?.type === 'relationship' && state.selection.id === chosen, point.id);
+  await page.waitForFunction((chosen) => ruvekTest.state.selection?.type === 'relationship' && ruvekTest.state.selection.id === chosen, point.id);
   return page.inputValue('#inspector [data-field="style.arrow"], [data-field="style.arrow"]');
 }
 

@@ -81,7 +81,7 @@ before(async () => {
   browser = await launchBrowser();
   const { page, context } = await openPage(browser, server.address);
   assert.equal(await waitReady(page), 'true');
-  answered = new Set(await page.evaluate((names) => names.filter((name) => hasCommand(name)), CALLED.map(([name]) => name)));
+  answered = new Set(await page.evaluate((names) => names.filter((name) => ruvekTest.hasCommand(name)), CALLED.map(([name]) => name)));
   await context.close();
 });
 

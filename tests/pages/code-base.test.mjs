@@ -69,14 +69,14 @@ function sent(traffic, command) {
 }
 
 async function openCode(page, initial) {
-  await page.evaluate((mode) => (mode ? codeDialog(mode) : codeDialog()), initial ?? null);
+  await page.evaluate((mode) => (mode ? ruvekTest.codeDialog(mode) : ruvekTest.codeDialog()), initial ?? null);
   await page.waitForSelector('#dialog[open] .mode-tab');
 }
 
 // The scan's status line (the dialog's own, not the listing's) once the last of `runs` runs has
 // settled: a folder with both parts ticked runs two.
 async function mapAndWait(page, runs = 1) {
-  const done = await page.evaluate(() => activity.tasks.filter((task) => task.state !== 'running').length);
+  const done = await page.evaluate(() => ruvekTest.activity.tasks.filter((task) => task.state !== 'running').length);
   await page.evaluate(() => {
     document.querySelector('#dialog-form > .status-line').dataset.kind = '';
   });
@@ -84,7 +84,7 @@ async function mapAndWait(page, runs = 1) {
   await page.waitForFunction(({ done, runs }) => {
     const kind = document.querySelector('#dialog-form > .status-line')?.dataset.kind;
     if (kind === 'err') return true;
-    return kind === 'ok' && activity.tasks.filter((task) => task.state !== 'running').length >= done + runs;
+    return kind === 'ok' && ruvekTest.activity.tasks.filter((task) => task.state !== 'running').length >= done + runs;
   }, { done, runs }, { timeout: 120_000 });
   return page.evaluate(() => ({
     kind: document.querySelector('#dialog-form > .status-line').dataset.kind,
@@ -129,7 +129,7 @@ describe('code base dialog', () => {
     test(`a folder maps its ${name}: the commands get the trimmed folder, and each merge is one undoable step`, async () => {
       const { page, context, traffic } = await openSample(browser, program.address);
       await page.evaluate(() => localStorage.setItem('quav-studio-remember-details', '1'));
-      const before = await page.evaluate(() => ({ steps: state.snap.history.undo.length, elements: state.snap.model.elements.length }));
+      const before = await page.evaluate(() => ({ steps: ruvekTest.state.snap.history.undo.length, elements: ruvekTest.state.snap.model.elements.length }));
       await openCode(page, 'folder');
       await page.fill(fieldInput('Folder'), `  ${folder} `);
       await page.fill(fieldInput('Name (optional)'), ' shop ');
@@ -145,9 +145,9 @@ describe('code base dialog', () => {
       if (structure) assert.deepEqual(sent(traffic, 'code_scan'), [{ options: { path: folder, name: 'shop', skip_tests: true, max_files: 5000 } }]);
       if (connections) assert.deepEqual(sent(traffic, 'repo_scan'), [{ options: { path: folder, name: 'shop', create_views: true } }]);
       const after = await page.evaluate(() => ({
-        steps: state.snap.history.undo.length,
-        names: state.snap.model.elements.map((element) => element.name),
-        elements: state.snap.model.elements.length,
+        steps: ruvekTest.state.snap.history.undo.length,
+        names: ruvekTest.state.snap.model.elements.map((element) => element.name),
+        elements: ruvekTest.state.snap.model.elements.length,
       }));
       assert.equal(after.steps, before.steps + commands.length);
       assert.ok(after.elements > before.elements);
@@ -155,9 +155,9 @@ describe('code base dialog', () => {
 
       if (commands.length === 1) {
         // One step takes the whole scan back.
-        await page.evaluate(() => runCommand('undo'));
-        await page.waitForFunction((count) => state.snap.history.undo.length === count, before.steps);
-        assert.equal(await page.evaluate(() => state.snap.model.elements.length), before.elements);
+        await page.evaluate(() => ruvekTest.runCommand('undo'));
+        await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length === count, before.steps);
+        assert.equal(await page.evaluate(() => ruvekTest.state.snap.model.elements.length), before.elements);
       }
       // Remembering is on: the folder and name are kept trimmed, with the choices.
       const stored = await page.evaluate(() => JSON.parse(localStorage.getItem('quav-studio-code')));
@@ -208,7 +208,7 @@ describe('code base dialog', () => {
 
   test('bad input answers with the command’s own message and changes nothing', async () => {
     const { page, context, traffic } = await openSample(browser, program.address);
-    const before = await page.evaluate(() => state.snap.history.undo.length);
+    const before = await page.evaluate(() => ruvekTest.state.snap.history.undo.length);
     await openCode(page, 'folder');
     const missing = join(folder, 'no-such-folder');
     await page.fill(fieldInput('Folder'), missing);
@@ -217,10 +217,10 @@ describe('code base dialog', () => {
     assert.equal(refused.kind, 'err');
     const [codeReply] = await page.evaluate(async (path) => {
       try {
-        await invoke('code_scan', { options: { path, skip_tests: true, max_files: 5000 } });
+        await ruvekTest.invoke('code_scan', { options: { path, skip_tests: true, max_files: 5000 } });
         return ['answered'];
       } catch (error) {
-        return [errorText(error)];
+        return [ruvekTest.errorText(error)];
       }
     }, missing);
     assert.equal(refused.status, codeReply);
@@ -243,7 +243,7 @@ describe('code base dialog', () => {
     await page.fill(fieldInput('Repository'), '  ');
     assert.deepEqual(await mapAndWait(page), { kind: 'err', status: 'Enter the repository’s address' });
     assert.equal(sent(traffic, 'repo_remote_scan').length, 1);
-    assert.equal(await page.evaluate(() => state.snap.history.undo.length), before);
+    assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo.length), before);
     await context.close();
   });
 

@@ -13,13 +13,13 @@ const axeSource = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 async function codePage() {
   const opened = await openPage(running.browser, running.server.address, { before: (p) => p.addInitScript({ path: axeSource }) });
   assert.equal(await waitReady(opened.page), 'true');
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'code' }), { resetView: true }));
+  await opened.page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name: 'code' }), { resetView: true }));
   opened.traffic.length = 0;
   return opened;
 }
 
-const idEnding = (page, ending) => page.evaluate((end) => model().elements.find((element) => element.id.endsWith(end))?.id, ending);
-const selectedId = (page) => page.evaluate(() => (state.selection?.type === 'element' ? state.selection.id : null));
+const idEnding = (page, ending) => page.evaluate((end) => ruvekTest.model().elements.find((element) => element.id.endsWith(end))?.id, ending);
+const selectedId = (page) => page.evaluate(() => (ruvekTest.state.selection?.type === 'element' ? ruvekTest.state.selection.id : null));
 
 // The section's lists as "Title (n): chip, chip".
 const listsOf = (page) =>
@@ -29,7 +29,7 @@ const listsOf = (page) =>
 
 async function showElement(page, ending) {
   const id = await idEnding(page, ending);
-  await page.evaluate((picked) => goToElement(picked), id);
+  await page.evaluate((picked) => ruvekTest.goToElement(picked), id);
   await page.waitForSelector(`#inspector [data-section="code"]`);
   return id;
 }
@@ -51,7 +51,7 @@ test('a function shows its signature, place and links; a chip goes to the elemen
 
   await page.click('#inspector [data-section="code"] .code-chip:text-is("post_order")');
   const handler = await idEnding(page, 'orders/api.py#post_order');
-  await page.waitForFunction((id) => state.selection?.id === id, handler);
+  await page.waitForFunction((id) => ruvekTest.state.selection?.id === id, handler);
   await page.waitForSelector('#inspector [data-section="code"] .code-sig:text-is("def post_order(request)")');
 
   await page.click('#inspector [data-section="code"] button:text-is("Source")');
@@ -79,14 +79,14 @@ test('shared state lists who writes and who reads it; a package counts its membe
 test('Call graph opens a "Calls" view of two hops each way with the function selected and fitted', async () => {
   const { page, context, traffic } = await codePage();
   const id = await showElement(page, '#OrderService.place_order');
-  const mapView = await page.evaluate(() => state.viewId);
+  const mapView = await page.evaluate(() => ruvekTest.state.viewId);
   await page.click('#inspector [data-section="code"] button:has-text("Call graph")');
-  await page.waitForFunction(() => currentView()?.name.startsWith('Calls'));
+  await page.waitForFunction(() => ruvekTest.currentView()?.name.startsWith('Calls'));
   assert.equal(await selectedId(page), id);
   const sent = traffic.filter((entry) => entry.command === 'apply' || entry.command === 'apply_delta').map((entry) => entry.args.op);
   assert.deepEqual(sent, [{ op: 'call_graph', element: id, callers: 2, callees: 2 }]);
   const shown = await page.evaluate(() => ({
-    trail: state.trail,
+    trail: ruvekTest.state.trail,
     // Fitted: every box of the view lies inside the canvas.
     inside: [...document.querySelectorAll('#canvas .node')].every((node) => {
       const box = node.getBoundingClientRect();
@@ -114,7 +114,7 @@ test('Help → "Explore a code base" runs: the file opens, the call graph draws,
   await showMe(3);
   assert.equal(await page.locator('#inspector [data-section="code"] .code-sig').count(), 1);
   await showMe(4);
-  assert.match(await page.evaluate(() => currentView().name), /^Calls/);
+  assert.match(await page.evaluate(() => ruvekTest.currentView().name), /^Calls/);
   await showMe(5);
   assert.deepEqual(await listsOf(page), ['Read by (1): connect', 'Written by (1): connect']);
   await page.click('.tour-tip button.primary');

@@ -29,23 +29,23 @@ after(async () => {
 const samplePage = (options = {}) => openSamplePage(browser, server.address, options);
 
 async function openView(page, name) {
-  await page.evaluate((viewName) => switchView(model().views.find((view) => view.name === viewName).id), name);
+  await page.evaluate((viewName) => ruvekTest.switchView(ruvekTest.model().views.find((view) => view.name === viewName).id), name);
 }
 
 describe('command table', () => {
   test('every data-cmd on the page names an entry, and the menus show the table\'s labels and keys', async () => {
     const { page, context, errors } = await samplePage();
     const got = await page.evaluate(() => ({
-      size: COMMAND_TABLE.length,
-      unique: COMMAND_INDEX.size,
-      missing: [...document.querySelectorAll('[data-cmd]')].map((node) => node.dataset.cmd).filter((name) => !COMMAND_INDEX.has(name)),
+      size: ruvekTest.COMMAND_TABLE.length,
+      unique: ruvekTest.COMMAND_INDEX.size,
+      missing: [...document.querySelectorAll('[data-cmd]')].map((node) => node.dataset.cmd).filter((name) => !ruvekTest.COMMAND_INDEX.has(name)),
       rows: [...document.querySelectorAll('.fd-item[data-cmd]')].map((row) => ({
         name: row.dataset.cmd,
         label: row.querySelector('span:not(.tick):not(.fd-key)').textContent,
         key: row.querySelector('.fd-key')?.textContent ?? null,
         layout: row.dataset.layout ?? null,
       })),
-      table: COMMAND_TABLE.filter((entry) => entry.menu && entry.menu !== 'Toolbar').map((entry) => ({
+      table: ruvekTest.COMMAND_TABLE.filter((entry) => entry.menu && entry.menu !== 'Toolbar').map((entry) => ({
         name: entry.name,
         label: entry.label,
         key: entry.key ?? null,
@@ -66,25 +66,25 @@ describe('command table', () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
       const row = document.querySelector('[data-cmd="import-diagram"]');
-      const built = commandParts.importDiagramDialog;
+      const built = ruvekTest.commandParts.importDiagramDialog;
       // A build without the feature: the part the entry calls was never lent.
-      commandParts.importDiagramDialog = null;
-      render();
-      const before = { about: commandAvailable('about'), save: commandAvailable('save'), hr: commandAvailable('sample-hr'), map: commandAvailable('import-diagram') };
+      ruvekTest.commandParts.importDiagramDialog = null;
+      ruvekTest.render();
+      const before = { about: ruvekTest.commandAvailable('about'), save: ruvekTest.commandAvailable('save'), hr: ruvekTest.commandAvailable('sample-hr'), map: ruvekTest.commandAvailable('import-diagram') };
       const shown = { disabled: row.classList.contains('disabled'), title: row.title, aria: row.getAttribute('aria-disabled') };
       let ran = 0;
       // The feature arrives and lends the part the entry calls.
-      commandParts.importDiagramDialog = () => {
+      ruvekTest.commandParts.importDiagramDialog = () => {
         ran += 1;
       };
-      render();
-      const after = { map: commandAvailable('import-diagram'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
-      await runCommand('import-diagram');
-      commandParts.importDiagramDialog = null;
-      render();
+      ruvekTest.render();
+      const after = { map: ruvekTest.commandAvailable('import-diagram'), disabled: row.classList.contains('disabled'), title: row.getAttribute('title') };
+      await ruvekTest.runCommand('import-diagram');
+      ruvekTest.commandParts.importDiagramDialog = null;
+      ruvekTest.render();
       const again = row.classList.contains('disabled');
-      commandParts.importDiagramDialog = built;
-      render();
+      ruvekTest.commandParts.importDiagramDialog = built;
+      ruvekTest.render();
       return { before, shown, after, ran, again };
     });
     assert.deepEqual(got.before, { about: true, save: true, hr: true, map: false });
@@ -99,9 +99,9 @@ describe('command table', () => {
     const { page, context, traffic, errors } = await samplePage();
     // Every entry of this build can run; one is made to wait for its feature as a later one would.
     const unavailable = await page.evaluate(() => {
-      commandParts.importDiagramDialog = null;
-      render();
-      return COMMAND_TABLE.filter((entry) => !commandAvailable(entry.name)).map((entry) => entry.name);
+      ruvekTest.commandParts.importDiagramDialog = null;
+      ruvekTest.render();
+      return ruvekTest.COMMAND_TABLE.filter((entry) => !ruvekTest.commandAvailable(entry.name)).map((entry) => entry.name);
     });
     assert.ok(unavailable.includes('import-diagram') && !unavailable.includes('sample-hr'));
     // Clicked: every row and button of theirs, menus open.
@@ -123,11 +123,11 @@ describe('command table', () => {
       assert.equal(title, 'Not in this build yet', name);
     }
     // Keyed: health (one box selected).
-    await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
+    await page.evaluate(() => ruvekTest.select({ type: 'element', id: ruvekTest.currentView().nodes[0].element }));
     await page.locator('#canvas').focus();
     for (const key of ['h']) await page.keyboard.press(key);
     // By name, as the palette and the tours run them.
-    await page.evaluate((names) => Promise.all(names.map((name) => runCommand(name))), unavailable);
+    await page.evaluate((names) => Promise.all(names.map((name) => ruvekTest.runCommand(name))), unavailable);
     await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), []);
     assert.deepEqual(errors, []);
@@ -148,7 +148,7 @@ describe('menus', () => {
     await page.click('#help-menu-btn');
     // A press on a box starts a drag, which is no click; the outside click lands on bare canvas.
     const bare = await page.evaluate(() => {
-      const area = canvasRect();
+      const area = ruvekTest.canvasRect();
       for (let y = area.top + 40; y < area.bottom - 40; y += 20) {
         for (let x = area.left + 40; x < area.right - 40; x += 20) if (document.elementFromPoint(x, y)?.id === 'canvas') return { x, y };
       }
@@ -169,7 +169,7 @@ describe('menus', () => {
 
   test('New and Open ask before unsaved changes go, and send nothing when the answer is no', async () => {
     const { page, context, traffic } = await samplePage();
-    await page.evaluate(() => apply({ op: 'update_model', name: 'Unsaved' }));
+    await page.evaluate(() => ruvekTest.apply({ op: 'update_model', name: 'Unsaved' }));
     const asked = [];
     let answer = false;
     page.on('dialog', (dialog) => {
@@ -177,13 +177,13 @@ describe('menus', () => {
       return answer ? dialog.accept() : dialog.dismiss();
     });
     traffic.length = 0;
-    for (const name of ['new', 'open']) await page.evaluate((command) => runCommand(command), name);
+    for (const name of ['new', 'open']) await page.evaluate((command) => ruvekTest.runCommand(command), name);
     assert.deepEqual(asked, ['Discard unsaved changes?', 'Discard unsaved changes?']);
     assert.deepEqual(commandsOf(traffic), []);
     answer = true;
-    await page.evaluate(() => runCommand('new'));
+    await page.evaluate(() => ruvekTest.runCommand('new'));
     assert.deepEqual(commandsOf(traffic), ['new_model']);
-    assert.equal(await page.evaluate(() => model().elements.length), 0);
+    assert.equal(await page.evaluate(() => ruvekTest.model().elements.length), 0);
     await context.close();
   });
 
@@ -209,15 +209,15 @@ describe('menus', () => {
   test('layout rows tick the view\'s choices, and Standard spacing empties the exact gaps as one step', async () => {
     const { page, context, traffic } = await samplePage();
     await page.evaluate(async () => {
-      await apply({ op: 'update_view', id: state.viewId, properties: { 'layout.style': 'grid', 'layout.mode': 'compact', 'layout.rank_gap': '80', 'layout.node_gap': '30' } });
+      await ruvekTest.apply({ op: 'update_view', id: ruvekTest.state.viewId, properties: { 'layout.style': 'grid', 'layout.mode': 'compact', 'layout.rank_gap': '80', 'layout.node_gap': '30' } });
     });
     const ticks = () => page.evaluate(() => [...document.querySelectorAll('.fd-item.checked')].map((row) => row.dataset.cmd));
     assert.deepEqual(await ticks(), ['layout-style-grid', 'layout-dir-auto', 'layout-compact']);
     traffic.length = 0;
     await page.click('.split-menu .caret');
     await page.click('[data-cmd="layout-standard"]');
-    await page.waitForFunction(() => state.snap.history.undo[0] === 'Layout: standard spacing', null, { timeout: 30000 });
-    const after = await page.evaluate(() => ({ properties: currentView().properties, last: state.snap.history.undo[0] }));
+    await page.waitForFunction(() => ruvekTest.state.snap.history.undo[0] === 'Layout: standard spacing', null, { timeout: 30000 });
+    const after = await page.evaluate(() => ({ properties: ruvekTest.currentView().properties, last: ruvekTest.state.snap.history.undo[0] }));
     assert.deepEqual(after.properties, { 'layout.style': 'grid' });
     assert.equal(after.last, 'Layout: standard spacing');
     assert.deepEqual(commandsOf(traffic), ['apply']);
@@ -229,33 +229,33 @@ describe('menus', () => {
 
   test('folding pipelines counts those with data in and out; a view without any only says so', async () => {
     const { page, context, traffic } = await samplePage();
-    await page.evaluate(() => runCommand('fold-steps'));
+    await page.evaluate(() => ruvekTest.runCommand('fold-steps'));
     assert.equal(await page.textContent('#toast'), 'No pipelines with data flowing in and out on this view');
     assert.deepEqual(commandsOf(traffic), []);
     await openView(page, 'Sales Data Lineage');
-    await page.evaluate(() => runCommand('fold-steps'));
-    assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Fold 2 pipelines into lines');
-    assert.equal(await page.evaluate(() => currentView().properties['fold.kinds']), 'pipeline');
-    await page.evaluate(() => runCommand('fold-steps'));
-    assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Show pipelines');
+    await page.evaluate(() => ruvekTest.runCommand('fold-steps'));
+    assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo[0]), 'Fold 2 pipelines into lines');
+    assert.equal(await page.evaluate(() => ruvekTest.currentView().properties['fold.kinds']), 'pipeline');
+    await page.evaluate(() => ruvekTest.runCommand('fold-steps'));
+    assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo[0]), 'Show pipelines');
     await context.close();
   });
 
   test('big picture collapses the innermost groups into zones, and all detail keeps the zones', async () => {
     const { page, context } = await samplePage();
-    await page.evaluate(() => runCommand('big-picture'));
+    await page.evaluate(() => ruvekTest.runCommand('big-picture'));
     assert.equal(await page.textContent('#toast'), 'This view has no groups to collapse. Groups come from Part of (a table in a schema, a service in a system).');
     await openView(page, 'Production Deployment');
-    const groups = await page.evaluate(() => innermostGroups(state.geometry));
+    const groups = await page.evaluate(() => ruvekTest.innermostGroups(ruvekTest.state.geometry));
     assert.ok(groups.length > 0);
-    await page.evaluate(() => runCommand('big-picture'));
-    const on = await page.evaluate(() => ({ properties: currentView().properties, label: state.snap.history.undo[0] }));
+    await page.evaluate(() => ruvekTest.runCommand('big-picture'));
+    const on = await page.evaluate(() => ({ properties: ruvekTest.currentView().properties, label: ruvekTest.state.snap.history.undo[0] }));
     assert.deepEqual(on.properties.collapsed.split(',').sort(), [...groups].sort());
     assert.equal(on.properties['layout.style'], 'zones');
     assert.equal(on.properties['fold.kinds'], 'pipeline');
     assert.equal(on.label, `Big picture: ${groups.length} group${groups.length === 1 ? '' : 's'} as single boxes`);
-    await page.evaluate(() => runCommand('all-detail'));
-    const off = await page.evaluate(() => ({ properties: currentView().properties, label: state.snap.history.undo[0], toast: $('#toast').textContent }));
+    await page.evaluate(() => ruvekTest.runCommand('all-detail'));
+    const off = await page.evaluate(() => ({ properties: ruvekTest.currentView().properties, label: ruvekTest.state.snap.history.undo[0], toast: ruvekTest.$('#toast').textContent }));
     assert.equal(off.properties.collapsed, undefined);
     assert.equal(off.properties['layout.style'], 'zones');
     assert.equal(off.label, 'Show all detail');
@@ -269,11 +269,11 @@ describe('menus', () => {
     await page.keyboard.press('l');
     const locked = await page.evaluate(() => ({
       stored: localStorage.getItem('quav-studio-lock'),
-      chip: !$('#lock-chip').hidden,
-      chipText: $('#lock-chip').textContent,
-      canvas: $('#canvas').classList.contains('locked'),
-      toast: $('#toast').textContent,
-      pans: panOnly({ button: 0 }),
+      chip: !ruvekTest.$('#lock-chip').hidden,
+      chipText: ruvekTest.$('#lock-chip').textContent,
+      canvas: ruvekTest.$('#canvas').classList.contains('locked'),
+      toast: ruvekTest.$('#toast').textContent,
+      pans: ruvekTest.panOnly({ button: 0 }),
     }));
     assert.deepEqual(locked, {
       stored: '1',
@@ -285,9 +285,9 @@ describe('menus', () => {
     });
     await page.reload();
     await waitReady(page);
-    assert.equal(await page.evaluate(() => state.lockLayout && !$('#lock-chip').hidden), true);
+    assert.equal(await page.evaluate(() => ruvekTest.state.lockLayout && !ruvekTest.$('#lock-chip').hidden), true);
     await page.click('#lock-chip');
-    assert.equal(await page.evaluate(() => [state.lockLayout, $('#lock-chip').hidden, localStorage.getItem('quav-studio-lock')].join()), 'false,true,0');
+    assert.equal(await page.evaluate(() => [ruvekTest.state.lockLayout, ruvekTest.$('#lock-chip').hidden, localStorage.getItem('quav-studio-lock')].join()), 'false,true,0');
     await context.close();
   });
 
@@ -366,20 +366,20 @@ describe('keys', () => {
     const { page, context } = await samplePage();
     await page.evaluate(() => {
       window.__rows = [];
-      window.addEventListener('keydown', (event) => window.__rows.push(keyRowFor(event)?.row ?? null), true);
+      window.addEventListener('keydown', (event) => window.__rows.push(ruvekTest.keyRowFor(event)?.row ?? null), true);
       // The key handler itself stays out of it: these cases only read the table.
-      document.removeEventListener('keydown', onKeyDown);
+      document.removeEventListener('keydown', ruvekTest.onKeyDown);
     });
     const covered = new Set();
     for (const c of rows) {
       await page.evaluate(({ typing, dialog, select: count }) => {
-        const ids = currentView().nodes.slice(0, count || 0).map((node) => node.element);
-        state.selection = selectionOfIds(ids);
-        const field = $('#search');
+        const ids = ruvekTest.currentView().nodes.slice(0, count || 0).map((node) => node.element);
+        ruvekTest.state.selection = ruvekTest.selectionOfIds(ids);
+        const field = ruvekTest.$('#search');
         if (typing) field.focus();
         else field.blur();
-        if (dialog && !$('#dialog').open) $('#dialog').showModal();
-        if (!dialog && $('#dialog').open) $('#dialog').close();
+        if (dialog && !ruvekTest.$('#dialog').open) ruvekTest.$('#dialog').showModal();
+        if (!dialog && ruvekTest.$('#dialog').open) ruvekTest.$('#dialog').close();
         window.__rows = [];
       }, c);
       if (c.on) await page.focus(c.on);
@@ -400,11 +400,11 @@ describe('keys', () => {
     // Opening asks before it drops the unsaved rename; the answer here is yes.
     page.on('dialog', (dialog) => dialog.accept());
     await page.evaluate(async () => {
-      await apply({ op: 'update_model', name: 'Renamed once' });
+      await ruvekTest.apply({ op: 'update_model', name: 'Renamed once' });
       window.__palette = 0;
-      keyParts.commandPalette = () => (window.__palette += 1);
-      $('#dialog-form').replaceChildren(h('input', { type: 'text', 'aria-label': 'probe' }));
-      $('#dialog').showModal();
+      ruvekTest.keyParts.commandPalette = () => (window.__palette += 1);
+      ruvekTest.$('#dialog-form').replaceChildren(ruvekTest.h('input', { type: 'text', 'aria-label': 'probe' }));
+      ruvekTest.$('#dialog').showModal();
     });
     traffic.length = 0;
     for (const key of ['Control+z', 'Control+s', 'Control+o', 'Control+k']) await page.keyboard.press(key);
@@ -420,27 +420,27 @@ describe('keys', () => {
     const { page, context, traffic } = await samplePage();
     // A field that commits on change, as the inspector's do.
     await page.evaluate(() => {
-      const field = h('input', { type: 'text', id: 'probe-name', 'aria-label': 'Model name', onchange: (event) => apply({ op: 'update_model', name: event.target.value }) });
-      $('#inspector').append(field);
+      const field = ruvekTest.h('input', { type: 'text', id: 'probe-name', 'aria-label': 'Model name', onchange: (event) => ruvekTest.apply({ op: 'update_model', name: event.target.value }) });
+      ruvekTest.$('#inspector').append(field);
     });
     await page.click('#probe-name');
     await page.keyboard.type('Typed but not left');
     await page.keyboard.press('Control+s');
-    await page.waitForFunction(() => $('#toast').textContent === 'Saved');
+    await page.waitForFunction(() => ruvekTest.$('#toast').textContent === 'Saved');
     assert.deepEqual(commandsOf(traffic), ['apply', 'save_model']);
     const saved = JSON.parse(readFileSync(join(server.work, 'saved.quav.json'), 'utf8'));
     assert.equal(saved.name, 'Typed but not left');
     // The save's reply may be read a moment after its toast shows.
-    await page.waitForFunction(() => state.snap.dirty === false);
+    await page.waitForFunction(() => ruvekTest.state.snap.dirty === false);
     await context.close();
   });
 
   test('Delete takes a selected line out of the model, and selected boxes off the view only', async () => {
     const { page, context, traffic } = await samplePage();
     const picked = await page.evaluate(() => {
-      const view = currentView();
-      const rel = viewRelationships(state.geometry)[0];
-      select({ type: 'relationship', id: rel.id });
+      const view = ruvekTest.currentView();
+      const rel = ruvekTest.viewRelationships(ruvekTest.state.geometry)[0];
+      ruvekTest.select({ type: 'relationship', id: rel.id });
       return { rel: rel.id, boxes: view.nodes.slice(0, 2).map((node) => node.element) };
     });
     await page.locator('#canvas').focus();
@@ -448,15 +448,15 @@ describe('keys', () => {
     await recordedSoFar(page, traffic);
     assert.deepEqual(opsOf(traffic).map((op) => op.op), ['delete_relationship']);
     // The reply, and the model without the line, may come a moment after the request shows.
-    await page.waitForFunction((id) => !index.rels.has(id), picked.rel);
+    await page.waitForFunction((id) => !ruvekTest.index.rels.has(id), picked.rel);
     traffic.length = 0;
-    await page.evaluate((ids) => select({ type: 'multi', ids }), picked.boxes);
+    await page.evaluate((ids) => ruvekTest.select({ type: 'multi', ids }), picked.boxes);
     await page.keyboard.press('Backspace');
     await recordedSoFar(page, traffic);
     assert.deepEqual(opsOf(traffic)[0].ops.map((op) => op.op), ['remove_from_view', 'remove_from_view']);
     // The batch's reply may land a moment after the traffic shows it sent.
-    await page.waitForFunction((ids) => ids.every((id) => !currentView().nodes.some((node) => node.element === id)), picked.boxes);
-    const after = await page.evaluate((ids) => ({ inModel: ids.map((id) => index.elements.has(id)), onView: ids.map((id) => currentView().nodes.some((node) => node.element === id)) }), picked.boxes);
+    await page.waitForFunction((ids) => ids.every((id) => !ruvekTest.currentView().nodes.some((node) => node.element === id)), picked.boxes);
+    const after = await page.evaluate((ids) => ({ inModel: ids.map((id) => ruvekTest.index.elements.has(id)), onView: ids.map((id) => ruvekTest.currentView().nodes.some((node) => node.element === id)) }), picked.boxes);
     assert.deepEqual(after, { inModel: [true, true], onView: [false, false] });
     await context.close();
   });
@@ -464,19 +464,16 @@ describe('keys', () => {
   test('Escape stops a playing flow first, then closes the trace panel, clears the highlight, then the selection', async () => {
     const { page, context } = await samplePage();
     const id = await page.evaluate(() => {
-      const first = currentView().nodes[0].element;
-      select({ type: 'element', id: first });
-      state.highlight = { viewId: state.viewId, ids: new Set([first]) };
-      $('#trace-panel').hidden = false;
-      // Flow playback is a later feature; it plugs in as its page function and its state.
-      state.flowPlay = { view: state.viewId, i: 0 };
-      window.stopFlow = () => {
-        state.flowPlay = null;
-      };
+      const first = ruvekTest.currentView().nodes[0].element;
+      ruvekTest.select({ type: 'element', id: first });
+      ruvekTest.state.highlight = { viewId: ruvekTest.state.viewId, ids: new Set([first]) };
+      ruvekTest.$('#trace-panel').hidden = false;
+      // A flow playing, as flow playback keeps it in the page's state.
+      ruvekTest.state.flowPlay = { view: ruvekTest.state.viewId, i: 0 };
       return first;
     });
     const look = () =>
-      page.evaluate(() => ({ flow: Boolean(state.flowPlay), trace: !$('#trace-panel').hidden, highlight: Boolean(state.highlight), selected: selectedElementIds() }));
+      page.evaluate(() => ({ flow: Boolean(ruvekTest.state.flowPlay), trace: !ruvekTest.$('#trace-panel').hidden, highlight: Boolean(ruvekTest.state.highlight), selected: ruvekTest.selectedElementIds() }));
     await page.locator('#canvas').focus();
     await page.keyboard.press('Escape');
     assert.deepEqual(await look(), { flow: false, trace: true, highlight: true, selected: [id] });
@@ -492,11 +489,11 @@ describe('keys', () => {
   test('an arrow with the layout locked moves nothing and the page does not scroll; unlocked it nudges by the grid', async () => {
     const { page, context } = await samplePage();
     const id = await page.evaluate(() => {
-      const first = currentView().nodes[0].element;
-      select({ type: 'element', id: first });
+      const first = ruvekTest.currentView().nodes[0].element;
+      ruvekTest.select({ type: 'element', id: first });
       return first;
     });
-    const at = () => page.evaluate((element) => currentView().nodes.find((node) => node.element === element).x, id);
+    const at = () => page.evaluate((element) => ruvekTest.currentView().nodes.find((node) => node.element === element).x, id);
     const x = await at();
     await page.locator('#canvas').focus();
     await page.keyboard.press('l');
@@ -517,9 +514,9 @@ describe('keys', () => {
     const { page, context } = await samplePage();
     await page.locator('#canvas').focus();
     await page.keyboard.down(' ');
-    assert.deepEqual(await page.evaluate(() => [state.spacePan, $('#canvas').classList.contains('pan-ready'), panOnly({ button: 0 })]), [true, true, true]);
+    assert.deepEqual(await page.evaluate(() => [ruvekTest.state.spacePan, ruvekTest.$('#canvas').classList.contains('pan-ready'), ruvekTest.panOnly({ button: 0 })]), [true, true, true]);
     await page.keyboard.up(' ');
-    assert.deepEqual(await page.evaluate(() => [state.spacePan, $('#canvas').classList.contains('pan-ready')]), [false, false]);
+    assert.deepEqual(await page.evaluate(() => [ruvekTest.state.spacePan, ruvekTest.$('#canvas').classList.contains('pan-ready')]), [false, false]);
     await context.close();
   });
 
@@ -531,7 +528,7 @@ describe('keys', () => {
     assert.deepEqual(opsOf(traffic).map((op) => op.op), ['add_element']);
     await page.focus('.sb-tab[data-tab="logos"]');
     await page.keyboard.press(' ');
-    assert.equal(await page.evaluate(() => $('#pane-logos').hidden), false);
+    assert.equal(await page.evaluate(() => ruvekTest.$('#pane-logos').hidden), false);
     await context.close();
   });
 });
@@ -556,7 +553,7 @@ describe('mouse and keyboard preferences', () => {
           }, c.stored),
       });
       assert.equal(await waitReady(page), 'true');
-      const got = await page.evaluate(() => inputPrefs());
+      const got = await page.evaluate(() => ruvekTest.inputPrefs());
       await context.close();
       const defaults = { leftDrag: 'pan', middleDrag: 'pan', rightDrag: 'menu', addSelect: 'shift-ctrl', wheel: 'zoom', zoomSpeed: 1, palette: 'double', hoverTrace: 'on' };
       assert.deepEqual(got, { ...defaults, ...c.want }, c.stored);
@@ -567,22 +564,22 @@ describe('mouse and keyboard preferences', () => {
     const { page, context } = await samplePage();
     const click = (addSelect) =>
       page.evaluate((choice) => {
-        setInputPref('addSelect', choice);
+        ruvekTest.setInputPref('addSelect', choice);
         return [
-          addsToSelection({ shiftKey: true, ctrlKey: false, metaKey: false }),
-          addsToSelection({ shiftKey: false, ctrlKey: true, metaKey: false }),
-          addsToSelection({ shiftKey: false, ctrlKey: false, metaKey: true }),
+          ruvekTest.addsToSelection({ shiftKey: true, ctrlKey: false, metaKey: false }),
+          ruvekTest.addsToSelection({ shiftKey: false, ctrlKey: true, metaKey: false }),
+          ruvekTest.addsToSelection({ shiftKey: false, ctrlKey: false, metaKey: true }),
         ];
       }, addSelect);
     assert.deepEqual(await click('ctrl'), [false, true, true]);
     assert.deepEqual(await click('shift'), [true, false, false]);
     assert.deepEqual(await click('shift-ctrl'), [true, true, true]);
-    const ids = await page.evaluate(() => currentView().nodes.slice(0, 2).map((node) => node.element));
-    await page.evaluate(() => setInputPref('addSelect', 'ctrl'));
-    await page.evaluate((first) => select({ type: 'element', id: first }), ids[0]);
+    const ids = await page.evaluate(() => ruvekTest.currentView().nodes.slice(0, 2).map((node) => node.element));
+    await page.evaluate(() => ruvekTest.setInputPref('addSelect', 'ctrl'));
+    await page.evaluate((first) => ruvekTest.select({ type: 'element', id: first }), ids[0]);
     const box = page.locator(`#layer-nodes [data-id="${ids[1]}"]`).first();
     await box.click({ modifiers: ['Shift'] });
-    assert.deepEqual(await page.evaluate(() => selectedElementIds()), [ids[1]]);
+    assert.deepEqual(await page.evaluate(() => ruvekTest.selectedElementIds()), [ids[1]]);
     await context.close();
   });
 
@@ -590,8 +587,8 @@ describe('mouse and keyboard preferences', () => {
     const { page, context } = await samplePage();
     await page.evaluate(() => {
       window.__repaints = 0;
-      const host = h('div', { id: 'probe-settings' });
-      const paint = () => host.replaceChildren(inputSettingsSection(() => {
+      const host = ruvekTest.h('div', { id: 'probe-settings' });
+      const paint = () => host.replaceChildren(ruvekTest.inputSettingsSection(() => {
         window.__repaints += 1;
         paint();
       }));
@@ -612,13 +609,13 @@ describe('mouse and keyboard preferences', () => {
     await page.selectOption('#probe-settings select[data-pref="palette"]', 'single');
     const single = await page.evaluate(() => ({
       stored: JSON.parse(localStorage.getItem('quav-studio-input')).palette,
-      hint: $('#palette-how').textContent,
+      hint: ruvekTest.$('#palette-how').textContent,
       kbd: document.querySelector('#palette .sb-item').dataset.kbd,
       repaints: window.__repaints,
     }));
     assert.deepEqual(single, { stored: 'single', hint: 'Click or drag onto the canvas', kbd: 'click', repaints: 1 });
     await page.click('#probe-settings button:has-text("Back to defaults")');
-    const reset = await page.evaluate(() => ({ stored: localStorage.getItem('quav-studio-input'), hint: $('#palette-how').textContent }));
+    const reset = await page.evaluate(() => ({ stored: localStorage.getItem('quav-studio-input'), hint: ruvekTest.$('#palette-how').textContent }));
     assert.deepEqual(reset, { stored: null, hint: 'Double-click or drag onto the canvas' });
     await context.close();
   });

@@ -101,10 +101,10 @@ describe('the Connect hub', () => {
     const { page, context, traffic } = await samplePage();
     // Every card's dialog is built now: one taken away stands for a build without it.
     await page.evaluate(() => {
-      for (const card of registeredConnectors.cards) if (card.opens === codeDialog) card.opens = null;
+      for (const card of ruvekTest.registeredConnectors.cards) if (card.opens === ruvekTest.codeDialog) card.opens = null;
     });
     for (const title of ['Code base (GitHub, Azure DevOps, folder)']) {
-      await page.evaluate(() => connectHub());
+      await page.evaluate(() => ruvekTest.connectHub());
       await page.click(`#dialog .hub-card:has(b:text-is("${title}"))`);
       assert.equal(await toastText(page), `${title} is not available in this build yet`);
       assert.equal(await page.evaluate(() => document.getElementById('dialog').open), true);
@@ -122,7 +122,7 @@ describe('the Connect hub', () => {
       ['Mermaid', 'mermaid'],
     ];
     for (const [title, format] of cases) {
-      await page.evaluate(() => connectHub());
+      await page.evaluate(() => ruvekTest.connectHub());
       await page.click(`#dialog .hub-card:has(b:text-is("${title}"))`);
       await page.waitForSelector('#dialog[open] [data-field="import-format"]');
       assert.equal(await page.locator('#dialog .hub-grid').count(), 0);
@@ -131,17 +131,17 @@ describe('the Connect hub', () => {
     // A source opened from the hub gets the arguments its card names.
     const opened = await page.evaluate(() => {
       const calls = [];
-      for (const card of registeredConnectors.cards) if (card.opens === sourcesDialog) card.opens = (...args) => calls.push(args);
-      connectHub();
+      for (const card of ruvekTest.registeredConnectors.cards) if (card.opens === ruvekTest.sourcesDialog) card.opens = (...args) => calls.push(args);
+      ruvekTest.connectHub();
       const byTitle = (title) => [...document.querySelectorAll('#dialog .hub-card')].find((card) => card.querySelector('b').textContent === title);
       byTitle('PostgreSQL / Redshift').click();
-      connectHub();
+      ruvekTest.connectHub();
       byTitle('Microsoft Fabric').click();
       return { calls, open: document.getElementById('dialog').open };
     });
     assert.deepEqual(opened, { calls: [['postgres', 'Databases'], ['fabric']], open: false });
     // The code base card opens its own dialog on the repository tab.
-    await page.evaluate(() => connectHub());
+    await page.evaluate(() => ruvekTest.connectHub());
     await page.click('#dialog .hub-card:has(b:text-is("Code base (GitHub, Azure DevOps, folder)"))');
     await page.waitForSelector('#dialog[open] .mode-tab[data-mode="repo"][aria-selected="true"]');
     assert.equal(await page.textContent('#dialog h3'), 'Map a code base');
@@ -154,8 +154,8 @@ describe('registering a source with the hub', () => {
     const { page, context, errors } = await samplePage();
     // What a new source's page script does when it loads; its card opens a dialog the page has.
     await page.evaluate(() => {
-      defineConnector('example', {
-        cards: [{ group: 'Cloud & runtime', order: 25, title: 'Example source', description: 'An example source that registers its own card.', glyph: 'api', token: 'gray', opens: importDialog, args: ['mermaid'], preview: true }],
+      ruvekTest.defineConnector('example', {
+        cards: [{ group: 'Cloud & runtime', order: 25, title: 'Example source', description: 'An example source that registers its own card.', glyph: 'api', token: 'gray', opens: ruvekTest.importDialog, args: ['mermaid'], preview: true }],
       });
     });
     await page.click('[data-cmd="connect"]');
@@ -175,7 +175,7 @@ describe('registering a source with the hub', () => {
     const { page, context } = await samplePage();
     // The card's dialog is the function itself, put in on the page; a string stays a string.
     const card = { group: 'Data platforms', order: 5, title: 'SQL Server again', description: 'A second registration under a taken name.', glyph: 'database', token: 'teal' };
-    const define = (name, cards) => page.evaluate(([name, cards]) => defineConnector(name, { cards: cards.map((one) => ({ opens: sqlServerDialog, ...one })) }), [name, cards]);
+    const define = (name, cards) => page.evaluate(([name, cards]) => ruvekTest.defineConnector(name, { cards: cards.map((one) => ({ opens: ruvekTest.sqlServerDialog, ...one })) }), [name, cards]);
     await assert.rejects(define('sqlserver', [card]), /the connector sqlserver is defined twice/);
     await assert.rejects(define('elsewhere', [card, { ...card, group: 'Spreadsheets', title: 'Sheets' }]), /the card Sheets names no hub group \(Spreadsheets\)/);
     await assert.rejects(define('elsewhere', [card, { ...card, title: 'Named', opens: 'sqlServerDialog' }]), /the card Named opens no function/);
@@ -217,13 +217,13 @@ describe('remembering connection details', () => {
       const stored = await page.evaluate(
         ({ key, value }) => {
           localStorage.removeItem('quav-studio-remember-details');
-          remember(key, value);
+          ruvekTest.remember(key, value);
           const off = JSON.parse(localStorage.getItem(key));
           localStorage.setItem('quav-studio-remember-details', '1');
-          remember(key, value);
+          ruvekTest.remember(key, value);
           const on = JSON.parse(localStorage.getItem(key));
           localStorage.removeItem(key);
-          return { off, on, switchOn: rememberDetails() };
+          return { off, on, switchOn: ruvekTest.rememberDetails() };
         },
         { key, value },
       );
@@ -236,14 +236,14 @@ describe('remembering connection details', () => {
     const { page, context } = await samplePage();
     const read = await page.evaluate(() => {
       localStorage.setItem('quav-studio-remember-details', '1');
-      remember('quav-studio-code', { path: '/src/shop', url: 'https://git/shop', branch: 'main', skip_tests: true });
-      const whileOn = remembered('quav-studio-code');
+      ruvekTest.remember('quav-studio-code', { path: '/src/shop', url: 'https://git/shop', branch: 'main', skip_tests: true });
+      const whileOn = ruvekTest.remembered('quav-studio-code');
       localStorage.setItem('quav-studio-remember-details', '0');
-      const first = remembered('quav-studio-code');
+      const first = ruvekTest.remembered('quav-studio-code');
       const left = JSON.parse(localStorage.getItem('quav-studio-code'));
       localStorage.setItem('quav-studio-broken', '{not json');
       localStorage.setItem('quav-studio-list', '[1,2]');
-      return { whileOn, first, left, broken: remembered('quav-studio-broken'), list: remembered('quav-studio-list'), missing: remembered('quav-studio-none') };
+      return { whileOn, first, left, broken: ruvekTest.remembered('quav-studio-broken'), list: ruvekTest.remembered('quav-studio-list'), missing: ruvekTest.remembered('quav-studio-none') };
     });
     assert.deepEqual(read, {
       whileOn: { path: '/src/shop', url: 'https://git/shop', branch: 'main', skip_tests: true },
@@ -266,11 +266,11 @@ describe('forgetting connection details', () => {
     return page.evaluate(() => {
       localStorage.clear();
       localStorage.setItem('quav-studio-toured', 'offered');
-      for (const key of CONNECTION_KEYS) localStorage.setItem(key, '{"a":1}');
+      for (const key of ruvekTest.CONNECTION_KEYS) localStorage.setItem(key, '{"a":1}');
       localStorage.setItem('quav-studio-remember-details', '1');
       localStorage.setItem('quav-studio-theme', 'dark');
       localStorage.setItem('other-app', 'x');
-      return [...CONNECTION_KEYS];
+      return [...ruvekTest.CONNECTION_KEYS];
     });
   }
 
@@ -284,7 +284,7 @@ describe('forgetting connection details', () => {
     assert.ok(connectionKeys.includes('quav-studio-sources'));
     const everything = await storedKeys(page);
 
-    await page.evaluate(() => connectHub());
+    await page.evaluate(() => ruvekTest.connectHub());
     await page.click('#dialog button:has-text("Forget saved connection details")');
     assert.deepEqual(answer.questions, [FORGET_QUESTION]);
     assert.deepEqual(await storedKeys(page), everything);
@@ -321,19 +321,19 @@ describe('the shared dialog parts', () => {
   test('the status line, the tab bar and the preview note show what they are given', async () => {
     const { page, context } = await samplePage();
     const shown = await page.evaluate(() => {
-      const line = statusLine();
+      const line = ruvekTest.statusLine();
       const seen = [];
       for (const [text, kind] of [['Reading…', 'busy'], ['Done', 'ok'], ['403 Forbidden', 'err'], ['Plain', '']]) {
         line.set(text, kind);
         seen.push([line.textContent.trim(), line.className, Boolean(line.querySelector('.spin'))]);
       }
-      const panes = { live: h('div', {}, 'live'), pasted: h('div', {}, 'pasted') };
-      const [bar, mode] = modeTabs([['live', 'Live connection'], ['pasted', 'Pasted results']], 'pasted', panes);
+      const panes = { live: ruvekTest.h('div', {}, 'live'), pasted: ruvekTest.h('div', {}, 'pasted') };
+      const [bar, mode] = ruvekTest.modeTabs([['live', 'Live connection'], ['pasted', 'Pasted results']], 'pasted', panes);
       const tabs = () => [...bar.children].map((tab) => [tab.textContent, tab.classList.contains('active')]);
       const before = { mode: mode(), tabs: tabs(), hidden: [panes.live.hidden, panes.pasted.hidden] };
       bar.children[0].click();
       const after = { mode: mode(), tabs: tabs(), hidden: [panes.live.hidden, panes.pasted.hidden] };
-      return { seen, before, after, note: previewNote('Looker').textContent, plain: previewNote().textContent };
+      return { seen, before, after, note: ruvekTest.previewNote('Looker').textContent, plain: ruvekTest.previewNote().textContent };
     });
     assert.deepEqual(shown.seen, [
       ['Reading…', 'status-line', true],
@@ -415,14 +415,14 @@ describe('the sign-in prompt bar', () => {
 
   test('while a dialog is open the bar shows inside it, and it hides when the last task ends', async () => {
     const { page, context, send } = await promptPage();
-    await page.evaluate(() => connectHub());
+    await page.evaluate(() => ruvekTest.connectHub());
     await send('Finish signing in to Microsoft in your browser…');
     assert.equal(await page.evaluate(() => document.getElementById('auth-prompt').parentElement.id), 'dialog');
     await page.click('#dialog .dialog-actions button:has-text("Close")');
     await page.waitForFunction(() => document.getElementById('auth-prompt').parentElement === document.body);
     assert.equal(await page.isVisible('#auth-prompt'), true);
 
-    await page.evaluate(() => runTask({ label: 'Power BI', channel: 'connector-progress' }, async () => 'done'));
+    await page.evaluate(() => ruvekTest.runTask({ label: 'Power BI', channel: 'connector-progress' }, async () => 'done'));
     assert.equal(await page.isHidden('#auth-prompt'), true);
     await context.close();
   });

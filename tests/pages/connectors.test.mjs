@@ -28,12 +28,12 @@ async function runInDialog(page, command, args, label = 'Repository') {
       const result = document.createElement('div');
       dialog.replaceChildren(statusLine, result);
       if (!dialog.open) dialog.showModal();
-      await runConnector(connectorStatus(statusLine), result, label, command, args);
+      await ruvekTest.runConnector(ruvekTest.connectorStatus(statusLine), result, label, command, args);
       return {
         status: statusLine.textContent,
         kind: statusLine.className,
         result: [...result.children].map((child) => child.textContent),
-        elements: model().elements.length,
+        elements: ruvekTest.model().elements.length,
       };
     },
     { command, args, label },
@@ -43,7 +43,7 @@ async function runInDialog(page, command, args, label = 'Repository') {
 describe('runConnector', () => {
   test('a scan lands in the model and the dialog shows the summary, warning and views', async () => {
     const { page, context, traffic } = await openSample(running.browser, running.server.address);
-    const before = await page.evaluate(() => model().elements.length);
+    const before = await page.evaluate(() => ruvekTest.model().elements.length);
     const shown = await runInDialog(page, 'repo_scan', { options: { path: folder, name: 'Shop' } });
     assert.match(shown.status, /^Repository: \d+ added, 0 updated, \d+ new connections\.$/);
     assert.equal(shown.kind, 'status ok');
@@ -58,9 +58,9 @@ describe('runConnector', () => {
     const { page, context, traffic } = await openSample(running.browser, running.server.address);
     const status = await page.evaluate(async () => {
       let finish;
-      runTask({ label: 'Dagster', channel: 'connector-progress' }, () => new Promise((resolve) => (finish = resolve)));
+      ruvekTest.runTask({ label: 'Dagster', channel: 'connector-progress' }, () => new Promise((resolve) => (finish = resolve)));
       const line = document.createElement('p');
-      await runConnector(connectorStatus(line), document.createElement('div'), 'Repository', 'repo_scan', {});
+      await ruvekTest.runConnector(ruvekTest.connectorStatus(line), document.createElement('div'), 'Repository', 'repo_scan', {});
       finish();
       return line.textContent;
     });
@@ -71,7 +71,7 @@ describe('runConnector', () => {
 
   test("a failing source shows its message as it was made and leaves the model alone", async () => {
     const { page, context } = await openSample(running.browser, running.server.address);
-    const before = await page.evaluate(() => model().elements.length);
+    const before = await page.evaluate(() => ruvekTest.model().elements.length);
     const shown = await runInDialog(page, 'repo_scan', { options: { path: '/no/such' } });
     assert.equal(shown.status, '/no/such is not a folder');
     assert.equal(shown.kind, 'status err');

@@ -78,7 +78,7 @@ async function fakeWorkspace(page, { gate = null, connect = CONNECTION } = {}) {
     { name: 'invoices', full_name: 'sales_prod.billing.invoices', comment: null, table_type: 'MATERIALIZED_VIEW' },
   ]));
   await page.route('**/invoke/dbx_sync', async (route) => {
-    const snapshot = await page.evaluate(() => invoke('snapshot', {}));
+    const snapshot = await page.evaluate(() => ruvekTest.invoke('snapshot', {}));
     return reply(route, 200, {
       snapshot,
       summary: { elements_added: 3, elements_updated: 1, relationships_added: 2, relationships_updated: 0, stale: 1, stitched: 0, views: [], changes: 0, draft: null },
@@ -97,7 +97,7 @@ function field(label) {
 }
 
 async function openDatabricks(page) {
-  await page.evaluate(() => databricksDialog());
+  await page.evaluate(() => ruvekTest.databricksDialog());
   await page.waitForSelector('#dialog[open] .dbx-step');
 }
 
@@ -293,10 +293,10 @@ describe('Databricks dialog', () => {
 
     await page.click('#dialog button:text-is("Import exported files…")');
     await page.waitForFunction(() => document.querySelectorAll('#dialog .status-line')[1].dataset.kind === '');
-    const before = await page.evaluate(() => model().elements.length);
+    const before = await page.evaluate(() => ruvekTest.model().elements.length);
     await page.click('#dialog button:text-is("Import exported files…")');
     assert.deepEqual(await waitStatus(page, 1), { kind: 'ok', text: 'Imported: 4 added, 0 updated, 0 new flows.' });
-    assert.equal(await page.evaluate(() => model().elements.length), before + 4);
+    assert.equal(await page.evaluate(() => ruvekTest.model().elements.length), before + 4);
     assert.match(await page.textContent('#dialog .dbx-result'), /Read tables\.csv \(Tables\)/);
     assert.deepEqual(sent(traffic, 'dbx_import_files')[0], {
       options: { catalogs: ['main', 'sales_prod'], schemas: [], tables: [], days: 90, include_entities: true, create_views: true },

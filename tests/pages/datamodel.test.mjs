@@ -3,7 +3,7 @@
 // under, and how many undo steps they make.
 import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, sentSave, waitReady } from './harness.mjs';
 
 let program;
 let browser;
@@ -28,8 +28,8 @@ beforeEach(async () => {
   await page.evaluate(async () => {
     if (document.getElementById('dialog')?.open) document.getElementById('dialog').close();
     localStorage.removeItem('quav-studio-ddl-dialect');
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
+    await ruvekTest.invoke('new_model', {});
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     const viewId = await add({ op: 'add_view', name: 'Business', viewpoint: 'logical_model' });
     const ids = {};
     let x = 40;
@@ -45,8 +45,8 @@ beforeEach(async () => {
       patch: { columns: [{ name: 'OrderID', data_type: 'int', key: 'pk' }, { name: 'OrderDate', data_type: 'date' }] },
     });
     await add({ op: 'add_relationship', kind: 'references', source: ids.Customer, target: ids.Region });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    switchView(viewId);
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    ruvekTest.switchView(viewId);
     window.__ids = { ...ids, viewId };
   });
 });
@@ -60,7 +60,7 @@ const toastText = async (text) => {
 };
 
 test('the models dialog names its scopes and disables what has nothing to act on', async () => {
-  await page.evaluate(() => dataModellingDialog());
+  await page.evaluate(() => ruvekTest.dataModellingDialog());
   await page.waitForSelector('#dialog-form [data-scope="entities"]');
   const onView = await page.evaluate(() => ({
     entities: document.querySelector('[data-scope="entities"]').textContent,
@@ -75,8 +75,8 @@ test('the models dialog names its scopes and disables what has nothing to act on
   await page.evaluate(() => document.getElementById('dialog').close());
 
   // Two entities and the table selected: the table counts in the table scope only.
-  await page.evaluate(() => select({ type: 'multi', ids: [__ids.Customer, __ids.Region, __ids.stage] }));
-  await page.evaluate(() => dataModellingDialog());
+  await page.evaluate(() => ruvekTest.select({ type: 'multi', ids: [__ids.Customer, __ids.Region, __ids.stage] }));
+  await page.evaluate(() => ruvekTest.dataModellingDialog());
   await page.waitForSelector('#dialog-form [data-scope="entities"]');
   assert.match(await dialogText(), /Entities: 2 selected \(5 in the model\)/);
   assert.match(await dialogText(), /Tables: 1 selected \(1 in the model\)/);
@@ -84,11 +84,11 @@ test('the models dialog names its scopes and disables what has nothing to act on
 
   // A view without entities or tables: both derivations are disabled.
   const disabled = await page.evaluate(async () => {
-    const empty = (await invoke('apply', { op: { op: 'add_view', name: 'Empty', viewpoint: 'custom' } })).created;
-    setSnapshot(await invoke('snapshot', {}));
-    switchView(empty);
-    select(null);
-    await dataModellingDialog();
+    const empty = (await ruvekTest.invoke('apply', { op: { op: 'add_view', name: 'Empty', viewpoint: 'custom' } })).created;
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}));
+    ruvekTest.switchView(empty);
+    ruvekTest.select(null);
+    await ruvekTest.dataModellingDialog();
     const button = (label) => [...document.querySelectorAll('#dialog-form button')].find((b) => b.textContent === label);
     return { physical: button('Create physical tables').disabled, logical: button('Create a logical model').disabled };
   });
@@ -97,7 +97,7 @@ test('the models dialog names its scopes and disables what has nothing to act on
 });
 
 test('creating physical tables sends the scope, the dialect and the view, and opens the new view', async () => {
-  await page.evaluate(() => dataModellingDialog());
+  await page.evaluate(() => ruvekTest.dataModellingDialog());
   await page.waitForSelector('#dialog-form [data-field="dialect"]');
   await page.selectOption('#dialog-form [data-field="dialect"]', 'my_sql');
   await buttonNamed('Create physical tables').click();
@@ -108,13 +108,13 @@ test('creating physical tables sends the scope, the dialect and the view, and op
   assert.deepEqual(sent.entities, [ids.Customer, ids.Region, ids.Product, ids.Order, ids.Invoice]);
   assert.equal(sent.dialect, 'my_sql');
   assert.equal(sent.view, ids.viewId);
-  const now = await page.evaluate(() => ({ view: currentView().name, tables: model().elements.filter((e) => e.kind === 'table').length }));
+  const now = await page.evaluate(() => ({ view: ruvekTest.currentView().name, tables: ruvekTest.model().elements.filter((e) => e.kind === 'table').length }));
   assert.deepEqual(now, { view: 'Physical model (MySQL)', tables: 6 });
 });
 
 test('the DDL dialog offers its scopes, titles its script by dialect and base, and saves as base.sql', async () => {
-  await page.evaluate(() => select({ type: 'multi', ids: [__ids.Customer, __ids.Region] }));
-  await page.evaluate(() => ddlDialog());
+  await page.evaluate(() => ruvekTest.select({ type: 'multi', ids: [__ids.Customer, __ids.Region] }));
+  await page.evaluate(() => ruvekTest.ddlDialog());
   await page.waitForSelector('#dialog-form [data-field="ddl-scope"]');
   const choices = await page.evaluate(() => [...document.querySelectorAll('[data-field="ddl-scope"] option')].map((o) => [o.value, o.textContent]));
   assert.deepEqual(choices, [['selection', 'Selected (2)'], ['view', 'This view (Business)'], ['model', 'Every table in the model']]);
@@ -132,15 +132,13 @@ test('the DDL dialog offers its scopes, titles its script by dialect and base, a
   const ids = await page.evaluate(() => window.__ids);
   assert.deepEqual(sent, { elements: [ids.Customer, ids.Region], view: null, dialect: 'snowflake' });
 
-  // Saving goes through save_text with the base name; the scripted door answers without a file dialog.
-  await page.evaluate(() => { window.__saved = null; globalThis.saveText = async (...args) => { window.__saved = args; return null; }; });
+  // Saving goes through save_text with the base name; the browser mode's dialog answers no file.
+  const since = opened.traffic.length;
   await buttonNamed('Save to file…').click();
-  await page.waitForFunction(() => window.__saved);
-  assert.deepEqual(await page.evaluate(() => window.__saved.slice(1)), ['Untitled architecture.sql', 'SQL', 'sql']);
-  await page.evaluate(() => { delete globalThis.saveText; });
+  assert.deepEqual((await sentSave(opened.traffic, since)).slice(1), ['Untitled architecture.sql', 'SQL', 'sql']);
 
   // The view's choice titles by the view; a failure lands in the status line.
-  await page.evaluate(() => ddlDialog());
+  await page.evaluate(() => ruvekTest.ddlDialog());
   await page.waitForSelector('#dialog-form [data-field="ddl-scope"]');
   await page.selectOption('#dialog-form [data-field="ddl-scope"]', 'view');
   assert.equal(await page.evaluate(() => document.querySelector('[data-field="dialect"]').value), 'snowflake');
@@ -152,11 +150,11 @@ test('the DDL dialog offers its scopes, titles its script by dialect and base, a
   await page.evaluate(() => document.getElementById('dialog').close());
   // A model without tables: the failure lands in the status line and the dialog stays.
   await page.evaluate(async () => {
-    await invoke('new_model', {});
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    select(null);
+    await ruvekTest.invoke('new_model', {});
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    ruvekTest.select(null);
   });
-  await page.evaluate(() => ddlDialog());
+  await page.evaluate(() => ruvekTest.ddlDialog());
   await page.waitForSelector('#dialog-form [data-field="ddl-scope"]');
   await buttonNamed('Generate').click();
   await page.waitForFunction(() => document.querySelector('[data-field="ddl-status"]').textContent !== '');
@@ -167,8 +165,8 @@ test('the DDL dialog offers its scopes, titles its script by dialect and base, a
 
 test('the kimball preset empties Max length, and saving removes it from the model', async () => {
   await page.evaluate(async () => {
-    await apply({ op: 'update_model', properties: { 'naming.max_length': '30', 'naming.imported': '1' } });
-    await namingDialog();
+    await ruvekTest.apply({ op: 'update_model', properties: { 'naming.max_length': '30', 'naming.imported': '1' } });
+    await ruvekTest.namingDialog();
   });
   await page.waitForSelector('#dialog-form [data-field="naming-preset"]');
   assert.equal(await page.inputValue('[data-field="naming-max_length"]'), '30');
@@ -184,15 +182,15 @@ test('the kimball preset empties Max length, and saving removes it from the mode
   await buttonNamed(/^Save$/).click();
   await waitDialogClosed();
   await toastText('Naming standard saved');
-  const properties = await page.evaluate(() => model().properties);
+  const properties = await page.evaluate(() => ruvekTest.model().properties);
   assert.equal(properties['naming.max_length'], undefined);
   assert.equal(properties['naming.imported'], undefined);
   assert.equal(properties['naming.pk'], '{table}_key');
 });
 
 test('"Save and fix this view" makes two undo steps: the settings, then the renaming', async () => {
-  const before = await page.evaluate(() => state.snap.history.undo.length);
-  await page.evaluate(() => namingDialog());
+  const before = await page.evaluate(() => ruvekTest.state.snap.history.undo.length);
+  await page.evaluate(() => ruvekTest.namingDialog());
   await page.waitForSelector('[data-field="naming-preset"]');
   await page.selectOption('[data-field="naming-preset"]', 'snake');
   page.once('dialog', (d) => d.accept());
@@ -202,9 +200,9 @@ test('"Save and fix this view" makes two undo steps: the settings, then the rena
   await waitDialogClosed();
   assert.match(await toastText('name(s) changed'), /^\d+ name\(s\) changed; \d+ naming issue\(s\) left$/);
   const after = await page.evaluate(() => ({
-    steps: state.snap.history.undo.slice(0, 2),
-    count: state.snap.history.undo.length,
-    stage: model().elements.find((e) => e.id === __ids.stage),
+    steps: ruvekTest.state.snap.history.undo.slice(0, 2),
+    count: ruvekTest.state.snap.history.undo.length,
+    stage: ruvekTest.model().elements.find((e) => e.id === __ids.stage),
   }));
   assert.equal(after.count, before + 2);
   assert.match(after.steps.join('|'), /Apply naming standard to 6 items/);
@@ -214,17 +212,17 @@ test('"Save and fix this view" makes two undo steps: the settings, then the rena
 
 test('the inspector section of an entity and of a model view', async () => {
   const got = await page.evaluate(async () => {
-    const entity = dataModelSection(elementById(__ids.Customer));
+    const entity = ruvekTest.dataModelSection(ruvekTest.elementById(__ids.Customer));
     const before = { title: entity.querySelector('.t').textContent, text: entity.innerText };
-    await derivePhysical([__ids.Customer], 'postgres');
-    const after = dataModelSection(elementById(__ids.Customer));
-    const view = viewDataModelSection(model().views.find((v) => v.id === __ids.viewId));
+    await ruvekTest.derivePhysical([__ids.Customer], 'postgres');
+    const after = ruvekTest.dataModelSection(ruvekTest.elementById(__ids.Customer));
+    const view = ruvekTest.viewDataModelSection(ruvekTest.model().views.find((v) => v.id === __ids.viewId));
     return {
       before,
       after: after.innerText,
       folded: after.classList.contains('folded'),
       view: [...view.querySelectorAll('button')].map((b) => b.textContent),
-      none: dataModelSection({ kind: 'person', id: 'x' }) === null,
+      none: ruvekTest.dataModelSection({ kind: 'person', id: 'x' }) === null,
     };
   });
   assert.equal(got.before.title, 'Logical entity');
@@ -238,20 +236,20 @@ test('the inspector section of an entity and of a model view', async () => {
 });
 
 test('the chosen dialect survives a reload, and a fresh start begins on postgres', async () => {
-  await page.evaluate(() => dataModellingDialog());
+  await page.evaluate(() => ruvekTest.dataModellingDialog());
   await page.waitForSelector('#dialog-form [data-field="dialect"]');
   await page.selectOption('#dialog-form [data-field="dialect"]', 'databricks');
   await page.reload();
   assert.equal(await waitReady(page), 'true');
   const kept = await page.evaluate(async () => {
-    await ddlDialog();
-    return { select: document.querySelector('[data-field="dialect"]').value, stored: lastDialect() };
+    await ruvekTest.ddlDialog();
+    return { select: document.querySelector('[data-field="dialect"]').value, stored: ruvekTest.lastDialect() };
   });
   assert.deepEqual(kept, { select: 'databricks', stored: 'databricks' });
   const fresh = await page.evaluate(() => {
     localStorage.removeItem('quav-studio-ddl-dialect');
     document.getElementById('dialog').close();
-    return lastDialect();
+    return ruvekTest.lastDialect();
   });
   assert.equal(fresh, 'postgres');
 });
@@ -260,14 +258,14 @@ test('the dialogs start on the dialect the model\'s tables were read from, over 
   const chosen = await page.evaluate(async () => {
     localStorage.setItem('quav-studio-ddl-dialect', 'databricks');
     for (const name of ['employees', 'departments']) {
-      await invoke('apply', { op: { op: 'add_element', kind: 'table', name, view: window.__ids.viewId, x: 40, y: 600,
+      await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'table', name, view: window.__ids.viewId, x: 40, y: 600,
         patch: { technology: 'MySQL table', columns: [{ name: 'id', data_type: 'int', key: 'pk' }] } } });
     }
-    setSnapshot(await invoke('snapshot', {}), {});
-    await dataModellingDialog();
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), {});
+    await ruvekTest.dataModellingDialog();
     const modelling = document.querySelector('[data-field="dialect"]').value;
     document.getElementById('dialog').close();
-    await ddlDialog();
+    await ruvekTest.ddlDialog();
     return { modelling, ddl: document.querySelector('[data-field="dialect"]').value };
   });
   assert.deepEqual(chosen, { modelling: 'my_sql', ddl: 'my_sql' });
@@ -275,19 +273,19 @@ test('the dialogs start on the dialect the model\'s tables were read from, over 
 
 test('the DDL dialog starts on the dialect a schema file or a dbt adapter recorded, whatever the technology', async () => {
   const chosen = await page.evaluate(async () => {
-    await invoke('new_model', {});
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    await ruvekTest.invoke('new_model', {});
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
     localStorage.setItem('quav-studio-ddl-dialect', 'my_sql');
-    const view = (await invoke('apply', { op: { op: 'add_view', name: 'Script', viewpoint: 'data_model' } })).created;
+    const view = (await ruvekTest.invoke('apply', { op: { op: 'add_view', name: 'Script', viewpoint: 'data_model' } })).created;
     const seen = [];
     for (const [name, technology, dialect] of [
       ['authors', 'SQL table', 'sql_server'], ['titles', 'SQL table', 'sql_server'], ['orders', 'dbt model (table)', 'postgres']]) {
-      await invoke('apply', { op: { op: 'add_element', kind: 'table', name, view, x: 40, y: 40 + seen.length * 120,
+      await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'table', name, view, x: 40, y: 40 + seen.length * 120,
         patch: { technology, properties: { 'sql.dialect': dialect }, columns: [{ name: 'id', data_type: 'int', key: 'pk' }] } } });
       seen.push(name);
     }
-    setSnapshot(await invoke('snapshot', {}), {});
-    await ddlDialog();
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), {});
+    await ruvekTest.ddlDialog();
     const ddl = document.querySelector('[data-field="dialect"]').value;
     document.getElementById('dialog').close();
     return ddl;

@@ -26,7 +26,7 @@ function fieldSelector(label) {
 }
 
 async function openDbt(page) {
-  await page.evaluate(() => dbtDialog());
+  await page.evaluate(() => ruvekTest.dbtDialog());
   await page.waitForSelector('#dialog[open] .mode-tab');
 }
 
@@ -87,7 +87,7 @@ describe('dbt dialog', () => {
     assert.ok(shown.includes('Read manifest.json and catalog.json (duckdb adapter).'), shown.join(' | '));
     assert.ok(shown.includes('Open dbt lineage: jaffle_shop'), shown.join(' | '));
     assert.ok(shown.includes('Open dbt data model: jaffle_shop'), shown.join(' | '));
-    assert.equal(await page.evaluate(() => Boolean(elementById('sqlobj:dbt-duckdb/jaffle_shop.main.orders'))), true);
+    assert.equal(await page.evaluate(() => Boolean(ruvekTest.elementById('sqlobj:dbt-duckdb/jaffle_shop.main.orders'))), true);
 
     // Remembering is on: the path comes back trimmed, the token never.
     const stored = await page.evaluate(() => localStorage.getItem('quav-studio-dbt'));

@@ -72,9 +72,9 @@ test('finds each import, use and name of another module\'s function that the bun
       faults: ['js/b.js imports from ./gone.js, which the page does not load as a module'],
     },
     {
-      name: 'a name exported by two modules',
-      user: "import { attach } from './registry.js';\nattach('b');\nexport const LIMIT = 4;\n",
-      faults: ['LIMIT is exported by both js/a.js and js/b.js'],
+      name: 'a name another module exports too, and a function of the name of another\'s: each module keeps its own',
+      user: "import { attach } from './registry.js';\nattach('b');\nexport const LIMIT = 4;\nfunction own() {}\nfunction go() { return [LIMIT, own()]; }\n",
+      faults: [],
     },
     {
       name: 'an import from a module that loads later',
@@ -288,6 +288,19 @@ test('the import writer imports each name from its module, exports what others i
   assert.deepEqual(again.planned.filter(({ source, text }) => source !== text).map(({ file }) => file), [], 'a second run changes nothing');
 });
 
+test('the import writer takes a name two modules declare from the one its import names, and asks when none does', () => {
+  const modules = {
+    'js/registry.js': 'export function attach() {}\n',
+    'js/a.js': "import { attach } from './registry.js';\n\nattach('a');\nfunction label() {}\nfunction go() { return label(); }\n",
+    'js/b.js': "import { attach } from './registry.js';\n\nattach('b');\nexport function label() {}\n",
+    'js/c.js': "import { attach } from './registry.js';\nimport { label } from './b.js';\n\nattach('c');\nfunction go() { return label(); }\n",
+    'js/d.js': "import { attach } from './registry.js';\n\nattach('d');\nfunction go() { return label(); }\n",
+  };
+  const { planned, faults } = plannedModules(Object.entries(modules).map(([file, source]) => ({ file, source })));
+  assert.deepEqual(planned.filter(({ source, text }) => source !== text).map(({ file }) => file), []);
+  assert.deepEqual(faults, ['js/d.js uses label, which js/a.js and js/b.js each declare; import it from the one it means']);
+});
+
 test('the import lines and export keywords are as the import writer writes them', () => {
   const { planned, faults } = plannedModules(modules);
   assert.deepEqual(faults, []);
@@ -372,9 +385,9 @@ test('on the running page every script attached, every part a module takes was l
   assert.equal(await waitReady(page), 'true');
   const globals = globalNames(modules).filter((name) => !GENERATED.has(name));
   const found = await page.evaluate((names) => ({
-    attached: [...scriptRegistry.attached.keys()],
+    attached: [...ruvekTest.scriptRegistry.attached.keys()],
     // Every feature is in this build, so a part still missing was lent under another name or not at all.
-    unlent: scriptRegistry.taken.flatMap((parts) => Object.keys(parts).filter((name) => typeof parts[name] !== 'function')),
+    unlent: ruvekTest.scriptRegistry.taken.flatMap((parts) => Object.keys(parts).filter((name) => typeof parts[name] !== 'function')),
     absent: names.filter((name) => !(name in globalThis)),
   }), globals);
   await context.close();

@@ -68,7 +68,7 @@ async function statusOf(page, kind) {
   return page.textContent('#dialog .status-line');
 }
 
-const elementIds = (page) => page.evaluate(() => model().elements.map((element) => element.id));
+const elementIds = (page) => page.evaluate(() => ruvekTest.model().elements.map((element) => element.id));
 
 test('pasted draw.io text is read as draw.io, lands as one step with its toast, and Ctrl+Z takes it all back', async () => {
   const { page, context, traffic, errors } = await openSample(browser, server.address);
@@ -83,7 +83,7 @@ test('pasted draw.io text is read as draw.io, lands as one step with its toast, 
   await page.waitForFunction(() => !document.getElementById('dialog').open);
 
   assert.equal(await page.textContent('#toast'), 'Read 1 page(s) from draw.io. 2 added, 0 updated, 1 relationships.');
-  const shown = await page.evaluate(() => ({ view: currentView().id, step: state.snap.history.undo[0] }));
+  const shown = await page.evaluate(() => ({ view: ruvekTest.currentView().id, step: ruvekTest.state.snap.history.undo[0] }));
   assert.deepEqual(shown, { view: 'drawio-view:order-flow/0', step: 'Import Order flow (draw.io)' });
   const sent = traffic.filter((entry) => entry.command === 'import_diagram_data').map((entry) => entry.args);
   assert.deepEqual(sent, [{ name: 'Order flow.drawio', text: DRAWIO, base64: null }]);
@@ -91,7 +91,7 @@ test('pasted draw.io text is read as draw.io, lands as one step with its toast, 
 
   await page.locator('#canvas').focus();
   await page.keyboard.press('Control+z');
-  await page.waitForFunction(() => !model().elements.some((element) => element.id.startsWith('drawio:')));
+  await page.waitForFunction(() => !ruvekTest.model().elements.some((element) => element.id.startsWith('drawio:')));
   assert.deepEqual(await elementIds(page), before);
   assert.deepEqual(errors, []);
   await context.close();
@@ -117,11 +117,11 @@ test('a chosen file is imported by path on Import; an old Visio file and text th
   await page.click('#dialog [data-action="import"]');
   await page.waitForFunction(() => !document.getElementById('dialog').open);
   assert.equal(await page.textContent('#toast'), 'Read 1 page(s) from PlantUML. 2 added, 0 updated, 1 relationships.');
-  assert.equal(await page.evaluate(() => currentView().id), 'plantuml-view:shop/0');
+  assert.equal(await page.evaluate(() => ruvekTest.currentView().id), 'plantuml-view:shop/0');
   const path = traffic.find((entry) => entry.command === 'import_diagram_file').args.path;
   assert.match(path, /Shop\.puml$/);
 
-  const modelBefore = await page.evaluate(() => JSON.stringify(model()));
+  const modelBefore = await page.evaluate(() => JSON.stringify(ruvekTest.model()));
   await openFromFileMenu(page);
   await page.click('#dialog [data-action="choose-file"]');
   await page.locator('[data-field="diagram-format"]', { hasText: 'Chosen file: Legacy.vsd.' }).waitFor();
@@ -135,7 +135,7 @@ test('a chosen file is imported by path on Import; an old Visio file and text th
     await statusOf(page, 'err'),
     'Not a diagram this app reads: draw.io (.drawio, .xml), Visio (.vsdx), Structurizr DSL (.dsl), PlantUML (.puml) or a Mermaid C4 diagram (.mmd).',
   );
-  assert.equal(await page.evaluate(() => JSON.stringify(model())), modelBefore);
+  assert.equal(await page.evaluate(() => JSON.stringify(ruvekTest.model())), modelBefore);
 
   // Blank text is never sent.
   await page.fill('[data-field="diagram-text"]', '  \n ');
@@ -156,6 +156,6 @@ test('notes the reader leaves stay in the dialog after the import, under its sum
     'A relationship payer -> ghost names an element that is not in the model; left out.',
   ]);
   // A workspace names itself; the name field stands in only for diagrams that do not.
-  assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Import Payments (Structurizr DSL)');
+  assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo[0]), 'Import Payments (Structurizr DSL)');
   await context.close();
 });

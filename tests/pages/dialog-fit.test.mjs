@@ -21,10 +21,10 @@ const DIALOGS = [
 
 async function stepTextSize(page, to) {
   for (let guard = 0; guard < 12; guard += 1) {
-    const size = await page.evaluate(() => state.textSize);
+    const size = await page.evaluate(() => ruvekTest.state.textSize);
     if (size === to) return;
     await page.keyboard.press(size < to ? 'Control+Equal' : 'Control+Minus');
-    await page.waitForFunction((before) => state.textSize !== before, size);
+    await page.waitForFunction((before) => ruvekTest.state.textSize !== before, size);
   }
   throw new Error(`text size never reached ${to}`);
 }
@@ -109,15 +109,15 @@ test('at every text size in a 1000 × 620 window the canvas keeps two fifths of 
 
 test('the open view\'s tab is scrolled into the strip when another view opens', async () => {
   const { page, context } = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1000, height: 620 } });
-  await page.evaluate(async () => setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
-  const last = await page.evaluate(() => model().views.at(-1).name);
+  await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name: 'hr-vault' }), { resetView: true }));
+  const last = await page.evaluate(() => ruvekTest.model().views.at(-1).name);
   const strip = await page.locator('#view-tabs').boundingBox();
   assert.ok((await page.locator('#view-tabs .diagram-tab').last().boundingBox()).x > strip.x + strip.width, 'the last tab starts out of sight');
   await page.keyboard.press('Control+K');
   await page.keyboard.type(last);
   await page.locator('.cmdk.palette .cmdk-row.active', { hasText: 'View' }).waitFor();
   await page.keyboard.press('Enter');
-  await page.waitForFunction((name) => currentView().name === name, last);
+  await page.waitForFunction((name) => ruvekTest.currentView().name === name, last);
   const tab = await page.locator('#view-tabs .diagram-tab.active').boundingBox();
   assert.ok(tab.x >= strip.x && tab.x + tab.width <= strip.x + strip.width + 0.5, JSON.stringify({ tab, strip }));
   await context.close();

@@ -36,19 +36,19 @@ async function toastText(page) {
 async function conflictingDraft(page, { count, name }) {
   await page.evaluate(
     async ({ total, draftName }) => {
-      await invoke('new_model', {});
+      await ruvekTest.invoke('new_model', {});
       const adds = [];
       for (let i = 0; i < total; i += 1) adds.push({ op: 'add_element', kind: 'service', name: `Service ${i}` });
-      await invoke('apply', { op: { op: 'batch', ops: adds, label: 'Add' } });
-      const ids = (await invoke('snapshot', {})).model.elements.map((element) => element.id);
+      await ruvekTest.invoke('apply', { op: { op: 'batch', ops: adds, label: 'Add' } });
+      const ids = (await ruvekTest.invoke('snapshot', {})).model.elements.map((element) => element.id);
       const rename = (suffix) => ({
         op: { op: 'batch', label: 'Rename', ops: ids.map((id, i) => ({ op: 'update_element', id, patch: { name: `Service ${i} ${suffix}` } })) },
       });
-      await invoke('draft_new', { name: draftName, note: 'why' });
-      await invoke('apply', rename('(draft)'));
-      await invoke('draft_close', {});
-      await invoke('apply', rename('(model)'));
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      await ruvekTest.invoke('draft_new', { name: draftName, note: 'why' });
+      await ruvekTest.invoke('apply', rename('(draft)'));
+      await ruvekTest.invoke('draft_close', {});
+      await ruvekTest.invoke('apply', rename('(model)'));
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
     },
     { total: count, draftName: name },
   );
@@ -57,7 +57,7 @@ async function conflictingDraft(page, { count, name }) {
 describe('the Drafts dialog and the bar', () => {
   test('a model without drafts shows the hint, no bar and no frame', async () => {
     const { page, context } = await samplePage();
-    await page.evaluate(() => draftsDialog());
+    await page.evaluate(() => ruvekTest.draftsDialog());
     const hint = await page.textContent('#dialog .draft-list');
     assert.match(hint, /^No drafts\. A draft is a copy of the model to try a change on/);
     assert.equal(await page.isHidden('#draft-bar'), true);
@@ -67,7 +67,7 @@ describe('the Drafts dialog and the bar', () => {
 
   test('starting a draft with a blank name opens "Draft 1", shows the bar and frames the canvas', async () => {
     const { page, traffic, context } = await samplePage();
-    await page.evaluate(() => draftsDialog());
+    await page.evaluate(() => ruvekTest.draftsDialog());
     await page.fill('#dialog input[placeholder="e.g. Move orders to Kafka"]', '   ');
     await page.click('#dialog button:has-text("Start a draft")');
     assert.equal(await toastText(page), 'Editing draft “Draft 1”. The model is unchanged until you apply it.');
@@ -86,13 +86,13 @@ describe('the Drafts dialog and the bar', () => {
   test('a row painted for one draft does not act on the draft that took its place', async () => {
     const { page, traffic, context } = await samplePage();
     await page.evaluate(async () => {
-      await invoke('draft_new', { name: 'First', note: '' });
-      await invoke('draft_new', { name: 'Second', note: '' });
-      setSnapshot(await invoke('draft_close', {}));
-      draftsDialog();
+      await ruvekTest.invoke('draft_new', { name: 'First', note: '' });
+      await ruvekTest.invoke('draft_new', { name: 'Second', note: '' });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('draft_close', {}));
+      ruvekTest.draftsDialog();
     });
     // "First" is discarded behind the dialog's back: "Second" now sits where "First" was painted.
-    await page.evaluate(() => invoke('draft_discard', { index: 0 }));
+    await page.evaluate(() => ruvekTest.invoke('draft_discard', { index: 0 }));
     await page.click('#dialog .draft-row:first-child button:has-text("Open")');
     await page.waitForSelector('#toast.show.error');
     assert.equal(await page.textContent('#toast'), 'that draft is gone');
@@ -100,16 +100,16 @@ describe('the Drafts dialog and the bar', () => {
     assert.equal(opened.length, 1);
     assert.equal(opened[0].name, 'First');
     assert.ok(opened[0].created_at);
-    assert.equal(await page.evaluate(async () => (await invoke('snapshot', {})).draft), null);
+    assert.equal(await page.evaluate(async () => (await ruvekTest.invoke('snapshot', {})).draft), null);
     await context.close();
   });
 
   test('draft names and notes stay text, whatever markup they hold', async () => {
     const { page, context } = await samplePage();
     await page.evaluate(async () => {
-      setSnapshot(await invoke('draft_new', { name: '<img src=x onerror="window.hit=1">', note: '<b>bold</b>' }));
-      setSnapshot(await invoke('draft_close', {}));
-      draftsDialog();
+      ruvekTest.setSnapshot(await ruvekTest.invoke('draft_new', { name: '<img src=x onerror="window.hit=1">', note: '<b>bold</b>' }));
+      ruvekTest.setSnapshot(await ruvekTest.invoke('draft_close', {}));
+      ruvekTest.draftsDialog();
     });
     const row = await page.evaluate(() => {
       const first = document.querySelector('#dialog .draft-row');
@@ -125,7 +125,7 @@ describe('reviewing and applying', () => {
   test('"Changed in both (60)" lists 50 and the model winning gives the exact toast', async () => {
     const { page, traffic, context } = await samplePage();
     await conflictingDraft(page, { count: 60, name: 'Move orders to Kafka' });
-    await page.evaluate(() => reviewDraft(0));
+    await page.evaluate(() => ruvekTest.reviewDraft(0));
     await page.waitForSelector('#dialog .breaking');
     assert.equal(await page.textContent('#dialog .breaking > b'), 'Changed in both (60)');
     assert.equal(await page.locator('#dialog .breaking li').count(), 50);
@@ -136,22 +136,22 @@ describe('reviewing and applying', () => {
     assert.equal(await toastText(page), 'Applied “Move orders to Kafka”; 60 conflicts kept the model’s version. Undo to take it back.');
     const applied = sent(traffic, 'draft_apply');
     assert.equal(applied[0].preferDraft, false);
-    assert.equal(await page.evaluate(() => model().elements[0].name), 'Service 0 (model)');
+    assert.equal(await page.evaluate(() => ruvekTest.model().elements[0].name), 'Service 0 (model)');
     await context.close();
   });
 
   test('the bar applies with the draft winning, and one conflict is singular', async () => {
     const { page, context } = await samplePage();
     await conflictingDraft(page, { count: 1, name: 'Rename' });
-    await page.evaluate(async () => setSnapshot(await invoke('draft_open', { index: 0 })));
+    await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('draft_open', { index: 0 })));
     await page.click('#draft-bar button:has-text("Apply")');
     assert.equal(await toastText(page), 'Applied “Rename”; 1 conflict kept the draft’s version. Undo to take it back.');
     await page.waitForSelector('#draft-bar', { state: 'hidden' });
-    assert.equal(await page.evaluate(() => model().elements[0].name), 'Service 0 (draft)');
+    assert.equal(await page.evaluate(() => ruvekTest.model().elements[0].name), 'Service 0 (draft)');
     // The open draft's review offers no "Open the draft".
     await page.evaluate(async () => {
-      setSnapshot(await invoke('draft_new', { name: 'Again', note: '' }));
-      await reviewDraft(0);
+      ruvekTest.setSnapshot(await ruvekTest.invoke('draft_new', { name: 'Again', note: '' }));
+      await ruvekTest.reviewDraft(0);
     });
     await page.waitForSelector('#dialog h3:has-text("Draft: Again")');
     assert.equal(await page.locator('#dialog button:has-text("Open the draft")').count(), 0);
@@ -162,12 +162,12 @@ describe('reviewing and applying', () => {
   test('a rename in the draft against a new description in the model: the review names both values and the one applying drops', async () => {
     const { page, context } = await samplePage();
     const id = await page.evaluate(async () => {
-      await invoke('new_model', {});
-      const view = (await invoke('snapshot', {})).model.views[0].id;
-      const reply = await invoke('apply', {
+      await ruvekTest.invoke('new_model', {});
+      const view = (await ruvekTest.invoke('snapshot', {})).model.views[0].id;
+      const reply = await ruvekTest.invoke('apply', {
         op: { op: 'add_element', kind: 'container', name: 'Notifier', view, x: 200, y: 200, parent: null, patch: { description: 'Sends mail' } },
       });
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
       return reply.created;
     });
     const box = async () => {
@@ -181,7 +181,7 @@ describe('reviewing and applying', () => {
       await page.keyboard.type(text);
       await page.keyboard.press('Tab');
       await page.waitForFunction(
-        ({ element, key, value }) => model().elements.find((candidate) => candidate.id === element)?.[key] === value,
+        ({ element, key, value }) => ruvekTest.model().elements.find((candidate) => candidate.id === element)?.[key] === value,
         { element: id, key: field, value: text },
       );
     };
@@ -230,7 +230,7 @@ describe('reviewing and applying', () => {
     const appliedToast = 'Applied “Rename”; 1 conflict kept the draft’s version. Undo to take it back.';
     await page.waitForFunction((text) => document.querySelector('#toast.show')?.textContent === text, appliedToast);
     const applied = await page.evaluate((element) => {
-      const found = model().elements.find((candidate) => candidate.id === element);
+      const found = ruvekTest.model().elements.find((candidate) => candidate.id === element);
       return [found.name, found.technology, found.description];
     }, id);
     assert.deepEqual(applied, ['Alerts', 'Kafka', 'Sends mail']);
@@ -240,10 +240,10 @@ describe('reviewing and applying', () => {
   test('an element the model gained after the draft began is not reported as removed', async () => {
     const { page, context } = await samplePage();
     const diff = await page.evaluate(async () => {
-      await invoke('draft_new', { name: 'Plan', note: '' });
-      await invoke('draft_close', {});
-      await invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Later' } });
-      return (await invoke('draft_compare', { index: 0 })).diff;
+      await ruvekTest.invoke('draft_new', { name: 'Plan', note: '' });
+      await ruvekTest.invoke('draft_close', {});
+      await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Later' } });
+      return (await ruvekTest.invoke('draft_compare', { index: 0 })).diff;
     });
     assert.deepEqual(diff.removed, []);
     await context.close();
@@ -254,22 +254,22 @@ describe('reviewing and applying', () => {
   test('the review names a relabelled and a removed line, and boxes added on both sides are no conflict', async () => {
     const { page, context } = await samplePage();
     await page.evaluate(async () => {
-      await invoke('new_model', {});
-      const view = (await invoke('snapshot', {})).model.views[0].id;
+      await ruvekTest.invoke('new_model', {});
+      const view = (await ruvekTest.invoke('snapshot', {})).model.views[0].id;
       const add = async (name, x) =>
-        (await invoke('apply', { op: { op: 'add_element', kind: 'service', name, view, x, y: 100, parent: null } })).created;
+        (await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'service', name, view, x, y: 100, parent: null } })).created;
       const shop = await add('Shop', 100);
       const stock = await add('Stock', 400);
-      const link = async (label) => (await invoke('apply', { op: { op: 'add_relationship', kind: 'uses', source: shop, target: stock, label } })).created;
+      const link = async (label) => (await ruvekTest.invoke('apply', { op: { op: 'add_relationship', kind: 'uses', source: shop, target: stock, label } })).created;
       const kept = await link('reads');
-      const gone = (await invoke('apply', { op: { op: 'add_relationship', kind: 'calls', source: stock, target: shop, label: 'notifies' } })).created;
-      await invoke('draft_new', { name: 'Relabel', note: '' });
-      await invoke('apply', { op: { op: 'update_relationship', id: kept, patch: { label: 'reads stock levels' } } });
-      await invoke('apply', { op: { op: 'delete_relationship', id: gone } });
-      await invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Drafted', view, x: 100, y: 400, parent: null } });
-      await invoke('draft_close', {});
-      await invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Modelled', view, x: 400, y: 400, parent: null } });
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
+      const gone = (await ruvekTest.invoke('apply', { op: { op: 'add_relationship', kind: 'calls', source: stock, target: shop, label: 'notifies' } })).created;
+      await ruvekTest.invoke('draft_new', { name: 'Relabel', note: '' });
+      await ruvekTest.invoke('apply', { op: { op: 'update_relationship', id: kept, patch: { label: 'reads stock levels' } } });
+      await ruvekTest.invoke('apply', { op: { op: 'delete_relationship', id: gone } });
+      await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Drafted', view, x: 100, y: 400, parent: null } });
+      await ruvekTest.invoke('draft_close', {});
+      await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Modelled', view, x: 400, y: 400, parent: null } });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
     });
     await page.click('#model-btn');
     await page.click('.fd-item[data-cmd="drafts"]');
@@ -297,22 +297,22 @@ describe('layout in a review', () => {
   async function layoutDraft(page, draftSteps, modelSteps) {
     await page.evaluate(
       async ({ inDraft, inModel }) => {
-        await invoke('new_model', {});
-        const view = (await invoke('snapshot', {})).model.views[0].id;
+        await ruvekTest.invoke('new_model', {});
+        const view = (await ruvekTest.invoke('snapshot', {})).model.views[0].id;
         const add = async (name, x) =>
-          (await invoke('apply', { op: { op: 'add_element', kind: 'service', name, view, x, y: 100, parent: null } })).created;
+          (await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'service', name, view, x, y: 100, parent: null } })).created;
         const ids = { Writer: await add('Writer', 100), Reader: await add('Reader', 400) };
         const run = async (steps) => {
           for (const step of steps) {
             if (step.add) await add(step.add, step.x);
-            else await invoke('apply', { op: { op: 'move_nodes', view, moves: [{ element: ids[step.move], x: step.x, y: step.y }] } });
+            else await ruvekTest.invoke('apply', { op: { op: 'move_nodes', view, moves: [{ element: ids[step.move], x: step.x, y: step.y }] } });
           }
         };
-        await invoke('draft_new', { name: 'Layout', note: '' });
+        await ruvekTest.invoke('draft_new', { name: 'Layout', note: '' });
         await run(inDraft);
-        await invoke('draft_close', {});
+        await ruvekTest.invoke('draft_close', {});
         await run(inModel);
-        setSnapshot(await invoke('snapshot', {}), { resetView: true });
+        ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
       },
       { inDraft: draftSteps, inModel: modelSteps },
     );
@@ -338,13 +338,13 @@ describe('layout in a review', () => {
     await layoutDraft(page, [{ move: 'Reader', x: 460, y: 220 }], []);
     await openReview(page);
     assert.equal(await page.textContent('#dialog p.hint >> nth=1'), '1 view rearranged');
-    const viewName = await page.evaluate(() => currentView().name);
+    const viewName = await page.evaluate(() => ruvekTest.currentView().name);
     assert.deepEqual(await layoutRows(page), [`${viewName}: moved Reader`]);
     await page.click('#dialog button:has-text("Apply to the model")');
     assert.match(await toastText(page), /^Applied “Layout”/);
     const reader = await page.evaluate(() => {
-      const view = currentView();
-      const id = model().elements.find((element) => element.name === 'Reader').id;
+      const view = ruvekTest.currentView();
+      const id = ruvekTest.model().elements.find((element) => element.name === 'Reader').id;
       const node = view.nodes.find((candidate) => candidate.element === id);
       return [node.x, node.y];
     });
@@ -360,8 +360,8 @@ describe('layout in a review', () => {
     await page.click('#dialog button:has-text("Apply to the model")');
     assert.match(await toastText(page), /^Applied “Layout”/);
     const boxes = await page.evaluate(() => {
-      const view = currentView();
-      const name = (id) => model().elements.find((element) => element.id === id)?.name;
+      const view = ruvekTest.currentView();
+      const name = (id) => ruvekTest.model().elements.find((element) => element.id === id)?.name;
       return view.nodes.map((node) => `${name(node.element)} ${node.x},${node.y}`).sort();
     });
     assert.ok(boxes.includes('Writer 100,320'), boxes.join('; '));
@@ -401,7 +401,7 @@ describe('the review switch', () => {
       assert.equal(await waitReady(page), 'true');
       await waitForSent(traffic, 'set_review_syncs');
       assert.deepEqual(sent(traffic, 'set_review_syncs'), [{ on }]);
-      await page.evaluate(() => draftsDialog());
+      await page.evaluate(() => ruvekTest.draftsDialog());
       assert.equal(await page.isChecked('#dialog input[type="checkbox"]'), on);
       await page.uncheck('#dialog input[type="checkbox"]');
       assert.equal(await page.evaluate(() => localStorage.getItem('quav-studio-review-syncs')), '0');
@@ -415,15 +415,15 @@ describe('change reports', () => {
   test('a dropped column with lineage to two reports gives the six-line plain text', async () => {
     const { page, context } = await samplePage();
     const text = await page.evaluate(() => {
-      const [table, first, second] = model().elements;
-      return changeText({
+      const [table, first, second] = ruvekTest.model().elements;
+      return ruvekTest.changeText({
         added: [], removed: [], changed: [],
         columns: [{ table: table.id, table_name: table.name, column: 'full_name', change: 'removed' }],
         relationships_added: 0, relationships_removed: 0, relationship_ids_added: [],
         breaking: [{ element: table.id, name: table.name, column: 'full_name', reason: 'column removed', affected: [first.id, second.id], critical: [] }],
       });
     });
-    const names = await page.evaluate(() => model().elements.slice(0, 3).map((element) => element.name));
+    const names = await page.evaluate(() => ruvekTest.model().elements.slice(0, 3).map((element) => element.name));
     assert.deepEqual(text.split('\n'), [
       '1 column change · 1 breaking',
       '',
@@ -440,9 +440,9 @@ describe('change reports', () => {
     const read = await page.evaluate(() => {
       const entries = (count) => Array.from({ length: count }, (_, i) => ({ id: `x${i}`, name: `X${i}`, kind: 'Service' }));
       const column = (change) => ({ table: 't', table_name: 'T', column: 'c', change });
-      const headline = (diff) => changeHeadline(diff);
+      const headline = (diff) => ruvekTest.changeHeadline(diff);
       const button = (summary) => {
-        const built = changesButton(summary, 'Import');
+        const built = ruvekTest.changesButton(summary, 'Import');
         return built ? `${built.className}|${built.textContent}` : null;
       };
       return {
@@ -452,15 +452,15 @@ describe('change reports', () => {
           headline({ columns: [column('removed')], relationships_removed: 2 }),
           headline({ added: entries(3), removed: entries(1), columns: [column('added'), column('removed')], breaking: [{}] }),
         ],
-        counts: [changeCount(undefined), changeCount({ added: entries(2), relationships_added: 3, breaking: [{}], relationship_ids_added: ['r'] })],
+        counts: [ruvekTest.changeCount(undefined), ruvekTest.changeCount({ added: entries(2), relationships_added: 3, breaking: [{}], relationship_ids_added: ['r'] })],
         buttons: [
           button({ changes: {} }),
           button({ changes: { added: entries(1) } }),
           button({ changes: { removed: entries(1), breaking: [{}] } }),
           button({ draft: 0, changes: {} }),
         ],
-        status: importedText('Snowflake', { elements_added: 12, elements_updated: 3, stitched: 0, relationships_added: 9, stale: 2, draft: 0 }),
-        single: importedText('dbt', { elements_added: 1, elements_updated: 0, stitched: 4, relationships_added: 1, stale: 0, draft: null }),
+        status: ruvekTest.importedText('Snowflake', { elements_added: 12, elements_updated: 3, stitched: 0, relationships_added: 9, stale: 2, draft: 0 }),
+        single: ruvekTest.importedText('dbt', { elements_added: 1, elements_updated: 0, stitched: 4, relationships_added: 1, stale: 0, draft: null }),
       };
     });
     assert.deepEqual(read.headlines, ['No changes', '1 new link', '1 column change, 2 links gone', '3 added, 1 removed, 2 column changes · 1 breaking']);
@@ -479,19 +479,19 @@ describe('change reports', () => {
   test('a due date the back end refuses is shown and stored nothing; an empty one clears it', async () => {
     const { page, traffic, context } = await samplePage();
     await page.evaluate(async () => {
-      await invoke('draft_new', { name: 'Plan', note: '' });
-      setSnapshot(await invoke('draft_close', {}));
-      draftsDialog();
+      await ruvekTest.invoke('draft_new', { name: 'Plan', note: '' });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('draft_close', {}));
+      ruvekTest.draftsDialog();
     });
     const due = '#dialog .draft-due input';
     await page.fill(due, 'soon');
     await page.press(due, 'Tab');
     await page.waitForSelector('#toast.show.error');
     assert.equal(await page.textContent('#toast'), '“soon” is not a date (2027, 2027-06 or 2027-Q2)');
-    assert.equal(await page.evaluate(() => model().drafts[0].target), undefined);
+    assert.equal(await page.evaluate(() => ruvekTest.model().drafts[0].target), undefined);
     await page.fill(due, '2027-Q2');
     await page.press(due, 'Tab');
-    await page.waitForFunction(() => model().drafts[0].target === '2027-Q2');
+    await page.waitForFunction(() => ruvekTest.model().drafts[0].target === '2027-Q2');
     const sentDates = sent(traffic, 'draft_set_target');
     assert.deepEqual({ ...sentDates.at(-1), created_at: undefined }, { index: 0, target: '2027-Q2', name: 'Plan', created_at: undefined });
     await context.close();
@@ -501,7 +501,7 @@ describe('change reports', () => {
     const { page, context } = await samplePage();
     const groups = await page.evaluate(() => {
       const rows = (count) => Array.from({ length: count }, (_, i) => ({ id: `gone-${i}`, name: `Gone ${i}`, kind: 'Service' }));
-      changeReport({ added: rows(12), removed: rows(13), changed: rows(600), columns: [] });
+      ruvekTest.changeReport({ added: rows(12), removed: rows(13), changed: rows(600), columns: [] });
       return [...document.querySelectorAll('#dialog details.change-group')].map((group) => ({
         heading: group.querySelector('summary').textContent,
         open: group.open,
@@ -519,12 +519,12 @@ describe('change reports', () => {
   test('showing a comparison marks new and changed boxes, draws new lines green and counts on the chip', async () => {
     const { page, context } = await samplePage();
     const outcome = await page.evaluate(() => {
-      const view = currentView();
+      const view = ruvekTest.currentView();
       const shown = view.nodes.map((node) => node.element);
-      const offView = model().elements.find((element) => !shown.includes(element.id));
-      const rel = model().relationships.find((line) => shown.includes(line.source) && shown.includes(line.target));
-      const entry = (id) => ({ id, name: elementById(id).name, kind: 'Service' });
-      showChangesOnCanvas(
+      const offView = ruvekTest.model().elements.find((element) => !shown.includes(element.id));
+      const rel = ruvekTest.model().relationships.find((line) => shown.includes(line.source) && shown.includes(line.target));
+      const entry = (id) => ({ id, name: ruvekTest.elementById(id).name, kind: 'Service' });
+      ruvekTest.showChangesOnCanvas(
         {
           added: [entry(shown[0]), ...(offView ? [entry(offView.id)] : [])],
           changed: [entry(shown[1])],
@@ -568,7 +568,7 @@ describe('change reports', () => {
   test('names in a report are text, never markup', async () => {
     const { page, context } = await samplePage();
     const found = await page.evaluate(() => {
-      changeReport({ added: [{ id: 'x', name: '<img src=x onerror="window.hit=1">', kind: 'Service' }], removed: [], changed: [], columns: [] });
+      ruvekTest.changeReport({ added: [{ id: 'x', name: '<img src=x onerror="window.hit=1">', kind: 'Service' }], removed: [], changed: [], columns: [] });
       return { images: document.querySelectorAll('#dialog img').length, hit: window.hit, text: document.querySelector('#dialog .change-row').textContent };
     });
     assert.deepEqual([found.images, found.hit], [0, undefined]);

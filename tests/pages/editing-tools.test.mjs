@@ -46,9 +46,9 @@ const samplePage = () => openSamplePage(browser, server.address);
 // Plain boxes of the open view, drawn wholly on screen, with their screen centres.
 async function visibleBoxes(page) {
   return page.evaluate(() => {
-    const geo = state.geometry;
-    const rect = canvasRect();
-    const cam = camera();
+    const geo = ruvekTest.state.geometry;
+    const rect = ruvekTest.canvasRect();
+    const cam = ruvekTest.camera();
     return [...geo.rects]
       .filter(([id]) => !geo.boundaries.has(id))
       .map(([id, r]) => ({ id, x: rect.left + (r.x + r.w / 2) * cam.k + cam.x, y: rect.top + (r.y + 12) * cam.k + cam.y }))
@@ -60,20 +60,20 @@ describe('clipboard and history', () => {
   test('pasting the same copy three times lands 40, 80 and 120 units on, and a new copy starts again', async () => {
     const { page, context } = await samplePage();
     const offsets = await page.evaluate(async () => {
-      const view = currentView();
-      const source = view.nodes.find((node) => !state.geometry.boundaries.has(node.element));
-      select({ type: 'element', id: source.element });
-      copySelection();
+      const view = ruvekTest.currentView();
+      const source = view.nodes.find((node) => !ruvekTest.state.geometry.boundaries.has(node.element));
+      ruvekTest.select({ type: 'element', id: source.element });
+      ruvekTest.copySelection();
       const found = [];
       const pasteOnce = async () => {
-        await pasteClipboard();
-        const id = state.selection.id;
-        const node = currentView().nodes.find((entry) => entry.element === id);
+        await ruvekTest.pasteClipboard();
+        const id = ruvekTest.state.selection.id;
+        const node = ruvekTest.currentView().nodes.find((entry) => entry.element === id);
         found.push([node.x - source.x, node.y - source.y]);
       };
       for (let i = 0; i < 3; i += 1) await pasteOnce();
-      select({ type: 'element', id: source.element });
-      copySelection();
+      ruvekTest.select({ type: 'element', id: source.element });
+      ruvekTest.copySelection();
       await pasteOnce();
       return found;
     });
@@ -92,9 +92,9 @@ describe('clipboard and history', () => {
     await page.mouse.click(box.x, box.y);
     await page.keyboard.press('Control+c');
     await page.keyboard.press('Control+v');
-    await page.waitForFunction((id) => state.selection?.type === 'element' && state.selection.id !== id, box.id);
+    await page.waitForFunction((id) => ruvekTest.state.selection?.type === 'element' && ruvekTest.state.selection.id !== id, box.id);
     const pasted = traffic.find((entry) => entry.args?.op?.op === 'paste').args.op;
-    const source = await page.evaluate((id) => currentView().nodes.find((node) => node.element === id), box.id);
+    const source = await page.evaluate((id) => ruvekTest.currentView().nodes.find((node) => node.element === id), box.id);
     assert.deepEqual(pasted.elements.map((element) => element.id), [box.id]);
     assert.deepEqual([pasted.nodes[0].x - source.x, pasted.nodes[0].y - source.y], [40, 40]);
     await context.close();
@@ -103,13 +103,13 @@ describe('clipboard and history', () => {
   test('duplicate leaves the earlier copy in the clipboard', async () => {
     const { page, context } = await samplePage();
     const result = await page.evaluate(async () => {
-      const [first, second] = currentView().nodes.filter((node) => !state.geometry.boundaries.has(node.element));
-      select({ type: 'element', id: first.element });
-      copySelection();
-      select({ type: 'element', id: second.element });
-      await duplicateSelection();
-      const duplicated = elementById(state.selection.id).name;
-      return { kept: clipboard.elements[0].id, first: first.element, duplicated, second: elementById(second.element).name };
+      const [first, second] = ruvekTest.currentView().nodes.filter((node) => !ruvekTest.state.geometry.boundaries.has(node.element));
+      ruvekTest.select({ type: 'element', id: first.element });
+      ruvekTest.copySelection();
+      ruvekTest.select({ type: 'element', id: second.element });
+      await ruvekTest.duplicateSelection();
+      const duplicated = ruvekTest.elementById(ruvekTest.state.selection.id).name;
+      return { kept: ruvekTest.clipboard.elements[0].id, first: first.element, duplicated, second: ruvekTest.elementById(second.element).name };
     });
     assert.equal(result.kept, result.first);
     assert.equal(result.duplicated, `${result.second} (copy)`);
@@ -119,11 +119,11 @@ describe('clipboard and history', () => {
   test('the third undo row of the history list undoes three steps and shows them above "Now"', async () => {
     const { page, context, traffic } = await samplePage();
     await page.evaluate(async () => {
-      const id = currentView().nodes[0].element;
-      for (let i = 1; i <= 4; i += 1) await apply({ op: 'update_element', id, patch: { description: `step ${i}` } });
+      const id = ruvekTest.currentView().nodes[0].element;
+      for (let i = 1; i <= 4; i += 1) await ruvekTest.apply({ op: 'update_element', id, patch: { description: `step ${i}` } });
     });
     traffic.length = 0;
-    await page.evaluate(() => historyPopover());
+    await page.evaluate(() => ruvekTest.historyPopover());
     const undoRows = page.locator('.hist-pop button.hist-row.undo');
     assert.equal(await undoRows.nth(2).getAttribute('title'), 'Undo 3 steps');
     await undoRows.nth(2).click();
@@ -132,7 +132,7 @@ describe('clipboard and history', () => {
     assert.deepEqual(sent, [{ steps: 3 }]);
     const rows = await page.$$eval('.hist-pop .hist-list > *', (nodes) => nodes.map((node) => node.className));
     assert.deepEqual(rows.slice(0, 4), ['hist-row redo', 'hist-row redo', 'hist-row redo', 'hist-row now']);
-    const description = await page.evaluate(() => elementById(currentView().nodes[0].element).description);
+    const description = await page.evaluate(() => ruvekTest.elementById(ruvekTest.currentView().nodes[0].element).description);
     assert.equal(description, 'step 1');
     await context.close();
   });
@@ -140,15 +140,15 @@ describe('clipboard and history', () => {
   test('align and distribute send one move each and ask for enough boxes', async () => {
     const { page, context, traffic } = await samplePage();
     const result = await page.evaluate(async () => {
-      const plain = currentView().nodes.filter((node) => !state.geometry.boundaries.has(node.element)).slice(0, 3);
-      select({ type: 'element', id: plain[0].element });
-      await alignSelection('left');
+      const plain = ruvekTest.currentView().nodes.filter((node) => !ruvekTest.state.geometry.boundaries.has(node.element)).slice(0, 3);
+      ruvekTest.select({ type: 'element', id: plain[0].element });
+      await ruvekTest.alignSelection('left');
       const shownToast = document.getElementById('toast').textContent;
-      select({ type: 'multi', ids: plain.map((node) => node.element) });
-      await alignSelection('top');
-      const tops = plain.map((node) => state.geometry.rects.get(node.element).y);
-      await distributeSelection('x');
-      const rects = plain.map((node) => state.geometry.rects.get(node.element)).sort((a, b) => a.x - b.x);
+      ruvekTest.select({ type: 'multi', ids: plain.map((node) => node.element) });
+      await ruvekTest.alignSelection('top');
+      const tops = plain.map((node) => ruvekTest.state.geometry.rects.get(node.element).y);
+      await ruvekTest.distributeSelection('x');
+      const rects = plain.map((node) => ruvekTest.state.geometry.rects.get(node.element)).sort((a, b) => a.x - b.x);
       return { tops, gaps: [rects[1].x - rects[0].x - rects[0].w, rects[2].x - rects[1].x - rects[1].w], toasts: [shownToast] };
     });
     assert.equal(new Set(result.tops).size, 1);
@@ -173,8 +173,8 @@ describe('canvas tools', () => {
     ];
     for (const [typed, kept] of cases) {
       const stored = await page.evaluate((value) => {
-        setGridSize(value);
-        return [state.gridSize, localStorage.getItem('quav-studio-grid')];
+        ruvekTest.setGridSize(value);
+        return [ruvekTest.state.gridSize, localStorage.getItem('quav-studio-grid')];
       }, typed);
       assert.deepEqual(stored, [kept, String(kept)], `typed ${JSON.stringify(typed)}`);
     }
@@ -183,22 +183,22 @@ describe('canvas tools', () => {
 
   test('a solo disables every area box, and "Show everything" ends it', async () => {
     const { page, context } = await samplePage();
-    const drawnBefore = await page.evaluate(() => state.geometry.rects.size);
+    const drawnBefore = await page.evaluate(() => ruvekTest.state.geometry.rects.size);
     await page.click('#layers-btn');
     await page.locator('.popover .layer-group button.solo').first().click();
     const solo = await page.evaluate(() => ({
       disabled: [...document.querySelectorAll('.popover .layer-row:not(.kind) input')].every((box) => box.disabled),
       // The soloed area's kinds can still be switched; the other areas' kinds cannot.
-      kinds: [...document.querySelectorAll('.popover .layer-group')].map((group) => [...group.querySelectorAll('.kind input')].every((box) => box.disabled === (group.dataset.area !== state.layers.solo))),
+      kinds: [...document.querySelectorAll('.popover .layer-group')].map((group) => [...group.querySelectorAll('.kind input')].every((box) => box.disabled === (group.dataset.area !== ruvekTest.state.layers.solo))),
       active: document.getElementById('layers-btn').classList.contains('active'),
-      drawn: state.geometry.rects.size,
+      drawn: ruvekTest.state.geometry.rects.size,
     }));
     assert.ok(solo.disabled);
     assert.ok(solo.kinds.every(Boolean));
     assert.ok(solo.active);
     assert.ok(solo.drawn < drawnBefore);
     await page.click('.popover .pop-foot button');
-    const after = await page.evaluate(() => ({ solo: state.layers.solo, drawn: state.geometry.rects.size, active: document.getElementById('layers-btn').classList.contains('active') }));
+    const after = await page.evaluate(() => ({ solo: ruvekTest.state.layers.solo, drawn: ruvekTest.state.geometry.rects.size, active: document.getElementById('layers-btn').classList.contains('active') }));
     assert.deepEqual(after, { solo: null, drawn: drawnBefore, active: false });
     await context.close();
   });
@@ -210,8 +210,8 @@ describe('canvas tools', () => {
     for (let i = 0; i < 3; i += 1) {
       placed.push(
         await page.evaluate(async () => {
-          await addReferenceSvg();
-          const p = currentView().properties;
+          await ruvekTest.addReferenceSvg();
+          const p = ruvekTest.currentView().properties;
           const image = document.querySelector('#canvas image.ref-layer');
           return { w: Number(p['ref.w']), h: Number(p['ref.h']), href: image?.getAttribute('href')?.slice(0, 26), opacity: p['ref.opacity'] };
         }),
@@ -221,34 +221,34 @@ describe('canvas tools', () => {
     assert.deepEqual([placed[1].w, placed[1].h], [3000, 500]);
     assert.deepEqual([placed[2].w, placed[2].h], [800, 600]);
     const refused = await page.evaluate(async () => {
-      const before = currentView().properties['ref.name'];
-      await addReferenceSvg();
-      return { before, after: currentView().properties['ref.name'], toast: document.getElementById('toast').textContent };
+      const before = ruvekTest.currentView().properties['ref.name'];
+      await ruvekTest.addReferenceSvg();
+      return { before, after: ruvekTest.currentView().properties['ref.name'], toast: document.getElementById('toast').textContent };
     });
     assert.equal(refused.after, refused.before);
     assert.match(refused.toast, /That file is not an SVG image/);
     const drawn = await page.evaluate(() =>
-      ['https://example.com/x.svg', 'javascript:alert(1)', 'data:text/html;base64,PGI+', 'data:image/svg+xml;base64,PHN2Zy8+'].map((url) => Boolean(drawReference({ properties: { 'ref.svg': url } }))),
+      ['https://example.com/x.svg', 'javascript:alert(1)', 'data:text/html;base64,PGI+', 'data:image/svg+xml;base64,PHN2Zy8+'].map((url) => Boolean(ruvekTest.drawReference({ properties: { 'ref.svg': url } }))),
     );
     assert.deepEqual(drawn, [false, false, false, true]);
     const controls = await page.evaluate(async () => {
-      const view = currentView();
-      const update = (fields) => apply({ op: 'update_view', id: view.id, ...fields });
+      const view = ruvekTest.currentView();
+      const update = (fields) => ruvekTest.apply({ op: 'update_view', id: view.id, ...fields });
       const labels = (box) => [...box.querySelectorAll('button')].map((button) => button.textContent);
       // Each button sends one edit; wait for its reply to change the view rather than for a time.
       const click = async (box, label) => {
-        const before = JSON.stringify(currentView().properties || {});
+        const before = JSON.stringify(ruvekTest.currentView().properties || {});
         [...box.querySelectorAll('button')].find((button) => button.textContent === label).click();
-        for (let waited = 0; JSON.stringify(currentView().properties || {}) === before && waited < 10000; waited += 20) {
+        for (let waited = 0; JSON.stringify(ruvekTest.currentView().properties || {}) === before && waited < 10000; waited += 20) {
           await new Promise((resolve) => setTimeout(resolve, 20));
         }
       };
-      const w = Number(currentView().properties['ref.w']);
-      await click(referenceControls(currentView(), update), 'Larger');
-      const larger = Number(currentView().properties['ref.w']);
-      await click(referenceControls(currentView(), update), 'Remove');
-      const left = Object.entries(currentView().properties || {}).filter(([key, value]) => key.startsWith('ref.') && value);
-      return { grown: [w, larger], left, after: labels(referenceControls(currentView(), update)), drawn: document.querySelectorAll('#canvas image.ref-layer').length };
+      const w = Number(ruvekTest.currentView().properties['ref.w']);
+      await click(ruvekTest.referenceControls(ruvekTest.currentView(), update), 'Larger');
+      const larger = Number(ruvekTest.currentView().properties['ref.w']);
+      await click(ruvekTest.referenceControls(ruvekTest.currentView(), update), 'Remove');
+      const left = Object.entries(ruvekTest.currentView().properties || {}).filter(([key, value]) => key.startsWith('ref.') && value);
+      return { grown: [w, larger], left, after: labels(ruvekTest.referenceControls(ruvekTest.currentView(), update)), drawn: document.querySelectorAll('#canvas image.ref-layer').length };
     });
     assert.deepEqual(controls.grown, [800, 1000]);
     assert.deepEqual(controls.left, []);
@@ -262,15 +262,15 @@ describe('canvas tools', () => {
     const map = await page.evaluate(async () => {
       const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
       await frame();
-      const near = state.minimapMap.k;
-      const cam = camera();
+      const near = ruvekTest.state.minimapMap.k;
+      const cam = ruvekTest.camera();
       cam.x += 20000;
-      applyCamera();
+      ruvekTest.applyCamera();
       await frame();
-      const { k, ox, oy } = state.minimapMap;
-      const rect = canvasRect();
+      const { k, ox, oy } = ruvekTest.state.minimapMap;
+      const rect = ruvekTest.canvasRect();
       const viewport = { x: -cam.x / cam.k, y: -cam.y / cam.k, w: rect.width / cam.k };
-      const extent = [...state.geometry.rects.values()];
+      const extent = [...ruvekTest.state.geometry.rects.values()];
       const left = Math.min(viewport.x, ...extent.map((r) => r.x)) * k + ox;
       const right = Math.max(viewport.x + viewport.w, ...extent.map((r) => r.x + r.w)) * k + ox;
       return { hidden: document.getElementById('minimap').hidden, near, k, left, right };
@@ -316,7 +316,7 @@ describe('canvas tools', () => {
         if (now[i] > 64 || before[i] > 64) painted += 1;
         if (Math.abs(now[i] - before[i]) > 128) apart += 1;
       }
-      return { painted, apart, redrawn: minimapLayer.key === minimapKey(state.minimapMap, window.devicePixelRatio || 1) };
+      return { painted, apart, redrawn: ruvekTest.minimapLayer.key === ruvekTest.minimapKey(ruvekTest.state.minimapMap, window.devicePixelRatio || 1) };
     });
     assert.ok(seen.painted > 1000, `painted ${seen.painted}`);
     assert.ok(seen.apart < seen.painted * 0.1, `${seen.apart} of ${seen.painted} pixels apart`);
@@ -331,11 +331,11 @@ describe('context menus', () => {
   test('a right click on a box of a multi-selection keeps it and offers what acts on all of it', async () => {
     const { page, context } = await samplePage();
     const [a, b] = await visibleBoxes(page);
-    await page.evaluate((ids) => select({ type: 'multi', ids }), [a.id, b.id]);
+    await page.evaluate((ids) => ruvekTest.select({ type: 'multi', ids }), [a.id, b.id]);
     await page.mouse.click(a.x, a.y, { button: 'right' });
     await page.waitForSelector('.ctx-menu');
     const rows = await rowsOf(page);
-    assert.deepEqual(await page.evaluate(() => selectedElementIds()), [a.id, b.id]);
+    assert.deepEqual(await page.evaluate(() => ruvekTest.selectedElementIds()), [a.id, b.id]);
     for (const row of ['Size to fit text', 'Snap 2 to grid', 'Bring to front', 'Send to back', 'Align left edges', 'Copy', 'Duplicate', 'Add to User imported components', 'Remove from view', 'Delete from model']) {
       assert.ok(rows.includes(row), `missing ${row} in ${rows}`);
     }
@@ -346,23 +346,23 @@ describe('context menus', () => {
   test('the canvas menu offers Paste only after a copy, and nothing opens without a view', async () => {
     const { page, context } = await samplePage();
     const open = (x, y) => page.evaluate(([px, py]) => {
-      showCanvasMenu(px, py);
+      ruvekTest.showCanvasMenu(px, py);
       return [...document.querySelectorAll('.ctx-menu .ctx-item')].map((item) => item.childNodes[1].textContent);
     }, [x, y]);
     const before = await open(300, 300);
     assert.deepEqual(before, ['Snap everything on this view to grid', 'Snap while dragging: on', 'Auto layout', 'Fit to screen', 'Layers…', 'Background…']);
     const after = await page.evaluate(() => {
-      select({ type: 'element', id: currentView().nodes[0].element });
-      copySelection();
-      showCanvasMenu(300, 300);
+      ruvekTest.select({ type: 'element', id: ruvekTest.currentView().nodes[0].element });
+      ruvekTest.copySelection();
+      ruvekTest.showCanvasMenu(300, 300);
       return [...document.querySelectorAll('.ctx-menu .ctx-item')].map((item) => item.childNodes[1].textContent);
     });
     assert.ok(after.includes('Paste (1)'));
     assert.ok(after.includes('Snap selection to grid (1)'));
     const none = await page.evaluate(async () => {
-      hideContextMenu();
-      state.viewId = null;
-      openContextMenu({ clientX: 5, clientY: 5 });
+      ruvekTest.hideContextMenu();
+      ruvekTest.state.viewId = null;
+      ruvekTest.openContextMenu({ clientX: 5, clientY: 5 });
       return document.querySelectorAll('.ctx-menu').length;
     });
     assert.equal(none, 0);
@@ -372,8 +372,8 @@ describe('context menus', () => {
   test('the line menu lists the route and style rows, the current routing ticked', async () => {
     const { page, context } = await samplePage();
     const rows = await page.evaluate(() => {
-      const [relId] = [...state.edgeRoutes.keys()];
-      showLineMenu(200, 200, relId, { x: 0, y: 0 });
+      const [relId] = [...ruvekTest.state.edgeRoutes.keys()];
+      ruvekTest.showLineMenu(200, 200, relId, { x: 0, y: 0 });
       return [...document.querySelectorAll('.ctx-menu .ctx-item')].map((item) => [item.querySelector('i').dataset.icon, item.childNodes[1].textContent]);
     });
     assert.deepEqual(rows[0], ['ui-plus', 'Add a bend here']);
@@ -386,9 +386,9 @@ describe('context menus', () => {
     const { page, context } = await samplePage();
     const [box] = await visibleBoxes(page);
     const counts = await page.evaluate(async ([x, y]) => {
-      await runCommand('context-menu', x, y);
+      await ruvekTest.runCommand('context-menu', x, y);
       const opened = document.querySelectorAll('.ctx-menu').length;
-      await runCommand('hide-context-menu');
+      await ruvekTest.runCommand('hide-context-menu');
       return [opened, document.querySelectorAll('.ctx-menu').length];
     }, [box.x, box.y]);
     assert.deepEqual(counts, [1, 0]);
@@ -414,7 +414,7 @@ describe('user components', () => {
       };
       const attempt = (text, name) => {
         try {
-          const list = componentsFromText(text, name);
+          const list = ruvekTest.componentsFromText(text, name);
           return list.map((component) => [component.name, component.elements.length, component.relationships.length, component.nodes[0].x]);
         } catch (error) {
           return error.message;
@@ -442,16 +442,16 @@ describe('user components', () => {
   test('a placed component keeps a parent that exists and lifts one that does not', async () => {
     const { page, context, traffic } = await samplePage();
     const result = await page.evaluate(async () => {
-      const group = model().elements.find((element) => state.childCount.get(element.id));
-      const component = makeComponent('Pair', [
+      const group = ruvekTest.model().elements.find((element) => ruvekTest.state.childCount.get(element.id));
+      const component = ruvekTest.makeComponent('Pair', [
         { id: 'x1', kind: 'service', name: 'Inside', parent: group.id },
         { id: 'x2', kind: 'service', name: 'Lost', parent: 'no-such-parent' },
       ], [], []);
-      addComponents([component]);
-      const before = model().elements.length;
-      await runCommand('place-component', component.id, 100, 200);
-      const placed = selectedElementIds().map((id) => elementById(id));
-      return { added: model().elements.length - before, parents: placed.map((element) => element.parent ?? null).sort(), group: group.id, listed: document.querySelectorAll('#palette .user-comp').length };
+      ruvekTest.addComponents([component]);
+      const before = ruvekTest.model().elements.length;
+      await ruvekTest.runCommand('place-component', component.id, 100, 200);
+      const placed = ruvekTest.selectedElementIds().map((id) => ruvekTest.elementById(id));
+      return { added: ruvekTest.model().elements.length - before, parents: placed.map((element) => element.parent ?? null).sort(), group: group.id, listed: document.querySelectorAll('#palette .user-comp').length };
     });
     assert.equal(result.added, 2);
     assert.deepEqual(result.parents, [null, result.group].sort());
@@ -466,13 +466,13 @@ describe('colour picker', () => {
     const { page, context } = await samplePage();
     const result = await page.evaluate(() => {
       localStorage.removeItem('quav-studio-colors');
-      for (let i = 0; i < 11; i += 1) addRecentColor(rgbHex([i, 0, 0]));
-      addRecentColor('#050000');
+      for (let i = 0; i < 11; i += 1) ruvekTest.addRecentColor(ruvekTest.rgbHex([i, 0, 0]));
+      ruvekTest.addRecentColor('#050000');
       return {
-        parsed: ['#0f0', ' ABCDEF ', '12', '#12', 'red', '#1234567'].map(hexRgb),
-        hex: [rgbHex([300, -5, 12.6]), rgbHex([0, 0, 0])],
-        recent: recentColors(),
-        token: resolvedColor('var(--no-such-token, rgb(1, 2, 3))'),
+        parsed: ['#0f0', ' ABCDEF ', '12', '#12', 'red', '#1234567'].map(ruvekTest.hexRgb),
+        hex: [ruvekTest.rgbHex([300, -5, 12.6]), ruvekTest.rgbHex([0, 0, 0])],
+        recent: ruvekTest.recentColors(),
+        token: ruvekTest.resolvedColor('var(--no-such-token, rgb(1, 2, 3))'),
       };
     });
     assert.deepEqual(result.parsed, [[0, 255, 0], [171, 205, 239], null, null, null, null]);
@@ -488,7 +488,7 @@ describe('colour picker', () => {
     const { page, context } = await samplePage();
     const calls = await page.evaluate(async () => {
       const seen = { preview: [], commit: [] };
-      colorPicker(document.getElementById('history-btn'), '#000000', { preview: (hex) => seen.preview.push(hex), commit: (hex) => seen.commit.push(hex) });
+      ruvekTest.colorPicker(document.getElementById('history-btn'), '#000000', { preview: (hex) => seen.preview.push(hex), commit: (hex) => seen.commit.push(hex) });
       const number = document.querySelector('.color-pop .cp-row input[type=number]');
       for (const value of ['100', '300', '-5']) {
         number.value = value;

@@ -10,7 +10,7 @@ const running = useProgram();
 // Builds a form in the page (kept on window for later steps) and reads its chooser.
 async function buildForm(page, saved, options) {
   return page.evaluate(([saved, options]) => {
-    window.entraTestForm = entraFields(saved, options);
+    window.entraTestForm = ruvekTest.entraFields(saved, options);
     document.body.append(window.entraTestForm.el);
     const form = window.entraTestForm;
     return {
@@ -93,7 +93,7 @@ describe('Microsoft sign-in form', () => {
     assert.deepEqual(read.saved, { method: 'service_principal_secret', tenant: 't', client_id: 'app', cert_path: '/c.pem', mi_client_id: '' });
     // Inputs are kept across methods, so each method's record shows what the rebuilt form holds.
     const rebuilt = await page.evaluate((saved) => {
-      const form = entraFields(saved);
+      const form = ruvekTest.entraFields(saved);
       const records = [];
       for (const method of ['service_principal_secret', 'service_principal_certificate', 'token']) {
         form.method.value = method;

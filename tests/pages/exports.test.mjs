@@ -16,7 +16,7 @@ test('the page masks secrets exactly as the back end does, from the same list', 
   const { context, page, errors } = await openPage(running.browser, running.server.address);
   try {
     assert.equal(await waitReady(page), 'true');
-    const got = await page.evaluate((texts) => texts.map((text) => redactSecrets(text)), cases.map((entry) => entry.text));
+    const got = await page.evaluate((texts) => texts.map((text) => ruvekTest.redactSecrets(text)), cases.map((entry) => entry.text));
     cases.forEach((entry, index) => assert.equal(got[index], entry.masked, entry.name));
     assert.deepEqual(errors, []);
   } finally {
@@ -32,14 +32,14 @@ test('the published site opens from a file without running or loading anything o
     assert.equal(await waitReady(page), 'true');
     const hostile = '</script><img src=x onerror="window.pwned=1"> <!-- password: "hunter2"';
     const { html, table } = await page.evaluate(async (text) => {
-      setSnapshot(await invoke('load_sample', { name: 'hr-vault' }), { resetView: true });
-      const first = model().elements.find((element) => element.kind === 'table');
-      await apply({ op: 'update_element', id: first.id, patch: { description: text } });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name: 'hr-vault' }), { resetView: true });
+      const first = ruvekTest.model().elements.find((element) => element.kind === 'table');
+      await ruvekTest.apply({ op: 'update_element', id: first.id, patch: { description: text } });
       const views = [
         { name: 'Shop: overview', description: text, svg: '<svg xmlns="http://www.w3.org/2000/svg" onload="window.pwned=2" viewBox="0 0 100 50"><text x="1" y="20">token=abc</text><script>window.pwned=3</script><image href="https://example.invalid/x.png"/></svg>' },
         { name: 'Shop: overview', description: '', svg: '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 10"><rect width="5" height="5"/></svg>' },
       ];
-      return { html: await invoke('render_site', { views, publishedAt: '16/12/2026, 18:00:00 · été' }), table: first };
+      return { html: await ruvekTest.invoke('render_site', { views, publishedAt: '16/12/2026, 18:00:00 · été' }), table: first };
     }, hostile);
     const file = join(folder, 'site.html');
     writeFileSync(file, html);
@@ -99,7 +99,7 @@ test('the published site fits a wide and a tall diagram inside the stage, scroll
     assert.equal(await waitReady(page), 'true');
     const picture = (w, h) => `<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 ${w} ${h}" width="${w}" height="${h}"><rect width="${w}" height="${h}" fill="#def"/></svg>`;
     const html = await page.evaluate(
-      (views) => invoke('render_site', { views, publishedAt: 'today' }),
+      (views) => ruvekTest.invoke('render_site', { views, publishedAt: 'today' }),
       [{ name: 'Wide', description: '', svg: picture(3000, 900) }, { name: 'Tall', description: '', svg: picture(900, 3000) }],
     );
     const file = join(folder, 'site.html');
@@ -132,8 +132,8 @@ test('the published catalog of 2,500 tables lists every match, scrolled, tabbed 
   try {
     assert.equal(await waitReady(page), 'true');
     const html = await page.evaluate(async () => {
-      await invoke('load_sample', { name: 'stress:2500:8' });
-      return invoke('render_site', { views: [], publishedAt: 'today' });
+      await ruvekTest.invoke('load_sample', { name: 'stress:2500:8' });
+      return ruvekTest.invoke('render_site', { views: [], publishedAt: 'today' });
     });
     const file = join(folder, 'site.html');
     writeFileSync(file, html);
@@ -253,10 +253,10 @@ test('a term added in the glossary links to a table, shows in the inspector and 
   try {
     assert.equal(await waitReady(page), 'true');
     const table = await page.evaluate(async () => {
-      setSnapshot(await invoke('load_sample', {}), { resetView: true });
-      return model().elements.find((element) => element.kind === 'table');
+      ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', {}), { resetView: true });
+      return ruvekTest.model().elements.find((element) => element.kind === 'table');
     });
-    await page.evaluate(() => runCommand('glossary'));
+    await page.evaluate(() => ruvekTest.runCommand('glossary'));
     await page.waitForSelector('#dialog[open] .term-list');
     assert.match(await page.textContent('.term-list'), /No terms yet/);
     await page.fill('[aria-label="New term"]', '  Active customer ');
@@ -264,20 +264,20 @@ test('a term added in the glossary links to a table, shows in the inspector and 
     await page.click('text=Add term');
     await page.waitForSelector('.term-card');
     await page.selectOption('.term-card select', table.id);
-    await page.waitForFunction((id) => model().relationships.some((rel) => rel.kind === 'describes' && rel.target === id), table.id);
+    await page.waitForFunction((id) => ruvekTest.model().relationships.some((rel) => rel.kind === 'describes' && rel.target === id), table.id);
     await page.waitForFunction((name) => document.querySelector('.term-card .chip')?.textContent === `${name} ×`, table.name);
     await page.fill('[aria-label="Search terms"]', 'nothing like it');
     await page.waitForFunction(() => document.querySelector('.term-list').textContent === 'No terms match.');
-    await page.evaluate(() => sharedDialog().close('close'));
+    await page.evaluate(() => ruvekTest.sharedDialog().close('close'));
 
     // The inspector of the table offers its certification and the term's chip.
-    await page.evaluate((id) => { state.selection = { type: 'element', id }; render(); }, table.id);
+    await page.evaluate((id) => { ruvekTest.state.selection = { type: 'element', id }; ruvekTest.render(); }, table.id);
     await page.waitForSelector('.trust-fields .term-chip');
     assert.equal(await page.textContent('.trust-fields .term-chip'), '📖 Active customer');
     await page.selectOption('[data-field=certification]', 'certified');
-    await page.waitForFunction((id) => elementById(id).properties.certification === 'certified', table.id);
+    await page.waitForFunction((id) => ruvekTest.elementById(id).properties.certification === 'certified', table.id);
 
-    await page.evaluate(() => runCommand('export-dictionary'));
+    await page.evaluate(() => ruvekTest.runCommand('export-dictionary'));
     await page.waitForSelector('#dialog[open] textarea');
     const text = await page.inputValue('#dialog textarea');
     assert.match(text, /\| \*\*Active customer\*\* \| Bought in the last year \|  \| /);

@@ -37,8 +37,8 @@ const visibleAtItsMiddle = (page, selector) =>
 // A click on the box of the element with the most trace hits on the open view.
 async function clickBusiestBox(page) {
   const id = await page.evaluate(() => {
-    const links = (node) => model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
-    return [...currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
+    const links = (node) => ruvekTest.model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
+    return [...ruvekTest.currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
   });
   await clickBox(page, id);
 }
@@ -120,7 +120,7 @@ describe('the foot of the window', () => {
       const { page, context } = await openSamplePage(running.browser, server.address, { viewport });
       if (bigger) {
         await page.keyboard.press('Control+=');
-        await page.waitForFunction(() => state.textSize === 13);
+        await page.waitForFunction(() => ruvekTest.state.textSize === 13);
       }
       await page.click('#settings-btn');
       const done = page.locator('#dialog[open] .dialog-actions .btn.primary');
@@ -158,7 +158,7 @@ describe('tutorials', () => {
     await page.waitForSelector('.tour-tip');
     await page.click('#file-btn');
     await page.click('.file-drop.show [data-cmd="new"]');
-    await page.waitForFunction(() => model().elements.length === 0);
+    await page.waitForFunction(() => ruvekTest.model().elements.length === 0);
     await page.waitForSelector('.tour-tip', { state: 'detached' });
     assert.equal(await page.locator('.tour-ring').count(), 0);
     await page.screenshot({ path: artifactPath('fit-tutorial-after-new-model.png') });

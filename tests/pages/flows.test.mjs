@@ -24,14 +24,14 @@ after(async () => {
 async function build(viewpoint, boxes, lines = []) {
   return page.evaluate(
     async ({ viewpoint, boxes, lines }) => {
-      await invoke('new_model', {});
-      const add = async (op) => (await invoke('apply', { op })).created;
+      await ruvekTest.invoke('new_model', {});
+      const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
       const viewId = await add({ op: 'add_view', name: 'Checkout', viewpoint });
       const ids = {};
       for (const [name, x, y] of boxes) ids[name] = await add({ op: 'add_element', kind: 'service', name, view: viewId, x, y });
       for (const [from, to, label] of lines) await add({ op: 'add_relationship', kind: 'calls', source: ids[from], target: ids[to], label: label || '' });
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
-      switchView(viewId);
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+      ruvekTest.switchView(viewId);
       return { ids, viewId };
     },
     { viewpoint, boxes, lines },
@@ -39,7 +39,7 @@ async function build(viewpoint, boxes, lines = []) {
 }
 
 const buttons = () => page.evaluate(() => [...document.querySelectorAll('[data-section="flow"] .button-row button')].map((button) => button.textContent));
-const stepsNow = () => page.evaluate(() => stepsOf(currentView()).map((step) => [elementById(step.from).name, elementById(step.to).name, step.label]));
+const stepsNow = () => page.evaluate(() => ruvekTest.stepsOf(ruvekTest.currentView()).map((step) => [ruvekTest.elementById(step.from).name, ruvekTest.elementById(step.to).name, step.label]));
 
 test('steps fill from the lines in reading order, play one at a time, and go when removed', async () => {
   // Lines listed out of reading order: the fill sorts them by the sender's y, then its x.
@@ -51,40 +51,40 @@ test('steps fill from the lines in reading order, play one at a time, and go whe
   assert.equal(await page.locator('[data-section="flow"].folded').count(), 1);
   await page.click('[data-section="flow"] .insp-head');
   await page.click('[data-section="flow"] button:text("Fill from lines")');
-  await page.waitForFunction(() => stepsOf(currentView()).length === 3);
+  await page.waitForFunction(() => ruvekTest.stepsOf(ruvekTest.currentView()).length === 3);
   assert.deepEqual(await stepsNow(), [['Api', 'Db', 'calls'], ['Web', 'Db', 'query'], ['Web', 'Api', 'POST /orders']]);
   await page.waitForFunction(() => !document.querySelector('[data-section="flow"] .button-row').textContent.includes('Fill from lines'));
   assert.ok((await buttons()).some((text) => text.includes('Play')));
 
   const bar = (i) =>
     page.evaluate((at) => {
-      playFlow(at);
+      ruvekTest.playFlow(at);
       const [previous, next] = document.querySelectorAll('#flow-bar button');
-      return { text: document.getElementById('flow-bar').textContent, previous: previous.disabled, next: next.disabled, lit: [...state.highlight.ids].length, flow: state.highlight.flow };
+      return { text: document.getElementById('flow-bar').textContent, previous: previous.disabled, next: next.disabled, lit: [...ruvekTest.state.highlight.ids].length, flow: ruvekTest.state.highlight.flow };
     }, i);
   assert.deepEqual(await bar(0), { text: '‹1 / 3 Api → Db: calls›✕', previous: true, next: false, lit: 2, flow: true });
   assert.deepEqual(await bar(99), { text: '‹3 / 3 Web → Api: POST /orders›✕', previous: false, next: true, lit: 2, flow: true });
   await page.keyboard.press('Escape');
-  assert.deepEqual(await page.evaluate(() => [state.flowPlay, state.highlight, document.getElementById('flow-bar').hidden]), [null, null, true]);
+  assert.deepEqual(await page.evaluate(() => [ruvekTest.state.flowPlay, ruvekTest.state.highlight, document.getElementById('flow-bar').hidden]), [null, null, true]);
 
   // Removing every step leaves no property behind.
   await page.evaluate(async () => {
-    await saveSteps(currentView(), stepsOf(currentView()).slice(0, 1));
+    await ruvekTest.saveSteps(ruvekTest.currentView(), ruvekTest.stepsOf(ruvekTest.currentView()).slice(0, 1));
   });
   await page.click('[data-section="flow"] button[title="Remove step"]');
-  await page.waitForFunction(() => stepsOf(currentView()).length === 0);
-  assert.equal(await page.evaluate(() => currentView().properties?.['flow.steps'] ?? null), null);
+  await page.waitForFunction(() => ruvekTest.stepsOf(ruvekTest.currentView()).length === 0);
+  assert.equal(await page.evaluate(() => ruvekTest.currentView().properties?.['flow.steps'] ?? null), null);
 });
 
 test('a participant whose kind the layers hide leaves the sequence diagram, and comes back with it', async () => {
   await page.evaluate(async () => {
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
+    await ruvekTest.invoke('new_model', {});
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     const viewId = await add({ op: 'add_view', name: 'Checkout', viewpoint: 'sequence' });
     await add({ op: 'add_element', kind: 'service', name: 'Client', view: viewId, x: 0, y: 0 });
     await add({ op: 'add_element', kind: 'queue', name: 'Orders', view: viewId, x: 230, y: 0 });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    switchView(viewId);
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    ruvekTest.switchView(viewId);
   });
   const lifelines = () => page.locator('.seq-lifeline').count();
   await page.waitForSelector('.seq-empty');
@@ -107,7 +107,7 @@ test('a sequence diagram draws lifelines, messages and a loop for a message to o
   // A markup label stays text.
   const label = '<b>POST</b>';
   await page.evaluate(async ({ ids, label }) => {
-    await saveSteps(currentView(), [
+    await ruvekTest.saveSteps(ruvekTest.currentView(), [
       { from: ids.Client, to: ids.Server, label },
       { from: ids.Server, to: ids.Server, label: 'validate' },
       { from: ids.Server, to: ids.Client, label: 'ok', reply: true },

@@ -16,14 +16,14 @@ const focused = (page) =>
   });
 const focusIs = (page, selector) => page.evaluate((wanted) => document.activeElement === document.querySelector(wanted), selector);
 const focusIn = (page, selector) => page.evaluate((wanted) => Boolean(document.activeElement?.closest?.(wanted)), selector);
-const selectedId = (page) => page.evaluate(() => state.selection?.id ?? null);
+const selectedId = (page) => page.evaluate(() => ruvekTest.state.selection?.id ?? null);
 const spoken = (page, start) => page.waitForFunction((text) => document.getElementById('live').textContent.startsWith(text), start);
-const readingOrder = (page) => page.evaluate(() => boxesInReadingOrder().map((box) => ({ id: box.id, row: box.row, middle: box.rect.x + box.rect.w / 2 })));
+const readingOrder = (page) => page.evaluate(() => ruvekTest.boxesInReadingOrder().map((box) => ({ id: box.id, row: box.row, middle: box.rect.x + box.rect.w / 2 })));
 
 // Waits until every command sent so far has answered and a frame has been drawn.
 async function settled(page) {
   await page.evaluate(async () => {
-    await invoke('get_settings', {});
+    await ruvekTest.invoke('get_settings', {});
     await new Promise((resolve) => requestAnimationFrame(resolve));
   });
 }
@@ -42,7 +42,7 @@ describe('the canvas by keyboard', () => {
     await canvasByKeys(page);
     await page.keyboard.press('ArrowRight');
     assert.equal(await selectedId(page), order[0].id, 'the first arrow lands on the first box');
-    const name = await page.evaluate((id) => elementById(id).name, order[0].id);
+    const name = await page.evaluate((id) => ruvekTest.elementById(id).name, order[0].id);
     await spoken(page, `${name}, `);
     await page.keyboard.press('Tab');
     assert.notEqual(await focused(page), '#canvas', 'Tab went on past the canvas');
@@ -76,7 +76,7 @@ describe('the canvas by keyboard', () => {
     ];
     for (const { keys, lands, why } of cases) {
       await page.keyboard.press('Escape');
-      await page.waitForFunction(() => !state.selection);
+      await page.waitForFunction(() => !ruvekTest.state.selection);
       await page.keyboard.press('Shift+Tab');
       await page.keyboard.press('Tab');
       assert.equal(await focused(page), '#canvas', why);
@@ -84,9 +84,9 @@ describe('the canvas by keyboard', () => {
       assert.equal(await selectedId(page), lands, why);
     }
     const stepped = await selectedId(page);
-    const before = await page.evaluate((id) => currentView().nodes.find((node) => node.element === id).x, stepped);
+    const before = await page.evaluate((id) => ruvekTest.currentView().nodes.find((node) => node.element === id).x, stepped);
     await page.keyboard.press('Alt+ArrowRight');
-    await page.waitForFunction(([id, x]) => currentView().nodes.find((node) => node.element === id).x > x, [stepped, before]);
+    await page.waitForFunction(([id, x]) => ruvekTest.currentView().nodes.find((node) => node.element === id).x > x, [stepped, before]);
     assert.equal(await selectedId(page), stepped, 'Alt with an arrow moved the box and kept it selected');
     assert.equal(await focused(page), '#canvas');
     await context.close();
@@ -94,11 +94,11 @@ describe('the canvas by keyboard', () => {
 
   test('a box picked with the pointer still moves with the plain arrows', async () => {
     const { page, context } = await openSamplePage(running.browser, running.server.address);
-    const id = await page.evaluate(() => currentView().nodes.find((node) => elementById(node.element)?.kind !== 'person').element);
+    const id = await page.evaluate(() => ruvekTest.currentView().nodes.find((node) => ruvekTest.elementById(node.element)?.kind !== 'person').element);
     await clickBox(page, id);
-    const x = await page.evaluate((element) => currentView().nodes.find((node) => node.element === element).x, id);
+    const x = await page.evaluate((element) => ruvekTest.currentView().nodes.find((node) => node.element === element).x, id);
     await page.keyboard.press('ArrowRight');
-    await page.waitForFunction(([element, from]) => currentView().nodes.find((node) => node.element === element).x > from, [id, x]);
+    await page.waitForFunction(([element, from]) => ruvekTest.currentView().nodes.find((node) => node.element === element).x > from, [id, x]);
     assert.equal(await selectedId(page), id);
     await context.close();
   });
@@ -108,7 +108,7 @@ describe('the canvas by keyboard', () => {
     const order = await readingOrder(page);
     await canvasByKeys(page);
     await page.keyboard.press('ArrowRight');
-    const name = await page.evaluate((id) => elementById(id).name, order[0].id);
+    const name = await page.evaluate((id) => ruvekTest.elementById(id).name, order[0].id);
     await page.keyboard.press('F2');
     assert.equal(await focused(page), 'field name');
     assert.equal(await page.inputValue('#inspector [data-field="name"]'), name);
@@ -307,9 +307,9 @@ describe('the focus goes back to what opened it', () => {
 describe('a view tab\'s own menu', () => {
   test('Shift+F10 on a view tab offers that view\'s actions only, and its rename reaches the name', async () => {
     const { page, context } = await openSamplePage(running.browser, running.server.address);
-    const views = await page.evaluate(() => model().views.map((view) => ({ id: view.id, name: view.name })));
+    const views = await page.evaluate(() => ruvekTest.model().views.map((view) => ({ id: view.id, name: view.name })));
     // A box is selected, so the canvas's menu would offer to remove and delete it.
-    await clickBox(page, await page.evaluate(() => currentView().nodes[0].element));
+    await clickBox(page, await page.evaluate(() => ruvekTest.currentView().nodes[0].element));
     await page.locator('.diagram-tab.active').focus();
     await page.keyboard.press('ArrowRight');
     const other = views[1];
@@ -330,13 +330,13 @@ describe('a view tab\'s own menu', () => {
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(() => document.activeElement.textContent), 'Rename view…');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((id) => state.viewId === id, other.id);
+    await page.waitForFunction((id) => ruvekTest.state.viewId === id, other.id);
     await page.waitForFunction(() => document.activeElement?.dataset?.field === 'view-name');
     assert.equal(await page.inputValue('#inspector [data-field="view-name"]'), other.name);
     await page.keyboard.press('Control+a');
     await page.keyboard.type('Renamed from its tab');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((id) => model().views.find((view) => view.id === id).name === 'Renamed from its tab', other.id);
+    await page.waitForFunction((id) => ruvekTest.model().views.find((view) => view.id === id).name === 'Renamed from its tab', other.id);
     await context.close();
   });
 });

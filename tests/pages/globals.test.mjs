@@ -1,8 +1,8 @@
-// The build joins the page's modules into one classic script (their import and export syntax
-// dropped), so two of them that declare the same top-level name do not make two things there: a
-// second `function` silently replaces the first for every caller, and a second `const` stops the
-// whole page from loading. This finds the top-level names of every script under ui/js, as the
-// bundle holds it, and fails on a name declared twice.
+// The build keeps each page module in a scope of its own, so the page's global scope holds none
+// of the modules' names: what the tests reach, they reach through the one test entrance,
+// `window.ruvekTest`, which holds exactly the names the tests and benchmarks use. This finds the
+// top-level names the served bundle declares, as V8 reads it, and those the running page's
+// global object holds beyond a blank page's, and holds the entrance to the tests' uses of it.
 //
 // V8's own parser decides what a script declares, so comments, strings, template literals,
 // regular expressions and destructuring cannot fool the check: a script with `let name;` added
@@ -12,14 +12,17 @@
 // within one script is found as well.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
-import { dirname, join, relative } from 'node:path';
+import { readFileSync, readdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
-import { scriptsUnder } from './harness.mjs';
-import { classicText } from '../../tools/pages/page_modules.mjs';
+import { parse } from 'acorn';
+import { openPage, useProgram, waitReady } from './harness.mjs';
+import { readModules, walk } from '../../tools/pages/page_modules.mjs';
 
-const pages = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'ui');
+const root = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const pages = join(root, 'ui');
+const ENTRANCE = 'js/start/test-entrance.js';
 
 function clashOf(error) {
   return /^Identifier '(.+)' has already been declared$/.exec(error.message)?.[1] ?? null;
@@ -75,17 +78,62 @@ test('finds exactly the top-level names, whatever the text around them holds', (
   assert.equal(declaredNames('function a() {} const b = 1;').twice, null);
 });
 
-test('no two declarations of the page scripts share a global name', () => {
-  const owners = new Map();
-  const twice = [];
-  for (const file of scriptsUnder(join(pages, 'js'))) {
-    const name = relative(pages, file);
-    const declared = declaredNames(classicText(readFileSync(file, 'utf8')));
-    if (declared.twice) twice.push(`${declared.twice} in ${name}`);
-    for (const global of declared.names) owners.set(global, [...(owners.get(global) || []), name]);
+// The names the tests and benchmarks reach through the entrance, each with a file that does.
+function reachedNames() {
+  const reached = new Map();
+  for (const folder of ['tests/pages', 'tests/doors', 'bench']) {
+    for (const file of readdirSync(join(root, folder)).filter((name) => name.endsWith('.mjs'))) {
+      const text = readFileSync(join(root, folder, file), 'utf8');
+      for (const found of text.matchAll(/\bruvekTest\.([\p{ID_Start}$_][\p{ID_Continue}$]*)/gu)) if (!reached.has(found[1])) reached.set(found[1], `${folder}/${file}`);
+    }
   }
-  const shared = [...owners].filter(([, files]) => files.length > 1).map(([global, files]) => `${global}: ${files.join(', ')}`);
-  assert.deepEqual(twice, [], 'declared twice within one script');
-  assert.deepEqual(shared, [], 'declared by more than one script');
-  assert.ok(owners.has('state') && owners.has('renderCanvas'), 'the search found the pages\' own globals');
+  return reached;
+}
+
+// The names the entrance's record offers, as its getters name them.
+function offeredNames() {
+  const names = [];
+  walk(parse(readFileSync(join(pages, ENTRANCE), 'utf8'), { ecmaVersion: 2024, sourceType: 'module' }), (node) => {
+    if (node.type === 'Property' && node.kind === 'get') names.push(node.key.name);
+  });
+  return names;
+}
+
+test('the test entrance offers exactly the names the tests reach through it', () => {
+  const reached = reachedNames();
+  const offered = offeredNames();
+  assert.ok(reached.has('state') && offered.includes('state'), 'the search found the tests\' uses and the entrance\'s names');
+  assert.deepEqual(offered.filter((name) => !reached.has(name)), [], 'offered and reached by no test');
+  assert.deepEqual([...reached].filter(([name]) => !offered.includes(name)).map(([name, file]) => `${name} (${file})`), [], 'reached and not offered');
+});
+
+const running = useProgram();
+
+test('the page\'s global scope holds none of the modules\' names, only the test entrance', async () => {
+  const { page, context } = await openPage(running.browser, running.server.address);
+  assert.equal(await waitReady(page), 'true');
+  const bundle = await page.evaluate(async () => (await fetch(document.querySelector('script[src]').src)).text());
+  assert.ok(bundle.includes('/* file: js/start/test-entrance.js */'), 'the page\'s one script is the bundle');
+  const declared = declaredNames(bundle);
+  assert.deepEqual(declared, { names: [], twice: null }, 'the bundle declares nothing at its top level');
+  const blank = await context.newPage();
+  const browserNames = new Set(await blank.evaluate(() => Object.getOwnPropertyNames(window)));
+  const names = [...new Set(readModules(pages).flatMap(({ facts }) => [...facts.declared.keys()]))];
+  const found = await page.evaluate((modulesNames) => ({
+    leaked: modulesNames.filter((name) => Object.hasOwn(window, name)),
+    entrance: Object.keys(window.ruvekTest),
+    unreadable: Object.keys(window.ruvekTest).filter((name) => {
+      try {
+        void window.ruvekTest[name];
+        return false;
+      } catch {
+        return true;
+      }
+    }),
+  }), names.filter((name) => !browserNames.has(name)));
+  await context.close();
+  assert.ok(names.includes('state') && names.includes('renderCanvas'), 'the search found the modules\' own names');
+  assert.deepEqual(found.leaked, []);
+  assert.deepEqual(found.entrance.sort(), offeredNames().sort());
+  assert.deepEqual(found.unreadable, [], 'each name of the entrance reads its module\'s binding');
 });

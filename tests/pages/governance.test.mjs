@@ -3,7 +3,7 @@
 // the versions dialog. Every change a page makes is one undo step.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram } from './harness.mjs';
+import { sentSave, useProgram } from './harness.mjs';
 import { modelFixturePage, undoDepth } from './model-fixture.mjs';
 
 const running = useProgram();
@@ -12,7 +12,7 @@ const fixturePage = (spec) => modelFixturePage(running, spec);
 
 describe('governance dashboard', () => {
   test('shows coverage to the nearest per cent, the risks and decisions, and exports the floored report', async () => {
-    const { page, context, ids } = await fixturePage({
+    const { page, context, ids, traffic } = await fixturePage({
       elements: [
         { kind: 'service', name: 'A', properties: { owner: 'Ops' }, description: 'Takes orders' },
         { kind: 'service', name: 'B', properties: { owner: 'Ops' }, description: 'Bills' },
@@ -24,12 +24,12 @@ describe('governance dashboard', () => {
     const leaners = ['D1', 'D2', 'D3', 'D4', 'D5'];
     await page.evaluate(async ({ leaners, target }) => {
       for (const name of leaners) {
-        const id = (await invoke('apply', { op: { op: 'add_element', kind: 'person', name, view: null, x: 0, y: 0, parent: null, patch: null } })).created;
-        await invoke('apply', { op: { op: 'add_relationship', kind: 'uses', source: id, target, label: '' } });
+        const id = (await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'person', name, view: null, x: 0, y: 0, parent: null, patch: null } })).created;
+        await ruvekTest.invoke('apply', { op: { op: 'add_relationship', kind: 'uses', source: id, target, label: '' } });
       }
-      setSnapshot(await invoke('snapshot', {}));
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}));
     }, { leaners, target: ids.C });
-    await page.evaluate(() => runCommand('governance'));
+    await page.evaluate(() => ruvekTest.runCommand('governance'));
     await page.waitForSelector('#dialog[open] .gov-score');
     const shown = await page.evaluate(() => ({
       heading: document.querySelector('#dialog h3').textContent,
@@ -49,30 +49,26 @@ describe('governance dashboard', () => {
 
     // A risk that names an element goes to it.
     await page.click('#dialog .gov-risk.link');
-    assert.equal(await page.evaluate(() => sharedDialog().open), false);
-    assert.equal(await page.evaluate(() => state.selection?.id), ids.C);
+    assert.equal(await page.evaluate(() => ruvekTest.sharedDialog().open), false);
+    assert.equal(await page.evaluate(() => ruvekTest.state.selection?.id), ids.C);
 
-    await page.evaluate(() => {
-      window.__saved = null;
-      globalThis.saveText = async (...args) => { window.__saved = args; return null; };
-    });
-    await page.evaluate(() => runCommand('governance'));
+    await page.evaluate(() => ruvekTest.runCommand('governance'));
     await page.click('#dialog button:has-text("Export report…")');
     await page.waitForSelector('#dialog[open] textarea.code');
     const report = await page.evaluate(() => ({ title: document.querySelector('#dialog h3').textContent, text: document.querySelector('#dialog textarea').value }));
     assert.equal(report.title, 'Governance report (Markdown)');
     assert.ok(report.text.includes('| Owned | 66% (2/3) |\n'), 'the report floors 2 of 3');
     assert.ok(report.text.includes('- Use Kafka · Accepted \n'), 'an empty date leaves a trailing blank');
+    const since = traffic.length;
     await page.click('#dialog button:has-text("Save to file…")');
-    await page.waitForFunction(() => window.__saved);
-    const saved = await page.evaluate(() => window.__saved);
+    const saved = await sentSave(traffic, since);
     assert.deepEqual(saved.slice(1), ['Shop governance.md', 'Markdown', 'md']);
     await context.close();
   });
 
   test('a model without anything to review says so', async () => {
     const { page, context } = await fixturePage({ elements: [] });
-    await page.evaluate(() => runCommand('governance'));
+    await page.evaluate(() => ruvekTest.runCommand('governance'));
     await page.waitForSelector('#dialog[open] .gov-score');
     const shown = await page.evaluate(() => ({
       risks: document.querySelector('#dialog .gov-right .hint').textContent,
@@ -87,7 +83,7 @@ describe('governance dashboard', () => {
 describe('decision records', () => {
   test('the editor sets and removes adr keys, each as one undo step', async () => {
     const { page, context, ids } = await fixturePage({ elements: [{ kind: 'decision', name: 'Use Kafka' }] });
-    await page.evaluate((id) => select({ type: 'element', id }), ids['Use Kafka']);
+    await page.evaluate((id) => ruvekTest.select({ type: 'element', id }), ids['Use Kafka']);
     const head = await page.evaluate(() => ({
       chip: document.querySelector('#inspector .adr-chip').textContent,
       status: document.querySelector('#inspector [data-field="adr-status"]').value,
@@ -113,8 +109,8 @@ describe('decision records', () => {
         control.dispatchEvent(new Event('change'));
       }, row);
       // The step is in the page's copy before its properties are read.
-      await page.waitForFunction((count) => state.snap.history.undo.length >= count + 1, before);
-      const properties = await page.evaluate((id) => elementById(id).properties, ids['Use Kafka']);
+      await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length >= count + 1, before);
+      const properties = await page.evaluate((id) => ruvekTest.elementById(id).properties, ids['Use Kafka']);
       assert.equal(properties[row.key], row.stored, row.field);
       assert.ok(!Object.values(properties).includes(''), 'no key is left empty');
       assert.equal(await undoDepth(page), before + 1, `${row.field} is one undo step`);
@@ -135,7 +131,7 @@ describe('decision records', () => {
       elements,
       rels: [{ kind: 'constrains', from: 'Seventh', to: 'Orders' }, { kind: 'constrains', from: 'Seventh', to: 'Billing' }],
     });
-    await page.evaluate(() => runCommand('decisions'));
+    await page.evaluate(() => ruvekTest.runCommand('decisions'));
     await page.waitForSelector('#dialog[open] .adr-list');
     const listed = await page.evaluate(() => ({
       heading: document.querySelector('#dialog h3').textContent,
@@ -152,10 +148,10 @@ describe('decision records', () => {
 
     const before = await undoDepth(page);
     await page.click('#dialog button:has-text("New decision")');
-    await page.waitForFunction(() => model().elements.some((element) => element.name === 'New decision'));
+    await page.waitForFunction(() => ruvekTest.model().elements.some((element) => element.name === 'New decision'));
     const made = await page.evaluate(() => {
-      const element = model().elements.find((candidate) => candidate.name === 'New decision');
-      return { kind: element.kind, properties: element.properties, selected: state.selection?.id === element.id, onView: currentView().nodes.some((node) => node.element === element.id), open: sharedDialog().open };
+      const element = ruvekTest.model().elements.find((candidate) => candidate.name === 'New decision');
+      return { kind: element.kind, properties: element.properties, selected: ruvekTest.state.selection?.id === element.id, onView: ruvekTest.currentView().nodes.some((node) => node.element === element.id), open: ruvekTest.sharedDialog().open };
     });
     assert.deepEqual(made, {
       kind: 'decision',
@@ -170,12 +166,12 @@ describe('decision records', () => {
 
   test('a new decision with no open view only says so', async () => {
     const { page, context } = await fixturePage({ elements: [], noView: true });
-    await page.evaluate(() => runCommand('decisions'));
+    await page.evaluate(() => ruvekTest.runCommand('decisions'));
     assert.equal(await page.textContent('#dialog .hint'), 'No decisions recorded yet.');
     await page.click('#dialog button:has-text("New decision")');
     await page.waitForSelector('#toast.show');
     assert.equal(await page.textContent('#toast'), 'Open a view first');
-    assert.deepEqual(await page.evaluate(() => [sharedDialog().open, model().elements.length]), [false, 0]);
+    assert.deepEqual(await page.evaluate(() => [ruvekTest.sharedDialog().open, ruvekTest.model().elements.length]), [false, 0]);
     await context.close();
   });
 });
@@ -183,35 +179,35 @@ describe('decision records', () => {
 describe('versions', () => {
   test('saves, restores and deletes versions, each as one undo step', async () => {
     const { page, context, questions } = await fixturePage({ elements: [{ kind: 'service', name: 'Orders' }] });
-    await page.evaluate(() => runCommand('versions'));
+    await page.evaluate(() => ruvekTest.runCommand('versions'));
     assert.match(await page.textContent('#dialog .version-list .hint'), /^No versions yet\./);
     const save = async (name, note = '') => {
       await page.fill('#dialog [data-field="version-name"]', name);
       await page.fill('#dialog [data-field="version-note"]', note);
       const before = await undoDepth(page);
       await page.click('#dialog button:has-text("Save current version")');
-      await page.waitForFunction((count) => state.snap.history.undo.length === count, before + 1);
+      await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length === count, before + 1);
     };
     await save('  Before  ', ' first note ');
     await save('');
     await save('   ');
-    const versions = await page.evaluate(() => model().versions.map((version) => [version.name, version.note ?? '']));
+    const versions = await page.evaluate(() => ruvekTest.model().versions.map((version) => [version.name, version.note ?? '']));
     assert.deepEqual(versions, [['Before', 'first note'], ['Version 2', ''], ['Version 3', '']]);
     const rows = await page.evaluate(() => [...document.querySelectorAll('#dialog .version-row')].map((row) => row.querySelector('.dim').textContent));
     assert.match(rows[0], / · 1 elements · 0 relationships · \d+ views$/);
     assert.deepEqual(await page.evaluate(() => [document.querySelector('#dialog [data-field="version-name"]').value, document.querySelector('#toast').textContent]), ['', 'Version saved (save the model to keep it)']);
 
     // Restoring the first version takes away what was added since.
-    await page.evaluate(async () => apply({ op: 'add_element', kind: 'service', name: 'Later', view: currentView().id, x: 400, y: 0, parent: null, patch: null }));
+    await page.evaluate(async () => ruvekTest.apply({ op: 'add_element', kind: 'service', name: 'Later', view: ruvekTest.currentView().id, x: 400, y: 0, parent: null, patch: null }));
     const before = await undoDepth(page);
     await page.click('#dialog .version-row[data-index="0"] button:has-text("Restore")');
-    await page.waitForFunction(() => !model().elements.some((element) => element.name === 'Later'));
+    await page.waitForFunction(() => !ruvekTest.model().elements.some((element) => element.name === 'Later'));
     assert.deepEqual(questions.at(-1), 'Restore "Before"? The current model is replaced (you can undo).');
     assert.equal(await undoDepth(page), before + 1);
     assert.equal(await page.textContent('#toast'), 'Restored "Before"');
 
     await page.click('#dialog .version-row[data-index="1"] button[title="Delete this version"]');
-    await page.waitForFunction(() => model().versions.length === 2);
+    await page.waitForFunction(() => ruvekTest.model().versions.length === 2);
     assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#dialog .version-row b')].map((name) => name.textContent)), ['Before', 'Version 3']);
     await context.close();
   });

@@ -141,8 +141,8 @@ for (const row of CASES) {
     await page.locator('#search').click();
     await page.keyboard.type('Orders');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((id) => state.selection?.id === id && document.querySelector('#inspector [data-field="name"]'), ids.Orders);
-    const lockedBefore = await page.evaluate(() => state.lockLayout);
+    await page.waitForFunction((id) => ruvekTest.state.selection?.id === id && document.querySelector('#inspector [data-field="name"]'), ids.Orders);
+    const lockedBefore = await page.evaluate(() => ruvekTest.state.lockLayout);
     // Every key that lands outside the inspector's text fields, as it lands.
     await page.evaluate(() => {
       window.strayKeys = [];
@@ -171,14 +171,14 @@ for (const row of CASES) {
     }
     const sent = new Set(commandsOf(traffic));
     assert.deepEqual([...sent].filter((command) => !['apply', 'apply_delta'].includes(command)), [], 'only edits were sent');
-    const stored = await page.evaluate(async (id) => (await invoke('snapshot', {})).model.elements.find((e) => e.id === id), ids.Orders);
+    const stored = await page.evaluate(async (id) => (await ruvekTest.invoke('snapshot', {})).model.elements.find((e) => e.id === id), ids.Orders);
     assert.deepEqual(row.read(stored), row.expected, 'what is stored');
     assert.deepEqual(await page.evaluate(row.shown), row.expected, 'what is shown');
     const after = await page.evaluate(() => ({
       stray: window.strayKeys,
-      locked: state.lockLayout,
+      locked: ruvekTest.state.lockLayout,
       picker: Boolean(document.querySelector('.cmdk')),
-      selected: state.selection?.id ?? null,
+      selected: ruvekTest.state.selection?.id ?? null,
       focused: document.activeElement?.dataset?.field ?? document.activeElement?.tagName,
     }));
     assert.deepEqual(

@@ -182,10 +182,23 @@ export function commandsOf(traffic) {
 // leaves the record again, which then holds what the page sent of itself.
 export async function recordedSoFar(page, traffic) {
   const mark = traffic.length;
-  await page.evaluate(() => invoke('get_settings', {}));
+  await page.evaluate(() => ruvekTest.invoke('get_settings', {}));
   let found = -1;
   while ((found = traffic.findLastIndex((call) => call.command === 'get_settings')) < mark) await new Promise((resolve) => setTimeout(resolve, 10));
   traffic.splice(found, 1);
+}
+
+// What the page asked the back end to save as a file (`save_text`) after the first `since` calls
+// of `traffic`, once it is sent: [content, fileName, filterName, extension]. The browser mode's
+// save dialog answers no file unless a test scripts one, so nothing is written.
+export async function sentSave(traffic, since = 0) {
+  const until = Date.now() + 30_000;
+  for (;;) {
+    const found = traffic.slice(since).findLast((call) => call.command === 'save_text');
+    if (found) return [found.args.content, found.args.fileName, found.args.filterName, found.args.extension];
+    if (Date.now() > until) throw new Error('the page sent no save_text');
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
 }
 
 // The edits sent, in the order the page made them, without the timers' calls.
@@ -200,13 +213,13 @@ export function opsOf(traffic) {
 // the page as a new document, the way opening a file would.
 export async function loadGeneratedModel(page, count) {
   await page.evaluate(async (total) => {
-    let snap = await invoke('new_model', {}).catch(() => null);
-    if (!snap) snap = await invoke('snapshot', {});
+    let snap = await ruvekTest.invoke('new_model', {}).catch(() => null);
+    if (!snap) snap = await ruvekTest.invoke('snapshot', {});
     const chunk = 500;
     let viewId = snap.model.views[0]?.id;
     if (!viewId) {
-      await invoke('apply', { op: { op: 'add_view', name: 'Everything', viewpoint: 'custom' } });
-      viewId = (await invoke('snapshot', {})).model.views[0].id;
+      await ruvekTest.invoke('apply', { op: { op: 'add_view', name: 'Everything', viewpoint: 'custom' } });
+      viewId = (await ruvekTest.invoke('snapshot', {})).model.views[0].id;
     }
     for (let start = 0; start < total; start += chunk) {
       const ops = [];
@@ -220,9 +233,9 @@ export async function loadGeneratedModel(page, count) {
           y: Math.floor(i / 50) * 140,
         });
       }
-      await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
+      await ruvekTest.invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
     }
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
   }, count);
 }
 
@@ -237,7 +250,7 @@ export async function openSamplePage(browser, address, options = {}) {
   const opened = await openPage(browser, address, options);
   const ready = await waitReady(opened.page);
   if (ready !== 'true') throw new Error(`the page did not start: ${ready}`);
-  await opened.page.evaluate(async () => setSnapshot(await invoke('load_sample', {}), { resetView: true }));
+  await opened.page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', {}), { resetView: true }));
   opened.traffic.length = 0;
   return opened;
 }
@@ -270,7 +283,7 @@ export function answerQuestions(page) {
 export async function clickBox(page, id) {
   const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg, #layer-nodes .node[data-id="${id}"] .c4-bg`).first().boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction((chosen) => state.selection?.type === 'element' && state.selection.id === chosen, id);
+  await page.waitForFunction((chosen) => ruvekTest.state.selection?.type === 'element' && ruvekTest.state.selection.id === chosen, id);
 }
 
 // The pixels of a PNG as the page's own image decoder reads them: its width, height and RGBA bytes.

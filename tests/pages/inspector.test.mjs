@@ -20,31 +20,31 @@ async function fixturePage(spec) {
     else dialog.dismiss();
   });
   const ids = await opened.page.evaluate(async ({ elements, rels = [], viewpoint = 'custom' }) => {
-    await invoke('new_model', {});
-    await invoke('apply', { op: { op: 'add_view', name: 'Fixture', viewpoint } });
-    let snap = await invoke('snapshot', {});
+    await ruvekTest.invoke('new_model', {});
+    await ruvekTest.invoke('apply', { op: { op: 'add_view', name: 'Fixture', viewpoint } });
+    let snap = await ruvekTest.invoke('snapshot', {});
     const view = snap.model.views[0].id;
     const byName = {};
     let i = 0;
     for (const e of elements) {
-      const reply = await invoke('apply', { op: { op: 'add_element', kind: e.kind, name: e.name, view, x: (i % 5) * 300, y: Math.floor(i / 5) * 300, parent: null, patch: null } });
+      const reply = await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: e.kind, name: e.name, view, x: (i % 5) * 300, y: Math.floor(i / 5) * 300, parent: null, patch: null } });
       i += 1;
       byName[e.name] = reply.created;
       const patch = {};
       for (const key of ['columns', 'properties', 'tags']) if (e[key]) patch[key] = e[key];
-      if (Object.keys(patch).length) await invoke('apply', { op: { op: 'update_element', id: reply.created, patch } });
+      if (Object.keys(patch).length) await ruvekTest.invoke('apply', { op: { op: 'update_element', id: reply.created, patch } });
     }
     for (const e of elements) {
-      if (e.parent) await invoke('apply', { op: { op: 'update_element', id: byName[e.name], patch: { parent: byName[e.parent] } } });
+      if (e.parent) await ruvekTest.invoke('apply', { op: { op: 'update_element', id: byName[e.name], patch: { parent: byName[e.parent] } } });
     }
     for (const r of rels) {
-      const reply = await invoke('apply', {
+      const reply = await ruvekTest.invoke('apply', {
         op: { op: 'add_relationship', kind: r.kind, source: byName[r.from], target: byName[r.to], label: r.label || '', properties: r.properties || {} },
       });
       byName[`${r.from}>${r.to}`] = reply.created;
     }
-    snap = await invoke('snapshot', {});
-    setSnapshot(snap, { resetView: true });
+    snap = await ruvekTest.invoke('snapshot', {});
+    ruvekTest.setSnapshot(snap, { resetView: true });
     return byName;
   }, spec);
   const sent = [];
@@ -87,7 +87,7 @@ async function commit(page, selector, value) {
   );
 }
 
-const selectElement = (page, id) => page.evaluate((picked) => select({ type: 'element', id: picked }), id);
+const selectElement = (page, id) => page.evaluate((picked) => ruvekTest.select({ type: 'element', id: picked }), id);
 
 describe('element inspector', () => {
   test('each field sends the patch it stands for', async () => {
@@ -110,7 +110,7 @@ describe('element inspector', () => {
     for (const row of cases) {
       // Each row starts from the stored tags of the fixture again, so it shows one change alone.
       await page.evaluate(async ({ id, tags }) => {
-        await apply({ op: 'update_element', id, patch: { tags, properties: { 'style.corners': 'square', owner: 'Ops' } } });
+        await ruvekTest.apply({ op: 'update_element', id, patch: { tags, properties: { 'style.corners': 'square', owner: 'Ops' } } });
       }, { id: ids.Orders, tags: row.start || ['external', 'web', 'external'] });
       await settle();
       sent.length = 0;
@@ -145,7 +145,7 @@ describe('element inspector', () => {
     await settle();
     focused.push(await page.evaluate(() => document.activeElement.dataset.field));
     const got = await page.evaluate(() => {
-      const [element] = model().elements;
+      const [element] = ruvekTest.model().elements;
       return { name: element.name, description: element.description, technology: element.technology, kind: element.kind, head: document.querySelector('#inspector .t1').textContent };
     });
     assert.deepEqual(focused, ['description', 'technology', 'kind']);
@@ -229,7 +229,7 @@ describe('element inspector', () => {
         });
       }
       // Behind the page's back, so the page still shows the element its edit is refused for.
-      if (row.refused) await page.evaluate((id) => invoke('apply', { op: { op: 'delete_element', id } }), ids.Orders);
+      if (row.refused) await page.evaluate((id) => ruvekTest.invoke('apply', { op: { op: 'delete_element', id } }), ids.Orders);
       const field = page.locator('#inspector [data-field="name"]');
       await field.click();
       if (row.typed !== null) {
@@ -238,7 +238,7 @@ describe('element inspector', () => {
       }
       await page.keyboard.press('Enter');
       if (row.slow) {
-        const before = await page.evaluate((id) => [elementById(id).name, document.activeElement?.dataset?.field ?? null], ids.Orders);
+        const before = await page.evaluate((id) => [ruvekTest.elementById(id).name, document.activeElement?.dataset?.field ?? null], ids.Orders);
         assert.deepEqual(before, ['Orders', 'name'], `${row.name}: the field keeps the focus before the reply`);
         while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
         letReplyGo();
@@ -246,7 +246,7 @@ describe('element inspector', () => {
       await settle();
       const got = await page.evaluate((id) => ({
         kept: document.activeElement?.matches('#inspector [data-field="name"]') ?? false,
-        stored: elementById(id)?.name ?? null,
+        stored: ruvekTest.elementById(id)?.name ?? null,
         error: document.getElementById('toast').classList.contains('error') ? document.getElementById('toast').firstChild?.textContent : null,
       }), ids.Orders);
       const renames = sent.filter((op) => op.op === 'update_element');
@@ -259,7 +259,7 @@ describe('element inspector', () => {
         // Ctrl+Z in the field the focus stayed in is the field's own undo.
         await page.click('#undo-btn');
         await settle();
-        assert.equal(await page.evaluate((id) => elementById(id).name, ids.Orders), 'Orders', `${row.name}: one undo takes the rename back`);
+        assert.equal(await page.evaluate((id) => ruvekTest.elementById(id).name, ids.Orders), 'Orders', `${row.name}: one undo takes the rename back`);
       }
       await context.close();
     }
@@ -291,7 +291,7 @@ describe('element inspector', () => {
     await page.keyboard.type('Invoicing');
     while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
     letReplyGo();
-    await page.waitForFunction((id) => elementById(id).name === 'Billing', ids.Orders);
+    await page.waitForFunction((id) => ruvekTest.elementById(id).name === 'Billing', ids.Orders);
     await page.unroute('**/invoke/apply_delta');
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     const during = await page.evaluate(() => ({
@@ -302,7 +302,7 @@ describe('element inspector', () => {
     assert.deepEqual(during, { value: 'Invoicing', focused: true, title: 'Billing' }, 'the typed text stays in the field while the head shows the stored name');
     await page.keyboard.press('Enter');
     await settle();
-    assert.equal(await page.evaluate((id) => elementById(id).name, ids.Orders), 'Invoicing', 'the typed text is what commits');
+    assert.equal(await page.evaluate((id) => ruvekTest.elementById(id).name, ids.Orders), 'Invoicing', 'the typed text is what commits');
     assert.deepEqual(
       sent.filter((op) => op.op === 'update_element').map((op) => op.patch.name),
       ['Billing', 'Invoicing'],
@@ -351,14 +351,14 @@ describe('element inspector', () => {
       const typed = await before.evaluate(shown);
       while (!letReplyGo) await new Promise((resolve) => setTimeout(resolve, 10));
       letReplyGo();
-      await page.waitForFunction((id) => elementById(id).technology === 'Snowflake', ids.Orders);
+      await page.waitForFunction((id) => ruvekTest.elementById(id).technology === 'Snowflake', ids.Orders);
       await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
       assert.equal(await before.evaluate((control) => control.isConnected), false, 'the reply put the field in anew');
       assert.deepEqual(await typedIn.evaluate(shown), typed, 'the new field holds the typed text, the focus and the selection');
       await page.unroute('**/invoke/apply*');
       await leave(page);
       await settle();
-      const stored = await page.evaluate((id) => elementById(id), ids.Orders);
+      const stored = await page.evaluate((id) => ruvekTest.elementById(id), ids.Orders);
       assert.equal(stored[patch], 'Order intake', 'the typed text is what commits');
       assert.equal(stored.technology, 'Snowflake', 'the edit drawn meanwhile stands');
       assert.deepEqual(
@@ -396,9 +396,9 @@ describe('element inspector', () => {
     const refused = await page.evaluate(async (inner) => {
       let text = null;
       try {
-        await invoke('apply', { op: { op: 'update_element', id: model().elements[0].id, patch: { parent: inner } } });
+        await ruvekTest.invoke('apply', { op: { op: 'update_element', id: ruvekTest.model().elements[0].id, patch: { parent: inner } } });
       } catch (error) {
-        text = errorText(error);
+        text = ruvekTest.errorText(error);
       }
       return text;
     }, ids.Inner);
@@ -415,7 +415,7 @@ describe('element inspector', () => {
     const got = await page.evaluate(() => ({
       toast: document.getElementById('toast').firstChild?.textContent,
       shown: document.querySelector('#inspector [data-field="parent"]').value,
-      stored: model().elements[0].parent ?? '',
+      stored: ruvekTest.model().elements[0].parent ?? '',
     }));
     assert.deepEqual(got, { toast: refused, shown: '', stored: '' });
     await context.close();
@@ -439,7 +439,7 @@ describe('element inspector', () => {
     await commit(page, '[data-field="properties"]', `${shown.text}\nowner: Data team`);
     await settle();
     assert.deepEqual(sent[0].patch.properties, { ...properties, owner: 'Data team' });
-    const stored = await page.evaluate((id) => elementById(id).properties, ids.emp);
+    const stored = await page.evaluate((id) => ruvekTest.elementById(id).properties, ids.emp);
     assert.deepEqual(stored, { ...properties, owner: 'Data team' });
     const parsed = await page.evaluate(() =>
       [
@@ -453,7 +453,7 @@ describe('element inspector', () => {
         'x = y',
         'dup: 1',
         'dup: 2',
-      ].map((line) => parseProperties(line)),
+      ].map((line) => ruvekTest.parseProperties(line)),
     );
     assert.deepEqual(parsed, [{ a: 'b' }, { 'k=v': 'w' }, { url: 'http://x:80/a=b' }, {}, {}, {}, { x: 'y' }, { x: 'y' }, { dup: '1' }, { dup: '2' }]);
     await context.close();
@@ -470,7 +470,7 @@ describe('element inspector', () => {
     await clickBox(page, ids.Mid);
     assert.deepEqual(await counts(), ['1upstream', '2downstream', '0fields']);
     await page.keyboard.press('Control+z');
-    await page.waitForFunction((gone) => !relById(gone), ids['Mid>Mart']);
+    await page.waitForFunction((gone) => !ruvekTest.relById(gone), ids['Mid>Mart']);
     await page.waitForFunction(() => document.querySelector('#inspector [data-section="lineage"] .stat:nth-child(2)')?.textContent === '0downstream');
     await clickBox(page, ids.Raw);
     assert.deepEqual(await counts(), ['0upstream', '1downstream', '0fields']);
@@ -480,25 +480,25 @@ describe('element inspector', () => {
   test('selecting 1,250 lists 200 and the rest as a count; deleting five is one undo step', async () => {
     const { page, context } = await fixturePage({ elements: [{ kind: 'service', name: 'seed' }] });
     await page.evaluate(async () => {
-      const view = state.viewId;
+      const view = ruvekTest.state.viewId;
       const ops = [];
       for (let i = 0; i < 1249; i += 1) ops.push({ op: 'add_element', kind: 'service', name: `S${i}`, view, x: (i % 50) * 200, y: Math.floor(i / 50) * 120, parent: null, patch: null });
-      await applyBatch(ops, 'Generate');
+      await ruvekTest.applyBatch(ops, 'Generate');
     });
     const listed = await page.evaluate(() => {
-      select({ type: 'multi', ids: model().elements.map((e) => e.id) });
+      ruvekTest.select({ type: 'multi', ids: ruvekTest.model().elements.map((e) => e.id) });
       const items = [...document.querySelectorAll('#inspector ul.list > li')];
       return { title: document.getElementById('inspector-title').textContent, count: items.length, last: items.at(-1).textContent, lastClass: items.at(-1).className };
     });
     assert.deepEqual(listed, { title: 'Selection', count: 201, last: `…and ${(1050).toLocaleString()} more`, lastClass: 'd' });
     const got = await page.evaluate(async () => {
-      const five = model().elements.slice(0, 5).map((e) => e.id);
-      const before = model().elements.length;
-      select({ type: 'multi', ids: five });
-      await deleteElements(five);
-      const after = model().elements.length;
-      await historyStep('undo');
-      return [before, after, model().elements.length];
+      const five = ruvekTest.model().elements.slice(0, 5).map((e) => e.id);
+      const before = ruvekTest.model().elements.length;
+      ruvekTest.select({ type: 'multi', ids: five });
+      await ruvekTest.deleteElements(five);
+      const after = ruvekTest.model().elements.length;
+      await ruvekTest.historyStep('undo');
+      return [before, after, ruvekTest.model().elements.length];
     });
     assert.deepEqual(got, [1250, 1245, 1250]);
     await context.close();
@@ -516,10 +516,10 @@ describe('element inspector', () => {
     const got = await page.evaluate(async ({ table, rel }) => {
       const seen = [];
       const look = () => seen.push(document.querySelectorAll('#inspector img').length, document.getElementById('inspector').textContent.includes('<img'));
-      selectColumn(table, elementById(table).columns[0].name);
+      ruvekTest.selectColumn(table, ruvekTest.elementById(table).columns[0].name);
       await new Promise((resolve) => requestAnimationFrame(resolve));
       look();
-      select({ type: 'relationship', id: rel });
+      ruvekTest.select({ type: 'relationship', id: rel });
       look();
       const styled = [...document.querySelectorAll('#inspector [style]')].map((node) => node.getAttribute('style')).filter((style) => style.includes('url('));
       return { seen, styled, ran: window.__ran ?? null };
@@ -588,7 +588,7 @@ describe('column editor', () => {
     await settle();
     await page.unroute(/\/invoke\/apply(_delta)?$/);
     const expected = Array.from({ length: rows }, (_, i) => `name_${i}:${i % 2 ? 'integer' : 'date'}`);
-    const stored = await page.evaluate(async (id) => (await invoke('snapshot', {})).model.elements.find((e) => e.id === id).columns.map((c) => `${c.name}:${c.data_type}`), ids.Customer);
+    const stored = await page.evaluate(async (id) => (await ruvekTest.invoke('snapshot', {})).model.elements.find((e) => e.id === id).columns.map((c) => `${c.name}:${c.data_type}`), ids.Customer);
     assert.deepEqual(stored, expected);
     const shown = await page.evaluate(() => [...document.querySelectorAll('#inspector .col-rows .col-row')].map((row) => `${row.querySelector('.col-name').value}:${row.querySelector('.col-type').value}`));
     assert.deepEqual(shown, expected);
@@ -608,14 +608,14 @@ describe('column editor', () => {
       await selectElement(page, ids[name]);
       await page.click('#inspector .col-add');
       await settle();
-      assert.equal(await page.evaluate((id) => elementById(id).columns.at(-1).name, ids[name]), added);
+      assert.equal(await page.evaluate((id) => ruvekTest.elementById(id).columns.at(-1).name, ids[name]), added);
     }
     const made = [];
     for (let i = 0; i < 2; i += 1) {
       made.push(
         await page.evaluate(async (id) => {
-          const child = elementById(await addChildTable(elementById(id)));
-          return [child.name, child.columns.map((c) => `${c.name}:${c.key}:${c.data_type}`), keyTarget(child.id, child.columns[1].name) === `${id}|id`];
+          const child = ruvekTest.elementById(await ruvekTest.addChildTable(ruvekTest.elementById(id)));
+          return [child.name, child.columns.map((c) => `${c.name}:${c.key}:${c.data_type}`), ruvekTest.keyTarget(child.id, child.columns[1].name) === `${id}|id`];
         }, ids.categories),
       );
     }
@@ -637,7 +637,7 @@ describe('column editor', () => {
     });
     // Column lineage names the upstream element by id, known only now.
     await page.evaluate(async ({ customer, mart }) => {
-      await apply({ op: 'update_element', id: mart, patch: { properties: { [`lineage.columns.${customer}`]: 'customer_id>cust,other>x' } } });
+      await ruvekTest.apply({ op: 'update_element', id: mart, patch: { properties: { [`lineage.columns.${customer}`]: 'customer_id>cust,other>x' } } });
     }, ids);
     await selectElement(page, ids.customer);
     sent.length = 0;
@@ -647,11 +647,11 @@ describe('column editor', () => {
     assert.equal(sent[0].op, 'batch');
     assert.equal(sent[0].label, 'Rename column customer_id to cust_id');
     const got = await page.evaluate(({ customer, mart }) => ({
-      column: elementById(customer).columns[0].name,
-      own: elementById(customer).properties['lineage.columns.SRC'],
-      pairs: model().relationships[0].properties.columns,
-      downstream: elementById(mart).properties[`lineage.columns.${customer}`],
-      history: state.snap.history?.length ?? null,
+      column: ruvekTest.elementById(customer).columns[0].name,
+      own: ruvekTest.elementById(customer).properties['lineage.columns.SRC'],
+      pairs: ruvekTest.model().relationships[0].properties.columns,
+      downstream: ruvekTest.elementById(mart).properties[`lineage.columns.${customer}`],
+      history: ruvekTest.state.snap.history?.length ?? null,
     }), ids);
     assert.deepEqual({ ...got, history: undefined }, {
       column: 'cust_id',
@@ -674,14 +674,14 @@ describe('column editor', () => {
       rels: [{ kind: 'references', from: 'other', to: 'parent', label: 'belongs to', properties: { columns: 'parent_id>id' } }],
     });
     const got = await page.evaluate(async ({ parent, child, other }) => {
-      const refs = (source) => model().relationships.filter((r) => r.kind === 'references' && r.source === source).map((r) => r.properties?.columns ?? '');
-      await setKeyTarget(child, 'parent_id', `${parent}|id`);
-      await setKeyTarget(child, 'parent_code', `${parent}|code`);
+      const refs = (source) => ruvekTest.model().relationships.filter((r) => r.kind === 'references' && r.source === source).map((r) => r.properties?.columns ?? '');
+      await ruvekTest.setKeyTarget(child, 'parent_id', `${parent}|id`);
+      await ruvekTest.setKeyTarget(child, 'parent_code', `${parent}|code`);
       const shared = refs(child);
-      await setKeyTarget(child, 'parent_id', '');
-      await setKeyTarget(child, 'PARENT_CODE', '');
+      await ruvekTest.setKeyTarget(child, 'parent_id', '');
+      await ruvekTest.setKeyTarget(child, 'PARENT_CODE', '');
       const cleared = refs(child);
-      await setKeyTarget(other, 'parent_id', '');
+      await ruvekTest.setKeyTarget(other, 'parent_id', '');
       return { shared, cleared, labelled: refs(other) };
     }, ids);
     assert.deepEqual(got, { shared: ['parent_id>id,parent_code>code'], cleared: [], labelled: [''] });
@@ -713,7 +713,7 @@ describe('column editor', () => {
       ['CREATE TABLE orders (', null],
       [');', null],
     ];
-    const got = await page.evaluate((lines) => lines.map((line) => parseColumns(line)), cases.map(([line]) => line));
+    const got = await page.evaluate((lines) => lines.map((line) => ruvekTest.parseColumns(line)), cases.map(([line]) => line));
     cases.forEach(([line, want], i) => assert.deepEqual(got[i], want ? [{ ...want, description: '' }] : [], line));
     await context.close();
   });
@@ -739,8 +739,8 @@ describe('column editor', () => {
     await commit(page, '[data-field="columns"]', 'id  INT  pk\nparent_id  INT\nnew_col  TEXT');
     await settle();
     const got = await page.evaluate((id) => ({
-      columns: elementById(id).columns.map((c) => [c.name, c.key || '', c.description || '', Object.keys(c.details || {}).join()]),
-      refs: model().relationships.filter((r) => r.kind === 'references').length,
+      columns: ruvekTest.elementById(id).columns.map((c) => [c.name, c.key || '', c.description || '', Object.keys(c.details || {}).join()]),
+      refs: ruvekTest.model().relationships.filter((r) => r.kind === 'references').length,
     }), ids.child);
     assert.deepEqual(got, {
       columns: [
@@ -768,7 +768,7 @@ describe('column editor', () => {
     assert.equal(await paste('just_one'), false);
     assert.equal(await paste('a\tINT\tpk\nb\tTEXT\nc\tDATE\n'), true);
     await settle();
-    assert.deepEqual(await page.evaluate((id) => elementById(id).columns.map((c) => `${c.name} ${c.data_type} ${c.key || ''}`), ids.t), ['a INT pk', 'b TEXT ', 'c DATE ']);
+    assert.deepEqual(await page.evaluate((id) => ruvekTest.elementById(id).columns.map((c) => `${c.name} ${c.data_type} ${c.key || ''}`), ids.t), ['a INT pk', 'b TEXT ', 'c DATE ']);
     await context.close();
   });
 
@@ -780,7 +780,7 @@ describe('column editor', () => {
     await page.click('#inspector [data-field="col-0-name"]');
     await page.keyboard.press('Control+v');
     await settle();
-    const columns = await page.evaluate((id) => elementById(id).columns.map((c) => [c.name, c.data_type, c.nullable !== false]), ids.t);
+    const columns = await page.evaluate((id) => ruvekTest.elementById(id).columns.map((c) => [c.name, c.data_type, c.nullable !== false]), ids.t);
     assert.deepEqual(columns, [
       ['quoted name', 'INT', false],
       ['qty', 'INT', true],
@@ -801,7 +801,7 @@ describe('relationship inspector', () => {
       rels: [{ kind: 'uses', from: 'A', to: 'B', properties: { 'style.color': '#123456', 'style.label': 'hidden', 'style.to': 'left', 'style.to_at': '0.3', note: 'kept' } }],
     });
     const rel = ids['A>B'];
-    await page.evaluate((id) => select({ type: 'relationship', id }), rel);
+    await page.evaluate((id) => ruvekTest.select({ type: 'relationship', id }), rel);
     const cases = [
       ['[data-field="style.from"]', 'top', { 'style.from': 'top', 'style.from_at': '' }],
       ['[data-field="style.label_t"]', '37', { 'style.label_t': '0.37' }],
@@ -815,7 +815,7 @@ describe('relationship inspector', () => {
     }
     await page.evaluate(() => [...document.querySelectorAll('#inspector .line-style button')].find((b) => b.textContent === 'Reset style').click());
     await settle();
-    const left = await page.evaluate((id) => relById(id).properties, rel);
+    const left = await page.evaluate((id) => ruvekTest.relById(id).properties, rel);
     assert.deepEqual(left, { note: 'kept' });
     const range = await page.evaluate(() => {
       const slider = document.querySelector('#inspector [data-field="style.label_t"]');
@@ -833,7 +833,7 @@ describe('relationship inspector', () => {
       ],
       rels: [{ kind: 'uses', from: 'A', to: 'B', properties: { 'runtime.calls': '12', source: 'otel' } }],
     });
-    await page.evaluate((id) => select({ type: 'relationship', id }), ids['A>B']);
+    await page.evaluate((id) => ruvekTest.select({ type: 'relationship', id }), ids['A>B']);
     const facts = await page.evaluate(() => [...document.querySelectorAll('#inspector .facts > div')].map((row) => row.textContent));
     assert.deepEqual(facts, ['Found byotel', 'Runtime calls12 (0 failed)']);
     await page.evaluate(() => [...document.querySelectorAll('#inspector .btn.danger')].at(-1).click());
@@ -851,16 +851,16 @@ describe('view inspector', () => {
         { kind: 'table', name: 'order', columns: [{ name: 'customer_id', data_type: 'INT', key: '', nullable: true, description: '' }] },
       ],
     });
-    await page.evaluate(() => select(null));
+    await page.evaluate(() => ruvekTest.select(null));
     for (const [value, stored] of [['1500', '1000'], ['-5', '0'], ['', undefined]]) {
       await commit(page, '[data-field="layout-rankGap"]', value);
       await settle();
-      assert.equal(await page.evaluate(() => currentView().properties?.['layout.rank_gap']), stored, value);
+      assert.equal(await page.evaluate(() => ruvekTest.currentView().properties?.['layout.rank_gap']), stored, value);
     }
     sent.length = 0;
     await commit(page, '[data-field="view-fields"]', 'none');
     await settle();
-    assert.deepEqual(sent[0], { op: 'update_view', id: await page.evaluate(() => state.viewId), show_fields: false, properties: { 'style.fields': 'none' } });
+    assert.deepEqual(sent[0], { op: 'update_view', id: await page.evaluate(() => ruvekTest.state.viewId), show_fields: false, properties: { 'style.fields': 'none' } });
     assert.equal(sent[1].op, 'auto_layout');
     await commit(page, '[data-field="view-routing"]', 'curved');
     await settle();
@@ -868,7 +868,7 @@ describe('view inspector', () => {
     await page.evaluate(() => [...document.querySelectorAll('#inspector [data-section="tools"] button')].find((b) => b.textContent === 'Infer keys').click());
     await settle();
     assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'Linked 1 foreign key by naming convention');
-    await page.evaluate(() => inferKeys());
+    await page.evaluate(() => ruvekTest.inferKeys());
     await settle();
     assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'No new foreign keys found (looks for <table>_id / <table>_key columns)');
     await context.close();
@@ -877,13 +877,13 @@ describe('view inspector', () => {
   test('no view open shows the model page, and a new table starts with its key column', async () => {
     const { page, context, settle } = await fixturePage({ elements: [] });
     const created = await page.evaluate(async () => {
-      const id = await addElementAtCenter('table');
-      return elementById(id).columns;
+      const id = await ruvekTest.addElementAtCenter('table');
+      return ruvekTest.elementById(id).columns;
     });
     assert.deepEqual(created.map((c) => [c.name, c.data_type, c.key, c.nullable]), [['id', 'BIGINT', 'pk', false]]);
     await page.evaluate(async () => {
-      for (const view of [...model().views]) await apply({ op: 'delete_view', id: view.id });
-      select(null);
+      for (const view of [...ruvekTest.model().views]) await ruvekTest.apply({ op: 'delete_view', id: view.id });
+      ruvekTest.select(null);
     });
     await settle();
     const got = await page.evaluate(() => ({

@@ -31,12 +31,12 @@ async function pageAt(look, options = {}) {
   if (options.findings) await loadGeneratedModel(page, options.findings);
   // The size is the program's setting, which an earlier page of this program may have changed.
   for (let guard = 0; guard < 24; guard += 1) {
-    const size = await page.evaluate(() => state.textSize);
+    const size = await page.evaluate(() => ruvekTest.state.textSize);
     if (size === look.size) break;
     await page.keyboard.press(size < look.size ? 'Control+Equal' : 'Control+Minus');
-    await page.waitForFunction((before) => state.textSize !== before, size);
+    await page.waitForFunction((before) => ruvekTest.state.textSize !== before, size);
   }
-  assert.equal(await page.evaluate(() => state.textSize), look.size);
+  assert.equal(await page.evaluate(() => ruvekTest.state.textSize), look.size);
   return opened;
 }
 
@@ -61,7 +61,7 @@ const focusedRow = (page) => page.evaluate(() => {
 for (const look of WINDOWS) {
   test(`at ${look.name} the findings are reached by Tab, stepped through by the arrows, and Enter goes to the element`, async () => {
     const { page, context } = await pageAt(look, { findings: 60 });
-    const findings = await page.evaluate(() => state.snap.issues.map((issue, i) => ({ i, element: issue.element ?? null })));
+    const findings = await page.evaluate(() => ruvekTest.state.snap.issues.map((issue, i) => ({ i, element: issue.element ?? null })));
     const onElement = findings.filter((finding) => finding.element);
     assert.ok(onElement.length >= 3, `the sample has findings about elements (${findings.length} findings)`);
     // Tab goes on from where the pointer last pressed: the inspector's heading, just above.
@@ -73,11 +73,11 @@ for (const look of WINDOWS) {
     }
     assert.equal(await focusedRow(page), 0, 'Tab reaches the first finding');
     const target = onElement[1].i;
-    const before = await page.evaluate(() => JSON.stringify(state.snap.model.views.map((view) => view.nodes)));
+    const before = await page.evaluate(() => JSON.stringify(ruvekTest.state.snap.model.views.map((view) => view.nodes)));
     for (let i = 0; i < target; i += 1) await page.keyboard.press('ArrowDown');
     assert.equal(await focusedRow(page), target, 'the arrows step to the finding');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((id) => state.selection?.type === 'element' && state.selection.id === id, onElement[1].element);
+    await page.waitForFunction((id) => ruvekTest.state.selection?.type === 'element' && ruvekTest.state.selection.id === id, onElement[1].element);
     assert.equal(await focusedRow(page), target, 'the finding keeps the focus');
     await page.keyboard.press('ArrowUp');
     assert.equal(await focusedRow(page), target - 1, 'ArrowUp steps back');
@@ -85,7 +85,7 @@ for (const look of WINDOWS) {
     assert.equal(await focusedRow(page), 0);
     await page.keyboard.press('End');
     assert.equal(await focusedRow(page), findings.length - 1);
-    assert.equal(await page.evaluate(() => JSON.stringify(state.snap.model.views.map((view) => view.nodes))), before, 'no arrow moved a box');
+    assert.equal(await page.evaluate(() => JSON.stringify(ruvekTest.state.snap.model.views.map((view) => view.nodes))), before, 'no arrow moved a box');
     // Shift+Tab leaves the list in one step: one finding at a time is a stop.
     await page.keyboard.press('Shift+Tab');
     assert.equal(await focusedRow(page), null);
@@ -131,7 +131,7 @@ for (const look of WINDOWS) {
     assert.match((await openMenu(page)).row, /Spacious/);
     traffic.length = 0;
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => currentView().properties?.['layout.spacing'] === 'spacious');
+    await page.waitForFunction(() => ruvekTest.currentView().properties?.['layout.spacing'] === 'spacious');
     assert.equal(await page.evaluate(() => document.querySelector('.file-drop.show')), null, 'choosing a row closes the menu');
     const caret = page.locator('.split-menu .caret');
     await caret.click();
@@ -211,11 +211,11 @@ for (const look of [{ name: '12 pt in 1440 × 900', viewport: { width: 1440, hei
     await fixture.evaluate(() => localStorage.setItem('quav-studio-theme', 'dark'));
     await fixture.reload();
     await fixture.waitForSelector('body[data-ready]');
-    assert.equal(await fixture.evaluate(() => state.textSize), look.size);
+    assert.equal(await fixture.evaluate(() => ruvekTest.state.textSize), look.size);
     await fixture.locator('#search').click();
     await fixture.keyboard.type('Orders');
     await fixture.keyboard.press('Enter');
-    await fixture.waitForFunction((id) => state.selection?.id === id && document.querySelectorAll('#inspector .col-row').length === 4, ids.Orders);
+    await fixture.waitForFunction((id) => ruvekTest.state.selection?.id === id && document.querySelectorAll('#inspector .col-row').length === 4, ids.Orders);
     const cut = await fixture.evaluate(() =>
       [...document.querySelectorAll('#inspector .col-name, #inspector .col-type')].filter((input) => input.scrollWidth > input.clientWidth).map((input) => `${input.value}: ${input.clientWidth} of ${input.scrollWidth}`),
     );
@@ -232,7 +232,7 @@ async function selectFirstBox(page) {
   await page.locator('#skip-to-diagram').focus();
   await page.keyboard.press('Enter');
   await page.keyboard.press('ArrowRight');
-  await page.waitForFunction(() => state.selection?.type === 'element');
+  await page.waitForFunction(() => ruvekTest.state.selection?.type === 'element');
 }
 
 // Smaller parts the keys and screen readers meet, one case each.

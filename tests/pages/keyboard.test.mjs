@@ -12,14 +12,14 @@ const running = useProgram();
 async function sampleWithOneSelected() {
   const opened = await openSamplePage(running.browser, running.server.address);
   const { page } = opened;
-  const id = await page.evaluate(() => currentView().nodes.find((node) => elementById(node.element)?.kind !== 'person').element);
+  const id = await page.evaluate(() => ruvekTest.currentView().nodes.find((node) => ruvekTest.elementById(node.element)?.kind !== 'person').element);
   await clickBox(page, id);
   const facts = await page.evaluate(() => ({
-    view: state.viewId,
-    views: model().views.length,
-    steps: state.snap.history.undo.length,
-    id: state.selection.id,
-    name: elementById(state.selection.id).name,
+    view: ruvekTest.state.viewId,
+    views: ruvekTest.model().views.length,
+    steps: ruvekTest.state.snap.history.undo.length,
+    id: ruvekTest.state.selection.id,
+    name: ruvekTest.elementById(ruvekTest.state.selection.id).name,
   }));
   return { ...opened, facts };
 }
@@ -28,18 +28,18 @@ async function sampleWithOneSelected() {
 // answers in the order the page asked, so a reply to a later call comes after all of them.
 async function settled(page) {
   await page.evaluate(async () => {
-    await invoke('get_settings', {});
+    await ruvekTest.invoke('get_settings', {});
     await new Promise((resolve) => requestAnimationFrame(resolve));
   });
 }
 
-const lastStep = (page) => page.evaluate(() => state.snap.history.undo.at(-1) ?? null);
+const lastStep = (page) => page.evaluate(() => ruvekTest.state.snap.history.undo.at(-1) ?? null);
 
 // What must hold after a key that a picker or field took: the open view and the list of views as
 // they were, and no "Open …" step in the history.
 async function assertNothingOpened(page, facts) {
   await settled(page);
-  const now = await page.evaluate(() => ({ view: state.viewId, views: model().views.length, steps: state.snap.history.undo }));
+  const now = await page.evaluate(() => ({ view: ruvekTest.state.viewId, views: ruvekTest.model().views.length, steps: ruvekTest.state.snap.history.undo }));
   assert.equal(now.view, facts.view, 'the open view stays');
   assert.equal(now.views, facts.views, 'no view was made');
   assert.ok(!now.steps.some((label) => /^Open /.test(label)), `no step opened the element: ${now.steps.join(' | ')}`);
@@ -48,38 +48,38 @@ async function assertNothingOpened(page, facts) {
 describe('Enter that a picker or a field takes goes no further', () => {
   test('Enter in the connect picker connects, and Ctrl+Z then undoes the connection', async () => {
     const { page, context, facts } = await sampleWithOneSelected();
-    const target = await page.evaluate((source) => model().elements.find((element) => element.id !== source && element.kind !== 'person'), facts.id);
+    const target = await page.evaluate((source) => ruvekTest.model().elements.find((element) => element.id !== source && element.kind !== 'person'), facts.id);
     await page.keyboard.press('c');
     const search = page.getByRole('dialog', { name: `Connect ${facts.name}` }).locator('input[type="search"]');
     await search.fill(target.name);
     await page.waitForSelector('.cmdk-row.active');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => state.selection?.type === 'relationship');
+    await page.waitForFunction(() => ruvekTest.state.selection?.type === 'relationship');
     await assertNothingOpened(page, facts);
     assert.equal(await lastStep(page), `Connect ${facts.name} → ${target.name}`);
-    const rel = await page.evaluate(() => state.selection.id);
+    const rel = await page.evaluate(() => ruvekTest.state.selection.id);
 
     await page.keyboard.press('Control+z');
-    await page.waitForFunction((id) => !relById(id), rel);
-    assert.equal(await page.evaluate(() => state.viewId), facts.view);
-    assert.equal(await page.evaluate(() => state.snap.history.undo.length), facts.steps);
+    await page.waitForFunction((id) => !ruvekTest.relById(id), rel);
+    assert.equal(await page.evaluate(() => ruvekTest.state.viewId), facts.view);
+    assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo.length), facts.steps);
     await context.close();
   });
 
   test('Enter in the path picker shows the path and opens nothing', async () => {
     const { page, context, facts } = await sampleWithOneSelected();
     const target = await page.evaluate((source) => {
-      const rel = model().relationships.find((candidate) => candidate.source === source || candidate.target === source);
+      const rel = ruvekTest.model().relationships.find((candidate) => candidate.source === source || candidate.target === source);
       return rel.source === source ? rel.target : rel.source;
     }, facts.id);
-    const targetName = await page.evaluate((id) => elementById(id).name, target);
+    const targetName = await page.evaluate((id) => ruvekTest.elementById(id).name, target);
     await page.keyboard.press('p');
     const search = page.getByRole('dialog', { name: `Path from ${facts.name}` }).locator('input[type="search"]');
     await search.fill(targetName);
     await page.waitForSelector('.cmdk-row.active');
     await page.keyboard.press('Enter');
     await page.waitForSelector('.cmdk', { state: 'detached' });
-    await page.waitForFunction(() => Boolean(state.highlight));
+    await page.waitForFunction(() => Boolean(ruvekTest.state.highlight));
     await assertNothingOpened(page, facts);
     await context.close();
   });
@@ -92,7 +92,7 @@ describe('Enter that a picker or a field takes goes no further', () => {
     await page.keyboard.press('Enter');
     await page.waitForSelector('.popover');
     await assertNothingOpened(page, facts);
-    assert.equal(await page.evaluate(() => state.snap.history.undo.length), facts.steps);
+    assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo.length), facts.steps);
     await context.close();
   });
 
@@ -103,9 +103,9 @@ describe('Enter that a picker or a field takes goes no further', () => {
     await name.press('Control+a');
     await page.keyboard.type('Renamed by keys');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((id) => elementById(id)?.name === 'Renamed by keys', facts.id);
+    await page.waitForFunction((id) => ruvekTest.elementById(id)?.name === 'Renamed by keys', facts.id);
     await assertNothingOpened(page, facts);
-    assert.equal(await page.evaluate(() => state.snap.history.undo.length), facts.steps + 1);
+    assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo.length), facts.steps + 1);
     await context.close();
   });
 });
@@ -113,14 +113,14 @@ describe('Enter that a picker or a field takes goes no further', () => {
 describe('find and menus from the keyboard', () => {
   test('Enter in the find box goes to the first result', async () => {
     const { page, context } = await openSamplePage(running.browser, running.server.address);
-    const wanted = await page.evaluate(() => model().elements.at(-1));
+    const wanted = await page.evaluate(() => ruvekTest.model().elements.at(-1));
     await page.keyboard.press('Control+f');
     await page.keyboard.type(wanted.name);
     await page.waitForSelector('#search-results:not([hidden]) .search-result');
     const first = await page.locator('#search-results .search-result .name').first().textContent();
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => state.selection?.type === 'element');
-    assert.equal(await page.evaluate(() => elementById(state.selection.id).name), first);
+    await page.waitForFunction(() => ruvekTest.state.selection?.type === 'element');
+    assert.equal(await page.evaluate(() => ruvekTest.elementById(ruvekTest.state.selection.id).name), first);
     assert.equal(await page.inputValue('#search'), '');
     await context.close();
   });
@@ -128,7 +128,7 @@ describe('find and menus from the keyboard', () => {
   test('Shift+F10 and the menu key put the focus on the options menu, whose arrows leave the box alone', async () => {
     for (const key of ['Shift+F10', 'ContextMenu']) {
       const { page, context, facts } = await sampleWithOneSelected();
-      const before = await page.evaluate((id) => ({ ...currentView().nodes.find((node) => node.element === id) }), facts.id);
+      const before = await page.evaluate((id) => ({ ...ruvekTest.currentView().nodes.find((node) => node.element === id) }), facts.id);
       await page.keyboard.press(key);
       await page.waitForSelector('.ctx-menu');
       await page.waitForFunction(() => document.activeElement?.closest('.ctx-menu') !== null);
@@ -139,7 +139,7 @@ describe('find and menus from the keyboard', () => {
       await page.keyboard.press('ArrowUp');
       await page.keyboard.press('ArrowUp');
       assert.equal(await page.evaluate(() => document.activeElement.textContent), items.at(-1), `${key}: up from the first wraps`);
-      const after = await page.evaluate((id) => ({ ...currentView().nodes.find((node) => node.element === id) }), facts.id);
+      const after = await page.evaluate((id) => ({ ...ruvekTest.currentView().nodes.find((node) => node.element === id) }), facts.id);
       assert.deepEqual(after, before, `${key}: the box did not move`);
       await page.keyboard.press('Escape');
       await page.waitForSelector('.ctx-menu', { state: 'detached' });
@@ -199,7 +199,7 @@ describe('Tab and the focus through the window', () => {
     await page.keyboard.press('Enter');
     assert.equal(await focusedId(page), 'canvas');
     await page.keyboard.press('ArrowRight');
-    assert.ok(await page.evaluate(() => state.selection?.type === 'element'), 'an arrow steps onto a box');
+    assert.ok(await page.evaluate(() => ruvekTest.state.selection?.type === 'element'), 'an arrow steps onto a box');
     assert.equal(await focusedId(page), 'canvas');
     await page.keyboard.press('Tab');
     assert.ok(await page.evaluate(() => Boolean(document.getElementById('canvas').compareDocumentPosition(document.activeElement) & Node.DOCUMENT_POSITION_FOLLOWING)), 'the focus went on forwards');
@@ -227,22 +227,22 @@ describe('Tab and the focus through the window', () => {
 
   test('the view tabs are one tab stop whose arrows move the focus, Enter opens and Delete deletes', async () => {
     const { page, context } = await openSamplePage(running.browser, running.server.address);
-    const views = await page.evaluate(() => model().views.map((view) => view.id));
+    const views = await page.evaluate(() => ruvekTest.model().views.map((view) => view.id));
     assert.ok(views.length > 2);
     assert.equal(await page.locator('[role="tablist"][aria-label="Views"] [role="tab"][tabindex="0"]').count(), 1);
     await page.locator('.diagram-tab.active').focus();
-    const open = await page.evaluate(() => state.viewId);
+    const open = await page.evaluate(() => ruvekTest.state.viewId);
     await page.keyboard.press('ArrowRight');
     const next = views[(views.indexOf(open) + 1) % views.length];
     assert.equal(await page.evaluate(() => document.activeElement.dataset.id), next);
-    assert.equal(await page.evaluate(() => state.viewId), open, 'moving the focus opens nothing');
+    assert.equal(await page.evaluate(() => ruvekTest.state.viewId), open, 'moving the focus opens nothing');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((wanted) => state.viewId === wanted, next);
+    await page.waitForFunction((wanted) => ruvekTest.state.viewId === wanted, next);
     assert.equal(await page.evaluate(() => document.activeElement.dataset.id), next, 'the focus stays on the opened tab');
     assert.equal(await page.getAttribute(`.diagram-tab[data-id="${next}"]`, 'aria-selected'), 'true');
     page.once('dialog', (question) => question.accept());
     await page.keyboard.press('Delete');
-    await page.waitForFunction((gone) => !model().views.some((view) => view.id === gone), next);
+    await page.waitForFunction((gone) => !ruvekTest.model().views.some((view) => view.id === gone), next);
     await context.close();
   });
 
@@ -295,16 +295,16 @@ describe('undo beside the inspector\'s choices', () => {
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('ArrowDown');
     await settled(page);
-    assert.equal(await page.evaluate(() => state.snap.history.undo.length), facts.steps, 'stepping through the list is no edit');
+    assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo.length), facts.steps, 'stepping through the list is no edit');
     await page.keyboard.press('Enter');
-    await page.waitForFunction((steps) => state.snap.history.undo.length === steps + 1, facts.steps);
-    const changed = await page.evaluate((id) => elementById(id).kind, facts.id);
+    await page.waitForFunction((steps) => ruvekTest.state.snap.history.undo.length === steps + 1, facts.steps);
+    const changed = await page.evaluate((id) => ruvekTest.elementById(id).kind, facts.id);
     assert.notEqual(changed, before);
     await page.locator('#inspector [data-field="kind"]').focus();
     await page.keyboard.press('Control+z');
-    await page.waitForFunction(([id, wanted]) => elementById(id).kind === wanted, [facts.id, before]);
+    await page.waitForFunction(([id, wanted]) => ruvekTest.elementById(id).kind === wanted, [facts.id, before]);
     await page.keyboard.press('Control+y');
-    await page.waitForFunction(([id, wanted]) => elementById(id).kind === wanted, [facts.id, changed]);
+    await page.waitForFunction(([id, wanted]) => ruvekTest.elementById(id).kind === wanted, [facts.id, changed]);
     await context.close();
   });
 });

@@ -63,15 +63,15 @@ async function makeStressModel(page, size, columns) {
 // it by: merged lines written as before look the same whether or not they were drawn again.
 async function assertWholeRedraw(page, what) {
   const inParts = await picture(page);
-  const routesBefore = await page.evaluate(() => [...state.edgeRoutes.keys()].sort());
+  const routesBefore = await page.evaluate(() => [...ruvekTest.state.edgeRoutes.keys()].sort());
   await page.evaluate(() => {
-    for (const layer of canvasLayers()) layer.replaceChildren();
+    for (const layer of ruvekTest.canvasLayers()) layer.replaceChildren();
     document.getElementById('issue-list').replaceChildren();
-    setSnapshot(state.snap);
+    ruvekTest.setSnapshot(ruvekTest.state.snap);
   });
   const whole = await picture(page);
   assert.ok(inParts === whole, `${what}: the window differs from a whole redraw\n${firstDifference(inParts, whole)}`);
-  const routes = await page.evaluate(() => [...state.edgeRoutes.keys()].sort());
+  const routes = await page.evaluate(() => [...ruvekTest.state.edgeRoutes.keys()].sort());
   assert.ok(routes.length > 0, `${what}: no line's route is kept`);
   assert.deepEqual(routesBefore, routes, `${what}: the lines' kept routes differ from a whole redraw's`);
 }
@@ -88,7 +88,7 @@ test('a model made from the stress-test dialog is drawn in parts and ends as a w
   for (const [size, columns] of [['2500', '8'], ['500', '0']]) {
     await makeStressModel(page, size, columns);
     const made = await page.evaluate(() => ({
-      tables: model().elements.filter((element) => element.kind === 'table').length,
+      tables: ruvekTest.model().elements.filter((element) => element.kind === 'table').length,
       lines: document.querySelectorAll('#layer-edges > *').length,
       boxes: document.querySelectorAll('#layer-nodes > *').length,
       inspector: document.getElementById('inspector').childElementCount,
@@ -109,7 +109,7 @@ test('far out, a large view drawn again in parts after its picture or its site i
   const { page, context, errors } = await freshPage();
   await watchToasts(page);
   await makeStressModel(page, '2500', '8');
-  assert.ok(await page.evaluate(() => camera().k < 0.22), 'the fitted view is not drawn far out');
+  assert.ok(await page.evaluate(() => ruvekTest.camera().k < 0.22), 'the fitted view is not drawn far out');
   const exports = [
     ['SVG', () => fileMenu(page, 'export-svg')],
     ['published site', async () => {

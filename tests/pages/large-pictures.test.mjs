@@ -24,7 +24,7 @@ after(async () => {
 
 async function pageWith(sample) {
   const opened = await openSamplePage(browser, server.address);
-  await opened.page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), sample);
+  await opened.page.evaluate(async (name) => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name }), { resetView: true }), sample);
   opened.traffic.length = 0;
   return opened;
 }
@@ -141,14 +141,14 @@ describe('a view of 300 tables of 8 fields', () => {
     await typeIntoFindBox(page, typeUntilDone);
     const saved = await savedPath(page);
     const svg = readFileSync(saved, 'utf8');
-    const tables = await page.evaluate(() => currentView().nodes.length);
+    const tables = await page.evaluate(() => ruvekTest.currentView().nodes.length);
     assert.equal((svg.match(/class="node[ "]/g) || []).length, tables, 'every box is in the picture');
     await recordedSoFar(page, traffic);
     assert.ok(!svg.includes('filter="url(#shadow)"'), 'a view of more boxes than the canvas draws whole goes without their shadows');
     assert.equal(svg, traffic.find((entry) => entry.command === 'save_text').args.content, 'the file is the picture the page made');
     assert.ok(svg.length > 1 << 20, `a picture of ${svg.length} characters needs several calls`);
     assert.ok(Math.max(...sent) < 1 << 20, `the largest call carried ${Math.max(...sent)} bytes`);
-    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    assert.equal(await page.evaluate(() => !!ruvekTest.state.exporting), false);
     execFileSync('xmllint', ['--noout', '--huge', saved]);
     assert.deepEqual(errors, []);
     await context.close();
@@ -161,7 +161,7 @@ describe('a view of 300 tables of 8 fields', () => {
     const { page, context, errors } = await pageWith(LARGE);
     await fileMenu(page, 'export-svg');
     const svg = readFileSync(await savedPath(page), 'utf8');
-    const before = await page.evaluate(async () => withPageFonts((await withoutShadows(await svgPiecesInParts({ eachRead: true }))).join('')));
+    const before = await page.evaluate(async () => ruvekTest.withPageFonts((await ruvekTest.withoutShadows(await ruvekTest.svgPiecesInParts({ eachRead: true }))).join('')));
     const frame = (text) => /viewBox="([^"]*)"/.exec(text)[1].split(' ').map(Number);
     const [made, drawn] = [frame(svg), frame(before)];
     assert.ok(made.every((value, i) => Math.abs(value - drawn[i]) <= 1), `the frame ${made} against ${drawn}`);
@@ -191,11 +191,11 @@ describe('a view of 300 tables of 8 fields', () => {
     await typeIntoFindBox(page, typeUntilDone);
     const png = readFileSync((await savedPath(page)).split(", drawn at ")[0]);
     // Twice the drawing's size, or the largest that one picture holds.
-    const { width, height } = await page.evaluate(() => svgPixelSize(buildSvg()));
+    const { width, height } = await page.evaluate(() => ruvekTest.svgPixelSize(ruvekTest.buildSvg()));
     const k = Math.min(2, 16000 / Math.max(width, height), Math.sqrt(32e6 / (width * height)));
     assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [Math.ceil(width * k), Math.ceil(height * k)]);
     assert.ok(png.length > 1 << 20 && Math.max(...answered) < 1 << 20, `a PNG of ${png.length} bytes, an answer of ${Math.max(...answered)} bytes`);
-    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    assert.equal(await page.evaluate(() => !!ruvekTest.state.exporting), false);
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -233,12 +233,12 @@ describe('a view of 300 tables of 8 fields', () => {
     assert.equal(await box.isChecked(), false);
     await typeUntilDone([' ']);
     const site = readFileSync(await savedPath(page), 'utf8');
-    const tables = await page.evaluate(() => currentView().nodes.length);
+    const tables = await page.evaluate(() => ruvekTest.currentView().nodes.length);
     assert.equal((site.match(/class=\\?"node[ "\\]/g) || []).length, tables, 'every box is in the site\'s picture');
     await recordedSoFar(page, traffic);
     assert.deepEqual(saves(traffic), ['render_site', 'save_text']);
     assert.ok(site.length > 2 << 20 && Math.max(...answered) < 1 << 20, `a site of ${site.length} characters, an answer of ${Math.max(...answered)} bytes`);
-    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    assert.equal(await page.evaluate(() => !!ruvekTest.state.exporting), false);
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -254,13 +254,13 @@ describe('a view of 300 tables of 8 fields', () => {
     const saved = await savedPath(page);
     await recordedSoFar(page, traffic);
     const [slide] = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
-    assert.equal(slide.title, await page.evaluate(() => currentView().name));
+    assert.equal(slide.title, await page.evaluate(() => ruvekTest.currentView().name));
     // The picture is the whole view: a PNG of the drawing's shape.
     const png = Buffer.from(slide.png.replace(/^data:image\/png;base64,/, ''), 'base64');
     const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
     assert.ok(Math.abs(width / height - slide.width / slide.height) < 0.01, `${width} × ${height} against ${slide.width} × ${slide.height}`);
     assert.ok(execFileSync('unzip', ['-Z1', saved], { encoding: 'utf8' }).includes('ppt/media/'));
-    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    assert.equal(await page.evaluate(() => !!ruvekTest.state.exporting), false);
     assert.deepEqual(errors, []);
     await context.close();
   });
@@ -272,7 +272,7 @@ describe('a view of 300 tables of 8 fields', () => {
 describe('a site and a deck of more views than eight', () => {
   test('the HR sample\'s eleven views are saved as a site and as a deck, every view\'s picture with them', async () => {
     const { page, context, traffic, errors } = await pageWith('hr-vault');
-    const names = await page.evaluate(() => model().views.map((view) => view.name));
+    const names = await page.evaluate(() => ruvekTest.model().views.map((view) => view.name));
     assert.equal(names.length, 11);
     await fileMenu(page, 'publish');
     await page.locator('#dialog h3', { hasText: 'Publish a read-only site' }).waitFor();
@@ -332,7 +332,7 @@ describe('past what one picture holds', () => {
     await page.locator('#dialog .status-line.err', { hasText: refusal }).waitFor();
     await recordedSoFar(page, traffic);
     assert.deepEqual(saves(traffic), []);
-    assert.equal(await page.evaluate(() => !!state.exporting), false);
+    assert.equal(await page.evaluate(() => !!ruvekTest.state.exporting), false);
     assert.deepEqual(errors, []);
     await context.close();
   });

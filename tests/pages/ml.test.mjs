@@ -53,13 +53,13 @@ after(async () => {
 async function connect(page) {
   const host = `http://127.0.0.1:${workspace.address().port}`;
   await page.evaluate(async (address) => {
-    const reply = await invoke('dbx_connect', { credentials: { method: 'token', host: address, token: 'dapi-test' } });
-    state.dbx = { ...reply, connected: true };
+    const reply = await ruvekTest.invoke('dbx_connect', { credentials: { method: 'token', host: address, token: 'dapi-test' } });
+    ruvekTest.state.dbx = { ...reply, connected: true };
   }, host);
 }
 
 async function openMl(page) {
-  await page.evaluate(() => mlModelsDialog());
+  await page.evaluate(() => ruvekTest.mlModelsDialog());
   await page.waitForSelector('#dialog[open] .dialog-title-row:has-text("ML models in Unity Catalog")');
 }
 
@@ -82,7 +82,7 @@ describe('ML models dialog', () => {
       { timeout: 60_000 });
     const scans = traffic.filter((entry) => entry.command === 'dbx_ml_scan').map((entry) => entry.args);
     assert.deepEqual(scans, [{ options: { catalogs: ['ml_prod'], versions: 50, code: false } }]);
-    assert.ok(await page.evaluate(() => model().elements.some((element) => element.id === 'ucmodel:ml_prod.churn.model/v1')));
+    assert.ok(await page.evaluate(() => ruvekTest.model().elements.some((element) => element.id === 'ucmodel:ml_prod.churn.model/v1')));
     // With remembering off the catalogs are forgotten; the other choices stay.
     assert.deepEqual(JSON.parse(await page.evaluate(() => localStorage.getItem('quav-studio-ml'))), { versions: 50, code: false });
     await openMl(page);
@@ -94,14 +94,14 @@ describe('ML models dialog', () => {
 
   test('reads an empty, zero or unreadable version count as 3', async () => {
     const { page, context } = await openSample(browser, program.address);
-    const counts = await page.evaluate(() => ['', ' ', '0', 'many', '7', '-4', '51'].map((text) => mlVersionCount(text)));
+    const counts = await page.evaluate(() => ['', ' ', '0', 'many', '7', '-4', '51'].map((text) => ruvekTest.mlVersionCount(text)));
     assert.deepEqual(counts, [3, 3, 3, 3, 7, 1, 50]);
     await context.close();
   });
 
   test('without a connection it refuses to import and offers the Databricks dialog', async () => {
     const { page, context, traffic } = await openSample(browser, program.address);
-    await page.evaluate(() => { state.dbx = null; });
+    await page.evaluate(() => { ruvekTest.state.dbx = null; });
     await openMl(page);
     assert.equal(await page.isDisabled('#dialog .dialog-actions button:has-text("Import models")'), true);
     assert.ok(await page.isVisible('#dialog p.hint:text-is("Connect to list catalogs.")'));

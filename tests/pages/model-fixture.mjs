@@ -14,12 +14,12 @@ export async function modelFixturePage(running, { elements, rels = [], noView = 
     dialog.accept();
   });
   const ids = await opened.page.evaluate(async ({ elements, rels, noView, name }) => {
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
+    await ruvekTest.invoke('new_model', {});
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     await add({ op: 'update_model', name });
     // A new model starts with a view of its own; a fixture without views takes it away.
     if (noView) {
-      for (const { id } of (await invoke('snapshot', {})).model.views) await add({ op: 'delete_view', id });
+      for (const { id } of (await ruvekTest.invoke('snapshot', {})).model.views) await add({ op: 'delete_view', id });
     }
     const view = noView ? null : await add({ op: 'add_view', name: 'Fixture', viewpoint: 'custom' });
     const byName = {};
@@ -39,7 +39,7 @@ export async function modelFixturePage(running, { elements, rels = [], noView = 
       if (e.parent) await add({ op: 'update_element', id: byName[e.name], patch: { parent: byName[e.parent] } });
     }
     for (const r of rels) await add({ op: 'add_relationship', kind: r.kind, source: byName[r.from], target: byName[r.to], label: '' });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
     return byName;
   }, { elements, rels, noView, name });
   opened.traffic.length = 0;
@@ -47,4 +47,4 @@ export async function modelFixturePage(running, { elements, rels = [], noView = 
 }
 
 // How many steps the window can undo.
-export const undoDepth = (page) => page.evaluate(() => state.snap.history.undo.length);
+export const undoDepth = (page) => page.evaluate(() => ruvekTest.state.snap.history.undo.length);

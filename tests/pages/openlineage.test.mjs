@@ -60,7 +60,7 @@ after(async () => {
 describe('OpenLineage tab', () => {
   test('imports the chosen event files: jobs with run health, the note and the lineage view', async () => {
     const { page, context, traffic } = await openSample(browser, server.address);
-    await page.evaluate(() => dbtDialog());
+    await page.evaluate(() => ruvekTest.dbtDialog());
     await page.click('#dialog .mode-tab[data-mode="ol"]');
     await page.click('#dialog button:has-text("Choose event files")');
     await page.waitForFunction(() => document.querySelectorAll('#dialog .dbt-files > div').length === 2);
@@ -75,11 +75,11 @@ describe('OpenLineage tab', () => {
     const shown = await page.$$eval('#dialog .connector-result > *', (nodes) => nodes.map((node) => node.textContent));
     assert.ok(shown.includes('Read 3 OpenLineage event(s).'), shown.join(' | '));
     assert.ok(shown.includes('Open OpenLineage'), shown.join(' | '));
-    const job = await page.evaluate(() => elementById('ol:job:airflow/load_orders'));
+    const job = await page.evaluate(() => ruvekTest.elementById('ol:job:airflow/load_orders'));
     assert.equal(job.kind, 'pipeline');
     assert.equal(job.properties['health.avg_minutes'], '30.0');
     assert.equal(job.properties['health.status'], 'ok');
-    assert.equal(await page.evaluate(() => Boolean(elementById('sqlobj:db.example.com/sales.public.orders'))), true);
+    assert.equal(await page.evaluate(() => Boolean(ruvekTest.elementById('sqlobj:db.example.com/sales.public.orders'))), true);
     await context.close();
   });
 });

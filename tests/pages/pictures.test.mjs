@@ -44,7 +44,7 @@ async function savedPathAfter(page, previous) {
 // A text label holding a password on the open view, through the back end like any edit.
 async function addSecretLabel(page) {
   await page.evaluate(async () => {
-    await apply({ op: 'add_element', kind: 'text_label', name: 'password=hunter2;', view: currentView().id, x: 40, y: -200 });
+    await ruvekTest.apply({ op: 'add_element', kind: 'text_label', name: 'password=hunter2;', view: ruvekTest.currentView().id, x: 40, y: -200 });
   });
 }
 
@@ -113,7 +113,7 @@ function colourMismatches(boxes, onCanvas, exported) {
 
 // Opens the sample `sample` (the retail one when null) and clicks its view tab named `tab`.
 async function openView(page, sample, tab) {
-  if (sample) await page.evaluate(async (name) => setSnapshot(await invoke('load_sample', { name }), { resetView: true }), sample);
+  if (sample) await page.evaluate(async (name) => ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', { name }), { resetView: true }), sample);
   const exactly = new RegExp(`^${tab.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
   await page.locator('#view-tabs .diagram-tab').filter({ has: page.locator('.name', { hasText: exactly }) }).click();
   await page.locator('#view-tabs .diagram-tab.active .name', { hasText: exactly }).waitFor();
@@ -297,15 +297,15 @@ describe('SVG', () => {
     await addSecretLabel(page);
     // A control character XML 1.0 forbids would leave a picture no XML reader opens.
     await page.evaluate(async () => {
-      await apply({ op: 'add_element', kind: 'text_label', name: 'Shift\u000eOut', view: currentView().id, x: 40, y: -120 });
+      await ruvekTest.apply({ op: 'add_element', kind: 'text_label', name: 'Shift\u000eOut', view: ruvekTest.currentView().id, x: 40, y: -120 });
     });
-    await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
+    await page.evaluate(() => ruvekTest.select({ type: 'element', id: ruvekTest.currentView().nodes[0].element }));
     assert.ok(await page.locator('#viewport .sel-ring').count(), 'a selected box shows its ring on the canvas');
-    const path = await page.evaluate(() => runCommand('export-svg'));
+    const path = await page.evaluate(() => ruvekTest.runCommand('export-svg'));
     const saved = await savedPath(page);
     const svg = readFileSync(saved, 'utf8');
     const sent = traffic.find((entry) => entry.command === 'save_text');
-    const viewName = await page.evaluate(() => currentView().name);
+    const viewName = await page.evaluate(() => ruvekTest.currentView().name);
     assert.deepEqual({ ...sent.args, content: undefined }, { content: undefined, fileName: `${viewName}.svg`, filterName: 'SVG image', extension: 'svg' });
     assert.equal(svg, sent.args.content);
     assert.match(svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="[-\d.]+ [-\d.]+ [\d.]+ [\d.]+" width="\d+" height="\d+">/);
@@ -316,7 +316,7 @@ describe('SVG', () => {
     assert.ok(!svg.includes('hunter2'));
     assert.ok(svg.includes('ShiftOut'), 'the control character is dropped, neither kept nor written as a reference');
     assert.match(svg, /filter="url\(#shadow\)"/, 'the boxes of a view the canvas draws whole keep their shadows');
-    assert.equal(await page.evaluate(() => model().elements.some((element) => element.name === 'password=hunter2;')), true, 'the model keeps the text');
+    assert.equal(await page.evaluate(() => ruvekTest.model().elements.some((element) => element.name === 'password=hunter2;')), true, 'the model keeps the text');
     // The page's own styles are baked in, once each: a box's fill is a rule of the picture's
     // style block, which its elements name by class, and no element carries a style of its own.
     assert.match(svg, /<style>(\.q[0-9a-z]+-[st]\d+\{fill:[^}]+;fill-opacity:[^}]+\})+<\/style>/);
@@ -338,15 +338,15 @@ describe('SVG', () => {
       await loadGeneratedModel(page, count);
       const got = await page.evaluate(() => {
         // Zoomed in on one corner, a large view draws only what is near the screen.
-        Object.assign(camera(), { x: 0, y: 0, k: 2, fresh: false });
-        renderCanvas();
+        Object.assign(ruvekTest.camera(), { x: 0, y: 0, k: 2, fresh: false });
+        ruvekTest.renderCanvas();
         const before = document.querySelectorAll('#layer-nodes .node').length;
-        const svg = buildSvg();
+        const svg = ruvekTest.buildSvg();
         return {
           before,
           exported: (svg.match(/class="node[ "]/g) || []).length,
           after: document.querySelectorAll('#layer-nodes .node').length,
-          exporting: !!state.exporting,
+          exporting: !!ruvekTest.state.exporting,
         };
       });
       assert.equal(got.exporting, false);
@@ -366,8 +366,8 @@ describe('SVG', () => {
 // Highlight; the other boxes are dimmed through the classes of the drawing's groups.
 async function lightTrace(page) {
   const busiest = await page.evaluate(() => {
-    const links = (node) => model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
-    return [...currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
+    const links = (node) => ruvekTest.model().relationships.filter((rel) => rel.source === node.element || rel.target === node.element).length;
+    return [...ruvekTest.currentView().nodes].sort((a, b) => links(b) - links(a))[0].element;
   });
   await clickBox(page, busiest);
   await page.keyboard.press('t');
@@ -395,7 +395,7 @@ describe('pictures with their styles as shared classes', () => {
       assert.match(svg, /<style>\.q/, `${label}: the styles are one block of classes`);
       // The same picture with each style written on its element and read for that element alone,
       // as the pictures were made before, in the same faces.
-      const inline = await page.evaluate(async () => withPageFonts((await svgPiecesInParts({ inlineStyles: true, eachRead: true })).join('')));
+      const inline = await page.evaluate(async () => ruvekTest.withPageFonts((await ruvekTest.svgPiecesInParts({ inlineStyles: true, eachRead: true })).join('')));
       assert.ok(!inline.includes('<style>.q'), label);
       const written = join(server.work, `inline-${at}.svg`);
       writeFileSync(written, inline);
@@ -410,8 +410,8 @@ describe('pictures with their styles as shared classes', () => {
       // of the picture's classes into a sheet of its own, under classes renamed for that picture
       // alone, and the picture draws the same.
       const site = await page.evaluate(async () => {
-        const published = await invoke('render_site', { views: [{ name: 'View', svg: (await svgPiecesInParts({})).join('') }], publishedAt: 'now' });
-        return withPageFonts(/<template id="svg-0">([\s\S]*)<\/template>/.exec(published)[1]);
+        const published = await ruvekTest.invoke('render_site', { views: [{ name: 'View', svg: (await ruvekTest.svgPiecesInParts({})).join('') }], publishedAt: 'now' });
+        return ruvekTest.withPageFonts(/<template id="svg-0">([\s\S]*)<\/template>/.exec(published)[1]);
       });
       const siteFile = join(server.work, `site-${at}.svg`);
       writeFileSync(siteFile, site);
@@ -456,7 +456,7 @@ describe('PNG and PDF pictures with their styles as shared classes', () => {
       await fileMenu(page, 'export-png');
       const png = await savedPathAfter(page, previous);
       previous = png;
-      const drawnBefore = pngBytes(await page.evaluate(() => renderPng(2, { inlineStyles: true, eachRead: true })));
+      const drawnBefore = pngBytes(await page.evaluate(() => ruvekTest.renderPng(2, { inlineStyles: true, eachRead: true })));
       within(`${label}, PNG`, await differingPixels(page, readFileSync(png), drawnBefore, 8));
 
       await fileMenu(page, 'export-pdf');
@@ -467,10 +467,10 @@ describe('PNG and PDF pictures with their styles as shared classes', () => {
       const pdf = shown.split('; ')[0];
       // The same page around the picture made as before, with the dialog's own title block.
       const saved = await page.evaluate(async () => {
-        const picture = await svgPiecesInParts({ inlineStyles: true, eachRead: true });
+        const picture = await ruvekTest.svgPiecesInParts({ inlineStyles: true, eachRead: true });
         const note = new Date().toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' });
-        const sheet = pdfPagePieces(await withoutShadows(picture), { title: currentView().name, subtitle: model().name, note });
-        return invoke('save_pdf', { svg: sheet.join(''), fileName: 'before.pdf' });
+        const sheet = ruvekTest.pdfPagePieces(await ruvekTest.withoutShadows(picture), { title: ruvekTest.currentView().name, subtitle: ruvekTest.model().name, note });
+        return ruvekTest.invoke('save_pdf', { svg: sheet.join(''), fileName: 'before.pdf' });
       });
       const made = typeof saved === 'string' ? saved : saved.path;
       within(`${label}, PDF`, await differingPixels(page, pdfPage(pdf), pdfPage(made), 8));
@@ -485,8 +485,8 @@ describe('PNG and share card', () => {
     const { page, context } = await samplePage();
     await loadGeneratedModel(page, 50);
     const got = await page.evaluate(async () => {
-      const { width, height } = svgPixelSize(buildSvg());
-      const url = await renderPng(2);
+      const { width, height } = ruvekTest.svgPixelSize(ruvekTest.buildSvg());
+      const url = await ruvekTest.renderPng(2);
       const image = new Image();
       image.src = url;
       await image.decode();
@@ -501,10 +501,10 @@ describe('PNG and share card', () => {
 
   test('the share card is 1200 × 630 and saves through save_binary; titles too wide end in …', async () => {
     const { page, context, traffic } = await samplePage();
-    await page.evaluate(() => runCommand('export-card'));
+    await page.evaluate(() => ruvekTest.runCommand('export-card'));
     await savedPath(page);
     const sent = traffic.find((entry) => entry.command === 'save_binary');
-    const viewName = await page.evaluate(() => currentView().name);
+    const viewName = await page.evaluate(() => ruvekTest.currentView().name);
     assert.equal(sent.args.fileName, `${viewName} (card).png`);
     assert.equal(sent.args.filterName, 'PNG image');
     const got = await page.evaluate(async (url) => {
@@ -513,8 +513,8 @@ describe('PNG and share card', () => {
       await image.decode();
       const context2d = document.createElement('canvas').getContext('2d');
       context2d.font = '700 30px "DM Sans", system-ui, sans-serif';
-      const long = fitCanvasText(context2d, 'A very long view name '.repeat(20), 1104);
-      return { size: [image.naturalWidth, image.naturalHeight], long, fits: context2d.measureText(long).width <= 1104, short: fitCanvasText(context2d, 'Short', 1104) };
+      const long = ruvekTest.fitCanvasText(context2d, 'A very long view name '.repeat(20), 1104);
+      return { size: [image.naturalWidth, image.naturalHeight], long, fits: context2d.measureText(long).width <= 1104, short: ruvekTest.fitCanvasText(context2d, 'Short', 1104) };
     }, sent.args.base64);
     assert.deepEqual(got.size, [1200, 630]);
     assert.ok(got.long.endsWith('…') && !got.long.endsWith(' …'), got.long);
@@ -526,13 +526,13 @@ describe('PNG and share card', () => {
   test('without a view the picture exports only say so', async () => {
     const { page, context, traffic } = await samplePage();
     await page.evaluate(() => {
-      state.viewId = null;
-      render();
+      ruvekTest.state.viewId = null;
+      ruvekTest.render();
     });
     for (const name of ['export-svg', 'export-png', 'export-card', 'export-html', 'export-pdf']) {
       await page.evaluate((command) => {
         document.getElementById('toast').classList.remove('show');
-        return runCommand(command);
+        return ruvekTest.runCommand(command);
       }, name);
       await page.locator('#toast.show', { hasText: 'Open a view first' }).waitFor();
     }
@@ -545,8 +545,8 @@ describe('PNG and share card', () => {
 describe('PDF', () => {
   test('the dialog remembers its options and saves a page that qpdf and poppler read', async () => {
     const { page, context, traffic } = await samplePage();
-    const viewName = await page.evaluate(() => currentView().name);
-    await page.evaluate(() => runCommand('export-pdf'));
+    const viewName = await page.evaluate(() => ruvekTest.currentView().name);
+    await page.evaluate(() => ruvekTest.runCommand('export-pdf'));
     await page.locator('#dialog h3', { hasText: 'Export PDF' }).waitFor();
     await page.selectOption('#dialog select >> nth=0', 'a4');
     await page.click('#dialog [data-action="save-pdf"]');
@@ -572,9 +572,9 @@ describe('PDF', () => {
     const got = await page.evaluate(() => {
       const square = '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 500 500" width="500" height="500"><rect width="10" height="10"/></svg>';
       const area = (svg) => /<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="0 0 500 500" x="([\d.]+)" y="([\d.]+)" width="([\d.]+)" height="([\d.]+)" preserveAspectRatio="xMidYMid meet">/.exec(svg).slice(1).map(Number);
-      const withBlock = pdfPageSvg(square, { paper: 'letter', orientation: 'auto', title: 'T & <x>', titleBlock: true });
-      const without = pdfPageSvg(square, { paper: 'letter', orientation: 'auto', titleBlock: false });
-      const portrait = pdfPageSvg(square, { paper: 'unknown', orientation: 'portrait', titleBlock: true });
+      const withBlock = ruvekTest.pdfPageSvg(square, { paper: 'letter', orientation: 'auto', title: 'T & <x>', titleBlock: true });
+      const without = ruvekTest.pdfPageSvg(square, { paper: 'letter', orientation: 'auto', titleBlock: false });
+      const portrait = ruvekTest.pdfPageSvg(square, { paper: 'unknown', orientation: 'portrait', titleBlock: true });
       return {
         page: /width="(\d+)" height="(\d+)"/.exec(withBlock).slice(1).map(Number),
         withBlock: area(withBlock),
@@ -596,15 +596,15 @@ describe('PDF', () => {
   test('light colours for printing draw a dark theme\'s view in light colours and put the theme back', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
-      setTheme('dark');
+      ruvekTest.setTheme('dark');
       const background = (svg) => /<rect x="[^"]+" y="[^"]+" width="[^"]+" height="[^"]+" fill="([^"]+)"\/>/.exec(svg.slice(svg.indexOf('</defs>')))[1];
       const dark = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
-      const printed = background(await diagramSvg(true));
-      const asShown = background(await diagramSvg(false));
+      const printed = background(await ruvekTest.diagramSvg(true));
+      const asShown = background(await ruvekTest.diagramSvg(false));
       const after = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
-      setTheme('light');
+      ruvekTest.setTheme('light');
       const light = getComputedStyle(document.body).getPropertyValue('--canvas-bg').trim();
-      return { dark, printed, asShown, after, light, theme: state.theme };
+      return { dark, printed, asShown, after, light, theme: ruvekTest.state.theme };
     });
     assert.notEqual(got.dark, got.light);
     assert.equal(got.printed, got.light);
@@ -618,11 +618,11 @@ describe('web page', () => {
   test('is one file with the picture, the tables and escaped, masked texts that opens without errors', async () => {
     const { page, context } = await samplePage();
     await page.evaluate(async () => {
-      const view = currentView();
-      await apply({ op: 'add_element', kind: 'service', name: '</script><img src=x onerror="window.hacked=1">', view: view.id, x: 0, y: -300 });
-      await apply({ op: 'update_element', id: model().elements.at(-1).id, patch: { description: 'apikey: s3cr3t' } });
+      const view = ruvekTest.currentView();
+      await ruvekTest.apply({ op: 'add_element', kind: 'service', name: '</script><img src=x onerror="window.hacked=1">', view: view.id, x: 0, y: -300 });
+      await ruvekTest.apply({ op: 'update_element', id: ruvekTest.model().elements.at(-1).id, patch: { description: 'apikey: s3cr3t' } });
     });
-    await page.evaluate(() => runCommand('export-html'));
+    await page.evaluate(() => ruvekTest.runCommand('export-html'));
     const saved = await savedPath(page);
     const html = readFileSync(saved, 'utf8');
     assert.ok(html.startsWith('<!doctype html><html lang="en">'));
@@ -654,7 +654,7 @@ describe('web page', () => {
 describe('export dialog', () => {
   test('choosing no view says so and calls nothing', async () => {
     const { page, context, traffic } = await samplePage();
-    await page.evaluate(() => runCommand('export-drawio'));
+    await page.evaluate(() => ruvekTest.runCommand('export-drawio'));
     await page.locator('#dialog h3', { hasText: 'Export as draw.io (.drawio)' }).waitFor();
     await page.check('#dialog input[value="choose"]');
     for (const box of await page.locator('#dialog .export-views input').all()) await box.uncheck();
@@ -668,11 +668,11 @@ describe('export dialog', () => {
   test('a PowerPoint deck of two views: slides drawn, deck saved, the view and camera back as before', async () => {
     const { page, context, traffic } = await samplePage();
     const before = await page.evaluate(() => {
-      Object.assign(camera(), { x: 13, y: 17, k: 0.75, fresh: false });
-      applyCamera();
-      return { view: state.viewId, camera: { x: camera().x, y: camera().y, k: camera().k }, ids: model().views.slice(0, 2).map((view) => view.id), name: model().name };
+      Object.assign(ruvekTest.camera(), { x: 13, y: 17, k: 0.75, fresh: false });
+      ruvekTest.applyCamera();
+      return { view: ruvekTest.state.viewId, camera: { x: ruvekTest.camera().x, y: ruvekTest.camera().y, k: ruvekTest.camera().k }, ids: ruvekTest.model().views.slice(0, 2).map((view) => view.id), name: ruvekTest.model().name };
     });
-    await page.evaluate(() => runCommand('export-pptx'));
+    await page.evaluate(() => ruvekTest.runCommand('export-pptx'));
     await page.check('#dialog input[value="choose"]');
     for (const box of await page.locator('#dialog .export-views input').all()) {
       const id = await box.getAttribute('value');
@@ -691,11 +691,11 @@ describe('export dialog', () => {
     }
     const listing = execFileSync('unzip', ['-Z1', saved], { encoding: 'utf8' }).trim().split('\n');
     assert.equal(listing.length, 2 * 3 + 11);
-    const after = await page.evaluate(() => ({ view: state.viewId, camera: { x: camera().x, y: camera().y, k: camera().k }, exporting: !!state.exporting }));
+    const after = await page.evaluate(() => ({ view: ruvekTest.state.viewId, camera: { x: ruvekTest.camera().x, y: ruvekTest.camera().y, k: ruvekTest.camera().k }, exporting: !!ruvekTest.state.exporting }));
     assert.deepEqual(after, { view: before.view, camera: before.camera, exporting: false });
     // A view deleted while the dialog was open is left out of the deck.
-    const slides = await page.evaluate(async (ids) => (await renderSlides(['view-deleted', ids[1]])).map((slide) => slide.title), before.ids);
-    assert.deepEqual(slides, [await page.evaluate((id) => model().views.find((view) => view.id === id).name, before.ids[1])]);
+    const slides = await page.evaluate(async (ids) => (await ruvekTest.renderSlides(['view-deleted', ids[1]])).map((slide) => slide.title), before.ids);
+    assert.deepEqual(slides, [await page.evaluate((id) => ruvekTest.model().views.find((view) => view.id === id).name, before.ids[1])]);
     await context.close();
   });
 });
@@ -712,12 +712,12 @@ describe('slides', () => {
   test('the System Context slide fills the picture area edge to edge, without badges, as LibreOffice draws it', async () => {
     const { page, context, traffic } = await samplePage();
     const view = await page.evaluate(() => {
-      const found = model().views.find((candidate) => candidate.name === 'System Context');
-      switchView(found.id);
+      const found = ruvekTest.model().views.find((candidate) => candidate.name === 'System Context');
+      ruvekTest.switchView(found.id);
       return { id: found.id, badges: document.querySelectorAll('#viewport .drill-badge').length };
     });
     assert.ok(view.badges > 0, 'the canvas shows a corner badge');
-    await page.evaluate(() => runCommand('export-pptx'));
+    await page.evaluate(() => ruvekTest.runCommand('export-pptx'));
     await page.check('#dialog input[value="choose"]');
     for (const box of await page.locator('#dialog .export-views input').all()) {
       if ((await box.getAttribute('value')) === view.id) await box.check();
@@ -750,13 +750,13 @@ describe('what a slide says of its view', () => {
   test('an import note is no subtitle, a description of the user\'s is', async () => {
     const { page, context, traffic } = await samplePage();
     const ids = await page.evaluate(async () => {
-      const [first, second] = model().views;
-      await invoke('apply', { op: { op: 'update_view', id: first.id, description: 'Imported from Structurizr DSL' } });
-      await invoke('apply', { op: { op: 'update_view', id: second.id, description: 'Orders and who pays for them' } });
-      setSnapshot(await invoke('snapshot', {}));
+      const [first, second] = ruvekTest.model().views;
+      await ruvekTest.invoke('apply', { op: { op: 'update_view', id: first.id, description: 'Imported from Structurizr DSL' } });
+      await ruvekTest.invoke('apply', { op: { op: 'update_view', id: second.id, description: 'Orders and who pays for them' } });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}));
       return [first.id, second.id];
     });
-    await page.evaluate(() => runCommand('export-pptx'));
+    await page.evaluate(() => ruvekTest.runCommand('export-pptx'));
     await page.check('#dialog input[value="choose"]');
     for (const box of await page.locator('#dialog .export-views input').all()) {
       if (ids.includes(await box.getAttribute('value'))) await box.check();
@@ -777,9 +777,9 @@ describe('presentation mode', () => {
   test('steps through the views, stays at the ends, keeps keys from editing, and Escape puts everything back', async () => {
     const { page, context, traffic } = await samplePage();
     const start = await page.evaluate(() => {
-      switchView(model().views[1].id);
-      Object.assign(camera(), { x: 5, y: 6, k: 0.5, fresh: false });
-      return { view: state.viewId, count: model().views.length, names: model().views.map((view) => view.name) };
+      ruvekTest.switchView(ruvekTest.model().views[1].id);
+      Object.assign(ruvekTest.camera(), { x: 5, y: 6, k: 0.5, fresh: false });
+      return { view: ruvekTest.state.viewId, count: ruvekTest.model().views.length, names: ruvekTest.model().views.map((view) => view.name) };
     });
     await page.keyboard.press('F5');
     await page.locator('body.presenting').waitFor();
@@ -791,13 +791,13 @@ describe('presentation mode', () => {
     assert.equal(await caption.locator('b').textContent(), start.names.at(-1));
     await page.keyboard.press('Home');
     assert.equal(await caption.locator('b').textContent(), start.names[0]);
-    await page.evaluate(() => select({ type: 'element', id: currentView().nodes[0].element }));
+    await page.evaluate(() => ruvekTest.select({ type: 'element', id: ruvekTest.currentView().nodes[0].element }));
     await page.keyboard.press('Delete');
     await page.keyboard.press('Escape');
     await page.locator('body:not(.presenting)').waitFor();
     const after = await page.evaluate(() => ({
-      view: state.viewId,
-      camera: { x: camera().x, y: camera().y, k: camera().k },
+      view: ruvekTest.state.viewId,
+      camera: { x: ruvekTest.camera().x, y: ruvekTest.camera().y, k: ruvekTest.camera().k },
       leftovers: document.querySelectorAll('.present-caption, .present-hint').length,
     }));
     assert.deepEqual(after, { view: start.view, camera: { x: 5, y: 6, k: 0.5 }, leftovers: 0 });
@@ -809,15 +809,15 @@ describe('presentation mode', () => {
   test('a model without views says so and stays in browsing; an unknown start view starts at the first', async () => {
     const { page, context } = await samplePage();
     const first = await page.evaluate(() => {
-      presentMode('view-that-is-gone');
+      ruvekTest.presentMode('view-that-is-gone');
       return document.querySelector('.present-caption .place')?.textContent;
     });
     assert.match(first, /^1 \/ \d+$/);
     await page.keyboard.press('Escape');
     await page.evaluate(async () => {
-      setSnapshot(await invoke('new_model', {}), { resetView: true });
-      for (const view of [...model().views]) await apply({ op: 'delete_view', id: view.id });
-      presentMode();
+      ruvekTest.setSnapshot(await ruvekTest.invoke('new_model', {}), { resetView: true });
+      for (const view of [...ruvekTest.model().views]) await ruvekTest.apply({ op: 'delete_view', id: view.id });
+      ruvekTest.presentMode();
     });
     await page.locator('#toast.show', { hasText: 'No views to present' }).waitFor();
     assert.equal(await page.locator('body.presenting').count(), 0);

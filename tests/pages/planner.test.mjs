@@ -28,9 +28,9 @@ const INJECT = '<img src=x onerror="window.__injected=1">';
 // A small pipeline: a source table feeds a job, which writes a table a report reads.
 beforeEach(async () => {
   await page.evaluate(async () => {
-    if (sharedDialog().open) sharedDialog().close();
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
+    if (ruvekTest.sharedDialog().open) ruvekTest.sharedDialog().close();
+    await ruvekTest.invoke('new_model', {});
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     const viewId = await add({ op: 'add_view', name: 'Flow', viewpoint: 'custom' });
     const orders = await add({ op: 'add_element', kind: 'table', name: 'Orders', view: viewId, x: 40, y: 40 });
     const load = await add({ op: 'add_element', kind: 'pipeline', name: 'Load orders', view: viewId, x: 300, y: 40 });
@@ -39,10 +39,10 @@ beforeEach(async () => {
     await add({ op: 'add_relationship', kind: 'data_flow', source: orders, target: load });
     await add({ op: 'add_relationship', kind: 'data_flow', source: load, target: sales });
     await add({ op: 'add_relationship', kind: 'reads', source: revenue, target: sales });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    switchView(viewId);
-    state.selection = null;
-    render();
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    ruvekTest.switchView(viewId);
+    ruvekTest.state.selection = null;
+    ruvekTest.render();
     window.__ids = { orders, load, sales, revenue, viewId };
   });
 });
@@ -54,7 +54,7 @@ const recorded = () => recordedSoFar(page, opened.traffic);
 
 async function openDialogAndWait() {
   const before = previews().length;
-  await page.evaluate(() => runCommand('reference-architecture'));
+  await page.evaluate(() => ruvekTest.runCommand('reference-architecture'));
   await page.waitForSelector('#dialog[open] .ref-preview table, #dialog[open] .ref-preview p');
   return before;
 }
@@ -90,12 +90,12 @@ test('the dialog offers what the window holds: an open view, a planned view, no 
   assert.equal(first.cloud, '');
   assert.equal('name' in first, false);
   for (const key of ['bands', 'route', 'flows_only', 'placeholders']) assert.equal(first[key], true, key);
-  await page.evaluate(() => sharedDialog().close());
+  await page.evaluate(() => ruvekTest.sharedDialog().close());
 
   // Two selected: the selection is offered and sends their ids.
   await page.evaluate(({ a, b }) => {
-    state.selection = { type: 'multi', ids: [a, b] };
-    render();
+    ruvekTest.state.selection = { type: 'multi', ids: [a, b] };
+    ruvekTest.render();
   }, { a: orders, b: load });
   await openDialogAndWait();
   radios = await radioStates();
@@ -107,31 +107,31 @@ test('the dialog offers what the window holds: an open view, a planned view, no 
   const chosen = previews().at(-1).args.options;
   assert.deepEqual(chosen.ids, [orders, load]);
   assert.equal(chosen.from_view, null);
-  await page.evaluate(() => sharedDialog().close());
+  await page.evaluate(() => ruvekTest.sharedDialog().close());
 
   // A planned view: This view is disabled, the whole model chosen, re-lay offered.
   await page.evaluate(async (id) => {
-    await apply({ op: 'update_view', id, properties: { 'ref.planner': 'databricks-lakehouse' } });
-    state.selection = null;
+    await ruvekTest.apply({ op: 'update_view', id, properties: { 'ref.planner': 'databricks-lakehouse' } });
+    ruvekTest.state.selection = null;
   }, viewId);
   await openDialogAndWait();
   radios = await radioStates();
   assert.equal(radios.view.disabled, true);
   assert.equal(radios.model.checked, true);
   assert.equal(await page.locator('#dialog [data-action="relayout"]').textContent(), 'Lay out this view again');
-  await page.evaluate(() => sharedDialog().close());
+  await page.evaluate(() => ruvekTest.sharedDialog().close());
 
   // No view open.
   await page.evaluate(() => {
-    state.viewId = null;
-    render();
+    ruvekTest.state.viewId = null;
+    ruvekTest.render();
   });
   await openDialogAndWait();
   radios = await radioStates();
   assert.deepEqual(radios.view, { checked: false, disabled: true, hint: 'no view open' });
   assert.equal(radios.model.checked, true);
   assert.equal(previews().at(-1).args.options.from_view, null);
-  await page.evaluate(() => sharedDialog().close());
+  await page.evaluate(() => ruvekTest.sharedDialog().close());
 });
 
 test('scope, detail and the bands box ask for a new preview; route, lines, placeholders and cloud do not', async () => {
@@ -155,7 +155,7 @@ test('scope, detail and the bands box ask for a new preview; route, lines, place
   assert.equal(last.bands, false);
   assert.equal(last.detail, 'detailed');
   assert.equal(last.cloud, 'aws');
-  await page.evaluate(() => sharedDialog().close());
+  await page.evaluate(() => ruvekTest.sharedDialog().close());
 });
 
 test('the preview lists lanes and the left-out names, cut with an ellipsis', async () => {
@@ -166,12 +166,12 @@ test('the preview lists lanes and the left-out names, cut with an ellipsis', asy
       left_out: Array.from({ length: 25 }, (_, i) => `n${i}`),
       left_out_count: 30,
     };
-    const parts = referencePreviewTable(reply);
+    const parts = ruvekTest.referencePreviewTable(reply);
     return { cells: [...parts[0].querySelectorAll('tbody td')].map((td) => td.textContent.trim()), hint: parts[1].textContent };
   });
   assert.deepEqual(shown.cells, ['Source', '2', '1,234', 'A, B']);
   assert.match(shown.hint, /^Left out \(30\): n0, n1, .*n24…\. Infrastructure, teams/);
-  const noHint = await page.evaluate(() => referencePreviewTable({ lanes: [], left_out: [], left_out_count: 0 }).length);
+  const noHint = await page.evaluate(() => ruvekTest.referencePreviewTable({ lanes: [], left_out: [], left_out_count: 0 }).length);
   assert.equal(noHint, 1);
 });
 
@@ -179,10 +179,10 @@ test('Create switches to the planned view; a re-lay sends the view to replace an
   const { viewId } = await ids();
   await openDialogAndWait();
   await page.locator('#dialog [data-action="create"]').click();
-  await page.waitForFunction((old) => state.viewId && state.viewId !== old, viewId, { timeout: 10000 });
-  const created = await page.evaluate(() => currentView());
+  await page.waitForFunction((old) => ruvekTest.state.viewId && ruvekTest.state.viewId !== old, viewId, { timeout: 10000 });
+  const created = await page.evaluate(() => ruvekTest.currentView());
   assert.equal(created.properties['ref.planner'], 'databricks-lakehouse');
-  assert.equal(await page.evaluate(() => sharedDialog().open), false);
+  assert.equal(await page.evaluate(() => ruvekTest.sharedDialog().open), false);
   const sent = opened.traffic.filter((call) => call.command.startsWith('apply')).at(-1).args.op;
   assert.equal(sent.op, 'reference_architecture');
   assert.equal(sent.options.replace, null);
@@ -193,26 +193,26 @@ test('Create switches to the planned view; a re-lay sends the view to replace an
 
   await openDialogAndWait();
   await page.locator('#dialog [data-action="relayout"]').click();
-  await page.waitForFunction(() => !sharedDialog().open, null, { timeout: 10000 });
+  await page.waitForFunction(() => !ruvekTest.sharedDialog().open, null, { timeout: 10000 });
   const again = opened.traffic.filter((call) => call.command.startsWith('apply')).at(-1).args.op;
   assert.equal(again.options.replace, created.id);
   assert.equal(again.options.from_view, null);
   // Laid out again from the view it was planned from, not the whole model.
-  const nodes = await page.evaluate(() => currentView().nodes.map((node) => node.element).sort());
+  const nodes = await page.evaluate(() => ruvekTest.currentView().nodes.map((node) => node.element).sort());
   assert.deepEqual(nodes, created.nodes.map((node) => node.element).sort());
 });
 
 test('a failing create keeps the dialog open with the error in the status line', async () => {
   await page.evaluate(async () => {
-    await invoke('new_model', {});
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
+    await ruvekTest.invoke('new_model', {});
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
   });
   await openDialogAndWait();
   await page.locator('#dialog [data-action="create"]').click();
   await page.waitForSelector('#dialog .ref-status.error');
   assert.match(await page.locator('#dialog .ref-status').textContent(), /nothing to place/);
-  assert.equal(await page.evaluate(() => sharedDialog().open), true);
-  await page.evaluate(() => sharedDialog().close());
+  assert.equal(await page.evaluate(() => ruvekTest.sharedDialog().open), true);
+  await page.evaluate(() => ruvekTest.sharedDialog().close());
 });
 
 test('lane bands: behind the boxes, numbered heads, cut captions, markup as text, bad numbers skipped', async () => {
@@ -237,8 +237,8 @@ test('lane bands: behind the boxes, numbered heads, cut captions, markup as text
   ];
   const text = JSON.stringify(bands).replace('"w":null', '"w":1e999');
   await page.evaluate(async ({ id, lanes }) => {
-    await apply({ op: 'update_view', id, properties: { lanes } });
-    render();
+    await ruvekTest.apply({ op: 'update_view', id, properties: { lanes } });
+    ruvekTest.render();
   }, { id: viewId, lanes: text });
   const drawn = await page.evaluate(() => {
     const group = document.querySelector('#layer-bounds > g.lanes');
@@ -251,10 +251,10 @@ test('lane bands: behind the boxes, numbered heads, cut captions, markup as text
       titleX: [...group.querySelectorAll('.lane-title')].map((t) => Number(t.getAttribute('x'))),
       products: group.querySelector('.lane-products').textContent,
       placeholders: [...group.querySelectorAll('.lane-placeholder')].map((r) => Number(r.getAttribute('y'))),
-      nodeHeight: boxSizes().node_height,
+      nodeHeight: ruvekTest.boxSizes().node_height,
       injected: window.__injected ?? null,
       images: group.querySelectorAll('img, image').length,
-      box: lanesBox(currentView()),
+      box: ruvekTest.lanesBox(ruvekTest.currentView()),
     };
   });
   assert.equal(drawn.first, true);
@@ -274,14 +274,14 @@ test('lane bands: behind the boxes, numbered heads, cut captions, markup as text
   assert.deepEqual(drawn.box, { x0: 0, y0: 0, x1: 5 * 330 + 324, y1: 460 + 168 });
   await page.screenshot({ path: artifactPath('planner-lanes.png') });
 
-  const cuts = await page.evaluate(() => [fitLaneText('x'.repeat(100), 276).length, fitLaneText('abcdefghij', 10), fitLaneText('short', 300)]);
+  const cuts = await page.evaluate(() => [ruvekTest.fitLaneText('x'.repeat(100), 276).length, ruvekTest.fitLaneText('abcdefghij', 10), ruvekTest.fitLaneText('short', 300)]);
   assert.deepEqual(cuts, [46, 'abcdefg…', 'short']);
 
   for (const broken of ['{"lane":"source"}', 'not json', '']) {
     const result = await page.evaluate(async ({ id, lanes }) => {
-      await apply({ op: 'update_view', id, properties: { lanes: lanes || ' ' } });
-      render();
-      return { drawn: document.querySelectorAll('#layer-bounds .lane-band').length, box: lanesBox(currentView()) };
+      await ruvekTest.apply({ op: 'update_view', id, properties: { lanes: lanes || ' ' } });
+      ruvekTest.render();
+      return { drawn: document.querySelectorAll('#layer-bounds .lane-band').length, box: ruvekTest.lanesBox(ruvekTest.currentView()) };
     }, { id: viewId, lanes: broken });
     assert.deepEqual(result, { drawn: 0, box: null }, broken);
   }
@@ -290,8 +290,8 @@ test('lane bands: behind the boxes, numbered heads, cut captions, markup as text
 test('the Reference lane field: Automatic removes ref.lane, Leave out stores none', async () => {
   const { orders } = await ids();
   await page.evaluate((id) => {
-    state.selection = { type: 'element', id };
-    render();
+    ruvekTest.state.selection = { type: 'element', id };
+    ruvekTest.render();
   }, orders);
   const field = page.locator('select[data-field="ref-lane"]');
   await field.waitFor();
@@ -299,12 +299,12 @@ test('the Reference lane field: Automatic removes ref.lane, Leave out stores non
   const labels = await field.locator('option').allTextContents();
   assert.equal(labels.length, 16);
   assert.deepEqual([labels[0], labels[4], labels[15]], ['Automatic', 'Query & Process', 'Leave out']);
-  const laneOf = () => page.evaluate((id) => elementById(id).properties?.['ref.lane'] ?? null, orders);
+  const laneOf = () => page.evaluate((id) => ruvekTest.elementById(id).properties?.['ref.lane'] ?? null, orders);
 
   await field.selectOption('none');
-  await page.waitForFunction((id) => elementById(id).properties?.['ref.lane'] === 'none', orders);
+  await page.waitForFunction((id) => ruvekTest.elementById(id).properties?.['ref.lane'] === 'none', orders);
   assert.equal(await laneOf(), 'none');
   await page.locator('select[data-field="ref-lane"]').selectOption('');
-  await page.waitForFunction((id) => !('ref.lane' in (elementById(id).properties || {})), orders);
+  await page.waitForFunction((id) => !('ref.lane' in (ruvekTest.elementById(id).properties || {})), orders);
   assert.equal(await laneOf(), null);
 });

@@ -4,7 +4,7 @@
 // notifications popover.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram } from './harness.mjs';
+import { sentSave, useProgram } from './harness.mjs';
 import { modelFixturePage, undoDepth } from './model-fixture.mjs';
 
 const running = useProgram();
@@ -19,7 +19,7 @@ async function commitInspector(page, fieldName, value) {
     control.value = value;
     control.dispatchEvent(new Event('change'));
   }, { fieldName, value });
-  await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
+  await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length > count, before);
 }
 
 describe('inspector sections', () => {
@@ -33,7 +33,7 @@ describe('inspector sections', () => {
       ],
     });
     const sections = (id) => page.evaluate((picked) => {
-      select({ type: 'element', id: picked });
+      ruvekTest.select({ type: 'element', id: picked });
       return ['portfolio', 'capability'].filter((key) => document.querySelector(`#inspector [data-section="${key}"]`));
     }, id);
     assert.deepEqual(await sections(ids.Billing), ['portfolio']);
@@ -64,14 +64,14 @@ describe('inspector sections', () => {
     for (const row of cases) {
       const before = await undoDepth(page);
       await commitInspector(page, row.field, row.value);
-      const properties = await page.evaluate((id) => elementById(id).properties, ids.Billing);
+      const properties = await page.evaluate((id) => ruvekTest.elementById(id).properties, ids.Billing);
       assert.equal(properties[row.key], row.stored, row.field);
       assert.equal(await undoDepth(page), before + 1, `${row.field} is one undo step`);
-      await page.evaluate(() => select({ type: 'element', id: state.selection.id }));
+      await page.evaluate(() => ruvekTest.select({ type: 'element', id: ruvekTest.state.selection.id }));
     }
     // Undoing the last step gives the fit back, and the rest stays.
-    await page.evaluate(() => runCommand('undo'));
-    const after = await page.evaluate((id) => elementById(id).properties, ids.Billing);
+    await page.evaluate(() => ruvekTest.runCommand('undo'));
+    const after = await page.evaluate((id) => ruvekTest.elementById(id).properties, ids.Billing);
     assert.equal(after['apm.business_fit'], '4');
     assert.equal(after['apm.time'], 'invest');
     await context.close();
@@ -88,7 +88,7 @@ describe('portfolio dialog', () => {
         { kind: 'service', name: 'Unrated one' },
       ],
     });
-    await page.evaluate(() => runCommand('portfolio'));
+    await page.evaluate(() => ruvekTest.runCommand('portfolio'));
     await page.waitForSelector('#dialog[open] .pf-matrix');
     const dots = await page.evaluate(() => [...document.querySelectorAll('#dialog .pf-dot')].map((dot) => {
       const circle = dot.querySelector('circle');
@@ -117,7 +117,7 @@ describe('portfolio dialog', () => {
         { kind: 'application', name: 'Gamma', properties: { 'cost.annual': '50', 'apm.business_fit': '2', 'apm.technical_fit': '4' } },
       ],
     });
-    await page.evaluate(() => runCommand('portfolio'));
+    await page.evaluate(() => ruvekTest.runCommand('portfolio'));
     await page.click('#dialog .pf-tabs [data-tab="list"]');
     const names = () => page.evaluate(() => [...document.querySelectorAll('#dialog .pf-table tbody tr td:first-child')].map((cell) => cell.textContent));
     assert.deepEqual(await names(), ['alpha', 'Beta', 'Gamma']);
@@ -131,7 +131,7 @@ describe('portfolio dialog', () => {
   });
 
   test('the CSV quotes every field and keeps cells that would start a formula as text', async () => {
-    const { page, context } = await fixturePage({
+    const { page, context, traffic } = await fixturePage({
       name: 'Shop',
       elements: [
         { kind: 'application', name: '=HYPERLINK("http://x","y")', properties: { owner: '@ops', 'cost.annual': '10' } },
@@ -140,15 +140,11 @@ describe('portfolio dialog', () => {
       ],
       rels: [{ kind: 'realizes', from: '=HYPERLINK("http://x","y")', to: 'Pay' }],
     });
-    await page.evaluate(() => {
-      window.__saved = null;
-      globalThis.saveText = async (...args) => { window.__saved = args; return null; };
-    });
-    await page.evaluate(() => runCommand('portfolio'));
+    await page.evaluate(() => ruvekTest.runCommand('portfolio'));
+    const since = traffic.length;
     await page.click('#dialog button:has-text("Save as CSV…")');
-    await page.waitForFunction(() => window.__saved);
-    const [text, fileName, filterName, extension] = await page.evaluate(() => window.__saved);
-    assert.deepEqual([fileName, filterName, extension], [`${await page.evaluate(() => model().name)} portfolio.csv`, 'CSV', 'csv']);
+    const [text, fileName, filterName, extension] = await sentSave(traffic, since);
+    assert.deepEqual([fileName, filterName, extension], [`${await page.evaluate(() => ruvekTest.model().name)} portfolio.csv`, 'CSV', 'csv']);
     assert.deepEqual(text.split('\n'), [
       'name,kind,owner,lifecycle,time,time_suggested,business_fit,technical_fit,criticality,yearly_cost,live,sunset,retire,capabilities',
       '"\'=HYPERLINK(""http://x"",""y"")","application","\'@ops","","","","","","","10","","","","Pay"',
@@ -168,7 +164,7 @@ describe('capability heat map', () => {
       ],
       rels: [{ kind: 'realizes', from: 'CRM', to: 'Quote' }],
     });
-    await page.evaluate(() => runCommand('capability-map'));
+    await page.evaluate(() => ruvekTest.runCommand('capability-map'));
     await page.waitForSelector('#dialog[open] .cap-map');
     const tiles = () => page.evaluate(() => [...document.querySelectorAll('#dialog .cap-tile')].map((tile) => ({
       id: tile.dataset.id,
@@ -203,7 +199,7 @@ describe('roadmap', () => {
   for (const row of cases) {
     test(`a model ${row.title} shows the hint instead of a timeline`, async () => {
       const { page, context } = await fixturePage({ elements: row.elements });
-      await page.evaluate(() => runCommand('roadmap'));
+      await page.evaluate(() => ruvekTest.runCommand('roadmap'));
       await page.waitForSelector('#dialog[open] h3');
       const shown = await page.evaluate(() => ({ svg: Boolean(document.querySelector('#dialog svg.roadmap-svg')), text: document.querySelector('#dialog .hint').textContent }));
       assert.equal(shown.svg, false);
@@ -213,7 +209,7 @@ describe('roadmap', () => {
   }
 
   test('draws lanes, phases and milestones with no NaN anywhere, and saves the drawing', async () => {
-    const { page, context, ids } = await fixturePage({
+    const { page, context, ids, traffic } = await fixturePage({
       name: 'Shop',
       elements: [
         { kind: 'application', name: 'Old', properties: { owner: 'Sales', 'lifecycle.live': '2015', 'lifecycle.sunset': '2024-06', 'lifecycle.retire': '2025-Q2' } },
@@ -221,11 +217,7 @@ describe('roadmap', () => {
         { kind: 'decision', name: 'Use Kafka', properties: { 'adr.date': '2024-03-01' } },
       ],
     });
-    await page.evaluate(() => {
-      window.__saved = null;
-      globalThis.saveText = async (...args) => { window.__saved = args; return null; };
-    });
-    await page.evaluate(() => runCommand('roadmap'));
+    await page.evaluate(() => ruvekTest.runCommand('roadmap'));
     await page.waitForSelector('#dialog[open] svg.roadmap-svg');
     const drawn = await page.evaluate(() => {
       const svg = document.querySelector('#dialog svg.roadmap-svg');
@@ -246,10 +238,10 @@ describe('roadmap', () => {
     assert.deepEqual(drawn.milestones, ['Use Kafka']);
     assert.equal(drawn.firstYear, String(new Date().getUTCFullYear() - 6), 'older dates are cut six years back');
     assert.match(drawn.hint, /^2 elements with lifecycle dates/);
+    const since = traffic.length;
     await page.click('#dialog button:has-text("Save as SVG…")');
-    await page.waitForFunction(() => window.__saved);
-    const [svg, fileName, filterName, extension] = await page.evaluate(() => window.__saved);
-    assert.deepEqual([fileName, filterName, extension], [`${await page.evaluate(() => model().name)} roadmap.svg`, 'SVG', 'svg']);
+    const [svg, fileName, filterName, extension] = await sentSave(traffic, since);
+    assert.deepEqual([fileName, filterName, extension], [`${await page.evaluate(() => ruvekTest.model().name)} roadmap.svg`, 'SVG', 'svg']);
     assert.match(svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg"/);
     await context.close();
   });
@@ -266,12 +258,12 @@ describe('notifications', () => {
     await page.evaluate(() => {
       localStorage.clear();
       localStorage.setItem('quav-studio-toured', 'offered');
-      render();
+      ruvekTest.render();
     });
     // A refresh that began before the fixture's elements arrived may show fewer findings first.
-    await page.waitForFunction(() => alertState.list.length >= 2
-      && document.querySelector('#alerts-btn .alerts-badge')?.textContent === String(alertState.list.length));
-    const first = await page.evaluate(() => ({ badge: document.querySelector('#alerts-btn .alerts-badge').textContent, title: document.getElementById('alerts-btn').title, list: alertState.list }));
+    await page.waitForFunction(() => ruvekTest.alertState.list.length >= 2
+      && document.querySelector('#alerts-btn .alerts-badge')?.textContent === String(ruvekTest.alertState.list.length));
+    const first = await page.evaluate(() => ({ badge: document.querySelector('#alerts-btn .alerts-badge').textContent, title: document.getElementById('alerts-btn').title, list: ruvekTest.alertState.list }));
     assert.equal(Number(first.badge), first.list.length);
     assert.ok(first.list.length >= 2);
     const critical = first.list.filter((alert) => alert.level === 'critical').length;
@@ -285,7 +277,7 @@ describe('notifications', () => {
     assert.ok(!rows.includes(legacy.key));
     assert.equal(rows.length, first.list.length - 1);
     assert.equal(await page.textContent('#alerts-btn .alerts-badge'), String(first.list.length - 1));
-    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem(`quav-studio-dismissed:${model().name}`)));
+    const stored = await page.evaluate(() => JSON.parse(localStorage.getItem(`quav-studio-dismissed:${ruvekTest.model().name}`)));
     assert.deepEqual(stored, [legacy.key]);
 
     // The address is refused by the back end and the page shows why; no other message text.
@@ -297,7 +289,7 @@ describe('notifications', () => {
     const sent = traffic.find((entry) => entry.command === 'post_webhook');
     assert.equal(sent.args.url, 'http://127.0.0.1:9/hook');
     const lines = sent.args.text.split('\n');
-    assert.equal(lines[0], `Ruvek · ${await page.evaluate(() => model().name)}: ${rows.length} notification${rows.length === 1 ? '' : 's'}`);
+    assert.equal(lines[0], `Ruvek · ${await page.evaluate(() => ruvekTest.model().name)}: ${rows.length} notification${rows.length === 1 ? '' : 's'}`);
     assert.equal(lines.length, rows.length + 1);
 
     await page.click('.alerts-pop .alerts-dismiss-all');

@@ -40,7 +40,7 @@ function sent(traffic, command) {
 }
 
 async function openPowerBi(page) {
-  await page.evaluate(() => powerBiDialog());
+  await page.evaluate(() => ruvekTest.powerBiDialog());
   await page.waitForSelector('#dialog[open] .mode-tab');
 }
 

@@ -90,7 +90,7 @@ test('"Send now" reaches an HTTPS receiver through the environment\'s proxy, whi
   const { page, context } = await modelFixturePage(running, {
     elements: [{ kind: 'application', name: 'Legacy', properties: { 'lifecycle.retire': '2001-01' } }],
   });
-  await page.evaluate(() => { localStorage.clear(); render(); });
+  await page.evaluate(() => { localStorage.clear(); ruvekTest.render(); });
   await page.waitForSelector('#alerts-btn .alerts-badge');
   await page.click('#alerts-btn');
   await page.waitForSelector('.alerts-pop .alert-row');

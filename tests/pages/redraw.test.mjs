@@ -18,8 +18,8 @@ let ids;
 // feeds the orders table, whose column lineage names the wide table's key column.
 async function loadFixture() {
   return page.evaluate(async () => {
-    const fresh = await invoke('new_model', {});
-    const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Everything', viewpoint: 'custom' } })).created;
+    const fresh = await ruvekTest.invoke('new_model', {});
+    const view = fresh.model.views[0]?.id ?? (await ruvekTest.invoke('apply', { op: { op: 'add_view', name: 'Everything', viewpoint: 'custom' } })).created;
     const ops = [];
     for (let i = 0, placed = 0; placed < 1991; i += 1) {
       const column = i % 50;
@@ -28,9 +28,9 @@ async function loadFixture() {
       ops.push({ op: 'add_element', kind: 'service', name: `Service ${placed}`, view, x: column * 240, y: 400 + row * 140 });
       placed += 1;
     }
-    await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
+    await ruvekTest.invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
     const add = async (kind, name, x, y, parent = null, patch = null) =>
-      (await invoke('apply', { op: { op: 'add_element', kind, name, view, x, y, parent, patch } })).created;
+      (await ruvekTest.invoke('apply', { op: { op: 'add_element', kind, name, view, x, y, parent, patch } })).created;
     const group = await add('software_system', 'Billing', 5400, 4100);
     const invoices = await add('service', 'Invoices', 5400, 4100, group);
     const ledger = await add('service', 'Ledger', 5640, 4100, group);
@@ -41,7 +41,7 @@ async function loadFixture() {
     const beta = await add('service', 'Beta', 6200, 4400);
     const wideColumns = Array.from({ length: 200 }, (_, i) => ({ name: i === 0 ? 'id' : `col_${i}`, data_type: 'BIGINT', key: i === 0 ? 'pk' : i === 10 ? 'fk' : '', nullable: i !== 0, description: '' }));
     const wide = await add('table', 'events', 5800, 4650, null, { columns: wideColumns });
-    const snap = await invoke('snapshot', {});
+    const snap = await ruvekTest.invoke('snapshot', {});
     const byName = new Map(snap.model.elements.map((element) => [element.name, element.id]));
     const rels = [
       { op: 'add_relationship', kind: 'references', source: orders, target: customers, label: '', properties: { columns: 'customer_id>id', cardinality: 'n:1' } },
@@ -52,17 +52,15 @@ async function loadFixture() {
       { op: 'update_element', id: orders, patch: { properties: { [`lineage.columns.${wide}`]: 'col_10>customer_id' } } },
     ];
     for (let i = 0; i < 40; i += 1) rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get(`Service ${i}`), target: byName.get(`Service ${i + 1}`), label: `step ${i}` });
-    await invoke('apply', { op: { op: 'batch', ops: rels, label: 'Connect' } });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    // The render kinds each reply drew, so a case can tell the narrow path was the one taken.
+    await ruvekTest.invoke('apply', { op: { op: 'batch', ops: rels, label: 'Connect' } });
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    // The render kinds each reply drew, so a case can tell the narrow path was the one taken: a
+    // renderer of its own follows every kind the page sends.
     window.drawnKinds = [];
-    const whole = render;
-    window.render = (change = { kind: 'all' }) => {
-      window.drawnKinds.push(change.kind);
-      return whole(change);
-    };
-    const posts = model().relationships.find((rel) => rel.label === 'posts').id;
-    const key = model().relationships.find((rel) => rel.source === orders && rel.target === customers).id;
+    const kinds = ['all', 'moved', 'fields', 'model', 'quiet', 'selection', 'look', 'pane', 'camera', 'rested', 'drawn'];
+    ruvekTest.defineFeature('drawn-kinds', { renderers: [{ order: 0, on: kinds, render: (change) => window.drawnKinds.push(change.kind) }] });
+    const posts = ruvekTest.model().relationships.find((rel) => rel.label === 'posts').id;
+    const key = ruvekTest.model().relationships.find((rel) => rel.source === orders && rel.target === customers).id;
     return { group, invoices, ledger, orders, customers, first: alpha, second: beta, wide, posts, key };
   });
 }
@@ -72,16 +70,16 @@ async function loadFixture() {
 // taken before either is done would be compared with a whole redraw at another camera.
 // `fitted`: the camera rests on the fit itself, where a glide's last frame puts it.
 const drawnAtRest = (fitted) => {
-  const cam = camera();
-  const drawn = state.renderedAt;
-  const fit = fitted ? fitTarget() : cam;
-  return !cameraGlide && cam.k === fit.k && cam.x === fit.x && cam.y === fit.y &&
-    drawn?.k === cam.k && drawn.x === cam.x && drawn.y === cam.y && !laterBoxes.ids.size;
+  const cam = ruvekTest.camera();
+  const drawn = ruvekTest.state.renderedAt;
+  const fit = fitted ? ruvekTest.fitTarget() : cam;
+  return !ruvekTest.cameraGlide && cam.k === fit.k && cam.x === fit.x && cam.y === fit.y &&
+    drawn?.k === cam.k && drawn.x === cam.x && drawn.y === cam.y && !ruvekTest.laterBoxes.ids.size;
 };
 
 // Zoomed in from the whole view to the hole in the middle, where boxes show in full.
 async function zoomToMiddle() {
-  while ((await page.evaluate(() => camera().k)) < 0.6) await page.click('#zoom-in-btn');
+  while ((await page.evaluate(() => ruvekTest.camera().k)) < 0.6) await page.click('#zoom-in-btn');
   await page.waitForFunction(drawnAtRest, false);
 }
 
@@ -92,7 +90,7 @@ function picture() {
   return page.evaluate(async () => {
     const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
     await frame();
-    const shown = state.selection?.type === 'element' ? elementById(state.selection.id) : null;
+    const shown = ruvekTest.state.selection?.type === 'element' ? ruvekTest.elementById(ruvekTest.state.selection.id) : null;
     const rows = () => document.querySelector('#inspector .col-rows')?.childElementCount ?? 0;
     while (document.querySelector('#inspector .col-rows') && rows() < (shown?.columns || []).length) await frame();
     const copy = document.body.cloneNode(true);
@@ -115,9 +113,9 @@ async function leaveFields() {
 }
 
 // Conditions the page reaches once an edit's reply is drawn: [test in the page, its argument].
-const named = (id, name) => [([which, wanted]) => elementById(which)?.name === wanted, [id, name]];
-const columnsAre = (id, count) => [([which, wanted]) => (elementById(which)?.columns || []).length === wanted, [id, count]];
-const bordered = (id, yes) => [([which, wanted]) => Boolean(elementById(which)?.properties?.['style.border']) === wanted, [id, yes]];
+const named = (id, name) => [([which, wanted]) => ruvekTest.elementById(which)?.name === wanted, [id, name]];
+const columnsAre = (id, count) => [([which, wanted]) => (ruvekTest.elementById(which)?.columns || []).length === wanted, [id, count]];
+const bordered = (id, yes) => [([which, wanted]) => Boolean(ruvekTest.elementById(which)?.properties?.['style.border']) === wanted, [id, yes]];
 const stepped = [() => true, null];
 // The validation list shows `count` rows with this message.
 const findings = (message, count) => [
@@ -125,29 +123,29 @@ const findings = (message, count) => [
   [message, count],
 ];
 const shown = (id) => [
-  (which) => state.selection?.id === which && document.querySelector('#inspector [data-field="name"]')?.value === elementById(which).name,
+  (which) => ruvekTest.state.selection?.id === which && document.querySelector('#inspector [data-field="name"]')?.value === ruvekTest.elementById(which).name,
   id,
 ];
-const modelNamed = (name) => [(wanted) => model().name === wanted, name];
-const labelled = (id, label) => [([which, wanted]) => relById(which)?.label === wanted, [id, label]];
+const modelNamed = (name) => [(wanted) => ruvekTest.model().name === wanted, name];
+const labelled = (id, label) => [([which, wanted]) => ruvekTest.relById(which)?.label === wanted, [id, label]];
 const columnsLike = (id, expected) => [
-  ([which, wanted]) => Object.entries(wanted).every(([at, [name, type]]) => elementById(which)?.columns?.[at]?.name === name && elementById(which).columns[at].data_type === type),
+  ([which, wanted]) => Object.entries(wanted).every(([at, [name, type]]) => ruvekTest.elementById(which)?.columns?.[at]?.name === name && ruvekTest.elementById(which).columns[at].data_type === type),
   [id, expected],
 ];
 const keyPairsAre = (id, pairs) => [
-  ([which, wanted]) => model().relationships.find((rel) => rel.kind === 'references' && rel.source === which)?.properties?.columns === wanted,
+  ([which, wanted]) => ruvekTest.model().relationships.find((rel) => rel.kind === 'references' && rel.source === which)?.properties?.columns === wanted,
   [id, pairs],
 ];
-const columnNamed = (id, at, name) => [([which, i, wanted]) => elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
-const steps = () => page.evaluate(() => state.snap.history.undo.length);
+const columnNamed = (id, at, name) => [([which, i, wanted]) => ruvekTest.elementById(which)?.columns?.[i]?.name === wanted, [id, at, name]];
+const steps = () => page.evaluate(() => ruvekTest.state.snap.history.undo.length);
 
 const picked = (id, at) => [
-  ([which, i]) => state.selectedColumn?.element === which && state.selectedColumn.column === elementById(which).columns[i].name && Boolean(document.querySelector('#inspector [data-section="columns"]')),
+  ([which, i]) => ruvekTest.state.selectedColumn?.element === which && ruvekTest.state.selectedColumn.column === ruvekTest.elementById(which).columns[i].name && Boolean(document.querySelector('#inspector [data-section="columns"]')),
   [id, at],
 ];
 
 const selectedAre = (wanted) => [
-  (all) => state.selection?.type === 'multi' && JSON.stringify([...state.selection.ids].sort()) === JSON.stringify([...all].sort()),
+  (all) => ruvekTest.state.selection?.type === 'multi' && JSON.stringify([...ruvekTest.state.selection.ids].sort()) === JSON.stringify([...all].sort()),
   wanted,
 ];
 
@@ -161,7 +159,7 @@ async function clickRow(id, at) {
 async function clickHeading(id) {
   const box = await page.locator(`#layer-nodes .node[data-id="${id}"] .card-bg`).boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + 8);
-  await page.waitForFunction((chosen) => state.selection?.type === 'element' && state.selection.id === chosen && !state.selectedColumn, id);
+  await page.waitForFunction((chosen) => ruvekTest.state.selection?.type === 'element' && ruvekTest.state.selection.id === chosen && !ruvekTest.state.selectedColumn, id);
 }
 
 // On the box's top edge, which is a table's heading and a card's body alike.
@@ -197,7 +195,7 @@ async function typeIntoField(fieldName, text) {
 async function renameModelByKeys(name) {
   await leaveFields();
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => !state.selection);
+  await page.waitForFunction(() => !ruvekTest.state.selection);
   const section = page.locator('#inspector [data-section="model"]');
   if (await section.evaluate((found) => found.classList.contains('folded'))) await section.locator('.insp-head').click();
   await typeIntoField('model-name', name);
@@ -207,7 +205,7 @@ async function historyKey(key) {
   await leaveFields();
   const before = await steps();
   await page.keyboard.press(key);
-  await page.waitForFunction((count) => state.snap.history.undo.length !== count, before);
+  await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length !== count, before);
 }
 
 before(async () => {
@@ -228,7 +226,7 @@ before(async () => {
       const drawn = document.querySelector(`#layer-nodes .node[data-id="${element.id}"]`)?.getBoundingClientRect();
       return drawn ? Math.hypot(drawn.left + drawn.width / 2 - middle[0], drawn.top + drawn.height / 2 - middle[1]) : Infinity;
     };
-    const lone = model().elements.filter((element) => /^Service ([4-9]\d|\d{3,})$/.test(element.name));
+    const lone = ruvekTest.model().elements.filter((element) => /^Service ([4-9]\d|\d{3,})$/.test(element.name));
     return lone.reduce((best, element) => (away(element) < away(best) ? element : best)).id;
   });
 });
@@ -339,10 +337,10 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
         await hex.click();
         await hex.press('Control+a');
         await page.keyboard.type('#d03030');
-        await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
+        await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length > count, before);
         await leaveFields();
       },
-      until: [([which]) => elementById(which)?.properties?.['style.color'] === '#d03030' && !document.querySelector('.popover'), [ids.second]],
+      until: [([which]) => ruvekTest.elementById(which)?.properties?.['style.color'] === '#d03030' && !document.querySelector('.popover'), [ids.second]],
     },
     {
       name: 'move a box by keys',
@@ -352,7 +350,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
         await leaveFields();
         const before = await steps();
         await page.keyboard.press('ArrowRight');
-        await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
+        await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length > count, before);
       },
       until: stepped,
     },
@@ -455,7 +453,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       keepsLabel: true,
       prepare: async () => {
         await page.locator(`#layer-labels [data-rel="${ids.posts}"] .edge-label`).click();
-        await page.waitForFunction((rel) => state.selection?.type === 'relationship' && state.selection.id === rel, ids.posts);
+        await page.waitForFunction((rel) => ruvekTest.state.selection?.type === 'relationship' && ruvekTest.state.selection.id === rel, ids.posts);
       },
       act: () => typeIntoField('label', 'sends'),
       until: labelled(ids.posts, 'sends'),
@@ -472,7 +470,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
         await page.getByRole('dialog', { name: /^Connect / }).locator('input[type="search"]').waitFor();
         await page.keyboard.type('Ledger');
         await page.keyboard.press('Enter');
-        await page.waitForFunction(() => state.selection?.type === 'relationship');
+        await page.waitForFunction(() => ruvekTest.state.selection?.type === 'relationship');
       },
       until: stepped,
     },
@@ -483,9 +481,9 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
         await leaveFields();
         const before = await steps();
         await page.keyboard.press('Delete');
-        await page.waitForFunction((count) => state.snap.history.undo.length > count, before);
+        await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length > count, before);
       },
-      until: [() => !state.selection, null],
+      until: [() => !ruvekTest.state.selection, null],
     },
     { name: 'undo removing the relationship', kind: 'all', act: () => historyKey('Control+z'), until: stepped },
     { name: 'redo removing the relationship', kind: 'all', act: () => historyKey('Control+y'), until: stepped },
@@ -516,7 +514,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
         await leaveFields();
         await page.keyboard.press('Escape');
       },
-      until: [() => !state.selection, null],
+      until: [() => !ruvekTest.state.selection, null],
     },
     { name: 'select a table again after the selection was cleared', kind: 'selection', keepsBox: 'customers', selectionPieces: true, act: () => clickHeading(ids.customers), until: shown(ids.customers) },
     {
@@ -539,7 +537,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
       kind: 'selection',
       keepsBox: 'second',
       prepare: async () => {
-        await page.evaluate(() => setInputPref('hoverTrace', 'on'));
+        await page.evaluate(() => ruvekTest.setInputPref('hoverTrace', 'on'));
         const box = await page.locator(`#layer-nodes .node[data-id="${ids.first}"] .card-bg`).boundingBox();
         await page.mouse.move(4, 4);
         await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
@@ -549,7 +547,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
         await clickBox(page, ids.invoices);
         await page.mouse.move(4, 4);
         await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('hover-trace'));
-        await page.evaluate(() => setInputPref('hoverTrace', 'off'));
+        await page.evaluate(() => ruvekTest.setInputPref('hoverTrace', 'off'));
       },
       until: shown(ids.invoices),
     },
@@ -630,7 +628,7 @@ test('a narrow redraw after each edit shows what a whole redraw of the same stat
     await page.evaluate(() => {
       document.getElementById('issue-list').replaceChildren();
       document.getElementById('layer-nodes').replaceChildren();
-      setSnapshot(state.snap);
+      ruvekTest.setSnapshot(ruvekTest.state.snap);
     });
     const whole = await picture();
     assert.ok(narrow.markup === whole.markup, `${edit.name}: the window differs from a whole redraw\n${firstDifference(narrow.markup, whole.markup)}`);
@@ -660,7 +658,7 @@ const canvasNow = () => page.evaluate(() => document.getElementById('canvas').in
 // draws every box anew.
 function drawAfresh() {
   document.getElementById('layer-nodes').replaceChildren();
-  renderCanvas();
+  ruvekTest.renderCanvas();
 }
 const redrawAfresh = () => page.evaluate(drawAfresh);
 
@@ -668,15 +666,15 @@ const redrawAfresh = () => page.evaluate(drawAfresh);
 async function fitFarOut() {
   await page.locator('[data-cmd="fit"]').click();
   await page.waitForFunction(drawnAtRest, true);
-  assert.ok(await page.evaluate(() => camera().k < 0.22), 'the fit shows more than outlines drawn together');
+  assert.ok(await page.evaluate(() => ruvekTest.camera().k < 0.22), 'the fit shows more than outlines drawn together');
 }
 
 // Named outlines, one group each: a few steps in from the fit.
 async function zoomToOutlines() {
   await fitFarOut();
-  while ((await page.evaluate(() => camera().k)) < 0.22) await page.click('#zoom-in-btn');
+  while ((await page.evaluate(() => ruvekTest.camera().k)) < 0.22) await page.click('#zoom-in-btn');
   await page.waitForFunction(drawnAtRest, false);
-  assert.ok(await page.evaluate(() => camera().k < 0.55), 'zoomed past the outlines');
+  assert.ok(await page.evaluate(() => ruvekTest.camera().k < 0.55), 'zoomed past the outlines');
 }
 
 // How many pieces (one per box) the paths of the boxes drawn together hold, by class.
@@ -694,7 +692,7 @@ test('Ctrl+A and Escape on the whole of a large view show what a whole redraw sh
   ];
   for (const { name, zoom, drawn, rings } of cases) {
     await zoom();
-    for (const [key, until] of [['Control+a', () => state.selection?.type === 'multi'], ['Escape', () => !state.selection]]) {
+    for (const [key, until] of [['Control+a', () => ruvekTest.state.selection?.type === 'multi'], ['Escape', () => !ruvekTest.state.selection]]) {
       await leaveFields();
       await page.keyboard.press(key);
       await page.waitForFunction(until);
@@ -713,20 +711,20 @@ test('Ctrl+A and Escape on the whole of a large view show what a whole redraw sh
 // it shares with the others, with no element of its own to ask.
 function boxPoint(id, dx = 0.5, dy = 0.5) {
   return page.evaluate(([which, fx, fy]) => {
-    const r = state.geometry.rects.get(which);
-    const area = canvasRect();
-    const cam = camera();
+    const r = ruvekTest.state.geometry.rects.get(which);
+    const area = ruvekTest.canvasRect();
+    const cam = ruvekTest.camera();
     return { x: area.left + cam.x + (r.x + r.w * fx) * cam.k, y: area.top + cam.y + (r.y + r.h * fy) * cam.k };
   }, [id, dx, dy]);
 }
 
-const serviceId = (name) => page.evaluate((wanted) => model().elements.find((element) => element.name === wanted).id, name);
+const serviceId = (name) => page.evaluate((wanted) => ruvekTest.model().elements.find((element) => element.name === wanted).id, name);
 const ownBoxes = () => page.evaluate(() => [...document.querySelectorAll('#layer-nodes > .node')].map((box) => box.dataset.id));
 
 async function selectNone() {
   await leaveFields();
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => !state.selection);
+  await page.waitForFunction(() => !ruvekTest.state.selection);
 }
 
 test('far out, a click on a box drawn with the others selects it and a Ctrl+click adds another, as a whole redraw shows them', async () => {
@@ -767,15 +765,15 @@ test('far out, a click on a box drawn with the others selects it and a Ctrl+clic
   // Between boxes the press lands on the canvas, and a click there selects nothing.
   const gap = await boxPoint(one, 1.1, 0.5);
   await page.mouse.click(gap.x, gap.y);
-  await page.waitForFunction(() => !state.selection);
+  await page.waitForFunction(() => !ruvekTest.state.selection);
   // An arrow steps to a box far out too: it is drawn on its own with its ring, and its name is
   // read out.
   await page.keyboard.press('ArrowRight');
-  await page.waitForFunction(() => state.selection?.type === 'element');
-  const tabbed = await page.evaluate(() => state.selection.id);
+  await page.waitForFunction(() => ruvekTest.state.selection?.type === 'element');
+  const tabbed = await page.evaluate(() => ruvekTest.state.selection.id);
   assert.deepEqual(await ownBoxes(), [tabbed]);
   assert.equal(await page.locator(`#layer-nodes > .node[data-id="${tabbed}"] .sel-ring`).count(), 1);
-  const name = await page.evaluate((which) => elementById(which).name, tabbed);
+  const name = await page.evaluate((which) => ruvekTest.elementById(which).name, tabbed);
   await page.waitForFunction((wanted) => document.getElementById('live')?.textContent.includes(wanted), name);
 });
 
@@ -783,7 +781,7 @@ test('far out, a box dragged on a large view and the move undone by Ctrl+Z is dr
   await fitFarOut();
   await selectNone();
   const id = await serviceId('Service 333');
-  const rect = () => page.evaluate((which) => ({ ...state.geometry.rects.get(which) }), id);
+  const rect = () => page.evaluate((which) => ({ ...ruvekTest.state.geometry.rects.get(which) }), id);
   const before = await rect();
   // The piece of the shared path that is this box's outline where `r` puts it.
   const drawnAt = (r) =>
@@ -796,12 +794,12 @@ test('far out, a box dragged on a large view and the move undone by Ctrl+Z is dr
     }, [id, r.x, r.y]);
   assert.equal(await drawnAt(before), 'merged');
   const from = await boxPoint(id);
-  const moves = await page.evaluate(() => state.snap.history.undo.length);
+  const moves = await page.evaluate(() => ruvekTest.state.snap.history.undo.length);
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move(from.x + 30, from.y + 40, { steps: 6 });
   await page.mouse.up();
-  await page.waitForFunction((count) => state.snap.history.undo.length === count + 1 && state.snap.history.undo[0].startsWith('Move'), moves);
+  await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length === count + 1 && ruvekTest.state.snap.history.undo[0].startsWith('Move'), moves);
   const moved = await rect();
   assert.ok(moved.x !== before.x || moved.y !== before.y, 'the drag moved nothing');
   assert.equal(await drawnAt(moved), 'own', 'the dragged box, selected, is drawn on its own where it was let go');
@@ -809,7 +807,7 @@ test('far out, a box dragged on a large view and the move undone by Ctrl+Z is dr
   await selectNone();
   assert.equal(await drawnAt(moved), 'merged');
   await historyKey('Control+z');
-  await page.waitForFunction(([which, x, y]) => state.geometry.rects.get(which)?.x === x && state.geometry.rects.get(which).y === y, [id, before.x, before.y]);
+  await page.waitForFunction(([which, x, y]) => ruvekTest.state.geometry.rects.get(which)?.x === x && ruvekTest.state.geometry.rects.get(which).y === y, [id, before.x, before.y]);
   assert.equal(await drawnAt(before), 'merged');
   const narrow = await canvasNow();
   await redrawAfresh();
@@ -829,10 +827,10 @@ test('the first drawing of a large view puts up the middle of the screen first a
   for (const { name, at, merged } of fixtures) {
     const places = Array.from({ length: 2000 }, (_, i) => at(i));
     await page.evaluate(async (spots) => {
-      const fresh = await invoke('new_model', {});
-      const view = fresh.model.views[0]?.id ?? (await invoke('apply', { op: { op: 'add_view', name: 'Wide', viewpoint: 'custom' } })).created;
+      const fresh = await ruvekTest.invoke('new_model', {});
+      const view = fresh.model.views[0]?.id ?? (await ruvekTest.invoke('apply', { op: { op: 'add_view', name: 'Wide', viewpoint: 'custom' } })).created;
       const ops = spots.map(({ x, y }, i) => ({ op: 'add_element', kind: 'service', name: `Wide ${i}`, view, x, y }));
-      await invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
+      await ruvekTest.invoke('apply', { op: { op: 'batch', ops, label: 'Generate' } });
     }, places);
     // Boxes on their own, and pieces of the paths of those drawn together.
     const counting = (p) =>
@@ -847,11 +845,11 @@ test('the first drawing of a large view puts up the middle of the screen first a
       });
     const { page: fresh, context } = await openPage(browser, program.address, { viewport: { width: 1400, height: 900 }, before: counting });
     assert.equal(await waitReady(fresh), 'true');
-    await fresh.waitForFunction(() => laterBoxes.ids.size === 0 && window.drawnCounts.length > 0);
-    const sliced = await fresh.evaluate(() => ({ counts: window.drawnCounts, markup: document.getElementById('canvas').innerHTML, k: camera().k }));
+    await fresh.waitForFunction(() => ruvekTest.laterBoxes.ids.size === 0 && window.drawnCounts.length > 0);
+    const sliced = await fresh.evaluate(() => ({ counts: window.drawnCounts, markup: document.getElementById('canvas').innerHTML, k: ruvekTest.camera().k }));
     const whole = await fresh.evaluate(() => {
       document.getElementById('layer-nodes').replaceChildren();
-      renderCanvas();
+      ruvekTest.renderCanvas();
       return { count: window.countDrawn(), markup: document.getElementById('canvas').innerHTML };
     });
     assert.equal(sliced.k < 0.22, merged, `${name}: the fit went to ${sliced.k}`);

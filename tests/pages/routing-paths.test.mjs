@@ -34,12 +34,12 @@ async function plannedRoutes(name) {
   try {
     assert.equal(await waitReady(page), 'true');
     return await page.evaluate(async (sample) => {
-      await invoke('load_sample', { name: sample });
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
-      await apply({ op: 'auto_layout', view: currentView().id, grid: null });
-      const geometry = computeGeometry(currentView());
+      await ruvekTest.invoke('load_sample', { name: sample });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+      await ruvekTest.apply({ op: 'auto_layout', view: ruvekTest.currentView().id, grid: null });
+      const geometry = ruvekTest.computeGeometry(ruvekTest.currentView());
       const boxes = [...geometry.rects.entries()].filter(([, r]) => !r.boundary).map(([id, r]) => `${id}:${r.x},${r.y},${r.w},${r.h}`);
-      const plan = planRoutes(currentView(), geometry, () => true);
+      const plan = ruvekTest.planRoutes(ruvekTest.currentView(), geometry, () => true);
       const routes = plan.routes.map((r) => `${r.rel.id} ${r.from}@${r.fromAt} ${r.to}@${r.toAt} ${r.points.map((p) => `${p.x},${p.y}`).join(' ')}`);
       return { boxes, routes, skipped: plan.skipped };
     }, name);
@@ -91,16 +91,16 @@ async function liveAndPlanned(name, { refuse = false } = {}) {
   try {
     assert.equal(await waitReady(page), 'true');
     const found = await page.evaluate(async (sample) => {
-      await invoke('load_sample', { name: sample });
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
-      await apply({ op: 'auto_layout', view: currentView().id, grid: null });
-      await apply({ op: 'update_view', id: currentView().id, properties: { 'lines.route': 'around' } });
+      await ruvekTest.invoke('load_sample', { name: sample });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+      await ruvekTest.apply({ op: 'auto_layout', view: ruvekTest.currentView().id, grid: null });
+      await ruvekTest.apply({ op: 'update_view', id: ruvekTest.currentView().id, properties: { 'lines.route': 'around' } });
       // Asked for as the canvas asks when it draws the lines (the whole view, seen from far out,
       // draws them merged and asks for none).
-      liveRoutes(currentView(), state.geometry);
-      const settled = await routesSettled();
+      ruvekTest.liveRoutes(ruvekTest.currentView(), ruvekTest.state.geometry);
+      const settled = await ruvekTest.routesSettled();
       const text = (r) => `${r.rel.id} ${r.from}@${r.fromAt} ${r.to}@${r.toAt} ${r.points.map((p) => `${p.x},${p.y}`).join(' ')}`;
-      const planned = planRoutes(currentView(), state.geometry, routeKeep(currentView()));
+      const planned = ruvekTest.planRoutes(ruvekTest.currentView(), ruvekTest.state.geometry, ruvekTest.routeKeep(ruvekTest.currentView()));
       return { live: [...settled.routes.values()].map(text), skipped: settled.skipped, planned: planned.routes.map(text), plannedSkipped: planned.skipped };
     }, name);
     return { ...found, workersMade: page.workersMade, refused: page.refused };

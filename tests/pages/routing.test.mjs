@@ -26,16 +26,16 @@ after(async () => {
 async function routedView(name, boxes, lines, { routed = true } = {}) {
   return page.evaluate(
     async ({ viewName, list, joins, on }) => {
-      const view = await apply({ op: 'add_view', name: viewName, viewpoint: 'custom' });
-      switchView(view);
+      const view = await ruvekTest.apply({ op: 'add_view', name: viewName, viewpoint: 'custom' });
+      ruvekTest.switchView(view);
       const ids = [];
-      for (const box of list) ids.push(await apply({ op: 'add_element', kind: 'service', name: box.name, view, x: box.x, y: box.y, parent: null, patch: null }));
+      for (const box of list) ids.push(await ruvekTest.apply({ op: 'add_element', kind: 'service', name: box.name, view, x: box.x, y: box.y, parent: null, patch: null }));
       const rels = [];
-      for (const [from, to] of joins) rels.push(await apply({ op: 'add_relationship', kind: state.relKind, source: ids[from], target: ids[to], label: '' }));
-      if (on) await apply({ op: 'update_view', id: view, properties: { 'lines.route': 'around' } });
-      fitView();
-      renderCanvas();
-      await routesSettled();
+      for (const [from, to] of joins) rels.push(await ruvekTest.apply({ op: 'add_relationship', kind: ruvekTest.state.relKind, source: ids[from], target: ids[to], label: '' }));
+      if (on) await ruvekTest.apply({ op: 'update_view', id: view, properties: { 'lines.route': 'around' } });
+      ruvekTest.fitView();
+      ruvekTest.renderCanvas();
+      await ruvekTest.routesSettled();
       return { view, ids, rels };
     },
     { viewName: name, list: boxes, joins: lines, on: routed },
@@ -50,18 +50,18 @@ test('a line between two boxes in a row goes round the box between them, turning
   ], [[0, 2]]);
   const found = await page.evaluate(
     ({ middle, rel }) => {
-      const geo = state.geometry;
-      const route = liveRoutes(currentView(), geo).get(rel);
+      const geo = ruvekTest.state.geometry;
+      const route = ruvekTest.liveRoutes(ruvekTest.currentView(), geo).get(rel);
       const a = geo.rects.get(route.rel.source);
       const c = geo.rects.get(route.rel.target);
-      const s = sidePoint(a, route.from, 0, route.fromAt);
-      const e = sidePoint(c, route.to, 0, route.toAt);
+      const s = ruvekTest.sidePoint(a, route.from, 0, route.fromAt);
+      const e = ruvekTest.sidePoint(c, route.to, 0, route.toAt);
       const rects = [...geo.rects.values()];
       const x0 = Math.min(...rects.map((r) => r.x)) - 160;
       const y0 = Math.min(...rects.map((r) => r.y)) - 160;
       const drawn = document.querySelector(`#layer-edges [data-rel="${rel}"] .edge-line`)?.getAttribute('d') || '';
       return {
-        crossings: crossesBoxes([s, ...route.points, e], [geo.rects.get(middle)]),
+        crossings: ruvekTest.crossesBoxes([s, ...route.points, e], [geo.rects.get(middle)]),
         offCentre: route.points.filter((p) => ((p.x - x0) / 20 - 0.5) % 1 !== 0 || ((p.y - y0) / 20 - 0.5) % 1 !== 0),
         corners: route.points.length,
         drawnThroughCorners: route.points.every((p) => drawn.includes(`${p.x}`)),
@@ -83,14 +83,14 @@ test('two lines leaving one side leave at a third and two thirds, on grid centre
   ], [[0, 2], [0, 1]]);
   const found = await page.evaluate(
     ({ source, lines }) => {
-      const geo = state.geometry;
-      const routes = liveRoutes(currentView(), geo);
+      const geo = ruvekTest.state.geometry;
+      const routes = ruvekTest.liveRoutes(ruvekTest.currentView(), geo);
       const p = geo.rects.get(source);
       const rects = [...geo.rects.values()];
       const y0 = Math.min(...rects.map((r) => r.y)) - 160;
       return lines.map((id) => {
         const route = routes.get(id);
-        const y = sidePoint(p, route.from, 0, route.fromAt).y;
+        const y = ruvekTest.sidePoint(p, route.from, 0, route.fromAt).y;
         return { side: route.from, along: (y - p.y) / p.h, onCentre: ((y - y0) / 20 - 0.5) % 1 === 0, h: p.h };
       });
     },
@@ -115,7 +115,7 @@ test('lines shaped by hand keep their shape on a routed view; a saved old route 
   const [bent, sided, saved] = rels;
   const found = await page.evaluate(
     async ({ viewId, bentId, sidedId, savedId }) => {
-      await applyBatch(
+      await ruvekTest.applyBatch(
         [
           { op: 'update_view', id: viewId, properties: { [`points.${bentId}`]: '500,300', [`points.${savedId}`]: '300,200' } },
           { op: 'update_relationship', id: sidedId, patch: { properties: { 'style.from': 'top' } } },
@@ -125,17 +125,17 @@ test('lines shaped by hand keep their shape on a routed view; a saved old route 
       );
       const path = (id) => document.querySelector(`#layer-edges [data-rel="${id}"] .edge-line`).getAttribute('d');
       const before = { bent: path(bentId), sided: path(sidedId) };
-      await routeAroundBoxes();
-      await routesSettled();
-      const routes = liveRoutes(currentView(), state.geometry);
-      const rel = relById(savedId);
+      await ruvekTest.routeAroundBoxes();
+      await ruvekTest.routesSettled();
+      const routes = ruvekTest.liveRoutes(ruvekTest.currentView(), ruvekTest.state.geometry);
+      const rel = ruvekTest.relById(savedId);
       return {
         before,
         after: { bent: path(bentId), sided: path(sidedId) },
         routed: [...routes.keys()].sort(),
         savedProps: ['style.routed', 'style.from'].map((key) => rel.properties?.[key] ?? null),
-        savedPoints: currentView().properties?.[`points.${savedId}`] ?? null,
-        bentPoints: currentView().properties?.[`points.${bentId}`] ?? null,
+        savedPoints: ruvekTest.currentView().properties?.[`points.${savedId}`] ?? null,
+        bentPoints: ruvekTest.currentView().properties?.[`points.${bentId}`] ?? null,
       };
     },
     { viewId: view, bentId: bent, sidedId: sided, savedId: saved },
@@ -154,16 +154,16 @@ test('switching routing on and off are one history step each, with the hand bend
   ], [[0, 1]], { routed: false });
   const found = await page.evaluate(
     async ({ viewId, rel }) => {
-      await apply({ op: 'update_view', id: viewId, properties: { [`points.${rel}`]: '300,0' } });
-      const read = () => ({ route: currentView().properties?.['lines.route'] ?? null, bend: currentView().properties?.[`points.${rel}`] ?? null, menu: commandAvailable('route-lines') && commandAvailable('clear-routes') });
+      await ruvekTest.apply({ op: 'update_view', id: viewId, properties: { [`points.${rel}`]: '300,0' } });
+      const read = () => ({ route: ruvekTest.currentView().properties?.['lines.route'] ?? null, bend: ruvekTest.currentView().properties?.[`points.${rel}`] ?? null, menu: ruvekTest.commandAvailable('route-lines') && ruvekTest.commandAvailable('clear-routes') });
       const seen = [read()];
-      await runCommand('route-lines');
+      await ruvekTest.runCommand('route-lines');
       seen.push(read());
-      await runCommand('route-lines');
+      await ruvekTest.runCommand('route-lines');
       seen.push(read());
-      await historyStep('undo');
+      await ruvekTest.historyStep('undo');
       seen.push(read());
-      await historyStep('undo');
+      await ruvekTest.historyStep('undo');
       seen.push(read());
       return seen;
     },
@@ -184,10 +184,10 @@ test('no routing while boxes are dragged', async () => {
     { name: 'B', x: 400, y: 200 },
   ], [[0, 1]]);
   const found = await page.evaluate(() => {
-    const routed = liveRoutes(currentView(), state.geometry)?.size ?? 0;
-    state.drag = { mode: 'move', moved: true };
-    const dragging = liveRoutes(currentView(), state.geometry);
-    state.drag = null;
+    const routed = ruvekTest.liveRoutes(ruvekTest.currentView(), ruvekTest.state.geometry)?.size ?? 0;
+    ruvekTest.state.drag = { mode: 'move', moved: true };
+    const dragging = ruvekTest.liveRoutes(ruvekTest.currentView(), ruvekTest.state.geometry);
+    ruvekTest.state.drag = null;
     return { routed, dragging };
   });
   assert.deepEqual(found, { routed: 1, dragging: null });
@@ -203,8 +203,8 @@ test('a drawing far larger than the page could hold cell by cell is routed, the 
     { name: 'Far', x: 200000, y: 200000 },
   ], [[0, 1], [1, 2]], { routed: false });
   const found = await page.evaluate(() => {
-    const first = planRoutes();
-    const again = planRoutes();
+    const first = ruvekTest.planRoutes();
+    const again = ruvekTest.planRoutes();
     return { count: first.routes.length, skipped: first.skipped, same: JSON.stringify(first.routes.map((r) => r.points)) === JSON.stringify(again.routes.map((r) => r.points)) };
   });
   assert.deepEqual(found, { count: 1, skipped: 1, same: true });
@@ -215,12 +215,12 @@ test('a drawing far larger than the page could hold cell by cell is routed, the 
 // round to below zero send the search off the row (and its route gets corners).
 test('a search whose costs pass what 32 bits hold still finds the one best way', async () => {
   const found = await page.evaluate(() => {
-    const grid = routeGrid([{ x: 0, y: 0, w: 4000 * 20 - 320, h: 80 }]);
+    const grid = ruvekTest.routeGrid([{ x: 0, y: 0, w: 4000 * 20 - 320, h: 80 }]);
     const crowded = [];
     for (let y = 0; y < grid.rows; y += 1) {
       for (let x = 0; x < grid.cols; x += 1) crowded.push(x, y, 0xffff, 0xfff0 + (x % 7));
     }
-    const [corners] = runToEnd(routeLines(grid, [], [[0, 5, 0, grid.cols - 1, 5, 0]], crowded));
+    const [corners] = ruvekTest.runToEnd(ruvekTest.routeLines(grid, [], [[0, 5, 0, grid.cols - 1, 5, 0]], crowded));
     return { cols: grid.cols, corners };
   });
   assert.deepEqual(found, { cols: 4000, corners: [] });
@@ -235,11 +235,11 @@ test('resting on a box lights its lines and ends, and the trace comes off again'
   const found = await page.evaluate(
     ({ box, lone, rel }) => {
       const where = () => document.querySelector(`#layer-edges [data-rel="${rel}"], #layer-front [data-rel="${rel}"]`).parentNode.id;
-      showHoverTrace(lone);
+      ruvekTest.showHoverTrace(lone);
       const none = document.getElementById('canvas').classList.contains('hover-trace');
-      showHoverTrace(box);
+      ruvekTest.showHoverTrace(box);
       const lit = { layer: where(), hot: document.querySelectorAll('#layer-nodes .hot').length, traced: document.getElementById('canvas').classList.contains('hover-trace') };
-      clearHoverTrace();
+      ruvekTest.clearHoverTrace();
       return { none, lit, cleared: { layer: where(), hot: document.querySelectorAll('.hot').length } };
     },
     { box: ids[0], lone: ids[2], rel: rels[0] },
@@ -257,14 +257,14 @@ test('a long plan runs in slices, and a newer arrangement replaces it', async ()
   ], [[0, 1], [1, 2]], { routed: false });
   const found = await page.evaluate(
     async ({ viewId, moved, near }) => {
-      await apply({ op: 'update_view', id: viewId, properties: { 'lines.route': 'around' } });
-      const first = liveRoutes(currentView(), state.geometry);
-      const busy = !!routeJob;
-      const oldJob = routeJob;
-      await apply({ op: 'move_nodes', view: viewId, moves: [{ element: moved, x: 0, y: 300 }] });
-      const replaced = routeJob !== oldJob;
-      const settled = await routesSettled();
-      const key = routeKey(currentView(), state.geometry);
+      await ruvekTest.apply({ op: 'update_view', id: viewId, properties: { 'lines.route': 'around' } });
+      const first = ruvekTest.liveRoutes(ruvekTest.currentView(), ruvekTest.state.geometry);
+      const busy = !!ruvekTest.routeJob;
+      const oldJob = ruvekTest.routeJob;
+      await ruvekTest.apply({ op: 'move_nodes', view: viewId, moves: [{ element: moved, x: 0, y: 300 }] });
+      const replaced = ruvekTest.routeJob !== oldJob;
+      const settled = await ruvekTest.routesSettled();
+      const key = ruvekTest.routeKey(ruvekTest.currentView(), ruvekTest.state.geometry);
       return { first, busy, replaced, current: settled.key === key, routed: [...settled.routes.keys()], drawn: !!document.querySelector(`#layer-edges [data-rel="${near}"]`) };
     },
     { viewId: view, moved: ids[0], near: rels[0] },
@@ -287,13 +287,13 @@ test('routes that come back are drawn on the lines alone, before those waiting h
       const path = (id) => document.querySelector(`#layer-edges [data-rel="${id}"] .edge-line`).getAttribute('d');
       const boxes = () => [...document.querySelectorAll('#layer-nodes > [data-id]')];
       const straight = path(round);
-      await apply({ op: 'update_view', id: viewId, properties: { 'lines.route': 'around' } });
-      const pending = !!routeJob;
+      await ruvekTest.apply({ op: 'update_view', id: viewId, properties: { 'lines.route': 'around' } });
+      const pending = !!ruvekTest.routeJob;
       const standing = boxes();
-      await routesSettled();
+      await ruvekTest.routesSettled();
       const arrived = { round: path(round), near: path(near) };
       const kept = boxes();
-      renderCanvas();
+      ruvekTest.renderCanvas();
       return {
         pending,
         keptBoxes: kept.length === standing.length && kept.every((box, at) => box === standing[at]),
@@ -317,23 +317,23 @@ test('the pointer resting on a box lights its lines unless the preference is off
   // Nothing is left to light the lines later: a pointer coming over a box that may light them
   // starts the timer that lights them, and the timer running out lights them.
   const restsUnlit = async () => {
-    await page.waitForFunction(() => !hover.timer);
+    await page.waitForFunction(() => !ruvekTest.hover.timer);
     assert.equal(await traced(), false);
   };
   const box = await page.locator(`#layer-nodes .node[data-id="${ids[0]}"]`).first().boundingBox();
   const away = { x: box.x + box.width / 2, y: box.y - 200 };
-  await page.evaluate(() => setInputPref('hoverTrace', 'off'));
+  await page.evaluate(() => ruvekTest.setInputPref('hoverTrace', 'off'));
   await page.mouse.move(away.x, away.y);
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await restsUnlit();
-  await page.evaluate(() => setInputPref('hoverTrace', 'on'));
+  await page.evaluate(() => ruvekTest.setInputPref('hoverTrace', 'on'));
   await page.mouse.move(away.x, away.y);
   await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
   await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
   await page.mouse.down();
   assert.equal(await traced(), false);
   await page.mouse.up();
-  await page.waitForFunction((id) => state.selection?.id === id, ids[0]);
+  await page.waitForFunction((id) => ruvekTest.state.selection?.id === id, ids[0]);
   await restsUnlit();
   await page.mouse.move(box.x + box.width / 2 + 3, box.y + box.height / 2);
   await page.waitForFunction(() => document.getElementById('canvas').classList.contains('hover-trace'));
@@ -389,14 +389,14 @@ test('a press just beside a line picks it, and one well beside it does not', asy
     const line = document.querySelector(`#layer-edges [data-rel="${rel}"] .edge-line`);
     const near = line.getPointAtLength(line.getTotalLength() * 0.3);
     const point = new DOMPoint(near.x, near.y).matrixTransform(line.getScreenCTM());
-    return { x: point.x, y: point.y, k: camera().k };
+    return { x: point.x, y: point.y, k: ruvekTest.camera().k };
   }, rels[0]);
   await page.mouse.click(at.x, at.y - 20 * at.k);
-  await page.waitForFunction(() => state.selection === null);
+  await page.waitForFunction(() => ruvekTest.state.selection === null);
   await page.mouse.click(at.x, at.y - 4.5 * at.k);
-  await page.waitForFunction((rel) => state.selection?.type === 'relationship' && state.selection.id === rel, rels[0]);
+  await page.waitForFunction((rel) => ruvekTest.state.selection?.type === 'relationship' && ruvekTest.state.selection.id === rel, rels[0]);
   await page.mouse.click(at.x, at.y - 20 * at.k);
-  await page.waitForFunction(() => state.selection === null);
+  await page.waitForFunction(() => ruvekTest.state.selection === null);
 });
 
 // While the pointer rests on a lit box the drawing may be put up anew (an undo redraws it all)
@@ -408,7 +408,7 @@ test('a lit trace outlives a whole redraw, and a highlight that begins while it 
     { name: 'B', x: 400, y: 0 },
     { name: 'C', x: 0, y: 300 },
   ], [[0, 1]], { routed: false });
-  const lone = await page.evaluate(async (viewId) => apply({ op: 'add_element', kind: 'service', name: 'Lone', view: viewId, x: 400, y: 300, parent: null, patch: null }), view);
+  const lone = await page.evaluate(async (viewId) => ruvekTest.apply({ op: 'add_element', kind: 'service', name: 'Lone', view: viewId, x: 400, y: 300, parent: null, patch: null }), view);
   const box = await page.locator(`#layer-nodes .node[data-id="${ids[0]}"]`).first().boundingBox();
   const rest = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
   await page.mouse.move(rest.x, rest.y - 200);
@@ -417,7 +417,7 @@ test('a lit trace outlives a whole redraw, and a highlight that begins while it 
   await page.keyboard.press('Control+z');
   // Read in the first frame that shows the undo, before a pointer-over could light it again.
   const redrawn = await page.waitForFunction(([gone, line]) => {
-    if (elementById(gone)) return false;
+    if (ruvekTest.elementById(gone)) return false;
     return {
       faded: document.getElementById('layer-edges').classList.contains('hover-dim'),
       litLine: !!document.querySelector(`#layer-front > .hot[data-rel="${line}"]`),
@@ -427,7 +427,7 @@ test('a lit trace outlives a whole redraw, and a highlight that begins while it 
   assert.deepEqual(await redrawn.jsonValue(), { faded: true, litLine: true, hotBoxes: 2 });
   // Selecting every box draws the boxes again, and only them: the ends keep their light.
   await page.keyboard.press('Control+a');
-  const selected = await page.waitForFunction((line) => state.selection?.type === 'multi' && {
+  const selected = await page.waitForFunction((line) => ruvekTest.state.selection?.type === 'multi' && {
     litLine: !!document.querySelector(`#layer-front > .hot[data-rel="${line}"]`),
     hotBoxes: [...document.querySelectorAll('#layer-nodes .hot')].map((box) => box.dataset.id).sort(),
   }, rels[0], { polling: 'raf' });
@@ -439,30 +439,30 @@ test('a lit trace outlives a whole redraw, and a highlight that begins while it 
   await page.mouse.move(rest.x, rest.y - 200);
   await page.mouse.move(rest.x, rest.y);
   await page.keyboard.press('t');
-  await page.waitForFunction(() => !!state.highlight);
-  await page.waitForFunction(() => hover.timer === null);
+  await page.waitForFunction(() => !!ruvekTest.state.highlight);
+  await page.waitForFunction(() => ruvekTest.hover.timer === null);
   assert.equal(await page.evaluate(() => document.getElementById('canvas').classList.contains('hover-trace')), false);
   await page.keyboard.press('Escape');
-  await page.waitForFunction(() => !state.highlight);
+  await page.waitForFunction(() => !ruvekTest.state.highlight);
 });
 
 test('a line to a group leaves from its outline, and a line to the group a box sits in is not routed', async () => {
   const found = await page.evaluate(async () => {
-    const view = await apply({ op: 'add_view', name: 'Groups', viewpoint: 'custom' });
-    switchView(view);
-    const group = await apply({ op: 'add_element', kind: 'software_system', name: 'G', view, x: 0, y: 0, parent: null, patch: null });
-    const member = await apply({ op: 'add_element', kind: 'service', name: 'M', view, x: 40, y: 60, parent: group, patch: null });
-    const outside = await apply({ op: 'add_element', kind: 'service', name: 'X', view, x: 700, y: 40, parent: null, patch: null });
-    const toGroup = await apply({ op: 'add_relationship', kind: state.relKind, source: outside, target: group, label: '' });
-    const inside = await apply({ op: 'add_relationship', kind: state.relKind, source: member, target: group, label: '' });
-    await apply({ op: 'update_view', id: view, properties: { 'lines.route': 'around' } });
-    renderCanvas();
-    await routesSettled();
-    const geo = state.geometry;
-    const routes = liveRoutes(currentView(), geo);
+    const view = await ruvekTest.apply({ op: 'add_view', name: 'Groups', viewpoint: 'custom' });
+    ruvekTest.switchView(view);
+    const group = await ruvekTest.apply({ op: 'add_element', kind: 'software_system', name: 'G', view, x: 0, y: 0, parent: null, patch: null });
+    const member = await ruvekTest.apply({ op: 'add_element', kind: 'service', name: 'M', view, x: 40, y: 60, parent: group, patch: null });
+    const outside = await ruvekTest.apply({ op: 'add_element', kind: 'service', name: 'X', view, x: 700, y: 40, parent: null, patch: null });
+    const toGroup = await ruvekTest.apply({ op: 'add_relationship', kind: ruvekTest.state.relKind, source: outside, target: group, label: '' });
+    const inside = await ruvekTest.apply({ op: 'add_relationship', kind: ruvekTest.state.relKind, source: member, target: group, label: '' });
+    await ruvekTest.apply({ op: 'update_view', id: view, properties: { 'lines.route': 'around' } });
+    ruvekTest.renderCanvas();
+    await ruvekTest.routesSettled();
+    const geo = ruvekTest.state.geometry;
+    const routes = ruvekTest.liveRoutes(ruvekTest.currentView(), geo);
     const route = routes.get(toGroup);
     const outline = geo.rects.get(group);
-    const end = sidePoint(outline, route.to, 0, route.toAt);
+    const end = ruvekTest.sidePoint(outline, route.to, 0, route.toAt);
     const onOutline = (end.x === outline.x || end.x === outline.x + outline.w || end.y === outline.y || end.y === outline.y + outline.h);
     return { boundary: !!outline.boundary, onOutline, inside: routes.has(inside) };
   });

@@ -48,7 +48,7 @@ function fieldSelector(label) {
 }
 
 async function openSchedulers(page, tool) {
-  await page.evaluate((name) => schedulersDialog(name), tool);
+  await page.evaluate((name) => ruvekTest.schedulersDialog(name), tool);
   await page.waitForSelector('#dialog[open] select[aria-label="Scheduler"]');
 }
 
@@ -83,7 +83,7 @@ function stored(page) {
 describe('scheduler dialog', () => {
   test('lists the tools in order with their fields, and a switch away and back loses what was typed', async () => {
     const { page, context } = await openSample(running.browser, running.server.address);
-    await page.evaluate(() => connectHub());
+    await page.evaluate(() => ruvekTest.connectHub());
     await page.click('#dialog .hub-card:has(b:text-is("Schedulers and orchestrators"))');
     await page.waitForSelector('#dialog[open] select[aria-label="Scheduler"]');
     assert.equal(await page.textContent('#dialog h3'), 'Schedulers and orchestrators');
@@ -205,7 +205,7 @@ describe('scheduler dialog', () => {
     assert.ok(log.some((entry) => entry.method === 'POST' && entry.url === '/three/auth/token'), JSON.stringify(log));
     assert.ok(log.some((entry) => entry.url.startsWith('/three/api/v2/dags') && entry.authorization === 'Bearer tok3n'));
     const pipelines = await page.evaluate(() =>
-      model().elements.filter((element) => element.kind === 'pipeline').map((element) => element.name).sort());
+      ruvekTest.model().elements.filter((element) => element.kind === 'pipeline').map((element) => element.name).sort());
     assert.ok(pipelines.includes('extract') && pipelines.includes('publish'), pipelines.join(', '));
     const shown = await page.$$eval('#dialog .connector-result button', (nodes) => nodes.map((node) => node.textContent));
     assert.ok(shown.some((text) => text.startsWith('Open ')), shown.join(' | '));

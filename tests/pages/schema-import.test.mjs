@@ -39,8 +39,8 @@ async function statusOf(page, kind) {
 test('a loaded file sets the format and name, imports, and opens its view laid out', async () => {
   const { page, context, traffic, errors } = await openPage(browser, server.address);
   assert.equal(await waitReady(page), 'true');
-  await page.evaluate(async () => setSnapshot(await call('new_model', {}), { resetView: true }));
-  await page.evaluate(() => runCommand('import'));
+  await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.call('new_model', {}), { resetView: true }));
+  await page.evaluate(() => ruvekTest.runCommand('import'));
   await page.waitForSelector('#dialog[open] [data-field="import-text"]');
   assert.equal(await page.$eval('[data-field="import-format"]', (select) => select.value), 'auto');
 
@@ -56,13 +56,13 @@ test('a loaded file sets the format and name, imports, and opens its view laid o
   assert.equal(sent.args.name, 'orders');
 
   await page.click('#dialog button[data-view="erd:orders"]');
-  await page.waitForFunction(() => !document.getElementById('dialog').open && currentView()?.id === 'erd:orders');
+  await page.waitForFunction(() => !document.getElementById('dialog').open && ruvekTest.currentView()?.id === 'erd:orders');
   // The view is laid out as one undoable edit.
-  await page.waitForFunction(() => state.snap.history?.length > 1 || state.snap.can_undo);
+  await page.waitForFunction(() => ruvekTest.state.snap.history?.length > 1 || ruvekTest.state.snap.can_undo);
   assert.ok(commandsOf(traffic).some((name) => name === 'apply' || name === 'apply_delta'));
 
   // A text file leaves the chosen format; a name already given stays.
-  await page.evaluate(() => runCommand('import'));
+  await page.evaluate(() => ruvekTest.runCommand('import'));
   await page.waitForSelector('#dialog[open] [data-field="import-text"]');
   await page.selectOption('[data-field="import-format"]', 'dbml');
   await page.fill('[data-field="import-name"]', 'Kept');
@@ -77,7 +77,7 @@ test('a loaded file sets the format and name, imports, and opens its view laid o
 test('blank text is never sent, and refusals show in the status line', async () => {
   const { page, context, traffic } = await openPage(browser, server.address);
   assert.equal(await waitReady(page), 'true');
-  await page.evaluate(() => runCommand('import'));
+  await page.evaluate(() => ruvekTest.runCommand('import'));
   await page.waitForSelector('#dialog[open] [data-field="import-text"]');
   await page.fill('[data-field="import-text"]', '   \n  \n');
   await page.click('[data-action="import"]');
@@ -99,8 +99,8 @@ test('blank text is never sent, and refusals show in the status line', async () 
 test('a pasted Mermaid C4 diagram comes in as its elements and relationships, with what was skipped named', async () => {
   const { page, context, traffic, errors } = await openPage(browser, server.address);
   assert.equal(await waitReady(page), 'true');
-  await page.evaluate(async () => setSnapshot(await call('new_model', {}), { resetView: true }));
-  await page.evaluate(() => runCommand('import'));
+  await page.evaluate(async () => ruvekTest.setSnapshot(await ruvekTest.call('new_model', {}), { resetView: true }));
+  await page.evaluate(() => ruvekTest.runCommand('import'));
   await page.waitForSelector('#dialog[open] [data-field="import-text"]');
   const diagram = [
     'C4Context',
@@ -130,7 +130,7 @@ test('a pasted Mermaid C4 diagram comes in as its elements and relationships, wi
   assert.match(more, /Skipped 1 style or layout setting \(UpdateElementStyle, UpdateRelStyle, UpdateLayoutConfig\)/);
   assert.match(more, /Skipped 1 line this reader does not know: "accTitle: Shop"\./);
   assert.equal(traffic.find((entry) => entry.command === 'import_model_text').args.format, 'auto');
-  const view = await page.evaluate(() => model().views.find((candidate) => candidate.name === 'Shop context'));
+  const view = await page.evaluate(() => ruvekTest.model().views.find((candidate) => candidate.name === 'Shop context'));
   assert.equal(view?.viewpoint, 'container');
   assert.deepEqual(errors, []);
   await context.close();

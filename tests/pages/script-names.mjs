@@ -85,7 +85,7 @@ export function declarationFaults(scripts, { registry = 'js/registry.js', outsid
       if (order.get(owner) < order.get(file)) faults.push(`${file} uses ${name} of ${owner} without importing it`);
       else faults.push(`${file} uses ${name} of ${owner}, which loads after it; ${lent(owner)}`);
     }
-    // The registry alone may write the page's globals.
+    // The registry is what the modules attach to, and attaches to nothing itself.
     if (file === registry) continue;
     for (const name of facts.probed) {
       const owner = owners.get(name);

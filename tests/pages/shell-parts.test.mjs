@@ -52,7 +52,7 @@ describe('panes', () => {
       const { page, context } = await openPage(browser, server.address, withStorage({ 'quav-studio-layout': JSON.stringify(c.stored) }));
       assert.equal(await waitReady(page), 'true');
       const got = await page.evaluate(() => {
-        const { folded, ...rest } = paneLayout;
+        const { folded, ...rest } = ruvekTest.paneLayout;
         const canvasBox = document.getElementById('canvas-wrapper').getBoundingClientRect();
         return { rest, folded, canvasWidth: canvasBox.width, sidebar: document.getElementById('sidebar').getBoundingClientRect().width };
       });
@@ -68,8 +68,8 @@ describe('panes', () => {
     const { page, context } = await openPage(browser, server.address, withStorage({ 'quav-studio-layout': '{not json' }));
     assert.equal(await waitReady(page), 'true');
     assert.equal(await page.evaluate(() => localStorage.getItem('quav-studio-layout')), '{not json');
-    assert.equal(await page.evaluate(() => paneLayout.left), 236);
-    await page.evaluate(() => togglePanel('right'));
+    assert.equal(await page.evaluate(() => ruvekTest.paneLayout.left), 236);
+    await page.evaluate(() => ruvekTest.togglePanel('right'));
     assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('quav-studio-layout'))).rightCollapsed, true);
     await context.close();
   });
@@ -84,7 +84,7 @@ describe('panes', () => {
       await page.mouse.down();
       await page.mouse.move(x, y, { steps: 4 });
       await page.mouse.up();
-      return page.evaluate(() => ({ left: paneLayout.left, collapsed: paneLayout.leftCollapsed }));
+      return page.evaluate(() => ({ left: ruvekTest.paneLayout.left, collapsed: ruvekTest.paneLayout.leftCollapsed }));
     };
     const start = (await splitter()).x + 3;
     // The pointer starts on the splitter's middle, 3 px right of the sidebar's edge.
@@ -105,18 +105,18 @@ describe('panes', () => {
       page.evaluate(async () => {
         for (let i = 0; i < 3; i += 1) await new Promise((resolve) => requestAnimationFrame(resolve));
         const rect = document.querySelector('#layer-nodes [data-id]').getBoundingClientRect();
-        return { x: Math.round(rect.x), y: Math.round(rect.y), camera: camera().x };
+        return { x: Math.round(rect.x), y: Math.round(rect.y), camera: ruvekTest.camera().x };
       });
     const before = await firstBox();
-    await page.evaluate(() => togglePanel('left'));
+    await page.evaluate(() => ruvekTest.togglePanel('left'));
     const folded = await firstBox();
     assert.equal(folded.x, before.x);
     assert.equal(folded.y, before.y);
-    await page.evaluate(() => togglePanel('right'));
+    await page.evaluate(() => ruvekTest.togglePanel('right'));
     assert.equal((await firstBox()).camera, folded.camera);
     await page.evaluate(() => {
-      togglePanel('left');
-      togglePanel('right');
+      ruvekTest.togglePanel('left');
+      ruvekTest.togglePanel('right');
     });
     assert.equal((await firstBox()).x, before.x);
     await context.close();
@@ -129,7 +129,7 @@ describe('panes', () => {
     await page.mouse.down();
     await page.mouse.move(box.x + 40, box.y + 500, { steps: 3 });
     await page.mouse.up();
-    assert.equal(await page.evaluate(() => paneLayout.issues), 70);
+    assert.equal(await page.evaluate(() => ruvekTest.paneLayout.issues), 70);
     assert.equal(Math.round((await page.locator('#issues').boundingBox()).height), 70);
     await page.click('#issues .issues-head');
     assert.deepEqual(
@@ -144,8 +144,8 @@ describe('panes', () => {
     // On a short window the list never pushes the inspector out: it gets what is left above 140 px.
     await page.setViewportSize({ width: 1200, height: 330 });
     await page.evaluate(() => {
-      paneLayout.issues = 4000;
-      applyLayout();
+      ruvekTest.paneLayout.issues = 4000;
+      ruvekTest.applyLayout();
     });
     const heights = await page.evaluate(() => ({
       panel: document.getElementById('panel').getBoundingClientRect().height,
@@ -171,7 +171,7 @@ describe('panes', () => {
     assert.ok(keys.includes('palette:suited'), keys.join());
     assert.deepEqual((await folds()).slice(0, 2), [true, true]);
     // Another viewpoint's suited group is folded as well.
-    await page.evaluate(() => switchView(model().views[1].id));
+    await page.evaluate(() => ruvekTest.switchView(ruvekTest.model().views[1].id));
     assert.equal(await page.evaluate(() => document.querySelector('#palette > .suited-group').classList.contains('folded')), true);
     await page.fill('#palette-search', 'table');
     assert.ok((await folds()).every((folded) => !folded));
@@ -187,7 +187,7 @@ describe('panes', () => {
     assert.ok((await folds()).every(Boolean));
     await page.click('#palette-expand');
     assert.ok((await folds()).every((folded) => !folded));
-    assert.deepEqual(await page.evaluate(() => paneLayout.folded), {});
+    assert.deepEqual(await page.evaluate(() => ruvekTest.paneLayout.folded), {});
     await context.close();
   });
 });
@@ -211,11 +211,11 @@ describe('dialogs', () => {
       assert.equal(await page.locator('.vp-opt.active').count(), 1);
       if (!c.tick) await page.click('#dialog input[type=checkbox]');
       await page.click('#dialog button[value=ok]');
-      await page.waitForFunction((want) => currentView()?.viewpoint === want, c.viewpoint);
+      await page.waitForFunction((want) => ruvekTest.currentView()?.viewpoint === want, c.viewpoint);
       const sent = traffic.find((entry) => entry.args?.op?.op === 'add_view')?.args.op;
-      const label = await page.evaluate((vp) => info.viewpoints.get(vp).label, c.viewpoint);
+      const label = await page.evaluate((vp) => ruvekTest.info.viewpoints.get(vp).label, c.viewpoint);
       assert.deepEqual(sent, { op: 'add_view', name: c.name || label, viewpoint: c.viewpoint, populate: false });
-      assert.equal(await page.evaluate(() => currentView().name), c.name || label);
+      assert.equal(await page.evaluate(() => ruvekTest.currentView().name), c.name || label);
     }
     await context.close();
   });
@@ -224,10 +224,10 @@ describe('dialogs', () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(() => {
       const log = [];
-      const first = openDialog([h('h3', {}, 'First'), null, false, '', [h('p', {}, 'one'), h('p', {}, 'two')]]);
+      const first = ruvekTest.openDialog([ruvekTest.h('h3', {}, 'First'), null, false, '', [ruvekTest.h('p', {}, 'one'), ruvekTest.h('p', {}, 'two')]]);
       first.onclose = () => log.push('first');
       const count = document.getElementById('dialog-form').children.length;
-      const second = openDialog([h('h3', {}, 'Second'), h('p', {}, 'body')], { wide: true });
+      const second = ruvekTest.openDialog([ruvekTest.h('h3', {}, 'Second'), ruvekTest.h('p', {}, 'body')], { wide: true });
       second.onclose = () => log.push('second');
       const label = second.getAttribute('aria-labelledby');
       const title = document.getElementById(label).textContent;
@@ -244,7 +244,7 @@ describe('dialogs', () => {
 
   test('about shows the version read from the door and the maker, and its links leave the window', async () => {
     const { page, context } = await samplePage();
-    await page.evaluate(() => aboutDialog());
+    await page.evaluate(() => ruvekTest.aboutDialog());
     await page.waitForSelector('#dialog[open] .dlg-title');
     const about = await page.evaluate(() => ({
       version: document.querySelector('.about-version')?.textContent,
@@ -269,7 +269,7 @@ describe('dialogs', () => {
     // Without the about record the dialog still opens, with the owner hint.
     await page.evaluate(() => document.getElementById('dialog').close());
     await page.route('**/about.json', (route) => route.fulfill({ status: 404, body: 'gone' }));
-    await page.evaluate(() => aboutDialog());
+    await page.evaluate(() => ruvekTest.aboutDialog());
     await page.waitForSelector('#dialog[open]');
     assert.match(await page.textContent('#dialog-form'), /maker’s details are not in this build/);
     await context.close();
@@ -280,7 +280,7 @@ describe('dialogs', () => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     await page.evaluate(() => {
       window.saves = [];
-      textDialog('Mermaid', 'graph TD\n  a --> b', () => {
+      ruvekTest.textDialog('Mermaid', 'graph TD\n  a --> b', () => {
         saves.push('tried');
         return saves.length === 1 ? Promise.reject(new Error('disk full')) : Promise.resolve(null);
       });
@@ -297,7 +297,7 @@ describe('dialogs', () => {
     assert.deepEqual(await page.evaluate(() => saves), ['tried', 'tried']);
 
     await page.route('**/invoke/open_source_licences', (route) => route.fulfill({ status: 400, body: 'no licences here' }));
-    await page.evaluate(() => aboutDialog());
+    await page.evaluate(() => ruvekTest.aboutDialog());
     await page.waitForSelector('#dialog[open] .about-owner');
     await page.evaluate(() => document.getElementById('toast').replaceChildren());
     await Promise.all([page.waitForResponse('**/invoke/open_source_licences'), page.click('#dialog .link-btn')]);
@@ -316,7 +316,7 @@ describe('dialogs', () => {
 
   test('deleting a view asks first; declining sends nothing', async () => {
     const { page, context, traffic } = await samplePage();
-    const view = await page.evaluate(() => model().views[0]);
+    const view = await page.evaluate(() => ruvekTest.model().views[0]);
     const answer = answerQuestions(page);
     await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
@@ -325,7 +325,7 @@ describe('dialogs', () => {
     answer.accept = true;
     await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
-    await page.waitForFunction((id) => !model().views.some((v) => v.id === id), view.id);
+    await page.waitForFunction((id) => !ruvekTest.model().views.some((v) => v.id === id), view.id);
     assert.deepEqual(
       opsOf(traffic),
       [{ op: 'delete_view', id: view.id }],
@@ -341,7 +341,7 @@ describe('background tasks', () => {
     assert.equal(await page.evaluate(() => document.getElementById('activity-chip')?.hidden ?? true), true);
     await page.evaluate(() => {
       window.finish = {};
-      window.syncDone = runTask({ label: 'Databricks sync', channel: 'dbx-progress' }, (task) => new Promise((resolve) => (window.finish.sync = () => {
+      window.syncDone = ruvekTest.runTask({ label: 'Databricks sync', channel: 'dbx-progress' }, (task) => new Promise((resolve) => (window.finish.sync = () => {
         task.summary = '4 tables';
         resolve('synced');
       })));
@@ -372,9 +372,9 @@ describe('background tasks', () => {
     const kept = await page.evaluate(async () => {
       let release;
       const hold = new Promise((resolve) => (release = resolve));
-      runTask({ label: 'Long profile' }, () => hold);
-      for (let i = 0; i < 13; i += 1) await runTask({ label: `Import ${i}` }, async () => i);
-      const labels = activity.tasks.map((task) => task.label);
+      ruvekTest.runTask({ label: 'Long profile' }, () => hold);
+      for (let i = 0; i < 13; i += 1) await ruvekTest.runTask({ label: `Import ${i}` }, async () => i);
+      const labels = ruvekTest.activity.tasks.map((task) => task.label);
       release();
       await hold;
       return labels;
@@ -389,12 +389,12 @@ describe('background tasks', () => {
     const { page, context } = await samplePage();
     const outcome = await page.evaluate(async () => {
       const seen = [];
-      const line = h('p', {});
+      const line = ruvekTest.h('p', {});
       const status = { element: line, set: (text, kind) => seen.push(`${kind}:${text}`) };
       let finish;
-      openDialog([h('h3', {}, 'Import'), line]);
-      const done = runTask({ label: 'Import one' }, (task) => {
-        watchTask(task, status);
+      ruvekTest.openDialog([ruvekTest.h('h3', {}, 'Import'), line]);
+      const done = ruvekTest.runTask({ label: 'Import one' }, (task) => {
+        ruvekTest.watchTask(task, status);
         return new Promise((resolve) => (finish = resolve));
       });
       document.getElementById('toast').className = '';
@@ -403,7 +403,7 @@ describe('background tasks', () => {
       const quiet = document.getElementById('toast').className;
       document.getElementById('dialog').close();
       let fail;
-      const second = runTask({ label: 'Import two' }, () => new Promise((resolve, reject) => (fail = reject)));
+      const second = ruvekTest.runTask({ label: 'Import two' }, () => new Promise((resolve, reject) => (fail = reject)));
       fail(new Error('no route to host'));
       await second.catch(() => {});
       const toastBox = document.getElementById('toast');
@@ -420,8 +420,8 @@ describe('background tasks', () => {
   test('closing a dialog while a task runs says where to follow it', async () => {
     const { page, context } = await samplePage();
     const text = await page.evaluate(async () => {
-      runTask({ label: 'Slow import' }, () => new Promise(() => {}));
-      openDialog([h('h3', {}, 'Connector')]);
+      ruvekTest.runTask({ label: 'Slow import' }, () => new Promise(() => {}));
+      ruvekTest.openDialog([ruvekTest.h('h3', {}, 'Connector')]);
       const dialog = document.getElementById('dialog');
       // The close event is a task of its own; the toast follows it.
       const closed = new Promise((resolve) => dialog.addEventListener('close', resolve, { once: true }));
@@ -487,8 +487,8 @@ describe('validation list and find', () => {
     ];
     for (const c of cases) {
       const got = await page.evaluate((given) => {
-        const [first, second] = model().elements;
-        const view = model().views[0];
+        const [first, second] = ruvekTest.model().elements;
+        const view = ruvekTest.model().views[0];
         const ids = { $first: first.id, $second: second.id, $view: view.id };
         const names = { $first: first.name, $second: second.name, $view: view.name };
         const issues = given.map((issue) => ({
@@ -496,8 +496,8 @@ describe('validation list and find', () => {
           ...(issue.element ? { element: ids[issue.element] || issue.element } : {}),
           ...(issue.view ? { view: ids[issue.view] } : {}),
         }));
-        state.snap = { ...state.snap, issues };
-        renderIssues();
+        ruvekTest.state.snap = { ...ruvekTest.state.snap, issues };
+        ruvekTest.renderIssues();
         return {
           counts: [...document.querySelectorAll('#issue-counts .sev')].map((span) => span.textContent),
           labels: [...document.querySelectorAll('#issue-counts .sev')].map((span) => span.getAttribute('aria-label')),
@@ -517,18 +517,18 @@ describe('validation list and find', () => {
   test('a finding takes the user to its element, relationship or view', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(() => {
-      const views = model().views;
+      const views = ruvekTest.model().views;
       const first = views[0];
       const onFirst = new Set(first.nodes.map((node) => node.element));
-      const inside = model().relationships.find((rel) => onFirst.has(rel.source) && onFirst.has(rel.target));
-      const across = model().relationships.find(
+      const inside = ruvekTest.model().relationships.find((rel) => onFirst.has(rel.source) && onFirst.has(rel.target));
+      const across = ruvekTest.model().relationships.find(
         (rel) => onFirst.has(rel.source) !== onFirst.has(rel.target) && views.some((v) => v.nodes.some((n) => n.element === rel.source) && v.nodes.some((n) => n.element === rel.target)),
       );
       const outcomes = [];
       const run = (issue) => {
-        switchView(first.id);
-        focusIssue(issue);
-        outcomes.push({ view: state.viewId, selection: state.selection });
+        ruvekTest.switchView(first.id);
+        ruvekTest.focusIssue(issue);
+        outcomes.push({ view: ruvekTest.state.viewId, selection: ruvekTest.state.selection });
       };
       run({ severity: 'warning', message: 'x', relationship: inside.id });
       run({ severity: 'warning', message: 'x', relationship: across?.id });
@@ -542,19 +542,19 @@ describe('validation list and find', () => {
     assert.deepEqual(got.outcomes[2], { view: got.second, selection: null });
     // A click on a row reaches the finding of that row.
     await page.evaluate((ids) => {
-      switchView(ids.first);
-      state.snap = { ...state.snap, issues: [{ severity: 'info', message: 'a', view: ids.first }, { severity: 'info', message: 'b', view: ids.second }] };
-      renderIssues();
+      ruvekTest.switchView(ids.first);
+      ruvekTest.state.snap = { ...ruvekTest.state.snap, issues: [{ severity: 'info', message: 'a', view: ids.first }, { severity: 'info', message: 'b', view: ids.second }] };
+      ruvekTest.renderIssues();
     }, got);
     await page.click('#issue-list li:nth-child(2)');
-    assert.equal(await page.evaluate(() => state.viewId), got.second);
+    assert.equal(await page.evaluate(() => ruvekTest.state.viewId), got.second);
     await context.close();
   });
 
   test('find matches name, technology and kind label in any case, shows 12, and goes to the element', async () => {
     const { page, context } = await samplePage();
     const query = await page.evaluate(() => {
-      const element = model().elements.find((e) => e.technology);
+      const element = ruvekTest.model().elements.find((e) => e.technology);
       return { technology: element.technology, id: element.id };
     });
     await page.fill('#search', query.technology.toUpperCase());
@@ -562,8 +562,8 @@ describe('validation list and find', () => {
     assert.ok(names.length >= 1 && names.length <= 12);
     const expected = await page.evaluate((text) => {
       const q = text.toLowerCase();
-      return model()
-        .elements.filter((e) => [e.name, e.technology || '', kindOf(e.kind).label].some((t) => t.toLowerCase().includes(q)))
+      return ruvekTest.model()
+        .elements.filter((e) => [e.name, e.technology || '', ruvekTest.kindOf(e.kind).label].some((t) => t.toLowerCase().includes(q)))
         .slice(0, 12)
         .map((e) => e.name);
     }, query.technology);
@@ -574,15 +574,15 @@ describe('validation list and find', () => {
     assert.deepEqual(await page.locator('#search-results li').allTextContents(), ['No matches']);
     // Choosing an element on no view selects it and leaves the camera.
     const off = await page.evaluate(async () => {
-      await apply({ op: 'add_element', kind: 'service', name: 'Loose end' });
-      return model().elements.find((e) => e.name === 'Loose end').id;
+      await ruvekTest.apply({ op: 'add_element', kind: 'service', name: 'Loose end' });
+      return ruvekTest.model().elements.find((e) => e.name === 'Loose end').id;
     });
-    const cameraBefore = await page.evaluate(() => ({ ...camera() }));
+    const cameraBefore = await page.evaluate(() => ({ ...ruvekTest.camera() }));
     await page.fill('#search', 'loose end');
     await page.locator('#search-results .search-result').first().dispatchEvent('pointerdown');
     await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-    assert.deepEqual(await page.evaluate(() => state.selection), { type: 'element', id: off });
-    assert.deepEqual(await page.evaluate(() => ({ ...camera() })), cameraBefore);
+    assert.deepEqual(await page.evaluate(() => ruvekTest.state.selection), { type: 'element', id: off });
+    assert.deepEqual(await page.evaluate(() => ({ ...ruvekTest.camera() })), cameraBefore);
     assert.equal(await page.inputValue('#search'), '');
     assert.equal(await page.evaluate(() => document.getElementById('search-results').hidden), true);
     await context.close();
@@ -591,16 +591,16 @@ describe('validation list and find', () => {
   test('model text with markup stays text in findings, find rows, inline findings and toasts', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async (markup) => {
-      const id = model().elements[0].id;
-      await apply({ op: 'update_element', id, patch: { name: markup } });
-      state.snap = { ...state.snap, issues: [{ severity: 'error', rule: 'r', message: markup, element: id }] };
-      renderIssues();
-      const inline = issuesFor((issue) => issue.element === id);
+      const id = ruvekTest.model().elements[0].id;
+      await ruvekTest.apply({ op: 'update_element', id, patch: { name: markup } });
+      ruvekTest.state.snap = { ...ruvekTest.state.snap, issues: [{ severity: 'error', rule: 'r', message: markup, element: id }] };
+      ruvekTest.renderIssues();
+      const inline = ruvekTest.issuesFor((issue) => issue.element === id);
       document.getElementById('search').value = 'img src';
-      renderSearch();
-      removeFromView([]);
+      ruvekTest.renderSearch();
+      ruvekTest.removeFromView([]);
       window.confirm = () => false;
-      await deleteElements([id]);
+      await ruvekTest.deleteElements([id]);
       return {
         row: document.querySelector('#issue-list li > .sev').textContent,
         inline: inline.textContent,
@@ -620,12 +620,12 @@ describe('inspector controls and actions', () => {
     const got = await page.evaluate(() => {
       const committed = [];
       const host = document.getElementById('inspector');
-      const open = section('general', 'General', [textInput('name', 'A', (v) => committed.push(v)), null, [false]], { count: 0 });
-      const closed = section('details', 'More details', [], { open: false, action: h('button', { class: 'link-btn' }, 'Edit') });
+      const open = ruvekTest.section('general', 'General', [ruvekTest.textInput('name', 'A', (v) => committed.push(v)), null, [false]], { count: 0 });
+      const closed = ruvekTest.section('details', 'More details', [], { open: false, action: ruvekTest.h('button', { class: 'link-btn' }, 'Edit') });
       let built = 0;
-      const lazy = lazySelect('parent', 'x', 'X (Service)', () => {
+      const lazy = ruvekTest.lazySelect('parent', 'x', 'X (Service)', () => {
         built += 1;
-        return [h('option', { value: '' }, '— none —'), [h('option', { value: 'x' }, 'X (Service)')]];
+        return [ruvekTest.h('option', { value: '' }, '— none —'), [ruvekTest.h('option', { value: 'x' }, 'X (Service)')]];
       }, () => {});
       host.replaceChildren(open, closed, lazy);
       const before = { count: open.querySelector('.n').textContent, folded: [open.classList.contains('folded'), closed.classList.contains('folded')], options: lazy.options.length };
@@ -639,8 +639,8 @@ describe('inspector controls and actions', () => {
       return {
         before,
         after: [open.classList.contains('folded'), closed.classList.contains('folded')],
-        stored: { general: paneLayout.folded['insp:general'], details: paneLayout.folded['insp:details'] ?? null },
-        rebuilt: section('general', 'General', []).classList.contains('folded'),
+        stored: { general: ruvekTest.paneLayout.folded['insp:general'], details: ruvekTest.paneLayout.folded['insp:details'] ?? null },
+        rebuilt: ruvekTest.section('general', 'General', []).classList.contains('folded'),
         built,
         options: lazy.options.length,
         value: lazy.value,
@@ -669,21 +669,21 @@ describe('inspector controls and actions', () => {
     const answer = answerQuestions(page);
     // Three boxes of the open view to take off it, then three other elements to delete.
     const ids = await page.evaluate(() => {
-      const onView = currentView().nodes.slice(0, 3).map((node) => node.element);
-      const others = model().elements.map((element) => element.id).filter((id) => !onView.includes(id)).slice(0, 3);
+      const onView = ruvekTest.currentView().nodes.slice(0, 3).map((node) => node.element);
+      const others = ruvekTest.model().elements.map((element) => element.id).filter((id) => !onView.includes(id)).slice(0, 3);
       return [...onView, ...others];
     });
-    const names = await page.evaluate((list) => list.map((id) => elementById(id).name), ids);
-    await page.evaluate((id) => removeFromView([id]), ids[0]);
+    const names = await page.evaluate((list) => list.map((id) => ruvekTest.elementById(id).name), ids);
+    await page.evaluate((id) => ruvekTest.removeFromView([id]), ids[0]);
     assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'Removed 1 box from the view');
-    await page.evaluate((list) => removeFromView(list), ids.slice(1, 3));
+    await page.evaluate((list) => ruvekTest.removeFromView(list), ids.slice(1, 3));
     assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'Removed 2 boxes from the view');
-    await page.evaluate((list) => deleteElements(list), ids.slice(3, 4));
+    await page.evaluate((list) => ruvekTest.deleteElements(list), ids.slice(3, 4));
     assert.deepEqual(commandsOf(traffic).length, 2, 'a declined delete sends nothing');
     answer.accept = true;
-    await page.evaluate((list) => deleteElements(list), ids.slice(3));
+    await page.evaluate((list) => ruvekTest.deleteElements(list), ids.slice(3));
     const ops = opsOf(traffic);
-    assert.deepEqual(ops[0], { op: 'remove_from_view', view: await page.evaluate(() => state.viewId), element: ids[0] });
+    assert.deepEqual(ops[0], { op: 'remove_from_view', view: await page.evaluate(() => ruvekTest.state.viewId), element: ids[0] });
     assert.equal(ops[1].op, 'batch');
     assert.equal(ops[1].ops.length, 2);
     assert.equal(ops[2].op, 'batch');

@@ -39,8 +39,8 @@ async function stopTheClock(page) {
 // The page's copy of the model against the back end's own, compared as JSON text.
 async function pageMatchesBackEnd(page) {
   const { local, remote } = await page.evaluate(async () => ({
-    local: JSON.stringify(state.snap.model),
-    remote: JSON.stringify((await invoke('snapshot', {})).model),
+    local: JSON.stringify(ruvekTest.state.snap.model),
+    remote: JSON.stringify((await ruvekTest.invoke('snapshot', {})).model),
   }));
   assert.equal(local, remote);
 }
@@ -53,13 +53,13 @@ describe('start-up', () => {
     assert.deepEqual(errors, []);
     assert.equal(await page.title(), 'Retail Platform — Ruvek');
     const frame = await page.evaluate(() => {
-      const views = model().views;
+      const views = ruvekTest.model().views;
       return {
         tabs: [...document.querySelectorAll('.diagram-tab .name')].map((tab) => tab.textContent),
         views: views.map((view) => view.name),
         active: document.querySelector('.diagram-tab.active .name')?.textContent,
         relOptions: [...document.querySelectorAll('#rel-kind option')].map((option) => option.value),
-        relKinds: state.catalog.relationships.map((r) => r.kind),
+        relKinds: ruvekTest.state.catalog.relationships.map((r) => r.kind),
         emptyIcons: document.querySelectorAll('i[data-icon]:empty').length,
         bodyFont: getComputedStyle(document.body).fontFamily,
       };
@@ -89,11 +89,11 @@ describe('start-up', () => {
     });
     assert.deepEqual(loaded, [true, true, true, true, true, true]);
     const icons = await page.evaluate(() => ({
-      kindsWithoutGlyph: state.catalog.kinds.map((k) => k.kind).filter((kind) => !QUAV_ICONS.glyphs[kind]),
-      undo: QUAV_ICONS.glyphs['ui-undo'],
-      snowflake: QUAV_ICONS.brands.snowflake,
-      go: QUAV_ICONS.brands.go && [QUAV_ICONS.brands.go.title, QUAV_ICONS.brands.go.hex],
-      delta: Boolean(QUAV_ICONS.brands.delta),
+      kindsWithoutGlyph: ruvekTest.state.catalog.kinds.map((k) => k.kind).filter((kind) => !ruvekTest.QUAV_ICONS.glyphs[kind]),
+      undo: ruvekTest.QUAV_ICONS.glyphs['ui-undo'],
+      snowflake: ruvekTest.QUAV_ICONS.brands.snowflake,
+      go: ruvekTest.QUAV_ICONS.brands.go && [ruvekTest.QUAV_ICONS.brands.go.title, ruvekTest.QUAV_ICONS.brands.go.hex],
+      delta: Boolean(ruvekTest.QUAV_ICONS.brands.delta),
     }));
     assert.deepEqual(icons.kindsWithoutGlyph, []);
     assert.match(icons.undo, /^<path /);
@@ -169,11 +169,11 @@ describe('start-up', () => {
       });
       assert.equal(await waitReady(page), 'true', JSON.stringify(c.stored));
       const got = await page.evaluate(() => ({
-        theme: state.theme,
-        palette: state.palette,
-        gridSize: state.gridSize,
-        background: state.background,
-        minimap: state.minimap,
+        theme: ruvekTest.state.theme,
+        palette: ruvekTest.state.palette,
+        gridSize: ruvekTest.state.gridSize,
+        background: ruvekTest.state.background,
+        minimap: ruvekTest.state.minimap,
         bodyTheme: [...document.body.classList].filter((name) => name.startsWith('theme-')),
       }));
       const { bodyTheme, ...prefs } = got;
@@ -226,9 +226,9 @@ describe('round trip', () => {
     ]) {
       const { page, traffic, context } = await samplePage();
       await loadGeneratedModel(page, c.elements);
-      assert.equal(await page.evaluate(() => model().elements.length), c.elements);
+      assert.equal(await page.evaluate(() => ruvekTest.model().elements.length), c.elements);
       traffic.length = 0;
-      await page.evaluate(() => apply({ op: 'add_element', kind: 'database', name: 'Orders DB' }));
+      await page.evaluate(() => ruvekTest.apply({ op: 'add_element', kind: 'database', name: 'Orders DB' }));
       assert.deepEqual(commandsOf(traffic), [c.command], `${c.elements} elements`);
       await pageMatchesBackEnd(page);
       await context.close();
@@ -239,13 +239,13 @@ describe('round trip', () => {
     const { page, traffic, context } = await samplePage();
     await loadGeneratedModel(page, 2000);
     const steps = [
-      { name: 'add', run: () => apply({ op: 'add_element', kind: 'queue', name: 'Late arrival', view: state.viewId, x: 40, y: 40 }) },
-      { name: 'rename', run: () => apply({ op: 'update_element', id: model().elements[10].id, patch: { name: 'Renamed ten' } }) },
-      { name: 'link', run: () => apply({ op: 'add_relationship', kind: 'uses', source: model().elements[0].id, target: model().elements[1].id }) },
-      { name: 'delete', run: () => apply({ op: 'delete_element', id: model().elements[0].id }) },
-      { name: 'undo', run: () => historyStep('undo') },
-      { name: 'undo again', run: () => historyStep('undo') },
-      { name: 'redo', run: () => historyStep('redo') },
+      { name: 'add', run: () => ruvekTest.apply({ op: 'add_element', kind: 'queue', name: 'Late arrival', view: ruvekTest.state.viewId, x: 40, y: 40 }) },
+      { name: 'rename', run: () => ruvekTest.apply({ op: 'update_element', id: ruvekTest.model().elements[10].id, patch: { name: 'Renamed ten' } }) },
+      { name: 'link', run: () => ruvekTest.apply({ op: 'add_relationship', kind: 'uses', source: ruvekTest.model().elements[0].id, target: ruvekTest.model().elements[1].id }) },
+      { name: 'delete', run: () => ruvekTest.apply({ op: 'delete_element', id: ruvekTest.model().elements[0].id }) },
+      { name: 'undo', run: () => ruvekTest.historyStep('undo') },
+      { name: 'undo again', run: () => ruvekTest.historyStep('undo') },
+      { name: 'redo', run: () => ruvekTest.historyStep('redo') },
     ];
     const sent = [];
     for (const step of steps) {
@@ -263,11 +263,11 @@ describe('round trip', () => {
     await loadGeneratedModel(page, 120);
     traffic.length = 0;
     const outcome = await page.evaluate(async () => {
-      const view = currentView();
+      const view = ruvekTest.currentView();
       const node = view.nodes[3];
-      const modelBefore = state.snap.model;
-      await applyQuiet({ op: 'move_nodes', view: view.id, moves: [{ element: node.element, x: node.x + 40, y: node.y }] });
-      return { sameModel: state.snap.model === modelBefore, canUndo: state.snap.can_undo, dirty: state.snap.dirty, last: state.snap.history.undo[0] };
+      const modelBefore = ruvekTest.state.snap.model;
+      await ruvekTest.applyQuiet({ op: 'move_nodes', view: view.id, moves: [{ element: node.element, x: node.x + 40, y: node.y }] });
+      return { sameModel: ruvekTest.state.snap.model === modelBefore, canUndo: ruvekTest.state.snap.can_undo, dirty: ruvekTest.state.snap.dirty, last: ruvekTest.state.snap.history.undo[0] };
     });
     assert.deepEqual(commandsOf(traffic), ['apply_quiet']);
     assert.equal(outcome.sameModel, true);
@@ -279,37 +279,37 @@ describe('round trip', () => {
 
   test('an operation the quiet path refuses goes the long way and still lands', async () => {
     const { page, traffic, context } = await samplePage();
-    const created = await page.evaluate(() => applyQuiet({ op: 'add_element', kind: 'service', name: 'Not a move' }));
+    const created = await page.evaluate(() => ruvekTest.applyQuiet({ op: 'add_element', kind: 'service', name: 'Not a move' }));
     assert.deepEqual(commandsOf(traffic), ['apply_quiet', 'apply']);
     assert.ok(created);
-    assert.equal(await page.evaluate((id) => elementById(id)?.name, created), 'Not a move');
+    assert.equal(await page.evaluate((id) => ruvekTest.elementById(id)?.name, created), 'Not a move');
     assert.notEqual(await page.getAttribute('#toast', 'class'), 'show error');
     await context.close();
   });
 
   test('a batch sends nothing when empty, a lone operation alone, and a labelled one as one step', async () => {
     const { page, traffic, context } = await samplePage();
-    assert.equal(await page.evaluate(() => applyBatch([], 'Nothing')), null);
+    assert.equal(await page.evaluate(() => ruvekTest.applyBatch([], 'Nothing')), null);
     assert.deepEqual(commandsOf(traffic), []);
-    await page.evaluate(() => applyBatch([{ op: 'add_element', kind: 'team', name: 'Alone' }]));
+    await page.evaluate(() => ruvekTest.applyBatch([{ op: 'add_element', kind: 'team', name: 'Alone' }]));
     assert.equal(opsOf(traffic)[0].op, 'add_element');
     traffic.length = 0;
-    await page.evaluate(() => applyBatch([{ op: 'add_element', kind: 'team', name: 'Labelled' }], 'Add a team'));
+    await page.evaluate(() => ruvekTest.applyBatch([{ op: 'add_element', kind: 'team', name: 'Labelled' }], 'Add a team'));
     assert.equal(opsOf(traffic)[0].op, 'batch');
     assert.equal(opsOf(traffic)[0].label, 'Add a team');
-    assert.equal(await page.evaluate(() => state.snap.history.undo[0]), 'Add a team');
+    assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo[0]), 'Add a team');
     await context.close();
   });
 
   test('a refused edit shows the back end\'s message for five seconds and leaves the window as it was', async () => {
     const { page, context } = await samplePage();
     await stopTheClock(page);
-    const before = await page.evaluate(() => JSON.stringify(state.snap.model));
-    const failed = await page.evaluate(() => apply({ op: 'delete_element', id: 'no-such-element' }).then(() => false, () => true));
+    const before = await page.evaluate(() => JSON.stringify(ruvekTest.state.snap.model));
+    const failed = await page.evaluate(() => ruvekTest.apply({ op: 'delete_element', id: 'no-such-element' }).then(() => false, () => true));
     assert.equal(failed, true);
     assert.equal(await page.getAttribute('#toast', 'class'), 'show error');
     assert.ok((await page.textContent('#toast')).length > 0);
-    assert.equal(await page.evaluate(() => JSON.stringify(state.snap.model)), before);
+    assert.equal(await page.evaluate(() => JSON.stringify(ruvekTest.state.snap.model)), before);
     await page.clock.runFor(4900);
     assert.match(await page.getAttribute('#toast', 'class'), /show/);
     await page.clock.runFor(200);
@@ -334,7 +334,7 @@ describe('patching a delta', () => {
         const record = (text) => ({ id: text.replace('*', ''), text });
         const list = test.list.map(record);
         const frozen = JSON.stringify(list);
-        const next = patchList(list, test.changed.map(record), test.removed, test.order);
+        const next = ruvekTest.patchList(list, test.changed.map(record), test.removed, test.order);
         return { texts: next.map((r) => r.text), untouched: JSON.stringify(list) === frozen, fresh: next !== list };
       }, c);
       assert.deepEqual(got.texts, c.want, c.name);
@@ -357,15 +357,15 @@ describe('patching a delta', () => {
     ];
     for (const c of cases) {
       const got = await page.evaluate((test) => {
-        const view = currentView();
+        const view = ruvekTest.currentView();
         const next = structuredClone(view);
         if (test.resize) next.nodes[0].w = 300;
         for (let i = 0; i < (test.moved || 0); i += 1) next.nodes[i].x += 20;
         if (test.rename) next.name = `${view.name} (2)`;
         const delta = { views: [next] };
-        if (test.element) delta.elements = [{ ...model().elements[0], name: 'Changed' }];
-        if (test.order) delta.view_order = model().views.map((v) => v.id);
-        const moved = movedOnly(model(), delta);
+        if (test.element) delta.elements = [{ ...ruvekTest.model().elements[0], name: 'Changed' }];
+        if (test.order) delta.view_order = ruvekTest.model().views.map((v) => v.id);
+        const moved = ruvekTest.movedOnly(ruvekTest.model(), delta);
         return moved ? moved.size : null;
       }, c);
       assert.equal(got, c.want, c.name);
@@ -376,10 +376,10 @@ describe('patching a delta', () => {
   test('a reply that carries a snapshot replaces the whole model even beside a delta', async () => {
     const { page, context } = await samplePage();
     const names = await page.evaluate(() => {
-      const whole = structuredClone(state.snap);
+      const whole = structuredClone(ruvekTest.state.snap);
       whole.model.elements = whole.model.elements.slice(0, 2);
-      applyChanged({ snapshot: whole, delta: { elements: [{ id: 'zz', name: 'ignored', kind: 'service' }] } });
-      return model().elements.map((e) => e.id);
+      ruvekTest.applyChanged({ snapshot: whole, delta: { elements: [{ id: 'zz', name: 'ignored', kind: 'service' }] } });
+      return ruvekTest.model().elements.map((e) => e.id);
     });
     assert.equal(names.length, 2);
     assert.ok(!names.includes('zz'));
@@ -389,12 +389,12 @@ describe('patching a delta', () => {
   test('the selection keeps what still exists after an edit', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(async () => {
-      const ids = model().elements.slice(0, 3).map((e) => e.id);
-      select({ type: 'multi', ids });
-      await applyBatch(ids.slice(1).map((id) => ({ op: 'delete_element', id })), 'Delete two');
-      const afterTwo = state.selection;
-      await apply({ op: 'delete_element', id: ids[0] });
-      return { afterTwo, kept: ids[0], afterAll: state.selection };
+      const ids = ruvekTest.model().elements.slice(0, 3).map((e) => e.id);
+      ruvekTest.select({ type: 'multi', ids });
+      await ruvekTest.applyBatch(ids.slice(1).map((id) => ({ op: 'delete_element', id })), 'Delete two');
+      const afterTwo = ruvekTest.state.selection;
+      await ruvekTest.apply({ op: 'delete_element', id: ids[0] });
+      return { afterTwo, kept: ids[0], afterAll: ruvekTest.state.selection };
     });
     assert.deepEqual(got.afterTwo, { type: 'element', id: got.kept });
     assert.equal(got.afterAll, null);
@@ -405,30 +405,26 @@ describe('patching a delta', () => {
 describe('render cycle', () => {
   test('the title, undo, redo and history buttons follow the snapshot', async () => {
     const { page, context } = await samplePage();
-    // The history list is a later feature; with its function defined the button is its own.
-    await page.evaluate(() => {
-      window.historyPopover = () => {};
-      render();
-    });
+    await page.evaluate(() => ruvekTest.render());
     const read = () =>
       page.evaluate(() => ({
         title: document.title,
-        undo: $('#undo-btn').disabled,
-        redo: $('#redo-btn').disabled,
-        history: $('#history-btn').disabled,
-        historyTitle: $('#history-btn').title,
+        undo: ruvekTest.$('#undo-btn').disabled,
+        redo: ruvekTest.$('#redo-btn').disabled,
+        history: ruvekTest.$('#history-btn').disabled,
+        historyTitle: ruvekTest.$('#history-btn').title,
       }));
     assert.deepEqual(await read(), { title: 'Retail Platform — Ruvek', undo: true, redo: true, history: true, historyTitle: 'History (Ctrl+H)' });
-    await page.evaluate(() => apply({ op: 'add_element', kind: 'team', name: 'Platform team' }));
+    await page.evaluate(() => ruvekTest.apply({ op: 'add_element', kind: 'team', name: 'Platform team' }));
     const one = await read();
     assert.equal(one.title, 'Retail Platform • — Ruvek');
     assert.equal(one.undo, false);
     assert.match(one.historyTitle, /^History: 1 step, last “.+” \(Ctrl\+H\)$/);
-    await page.evaluate(() => apply({ op: 'add_element', kind: 'team', name: 'Data team' }));
+    await page.evaluate(() => ruvekTest.apply({ op: 'add_element', kind: 'team', name: 'Data team' }));
     assert.match((await read()).historyTitle, /^History: 2 steps, /);
     await page.evaluate(async () => {
-      await historyStep('undo');
-      await historyStep('undo');
+      await ruvekTest.historyStep('undo');
+      await ruvekTest.historyStep('undo');
     });
     const redoOnly = await read();
     assert.deepEqual({ ...redoOnly, title: undefined }, { title: undefined, undo: true, redo: false, history: false, historyTitle: 'History (Ctrl+H)' });
@@ -438,14 +434,14 @@ describe('render cycle', () => {
   test('without a view the view-bound buttons are disabled', async () => {
     const { page, context } = await samplePage();
     await page.evaluate(async () => {
-      setSnapshot(await invoke('new_model', {}), { resetView: true });
-      await apply({ op: 'delete_view', id: model().views[0].id });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('new_model', {}), { resetView: true });
+      await ruvekTest.apply({ op: 'delete_view', id: ruvekTest.model().views[0].id });
     });
     const disabled = await page.evaluate(() =>
       ['populate-btn', 'layout-btn', 'fit-btn', 'zoom-in-btn', 'zoom-out-btn'].map((id) => document.getElementById(id).disabled),
     );
     assert.deepEqual(disabled, [true, true, true, true, true]);
-    assert.equal(await page.evaluate(() => state.viewId), null);
+    assert.equal(await page.evaluate(() => ruvekTest.state.viewId), null);
     assert.equal(await page.locator('.diagram-tab').count(), 0);
     await context.close();
   });
@@ -453,17 +449,17 @@ describe('render cycle', () => {
   test('switching views marks the tab, takes the view\'s link kind and clears the selection', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(() => {
-      select({ type: 'element', id: model().elements[0].id });
-      const target = model().views.find((view) => vpOf(view)?.default_rel !== state.relKind) || model().views[1];
+      ruvekTest.select({ type: 'element', id: ruvekTest.model().elements[0].id });
+      const target = ruvekTest.model().views.find((view) => ruvekTest.vpOf(view)?.default_rel !== ruvekTest.state.relKind) || ruvekTest.model().views[1];
       document.querySelector(`.diagram-tab[data-id="${target.id}"]`).click();
       return {
-        viewId: state.viewId,
+        viewId: ruvekTest.state.viewId,
         target: target.id,
         active: document.querySelector('.diagram-tab.active').dataset.id,
-        relKind: state.relKind,
-        wanted: vpOf(target).default_rel,
-        shown: $('#rel-kind').value,
-        selection: state.selection,
+        relKind: ruvekTest.state.relKind,
+        wanted: ruvekTest.vpOf(target).default_rel,
+        shown: ruvekTest.$('#rel-kind').value,
+        selection: ruvekTest.state.selection,
       };
     });
     assert.equal(got.viewId, got.target);
@@ -477,16 +473,16 @@ describe('render cycle', () => {
   test('selecting the same thing again redraws nothing', async () => {
     const { page, context } = await samplePage();
     const redraws = await page.evaluate(() => {
-      const id = currentView().nodes[0].element;
-      select({ type: 'element', id });
+      const id = ruvekTest.currentView().nodes[0].element;
+      ruvekTest.select({ type: 'element', id });
       let count = 0;
-      const original = window.renderCanvas;
-      window.renderCanvas = (...args) => {
-        count += 1;
-        return original(...args);
+      const timing = ruvekTest.timingParts.time;
+      ruvekTest.timingParts.time = (part, run) => {
+        if (part === 'canvas') count += 1;
+        return timing ? timing(part, run) : run();
       };
-      select({ type: 'element', id });
-      window.renderCanvas = original;
+      ruvekTest.select({ type: 'element', id });
+      ruvekTest.timingParts.time = timing;
       return count;
     });
     assert.equal(redraws, 0);
@@ -515,13 +511,13 @@ describe('render cycle', () => {
 
   test('double-clicking a component adds one of that kind to the open view', async () => {
     const { page, traffic, context } = await samplePage();
-    const before = await page.evaluate(() => model().elements.length);
+    const before = await page.evaluate(() => ruvekTest.model().elements.length);
     await page.fill('#palette-search', 'queue');
     await page.dblclick('#palette .sb-item[data-kind="queue"]');
-    await page.waitForFunction((count) => model().elements.length === count + 1, before);
+    await page.waitForFunction((count) => ruvekTest.model().elements.length === count + 1, before);
     const added = await page.evaluate(() => {
-      const e = model().elements.at(-1);
-      return { kind: e.kind, onView: currentView().nodes.some((node) => node.element === e.id) };
+      const e = ruvekTest.model().elements.at(-1);
+      return { kind: e.kind, onView: ruvekTest.currentView().nodes.some((node) => node.element === e.id) };
     });
     assert.deepEqual(added, { kind: 'queue', onView: true });
     assert.deepEqual(commandsOf(traffic), ['apply']);
@@ -534,10 +530,10 @@ describe('render cycle', () => {
     const { page, context } = await samplePage();
     await page.fill('#palette-search', 'queue');
     for (let added = 1; added <= 3; added += 1) {
-      const before = await page.evaluate(() => model().elements.length);
+      const before = await page.evaluate(() => ruvekTest.model().elements.length);
       await page.dblclick('#palette .sb-item[data-kind="queue"]');
-      await page.waitForFunction((count) => model().elements.length === count + 1, before);
-      const id = await page.evaluate(() => model().elements.at(-1).id);
+      await page.waitForFunction((count) => ruvekTest.model().elements.length === count + 1, before);
+      const id = await page.evaluate(() => ruvekTest.model().elements.at(-1).id);
       await page.waitForSelector(`#layer-nodes .node[data-id="${id}"]`);
       const overlaps = await page.evaluate((newId) => {
         const rectOf = (box) => box.getBoundingClientRect();
@@ -548,7 +544,7 @@ describe('render cycle', () => {
             const other = rectOf(box);
             return mine.left < other.right && other.left < mine.right && mine.top < other.bottom && other.top < mine.bottom;
           })
-          .map((box) => model().elements.find((element) => element.id === box.dataset.id)?.name ?? box.dataset.id);
+          .map((box) => ruvekTest.model().elements.find((element) => element.id === box.dataset.id)?.name ?? box.dataset.id);
       }, id);
       assert.deepEqual(overlaps, [], `queue ${added}`);
       await page.keyboard.press('Escape');
@@ -564,9 +560,9 @@ describe('render cycle', () => {
     assert.deepEqual(logos, ['Snowflake']);
     // The view changes while the Components pane is hidden; its suited section must follow.
     const wanted = await page.evaluate(() => {
-      const other = model().views.find((view) => view.id !== state.viewId && (vpOf(view)?.kinds || []).length);
-      switchView(other.id);
-      return `For this view (${viewpointLabel(vpOf(other))})`;
+      const other = ruvekTest.model().views.find((view) => view.id !== ruvekTest.state.viewId && (ruvekTest.vpOf(view)?.kinds || []).length);
+      ruvekTest.switchView(other.id);
+      return `For this view (${ruvekTest.viewpointLabel(ruvekTest.vpOf(other))})`;
     });
     await page.click('.sb-tab[data-tab="components"]');
     assert.equal(await page.textContent('#palette .suited-group .sb-heading span'), wanted);
@@ -577,9 +573,9 @@ describe('render cycle', () => {
     const { page, context } = await samplePage();
     await page.click('.sb-tab[data-tab="logos"]');
     const layout = await page.evaluate(() => {
-      const grid = $('#logo-grid').getBoundingClientRect();
+      const grid = ruvekTest.$('#logo-grid').getBoundingClientRect();
       const items = [...document.querySelectorAll('#logo-grid .icon-grid-item')].map((item) => item.getBoundingClientRect());
-      const sidebar = $('#sidebar');
+      const sidebar = ruvekTest.$('#sidebar');
       return {
         columns: new Set(items.map((item) => Math.round(item.left))).size,
         widest: Math.max(...items.map((item) => item.width)),
@@ -602,7 +598,7 @@ describe('render cycle', () => {
     ]) {
       const { page, context } = await samplePage({ viewport: { width: c.width, height: 800 } });
       const gaps = await page.evaluate(() => {
-        const style = getComputedStyle($('.toolbar'));
+        const style = getComputedStyle(ruvekTest.$('.toolbar'));
         return { rowGap: style.rowGap, columnGap: style.columnGap };
       });
       assert.deepEqual(gaps, c.want, `${c.width} px wide`);
@@ -615,11 +611,11 @@ describe('render cycle', () => {
   test('the line-kind select draws its own box, arrow and readable text', async () => {
     const { page, context } = await samplePage();
     const look = await page.evaluate(() => {
-      const select = $('#rel-kind');
+      const select = ruvekTest.$('#rel-kind');
       const style = getComputedStyle(select);
       const channels = (text) => text.match(/[\d.]+/g).map(Number);
       const [r, g, b, alpha = 1] = channels(style.backgroundColor);
-      const under = channels(getComputedStyle($('.toolbar')).backgroundColor);
+      const under = channels(getComputedStyle(ruvekTest.$('.toolbar')).backgroundColor);
       const hex = (values) => `#${values.map((v) => Math.round(v).toString(16).padStart(2, '0')).join('')}`;
       const shown = hex([r, g, b].map((c, i) => c * alpha + under[i] * (1 - alpha)));
       return {
@@ -629,7 +625,7 @@ describe('render cycle', () => {
         repeat: style.backgroundRepeat,
         border: style.borderTopStyle !== 'none' && parseFloat(style.borderTopWidth) > 0,
         explicitBackground: style.backgroundColor !== 'rgba(0, 0, 0, 0)',
-        contrast: contrastRatio(hex(channels(style.color).slice(0, 3)), shown),
+        contrast: ruvekTest.contrastRatio(hex(channels(style.color).slice(0, 3)), shown),
         value: select.selectedOptions[0]?.textContent,
       };
     });
@@ -654,7 +650,7 @@ describe('render cycle', () => {
       page.evaluate(() => ({
         items: document.querySelectorAll('#model-tree .sb-item').length,
         more: document.querySelector('#model-tree .sb-more')?.textContent ?? null,
-        count: $('#element-count').textContent,
+        count: ruvekTest.$('#element-count').textContent,
       }));
     assert.deepEqual(await read(), { items: 300, more: 'Show 1,200 more of 1,500 (or search above)', count: '1800 elements' });
     await page.click('#model-tree .sb-more');
@@ -672,7 +668,7 @@ describe('render cycle', () => {
       { kind: '', action: true, lasts: 6000 },
       { kind: 'error', action: true, lasts: 5000 },
     ]) {
-      await page.evaluate((t) => toast('Saved', t.kind, { action: t.action ? { label: 'Undo', run() {} } : null }), c);
+      await page.evaluate((t) => ruvekTest.toast('Saved', t.kind, { action: t.action ? { label: 'Undo', run() {} } : null }), c);
       await page.clock.runFor(c.lasts - 50);
       assert.match(await page.getAttribute('#toast', 'class'), /show/, JSON.stringify(c));
       await page.clock.runFor(100);
@@ -692,9 +688,9 @@ describe('render cycle', () => {
     ];
     for (const c of cases) {
       const got = await page.evaluate((test) => {
-        const box = h('div', { style: `position:fixed;width:150px;overflow:auto` }, h('div', { style: `height:${test.height}px` }));
+        const box = ruvekTest.h('div', { style: `position:fixed;width:150px;overflow:auto` }, ruvekTest.h('div', { style: `height:${test.height}px` }));
         document.body.append(box);
-        placeFloating(box, { anchor: test.anchor });
+        ruvekTest.placeFloating(box, { anchor: test.anchor });
         const rect = box.getBoundingClientRect();
         const result = { top: rect.top, bottom: rect.bottom, max: box.style.maxHeight || null };
         box.remove();
@@ -709,25 +705,25 @@ describe('render cycle', () => {
 });
 
 describe('feature registry', () => {
-  test('renderers draw in their order, only for the changes they follow, through wrappers put in by name', async () => {
+  test('renderers draw in their order, only for the changes they follow, the canvas through its timed part', async () => {
     const { page, context } = await samplePage();
     const drawn = await page.evaluate(() => {
       const log = [];
-      const original = window.renderCanvas;
-      window.renderCanvas = (...args) => {
-        log.push('canvas');
-        return original(...args);
+      const timing = ruvekTest.timingParts.time;
+      ruvekTest.timingParts.time = (part, run) => {
+        if (part === 'canvas') log.push('canvas');
+        return timing ? timing(part, run) : run();
       };
-      defineFeature('probe-before', { renderers: [{ order: 650, on: ['all', 'selection'], render: (change) => log.push(`before ${change.kind}`) }] });
-      defineFeature('probe-after', { renderers: [{ order: 750, on: ['all'], render: () => log.push('after') }] });
+      ruvekTest.defineFeature('probe-before', { renderers: [{ order: 650, on: ['all', 'selection'], render: (change) => log.push(`before ${change.kind}`) }] });
+      ruvekTest.defineFeature('probe-after', { renderers: [{ order: 750, on: ['all'], render: () => log.push('after') }] });
       const runs = {};
-      render();
+      ruvekTest.render();
       runs.all = log.splice(0);
-      select({ type: 'element', id: currentView().nodes[0].element });
+      ruvekTest.select({ type: 'element', id: ruvekTest.currentView().nodes[0].element });
       runs.selection = log.splice(0);
-      render({ kind: 'nobody-follows-this' });
+      ruvekTest.render({ kind: 'nobody-follows-this' });
       runs.unknown = log.splice(0);
-      window.renderCanvas = original;
+      ruvekTest.timingParts.time = timing;
       return runs;
     });
     assert.deepEqual(drawn, { all: ['before all', 'canvas', 'after'], selection: ['before selection', 'canvas'], unknown: [] });
@@ -738,12 +734,12 @@ describe('feature registry', () => {
     const { page, context } = await samplePage();
     const calls = await page.evaluate(async () => {
       const seen = [];
-      defineFeature('probe-hook', {
-        modelChanged: (change) => seen.push({ ...change, drawnView: document.querySelector('.diagram-tab.active')?.dataset.id ?? null, open: state.viewId }),
+      ruvekTest.defineFeature('probe-hook', {
+        modelChanged: (change) => seen.push({ ...change, drawnView: document.querySelector('.diagram-tab.active')?.dataset.id ?? null, open: ruvekTest.state.viewId }),
       });
-      setSnapshot(state.snap);
-      switchView(model().views[1].id);
-      setSnapshot(await invoke('load_sample', {}), { resetView: true });
+      ruvekTest.setSnapshot(ruvekTest.state.snap);
+      ruvekTest.switchView(ruvekTest.model().views[1].id);
+      ruvekTest.setSnapshot(await ruvekTest.invoke('load_sample', {}), { resetView: true });
       return seen;
     });
     assert.equal(calls.length, 2);
@@ -757,18 +753,18 @@ describe('feature registry', () => {
     const { page, context } = await samplePage();
     const read = () =>
       page.evaluate(() => {
-        renderPalette();
+        ruvekTest.renderPalette();
         return {
-          hint: $('#palette-how').textContent,
+          hint: ruvekTest.$('#palette-how').textContent,
           item: document.querySelector('#palette .sb-item').dataset.kbd,
-          middlePans: panOnly({ button: 1 }),
-          leftPans: panOnly({ button: 0 }),
+          middlePans: ruvekTest.panOnly({ button: 1 }),
+          leftPans: ruvekTest.panOnly({ button: 0 }),
         };
       });
     assert.deepEqual(await read(), { hint: 'Double-click or drag onto the canvas', item: 'dblclick', middlePans: true, leftPans: false });
     await page.evaluate(() => {
-      setInputPref('palette', 'single');
-      setInputPref('middleDrag', 'select');
+      ruvekTest.setInputPref('palette', 'single');
+      ruvekTest.setInputPref('middleDrag', 'select');
     });
     assert.deepEqual(await read(), { hint: 'Click or drag onto the canvas', item: 'click', middlePans: false, leftPans: false });
     await context.close();
@@ -786,24 +782,24 @@ describe('feature registry', () => {
         }
       };
       let runs = 0;
-      defineFeature('probe-command', { state: { count: 0 }, commands: { 'probe-run': () => (runs += 1) } });
-      const button = h('button', { 'data-cmd': 'probe-run' }, h('span', {}, 'Run'));
+      ruvekTest.defineFeature('probe-command', { state: { count: 0 }, commands: { 'probe-run': () => (runs += 1) } });
+      const button = ruvekTest.h('button', { 'data-cmd': 'probe-run' }, ruvekTest.h('span', {}, 'Run'));
       document.body.append(button);
       button.querySelector('span').click();
-      const zoom = camera().k;
+      const zoom = ruvekTest.camera().k;
       document.getElementById('zoom-in-btn').click();
-      const zoomed = camera().k / zoom;
-      await runCommand('no-such-command');
+      const zoomed = ruvekTest.camera().k / zoom;
+      await ruvekTest.runCommand('no-such-command');
       button.remove();
       return {
         runs,
         zoomed,
-        own: state['probe-command'],
-        known: [hasCommand('probe-run'), hasCommand('no-such-command')],
-        twice: refused(() => defineFeature('probe-command')),
-        answered: refused(() => defineFeature('probe-other', { commands: { 'zoom-in': () => {} } })),
-        taken: refused(() => defineFeature('selection', { state: {} })),
-        partial: [hasCommand('probe-other'), Object.hasOwn(state, 'probe-other')],
+        own: ruvekTest.state['probe-command'],
+        known: [ruvekTest.hasCommand('probe-run'), ruvekTest.hasCommand('no-such-command')],
+        twice: refused(() => ruvekTest.defineFeature('probe-command')),
+        answered: refused(() => ruvekTest.defineFeature('probe-other', { commands: { 'zoom-in': () => {} } })),
+        taken: refused(() => ruvekTest.defineFeature('selection', { state: {} })),
+        partial: [ruvekTest.hasCommand('probe-other'), Object.hasOwn(ruvekTest.state, 'probe-other')],
       };
     });
     assert.equal(got.runs, 1);
@@ -834,9 +830,9 @@ describe('themes', () => {
     ];
     for (const c of cases) {
       const got = await page.evaluate((test) => {
-        setTheme(test.theme, test.palette);
+        ruvekTest.setTheme(test.theme, test.palette);
         const out = {};
-        for (const name of Object.keys(test.want)) out[name] = cssHex(getComputedStyle(document.body).getPropertyValue(name).trim());
+        for (const name of Object.keys(test.want)) out[name] = ruvekTest.cssHex(getComputedStyle(document.body).getPropertyValue(name).trim());
         return out;
       }, c);
       assert.deepEqual(got, c.want, `${c.theme} + ${c.palette}`);
@@ -847,10 +843,10 @@ describe('themes', () => {
   test('a built-in theme after another shows its own values with nothing left inline', async () => {
     const { page, context } = await samplePage();
     const got = await page.evaluate(() => {
-      setTheme('forest', 'vivid');
-      setTheme('light', 'theme');
+      ruvekTest.setTheme('forest', 'vivid');
+      ruvekTest.setTheme('light', 'theme');
       const inline = [...document.body.style].filter((name) => ['--bg', '--canvas-bg', '--blue', '--blue-bg', '--c4-person'].includes(name));
-      return { inline, bg: cssHex('var(--bg)'), classes: [...document.body.classList].filter((n) => n.startsWith('theme-')) };
+      return { inline, bg: ruvekTest.cssHex('var(--bg)'), classes: [...document.body.classList].filter((n) => n.startsWith('theme-')) };
     });
     assert.deepEqual(got, { inline: [], bg: '#f4f5f9', classes: ['theme-light'] });
     await context.close();
@@ -865,28 +861,28 @@ describe('themes', () => {
     const failures = await page.evaluate(() => {
       const pairs = [];
       for (const surface of ['--panel-bg', '--canvas-bg', '--bg']) for (const words of ['--text', '--text-2', '--text-3']) pairs.push([words, surface]);
-      for (const token of TOKENS) for (const words of ['--text-2', '--text-3']) pairs.push([words, `--${token}-bg`]);
+      for (const token of ruvekTest.TOKENS) for (const words of ['--text-2', '--text-3']) pairs.push([words, `--${token}-bg`]);
       for (const words of ['--sidebar-text', '--sidebar-heading', '--sidebar-muted', '--sidebar-faint']) pairs.push([words, '--sidebar-bg']);
-      for (const token of TOKENS) {
+      for (const token of ruvekTest.TOKENS) {
         pairs.push(['#ffffff', `--${token}-fill`]);
         for (const surface of ['--panel-bg', '--canvas-bg', `--${token}-bg`]) pairs.push([`--${token}-text`, surface]);
         pairs.push([`--${token}-dark`, `--${token}-bg`]);
       }
       const bad = [];
-      for (const theme of THEMES) {
-        for (const palette of PALETTES) {
-          applyTheme(theme, palette.id);
+      for (const theme of ruvekTest.THEMES) {
+        for (const palette of ruvekTest.PALETTES) {
+          ruvekTest.applyTheme(theme, palette.id);
           const style = getComputedStyle(document.body);
-          const value = (name) => (name.startsWith('#') ? name : cssHex(style.getPropertyValue(name).trim()));
+          const value = (name) => (name.startsWith('#') ? name : ruvekTest.cssHex(style.getPropertyValue(name).trim()));
           for (const [words, surface] of pairs) {
             // The style sheet gives indigo no strong shade of its own.
             if (!style.getPropertyValue(words).trim() && !words.startsWith('#')) continue;
-            const ratio = contrastRatio(value(words), value(surface));
+            const ratio = ruvekTest.contrastRatio(value(words), value(surface));
             if (ratio < 4.5) bad.push(`${theme.id}/${palette.id} ${words} on ${surface} ${ratio.toFixed(2)}`);
           }
         }
       }
-      applyTheme(themeOf('light'), 'theme');
+      ruvekTest.applyTheme(ruvekTest.themeOf('light'), 'theme');
       return bad;
     });
     assert.deepEqual(failures, []);
@@ -897,20 +893,20 @@ describe('themes', () => {
     const { page, context } = await samplePage();
     const redrew = await page.evaluate(() => {
       let count = 0;
-      const original = window.renderCanvas;
-      window.renderCanvas = (...args) => {
-        count += 1;
-        return original(...args);
+      const timing = ruvekTest.timingParts.time;
+      ruvekTest.timingParts.time = (part, run) => {
+        if (part === 'canvas') count += 1;
+        return timing ? timing(part, run) : run();
       };
-      setTheme('nord', 'theme');
-      window.renderCanvas = original;
+      ruvekTest.setTheme('nord', 'theme');
+      ruvekTest.timingParts.time = timing;
       return count;
     });
     assert.equal(redrew, 1);
     await page.reload();
     assert.equal(await waitReady(page), 'true');
-    assert.deepEqual(await page.evaluate(() => [state.theme, state.palette, document.body.classList.contains('theme-dark')]), ['nord', 'theme', true]);
-    await page.evaluate(() => setTheme('light', 'theme'));
+    assert.deepEqual(await page.evaluate(() => [ruvekTest.state.theme, ruvekTest.state.palette, document.body.classList.contains('theme-dark')]), ['nord', 'theme', true]);
+    await page.evaluate(() => ruvekTest.setTheme('light', 'theme'));
     await context.close();
   });
 });

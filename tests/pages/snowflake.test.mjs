@@ -57,7 +57,7 @@ function sent(traffic, command) {
 }
 
 async function openSnowflake(page) {
-  await page.evaluate(() => snowflakeDialog());
+  await page.evaluate(() => ruvekTest.snowflakeDialog());
   await page.waitForSelector('#dialog[open] .mode-tab');
 }
 
@@ -116,7 +116,7 @@ describe('Snowflake dialog', () => {
       options: { databases: ['SALES'], lineage_days: 0, dependencies: true },
     }]);
     assert.ok(statements.some((entry) => entry.statement.startsWith('select table_catalog') && entry.authorization === 'Bearer pat-secret'));
-    assert.equal(await page.evaluate(() => Boolean(elementById('sqlobj:127.0.0.1/sales.public.orders'))), true);
+    assert.equal(await page.evaluate(() => Boolean(ruvekTest.elementById('sqlobj:127.0.0.1/sales.public.orders'))), true);
     assert.equal(await page.inputValue(fieldSelector('Token')), '');
 
     const storage = await page.evaluate(() => JSON.stringify({ ...localStorage }));
@@ -146,7 +146,7 @@ describe('Snowflake dialog', () => {
     await page.click('#dialog .dialog-actions button:has-text("Scan")');
     const outcome = await statusOf(page, 'scan');
     assert.equal(outcome.kind, 'ok', outcome.text);
-    assert.equal(await page.evaluate(() => Boolean(elementById('sqlobj:xy12345.snowflakecomputing.com/shop.public.carts'))), true);
+    assert.equal(await page.evaluate(() => Boolean(ruvekTest.elementById('sqlobj:xy12345.snowflakecomputing.com/shop.public.carts'))), true);
     await context.close();
   });
 });

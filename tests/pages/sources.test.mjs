@@ -12,7 +12,7 @@ function input(label) {
 }
 
 async function openSources(page, ...args) {
-  await page.evaluate((given) => sourcesDialog(...given), args);
+  await page.evaluate((given) => ruvekTest.sourcesDialog(...given), args);
   await page.waitForSelector('#dialog[open] select[aria-label="Source"]');
 }
 
@@ -163,7 +163,7 @@ describe('sources dialog', () => {
     assert.equal(outcome.kind, 'ok', outcome.status);
     assert.deepEqual(sent(traffic).at(-1), { tool: 'pasted', product: 'Oracle', host: 'db01', database: '', text });
     assert.ok((await page.textContent('#dialog .connector-result')).includes('Read 1 Oracle table and view, 0 key columns.'));
-    assert.equal(await page.evaluate(() => Boolean(elementById('sqlobj:db01/oracle.hr.emp'))), true);
+    assert.equal(await page.evaluate(() => Boolean(ruvekTest.elementById('sqlobj:db01/oracle.hr.emp'))), true);
     const stored = await page.evaluate(() => localStorage.getItem('quav-studio-sources'));
     assert.equal(stored.includes('EMP'), false);
     await context.close();

@@ -34,7 +34,7 @@ function sent(traffic, command) {
 }
 
 async function openSqlServer(page) {
-  await page.evaluate(() => sqlServerDialog());
+  await page.evaluate(() => ruvekTest.sqlServerDialog());
   await page.waitForSelector('#dialog[open] .sqlserver-connect-status');
 }
 

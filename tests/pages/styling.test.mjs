@@ -15,9 +15,9 @@ let fixture;
 // a note without a description and four plain lines; the lifecycles and a team property differ.
 async function makeFixture() {
   return page.evaluate(async () => {
-    const view = await apply({ op: 'add_view', name: 'Styling fixture', viewpoint: 'custom', populate: false });
-    switchView(view);
-    const add = async (kind, name, x, y, patch = null, parent = null) => apply({ op: 'add_element', kind, name, view: view, x, y, parent, patch });
+    const view = await ruvekTest.apply({ op: 'add_view', name: 'Styling fixture', viewpoint: 'custom', populate: false });
+    ruvekTest.switchView(view);
+    const add = async (kind, name, x, y, patch = null, parent = null) => ruvekTest.apply({ op: 'add_element', kind, name, view: view, x, y, parent, patch });
     const ids = {};
     ids.person = await add('person', 'Shopper', 40, 40, { properties: { lifecycle: 'live', team: 'Sales' } });
     ids.system = await add('software_system', 'Shop', 340, 40, { properties: { lifecycle: 'plan', team: 'Sales' } });
@@ -26,7 +26,7 @@ async function makeFixture() {
     ids.service = await add('service', 'Billing service with a long name', 80, 360, { properties: { lifecycle: 'build' } }, ids.group);
     ids.note = await add('note', 'Remember the audit', 640, 320);
     for (const [source, target] of [['person', 'system'], ['system', 'db'], ['system', 'service'], ['service', 'db']]) {
-      await apply({ op: 'add_relationship', kind: 'uses', source: ids[source], target: ids[target], label: '' });
+      await ruvekTest.apply({ op: 'add_relationship', kind: 'uses', source: ids[source], target: ids[target], label: '' });
     }
     return { view, ids };
   });
@@ -47,7 +47,7 @@ function session() {
   return opening;
 }
 
-const setView = (properties) => page.evaluate(([view, p]) => apply({ op: 'update_view', id: view, properties: p }), [fixture.view, properties]);
+const setView = (properties) => page.evaluate(([view, p]) => ruvekTest.apply({ op: 'update_view', id: view, properties: p }), [fixture.view, properties]);
 
 test('box colours, outlines, lifecycle classes and the state filter follow the element and view properties', async () => {
   await session();
@@ -55,30 +55,30 @@ test('box colours, outlines, lifecycle classes and the state filter follow the e
     const view = (properties) => ({ id: 'v', nodes: [], properties });
     const e = (properties, kind = 'service', extra = {}) => ({ id: 'x', kind, name: 'x', properties, ...extra });
     return {
-      hashes: ['abc', 'Sales', 'Sales', ''].map((text) => hashToken(text)),
+      hashes: ['abc', 'Sales', 'Sales', ''].map((text) => ruvekTest.hashToken(text)),
       tokens: [
-        nodeToken(e({ 'style.color': 'teal' }), view({ 'style.colorBy': 'prop:team' })),
-        nodeToken(e({}), view({ 'style.colorBy': 'prop:team' })),
-        nodeToken(e({ team: 'Sales' }), view({ 'style.colorBy': 'prop:team' })),
-        nodeToken(e({ 'style.color': '#12ab34' }), view({})),
-        nodeToken(e({ 'style.color': 'red;fill:url(#x)' }), view({})),
-        nodeToken(e({ lifecycle: 'sunset' }), view({ 'style.colorBy': 'lifecycle' })),
+        ruvekTest.nodeToken(e({ 'style.color': 'teal' }), view({ 'style.colorBy': 'prop:team' })),
+        ruvekTest.nodeToken(e({}), view({ 'style.colorBy': 'prop:team' })),
+        ruvekTest.nodeToken(e({ team: 'Sales' }), view({ 'style.colorBy': 'prop:team' })),
+        ruvekTest.nodeToken(e({ 'style.color': '#12ab34' }), view({})),
+        ruvekTest.nodeToken(e({ 'style.color': 'red;fill:url(#x)' }), view({})),
+        ruvekTest.nodeToken(e({ lifecycle: 'sunset' }), view({ 'style.colorBy': 'lifecycle' })),
       ],
-      kindToken: tokenOf('service'),
+      kindToken: ruvekTest.tokenOf('service'),
       outlines: [
-        nodeOutline(e({ lifecycle: 'plan' }), view({})),
-        nodeOutline(e({ lifecycle: 'plan', 'style.border': 'solid' }), view({})),
-        nodeOutline(e({ 'style.border': 'dotted', 'style.color': 'teal' }), view({})),
-        nodeOutline(e({}), view({ 'style.colorBy': 'lifecycle' })),
-        nodeOutline(e({ lifecycle: 'live' }), view({})),
+        ruvekTest.nodeOutline(e({ lifecycle: 'plan' }), view({})),
+        ruvekTest.nodeOutline(e({ lifecycle: 'plan', 'style.border': 'solid' }), view({})),
+        ruvekTest.nodeOutline(e({ 'style.border': 'dotted', 'style.color': 'teal' }), view({})),
+        ruvekTest.nodeOutline(e({}), view({ 'style.colorBy': 'lifecycle' })),
+        ruvekTest.nodeOutline(e({ lifecycle: 'live' }), view({})),
       ],
       classes: [
-        lifecycleClass(e({ lifecycle: 'retired', 'secret.copies': '3' })),
-        lifecycleClass(e({ lifecycle: 'x" onload="y', 'secret.copies': '1' })),
-        lifecycleClass(e({})),
+        ruvekTest.lifecycleClass(e({ lifecycle: 'retired', 'secret.copies': '3' })),
+        ruvekTest.lifecycleClass(e({ lifecycle: 'x" onload="y', 'secret.copies': '1' })),
+        ruvekTest.lifecycleClass(e({})),
       ],
       hidden: ['plan', 'build', 'live', 'sunset', 'retired', ''].map((lifecycle) =>
-        ['', 'current', 'target'].map((show) => hiddenByState(e({ lifecycle }), view({ 'state.show': show })))),
+        ['', 'current', 'target'].map((show) => ruvekTest.hiddenByState(e({ lifecycle }), view({ 'state.show': show })))),
     };
   });
   assert.deepEqual(found.hashes.slice(0, 3), ['indigo', found.hashes[1], found.hashes[1]]);
@@ -143,9 +143,9 @@ test('a note without a description shows its name as the body, and the export le
   assert.deepEqual(note.body, ['Remember the audit']);
   assert.equal(note.folded, true);
 
-  await page.evaluate((id) => apply({ op: 'update_element', id, patch: { properties: { ...elementById(id).properties, team: 'R&D <x>' } } }), fixture.ids.db);
+  await page.evaluate((id) => ruvekTest.apply({ op: 'update_element', id, patch: { properties: { ...ruvekTest.elementById(id).properties, team: 'R&D <x>' } } }), fixture.ids.db);
   await setView({ 'style.colorBy': 'prop:team' });
-  const markup = await page.evaluate(() => legendSvg(8, 8));
+  const markup = await page.evaluate(() => ruvekTest.legendSvg(8, 8));
   assert.ok(markup.includes('R&amp;D &lt;x&gt;'));
   assert.ok(!markup.includes('<x>'));
   const file = artifactPath('legend.svg');
@@ -154,7 +154,7 @@ test('a note without a description shows its name as the body, and the export le
   // 40 + 6.5 per character of the longest label ("R&D <x>", 7 characters; "Not set" is as long).
   assert.match(markup, /<rect x="8" y="8" width="85.5" height="94"/);
   await setView({ 'style.colorBy': '' });
-  assert.equal(await page.evaluate(() => legendSvg(8, 8)), '');
+  assert.equal(await page.evaluate(() => ruvekTest.legendSvg(8, 8)), '');
 });
 
 test('the style rows send the element\'s whole property map and the view\'s changed keys', async () => {
@@ -165,13 +165,13 @@ test('the style rows send the element\'s whole property map and the view\'s chan
       calls.push(fields);
       return Promise.resolve(true);
     };
-    const e = elementById(ids.db);
-    const rows = h('div', {}, ...styleFields(e, record).filter(Boolean));
+    const e = ruvekTest.elementById(ids.db);
+    const rows = ruvekTest.h('div', {}, ...ruvekTest.styleFields(e, record).filter(Boolean));
     rows.querySelector('button.tok[title="coral"]').click();
     const border = rows.querySelector('[data-field="style-border"]');
     border.value = 'dotted';
     border.dispatchEvent(new Event('change'));
-    const viewRows = h('div', {}, ...viewStyleFields(currentView(), record).filter(Boolean));
+    const viewRows = ruvekTest.h('div', {}, ...ruvekTest.viewStyleFields(ruvekTest.currentView(), record).filter(Boolean));
     const by = viewRows.querySelector('[data-field="view-color-by"]');
     const offered = [...by.querySelectorAll('optgroup option')].map((option) => option.value);
     by.value = 'prop:team';
@@ -204,7 +204,7 @@ test('applying a design sets the view properties it names, keeps a stored versio
     ['', { 'style.routing': '', 'style.corners': '' }, 'Back to the Ruvek style'],
   ];
   for (const [id, expected, message] of cases) {
-    const [op] = await sentOps(() => page.evaluate(([v, d]) => applyDesign(v, d), [view, id]));
+    const [op] = await sentOps(() => page.evaluate(([v, d]) => ruvekTest.applyDesign(v, d), [view, id]));
     assert.equal(op.op, 'update_view');
     assert.equal(op.properties['style.design'], id);
     assert.equal(op.properties['style.arrow'], '');
@@ -212,21 +212,21 @@ test('applying a design sets the view properties it names, keeps a stored versio
     assert.equal(await page.textContent('#toast'), message);
   }
   // The first design stored version and date; later ones keep them.
-  const kept = await page.evaluate((v) => model().views.find((x) => x.id === v).properties, view);
+  const kept = await page.evaluate((v) => ruvekTest.model().views.find((x) => x.id === v).properties, view);
   assert.equal(kept['meta.version'], '1.0');
   assert.match(kept['meta.updated'], /^\d{4}-\d{2}-\d{2}$/);
   await setView({ 'meta.version': '2.3', 'meta.updated': '2020-01-02' });
-  const [again] = await sentOps(() => page.evaluate((v) => applyDesign(v, 'aws'), view));
+  const [again] = await sentOps(() => page.evaluate((v) => ruvekTest.applyDesign(v, 'aws'), view));
   assert.equal(again.properties['meta.version'], undefined);
   assert.equal(again.properties['meta.updated'], undefined);
-  await page.evaluate(() => runCommand('undo'));
-  assert.equal(await page.evaluate(() => currentView().properties['style.design'] || ''), '');
-  assert.equal(await page.evaluate(() => applyDesign('no-such-view', 'azure')), undefined);
+  await page.evaluate(() => ruvekTest.runCommand('undo'));
+  assert.equal(await page.evaluate(() => ruvekTest.currentView().properties['style.design'] || ''), '');
+  assert.equal(await page.evaluate(() => ruvekTest.applyDesign('no-such-view', 'azure')), undefined);
 });
 
 test('under C4 the C4 kinds keep their shapes, other boxes are filled with a [type: technology] line, groups are dashed and every line is dashed 6 4', async () => {
   await session();
-  await page.evaluate((v) => applyDesign(v, 'c4'), fixture.view);
+  await page.evaluate((v) => ruvekTest.applyDesign(v, 'c4'), fixture.view);
   const drawn = await page.evaluate(({ ids }) => {
     const box = (id) => document.querySelector(`#layer-nodes .node[data-id="${id}"]`);
     return {
@@ -262,11 +262,11 @@ test('under C4 the C4 kinds keep their shapes, other boxes are filled with a [ty
 test('drawn text wider than its box drops whole words first and letters only for a single word', async () => {
   await session();
   const fitted = await page.evaluate(() => {
-    const layer = s('g');
+    const layer = ruvekTest.s('g');
     document.getElementById('layer-overlay').append(layer);
     const geo = { rects: new Map([['a', { w: 120 }], ['b', { w: 60 }], ['c', { w: 400 }]]) };
     const box = (id, text, x, anchor = null) => {
-      const g = s('g', { class: 'node design-filled', dataset: { id } }, s('text', { class: 'n-title', x, 'text-anchor': anchor, 'font-size': 16 }, text));
+      const g = ruvekTest.s('g', { class: 'node design-filled', dataset: { id } }, ruvekTest.s('text', { class: 'n-title', x, 'text-anchor': anchor, 'font-size': 16 }, text));
       layer.append(g);
       return g.querySelector('text');
     };
@@ -276,10 +276,10 @@ test('drawn text wider than its box drops whole words first and letters only for
       box('c', 'Fits easily', 8),
       box('a', 'Customer orders warehouse nightly', 60, 'end'),
     ];
-    fitDrawnText(layer, geo);
+    ruvekTest.fitDrawnText(layer, geo);
     const result = texts.map((t) => [t.textContent, t.dataset.fitted]);
     texts[2].textContent = 'A much longer text that would not fit into one hundred and twenty units of room at all';
-    fitDrawnText(layer, geo);
+    ruvekTest.fitDrawnText(layer, geo);
     result.push(texts[2].textContent);
     layer.remove();
     return result;
@@ -300,8 +300,8 @@ test('drawn text wider than its box drops whole words first and letters only for
 test('the standards check names what a view lacks, in the singular for one', async () => {
   await session();
   const cases = await page.evaluate(({ view, ids }) => {
-    const base = model().views.find((v) => v.id === view);
-    const check = (props, description = '', nodes = base.nodes) => designChecks({ ...base, description, nodes, properties: { ...base.properties, ...props } });
+    const base = ruvekTest.model().views.find((v) => v.id === view);
+    const check = (props, description = '', nodes = base.nodes) => ruvekTest.designChecks({ ...base, description, nodes, properties: { ...base.properties, ...props } });
     return {
       bare: check({ 'meta.version': '', 'meta.updated': '', 'style.design': '' }),
       arrows: check({ 'style.arrow': 'both', 'style.design': 'azure', 'meta.version': '1', 'meta.updated': '2020-01-01' }, 'Why'),
@@ -318,10 +318,10 @@ test('the standards check names what a view lacks, in the singular for one', asy
   assert.ok(cases.none.some(([, text]) => text === 'Lines have no arrows: direction is unclear.'));
   assert.ok(cases.nameless.some(([, text]) => text === '1 box without a name.'));
   const single = await page.evaluate(({ view, ids }) => {
-    const base = model().views.find((v) => v.id === view);
-    const rel = model().relationships.find((r) => r.source === ids.person);
+    const base = ruvekTest.model().views.find((v) => v.id === view);
+    const rel = ruvekTest.model().relationships.find((r) => r.source === ids.person);
     rel.properties = { ...(rel.properties || {}), 'style.arrow': 'both' };
-    const found = designChecks({ ...base, description: 'Why', properties: { ...base.properties, 'style.design': 'azure', 'meta.version': '1', 'meta.updated': '2020-01-01' } });
+    const found = ruvekTest.designChecks({ ...base, description: 'Why', properties: { ...base.properties, 'style.design': 'azure', 'meta.version': '1', 'meta.updated': '2020-01-01' } });
     delete rel.properties['style.arrow'];
     return found.filter(([, text]) => text.includes('two-headed'));
   }, fixture);
@@ -331,20 +331,20 @@ test('the standards check names what a view lacks, in the singular for one', asy
 test('every design draws the fixture, and the picker lists the eight with the check', async () => {
   await session();
   mkdirSync(artifacts, { recursive: true });
-  const designs = await page.evaluate(() => DESIGNS.map((d) => d.id));
+  const designs = await page.evaluate(() => ruvekTest.DESIGNS.map((d) => d.id));
   assert.deepEqual(designs, ['azure', 'aws', 'gcp', 'databricks', 'c4', 'archimate', 'visio', 'executive']);
   for (const id of designs) {
-    await page.evaluate(([v, d]) => applyDesign(v, d), [fixture.view, id]);
-    await page.evaluate(() => fitView());
+    await page.evaluate(([v, d]) => ruvekTest.applyDesign(v, d), [fixture.view, id]);
+    await page.evaluate(() => ruvekTest.fitView());
     const seen = await page.evaluate(() => ({ design: document.getElementById('canvas').dataset.design, frame: !!document.querySelector('#layer-bounds .design-frame'), blue: document.getElementById('canvas').style.getPropertyValue('--blue') }));
     assert.equal(seen.design, id);
     assert.ok(seen.frame, id);
     assert.match(seen.blue, /^#[0-9a-f]{6}$/);
     await page.locator('#canvas').screenshot({ path: artifactPath(`design-${id}.png`) });
   }
-  await page.evaluate((v) => applyDesign(v, ''), fixture.view);
+  await page.evaluate((v) => ruvekTest.applyDesign(v, ''), fixture.view);
   assert.equal(await page.evaluate(() => document.getElementById('canvas').style.getPropertyValue('--blue')), '');
-  await page.evaluate(() => runCommand('design'));
+  await page.evaluate(() => ruvekTest.runCommand('design'));
   const dialog = await page.evaluate(() => ({
     cards: [...document.querySelectorAll('#dialog .design-card b')].map((b) => b.textContent),
     on: document.querySelector('#dialog .design-card.on b')?.textContent,
@@ -357,8 +357,8 @@ test('every design draws the fixture, and the picker lists the eight with the ch
   assert.ok(dialog.checks > 0);
   assert.equal(dialog.swatchesParse, 9);
   await page.screenshot({ path: artifactPath('design-picker.png') });
-  await page.evaluate(() => sharedDialog().close());
-  const swatch = await page.evaluate(() => designSwatch(DESIGNS[0]));
+  await page.evaluate(() => ruvekTest.sharedDialog().close());
+  const swatch = await page.evaluate(() => ruvekTest.designSwatch(ruvekTest.DESIGNS[0]));
   const file = artifactPath('design-swatch.svg');
   writeFileSync(file, swatch);
   execFileSync('xmllint', ['--noout', file]);
@@ -366,21 +366,21 @@ test('every design draws the fixture, and the picker lists the eight with the ch
 
 test('arrow-key nudges waiting for the keys to rest reach the back end before a command, an undo or a view switch', async () => {
   await session();
-  const other = await page.evaluate(() => model().views.find((v) => v.id !== state.viewId).id);
+  const other = await page.evaluate(() => ruvekTest.model().views.find((v) => v.id !== ruvekTest.state.viewId).id);
   const { ids, view } = fixture;
   const cases = [
-    ['undo', () => runCommand('undo')],
-    ['command', () => runCommand('fit')],
-    ['view switch', (otherView) => switchView(otherView)],
+    ['undo', () => ruvekTest.runCommand('undo')],
+    ['command', () => ruvekTest.runCommand('fit')],
+    ['view switch', (otherView) => ruvekTest.switchView(otherView)],
   ];
   for (const [label, run] of cases) {
-    await page.evaluate((v) => switchView(v), view);
-    await page.evaluate((id) => select({ type: 'element', id }), ids.db);
-    const before = await page.evaluate((id) => ({ ...currentView().nodes.find((n) => n.element === id) }), ids.db);
+    await page.evaluate((v) => ruvekTest.switchView(v), view);
+    await page.evaluate((id) => ruvekTest.select({ type: 'element', id }), ids.db);
+    const before = await page.evaluate((id) => ({ ...ruvekTest.currentView().nodes.find((n) => n.element === id) }), ids.db);
     const from = opened.traffic.length;
     await page.evaluate(([source, otherView]) => {
-      nudge(20, 0);
-      nudge(20, 0);
+      ruvekTest.nudge(20, 0);
+      ruvekTest.nudge(20, 0);
       // eslint-disable-next-line no-new-func
       return new Function('otherView', `return (${source})(otherView)`)(otherView);
     }, [run.toString(), other]);
@@ -390,10 +390,10 @@ test('arrow-key nudges waiting for the keys to rest reach the back end before a 
     const moveSent = () => sentSince().some((call) => call.args?.op?.op === 'move_nodes');
     const undoSent = () => sentSince().some((call) => call.command === 'undo' || call.command === 'undo_delta');
     while (!moveSent() || (label === 'undo' && !undoSent())) await new Promise((resolve) => setTimeout(resolve, 20));
-    if (label === 'undo') await page.waitForFunction(([v, id, x]) => model().views.find((found) => found.id === v).nodes.find((n) => n.element === id).x === x, [view, ids.db, before.x]);
+    if (label === 'undo') await page.waitForFunction(([v, id, x]) => ruvekTest.model().views.find((found) => found.id === v).nodes.find((n) => n.element === id).x === x, [view, ids.db, before.x]);
     const sent = sentSince().sort((a, b) => a.seq - b.seq);
     // Nothing of the nudges is left waiting to be sent a second time once the keys rest.
-    assert.ok(await page.evaluate(() => !nudgePending && !nudgeTimer), `${label}: a nudge still waits to be sent`);
+    assert.ok(await page.evaluate(() => !ruvekTest.nudgePending && !ruvekTest.nudgeTimer), `${label}: a nudge still waits to be sent`);
     const moveAt = sent.findIndex((call) => call.args?.op?.op === 'move_nodes');
     assert.ok(moveAt >= 0, `${label}: the nudge was sent`);
     assert.deepEqual(sent[moveAt].args.op.moves, [{ element: ids.db, x: before.x + 40, y: before.y }], label);
@@ -401,40 +401,40 @@ test('arrow-key nudges waiting for the keys to rest reach the back end before a 
       const undoAt = sent.findIndex((call) => call.command === 'undo' || call.command === 'undo_delta');
       assert.ok(undoAt > moveAt, 'the undo went after the move');
       // The undo took the nudge back, not the step before it.
-      assert.equal(await page.evaluate(([v, id]) => model().views.find((x) => x.id === v).nodes.find((n) => n.element === id).x, [view, ids.db]), before.x);
+      assert.equal(await page.evaluate(([v, id]) => ruvekTest.model().views.find((x) => x.id === v).nodes.find((n) => n.element === id).x, [view, ids.db]), before.x);
     }
     assert.equal(sent.filter((call) => call.args?.op?.op === 'move_nodes').length, 1, `${label}: one move`);
   }
-  await page.evaluate((v) => switchView(v), view);
+  await page.evaluate((v) => ruvekTest.switchView(v), view);
 });
 
 test('the timing overlay toggles with Ctrl+Alt+P and the benchmark skips per-box steps on an empty view', async () => {
   await session();
-  const available = await page.evaluate(() => ['design', 'perf-overlay', 'perf-bench', 'perf-stress'].map((name) => commandAvailable(name)));
+  const available = await page.evaluate(() => ['design', 'perf-overlay', 'perf-bench', 'perf-stress'].map((name) => ruvekTest.commandAvailable(name)));
   assert.deepEqual(available, [true, true, true, true]);
-  assert.deepEqual(await page.evaluate(() => [[], [5, 1, 3, 2, 4], [7]].map((list) => [pct(list, 50), pct(list, 95)])), [[0, 0], [3, 5], [7, 7]]);
+  assert.deepEqual(await page.evaluate(() => [[], [5, 1, 3, 2, 4], [7]].map((list) => [ruvekTest.pct(list, 50), ruvekTest.pct(list, 95)])), [[0, 0], [3, 5], [7, 7]]);
 
-  const before = await page.evaluate(() => perf.samples.get('canvas')?.length || 0);
-  await page.evaluate(() => renderCanvas());
-  assert.equal(await page.evaluate(() => perf.samples.get('canvas')?.length || 0), before, 'nothing is timed while hidden');
+  const before = await page.evaluate(() => ruvekTest.perf.samples.get('canvas')?.length || 0);
+  await page.evaluate(() => ruvekTest.renderCanvas());
+  assert.equal(await page.evaluate(() => ruvekTest.perf.samples.get('canvas')?.length || 0), before, 'nothing is timed while hidden');
   await page.keyboard.press('Control+Alt+P');
   assert.equal(await page.evaluate(() => !!document.getElementById('perf-overlay')), true);
-  await page.evaluate(() => renderCanvas());
-  assert.ok(await page.evaluate(() => perf.samples.get('canvas').length) > before);
+  await page.evaluate(() => ruvekTest.renderCanvas());
+  assert.ok(await page.evaluate(() => ruvekTest.perf.samples.get('canvas').length) > before);
   await page.keyboard.press('Control+Alt+P');
-  assert.deepEqual(await page.evaluate(() => [!!document.getElementById('perf-overlay'), perf.frameRequest, perf.on]), [false, 0, false]);
+  assert.deepEqual(await page.evaluate(() => [!!document.getElementById('perf-overlay'), ruvekTest.perf.frameRequest, ruvekTest.perf.on]), [false, 0, false]);
 
   const empty = await page.evaluate(async () => {
-    const id = await apply({ op: 'add_view', name: 'Empty', viewpoint: 'custom', populate: false });
-    switchView(id);
-    const results = await runBenchmark();
-    sharedDialog().close();
-    return { labels: results.map((r) => r.label), bench: perf.bench, selection: state.selection };
+    const id = await ruvekTest.apply({ op: 'add_view', name: 'Empty', viewpoint: 'custom', populate: false });
+    ruvekTest.switchView(id);
+    const results = await ruvekTest.runBenchmark();
+    ruvekTest.sharedDialog().close();
+    return { labels: results.map((r) => r.label), bench: ruvekTest.perf.bench, selection: ruvekTest.state.selection };
   });
   assert.deepEqual(empty.labels, ['Redraw the view', 'Redraw, whole view in sight', 'Pan one frame (1:1)', 'Zoom one step', 'Settle after pan (redraw)', 'Select all', 'Lay out the view']);
   assert.equal(empty.bench, false);
   assert.equal(empty.selection, null);
-  const over = await page.evaluate(() => [['Pan one frame (1:1)', 17], ['Lay out the view', 1500], ['Select one', 120]].map(([label, p95]) => p95 > stepBudget(label)));
+  const over = await page.evaluate(() => [['Pan one frame (1:1)', 17], ['Lay out the view', 1500], ['Select one', 120]].map(([label, p95]) => p95 > ruvekTest.stepBudget(label)));
   assert.deepEqual(over, [true, false, true]);
   assert.deepEqual(opened.errors, []);
 });
@@ -444,15 +444,15 @@ test('a border set to Dashed in the inspector is drawn on the canvas and in the 
   const sample = await openSamplePage(running.browser, running.server.address, { viewport: { width: 1400, height: 900 } });
   const cases = await sample.page.evaluate(() => {
     const onView = (test) => {
-      for (const view of model().views) {
-        const node = view.nodes.find((candidate) => test(elementById(candidate.element), view));
+      for (const view of ruvekTest.model().views) {
+        const node = view.nodes.find((candidate) => test(ruvekTest.elementById(candidate.element), view));
         if (node) return { view: view.id, id: node.element };
       }
       return null;
     };
     return [
       { what: 'a C4 system', ...onView((e, view) => view.viewpoint === 'system_context' && e?.kind === 'software_system') },
-      { what: 'a table card', ...onView((e, view) => e?.kind === 'table' && showsFields(e, view)) },
+      { what: 'a table card', ...onView((e, view) => e?.kind === 'table' && ruvekTest.showsFields(e, view)) },
     ];
   });
   for (const c of cases) {
@@ -460,17 +460,17 @@ test('a border set to Dashed in the inspector is drawn on the canvas and in the 
     await sample.page.click(`#view-tabs .diagram-tab[data-id="${c.view}"]`);
     const box = sample.page.locator(`#layer-nodes .node[data-id="${c.id}"]`);
     await box.waitFor();
-    await sample.page.evaluate((id) => centerOn(id), c.id);
+    await sample.page.evaluate((id) => ruvekTest.centerOn(id), c.id);
     const shape = box.locator('.c4-bg, .card-bg').first();
     const place = await shape.boundingBox();
     await sample.page.mouse.click(place.x + place.width / 2, place.y + 14);
     const style = sample.page.locator('#inspector [data-section="look"]');
     if (await style.evaluate((section) => section.classList.contains('folded'))) await style.locator('.insp-head').click();
     await style.locator('[data-field="style-border"]').selectOption('dashed');
-    await sample.page.waitForFunction((id) => elementById(id)?.properties?.['style.border'] === 'dashed', c.id);
+    await sample.page.waitForFunction((id) => ruvekTest.elementById(id)?.properties?.['style.border'] === 'dashed', c.id);
     const drawn = await sample.page.evaluate((id) => {
       const bg = document.querySelector(`#layer-nodes .node[data-id="${id}"] :is(.c4-bg, .card-bg)`);
-      const exported = new DOMParser().parseFromString(buildSvg(), 'image/svg+xml');
+      const exported = new DOMParser().parseFromString(ruvekTest.buildSvg(), 'image/svg+xml');
       const copy = exported.querySelector(`.node[data-id="${id}"] :is(.c4-bg, .card-bg)`);
       // The picture's styles are rules of its style block, named by the copy's classes.
       const sheet = [...exported.querySelectorAll('style')].map((block) => block.textContent).join('');

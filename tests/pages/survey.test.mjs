@@ -47,14 +47,14 @@ test('forms are written, answered offline, reviewed and applied as one undo step
   const { page, errors } = await openPage(browser, server.address);
   assert.equal(await waitReady(page), 'true');
   await page.evaluate(async (name) => {
-    setSnapshot(await call('new_model', {}), { resetView: true });
-    await apply({ op: 'add_element', kind: 'application', name, patch: { properties: { owner: 'Finance', 'apm.criticality': 'high' } } });
-    await apply({ op: 'add_element', kind: 'table', name: 'Orders', patch: { properties: { owner: 'Finance' } } });
-    await apply({ op: 'add_element', kind: 'service', name: 'Runner', patch: { properties: { owner: 'Ops' } } });
+    ruvekTest.setSnapshot(await ruvekTest.call('new_model', {}), { resetView: true });
+    await ruvekTest.apply({ op: 'add_element', kind: 'application', name, patch: { properties: { owner: 'Finance', 'apm.criticality': 'high' } } });
+    await ruvekTest.apply({ op: 'add_element', kind: 'table', name: 'Orders', patch: { properties: { owner: 'Finance' } } });
+    await ruvekTest.apply({ op: 'add_element', kind: 'service', name: 'Runner', patch: { properties: { owner: 'Ops' } } });
   }, TRICKY_NAME);
 
-  await page.evaluate(() => select(null));
-  await page.evaluate(() => runCommand('survey'));
+  await page.evaluate(() => ruvekTest.select(null));
+  await page.evaluate(() => ruvekTest.runCommand('survey'));
   await page.waitForSelector('#dialog[open] [data-field="survey-title"]');
   assert.equal(await page.$('#dialog [data-field="survey-campaign"]'), null, 'no campaigns yet, so no read section');
   await page.waitForFunction(() => document.querySelector('[data-field="survey-count"]').textContent === '3 elements');
@@ -68,7 +68,7 @@ test('forms are written, answered offline, reviewed and applied as one undo step
   await page.click('[data-action="survey-write"]');
   assert.equal(await statusOf(page, 'ok'), `2 forms in ${paths.forms}: Finance (2), Ops (1). Send each owner their file; they send back the answers file it saves.`);
   assert.deepEqual(readdirSync(paths.forms).sort(), ['q1-review-finance.html', 'q1-review-ops.html']);
-  const history = await page.evaluate(() => state.snap.history.undo[0]);
+  const history = await page.evaluate(() => ruvekTest.state.snap.history.undo[0]);
   assert.equal(history, 'Change model settings');
 
   // The form, opened from disk in a browser of its own: nothing but the file itself is asked for.
@@ -109,8 +109,8 @@ test('forms are written, answered offline, reviewed and applied as one undo step
   const ledgerId = Object.keys(saved.answers).find((id) => saved.answers[id].description === 'Keeps the books');
   writeFileSync(paths.forged, JSON.stringify({ campaign: saved.campaign, owner: 'Ops', answers: { [ledgerId]: { lifecycle: 'retired', 'apm.time': 'eliminate' } } }));
 
-  await page.evaluate(() => sharedDialog().close());
-  await page.evaluate(() => runCommand('survey'));
+  await page.evaluate(() => ruvekTest.sharedDialog().close());
+  await page.evaluate(() => ruvekTest.runCommand('survey'));
   await page.waitForSelector('#dialog[open] [data-field="survey-campaign"]');
   await page.click('[data-action="survey-read"]');
   await page.waitForSelector('.survey-review tbody tr');
@@ -129,12 +129,12 @@ test('forms are written, answered offline, reviewed and applied as one undo step
   await page.waitForSelector('.survey-review-area .status-line.ok');
   assert.equal(await page.textContent('.survey-review-area .status-line'), 'Applied 2 changes (one undo step).');
   const after = await page.evaluate((id) => {
-    const element = state.snap.model.elements.find((e) => e.id === id);
-    return { description: element.description, criticality: element.properties['apm.criticality'], lifecycle: element.properties.lifecycle ?? null, undo: state.snap.history.undo.slice(0, 2) };
+    const element = ruvekTest.state.snap.model.elements.find((e) => e.id === id);
+    return { description: element.description, criticality: element.properties['apm.criticality'], lifecycle: element.properties.lifecycle ?? null, undo: ruvekTest.state.snap.history.undo.slice(0, 2) };
   }, ledgerId);
   assert.deepEqual(after, { description: 'Keeps the books', criticality: 'medium', lifecycle: null, undo: ['Survey answers: Q1 review', 'Change model settings'] });
-  await page.evaluate(() => historyStep('undo'));
-  await page.waitForFunction((id) => state.snap.model.elements.find((e) => e.id === id).properties['apm.criticality'] === 'high', ledgerId);
+  await page.evaluate(() => ruvekTest.historyStep('undo'));
+  await page.waitForFunction((id) => ruvekTest.state.snap.model.elements.find((e) => e.id === id).properties['apm.criticality'] === 'high', ledgerId);
 
   // An answers file one byte over 10 MiB is refused from its size.
   writeFileSync(paths.big, Buffer.alloc(10 * 1024 * 1024 + 1, 0x20));

@@ -37,24 +37,24 @@ test('the File menu samples open their start view and toast, the HR one before t
   const { page, context, traffic, errors } = await openSamplePage(running.browser, running.server.address);
   await clearToast(page);
   await fromFileMenu(page, 'sample-hr');
-  await page.waitForFunction(() => state.viewId === 'hr-flow' && model().name.startsWith('Contoso HR'));
+  await page.waitForFunction(() => ruvekTest.state.viewId === 'hr-flow' && ruvekTest.model().name.startsWith('Contoso HR'));
   assert.equal(await toastText(page), HR_TOAST);
   const sent = commandsOf(traffic);
   assert.equal(sent[0], 'load_sample');
   assert.equal(sent.includes('diagram_examples'), false, 'the start view does not wait for the catalogue');
   assert.deepEqual(traffic.find((entry) => entry.command === 'load_sample').args, { name: 'hr-vault' });
-  const loaded = await page.evaluate(() => ({ views: model().views.length, dirty: state.snap.dirty }));
+  const loaded = await page.evaluate(() => ({ views: ruvekTest.model().views.length, dirty: ruvekTest.state.snap.dirty }));
   assert.deepEqual(loaded, { views: 11, dirty: false });
 
   await clearToast(page);
   await fromFileMenu(page, 'sample-code');
-  await page.waitForFunction(() => model().name.includes('example'));
+  await page.waitForFunction(() => ruvekTest.model().name.includes('example'));
   assert.equal(await toastText(page), CODE_TOAST);
 
   await clearToast(page);
   await fromFileMenu(page, 'sample');
-  await page.waitForFunction(() => model().name === 'Retail Platform');
-  assert.equal(await page.evaluate(() => state.viewId === model().views[0].id), true);
+  await page.waitForFunction(() => ruvekTest.model().name === 'Retail Platform');
+  assert.equal(await page.evaluate(() => ruvekTest.state.viewId === ruvekTest.model().views[0].id), true);
   assert.equal(await page.getAttribute('#toast', 'class'), '');
   assert.deepEqual(errors, []);
   await context.close();
@@ -63,15 +63,15 @@ test('the File menu samples open their start view and toast, the HR one before t
 test('declining the discard question leaves the model, the view and the gallery as they were', async () => {
   const { page, context, traffic, errors } = await openSamplePage(running.browser, running.server.address);
   await page.evaluate(async () => {
-    const id = model().elements[0].id;
-    await apply({ op: 'update_element', id, patch: { name: 'Changed here' } });
+    const id = ruvekTest.model().elements[0].id;
+    await ruvekTest.apply({ op: 'update_element', id, patch: { name: 'Changed here' } });
   });
   await openGallery(page);
   const before = await page.evaluate(() => ({
     gallery: document.getElementById('template-list').innerHTML,
-    name: model().name,
-    view: state.viewId,
-    first: model().elements[0].name,
+    name: ruvekTest.model().name,
+    view: ruvekTest.state.viewId,
+    first: ruvekTest.model().elements[0].name,
   }));
   traffic.length = 0;
   const asked = new Promise((resolve) => {
@@ -84,9 +84,9 @@ test('declining the discard question leaves the model, the view and the gallery 
   assert.equal(await asked, 'Discard unsaved changes?');
   const after = await page.evaluate(() => ({
     gallery: document.getElementById('template-list').innerHTML,
-    name: model().name,
-    view: state.viewId,
-    first: model().elements[0].name,
+    name: ruvekTest.model().name,
+    view: ruvekTest.state.viewId,
+    first: ruvekTest.model().elements[0].name,
   }));
   assert.deepEqual(after, before);
   assert.equal(commandsOf(traffic).includes('load_sample'), false);
@@ -106,12 +106,12 @@ test('a diagram example card, pressed from the keyboard, loads it on its start v
   await clearToast(page);
   await card.focus();
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => state.viewId === 'tm-main');
+  await page.waitForFunction(() => ruvekTest.state.viewId === 'tm-main');
   assert.equal(await toastText(page), 'Loaded the threat model example. Its other views are in the tabs above the canvas.');
   assert.deepEqual(traffic.filter((entry) => entry.command === 'load_sample').map((entry) => entry.args), [{ name: 'ex-threat' }]);
   // The catalogues were fetched once; drawing the gallery again asks for nothing.
   traffic.length = 0;
-  await page.evaluate(() => renderTemplates());
+  await page.evaluate(() => ruvekTest.renderTemplates());
   assert.deepEqual(commandsOf(traffic).filter((command) => ['templates', 'code_examples', 'diagram_examples'].includes(command)), []);
   assert.deepEqual(errors, []);
   await context.close();
@@ -123,13 +123,13 @@ test('a template card adds the template as a new view and opens it', async () =>
   const card = page.locator('#template-list .tpl-group:not([data-group="examples"]):not([data-group="diagrams"]):not([data-group="code"]) .tpl-card').first();
   const name = await card.locator('b').textContent();
   assert.match(await card.locator('p').textContent(), /^\d+ elements · \d+ connections$/);
-  const views = await page.evaluate(() => model().views.length);
+  const views = await page.evaluate(() => ruvekTest.model().views.length);
   await clearToast(page);
   await card.click();
   assert.equal(await toastText(page), `Added "${name}". Its elements are ordinary model elements: rename and connect them.`);
   const inserted = traffic.find((entry) => entry.args?.op?.op === 'insert_template');
   assert.ok(inserted, 'the edit went through');
-  const opened = await page.evaluate(() => ({ views: model().views.length, last: model().views.at(-1).id, current: state.viewId }));
+  const opened = await page.evaluate(() => ({ views: ruvekTest.model().views.length, last: ruvekTest.model().views.at(-1).id, current: ruvekTest.state.viewId }));
   assert.equal(opened.views, views + 1);
   assert.equal(opened.current, opened.last);
   assert.deepEqual(errors, []);
@@ -140,9 +140,9 @@ test('searching matches word starts literally, opens every group with matches an
   const { page, context, errors } = await openSamplePage(running.browser, running.server.address);
   await openGallery(page);
   const matcher = await page.evaluate(() => {
-    const lua = templateMatcher('lua');
-    const both = templateMatcher('vault data');
-    const plus = templateMatcher('c++');
+    const lua = ruvekTest.templateMatcher('lua');
+    const both = ruvekTest.templateMatcher('vault data');
+    const plus = ruvekTest.templateMatcher('c++');
     return {
       lua: lua('Game engine Lua, C'),
       evaluate: lua('evaluate'),
@@ -150,8 +150,8 @@ test('searching matches word starts literally, opens every group with matches an
       one: both('data lake'),
       plus: plus('C++ code'),
       plusLetter: plus('cxx'),
-      dot: templateMatcher('a.b')('axb'),
-      none: templateMatcher('   '),
+      dot: ruvekTest.templateMatcher('a.b')('axb'),
+      none: ruvekTest.templateMatcher('   '),
     };
   });
   assert.deepEqual(matcher, { lua: true, evaluate: false, both: true, one: false, plus: true, plusLetter: false, dot: false, none: null });
@@ -225,7 +225,7 @@ test('the complete examples say the HR sample has eleven views, as it has', asyn
   await openGallery(page);
   const detail = await page.textContent('#template-list [data-group="examples"] .tpl-card p');
   assert.match(detail, /11 views\.$/);
-  const views = await page.evaluate(async () => (await invoke('load_sample', { name: 'hr-vault' })).model.views.length);
+  const views = await page.evaluate(async () => (await ruvekTest.invoke('load_sample', { name: 'hr-vault' })).model.views.length);
   assert.equal(views, 11);
   await context.close();
 });
@@ -233,12 +233,12 @@ test('the complete examples say the HR sample has eleven views, as it has', asyn
 test('every diagram example loads on its start view with the toast naming its type', async () => {
   const { page, context, errors } = await openSamplePage(running.browser, running.server.address);
   await openGallery(page);
-  const rows = await page.evaluate(() => galleryCatalogues.diagrams.map((row) => ({ id: row.id, start: row.start, diagram: row.diagram })));
+  const rows = await page.evaluate(() => ruvekTest.galleryCatalogues.diagrams.map((row) => ({ id: row.id, start: row.start, diagram: row.diagram })));
   assert.equal(rows.length, 6);
   for (const row of rows) {
     await clearToast(page);
-    await page.evaluate((id) => loadSample(id), row.id);
-    assert.equal(await page.evaluate(() => state.viewId), row.start, row.id);
+    await page.evaluate((id) => ruvekTest.loadSample(id), row.id);
+    assert.equal(await page.evaluate(() => ruvekTest.state.viewId), row.start, row.id);
     assert.equal(await toastText(page), `Loaded the ${row.diagram.toLowerCase()} example. Its other views are in the tabs above the canvas.`);
   }
   assert.deepEqual(errors, []);

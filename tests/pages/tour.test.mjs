@@ -42,7 +42,7 @@ test('the first start offers the tutorials once; "Not now" and a reload never sh
 
 test('the dialog lists all eight tutorials, disabling those this build cannot run with the reason', async () => {
   const { page, context } = await tourPage();
-  await page.evaluate(() => tutorialsDialog());
+  await page.evaluate(() => ruvekTest.tutorialsDialog());
   const cards = await page.$$eval('#dialog .tutorial-card', (nodes) =>
     nodes.map((node) => ({ title: node.querySelector('b').textContent, disabled: node.disabled, why: node.querySelector('.tutorial-why')?.textContent ?? '', line: node.querySelector('.d').textContent })),
   );
@@ -55,8 +55,8 @@ test('the dialog lists all eight tutorials, disabling those this build cannot ru
   // A tutorial this build cannot run says why when reached by its command, and starts nothing:
   // here the big diagrams', with the health feature's collapsing never lent.
   await page.evaluate(() => {
-    tourParts.collapseKind = null;
-    startTutorial('big-diagrams');
+    ruvekTest.tourParts.collapseKind = null;
+    ruvekTest.startTutorial('big-diagrams');
   });
   assert.equal(await page.textContent('#toast'), 'Not in this build yet: collapsing groups.');
   assert.equal(await page.locator('.tour-tip').count(), 0);
@@ -65,8 +65,8 @@ test('the dialog lists all eight tutorials, disabling those this build cannot ru
 
 test('a tutorial walks with Show me, Next and Back, and finishing records it as done', async () => {
   const { page, context } = await tourPage();
-  const viewsBefore = await page.evaluate(() => model().views.length);
-  await page.evaluate(() => startTutorial('data-model'));
+  const viewsBefore = await page.evaluate(() => ruvekTest.model().views.length);
+  await page.evaluate(() => ruvekTest.startTutorial('data-model'));
   await page.waitForSelector('.tour-tip');
   assert.equal(await page.textContent('.tour-count'), 'Design a data model (ERD) · 1 of 6');
   assert.equal(await page.textContent('.tour-task'), 'Your turn: do it on screen, or use Show me.');
@@ -84,7 +84,7 @@ test('a tutorial walks with Show me, Next and Back, and finishing records it as 
   await page.waitForSelector('.tour-task.done');
   assert.equal(await page.textContent('.tour-task'), '✓ Done. Press Next when you are ready.');
   assert.equal(await page.locator('.tour-tip button:has-text("Show me")').count(), 0);
-  assert.equal(await page.evaluate(() => [model().views.length, currentView().name, currentView().viewpoint].join('|')), `${viewsBefore + 1}|Tutorial model|data_model`);
+  assert.equal(await page.evaluate(() => [ruvekTest.model().views.length, ruvekTest.currentView().name, ruvekTest.currentView().viewpoint].join('|')), `${viewsBefore + 1}|Tutorial model|data_model`);
 
   await page.click('.tour-tip button.ready:has-text("Next")');
   await page.waitForSelector('.tour-count:has-text("2 of 6")');
@@ -106,14 +106,14 @@ test('a tutorial walks with Show me, Next and Back, and finishing records it as 
   assert.equal(await page.textContent('#toast'), 'Tutorial done: Design a data model (ERD). More under Help → Tutorials.');
   assert.equal(await page.locator('.tour-ring').count(), 0);
   assert.deepEqual(await page.evaluate(() => [localStorage.getItem('quav-studio-toured'), localStorage.getItem('quav-studio-tutorials')]), ['done', '{"data-model":true}']);
-  await page.evaluate(() => tutorialsDialog());
+  await page.evaluate(() => ruvekTest.tutorialsDialog());
   assert.equal(await page.textContent('#dialog .tutorial-card.done b'), 'Design a data model (ERD) ✓');
   await context.close();
 });
 
 test('End leaves without marking the tutorial done', async () => {
   const { page, context } = await tourPage();
-  await page.evaluate(() => startTutorial('data-model'));
+  await page.evaluate(() => ruvekTest.startTutorial('data-model'));
   await page.waitForSelector('.tour-tip');
   await page.click('.tour-tip button:has-text("End")');
   assert.equal(await page.locator('.tour-tip, .tour-ring').count(), 0);
@@ -123,7 +123,7 @@ test('End leaves without marking the tutorial done', async () => {
 
 test('steps inside the open dialog keep it open, the tip moves into it, and a step outside closes it', async () => {
   const { page, context } = await tourPage();
-  await page.evaluate(() => startTutorial('connect'));
+  await page.evaluate(() => ruvekTest.startTutorial('connect'));
   await page.waitForSelector('.tour-tip');
   await page.click('.tour-tip button:has-text("Show me")');
   await page.waitForSelector('#dialog .tour-tip .tour-task.done');
@@ -135,9 +135,9 @@ test('steps inside the open dialog keep it open, the tip moves into it, and a st
   assert.equal(await page.evaluate(() => document.getElementById('dialog').open), false);
 
   // A dialog open on the first step of a tutorial that points outside it is closed on Next.
-  await page.evaluate(() => startTutorial('data-model'));
+  await page.evaluate(() => ruvekTest.startTutorial('data-model'));
   await page.waitForSelector('.tour-tip');
-  await page.evaluate(() => connectHub());
+  await page.evaluate(() => ruvekTest.connectHub());
   await page.click('.tour-tip button:has-text("Next")');
   await page.waitForSelector('.tour-count:has-text("2 of 6")');
   assert.equal(await page.evaluate(() => document.getElementById('dialog').open), false);
@@ -147,25 +147,22 @@ test('steps inside the open dialog keep it open, the tip moves into it, and a st
 test('a tutorial whose example this build lacks asks before replacing unsaved work, then says why', async () => {
   const { page, traffic, context } = await tourPage();
   // This build has the example, so its refusal is played at the door, as a build without it
-  // answers; only the example is missing once the one feature "big-diagrams" needs is stood in.
+  // answers.
   await page.route('**/invoke/load_sample', (route) =>
     route.fulfill({ status: 400, contentType: 'text/plain', body: 'the sample `hr-vault` is not available in this build yet' }),
   );
-  await page.evaluate(async () => {
-    window.setCollapsed = () => {};
-    await apply({ op: 'add_element', kind: 'service', name: 'Unsaved' });
-  });
+  await page.evaluate(() => ruvekTest.apply({ op: 'add_element', kind: 'service', name: 'Unsaved' }));
   page.once('dialog', (question) => question.dismiss());
-  await page.evaluate(() => startTutorial('big-diagrams'));
+  await page.evaluate(() => ruvekTest.startTutorial('big-diagrams'));
   assert.equal(traffic.filter((entry) => entry.command === 'load_sample').length, 0);
   assert.equal(await page.locator('.tour-tip').count(), 0);
 
   page.once('dialog', (question) => question.accept());
-  await page.evaluate(() => startTutorial('big-diagrams'));
+  await page.evaluate(() => ruvekTest.startTutorial('big-diagrams'));
   await page.waitForSelector('#toast.error');
   assert.equal(await page.textContent('#toast'), 'the sample `hr-vault` is not available in this build yet');
-  assert.equal(await page.evaluate(() => model().elements.some((element) => element.name === 'Unsaved')), true);
-  await page.evaluate(() => tutorialsDialog());
+  assert.equal(await page.evaluate(() => ruvekTest.model().elements.some((element) => element.name === 'Unsaved')), true);
+  await page.evaluate(() => ruvekTest.tutorialsDialog());
   const why = await page.textContent('#dialog .tutorial-card[data-tutorial="big-diagrams"] .tutorial-why');
   assert.equal(why, 'The HR data vault example is not in this build yet.');
   assert.equal(await page.isDisabled('#dialog .tutorial-card[data-tutorial="first-steps"]'), true);
@@ -174,15 +171,15 @@ test('a tutorial whose example this build lacks asks before replacing unsaved wo
 
 test('"Show me" of the big-diagrams tutorial collapses the schemas of the view', async () => {
   const { page, context } = await tourPage();
-  await page.evaluate(() => startTutorial('big-diagrams'));
+  await page.evaluate(() => ruvekTest.startTutorial('big-diagrams'));
   await page.waitForSelector('.tour-count:has-text("1 of ")');
   await page.click('.tour-tip button.primary');
   await page.waitForSelector('.tour-count:has-text("2 of ")');
   await page.click('.tour-tip button:has-text("Show me")');
   await page.waitForSelector('.tour-task.done');
   const collapsed = await page.evaluate(() => {
-    const ids = String(currentView().properties.collapsed).split(',');
-    return { count: ids.length, kinds: [...new Set(ids.map((id) => elementById(id)?.kind))] };
+    const ids = String(ruvekTest.currentView().properties.collapsed).split(',');
+    return { count: ids.length, kinds: [...new Set(ids.map((id) => ruvekTest.elementById(id)?.kind))] };
   });
   assert.ok(collapsed.count > 1, JSON.stringify(collapsed));
   assert.deepEqual(collapsed.kinds, ['schema']);
@@ -202,7 +199,7 @@ test('"Show me" of the first tutorial drills into gold and shows its tables at a
   await page.waitForSelector('.tour-count:has-text("2 of 6")');
   await page.click('.tour-tip button:has-text("Show me")');
   await page.waitForSelector('.tour-task.done');
-  assert.equal(await page.evaluate(() => state.viewId), 'view-open-uc:hr_prod.gold');
+  assert.equal(await page.evaluate(() => ruvekTest.state.viewId), 'view-open-uc:hr_prod.gold');
   await page.screenshot({ path: artifactPath('tour-first-steps-drill-down.png') });
   const zoom = Number.parseInt(await page.textContent('#zoom-display'), 10);
   assert.ok(zoom >= 25, `the drill-down shows gold at ${zoom}%`);
@@ -211,10 +208,10 @@ test('"Show me" of the first tutorial drills into gold and shows its tables at a
   // Back on the flow, a semantic model opens its tables in the window's shape too: in layers
   // alone they fitted at 15 %.
   await page.click('#crumbs .crumb:not(.current)');
-  await page.waitForFunction(() => state.viewId === 'hr-flow');
+  await page.waitForFunction(() => ruvekTest.state.viewId === 'hr-flow');
   const box = await page.locator('#layer-nodes .node[data-id="pbi:ds:workforce"] .card-bg, #layer-nodes .node[data-id="pbi:ds:workforce"] .c4-bg').first().boundingBox();
   await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction(() => state.viewId === 'view-open-pbi:ds:workforce');
+  await page.waitForFunction(() => ruvekTest.state.viewId === 'view-open-pbi:ds:workforce');
   await page.screenshot({ path: artifactPath('tour-semantic-model-drill-down.png') });
   const modelZoom = Number.parseInt(await page.textContent('#zoom-display'), 10);
   assert.ok(modelZoom >= 30, `the semantic model opens at ${modelZoom}%`);

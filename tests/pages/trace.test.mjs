@@ -31,9 +31,9 @@ const LOAD = '<img src=x onerror="window.__injected=1">Load';
 
 beforeEach(async () => {
   await page.evaluate(async (loadName) => {
-    closeTrace();
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
+    ruvekTest.closeTrace();
+    await ruvekTest.invoke('new_model', {});
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     const viewId = await add({ op: 'add_view', name: 'Flow', viewpoint: 'custom' });
     const orders = await add({
       op: 'add_element',
@@ -50,8 +50,8 @@ beforeEach(async () => {
     await add({ op: 'add_relationship', kind: 'data_flow', source: orders, target: load });
     await add({ op: 'add_relationship', kind: 'data_flow', source: load, target: sales });
     await add({ op: 'add_relationship', kind: 'data_flow', source: sales, target: revenue });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    switchView(viewId);
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    ruvekTest.switchView(viewId);
     window.__ids = { orders, load, sales, revenue, viewId };
   }, LOAD);
 });
@@ -63,7 +63,7 @@ const recorded = () => recordedSoFar(page, opened.traffic);
 
 async function openOn(id) {
   const before = traceCalls().length;
-  await page.evaluate((root) => openTrace(root), id);
+  await page.evaluate((root) => ruvekTest.openTrace(root), id);
   await page.waitForSelector('#trace-panel .trace-summary');
   return before;
 }
@@ -83,19 +83,19 @@ test('pans and plain redraws send no trace; a new snapshot, column or depth send
     await page.mouse.up();
   }
   await page.evaluate(() => {
-    for (let i = 0; i < 20; i += 1) render();
+    for (let i = 0; i < 20; i += 1) ruvekTest.render();
   });
   await recorded();
   assert.equal(traceCalls().length, start + 1, 'panning and redrawing asked again');
 
   await page.selectOption('#trace-panel .trace-field:last-of-type select', '5');
-  await page.waitForFunction(() => state.traceState?.result);
+  await page.waitForFunction(() => ruvekTest.state.traceState?.result);
   await page.selectOption('#trace-panel .trace-field:last-of-type select', '0');
-  await page.waitForFunction(() => state.traceState?.result);
+  await page.waitForFunction(() => ruvekTest.state.traceState?.result);
   await page.selectOption('#trace-panel .trace-field:first-of-type select', 'order_id');
-  await page.waitForFunction(() => state.traceState?.result);
-  await page.evaluate(async () => apply({ op: 'update_element', id: window.__ids.sales, patch: { name: 'Sales 2' } }));
-  await page.waitForFunction(() => state.traceState?.result);
+  await page.waitForFunction(() => ruvekTest.state.traceState?.result);
+  await page.evaluate(async () => ruvekTest.apply({ op: 'update_element', id: window.__ids.sales, patch: { name: 'Sales 2' } }));
+  await page.waitForFunction(() => ruvekTest.state.traceState?.result);
   const sent = traceCalls().slice(start + 1).map((call) => call.args);
   assert.deepEqual(
     sent.map((args) => args.options),
@@ -136,15 +136,15 @@ test('a late reply to an older question does not overwrite the newer answer', as
   try {
     await page.selectOption('#trace-panel .trace-field:last-of-type select', '1');
     await page.selectOption('#trace-panel .trace-field:last-of-type select', '0');
-    await page.waitForFunction(() => state.traceState?.depth === 0 && state.traceState.result && document.querySelector('#trace-panel .trace-tab.active')?.textContent === 'Impact (3)');
+    await page.waitForFunction(() => ruvekTest.state.traceState?.depth === 0 && ruvekTest.state.traceState.result && document.querySelector('#trace-panel .trace-tab.active')?.textContent === 'Impact (3)');
     newerShown();
     await lateAnswer;
     // The late answer has reached the page once a call sent after it is answered.
     await recorded();
     assert.equal(held, 1);
     const shown = await page.evaluate(() => ({
-      depth: state.traceState.depth,
-      impact: state.traceState.result.impact.length,
+      depth: ruvekTest.state.traceState.depth,
+      impact: ruvekTest.state.traceState.result.impact.length,
       tab: document.querySelector('#trace-panel .trace-tab.active').textContent,
     }));
     assert.deepEqual(shown, { depth: 0, impact: 3, tab: 'Impact (3)' });
@@ -164,7 +164,7 @@ test('shows rows by depth with names as text, and lights the trace up', async ()
     critical: [...document.querySelectorAll('#trace-panel .chip.warn')].map((chip) => chip.textContent),
     injected: Boolean(window.__injected) || Boolean(document.querySelector('#trace-panel img')),
     chip: document.getElementById('hl-text').textContent,
-    highlighted: [...state.highlight.ids].sort(),
+    highlighted: [...ruvekTest.state.highlight.ids].sort(),
   }));
   assert.deepEqual(panel.groups, ['Directly (1)', '2 hops away (1)', '3 hops away (1)']);
   assert.deepEqual(panel.rows, [
@@ -197,8 +197,8 @@ test('the copied report is the Markdown of the trace', async () => {
   );
 
   await page.selectOption('#trace-panel .trace-field:last-of-type select', '2');
-  await page.waitForFunction(() => state.traceState?.result?.impact.length === 2);
-  const limited = await page.evaluate(() => traceReport());
+  await page.waitForFunction(() => ruvekTest.state.traceState?.result?.impact.length === 2);
+  const limited = await page.evaluate(() => ruvekTest.traceReport());
   assert.ok(limited.includes('\n2 affected, 2 downstream, 0 upstream (within 2 hops).\n'), limited);
   assert.ok(!limited.includes('**Used directly:**'), limited);
 });
@@ -216,9 +216,9 @@ test('T on a selected box asks for its trace once and shows the answer', async (
 test('deleting the traced element closes the panel; Esc closes it too', async () => {
   const { orders, sales } = await ids();
   await openOn(orders);
-  await page.evaluate((id) => apply({ op: 'delete_element', id }), orders);
-  await page.waitForFunction(() => document.getElementById('trace-panel').hidden && state.traceState === null);
-  assert.equal(await page.evaluate(() => state.highlight), null);
+  await page.evaluate((id) => ruvekTest.apply({ op: 'delete_element', id }), orders);
+  await page.waitForFunction(() => document.getElementById('trace-panel').hidden && ruvekTest.state.traceState === null);
+  assert.equal(await page.evaluate(() => ruvekTest.state.highlight), null);
 
   await openOn(sales);
   await page.keyboard.press('Escape');
@@ -230,29 +230,29 @@ test('another root starts on Impact; the same root keeps its tab and depth', asy
   await openOn(orders);
   await page.click('#trace-panel .trace-tab[data-tab="downstream"]');
   await page.selectOption('#trace-panel .trace-field:last-of-type select', '3');
-  await page.evaluate((id) => openTrace(id), orders);
-  assert.deepEqual(await page.evaluate(() => [state.traceState.tab, state.traceState.depth]), ['downstream', 3]);
-  await page.evaluate((id) => openTrace(id), sales);
-  assert.deepEqual(await page.evaluate(() => [state.traceState.tab, state.traceState.depth]), ['impact', 3]);
+  await page.evaluate((id) => ruvekTest.openTrace(id), orders);
+  assert.deepEqual(await page.evaluate(() => [ruvekTest.state.traceState.tab, ruvekTest.state.traceState.depth]), ['downstream', 3]);
+  await page.evaluate((id) => ruvekTest.openTrace(id), sales);
+  assert.deepEqual(await page.evaluate(() => [ruvekTest.state.traceState.tab, ruvekTest.state.traceState.depth]), ['impact', 3]);
 });
 
 test('opens the trace as a view of its own and lights it up there', async () => {
   const { orders } = await ids();
   await openOn(orders);
   await page.selectOption('#trace-panel .trace-field:last-of-type select', '2');
-  await page.waitForFunction(() => state.traceState?.result);
+  await page.waitForFunction(() => ruvekTest.state.traceState?.result);
   await page.click('#trace-panel .trace-actions button:has-text("Open as view")');
-  await page.waitForFunction(() => state.viewId?.startsWith('trace:') && state.highlight?.viewId === state.viewId);
+  await page.waitForFunction(() => ruvekTest.state.viewId?.startsWith('trace:') && ruvekTest.state.highlight?.viewId === ruvekTest.state.viewId);
   const sent = opened.traffic.filter((call) => ['apply', 'apply_delta'].includes(call.command) && call.args?.op?.op === 'trace_view');
   assert.deepEqual(sent.at(-1).args.op, { op: 'trace_view', element: orders, column: null, depth: 2 });
-  assert.equal(await page.evaluate(() => state.highlight.trace), true);
+  assert.equal(await page.evaluate(() => ruvekTest.state.highlight.trace), true);
   assert.equal(await page.textContent('#hl-text'), 'Orders: 0 upstream, 2 downstream, 2 affected');
 });
 
 test('a double-click on a column row of a table card traces that column and stays on the view', async () => {
   const { orders, viewId } = await ids();
   await page.evaluate(async (view) => {
-    setSnapshot((await invoke('apply', { op: { op: 'update_view', id: view, show_fields: true } })).snapshot);
+    ruvekTest.setSnapshot((await ruvekTest.invoke('apply', { op: { op: 'update_view', id: view, show_fields: true } })).snapshot);
   }, viewId);
   const row = page.locator(`#canvas .node[data-id="${orders}"] [data-col="order_id"]`);
   await row.waitFor();
@@ -260,20 +260,20 @@ test('a double-click on a column row of a table card traces that column and stay
   const before = traceCalls().length;
   await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
   await page.waitForSelector('#trace-panel:not([hidden])');
-  await page.waitForFunction(() => state.traceState?.column === 'order_id');
+  await page.waitForFunction(() => ruvekTest.state.traceState?.column === 'order_id');
   // Up to a minute for the call to be recorded, far past what a loaded machine takes.
   for (let tries = 0; traceCalls().length === before && tries < 2400; tries += 1) await new Promise((resolve) => setTimeout(resolve, 25));
   const sent = traceCalls().slice(before).map((call) => call.args);
   assert.deepEqual(sent, [{ element: orders, options: { column: 'order_id', depth: null } }]);
   // Nothing was opened: the box's contents or lineage would be a view and a step of their own.
-  const after = await page.evaluate(() => ({ view: state.viewId, opened: state.snap.history.undo.some((label) => label.startsWith('Open')) }));
+  const after = await page.evaluate(() => ({ view: ruvekTest.state.viewId, opened: ruvekTest.state.snap.history.undo.some((label) => label.startsWith('Open')) }));
   assert.deepEqual(after, { view: viewId, opened: false });
 });
 
 test('rows name a table with its schema, so two tables of one name in two schemas read apart', async () => {
   const { orders } = await ids();
   const names = await page.evaluate(async (from) => {
-    const add = async (op) => (await invoke('apply', { op })).created;
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     const names = [];
     for (const schema of ['pe', 'hr']) {
       const parent = await add({ op: 'add_element', kind: 'schema', name: schema });
@@ -281,7 +281,7 @@ test('rows name a table with its schema, so two tables of one name in two schema
       await add({ op: 'add_relationship', kind: 'data_flow', source: from, target: table });
       names.push(table);
     }
-    setSnapshot(await invoke('snapshot', {}), {});
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), {});
     return names;
   }, orders);
   assert.equal(names.length, 2);
@@ -294,7 +294,7 @@ test('rows name a table with its schema, so two tables of one name in two schema
 test('a column step reads source first, downstream and upstream, with no space before the column', async () => {
   const { orders } = await ids();
   const copy = await page.evaluate(async (from) => {
-    const created = (await invoke('apply', {
+    const created = (await ruvekTest.invoke('apply', {
       op: {
         op: 'add_element',
         kind: 'table',
@@ -302,7 +302,7 @@ test('a column step reads source first, downstream and upstream, with no space b
         patch: { columns: [{ name: 'ref', data_type: 'INT' }], properties: { [`lineage.columns.${from}`]: 'order_id>ref' } },
       },
     })).created;
-    setSnapshot(await invoke('snapshot', {}), {});
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), {});
     return created;
   }, orders);
   const rowsOf = () =>
@@ -311,12 +311,12 @@ test('a column step reads source first, downstream and upstream, with no space b
         row.querySelector('.trace-row-text > div').textContent,
         row.querySelector('.trace-row-sub').textContent,
       ]));
-  await page.evaluate((root) => openTrace(root, 'order_id'), orders);
+  await page.evaluate((root) => ruvekTest.openTrace(root, 'order_id'), orders);
   await page.waitForSelector('#trace-panel .trace-row');
   await page.click('#trace-panel .trace-tab[data-tab="downstream"]');
   assert.deepEqual(await rowsOf(), [['Customer orders.ref', 'Table · Orders.order_id feeds Customer orders.ref']]);
-  await page.evaluate((root) => openTrace(root, 'ref'), copy);
-  await page.waitForFunction(() => state.traceState?.column === 'ref' && state.traceState.result);
+  await page.evaluate((root) => ruvekTest.openTrace(root, 'ref'), copy);
+  await page.waitForFunction(() => ruvekTest.state.traceState?.column === 'ref' && ruvekTest.state.traceState.result);
   await page.click('#trace-panel .trace-tab[data-tab="upstream"]');
   await page.waitForSelector('#trace-panel .trace-row');
   assert.deepEqual(await rowsOf(), [['Orders.order_id', 'Table · Orders.order_id feeds Customer orders.ref']]);
@@ -327,7 +327,7 @@ test('a column step reads source first, downstream and upstream, with no space b
 test('a column whose expression reads no column says it was not traced; a column nothing feeds has no recorded sources', async () => {
   const { orders, viewId } = await ids();
   const totals = await page.evaluate(async ({ from, view }) => {
-    const created = (await invoke('apply', {
+    const created = (await ruvekTest.invoke('apply', {
       op: {
         op: 'add_element',
         kind: 'table',
@@ -341,7 +341,7 @@ test('a column whose expression reads no column says it was not traced; a column
         },
       },
     })).created;
-    setSnapshot((await invoke('apply', { op: { op: 'update_view', id: view, show_fields: true } })).snapshot);
+    ruvekTest.setSnapshot((await ruvekTest.invoke('apply', { op: { op: 'update_view', id: view, show_fields: true } })).snapshot);
     return created;
   }, { from: orders, view: viewId });
   const cases = [
@@ -353,7 +353,7 @@ test('a column whose expression reads no column says it was not traced; a column
     await row.waitFor();
     const box = await row.boundingBox();
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
-    await page.waitForFunction(({ root, column }) => state.traceState?.root === root && state.traceState.column === column && state.traceState.result, { root: c.element, column: c.column });
+    await page.waitForFunction(({ root, column }) => ruvekTest.state.traceState?.root === root && ruvekTest.state.traceState.column === column && ruvekTest.state.traceState.result, { root: c.element, column: c.column });
     await page.click('#trace-panel .trace-tab[data-tab="upstream"]');
     await page.waitForSelector('#trace-panel .trace-empty');
     assert.equal(await page.textContent('#trace-panel .trace-empty'), c.empty, c.column);
@@ -362,7 +362,7 @@ test('a column whose expression reads no column says it was not traced; a column
   const row = page.locator(`#canvas .node[data-id="${totals}"] [data-col="n"]`);
   const box = await row.boundingBox();
   await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
-  await page.waitForFunction(() => state.traceState?.column === 'n' && state.traceState.result);
+  await page.waitForFunction(() => ruvekTest.state.traceState?.column === 'n' && ruvekTest.state.traceState.result);
   await page.click('#trace-panel .trace-tab[data-tab="upstream"]');
   await page.waitForSelector('#trace-panel .trace-row');
   assert.equal(await page.textContent('#trace-panel .trace-row .trace-row-sub'), 'Table · Orders.order_id feeds Order totals.n');
@@ -372,9 +372,9 @@ test('a column whose expression reads no column says it was not traced; a column
 // every list that names an element's kind calls them by what they are, and a table stays a table.
 test('views and materialized views are named by what they are in Find, the trace, the palette, the picker, the tree and the inspector', async () => {
   const made = await page.evaluate(async () => {
-    closeTrace();
-    await invoke('new_model', {});
-    const add = async (op) => (await invoke('apply', { op })).created;
+    ruvekTest.closeTrace();
+    await ruvekTest.invoke('new_model', {});
+    const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
     const viewId = await add({ op: 'add_view', name: 'Read', viewpoint: 'custom' });
     const table = (name, technology, x) =>
       add({ op: 'add_element', kind: 'table', name, view: viewId, x, y: 40, patch: { technology, columns: [{ name: 'id', data_type: 'integer' }] } });
@@ -383,8 +383,8 @@ test('views and materialized views are named by what they are in Find, the trace
     const totals = await table('Order totals', 'PostgreSQL materialized view', 600);
     await add({ op: 'add_relationship', kind: 'data_flow', source: orders, target: open });
     await add({ op: 'add_relationship', kind: 'data_flow', source: open, target: totals });
-    setSnapshot(await invoke('snapshot', {}), { resetView: true });
-    switchView(viewId);
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    ruvekTest.switchView(viewId);
     return { orders, open, totals };
   });
   const want = { Orders: 'Table', 'Open orders': 'View', 'Order totals': 'Materialized view' };

@@ -28,8 +28,8 @@ after(async () => {
 async function build(boxes, lines, viewProperties = {}) {
   return page.evaluate(
     async ({ boxes, lines, viewProperties }) => {
-      await invoke('new_model', {});
-      const add = async (op) => (await invoke('apply', { op })).created;
+      await ruvekTest.invoke('new_model', {});
+      const add = async (op) => (await ruvekTest.invoke('apply', { op })).created;
       const viewId = await add({ op: 'add_view', name: 'Walks', viewpoint: 'custom' });
       const ids = {};
       let x = 40;
@@ -51,9 +51,9 @@ async function build(boxes, lines, viewProperties = {}) {
         rels.push(await add({ op: 'add_relationship', kind, source: ids[from], target: ids[to], properties: properties || {} }));
       }
       if (Object.keys(viewProperties).length) await add({ op: 'update_view', id: viewId, properties: viewProperties });
-      setSnapshot(await invoke('snapshot', {}), { resetView: true });
-      switchView(viewId);
-      clearHighlight();
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+      ruvekTest.switchView(viewId);
+      ruvekTest.clearHighlight();
       return { ids, rels, viewId };
     },
     { boxes, lines, viewProperties },
@@ -104,8 +104,8 @@ test('the path between two elements names its steps, its routes and its directio
   for (const c of cases) {
     const { ids } = await build(c.boxes, c.lines);
     const lit = await page.evaluate(({ a, b }) => {
-      showPath(a, b);
-      return { root: state.highlight.root, ids: [...state.highlight.ids].sort() };
+      ruvekTest.showPath(a, b);
+      return { root: ruvekTest.state.highlight.root, ids: [...ruvekTest.state.highlight.ids].sort() };
     }, { a: ids[c.from], b: ids[c.to] });
     assert.equal(await chipText(), c.chip, c.what);
     assert.equal(lit.root, ids[c.from], c.what);
@@ -114,7 +114,7 @@ test('the path between two elements names its steps, its routes and its directio
   }
 
   const { ids } = await build([['Team', 'person'], ['Billing', 'software_system']], [['owned_by', 'Billing', 'Team']]);
-  await page.evaluate(({ Billing, Team }) => showPath(Billing, Team), ids);
+  await page.evaluate(({ Billing, Team }) => ruvekTest.showPath(Billing, Team), ids);
   assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), 'Billing and Team are not connected');
   assert.equal(await chipText(), null);
 });
@@ -132,13 +132,13 @@ test('lineage keeps to the pairs a job recorded, and reads count as upstream', a
   );
   // The recorded list names element ids, known only now.
   await page.evaluate(async ({ ids, rels }) => {
-    await invoke('apply', { op: { op: 'update_relationship', id: rels[0], patch: { properties: { 'lineage.outputs': `${ids.Out1}, ` } } } });
-    setSnapshot(await invoke('snapshot', {}), {});
+    await ruvekTest.invoke('apply', { op: { op: 'update_relationship', id: rels[0], patch: { properties: { 'lineage.outputs': `${ids.Out1}, ` } } } });
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), {});
   }, { ids, rels });
   const walks = await page.evaluate(({ ids }) => {
     const names = (set) => [...set].map((id) => Object.keys(ids).find((name) => ids[name] === id)).sort();
-    const down = lineageWalk(ids.In1, true);
-    const up = lineageWalk(ids.Dash, false);
+    const down = ruvekTest.lineageWalk(ids.In1, true);
+    const up = ruvekTest.lineageWalk(ids.Dash, false);
     return { down: names(down.ids), downRels: down.rels.size, up: names(up.ids) };
   }, { ids });
   assert.deepEqual(walks.down, ['Dash', 'In1', 'Job', 'Out1']);
@@ -148,11 +148,11 @@ test('lineage keeps to the pairs a job recorded, and reads count as upstream', a
   // Out2 leaves the view: the chip says some lit elements are elsewhere; Dash stays and nothing
   // is said while everything lit is on the view.
   const chips = await page.evaluate(async ({ ids }) => {
-    highlight(ids.Dash, 'lineage');
+    ruvekTest.highlight(ids.Dash, 'lineage');
     const before = document.getElementById('hl-text').textContent;
-    await invoke('apply', { op: { op: 'remove_from_view', view: state.viewId, element: ids.Out2 } });
-    setSnapshot(await invoke('snapshot', {}), {});
-    highlight(ids.In2, 'lineage');
+    await ruvekTest.invoke('apply', { op: { op: 'remove_from_view', view: ruvekTest.state.viewId, element: ids.Out2 } });
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), {});
+    ruvekTest.highlight(ids.In2, 'lineage');
     return [before, document.getElementById('hl-text').textContent];
   }, { ids });
   assert.deepEqual(chips, ['Lineage of Dash: 4 upstream, 0 downstream', 'Lineage of In2: 0 upstream, 4 downstream (some are not on this view)']);
@@ -169,21 +169,21 @@ test('a failed job blocks what is downstream, and badges sit at w−30 and w−5
     [['data_flow', 'Load', 'Sales']],
   );
   const seen = await page.evaluate(({ ids }) => {
-    const sales = elementById(ids.Sales);
-    const width = state.geometry.rects.get(ids.Sales).w;
+    const sales = ruvekTest.elementById(ids.Sales);
+    const width = ruvekTest.state.geometry.rects.get(ids.Sales).w;
     const box = document.querySelector(`g.node[data-id="${ids.Sales}"] .status-badges`);
     return {
-      load: healthOf(elementById(ids.Load)),
-      sales: healthOf(sales),
+      load: ruvekTest.healthOf(ruvekTest.elementById(ids.Load)),
+      sales: ruvekTest.healthOf(sales),
       width,
       cert: Number(box.querySelector('.cert-badge circle').getAttribute('cx')),
       pill: box.querySelector('.unused-badge rect'),
       pillX: Number(box.querySelector('.unused-badge rect').getAttribute('x')) + 22,
       unusedText: box.querySelector('.unused-badge text').textContent,
       blocked: Boolean(box.querySelector('.health-badge.blocked')),
-      note: traceHealthNote({ root: ids.Sales, result: { upstream: [{ element: ids.Load }], downstream: [], impact: [] } })?.textContent,
-      quiet: traceHealthNote({ root: ids.Old, result: { upstream: [{ element: ids.Fresh }], downstream: [], impact: [] } }),
-      ago: [730, 729, 59, 1, 0].map((days) => ago(new Date(Date.now() - days * 86400000).toISOString())),
+      note: ruvekTest.traceHealthNote({ root: ids.Sales, result: { upstream: [{ element: ids.Load }], downstream: [], impact: [] } })?.textContent,
+      quiet: ruvekTest.traceHealthNote({ root: ids.Old, result: { upstream: [{ element: ids.Fresh }], downstream: [], impact: [] } }),
+      ago: [730, 729, 59, 1, 0].map((days) => ruvekTest.ago(new Date(Date.now() - days * 86400000).toISOString())),
     };
   }, { ids });
   assert.deepEqual(seen.load, { level: 'failed', text: 'Last run failed (2026-05-31 02:00:00)' });
@@ -199,17 +199,17 @@ test('a failed job blocks what is downstream, and badges sit at w−30 and w−5
   // The filter "30": the unused table goes even though it was read yesterday, the table read two
   // months ago goes, and the one with usage but no read time stays.
   const hidden = await page.evaluate(async ({ ids, viewId }) => {
-    await invoke('apply', { op: { op: 'update_view', id: viewId, properties: { 'usage.hide': '30' } } });
-    setSnapshot(await invoke('snapshot', {}), {});
-    render();
-    return { onCanvas: [...state.geometry.ids].sort(), count: usageHiddenCount() };
-  }, { ids, viewId: (await page.evaluate(() => state.viewId)) });
+    await ruvekTest.invoke('apply', { op: { op: 'update_view', id: viewId, properties: { 'usage.hide': '30' } } });
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), {});
+    ruvekTest.render();
+    return { onCanvas: [...ruvekTest.state.geometry.ids].sort(), count: ruvekTest.usageHiddenCount() };
+  }, { ids, viewId: (await page.evaluate(() => ruvekTest.state.viewId)) });
   assert.deepEqual(hidden.onCanvas, [ids.Load, ids.Fresh].sort());
   assert.equal(hidden.count, 2);
 
   // H switches the badges off and back on, remembered across starts.
   const switched = async () => {
-    await page.evaluate(() => runCommand('health'));
+    await page.evaluate(() => ruvekTest.runCommand('health'));
     return page.evaluate(() => ({
       badges: document.querySelectorAll('.status-badges').length > 0,
       active: document.getElementById('health-btn').classList.contains('active'),
@@ -233,10 +233,10 @@ test('members of a collapsed group roll up onto it, within the lineage time wind
     ],
   );
   const drawn = () =>
-    page.evaluate(() => state.geometry && viewRelationships(state.geometry).filter((rel) => rel.id.startsWith('agg:')).map((rel) => ({ id: rel.id, kind: rel.kind, label: rel.label, count: rel.count })));
+    page.evaluate(() => ruvekTest.state.geometry && ruvekTest.viewRelationships(ruvekTest.state.geometry).filter((rel) => rel.id.startsWith('agg:')).map((rel) => ({ id: rel.id, kind: rel.kind, label: rel.label, count: rel.count })));
   await page.evaluate(async ({ ids }) => {
-    await setCollapsed([ids.Raw], true);
-    render();
+    await ruvekTest.setCollapsed([ids.Raw], true);
+    ruvekTest.render();
   }, { ids });
   const rolled = await drawn();
   assert.deepEqual(rolled, [
@@ -247,16 +247,16 @@ test('members of a collapsed group roll up onto it, within the lineage time wind
 
   // "Last 7 days" counts back from the newest time seen (May 20): May 3 falls out, May 20 stays.
   const windowed = await page.evaluate(() => {
-    setLineageWindow(7);
-    return viewRelationships(state.geometry).filter((rel) => rel.id.startsWith('agg:')).map((rel) => rel.count);
+    ruvekTest.setLineageWindow(7);
+    return ruvekTest.viewRelationships(ruvekTest.state.geometry).filter((rel) => rel.id.startsWith('agg:')).map((rel) => rel.count);
   });
   assert.deepEqual(windowed, [1, 1]);
-  await page.evaluate(() => setLineageWindow(null));
+  await page.evaluate(() => ruvekTest.setLineageWindow(null));
 
   // Expanding everything empties the property in one edit.
   const after = await page.evaluate(async ({ ids, viewId }) => {
-    await setCollapsed([ids.Raw], false);
-    return state.snap.model.views.find((view) => view.id === viewId).properties?.collapsed || '';
+    await ruvekTest.setCollapsed([ids.Raw], false);
+    return ruvekTest.state.snap.model.views.find((view) => view.id === viewId).properties?.collapsed || '';
   }, { ids, viewId });
   assert.equal(after, '');
   assert.deepEqual(await drawn(), []);
@@ -265,10 +265,10 @@ test('members of a collapsed group roll up onto it, within the lineage time wind
 test('drilling in keeps a trail of views; names reach the page as text only', async () => {
   const name = '<img src=x onerror="window.__injected=1">Shop';
   const { ids, viewId } = await build([[name, 'software_system'], ['Cart', 'container', name]], []);
-  await page.evaluate((id) => openElement(id), ids[name]);
-  await page.waitForFunction((first) => state.viewId !== first, viewId);
+  await page.evaluate((id) => ruvekTest.openElement(id), ids[name]);
+  await page.waitForFunction((first) => ruvekTest.state.viewId !== first, viewId);
   const crumbs = await page.evaluate(() => ({
-    trail: state.trail,
+    trail: ruvekTest.state.trail,
     hidden: document.getElementById('crumbs').hidden,
     texts: [...document.querySelectorAll('#crumbs .crumb, #crumbs .sepc')].map((crumb) => crumb.className + ':' + crumb.textContent),
   }));
@@ -278,22 +278,22 @@ test('drilling in keeps a trail of views; names reach the page as text only', as
   assert.equal(crumbs.texts[1], 'sepc:›');
 
   // Drilling again into the view already open leaves the trail as it was.
-  await page.evaluate((id) => openElement(id), ids[name]);
-  assert.deepEqual(await page.evaluate(() => state.trail), [viewId]);
+  await page.evaluate((id) => ruvekTest.openElement(id), ids[name]);
+  assert.deepEqual(await page.evaluate(() => ruvekTest.state.trail), [viewId]);
 
   await page.click('#crumbs .crumb');
-  await page.waitForFunction((first) => state.viewId === first, viewId);
+  await page.waitForFunction((first) => ruvekTest.state.viewId === first, viewId);
   assert.equal(await page.evaluate(() => document.getElementById('crumbs').hidden), true);
 
-  await page.evaluate((id) => highlight(id, 'lineage'), ids[name]);
+  await page.evaluate((id) => ruvekTest.highlight(id, 'lineage'), ids[name]);
   assert.equal(await chipText(), `Lineage of ${name}: 0 upstream, 0 downstream`);
   assert.equal(await page.evaluate(() => window.__injected), undefined);
 
   // A lineage view appends the open view to the trail and keeps it.
   const { ids: flow, viewId: flowView } = await build([['Orders', 'table'], ['Load', 'pipeline']], [['data_flow', 'Orders', 'Load']]);
-  await page.evaluate((id) => openLineage(id, 10, 0), flow.Load);
-  await page.waitForFunction((first) => state.viewId !== first, flowView);
-  assert.deepEqual(await page.evaluate(() => state.trail), [flowView]);
+  await page.evaluate((id) => ruvekTest.openLineage(id, 10, 0), flow.Load);
+  await page.waitForFunction((first) => ruvekTest.state.viewId !== first, flowView);
+  assert.deepEqual(await page.evaluate(() => ruvekTest.state.trail), [flowView]);
   assert.equal(await page.locator('#crumbs .crumb.current').count(), 1);
 });
 
@@ -303,21 +303,21 @@ test('collapsing a kind adds groups shown only through their members; cost alone
     [],
   );
   await page.evaluate(async ({ ids, viewId }) => {
-    await invoke('apply', { op: { op: 'remove_from_view', view: viewId, element: ids.Raw } });
-    setSnapshot(await invoke('snapshot', {}), {});
-    render();
-    await collapseKind('schema', true);
+    await ruvekTest.invoke('apply', { op: { op: 'remove_from_view', view: viewId, element: ids.Raw } });
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), {});
+    ruvekTest.render();
+    await ruvekTest.collapseKind('schema', true);
   }, { ids, viewId });
-  await page.waitForFunction((raw) => state.geometry?.collapsed?.has(raw) && state.geometry.ids.has(raw), ids.Raw);
+  await page.waitForFunction((raw) => ruvekTest.state.geometry?.collapsed?.has(raw) && ruvekTest.state.geometry.ids.has(raw), ids.Raw);
   const view = await page.evaluate((viewId) => {
-    const open = state.snap.model.views.find((one) => one.id === viewId);
-    return { collapsed: open.properties.collapsed, shown: [...state.geometry.ids].sort() };
+    const open = ruvekTest.state.snap.model.views.find((one) => one.id === viewId);
+    return { collapsed: open.properties.collapsed, shown: [...ruvekTest.state.geometry.ids].sort() };
   }, viewId);
   assert.equal(view.collapsed, ids.Raw);
   assert.deepEqual(view.shown, [ids.Raw, ids.App, ids.Used].sort());
 
   const sections = await page.evaluate((ids) => {
-    const of = (id) => healthSection(elementById(id));
+    const of = (id) => ruvekTest.healthSection(ruvekTest.elementById(id));
     const used = of(ids.Used);
     return { app: of(ids.App), rows: [...used.querySelectorAll('table.kv tr')].map((row) => row.textContent) };
   }, ids);
@@ -338,10 +338,10 @@ test('a rolled-up line takes the first kind, turns into a data flow only for lin
     ],
   );
   await page.evaluate(async (ids) => {
-    await setCollapsed([ids.G], true);
-    render();
+    await ruvekTest.setCollapsed([ids.G], true);
+    ruvekTest.render();
   }, ids);
-  const rolled = await page.evaluate(() => viewRelationships(state.geometry).filter((rel) => rel.id.startsWith('agg:')).map((rel) => [rel.id, rel.kind, rel.label]));
+  const rolled = await page.evaluate(() => ruvekTest.viewRelationships(ruvekTest.state.geometry).filter((rel) => rel.id.startsWith('agg:')).map((rel) => [rel.id, rel.kind, rel.label]));
   assert.deepEqual(rolled, [
     [`agg:${ids.G}>${ids.X}`, 'data_flow', '2 links'],
     [`agg:${ids.G}>${ids.Y}`, 'uses', '2 links'],
@@ -351,14 +351,14 @@ test('a rolled-up line takes the first kind, turns into a data flow only for lin
 test('the box menu collapses a group to one box that drops its hand-set size, all in one undo step', async () => {
   const { ids, viewId } = await build([['Raw', 'schema'], ['t1', 'table', 'Raw'], ['t2', 'table', 'Raw']], []);
   await page.evaluate(async ({ ids, viewId }) => {
-    setSnapshot((await invoke('apply', { op: { op: 'resize_node', view: viewId, element: ids.Raw, w: 900, h: 500 } })).snapshot);
-    fitView();
+    ruvekTest.setSnapshot((await ruvekTest.invoke('apply', { op: { op: 'resize_node', view: viewId, element: ids.Raw, w: 900, h: 500 } })).snapshot);
+    ruvekTest.fitView();
   }, { ids, viewId });
   const nodeOf = () =>
     page.evaluate(({ ids, viewId }) => {
-      const view = state.snap.model.views.find((one) => one.id === viewId);
+      const view = ruvekTest.state.snap.model.views.find((one) => one.id === viewId);
       const node = view.nodes.find((one) => one.element === ids.Raw);
-      return { w: node.w ?? null, h: node.h ?? null, collapsed: view.properties?.collapsed || '', steps: state.snap.history.undo.length, last: state.snap.history.undo[0] };
+      return { w: node.w ?? null, h: node.h ?? null, collapsed: view.properties?.collapsed || '', steps: ruvekTest.state.snap.history.undo.length, last: ruvekTest.state.snap.history.undo[0] };
     }, { ids, viewId });
   const before = await nodeOf();
   assert.deepEqual([before.w, before.h, before.collapsed], [900, 500, '']);
@@ -367,12 +367,12 @@ test('the box menu collapses a group to one box that drops its hand-set size, al
   const frame = await page.locator(`#canvas .boundary[data-id="${ids.Raw}"]`).first().boundingBox();
   await page.mouse.click(frame.x + 20, frame.y + frame.height - 20, { button: 'right' });
   await page.click('.ctx-menu :text-is("Collapse group to one box")');
-  await page.waitForFunction(({ raw, viewId }) => state.snap.model.views.find((one) => one.id === viewId).properties?.collapsed === raw, { raw: ids.Raw, viewId });
+  await page.waitForFunction(({ raw, viewId }) => ruvekTest.state.snap.model.views.find((one) => one.id === viewId).properties?.collapsed === raw, { raw: ids.Raw, viewId });
   const collapsed = await nodeOf();
   assert.deepEqual(collapsed, { w: null, h: null, collapsed: ids.Raw, steps: before.steps + 1, last: 'Collapse Raw' });
 
   await page.locator('#canvas').focus();
   await page.keyboard.press('Control+z');
-  await page.waitForFunction(({ viewId }) => !state.snap.model.views.find((one) => one.id === viewId).properties?.collapsed, { viewId });
+  await page.waitForFunction(({ viewId }) => !ruvekTest.state.snap.model.views.find((one) => one.id === viewId).properties?.collapsed, { viewId });
   assert.deepEqual(await nodeOf(), before);
 });

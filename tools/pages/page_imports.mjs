@@ -10,7 +10,7 @@
 import { writeFileSync } from 'node:fs';
 import { dirname, join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { moduleFacts, namedFunctionFaults, readModules, specifierOf } from './page_modules.mjs';
+import { importedFile, moduleFacts, namedFunctionFaults, readModules, specifierOf } from './page_modules.mjs';
 
 const WIDTH = 110;
 
@@ -48,20 +48,30 @@ function withoutImports(source, facts) {
 export function plannedModules(modules) {
   const order = new Map(modules.map(({ file }, at) => [file, at]));
   const bare = modules.map(({ file, source }) => {
-    const text = withoutImports(source, moduleFacts(source));
-    return { file, source, text, facts: moduleFacts(text) };
+    const facts = moduleFacts(source);
+    const text = withoutImports(source, facts);
+    // Where its imports say each name comes from: the one meant when two modules declare it.
+    const from = new Map(facts.imports.map((entry) => [entry.local, importedFile(file, entry.from)]));
+    return { file, source, text, facts: moduleFacts(text), from };
   });
+  // Each module keeps its own scope, so two may declare one name: a name is taken from the one
+  // module that declares it, or from the one its importer's own import names.
   const owners = new Map();
-  for (const { file, facts } of bare) for (const name of facts.declared.keys()) if (!owners.has(name)) owners.set(name, file);
+  for (const { file, facts } of bare) for (const name of facts.declared.keys()) owners.set(name, [...(owners.get(name) || []), file]);
   // Read from the sources as they stand, so that each fault names the line the file has now.
   const faults = namedFunctionFaults(modules.map(({ file, source, facts }) => ({ file, facts: facts ?? moduleFacts(source) })));
   const wanted = new Map();
   const importedFrom = new Map();
-  for (const { file, facts } of bare) {
+  for (const { file, facts, from } of bare) {
     const byOwner = new Map();
     for (const name of [...facts.free].sort()) {
-      const owner = owners.get(name);
-      if (!owner || owner === file) continue;
+      const candidates = owners.get(name);
+      if (!candidates) continue;
+      const owner = candidates.length === 1 ? candidates[0] : candidates.find((candidate) => candidate === from.get(name));
+      if (!owner) {
+        faults.push(`${file} uses ${name}, which ${candidates.join(' and ')} each declare; import it from the one it means`);
+        continue;
+      }
       if (order.get(owner) > order.get(file)) {
         faults.push(`${file} uses ${name} of ${owner}, which loads after it; take it as a part ${owner} lends (takenParts, lend)`);
         continue;

@@ -1,8 +1,8 @@
 // What one page module declares, imports, exports and leaves to the page's global scope, read by
 // a real parser and scope analyser so that comments, strings, locals and parameters that share a
 // name with another module's binding cannot fool the bundler, the import writer or the page
-// test built on it. The page's names are unique across its modules, which is what lets the
-// bundler join them into one classic script by dropping their import and export syntax.
+// test built on it. The bundler keeps each module in a scope of its own that holds what it
+// imports, so two modules may each declare a name of their own.
 import { readFileSync } from 'node:fs';
 import { join, posix } from 'node:path';
 import { parse } from 'acorn';
@@ -101,11 +101,19 @@ export function moduleFacts(source) {
   const moduleScope = scopes.globalScope.childScopes.find((scope) => scope.type === 'module');
   const declared = new Map();
   const imports = [];
+  // The module's own top-level bindings that it assigns again after declaring them: an importer
+  // must read such a name where it lives rather than keep the value it found.
+  const rebound = new Set();
+  const shorthand = new Set();
+  walk(program, (node) => {
+    if (node.type === 'Property' && node.shorthand && node.value.type === 'Identifier') shorthand.add(node.value.start);
+  });
   for (const variable of moduleScope.variables) {
     const [definition] = variable.defs;
     if (definition.type !== 'ImportBinding') {
       const statement = definition.parent?.type === 'VariableDeclaration' ? definition.parent : definition.node;
       declared.set(variable.name, declarationKind(statement));
+      if (variable.references.some((reference) => reference.isWrite() && !reference.init)) rebound.add(variable.name);
       continue;
     }
     const specifier = definition.node;
@@ -114,6 +122,9 @@ export function moduleFacts(source) {
       local: variable.name,
       from: definition.parent.source.value,
       used: variable.references.length > 0,
+      assigned: variable.references.some((reference) => reference.isWrite()),
+      // Where the module uses it, each as [start, end, whether it stands as `{ name }`].
+      uses: variable.references.map(({ identifier }) => [identifier.start, identifier.end, shorthand.has(identifier.start)]),
     });
   }
   const exported = new Set();
@@ -153,38 +164,42 @@ export function moduleFacts(source) {
     const names = declaration.id ? [declaration.id.name] : scopes.getDeclaredVariables(declaration).map((variable) => variable.name);
     return { start: statement.start, declarationStart: declaration.start, names, keyword: statement !== declaration };
   }).filter(Boolean);
-  return { program, declared, imports, exported, syntax, statements, free, strings, texts, probed, computedGlobals, globalMembers, attach: attachCall(program), lineOf: (at) => source.slice(0, at).split('\n').length };
+  return { program, declared, rebound, imports, exported, syntax, statements, free, strings, texts, probed, computedGlobals, globalMembers, attach: attachCall(program), lineOf: (at) => source.slice(0, at).split('\n').length };
 }
 
-// The module as the bundle runs it: its import declarations blanked and its `export` keywords and
-// lists dropped. Lines stay where they were, so a line of the bundle maps back to its file.
-export function classicText(source, facts = moduleFacts(source)) {
-  let text = '';
-  let at = 0;
+// The module as its scope in the bundle holds it: its import declarations blanked, its `export`
+// keywords and lists dropped, and each use of an imported name that its module assigns again
+// read where that module keeps it (`live`: such a name to the expression that reads it). Lines
+// stay where they were, so a line of the bundle maps back to its file.
+export function scopedText(source, facts = moduleFacts(source), live = new Map()) {
+  const edits = [];
   for (const part of facts.syntax) {
     if (part.kind === 'other') throw new Error(`only named exports of the module's own bindings are supported: ${source.slice(part.start, part.end)}`);
-    text += source.slice(at, part.start);
-    if (part.kind !== 'keyword') text += source.slice(part.start, part.end).replace(/[^\n]/g, '');
-    at = part.end;
+    edits.push([part.start, part.end, part.kind === 'keyword' ? '' : source.slice(part.start, part.end).replace(/[^\n]/g, '')]);
+  }
+  for (const entry of facts.imports) {
+    const where = live.get(entry.local);
+    if (where) for (const [start, end, shorthand] of entry.uses) edits.push([start, end, shorthand ? `${entry.local}: ${where}` : where]);
+  }
+  let text = '';
+  let at = 0;
+  for (const [start, end, replacement] of edits.sort((a, b) => a[0] - b[0])) {
+    text += source.slice(at, start) + replacement;
+    at = end;
   }
   return text + source.slice(at);
 }
 
 // Every way the modules' imports and exports break what the bundle needs, as one text each:
 // `modules` is [{ file, facts }] in page order. An import must name a module loaded earlier and a
-// name that module exports under the same name; no name may be exported by two modules.
+// name that module exports under the same name.
 export function bundleFaults(modules) {
   const order = new Map(modules.map(({ file }, at) => [file, at]));
   const byFile = new Map(modules.map((entry) => [entry.file, entry.facts]));
-  const exporters = new Map();
   const faults = [];
   for (const { file, facts } of modules) {
     for (const part of facts.syntax) if (part.kind === 'other') faults.push(`${file}: only named exports of its own bindings are supported`);
     for (const part of facts.syntax) for (const name of part.renamed || []) faults.push(`${file} exports ${name} under another name`);
-    for (const name of facts.exported) {
-      if (exporters.has(name)) faults.push(`${name} is exported by both ${exporters.get(name)} and ${file}`);
-      else exporters.set(name, file);
-    }
   }
   for (const { file, facts } of modules) {
     for (const entry of facts.imports) {
@@ -197,6 +212,7 @@ export function bundleFaults(modules) {
       if (entry.name === null) faults.push(`${file} imports ${from} whole; import its names`);
       else if (entry.name !== entry.local) faults.push(`${file} imports ${entry.name} from ${from} as ${entry.local}; the bundle keeps one name`);
       else if (!byFile.get(from).exported.has(entry.name)) faults.push(`${file} imports ${entry.name} from ${from}, which does not export it`);
+      if (entry.assigned) faults.push(`${file} assigns ${entry.local}, which it imports from ${entry.from}; only its own module may`);
     }
   }
   return faults;

@@ -5,7 +5,7 @@
 // lends it as it loads (`takenParts`, `lend`), so the import points down and no function is ever
 // named by a string. The page test holds every module's imports to what its source really uses.
 
-const scriptRegistry = {
+export const scriptRegistry = {
   // Script name to the names it shares.
   attached: new Map(),
   // Shared name to the script that attached with it.

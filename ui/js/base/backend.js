@@ -185,7 +185,7 @@ function positionsOf(list, changed) {
 
 // Drops the removed ids, replaces changed records where they stand (new ones at the end), then
 // follows the order list when one came. Always a new list: the old snapshot stays as it was.
-function patchList(list, changed = [], removed = [], order = null) {
+export function patchList(list, changed = [], removed = [], order = null) {
   const gone = new Set(removed);
   const next = gone.size ? list.filter((record) => !gone.has(record.id)) : list.slice();
   if (!changed.length && !order) return next;
@@ -221,7 +221,7 @@ function sameBesidesPlace(a, b) {
   return keys === 0;
 }
 
-function movedOnly(model, delta) {
+export function movedOnly(model, delta) {
   const changedViews = delta.views || [];
   if ((delta.elements || []).length || (delta.removed_elements || []).length) return null;
   if ((delta.relationships || []).length || (delta.removed_relationships || []).length) return null;

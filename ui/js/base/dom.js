@@ -93,11 +93,16 @@ const canvasArea = document.getElementById('canvas-wrapper') || canvas;
 // SVG, which costs over 10 ms on a big view at every zoom step; so it is measured once and
 // forgotten only when the canvas or the window changes size. It is the visible area: the SVG
 // reaches past it on every side (see the camera), with its own origin at the area's corner.
-export let canvasBox = null;
+let canvasBox = null;
 
 export function canvasRect() {
   if (!canvasBox && canvasArea) canvasBox = canvasArea.getBoundingClientRect();
   return canvasBox;
+}
+
+// For a change of the canvas's size that no resize tells of (presenting hides the panels).
+export function forgetCanvasRect() {
+  canvasBox = null;
 }
 
 function fitCanvasViewBox() {

@@ -63,7 +63,7 @@ export const state = {
 };
 
 export const info = { kinds: new Map(), domains: new Map(), rels: new Map(), viewpoints: new Map() };
-const index = { elements: new Map(), rels: new Map() };
+export const index = { elements: new Map(), rels: new Map() };
 
 export function model() {
   return state.snap ? state.snap.model : null;

@@ -242,7 +242,7 @@ function widthFor(text, className, pad, start, most) {
   return Math.min(width, FIT_MAX_WIDTH);
 }
 
-function fittedSize(element, view) {
+export function fittedSize(element, view) {
   const sizes = boxSizes();
   const geometry = state.geometry;
   const rect = geometry?.rects.get(element.id);

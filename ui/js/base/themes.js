@@ -156,7 +156,7 @@ function readable(color, backgrounds, toward, min = 4.5) {
 
 let cssProbe = null;
 
-function cssHex(value) {
+export function cssHex(value) {
   if (!cssProbe) {
     cssProbe = document.createElement('span');
     cssProbe.hidden = true;

@@ -36,7 +36,7 @@ function apiKinds() {
 
 // Where an element can be reached over HTTP: its spec, url or endpoint property when that is an
 // http(s) address, else "https://" and its host; empty when there is none.
-function elementUrl(element) {
+export function elementUrl(element) {
   const properties = element?.properties || {};
   const candidate = properties['api.spec_url'] || properties.url || properties.endpoint || '';
   if (/^https?:\/\//i.test(candidate)) return candidate;
@@ -117,7 +117,7 @@ function apiCandidateRows(candidates) {
   });
 }
 
-function apiDialog(options = {}) {
+export function apiDialog(options = {}) {
   const saved = remembered(API_STORE_KEY);
   const auth = authFields(saved);
   const address = apiTextInput(

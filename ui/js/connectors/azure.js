@@ -42,7 +42,7 @@ function azureResourceGroups(text) {
   return String(text).split(',').map((name) => name.trim()).filter(Boolean);
 }
 
-function azureDialog() {
+export function azureDialog() {
   const saved = remembered(AZURE_STORE_KEY);
   const wanted = new Set(saved.subscriptions || []);
   const entra = entraFields(saved.entra || {}, { only: ENTRA_TOKEN_METHODS, label: 'Sign in with' });

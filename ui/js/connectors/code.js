@@ -59,7 +59,7 @@ function codeCheck(checked, label) {
   return [box, h('label', { class: 'check' }, box, h('span', {}, label))];
 }
 
-function codeDialog(initial = 'repo') {
+export function codeDialog(initial = 'repo') {
   const saved = remembered(CODE_STORE_KEY);
   const startMode = initial === 'folder' || initial === 'repo' ? initial : 'repo';
 

@@ -33,7 +33,7 @@ function dbtTextInput(value, placeholder, attrs = {}) {
   return input;
 }
 
-function dbtDialog() {
+export function dbtDialog() {
   const saved = remembered(DBT_STORE_KEY);
   const path = dbtTextInput(saved.path, 'dbt project folder, its target folder, or manifest.json');
   const host = dbtTextInput(saved.host, 'xy12345.eu-west-1.snowflakecomputing.com or myserver.database.windows.net');

@@ -27,7 +27,7 @@ const HUB_GROUPS = [
   'Files & standards',
 ];
 
-const registeredConnectors = { names: new Set(), cards: [] };
+export const registeredConnectors = { names: new Set(), cards: [] };
 
 // `cards`: [{ group, order, title, description, logo, glyph, token, opens, args, preview }].
 // `group` is one of HUB_GROUPS and `order` the card's place in it, lowest first; `logo` is the

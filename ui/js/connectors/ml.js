@@ -25,7 +25,7 @@ const ML_DEFAULT_VERSIONS = 3;
 const ML_MOST_VERSIONS = 50;
 
 // An empty field, 0 or anything that is not a number reads as the default; others are held to 1-50.
-function mlVersionCount(text) {
+export function mlVersionCount(text) {
   const number = Math.trunc(Number(String(text ?? '').trim()));
   if (!Number.isFinite(number) || number === 0 || String(text ?? '').trim() === '') return ML_DEFAULT_VERSIONS;
   return Math.min(ML_MOST_VERSIONS, Math.max(1, number));

@@ -28,7 +28,7 @@ function powerBiCheck(checked, text) {
   return [box, h('label', { class: 'check' }, box, h('span', {}, text))];
 }
 
-function powerBiDialog() {
+export function powerBiDialog() {
   const saved = remembered(POWERBI_STORE_KEY);
   const entra = entraFields(saved.entra || { method: saved.signIn === 'token' ? 'token' : 'azure_cli' }, { label: 'Sign in with' });
   const workspaceBox = h('div', { class: 'db-pick' });

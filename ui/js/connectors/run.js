@@ -18,7 +18,7 @@ attach('connectors/run');
 export const CONNECTOR_CHANNEL = 'connector-progress';
 
 // A status line over `element`: what `watchTask` keeps showing while the dialog is open.
-function connectorStatus(element) {
+export function connectorStatus(element) {
   return {
     element,
     set(text, kind) {

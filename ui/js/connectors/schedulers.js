@@ -154,7 +154,7 @@ function schedulerControls(entry, saved) {
   });
 }
 
-function schedulersDialog(tool) {
+export function schedulersDialog(tool) {
   const saved = remembered(SCHEDULER_STORE_KEY);
   let entry = schedulerEntry(tool) || schedulerEntry(saved.tool) || SCHEDULERS[0];
   let controls = [];

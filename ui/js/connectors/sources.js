@@ -234,7 +234,7 @@ function sourcesShowSql(productControl, holder) {
   }, h('i', { 'data-icon': 'ui-sql', 'aria-hidden': 'true' }), 'Show SQL');
 }
 
-function sourcesDialog(id, group) {
+export function sourcesDialog(id, group) {
   const entries = group ? SOURCES.filter((entry) => entry.group === group) : SOURCES;
   const saved = remembered(SOURCES_KEY);
   const first = entries.find((entry) => entry.id === id) || entries.find((entry) => entry.id === saved.id) || entries[0];

@@ -32,7 +32,7 @@ function sqlServerSection(step, title, ...content) {
   return h('div', { class: 'dlg-section' }, h('h4', {}, h('span', { class: 'step' }, step), title), ...content);
 }
 
-function sqlServerDialog() {
+export function sqlServerDialog() {
   const saved = remembered(SQLSERVER_STORE_KEY);
   // Earlier versions stored the Azure command line as a method of its own; it is an Entra method now.
   const fromCli = saved.auth === 'azure_cli';

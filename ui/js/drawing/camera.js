@@ -202,7 +202,7 @@ function withLanes(box) {
   return { x0: Math.min(box.x0, lanes.x0), y0: Math.min(box.y0, lanes.y0), x1: Math.max(box.x1, lanes.x1), y1: Math.max(box.y1, lanes.y1) };
 }
 
-function fitTarget() {
+export function fitTarget() {
   const box = withLanes(contentBox());
   const rect = canvasRect();
   if (!box || !rect.width) return { x: 40, y: 40, k: 1 };

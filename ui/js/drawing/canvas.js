@@ -607,7 +607,7 @@ function drawBox(id, rect, geometry, detail, highlight) {
 
 // The boxes a first drawing leaves for later; a whole draw starts the set afresh and a partial
 // one takes out the boxes it draws itself.
-const laterBoxes = { ids: new Set(), geometry: null, detail: 'full' };
+export const laterBoxes = { ids: new Set(), geometry: null, detail: 'full' };
 // Boxes a first drawing puts up at once: a few frames' worth, against thousands on a view.
 const FIRST_BOXES = 500;
 
@@ -1036,8 +1036,8 @@ function reselectOutlines(touched) {
   return true;
 }
 
-// What each change redraws of the canvas. `renderCanvas` is called by its global name, so a
-// wrapper put in its place (the timing overlay's) sees these draws too.
+// What each change redraws of the canvas. `renderCanvas` hands its work to the timing overlay's
+// hook, so these draws are timed too.
 function redrawCanvas(change) {
   if (change.kind === 'all' && change.inTurns) return drawCanvasInTurns();
   if (change.kind === 'rested') {

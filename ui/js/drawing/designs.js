@@ -328,7 +328,7 @@ export function drawDesignFrame(view, layer) {
   layer.append(block);
 }
 
-function designChecks(view = currentView()) {
+export function designChecks(view = currentView()) {
   if (!view) return [];
   const p = view.properties || {};
   const placed = new Set(view.nodes.map((node) => node.element));
@@ -349,7 +349,7 @@ function designChecks(view = currentView()) {
   return findings;
 }
 
-async function applyDesign(viewId, id) {
+export async function applyDesign(viewId, id) {
   const view = (model()?.views || []).find((candidate) => candidate.id === viewId);
   if (!view) return;
   const design = DESIGNS.find((candidate) => candidate.id === id) || null;
@@ -366,7 +366,7 @@ async function applyDesign(viewId, id) {
   toast(design ? `${design.label} style applied` : 'Back to the Ruvek style');
 }
 
-function designSwatch(d) {
+export function designSwatch(d) {
   const c = d.colors.map((colour) => (/^#[0-9a-f]{6}$/i.test(colour) ? colour : '#888888'));
   const line = /^#[0-9a-f]{6}$/i.test(d.line) ? d.line : '#888888';
   const square = isSquareDesign(d);

@@ -16,7 +16,7 @@ export const hoverParts = takenParts({ inputPrefs: null });
 const HOVER_SHOW_MS = 140;
 const HOVER_CLEAR_MS = 120;
 
-const hover = { timer: null, moved: [], lit: [], shown: false, target: null, ends: null };
+export const hover = { timer: null, moved: [], lit: [], shown: false, target: null, ends: null };
 
 // The layers whose groups a lit trace fades. Each carries the mark the fade's style rules are
 // keyed on, so the trace restyles what it fades and what it lights, not the whole drawing.

@@ -99,7 +99,7 @@ function storedInputRecord() {
   }
 }
 
-function inputPrefs() {
+export function inputPrefs() {
   if (inputCache) return inputCache;
   const record = { ...INPUT_DEFAULTS };
   for (const [key, value] of Object.entries(storedInputRecord())) {
@@ -120,7 +120,7 @@ function rerenderComponents() {
   render({ kind: 'pane', pane: 'components' });
 }
 
-function setInputPref(key, value) {
+export function setInputPref(key, value) {
   const record = { ...inputPrefs(), [key]: value };
   try {
     localStorage.setItem(INPUT_STORAGE_KEY, JSON.stringify(record));
@@ -141,7 +141,7 @@ function resetInputPrefs() {
   rerenderComponents();
 }
 
-function addsToSelection(event) {
+export function addsToSelection(event) {
   const choice = inputPrefs().addSelect;
   if (choice === 'shift') return event.shiftKey;
   if (choice === 'ctrl') return event.ctrlKey || event.metaKey;

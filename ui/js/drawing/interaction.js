@@ -767,8 +767,8 @@ function wireCanvasInteraction() {
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', wireCanvasInteraction);
 else wireCanvasInteraction();
 
-let nudgeTimer = 0;
-let nudgePending = null;
+export let nudgeTimer = 0;
+export let nudgePending = null;
 
 // Sends the moves of arrow-key nudges still waiting for the keys to rest. A command, an undo or a
 // view switch inside the wait would otherwise go first and the moves be dropped or land on top of

@@ -118,7 +118,7 @@ function foldablePipelines(view) {
   }).length;
 }
 
-function innermostGroups(geometry) {
+export function innermostGroups(geometry) {
   const groups = [...geometry.boundaries];
   return groups.filter((group) => !groups.some((other) => other !== group && isAncestorOf(group, other)));
 }

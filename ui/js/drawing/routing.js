@@ -30,7 +30,7 @@ const ROUTE_SLICE_MS = 8;
 export const LINES_ROUTE_KEY = 'lines.route';
 
 let routeCache = { key: null, routes: new Map(), skipped: 0 };
-let routeJob = null;
+export let routeJob = null;
 // A plan done whose lines are still to be drawn (`drawArrived`).
 let routeArriving = null;
 
@@ -44,7 +44,7 @@ function rectCenter(rect) {
 
 const OPPOSITE_SIDE = { right: 'left', left: 'right', top: 'bottom', bottom: 'top' };
 
-function crossesBoxes(points, boxes) {
+export function crossesBoxes(points, boxes) {
   let count = 0;
   for (const box of boxes) {
     const x0 = box.x + 2;
@@ -163,12 +163,12 @@ function isHandShaped(rel, view = currentView()) {
   return (props[PROPERTY_KEYS.styleFrom] || '') !== '' || (props[PROPERTY_KEYS.styleTo] || '') !== '';
 }
 
-function routeKeep(view) {
+export function routeKeep(view) {
   return (rel) => !!relById(rel.id) && !isHandShaped(rel, view) && !(rel.properties?.[PROPERTY_KEYS.columnPairs] && isColumnLine(rel, view));
 }
 
 // The whole planning run as a generator: each `yield` is a point where the caller may pause.
-function* planSteps(view, geometry, keep) {
+export function* planSteps(view, geometry, keep) {
   const outcome = { routes: new Map(), skipped: 0 };
   const rects = [...geometry.rects.values()];
   const boxIds = [...geometry.rects.keys()].filter((id) => !geometry.rects.get(id).boundary);
@@ -281,7 +281,7 @@ function planToEnd(steps) {
   }
 }
 
-function planRoutes(view = currentView(), geometry = state.geometry, keep = (rel) => !!relById(rel.id)) {
+export function planRoutes(view = currentView(), geometry = state.geometry, keep = (rel) => !!relById(rel.id)) {
   if (!view || !geometry) return { routes: [], skipped: 0 };
   const outcome = planToEnd(planSteps(view, geometry, keep));
   return { routes: [...outcome.routes.values()], skipped: outcome.skipped };
@@ -291,7 +291,7 @@ function planRoutes(view = currentView(), geometry = state.geometry, keep = (rel
 // it is made again only for a new geometry or a new snapshot, which is when it can change.
 let routeKeyMemo = { geometry: null, snap: null, view: null, key: '' };
 
-function routeKey(view, geometry) {
+export function routeKey(view, geometry) {
   const memo = routeKeyMemo;
   // A drag's geometry is patched in place, so its key is always made afresh.
   if (memo.geometry === geometry && memo.snap === state.snap && memo.view === view && geometry !== state.dragGeometry) return memo.key;
@@ -401,7 +401,7 @@ function drawArrived(job) {
   });
 }
 
-function settle(job) {
+export function settle(job) {
   for (const resolve of job.waiting) resolve(job.outcome);
 }
 
@@ -463,13 +463,21 @@ function resumeLater(job) {
 }
 
 // A plan no longer wanted stops at its next pause; those waiting for it hear at once.
-function dropPlan() {
+export function dropPlan() {
   const job = routeJob;
   routeJob = null;
   if (job) settle(job);
 }
 
-function liveRoutes(view = currentView(), geometry = state.geometry) {
+// Puts a plan of the caller's own under way in place of the open view's, for the routing
+// benchmark, which times one from its first step to its end; true when it is done here and now,
+// as `advanceJob` answers.
+export function startPlan(job) {
+  routeJob = job;
+  return advanceJob(job);
+}
+
+export function liveRoutes(view = currentView(), geometry = state.geometry) {
   if (!view || !geometry || !routesLive(view) || routingPaused(view)) {
     dropPlan();
     return null;

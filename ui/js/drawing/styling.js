@@ -101,7 +101,7 @@ function lifecycleOf(e) {
   return propertiesOf(e)[PROPERTY_KEYS.lifecycle] || '';
 }
 
-function hashToken(text) {
+export function hashToken(text) {
   let h = 0;
   for (const ch of String(text)) h = (h * 31 + ch.charCodeAt(0)) % 4294967296;
   return HASH_TOKENS[h % HASH_TOKENS.length];
@@ -205,7 +205,7 @@ export function lifecycleClass(e) {
   return classes;
 }
 
-function hiddenByState(e, view = currentView()) {
+export function hiddenByState(e, view = currentView()) {
   const filter = propertiesOf(view)['state.show'];
   const lifecycle = lifecycleOf(e);
   if (!filter || !lifecycle) return false;

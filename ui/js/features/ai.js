@@ -58,7 +58,7 @@ async function aiRefreshStatus() {
 // The control the AI panel gives the focus back to when it closes.
 const aiOpener = { control: null };
 
-function toggleAi(open) {
+export function toggleAi(open) {
   const panel = aiPanel();
   if (!panel) return;
   const next = open === undefined ? panel.hidden : Boolean(open);

@@ -20,7 +20,7 @@ const ALERTS_DELAY_MS = 800;
 const ALERTS_SENT_AT_MOST = 25;
 const DISMISSED_KEY = 'quav-studio-dismissed:';
 
-const alertState = { list: [], webhook: '', timer: null };
+export const alertState = { list: [], webhook: '', timer: null };
 
 function dismissedStorageKey() {
   return `${DISMISSED_KEY}${model()?.name || ''}`;

@@ -133,7 +133,7 @@ function checkedValue(form, name) {
   return form.querySelector(`input[name="${name}"]:checked`)?.value || '';
 }
 
-function assessmentDialog(preset = null) {
+export function assessmentDialog(preset = null) {
   const view = currentView();
   const viewTables = view ? scopeTables({ kind: 'view', view: view.id }) : [];
   const containers = assessContainers();
@@ -387,7 +387,7 @@ function copyHint() {
     : 'Mark plain copies, then use Layout → “Fold copies into lines” to hide them on a view.';
 }
 
-function assessmentReview(runId) {
+export function assessmentReview(runId) {
   const runs = assessmentRuns();
   const run = runs.find((candidate) => candidate.id === runId);
   if (!run) {
@@ -474,7 +474,7 @@ function foldableCopies(view) {
   }).length;
 }
 
-async function toggleFoldCopies() {
+export async function toggleFoldCopies() {
   const view = currentView();
   if (!view) return;
   const folded = foldedKinds(view);

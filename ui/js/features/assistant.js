@@ -89,7 +89,7 @@ function assistLoadConfig() {
 
 const assistLoaded = assistLoadConfig();
 
-const assistState = {
+export const assistState = {
   items: [],
   mcp: { running: false, url: '', token: '', port: 39217 },
   status: null,
@@ -108,7 +108,7 @@ const assistState = {
   typing: {},
 };
 
-async function refreshAssistStatus() {
+export async function refreshAssistStatus() {
   await fetchPendingProposals();
   try {
     assistState.status = await invoke('assistant_status');
@@ -139,7 +139,7 @@ function saveAssistConfig() {
   remember(ASSIST_KEY, assistState.config);
 }
 
-function assistRequestConfig() {
+export function assistRequestConfig() {
   const config = { ...assistState.config };
   const entra = config.provider === 'azure_openai' && config.azure_auth === 'entra' && assistState.entra;
   config.azure_entra = entra ? assistState.entra.value() : null;
@@ -195,7 +195,7 @@ function assistStepLabel(tool) {
   return ASSIST_STEP_LABELS[tool] || tool;
 }
 
-function assistSetConfig(field, value) {
+export function assistSetConfig(field, value) {
   assistState.config[field] = typeof value === 'string' ? value.trim() : value;
   saveAssistConfig();
   renderAi();

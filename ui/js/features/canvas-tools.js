@@ -72,7 +72,7 @@ function gridSizeOf(n) {
   return Math.min(200, Math.max(4, Math.round(value)));
 }
 
-function setGridSize(n) {
+export function setGridSize(n) {
   state.gridSize = gridSizeOf(n);
   storeCanvasSetting('quav-studio-grid', String(state.gridSize));
   repaintGrid();
@@ -273,7 +273,7 @@ export function layersMenu(anchor) {
 
 let minimapFrame = 0;
 let minimapExtent = { geometry: null, box: null };
-let minimapLayer = { canvas: null, geometry: null, key: '' };
+export let minimapLayer = { canvas: null, geometry: null, key: '' };
 let minimapColours = { key: null, values: new Map() };
 
 // The boxes of a large view's minimap are drawn again, when its geometry changed, once the page
@@ -337,7 +337,7 @@ export function themeColour(token) {
   return minimapColours.values.get(token);
 }
 
-function minimapKey(map, ratio) {
+export function minimapKey(map, ratio) {
   return `${map.k.toFixed(6)}|${map.ox.toFixed(2)}|${map.oy.toFixed(2)}|${ratio}|${document.documentElement.dataset.theme || ''}`;
 }
 
@@ -512,7 +512,7 @@ function svgSize(text) {
   return { w, h };
 }
 
-async function addReferenceSvg() {
+export async function addReferenceSvg() {
   const view = currentView();
   if (!view) {
     toast('Open a view first');
@@ -552,7 +552,7 @@ function refNumber(text, fallback) {
 
 // Only a Base64 SVG data URL is drawn: the property travels in shared model files, and any other
 // address would let a file make the page fetch or run something.
-function drawReference(view) {
+export function drawReference(view) {
   const p = view?.properties || {};
   const url = p['ref.svg'] || '';
   if (!/^data:image\/svg\+xml;base64,[A-Za-z0-9+/=]*$/.test(url)) return null;
@@ -571,7 +571,7 @@ function drawReference(view) {
   });
 }
 
-function referenceControls(view, update) {
+export function referenceControls(view, update) {
   const p = view?.properties || {};
   if (!p['ref.svg']) {
     return h(

@@ -22,12 +22,12 @@ const FALLBACK_RGB = Object.freeze([37, 99, 235]);
 const RECENT_KEY = 'quav-studio-colors';
 const COMMIT_DELAY = 450;
 
-function rgbHex([r, g, b]) {
+export function rgbHex([r, g, b]) {
   const part = (channel) => Math.min(255, Math.max(0, Math.round(Number(channel) || 0))).toString(16).padStart(2, '0');
   return `#${part(r)}${part(g)}${part(b)}`;
 }
 
-function hexRgb(text) {
+export function hexRgb(text) {
   const found = String(text ?? '')
     .trim()
     .match(/^#?([0-9a-f]{3}|[0-9a-f]{6})$/i);
@@ -36,7 +36,7 @@ function hexRgb(text) {
   return [0, 2, 4].map((at) => parseInt(digits.slice(at, at + 2), 16));
 }
 
-function recentColors() {
+export function recentColors() {
   try {
     const list = JSON.parse(localStorage.getItem(RECENT_KEY) || '[]');
     return Array.isArray(list) ? list.filter((colour) => typeof colour === 'string' && /^#[0-9a-f]{6}$/i.test(colour)) : [];
@@ -45,7 +45,7 @@ function recentColors() {
   }
 }
 
-function addRecentColor(hex) {
+export function addRecentColor(hex) {
   const list = [hex, ...recentColors().filter((colour) => colour !== hex)].slice(0, 10);
   try {
     localStorage.setItem(RECENT_KEY, JSON.stringify(list));
@@ -55,7 +55,7 @@ function addRecentColor(hex) {
   return list;
 }
 
-function resolvedColor(css) {
+export function resolvedColor(css) {
   const probe = h('span', { 'aria-hidden': 'true' });
   probe.style.display = 'none';
   probe.style.color = css;
@@ -65,7 +65,7 @@ function resolvedColor(css) {
   return rgbHex(numbers.length >= 3 ? numbers.slice(0, 3) : FALLBACK_RGB);
 }
 
-function colorPicker(anchor, initial, { preview = () => {}, commit = () => {}, title = 'Custom line colour' } = {}) {
+export function colorPicker(anchor, initial, { preview = () => {}, commit = () => {}, title = 'Custom line colour' } = {}) {
   let rgb = hexRgb(initial) || [...FALLBACK_RGB];
   let timer = 0;
   const swatch = h('div', { class: 'cp-preview' });

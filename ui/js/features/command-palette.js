@@ -90,7 +90,7 @@ function menuRowLabel(item) {
   return text;
 }
 
-function paletteEntries() {
+export function paletteEntries() {
   const entries = [];
   const seen = new Set();
   for (const item of document.querySelectorAll('.fd-item[data-cmd], .toolbar [data-cmd][title]')) {
@@ -155,7 +155,7 @@ function paletteRows(entries, query) {
   return rows;
 }
 
-function commandPalette() {
+export function commandPalette() {
   if (document.querySelector('.cmdk.palette')) return null;
   // Collected once; each entry's text is lower-cased at its first test and kept, so a keystroke
   // only tests.

@@ -30,7 +30,7 @@ function domainToken(domain) {
   return info.domains.get(domain)?.token || 'gray';
 }
 
-function makeComponent(name, elements, relationships, nodes) {
+export function makeComponent(name, elements, relationships, nodes) {
   const ids = new Set((elements || []).map((element) => element.id));
   const placed = (nodes || []).filter((node) => ids.has(node.element));
   const x0 = placed.length ? Math.min(...placed.map((node) => node.x)) : 0;
@@ -63,7 +63,7 @@ function renderUserComponents() {
   renderPalette();
 }
 
-function addComponents(list) {
+export function addComponents(list) {
   const kept = list.filter((component) => component.elements.length > 0);
   userComponents.push(...kept);
   renderUserComponents();
@@ -88,7 +88,7 @@ function componentFromSelection() {
   return component;
 }
 
-function componentsFromText(text, fileName) {
+export function componentsFromText(text, fileName) {
   let parsed;
   try {
     parsed = JSON.parse(text);

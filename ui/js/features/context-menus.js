@@ -40,7 +40,7 @@ const FIELD_KINDS = new Set(['table', 'dataset', 'api', 'entity', 'pipeline']);
 
 // A menu the keyboard is in gives the focus back to what opened it (the canvas, a view's tab)
 // as it closes, whether by Esc or by a row; a row's dialog then returns it there too.
-function hideContextMenu() {
+export function hideContextMenu() {
   for (const open of document.querySelectorAll('.ctx-menu')) {
     const held = open.contains(document.activeElement);
     open.remove();
@@ -260,7 +260,7 @@ function showColumnMenu(x, y, id, name) {
   ]);
 }
 
-function showLineMenu(x, y, relId, at, bendAt) {
+export function showLineMenu(x, y, relId, at, bendAt) {
   const rel = relById(relId);
   const route = state.edgeRoutes?.get(relId);
   if (!rel || !route) return null;
@@ -296,7 +296,7 @@ function showLineMenu(x, y, relId, at, bendAt) {
   ]);
 }
 
-function showCanvasMenu(x, y) {
+export function showCanvasMenu(x, y) {
   const selected = selectedElementIds();
   return openMenu(x, y, [
     menuHead('Grid'),
@@ -336,7 +336,7 @@ function showViewMenu(x, y, viewId) {
   );
 }
 
-function openContextMenu(ev) {
+export function openContextMenu(ev) {
   const x = ev.clientX;
   const y = ev.clientY;
   const hit = canvasHit(x, y);

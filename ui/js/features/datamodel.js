@@ -42,7 +42,7 @@ async function modelling() {
   return modellingCatalogue;
 }
 
-function lastDialect() {
+export function lastDialect() {
   try {
     return localStorage.getItem(DIALECT_KEY) || 'postgres';
   } catch {
@@ -112,7 +112,7 @@ function modellingScope(test) {
   return { ids: onView, where: `${onView.length} on this view` };
 }
 
-async function derivePhysical(ids, dialect) {
+export async function derivePhysical(ids, dialect) {
   if (!ids.length) {
     toast('Select entities, or open a logical model view, first');
     return;
@@ -136,7 +136,7 @@ function countInModel(test) {
   return (model()?.elements || []).filter(test).length;
 }
 
-async function dataModellingDialog() {
+export async function dataModellingDialog() {
   const catalogue = await modelling();
   const entities = modellingScope(isEntity);
   const tables = modellingScope(isTable);
@@ -214,7 +214,7 @@ async function saveScript(text, base) {
   return saveText(text, `${base}.sql`, 'SQL', 'sql');
 }
 
-async function ddlDialog() {
+export async function ddlDialog() {
   const catalogue = await modelling();
   const selection = selectedElementIds().filter((id) => {
     const e = elementById(id);
@@ -271,7 +271,7 @@ function namingIssues(snapshot = state.snap) {
   return (snapshot?.issues || []).filter((issue) => issue.rule === 'naming');
 }
 
-async function namingDialog() {
+export async function namingDialog() {
   const catalogue = await modelling();
   const properties = model()?.properties || {};
   const stored = (key) => properties[`naming.${key}`] ?? '';
@@ -383,7 +383,7 @@ async function showElementDdl(e) {
   textDialog(`DDL — ${e.name}`, script, () => saveScript(script, e.name));
 }
 
-function dataModelSection(e) {
+export function dataModelSection(e) {
   if (!isEntity(e) && !isTable(e)) return null;
   const entity = isEntity(e);
   const links = (model()?.relationships || [])
@@ -421,7 +421,7 @@ function dataModelSection(e) {
   });
 }
 
-function viewDataModelSection(view) {
+export function viewDataModelSection(view) {
   if (view?.viewpoint !== 'logical_model' && view?.viewpoint !== 'data_model') return null;
   const logical = view.viewpoint === 'logical_model';
   return section(

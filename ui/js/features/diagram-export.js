@@ -6,7 +6,7 @@
 
 import { attach, lend } from '../registry.js';
 import { bridge } from '../door.js';
-import { canvasBox, giveFocusBack, h, nextFrame, openerOf, toast } from '../base/dom.js';
+import { forgetCanvasRect, giveFocusBack, h, nextFrame, openerOf, toast } from '../base/dom.js';
 import { render } from '../base/features.js';
 import { currentView, model, putBackCameras, state } from '../base/state.js';
 import { invoke } from '../base/backend.js';
@@ -50,7 +50,7 @@ const slidesToSend = (slides) => slides.map((slide) => ({ ...slide, png: bridge.
 // The view on screen is drawn as it stands: switching to it, and back at the end, drew a large
 // view whole twice more, each a task of some 100 ms in which the page answered nothing, and left
 // the trail of views the user came by empty.
-async function renderSlides(ids, progress = null) {
+export async function renderSlides(ids, progress = null) {
   const shownId = state.viewId;
   const shownSelection = state.selection;
   const shownCamera = state.viewId ? { ...camera() } : null;
@@ -160,7 +160,7 @@ function exportDiagramDialog(formatKey) {
 }
 
 // Presentation mode: the model's views as a deck, full screen, stepped through with the keys.
-function presentMode(start = state.viewId) {
+export function presentMode(start = state.viewId) {
   const views = model()?.views || [];
   if (!views.length) {
     toast('No views to present');
@@ -181,7 +181,7 @@ function presentMode(start = state.viewId) {
   let refitTimer = 0;
   const refit = () => {
     refitTimer = 0;
-    canvasBox = null;
+    forgetCanvasRect();
     fitView();
   };
   const observer = new ResizeObserver(() => {
@@ -199,7 +199,7 @@ function presentMode(start = state.viewId) {
     cancelAnimationFrame(fitFrame);
     fitFrame = requestAnimationFrame(() => {
       fitFrame = requestAnimationFrame(() => {
-        canvasBox = null;
+        forgetCanvasRect();
         fitView({ animate: true });
       });
     });
@@ -256,7 +256,7 @@ function presentMode(start = state.viewId) {
     hint.remove();
     if (document.fullscreenElement) document.exitFullscreen?.().catch(() => {});
     putBackCameras(savedCameras);
-    canvasBox = null;
+    forgetCanvasRect();
     switchView(savedView);
     giveFocusBack(opener);
   }

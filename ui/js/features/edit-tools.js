@@ -138,7 +138,7 @@ function moveRecord(target, axis, value) {
   return { ...copiedNode(target.node), [axis]: snapIf(value) };
 }
 
-async function alignSelection(how) {
+export async function alignSelection(how) {
   const targets = alignTargets();
   const alignment = ALIGN.find((entry) => entry.key === how);
   if (!alignment) return;
@@ -151,7 +151,7 @@ async function alignSelection(how) {
   await apply({ op: 'move_nodes', view: currentView().id, moves });
 }
 
-async function distributeSelection(axis) {
+export async function distributeSelection(axis) {
   const targets = alignTargets();
   if (targets.length < 3) {
     toast('Select three or more boxes to distribute');
@@ -207,7 +207,7 @@ function historyRow(label, steps, refresh) {
   );
 }
 
-function historyPopover(anchor = document.getElementById('history-btn')) {
+export function historyPopover(anchor = document.getElementById('history-btn')) {
   const box = popover(
     anchor,
     (refresh) => {

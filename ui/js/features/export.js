@@ -733,7 +733,7 @@ const fromCanvas = ({ eachRead = false } = {}) => eachRead;
 const canvasShowsAll = () => !!state.geometry && state.geometry.rects.size <= LARGE_VIEW;
 
 // The open view's picture at once (see `buildSvgInParts`).
-function buildSvg(options = {}) {
+export function buildSvg(options = {}) {
   if (fromCanvas(options)) {
     if (state.exporting || canvasShowsAll()) return svgText(atOnce(pictureParts(options)));
     state.exporting = true;
@@ -848,7 +848,7 @@ async function fontDefinitions(faces) {
 
 // The SVG with the page's own faces that its texts use written into it, so any viewer draws
 // them in the font the page measured them in rather than in one of its own, wider or narrower.
-async function withPageFonts(svg) {
+export async function withPageFonts(svg) {
   const faces = facesInSvg(svg, pageFontFaces());
   if (!faces.length) return svg;
   const root = /<svg\b[^>]*>/.exec(svg);
@@ -985,7 +985,7 @@ async function takeDownInParts() {
 // `buildSvg` for an export the user waits on: refused in words past what a picture holds, and
 // made in parts, a large view's lines and boxes drawn a slice at a time, so the page keeps
 // answering while `progress` (given how far it has come, 0 to 1) shows it.
-async function buildSvgInParts(options = {}, progress = null) {
+export async function buildSvgInParts(options = {}, progress = null) {
   return svgText(await pictureInParts(options, progress));
 }
 
@@ -1009,7 +1009,7 @@ export function makingProgress(what, show) {
 const toastProgress = (what) => makingProgress(what, (text) => toast(text));
 
 // The first width and height attributes standing next to each other: the root's own.
-function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
+export function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
   const found = /\swidth="(\d+)"\s+height="(\d+)"/.exec(svg);
   return found ? { width: parseInt(found[1], 10), height: parseInt(found[2], 10) } : { ...fallback };
 }
@@ -1065,11 +1065,11 @@ export async function drawPng(scale = 2, options = {}, progress = null, { keep =
   return { png, ...pixels, wanted, picture: { width, height } };
 }
 
-async function renderPng(scale = 2, options = {}, progress = null) {
+export async function renderPng(scale = 2, options = {}, progress = null) {
   return (await drawPng(scale, options, progress)).png;
 }
 
-function fitCanvasText(context, text, width) {
+export function fitCanvasText(context, text, width) {
   if (context.measureText(text).width <= width) return text;
   const characters = [...text];
   while (characters.length > 1 && context.measureText(`${characters.join('')}…`).width > width) characters.pop();
@@ -1282,7 +1282,7 @@ function exportSvg() {
 
 // The open view's picture, in light colours when asked and a dark theme is on; the theme comes
 // back after.
-async function diagramSvg(light, progress = null) {
+export async function diagramSvg(light, progress = null) {
   return (await diagramPieces(light, progress)).join('');
 }
 
@@ -1303,7 +1303,7 @@ async function diagramPieces(light, progress = null) {
 
 // A PDF reader draws a filtered shape from a bitmap of it, which blurs when zoomed in; the PDF's
 // boxes go without their faint shadow and stay sharp (and so do a PNG's, see `drawPng`).
-async function withoutShadows(pieces) {
+export async function withoutShadows(pieces) {
   const plain = [];
   await inParts(eachPiece(pieces, (piece) => plain.push(piece.replace(/ filter="url\(#shadow\)"/g, ''))));
   return plain;
@@ -1313,12 +1313,12 @@ function paperOf(id) {
   return PAPER.find((paper) => paper.id === id) || PAPER[0];
 }
 
-function pdfPageSvg(svg, options = {}) {
+export function pdfPageSvg(svg, options = {}) {
   return pdfPagePieces([svg], options).join('');
 }
 
 // The PDF's page around the picture's pieces, `svg`, the root's tag first.
-function pdfPagePieces(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
+export function pdfPagePieces(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
   const sheet = paperOf(paper);
   const [first = '', ...rest] = svg;
   const root = /<svg\b[^>]*>/.exec(first)?.[0] || '<svg>';

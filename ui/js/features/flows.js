@@ -29,7 +29,7 @@ const FLOW_STEPS_KEY = 'flow.steps';
 const FILL_LIMIT = 40;
 
 // An unreadable value reads as no steps; a step without both ends is dropped.
-function stepsOf(view) {
+export function stepsOf(view) {
   const text = view?.properties?.[FLOW_STEPS_KEY];
   if (!text) return [];
   let list;
@@ -44,7 +44,7 @@ function stepsOf(view) {
     .map((step) => ({ from: String(step.from), to: String(step.to), label: String(step.label ?? ''), reply: Boolean(step.reply) }));
 }
 
-function saveSteps(view, steps) {
+export function saveSteps(view, steps) {
   const value = steps.length ? JSON.stringify(steps) : '';
   return apply({ op: 'update_view', id: view.id, properties: { [FLOW_STEPS_KEY]: value } });
 }
@@ -148,7 +148,7 @@ function flowBar() {
   return bar;
 }
 
-function playFlow(i = 0) {
+export function playFlow(i = 0) {
   const view = currentView();
   const steps = stepsOf(view);
   if (!steps.length) {

@@ -112,7 +112,7 @@ function upstreamFailures() {
   return map;
 }
 
-function healthOf(element) {
+export function healthOf(element) {
   if (!element) return null;
   const p = propertiesOf(element);
   const status = p['health.status'];
@@ -138,7 +138,7 @@ function daysSince(text) {
   return Math.max(0, Math.floor((Date.now() - ms) / DAY_MS));
 }
 
-function ago(text) {
+export function ago(text) {
   const d = daysSince(text);
   if (d === null) return '';
   if (d === 0) return 'today';
@@ -177,7 +177,7 @@ function hiddenByUsage(element, view = currentView()) {
   return days !== null && days > limit;
 }
 
-function usageHiddenCount(view = currentView()) {
+export function usageHiddenCount(view = currentView()) {
   if (!view) return 0;
   return view.nodes.filter((node) => {
     const element = elementById(node.element);
@@ -259,7 +259,7 @@ function withAgo(text) {
   return relative ? `${text} (${relative})` : text;
 }
 
-function healthSection(element) {
+export function healthSection(element) {
   const p = propertiesOf(element);
   const keyed = Object.keys(p).some((key) => key.startsWith('health.') || key.startsWith('usage.') || (key.startsWith('cost.') && key !== 'cost.annual'));
   const health = healthOf(element);
@@ -376,7 +376,7 @@ function groupsByKind(view) {
   return out;
 }
 
-async function collapseKind(kind, collapse) {
+export async function collapseKind(kind, collapse) {
   const view = currentView();
   const groups = [...(groupsByKind(view).get(kind) || [])];
   if (!groups.length) {
@@ -462,7 +462,7 @@ function hasLineageTimes() {
   return (state.snap?.model?.relationships || []).some((rel) => propertiesOf(rel)['lineage.last_seen'] !== undefined);
 }
 
-function setLineageWindow(days) {
+export function setLineageWindow(days) {
   const value = Number(days);
   state.lineageDays = days === null || days === '' || !Number.isFinite(value) || value <= 0 ? null : value;
   render();
@@ -497,7 +497,7 @@ function lineageDisplaySection(view) {
 }
 
 // The command `health` is the command table's, answered once `toggleHealth` exists; the trace
-// panel finds `traceHealthNote` by its global name.
+// panel finds `traceHealthNote` by its name.
 defineFeature('health', {
   keys: { showHealth: readShowHealth(), lineageDays: null },
   renderers: [

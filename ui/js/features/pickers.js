@@ -118,7 +118,7 @@ async function connectTo(source, targetId, kind) {
   announce(`Connected ${source.name} to ${target.name}`);
 }
 
-const rectsOverlap = (a, b, room) => a.x < b.x + b.w + room && b.x < a.x + a.w + room && a.y < b.y + b.h + room && b.y < a.y + a.h + room;
+export const rectsOverlap = (a, b, room) => a.x < b.x + b.w + room && b.x < a.x + a.w + room && a.y < b.y + b.h + room && b.y < a.y + a.h + room;
 
 function unitedRect(a, b) {
   const x = Math.min(a.x, b.x);

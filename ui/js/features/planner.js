@@ -98,7 +98,7 @@ function lanesOf(view) {
   );
 }
 
-function lanesBox(view) {
+export function lanesBox(view) {
   const bands = lanesOf(view);
   if (!bands.length) return null;
   let x0 = Infinity;
@@ -114,7 +114,7 @@ function lanesBox(view) {
   return { x0, y0, x1, y1 };
 }
 
-function fitLaneText(text, width) {
+export function fitLaneText(text, width) {
   const chars = [...String(text ?? '')];
   const max = Math.max(8, Math.floor(width / 6));
   if (chars.length <= max) return chars.join('');
@@ -186,7 +186,7 @@ function referenceRadio(value, label, hint, { checked, disabled }) {
   return h('label', { class: 'check' }, input, h('span', {}, label), ' ', h('span', { class: 'hint' }, hint));
 }
 
-function referencePreviewTable(reply) {
+export function referencePreviewTable(reply) {
   const number = new Intl.NumberFormat();
   const rows = (reply?.lanes || []).map((entry) =>
     h(

@@ -100,14 +100,14 @@ function minutesOf(text) {
   return found ? Number(found[1]) * 60 + Number(found[2]) : null;
 }
 
-function clock(minutes) {
+export function clock(minutes) {
   const whole = Math.round(minutes);
   const hours = ((Math.floor(whole / 60) % 24) + 24) % 24;
   const rest = ((whole % 60) + 60) % 60;
   return `${String(hours).padStart(2, '0')}:${String(rest).padStart(2, '0')}`;
 }
 
-function schedOf(record) {
+export function schedOf(record) {
   const properties = record?.properties || {};
   const text = properties.schedule || '';
   const at = properties['schedule.at'] || '';
@@ -137,7 +137,7 @@ function zoneOffsetNow(name) {
   return Math.round((wall - now.getTime()) / 60000);
 }
 
-function tzOffset(zone) {
+export function tzOffset(zone) {
   const text = String(zone ?? '').trim();
   if (!text) return null;
   if (tzOffsets.has(text)) return tzOffsets.get(text);
@@ -161,7 +161,7 @@ function effectiveOffset(zone) {
   return tzOffset(zone) ?? tzOffset(localTimeZone()) ?? 0;
 }
 
-function utcStart(sched, text) {
+export function utcStart(sched, text) {
   const minutes = minutesOf(text);
   if (minutes === null) return null;
   return dayMinutes(minutes - effectiveOffset(sched.tz));
@@ -172,11 +172,11 @@ function utcStarts(sched) {
   return texts.map((text) => utcStart(sched, text)).filter((start) => start !== null);
 }
 
-function clockIn(start, zone) {
+export function clockIn(start, zone) {
   return clock(dayMinutes(start + (tzOffset(zone) ?? 0)));
 }
 
-function scheduleIndex(current = model()) {
+export function scheduleIndex(current = model()) {
   if (!current) return { runs: new Map(), outs: new Map(), ins: new Map(), children: new Map(), byId: new Map(), own: new Map() };
   const kept = scheduleIndexes.get(current);
   if (kept) return kept;
@@ -213,7 +213,7 @@ function scheduleIndex(current = model()) {
   return index;
 }
 
-function scheduleOfLine(rel) {
+export function scheduleOfLine(rel) {
   if (!rel) return null;
   const ownSched = schedOf(rel);
   if (ownSched) return { ...ownSched, job: null, how: 'set on this line' };
@@ -245,7 +245,7 @@ function jobSteps(index, jobId, runsBy) {
   return taken;
 }
 
-function scheduledLoads(current = model()) {
+export function scheduledLoads(current = model()) {
   if (!current) return [];
   const index = scheduleIndex(current);
   const runsBy = new Map();
@@ -286,7 +286,7 @@ function startText(load, start, zone) {
   return `${shown} (${clock(dayMinutes(start + effectiveOffset(load.tz)))} ${load.tz})`;
 }
 
-function scheduleConflicts(loads, zone = 'UTC') {
+export function scheduleConflicts(loads, zone = 'UTC') {
   const index = scheduleIndex();
   const nameOf = (id) => index.byId.get(id)?.name ?? id;
   const hasColumns = (id) => {
@@ -378,7 +378,7 @@ function openLoad(load) {
   if (view?.nodes.some((node) => node.element === load.id)) centerOn(load.id);
 }
 
-function loadScheduleDialog(zone = scheduleShownZone) {
+export function loadScheduleDialog(zone = scheduleShownZone) {
   scheduleShownZone = zone;
   const loads = scheduledLoads();
   const clashes = scheduleConflicts(loads, zone);

@@ -95,7 +95,7 @@ function openImportedView(viewId) {
   return runCommand('layout');
 }
 
-function importDialog(initial = 'auto') {
+export function importDialog(initial = 'auto') {
   const format = h('select', { 'data-field': 'import-format' }, ...IMPORT_FORMATS.map(([value, label]) => h('option', { value }, label)));
   format.value = IMPORT_FORMATS.some(([value]) => value === initial) ? initial : 'auto';
   const viewName = h('input', { type: 'text', 'data-field': 'import-name', placeholder: 'View name, e.g. Orders data model' });

@@ -57,7 +57,7 @@ function storePreference(name, value) {
 
 // The adapter's name as the user knows it: "ANGLE (Vendor, Vendor Model (0x1234) Direct3D11 …)"
 // becomes "Vendor Model".
-function cleanRendererName(name) {
+export function cleanRendererName(name) {
   let text = String(name).trim();
   const angle = text.match(/^ANGLE \((.*)\)$/);
   if (angle) text = angle[1];
@@ -84,7 +84,7 @@ function detectGpu() {
 
 const settingsView = { settings: null, cache: null, gpu: undefined };
 
-async function settingsDialog() {
+export async function settingsDialog() {
   settingsView.settings = await call('get_settings', {});
   // The downloaded repositories belong to the code scans; without them there is nothing to show.
   settingsView.cache = await invoke('repo_cache_info', {}).catch(() => null);

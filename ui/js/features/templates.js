@@ -34,7 +34,7 @@ const TEMPLATE_FOLDED = new Set(['code']);
 const NOTHING_MATCHES =
   'Nothing matches. Try a technology (Kafka, Snowflake), a language (Lua, C++) or a pattern (data vault, zero trust).';
 
-const galleryCatalogues = { templates: null, code: null, diagrams: null };
+export const galleryCatalogues = { templates: null, code: null, diagrams: null };
 
 // A catalogue the back end does not answer (a command not in this build) is an empty one: its
 // group is left out and the others are drawn.
@@ -154,7 +154,7 @@ function templateGroups() {
 
 // Each word must begin a word of the text: at its start or after anything but a lower-case
 // ASCII letter or digit. The word's own characters are taken literally, so "c++" is a search.
-function templateMatcher(query) {
+export function templateMatcher(query) {
   const words = query.trim().toLowerCase().split(/\s+/).filter(Boolean);
   if (!words.length) return null;
   const patterns = words.map((word) => new RegExp(`(?:^|[^a-z0-9])${word.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}`));
@@ -198,7 +198,7 @@ function templateSection(group, shown, searching) {
   );
 }
 
-async function renderTemplates() {
+export async function renderTemplates() {
   const host = document.getElementById('template-list');
   if (!host) return;
   await fetchGalleryCatalogues();
@@ -233,7 +233,7 @@ function sampleStartView(id) {
   return example ? example.start : null;
 }
 
-async function loadSample(id = null) {
+export async function loadSample(id = null) {
   if (!discardAllowed()) return;
   let snapshot;
   try {

@@ -46,7 +46,7 @@ async function setTextSize(size) {
   return stored;
 }
 
-function nextTextSize(current, direction) {
+export function nextTextSize(current, direction) {
   let place = TEXT_SIZES.findIndex((size) => size >= current);
   if (place < 0) place = TEXT_SIZES.length - 1;
   if (TEXT_SIZES[place] === current) place += direction;

@@ -504,7 +504,7 @@ function removeOffer() {
   document.querySelector('.tour-offer')?.remove();
 }
 
-function offerTour() {
+export function offerTour() {
   if (storedValue(TOURED_KEY)) return;
   try {
     localStorage.setItem(TOURED_KEY, 'offered');
@@ -554,7 +554,7 @@ function tutorialCard(tutorial, finished) {
   );
 }
 
-function tutorialsDialog() {
+export function tutorialsDialog() {
   const finished = finishedTutorials();
   return openDialog(
     [
@@ -602,7 +602,7 @@ function endTutorial(finished) {
   }
 }
 
-async function startTutorial(id) {
+export async function startTutorial(id) {
   const tutorial = TUTORIALS.find((candidate) => candidate.id === id);
   if (!tutorial) return;
   // The menu and the keys reach a tutorial without its card: they say why it cannot run too.

@@ -226,7 +226,7 @@ function traceColumnStep(trace, hit) {
   return trace.tab === 'upstream' || hit.reason.startsWith('feeds') ? `${here} feeds ${there}` : `${there} feeds ${here}`;
 }
 
-function traceReport() {
+export function traceReport() {
   const trace = state.traceState;
   if (!trace || !trace.result) return '';
   const result = trace.result;

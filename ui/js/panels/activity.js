@@ -21,7 +21,7 @@ export const activityParts = takenParts({ disconnectDatabricks: null, disconnect
 const ACTIVITY_KEEP = 12;
 const ACTIVITY_TICK = 1000;
 
-const activity = { tasks: [], seq: 0, open: false, timer: 0 };
+export const activity = { tasks: [], seq: 0, open: false, timer: 0 };
 
 // Every running task stays; of the rest only those among the first entries.
 function trimTasks() {
@@ -295,7 +295,7 @@ function renderActivity() {
   renderActivityPanel();
 }
 
-function openActivity() {
+export function openActivity() {
   activity.open = true;
   for (const task of activity.tasks) task.seen = true;
   activityPanel().hidden = false;

@@ -73,7 +73,7 @@ const linksAdded = (diff) =>
   Math.max(Number(diff?.relationships_added) || 0, linksNamed(diff, 'added').length + linesNamedById(diff).length);
 const linksGone = (diff) => Math.max(Number(diff?.relationships_removed) || 0, linksNamed(diff, 'removed').length);
 
-function changeCount(diff) {
+export function changeCount(diff) {
   if (!diff) return 0;
   return (
     changeList(diff.added).length +
@@ -97,7 +97,7 @@ function linkName(entry) {
   return `${entry.source_name || entry.source} → ${entry.target_name || entry.target} “${entry.label || ''}”`;
 }
 
-function changeHeadline(diff) {
+export function changeHeadline(diff) {
   if (!changeCount(diff)) return 'No changes';
   const parts = [];
   const added = changeList(diff.added).length;
@@ -312,7 +312,7 @@ async function copyChangeReport(diff, copyExtra = null) {
 }
 
 // `copyExtra` gives text the caller's own part of the dialog adds to the copied report.
-function changeReport(diff, title = 'What changed', { intro = null, actions = null, emptyText = null, copyExtra = null } = {}) {
+export function changeReport(diff, title = 'What changed', { intro = null, actions = null, emptyText = null, copyExtra = null } = {}) {
   const summary = diff || {};
   const count = changeCount(summary);
   const breaking = changeList(summary.breaking);
@@ -359,7 +359,7 @@ export function changeChip() {
   return { chip: document.getElementById('chg-chip'), text: document.getElementById('chg-text') };
 }
 
-function showChangesOnCanvas(diff, title) {
+export function showChangesOnCanvas(diff, title) {
   const summary = diff || {};
   const elements = new Map();
   for (const entry of changeList(summary.added)) if (elementById(entry.id)) elements.set(entry.id, 'added');
@@ -407,7 +407,7 @@ function changeMark(change, rect) {
   );
 }
 
-function changeText(diff) {
+export function changeText(diff) {
   const summary = diff || {};
   const lines = [changeHeadline(summary), ''];
   const breaking = changeList(summary.breaking);

@@ -91,7 +91,7 @@ export function keyTarget(tableId, column, refs = referencesFrom(tableId)) {
   return '';
 }
 
-function keyTargets(selfId) {
+export function keyTargets(selfId) {
   const tables = (model()?.elements || [])
     .filter((x) => x.id !== selfId && KEYED_KINDS.has(x.kind) && (x.columns || []).length)
     .sort((a, b) => a.name.localeCompare(b.name));
@@ -262,7 +262,7 @@ function splitName(line) {
 // Lines typed as "name TYPE [pk|fk] [not null]", and DDL column lines as pasted from a CREATE
 // TABLE: a trailing comma, NOT NULL or PRIMARY KEY at the end, quoted names, and constraint
 // lines that name no column.
-function parseColumns(text) {
+export function parseColumns(text) {
   const columns = [];
   for (const raw of String(text).split(/\r?\n/)) {
     // Commas separate DDL columns, before or after them; a line of commas alone names nothing.
@@ -797,7 +797,7 @@ function childTableNames(parent) {
   return { slug, name };
 }
 
-async function addChildTable(parent) {
+export async function addChildTable(parent) {
   const view = currentView();
   if (!view) {
     toast('Open a view first');

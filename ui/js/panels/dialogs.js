@@ -224,7 +224,7 @@ function ownerBlock(record) {
   );
 }
 
-async function aboutDialog() {
+export async function aboutDialog() {
   const [record, version] = await Promise.all([aboutRecord(), appVersion()]);
   const facts = [version ? `Version ${version}` : '', QUAV_WEB ? 'browser version' : ''].filter(Boolean).join(' · ');
   return openDialog([

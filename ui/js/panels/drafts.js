@@ -183,7 +183,7 @@ function conflictsBlock(conflicts, choice) {
   );
 }
 
-async function reviewDraft(index, painted = null) {
+export async function reviewDraft(index, painted = null) {
   const draft = painted || draftsOfModel()[index];
   const reply = await call('draft_compare', { index, ...draftIdentity(painted) });
   // The detailed conflicts name each side's values; an older reply has only the names.
@@ -339,7 +339,7 @@ function paintDraftList(list) {
   hydrateIcons(list);
 }
 
-function draftsDialog() {
+export function draftsDialog() {
   const name = h('input', { type: 'text', placeholder: 'e.g. Move orders to Kafka' });
   const list = h('div', { class: 'draft-list' });
   const dialog = openDialog(

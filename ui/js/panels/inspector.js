@@ -525,7 +525,7 @@ function propertiesText(properties) {
 // Keys may hold colons themselves (column lineage keys name a catalogue path such as
 // "uc:hr_prod.silver.emp"), so a line is split at its first ": " when it has one, and only
 // otherwise at its first ":" or "=".
-function parseProperties(text) {
+export function parseProperties(text) {
   const map = {};
   for (const line of String(text).split(/\r?\n/)) {
     let at = line.indexOf(': ');

@@ -40,7 +40,7 @@ let shownCounts = '';
 let shownNodes = [];
 const BLOCK_ROWS = 64;
 
-function renderIssues() {
+export function renderIssues() {
   const counts = document.getElementById('issue-counts');
   const list = document.getElementById('issue-list');
   const issues = state.snap?.issues || [];
@@ -287,7 +287,7 @@ function issueTarget(issue) {
   return null;
 }
 
-function focusIssue(issue) {
+export function focusIssue(issue) {
   const openModel = model();
   if (!openModel) return;
   const target = issueTarget(issue);
@@ -344,7 +344,7 @@ function searchMatches(query) {
   return found;
 }
 
-function renderSearch() {
+export function renderSearch() {
   const box = findBox();
   const results = document.getElementById('search-results');
   if (!box || !results) return;

@@ -199,7 +199,7 @@ const layoutRow = (name, label, key, value, change) => ({
   run: () => setLayout(change),
 });
 
-const COMMAND_TABLE = Object.freeze([
+export const COMMAND_TABLE = Object.freeze([
   // File menu
   { name: 'new', label: 'New model', menu: 'File', heading: 'Model', run: newDocument },
   { name: 'open', label: 'Open…', menu: 'File', key: 'Ctrl+O', run: openDocument },
@@ -347,7 +347,7 @@ const COMMAND_TABLE = Object.freeze([
   { name: 'toggle-right', label: 'Hide or show the panel', menu: null, key: 'Ctrl+]', calls: () => commandParts.togglePanel, args: ['right'] },
 ]);
 
-const COMMAND_INDEX = new Map(COMMAND_TABLE.map((entry) => [entry.name, entry]));
+export const COMMAND_INDEX = new Map(COMMAND_TABLE.map((entry) => [entry.name, entry]));
 
 // Whether the named entry can run in this build: its page functions are all defined, and it is
 // not marked as waiting for the back end (`built: false`, a sample this build does not make).

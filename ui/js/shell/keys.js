@@ -269,12 +269,12 @@ function keyFacts(event) {
 }
 
 // The row that a key-down matches, or null: exposed so the order can be checked on its own.
-function keyRowFor(event) {
+export function keyRowFor(event) {
   const keys = keyFacts(event);
   return KEY_ROWS.find((candidate) => candidate.when(event, keys)) || null;
 }
 
-function onKeyDown(event) {
+export function onKeyDown(event) {
   const keys = keyFacts(event);
   const matched = KEY_ROWS.find((candidate) => candidate.when(event, keys));
   if (!matched) return;

@@ -101,7 +101,7 @@ function shownWidths() {
   };
 }
 
-function applyLayout() {
+export function applyLayout() {
   // The canvas's edge is measured only where a drawing must stay put over it: before the first
   // snapshot (the start lays the panes out then) each measure was a layout of the whole page.
   const drawing = Boolean(model() && currentView());
@@ -131,7 +131,7 @@ function applyLayout() {
   applyCamera();
 }
 
-function togglePanel(side) {
+export function togglePanel(side) {
   const flag = side === 'left' ? 'leftCollapsed' : 'rightCollapsed';
   paneLayout[flag] = !paneLayout[flag];
   applyLayout();

@@ -41,7 +41,7 @@ const PERF_BUDGET_FRAME = 16.7;
 const PERF_BUDGET_CLICK = 100;
 const PERF_BUDGET_LAYOUT = 2000;
 
-const perf = {
+export const perf = {
   on: false,
   bench: false,
   samples: new Map(),
@@ -72,7 +72,7 @@ function perfRecord(name, ms, extra = '') {
   }
 }
 
-function pct(samples, p) {
+export function pct(samples, p) {
   if (!samples.length) return 0;
   const sorted = [...samples].sort((a, b) => a - b);
   return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
@@ -211,7 +211,7 @@ async function benchStep(label, runs, action) {
   return { label, runs, p50: pct(times, 50), p95: pct(times, 95), max: times.length ? Math.max(...times) : 0 };
 }
 
-function stepBudget(label) {
+export function stepBudget(label) {
   if (label.startsWith('Pan') || label.startsWith('Zoom')) return PERF_BUDGET_FRAME;
   if (label.startsWith('Lay out')) return PERF_BUDGET_LAYOUT;
   return PERF_BUDGET_CLICK;
@@ -305,7 +305,7 @@ function showBenchmark(view, results) {
   ], { wide: true });
 }
 
-async function runBenchmark() {
+export async function runBenchmark() {
   const view = currentView();
   if (!view) {
     toast('Open a view first');
