@@ -269,6 +269,14 @@ void gather(const Model& model, Resolved& resolved) {
     resolved.has_technology.assign(n, false);
     resolved.partition.assign(n, false);
     std::string& text = resolved.text;
+    // Reserved whole: grown by doubling, the text of a code map's million line ids stood twice
+    // over at its last step, old and new storage side by side, the validation's highest point.
+    // A lowered name is taken at its own length; one that lowers longer grows the text at the end.
+    std::size_t size = 0;
+    for (const auto& e : model.elements) size += e->id.size() + (e->parent ? e->parent->size() : 0) + e->name.size();
+    for (const auto& r : model.relationships) size += r->id.size();
+    for (const auto& v : model.views) size += v->id.size();
+    text.reserve(size);
     auto append = [&](std::string_view part) {
         const auto begin = static_cast<std::uint32_t>(text.size());
         text += part;
