@@ -57,6 +57,7 @@ export async function startProgram({ work = null, env = null } = {}) {
     address,
     exited,
     work: folder,
+    pid: child.pid,
     running: () => child.exitCode === null && child.signalCode === null,
     signal: (name) => child.kill(name),
     // `keep`: leave the folder for a program started after this one.
