@@ -433,8 +433,9 @@ TEST(ImportStructurizr, SaysWhatItSkippedAfterItsOwnWarnings) {
     EXPECT_EQ(bank.diagrams[1].name, "Containers");
 }
 
-// A workspace of many directives it does not follow says so once, naming the first ten, where
-// each line once gave a warning of its own; a refusal for want of elements names as many.
+// A workspace of many directives it does not follow, or of many references to elements it never
+// declares, says so once for each, naming the first ten, where each line once gave a warning of
+// its own; a refusal for want of elements names as many.
 TEST(ImportStructurizr, ManyDirectivesNotFollowedAreNamedOnce) {
     const auto workspace = [](std::string_view model, int includes) {
         std::string text = fmt::format("workspace {{\n  model {{\n    {}\n", model);
@@ -449,6 +450,27 @@ TEST(ImportStructurizr, ManyDirectivesNotFollowedAreNamedOnce) {
                   "read."});
     EXPECT_EQ(imported(workspace("a = softwareSystem \"A\"", 12)).warnings,
               Ids{fmt::format("Skipped 13 directives ({} and 3 more): only the DSL in this file is read.", kTen)});
+    const auto references = [](std::string_view head, int count) {
+        std::string text = fmt::format("workspace {} {{\n  model {{\n", head);
+        for (int i = 0; i < count; ++i) text += fmt::format("    !ref r{} {{\n      c{} = container \"C{}\"\n    }}\n", i, i, i);
+        return text + "  }\n}\n";
+    };
+    EXPECT_EQ(imported(references("", 1)).warnings,
+              Ids{"!ref r0 names no element declared before it: it is kept as the software system r0 with what this "
+                  "file declares in it."});
+    EXPECT_EQ(imported(references("", 3)).warnings,
+              Ids{"3 references name no element declared before them: each is kept with what this file declares in "
+                  "it (!ref r0 as the software system r0, !ref r1 as the software system r1, !ref r2 as the software "
+                  "system r2)."});
+    const auto based = imported(references("extends base.dsl", 12)).warnings;
+    ASSERT_EQ(based.size(), 2u);
+    EXPECT_EQ(based[1],
+              "12 references name elements of the base workspace base.dsl, which was not read: each is kept with what "
+              "this file declares in it (!ref r0 as the software system r0, !ref r1 as the software system r1, !ref r2 "
+              "as the software system r2, !ref r3 as the software system r3, !ref r4 as the software system r4, !ref "
+              "r5 as the software system r5, !ref r6 as the software system r6, !ref r7 as the software system r7, "
+              "!ref r8 as the software system r8, !ref r9 as the software system r9 and 2 more).");
+
     const auto refused = import_structurizr("file", workspace("", 12));
     ASSERT_FALSE(refused.has_value());
     EXPECT_EQ(refused.error().text(),

@@ -429,7 +429,7 @@ private:
     // 50,000 !include lines gave 50,000 warnings.
     void warn_unfollowed(const std::string& named) {
         ++unfollowed_count_;
-        if (unfollowed_named_.size() < kNamedUnfollowed) unfollowed_named_.push_back(named);
+        if (unfollowed_named_.size() < kNamedInAWarning) unfollowed_named_.push_back(named);
         std::string text =
             unfollowed_count_ == 1
                 ? fmt::format("Skipped {}: only the DSL in this file is read.", named)
@@ -925,24 +925,44 @@ private:
         base::IdTextSet component_holders;
         for (const auto& other : result_.elements)
             if (other.kind == ElementKind::component && other.parent) component_holders.insert(*other.parent);
+        // One warning for them all, naming the first ten, where each reference once had its own.
+        std::vector<std::string> named;
+        std::string kept_as; // the first element, as "software system Orders"
         for (const auto& reference : references_) {
             ImportedElement& element = result_.elements[reference.element];
             if (element.kind == ElementKind::software_system && component_holders.contains(element.source_id)) {
                 element.kind = ElementKind::container;
                 element.hint = "container ";
             }
-            std::string kind = base::to_lower(vocabulary::element_kind_label(*element.kind));
+            if (named.size() >= kNamedInAWarning) continue;
+            std::string as = fmt::format("{} {}", base::to_lower(vocabulary::element_kind_label(*element.kind)),
+                                         element.name);
+            if (named.empty()) kept_as = as;
+            named.push_back(fmt::format("{} as the {}", reference.statement, as));
+        }
+        if (references_.size() == 1) {
+            const std::string& statement = references_.front().statement;
             if (base_workspace_) {
                 result_.warnings.push_back(fmt::format(
-                    "{} names an element of the base workspace {}, which was not read: it is kept as the {} {} "
-                    "with what this file declares in it.",
-                    reference.statement, *base_workspace_, kind, element.name));
+                    "{} names an element of the base workspace {}, which was not read: it is kept as the {} with "
+                    "what this file declares in it.",
+                    statement, *base_workspace_, kept_as));
             } else {
                 result_.warnings.push_back(fmt::format(
-                    "{} names no element declared before it: it is kept as the {} {} with what this file declares "
-                    "in it.",
-                    reference.statement, kind, element.name));
+                    "{} names no element declared before it: it is kept as the {} with what this file declares in "
+                    "it.",
+                    statement, kept_as));
             }
+        } else if (base_workspace_) {
+            result_.warnings.push_back(fmt::format(
+                "{} references name elements of the base workspace {}, which was not read: each is kept with what "
+                "this file declares in it ({}).",
+                references_.size(), *base_workspace_, named_few(named, references_.size())));
+        } else {
+            result_.warnings.push_back(
+                fmt::format("{} references name no element declared before them: each is kept with what this file "
+                            "declares in it ({}).",
+                            references_.size(), named_few(named, references_.size())));
         }
     }
 
@@ -1010,7 +1030,7 @@ private:
     // Statements not read, by keyword as first written, in the order first met.
     std::vector<std::pair<std::string, std::size_t>> unread_;
     ParsedWorkspace result_;
-    static constexpr std::size_t kNamedUnfollowed = 10;
+    static constexpr std::size_t kNamedInAWarning = 10;
     std::size_t unfollowed_count_ = 0;
     std::vector<std::string> unfollowed_named_;
     std::optional<std::size_t> unfollowed_warning_;
