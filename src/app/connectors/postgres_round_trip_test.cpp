@@ -734,6 +734,28 @@ TEST_F(PostgresRoundTrip, TwoDbtRelationshipTestsToOneParentGiveDdlThatRuns) {
     EXPECT_TRUE(ran.ok) << ran.output << "\n" << ddl;
 }
 
+// A model whose foreign keys reference a primary key in another column order, a UNIQUE, a unique
+// index, and columns no key covers (a plain column, a plain index, a partial unique index, the
+// first column of a composite key): the script runs whole, with the keys it could make.
+TEST_F(PostgresRoundTrip, ForeignKeysToColumnsNoKeyCoversLeaveADdlThatRuns) {
+    std::ifstream file(std::filesystem::path(QUAV_SOURCE_DIR) / "tests/fixtures/ddl/unkeyed_references.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto model = core::model::read_model_text(text.str());
+    ASSERT_TRUE(model.has_value()) << model.error().message;
+    const auto ddl = dm::generate_ddl(*model, {}, dm::SqlDialect::postgres);
+    ASSERT_TRUE(ddl.has_value()) << ddl.error().detail;
+    server_->fresh_database("unkeyed");
+    const auto ran = server_->run_script(*ddl, "unkeyed");
+    EXPECT_TRUE(ran.ok) << ran.output << "\n" << *ddl;
+    EXPECT_EQ(server_->query("SELECT pg_get_constraintdef(oid) FROM pg_constraint WHERE contype = 'f' ORDER BY 1",
+                             "unkeyed"),
+              "FOREIGN KEY (b, a) REFERENCES parent(b, a)\nFOREIGN KEY (ref) REFERENCES parent(ref)\n"
+              "FOREIGN KEY (region, code) REFERENCES parent(region, code)\n"
+              "FOREIGN KEY (serial) REFERENCES parent(serial)\n")
+        << *ddl;
+}
+
 // Quotes inside quoted names, each a name of its own to PostgreSQL ("a""b" is a"b): a script
 // through the schema import keeps every name as the server keeps it, and the DDL written from
 // those tables makes the same tables, columns and keys again.

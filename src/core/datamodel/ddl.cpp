@@ -649,6 +649,18 @@ bool same_names(std::span<const std::string> one, std::span<const std::string> o
     return std::ranges::equal(one, other, same_name);
 }
 
+// Whether an index's tail keeps it to some rows (WHERE, SQL Server's filtered index).
+bool holds_where(std::string_view tail) {
+    const std::string lowered = base::ascii_lower(tail);
+    return lowered.starts_with("where") || lowered.find(" where") != std::string::npos ||
+           lowered.find(")where") != std::string::npos;
+}
+
+struct WrittenKey {
+    std::vector<std::string> columns;
+    bool unique = true;
+};
+
 class Constraints {
 public:
     Constraints(SqlDialect dialect, std::string& left_out, std::string& not_values)
@@ -674,9 +686,12 @@ public:
     }
 
     // A key or index written for the table, by its columns in order: what a MySQL foreign key
-    // may reference.
-    void keyed(std::vector<std::string> columns) { keyed_.push_back(std::move(columns)); }
-    std::vector<std::vector<std::string>> take_keyed() { return std::exchange(keyed_, {}); }
+    // may reference, and, when it is unique over every row, what PostgreSQL's and SQL Server's
+    // may.
+    void keyed(std::vector<std::string> columns, bool unique = true) {
+        keyed_.push_back({std::move(columns), unique});
+    }
+    std::vector<WrittenKey> take_keyed() { return std::exchange(keyed_, {}); }
 
     // An expression that is one but calls or names what no plain value does, for the header.
     void not_value(std::string_view where, std::string_view what) {
@@ -941,7 +956,7 @@ private:
     std::span<const Column> columns_;
     std::vector<std::string> lines_;
     const std::vector<std::pair<std::string_view, std::string>>* types_ = nullptr;
-    std::vector<std::vector<std::string>> keyed_;
+    std::vector<WrittenKey> keyed_;
 };
 
 // An index read from PostgreSQL, for the dialect: as it was for PostgreSQL on the table's path
@@ -1275,7 +1290,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     };
     std::string indexes;
     std::string descriptions;
-    std::map<std::string_view, std::vector<std::vector<std::string>>> keyed_of;
+    std::map<std::string_view, std::vector<WrittenKey>> keyed_of;
     for (std::size_t i : order) {
         const DdlTable& table = tables[i];
         const std::string path = quoted_path(dialect, table.path);
@@ -1390,7 +1405,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 if (identity.empty() || !detail_of(column, model::kDetailGenerated).empty()) continue;
                 if (!keys.empty() && keys.front() == quote_identifier(dialect, column.name)) continue;
                 lines.push_back(fmt::format("  KEY ({})", quote_identifier(dialect, column.name)));
-                constraints.keyed({std::string(column.name)});
+                constraints.keyed({std::string(column.name)}, false);
             }
         }
         constraints.table(table);
@@ -1433,8 +1448,10 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             if (auto statement = index_statement(dialect, path, definition, written_types)) {
                 for (const auto extension : extensions_used(definition)) note_extension(extension);
                 indexes += *statement;
+                // A partial unique index holds only some rows unique, which no foreign key can lean on.
                 if (const auto index = read_index_definition(definition))
-                    constraints.keyed({index->columns.begin(), index->columns.end()});
+                    constraints.keyed({index->columns.begin(), index->columns.end()},
+                                      index->unique && !holds_where(index->tail));
             } else {
                 constraints.leave_out(comment_text(own_name(table)), definition);
             }
@@ -1461,6 +1478,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     if (!indexes.empty()) out += fmt::format("-- Indexes\n{}\n", indexes);
 
     std::string keys_section;
+    std::vector<std::string> unkeyed_names;
     std::map<std::string, int> constraint_uses;
     for (const model::Relationship* line : foreign_keys) {
         const DdlTable& source = tables[table_at.at(line->source)];
@@ -1484,28 +1502,42 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 pairs.emplace_back(key->name, key->name);
         }
         // MySQL references only the first columns of one of the table's keys or indexes, in its
-        // order, where SQL Server and PostgreSQL take a key's columns in any order: the pairs follow
-        // the key's order, and without such a key the constraint cannot be made (errno 150).
+        // order, where SQL Server and PostgreSQL take the columns of a primary key, a UNIQUE or a
+        // unique index in any order, and no others: the pairs follow the key's order, and without
+        // such a key the server refuses the constraint (MySQL's errno 150, PostgreSQL's "no unique
+        // constraint matching given keys", SQL Server's "no primary or candidate keys").
         std::string unkeyed;
-        if (dialect == SqlDialect::my_sql && !pairs.empty() && absent.empty()) {
+        const bool guarded = dialect == SqlDialect::my_sql || dialect == SqlDialect::postgres ||
+                             dialect == SqlDialect::sql_server;
+        if (guarded && !pairs.empty() && absent.empty()) {
             const auto& keyed = keyed_of[target.id];
             std::vector<std::string> referenced;
             for (const auto& pair : pairs) referenced.push_back(pair.second);
-            for (const auto& key : keyed) {
-                if (key.size() != referenced.size() || !std::ranges::is_permutation(key, referenced, same_name))
-                    continue;
-                std::ranges::sort(pairs, {}, [&](const auto& pair) {
-                    return std::ranges::find_if(key, [&](const std::string& k) { return same_name(k, pair.second); }) -
-                           key.begin();
-                });
-                referenced.clear();
-                for (const auto& pair : pairs) referenced.push_back(pair.second);
-                break;
+            const auto covers = [&](const WrittenKey& key) {
+                return key.columns.size() == referenced.size() &&
+                       std::ranges::is_permutation(key.columns, referenced, same_name);
+            };
+            if (dialect == SqlDialect::my_sql) {
+                for (const auto& key : keyed) {
+                    if (!covers(key)) continue;
+                    std::ranges::sort(pairs, {}, [&](const auto& pair) {
+                        return std::ranges::find_if(key.columns,
+                                                    [&](const std::string& k) { return same_name(k, pair.second); }) -
+                               key.columns.begin();
+                    });
+                    referenced.clear();
+                    for (const auto& pair : pairs) referenced.push_back(pair.second);
+                    break;
+                }
             }
-            const bool led = std::ranges::any_of(keyed, [&](const std::vector<std::string>& key) {
-                return key.size() >= referenced.size() &&
-                       same_names(std::span(key).first(referenced.size()), referenced);
-            });
+            const bool led = dialect == SqlDialect::my_sql
+                                 ? std::ranges::any_of(keyed,
+                                                       [&](const WrittenKey& key) {
+                                                           return key.columns.size() >= referenced.size() &&
+                                                                  same_names(std::span(key.columns).first(referenced.size()),
+                                                                             referenced);
+                                                       })
+                                 : std::ranges::any_of(keyed, [&](const WrittenKey& key) { return key.unique && covers(key); });
             if (!led) unkeyed = fmt::format("{}.({})", own_name(target), fmt::join(referenced, ", "));
         }
         std::vector<std::string> from, to;
@@ -1531,10 +1563,13 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                                             comment_text(own_name(target))),
                                 line->properties));
         if (!unkeyed.empty()) {
-            keys_section += fmt::format("-- {} references {}: MySQL needs a key over {}, which is not written, so the "
+            keys_section += fmt::format("-- {} references {}: {} needs a {} over {}, which is not written, so the "
                                         "constraint is left out:\n-- {}\n",
                                         comment_text(own_name(source)), comment_text(own_name(target)),
+                                        dialect_label(dialect),
+                                        dialect == SqlDialect::my_sql ? "key" : "primary key or UNIQUE",
                                         comment_text(unkeyed), comment_text(statement));
+            unkeyed_names.push_back(fmt::format("{} references {}", own_name(source), unkeyed));
             continue;
         }
         if (absent.empty()) {
@@ -1572,6 +1607,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
     if (!not_values.empty())
         header += fmt::format("-- Left out, as they call or name more than plain values and the table's own columns:\n{}",
                               not_values);
+    if (!unkeyed_names.empty())
+        header += fmt::format("-- Foreign keys left out, as what they reference is no key written here: {}.\n",
+                              comment_text(fmt::format("{}", fmt::join(unkeyed_names, ", "))));
     if (!partitions_left_out.empty())
         header += fmt::format("-- Partitions left out, their rows written to their table: {}.\n",
                               fmt::join(partitions_left_out, ", "));

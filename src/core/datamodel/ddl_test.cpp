@@ -2,6 +2,7 @@
 // constraint names, self-references, and the text it refuses to pass through.
 #include "core/datamodel/ddl.hpp"
 
+#include "base/test_source_dir.hpp"
 #include "core/model/column_constraints.hpp"
 #include "core/model/document.hpp"
 #include "core/model/model.hpp"
@@ -9,6 +10,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -506,9 +510,52 @@ TEST(GenerateDdl, MysqlForeignKeysReferenceWhatIsKeyed) {
          })
         EXPECT_TRUE(holds(my, part)) << part << "\n" << my;
     const std::string pg = ddl(m, SqlDialect::postgres);
-    for (const std::string part : {"FOREIGN KEY (b, a) REFERENCES parent (b, a);", "FOREIGN KEY (note) REFERENCES",
-                                   "  ref varchar(800) UNIQUE"})
+    for (const std::string part : {"FOREIGN KEY (b, a) REFERENCES parent (b, a);", "  ref varchar(800) UNIQUE"})
         EXPECT_TRUE(holds(pg, part)) << part << "\n" << pg;
+}
+
+model::Model unkeyed_references() {
+    std::ifstream file(std::filesystem::path(QUAV_SOURCE_DIR) / "tests/fixtures/ddl/unkeyed_references.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    return model_from(text.str());
+}
+
+// Each server takes a foreign key only over what the referenced table keys: MySQL over the first
+// columns of any key or index, PostgreSQL and SQL Server over exactly the columns of a primary
+// key, a UNIQUE or a unique index that holds every row. What a server would refuse, which would
+// stop the whole script there, is left out as a comment and named in the header.
+TEST(GenerateDdl, ForeignKeysOverWhatNoKeyCoversAreLeftOutWhereTheServerRefusesThem) {
+    const auto m = unkeyed_references();
+    struct Case {
+        SqlDialect dialect;
+        std::vector<std::string> written;
+        std::vector<std::string> left_out;
+    };
+    const Case cases[] = {
+        {SqlDialect::my_sql, {"a, b", "code, region", "tag", "a", "serial"}, {"note", "ref", "label"}},
+        {SqlDialect::postgres, {"b, a", "region, code", "ref", "serial"}, {"note", "tag", "label", "a"}},
+        {SqlDialect::sql_server, {"b, a", "region, code", "ref", "serial"}, {"note", "tag", "label", "a"}},
+    };
+    for (const Case& c : cases) {
+        std::string script = ddl(m, c.dialect);
+        std::erase_if(script, [](char ch) { return ch == '"' || ch == '[' || ch == ']' || ch == '`'; });
+        const auto line_of = [&](const std::string& columns) {
+            std::istringstream lines(script);
+            for (std::string line; std::getline(lines, line);)
+                if (holds(line, fmt::format("FOREIGN KEY ({}) REFERENCES", columns))) return line;
+            return std::string();
+        };
+        for (const auto& columns : c.written)
+            EXPECT_TRUE(line_of(columns).starts_with("ALTER TABLE")) << dialect_name(c.dialect) << ": " << columns << "\n" << script;
+        std::string named;
+        for (const auto& columns : c.left_out) {
+            EXPECT_TRUE(line_of(columns).starts_with("-- ALTER TABLE")) << dialect_name(c.dialect) << ": " << columns << "\n" << script;
+            named += fmt::format("{}child references parent.({})", named.empty() ? "" : ", ", columns);
+        }
+        EXPECT_TRUE(holds(script, fmt::format("-- Foreign keys left out, as what they reference is no key written here: {}.\n", named)))
+            << dialect_name(c.dialect) << "\n" << script;
+    }
 }
 
 // Defaults, CHECKs and generated columns read from a catalogue go back only when they are plain
