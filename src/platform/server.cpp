@@ -169,7 +169,13 @@ void send_pieces(httplib::Response& response, ReplyPieces pieces, std::shared_pt
             if (*held) {
                 ReplyPieces writing = std::move(*held);
                 *held = nullptr;
-                writing([&](std::string_view piece) { return open = open && sink.write(piece.data(), piece.size()); });
+                // The status went out with the first piece: a writer that fails half-way can
+                // only cut the reply short, which the page reads as a failed call.
+                try {
+                    writing([&](std::string_view piece) { return open = open && sink.write(piece.data(), piece.size()); });
+                } catch (...) {
+                    open = false;
+                }
             }
             if (open) sink.done();
             return open;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <unistd.h>
 
@@ -53,6 +54,11 @@ public:
                               const std::string piece(64 << 10, ' ');
                               while (sink(piece)) {}
                               endless_stopped.set_value();
+                          }});
+        if (command == "broken")
+            return reply({.ok = true, .body = {}, .pieces = [](const PieceSink& sink) {
+                              (void)sink(R"({"half":)");
+                              throw std::runtime_error("the writer failed");
                           }});
         if (command != "pieces") return invoke(std::move(command), std::move(args_json), std::move(reply));
         reply({.ok = true, .body = {}, .pieces = [args_json, piece = piece.load()](const PieceSink& sink) {
@@ -549,6 +555,18 @@ TEST_F(ServerTest, AReplyInPiecesStopsWhenItsReaderLeaves) {
         EXPECT_NE(head.find("Transfer-Encoding: chunked"), std::string::npos) << head;
     }
     EXPECT_EQ(stopped.wait_for(60s), std::future_status::ready);
+}
+
+// A writer that fails half-way through its reply cuts the reply short, which its reader sees as
+// a failed call, and the door goes on answering: the failure must not end the program.
+TEST_F(ServerTest, AReplyInPiecesWhoseWriterFailsEndsShortAndTheDoorGoesOn) {
+    const httplib::Result broken = call("broken", "{}");
+    // Cut short: the chunked body never ends, so no reply arrives whole.
+    EXPECT_FALSE(broken) << broken->status << " " << broken->body;
+    const httplib::Result after = call("echo", R"({"a":1})");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->status, 200);
+    EXPECT_EQ(after->body, R"({"a":1})");
 }
 
 TEST_F(ServerTest, QuitAnswersTheCallThenEndsWithItsCode) {
