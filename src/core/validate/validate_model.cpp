@@ -246,6 +246,23 @@ struct Resolved {
     std::vector<std::vector<std::uint32_t>> shown;
 };
 
+// The lines seen so far by their ends, kind and distinction: a slot holds the line's number alone
+// and the rest is read from the resolved arrays when the hashes agree. A slot holding the whole
+// key took 64 bytes, and at half full the index of a code map's million lines took 134 MB beside
+// the cache, the validation's highest point.
+struct SeenLineKeys {
+    const Resolved* resolved = nullptr;
+    using Stored = std::uint32_t;
+    using Asked = LineKey;
+    using Tag = std::uint32_t;
+    static constexpr std::size_t kFullQuarters = 3;
+    [[nodiscard]] LineKey asked(std::uint32_t line) const {
+        return LineKey{resolved->source[line], resolved->target[line], resolved->line_kind[line],
+                       resolved->line_distinction[line]};
+    }
+    [[nodiscard]] std::uint64_t hash(const LineKey& key) const { return LineKeyHash{}(key); }
+};
+
 // A run of `Resolved::text`, kept as offsets while the text still grows.
 struct Span {
     std::uint32_t begin = 0;
@@ -485,7 +502,7 @@ void check_elements(const Resolved& resolved, Issues& issues) {
 
 // Ends, self lines, targets and duplicates, relationship by relationship.
 void check_relationships(const Resolved& resolved, Issues& issues) {
-    FlatIndex<LineKey, LineKeyHash> seen(resolved.line_id.size());
+    BasicFlatIndex<SeenLineKeys> seen(resolved.line_id.size(), SeenLineKeys{&resolved});
     for (std::size_t i = 0; i < resolved.line_id.size(); ++i) {
         const std::uint32_t source = resolved.source[i];
         const std::uint32_t target = resolved.target[i];
@@ -516,7 +533,7 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
                        },
                        {.relationship = resolved.line_id[i]});
         }
-        if (!seen.try_emplace(LineKey{source, target, kind, resolved.line_distinction[i]}, 0).second) {
+        if (!seen.try_emplace(static_cast<std::uint32_t>(i), 0).second) {
             issues.add(Severity::warning, "duplicate-relationship",
                        [&] { return fmt::format(FMT_COMPILE("'{}' {} '{}' is modelled twice."), from, verb, to); },
                        {.relationship = resolved.line_id[i]});
