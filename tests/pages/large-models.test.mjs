@@ -1,6 +1,7 @@
 // Models of thousands of elements coming into the page through the real program's browser door:
 // one made from the stress-test dialog is drawn a part at a time and ends as a whole redraw of
-// it shows, and so does its view drawn again in parts after a picture or a site is made of it.
+// it shows, and so does its view drawn again in parts after a picture or a site is made of it
+// and after a pan past the reach of what was drawn.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useProgram, openPage, waitReady, savesInto } from './harness.mjs';
@@ -121,6 +122,44 @@ test('far out, a large view drawn again in parts after its picture or its site i
     await toastAfter(page, 'Saved ', start);
     await assertWholeRedraw(page, what);
   }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('far out, a pan past the reach of the drawing is drawn again in parts and ends as a whole redraw shows it', async () => {
+  const { page, context, errors } = await freshPage();
+  await watchToasts(page);
+  await makeStressModel(page, '2500', '8');
+  // A spot of the canvas with nothing of the drawing under it, where a press pans.
+  const empty = await page.evaluate(() => {
+    const area = document.getElementById('canvas-wrapper').getBoundingClientRect();
+    for (let fy = 0.9; fy > 0.1; fy -= 0.05) {
+      for (let fx = 0.9; fx > 0.1; fx -= 0.05) {
+        const x = area.left + area.width * fx;
+        const y = area.top + area.height * fy;
+        const hit = document.elementFromPoint(x, y);
+        if (hit?.closest('#canvas') && !hit.closest('.node, .node-bulk, .boundary, .edge, .card-bg')) return { x, y };
+      }
+    }
+    return null;
+  });
+  assert.ok(empty, 'no empty spot on the fitted view');
+  const reach = await page.evaluate(() => ruvekTest.CANVAS_REACH);
+  const before = await page.evaluate(() => ({ ...ruvekTest.camera() }));
+  await page.mouse.move(empty.x, empty.y);
+  await page.mouse.down();
+  await page.mouse.move(empty.x - reach - 120, empty.y - 60, { steps: 12 });
+  await page.mouse.up();
+  // At rest where the pan left the camera, with the lines' parts all drawn.
+  await page.waitForFunction(() => {
+    const cam = ruvekTest.camera();
+    const drawn = ruvekTest.state.renderedAt;
+    return drawn?.x === cam.x && drawn.y === cam.y && !ruvekTest.laterLines.steps &&
+      document.getElementById('canvas').style.transform === '';
+  }, null, { timeout: 60000 });
+  const after = await page.evaluate(() => ({ ...ruvekTest.camera() }));
+  assert.ok(before.x - after.x > reach, `the pan moved the camera from ${before.x} to ${after.x} only`);
+  await assertWholeRedraw(page, 'after the pan');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -38,6 +38,9 @@ export const canvasParts = takenParts({
   liveRoutes: null, clearHoverTrace: null, statusBadges: null, drawReference: null, drawLanes: null,
 });
 
+// The zoom below which a large view is drawn with the least detail, its lines merged.
+const MERGED_BELOW = 0.22;
+
 // How far past its rectangle a drawn box reaches, for the labels that keep off it.
 const LABEL_BOX_MARGIN = 6;
 // Half the height of a boundary's title pill, which is drawn centred on the boundary's top edge.
@@ -194,7 +197,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
     state.rendering = false;
   }
   const large = !state.exporting && geometry.rects.size > LARGE_VIEW;
-  const detail = !large || viewCamera.k >= 0.55 ? 'full' : viewCamera.k >= 0.22 ? 'compact' : 'min';
+  const detail = !large || viewCamera.k >= 0.55 ? 'full' : viewCamera.k >= MERGED_BELOW ? 'compact' : 'min';
   const visible = visibleWorldRect(viewCamera);
   const shown = (rect) => !large || overlaps(rect, visible);
   const design = designOf(view);
@@ -676,7 +679,7 @@ function insertInDrawingOrder(layer, boxes, geometry) {
 }
 
 // The lines of a whole draw that leaves them for `drawLaterLines`, as the boxes wait in `laterBoxes`.
-const laterLines = { steps: null, geometry: null };
+export const laterLines = { steps: null, geometry: null };
 
 // Draws lines left for later for about `ms` milliseconds; answers how many are left, or null
 // once the view was drawn anew and those lines will never be drawn.
@@ -938,6 +941,13 @@ function refreshAtRest() {
     settleCanvas();
     return;
   }
+  // Far out before and after, the merged lines stand until the draw's last part writes them
+  // over: a refresh that routed the lines of 10,000 tables in one go held the page after every
+  // zoom notch and every pan past the canvas's reach.
+  if (drawnMerged() && viewCamera.k < MERGED_BELOW) {
+    drawMergedInTurns({ refresh: true });
+    return;
+  }
   renderCanvas({ refresh: true });
 }
 
@@ -1105,7 +1115,13 @@ export async function drawAgainInTurns() {
     renderCanvas();
     return;
   }
-  renderCanvas({ later: 'lines' });
+  await drawMergedInTurns();
+}
+
+// A whole draw of a view drawn far out (`drawnMerged`), its lines a part at a time, the merged
+// lines drawn before standing until the last part writes them over.
+async function drawMergedInTurns(options = {}) {
+  renderCanvas({ ...options, later: 'lines' });
   await drawLaterInTurns([drawLaterLines]);
 }
 

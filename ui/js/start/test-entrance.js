@@ -38,7 +38,7 @@ import {
   applyCamera, camera, cameraGlide, centerOn, contentBox, fitTarget, fitView, isLargeView, toWorld, zoomBy,
 } from '../drawing/camera.js';
 import { applyDesign, designChecks, designSwatch, fitDrawnText } from '../drawing/designs.js';
-import { canvasLayers, drawLaterBoxes, laterBoxes, renderCanvas } from '../drawing/canvas.js';
+import { canvasLayers, drawLaterBoxes, laterBoxes, laterLines, renderCanvas } from '../drawing/canvas.js';
 import { routeGrid, routeLines, runToEnd } from '../drawing/route-search.js';
 import {
   crossesBoxes, dropPlan, liveRoutes, planRoutes, planSteps, routeAroundBoxes, routeJob, routeKeep, routeKey,
@@ -277,6 +277,7 @@ window.ruvekTest = Object.freeze({
   get lanesBox() { return lanesBox; },
   get lastDialect() { return lastDialect; },
   get laterBoxes() { return laterBoxes; },
+  get laterLines() { return laterLines; },
   get lazySelect() { return lazySelect; },
   get legendSvg() { return legendSvg; },
   get lifecycleClass() { return lifecycleClass; },
