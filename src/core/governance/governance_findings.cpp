@@ -48,9 +48,12 @@ bool is_data_store(ElementKind kind) {
     return kind == ElementKind::database || kind == ElementKind::data_warehouse || kind == ElementKind::data_lake;
 }
 
-bool is_data_asset(ElementKind kind) {
-    return is_data_store(kind) || kind == ElementKind::dataset || kind == ElementKind::table ||
-           kind == ElementKind::data_product;
+// The data assets whose rows a policy or a control governs: the stores, datasets, tables and data
+// products. An entity is a logical shape, and a report or a model and its versions are read from
+// those stores, so the policy coverage counts where the rows rest, each once.
+bool is_governed_asset(ElementKind kind) {
+    return vocabulary::is_data_asset(kind) && kind != ElementKind::entity && kind != ElementKind::report &&
+           kind != ElementKind::ml_model && kind != ElementKind::model_version;
 }
 
 bool is_application_element(ElementKind kind) {
@@ -269,7 +272,7 @@ ElementFacts read_element_facts(const model::Model& model) {
         if (at + kAhead / 2 < count) {
             const model::Element& ahead = *model.elements[at + kAhead / 2];
             prefetch_parts(ahead);
-            if (is_data_asset(ahead.kind)) prefetch_columns(ahead);
+            if (is_governed_asset(ahead.kind)) prefetch_columns(ahead);
         }
         const model::Element& element = *model.elements[at];
         ++facts.domain_counts[static_cast<std::size_t>(vocabulary::kind_descriptor(element.kind).domain)];
@@ -301,7 +304,7 @@ ElementFacts read_element_facts(const model::Model& model) {
         facts.has_data_store = facts.has_data_store || is_data_store(element.kind);
         if (has_owner_property(element.properties)) facts.flags[at] |= ElementFacts::kOwnerProperty;
         if (is_accountable(element.kind) && !base::trim_white_space(element.description).empty()) ++facts.documented;
-        if (is_data_asset(element.kind) && has_unmasked_personal_column(element))
+        if (is_governed_asset(element.kind) && has_unmasked_personal_column(element))
             facts.flags[at] |= ElementFacts::kUnmaskedPersonal;
         if (!element.tags.empty()) {
             if (has_tag(element, "stale")) ++facts.stale;
@@ -360,7 +363,7 @@ GovernanceReport governance_findings(const model::Model& model) {
         const std::uint32_t self = ids.element[at];
         const bool is_accountable_element = is_accountable(element.kind);
         if (is_accountable_element) accountable.push_back(self);
-        if (is_data_asset(element.kind)) {
+        if (is_governed_asset(element.kind)) {
             ++report.policy.total;
             if (facts.governed[self]) ++report.policy.covered;
             else if ((read.flags[at] & ElementFacts::kUnmaskedPersonal) != 0) ++unguarded_personal;

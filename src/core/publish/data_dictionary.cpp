@@ -21,22 +21,6 @@ using model::Element;
 using vocabulary::ElementKind;
 using vocabulary::RelKind;
 
-bool is_data_asset(ElementKind kind) {
-    switch (kind) {
-    case ElementKind::database:
-    case ElementKind::data_warehouse:
-    case ElementKind::data_lake:
-    case ElementKind::dataset:
-    case ElementKind::table:
-    case ElementKind::entity:
-    case ElementKind::report:
-    case ElementKind::data_product:
-    case ElementKind::ml_model:
-    case ElementKind::model_version: return true;
-    default: return false;
-    }
-}
-
 using IdSet = std::set<std::string, std::less<>>;
 
 // What one walk over the relationships gathers, keyed by element id.
@@ -188,7 +172,7 @@ DataDictionary build_data_dictionary(const model::Model& model) {
     DataDictionary dictionary{.model = model.name, .description = model.description};
     std::vector<std::pair<std::string, GlossaryEntry>> terms;
     for (const auto& element : model.elements) {
-        if (is_data_asset(element->kind)) dictionary.assets.push_back(data_asset(model, *element, pass, names));
+        if (vocabulary::is_data_asset(element->kind)) dictionary.assets.push_back(data_asset(model, *element, pass, names));
         if (element->kind == ElementKind::glossary_term)
             terms.emplace_back(base::to_lower(element->name), glossary_entry(model, *element, pass, names));
     }

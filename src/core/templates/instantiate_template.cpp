@@ -63,27 +63,6 @@ Viewpoint viewpoint_of(std::string_view template_id) {
     return Viewpoint::custom;
 }
 
-bool is_data_kind(ElementKind kind) {
-    switch (kind) {
-    case ElementKind::catalog:
-    case ElementKind::schema:
-    case ElementKind::database:
-    case ElementKind::data_warehouse:
-    case ElementKind::data_lake:
-    case ElementKind::dataset:
-    case ElementKind::table:
-    case ElementKind::entity:
-    case ElementKind::pipeline:
-    case ElementKind::report:
-    case ElementKind::data_product:
-    case ElementKind::ml_model:
-    case ElementKind::model_version:
-    case ElementKind::queue:
-    case ElementKind::event_stream: return true;
-    default: return false;
-    }
-}
-
 struct Texts {
     ElementKind kind = ElementKind::application;
     std::string name;
@@ -199,6 +178,14 @@ struct Made {
 
 } // namespace
 
+// A line between template boxes carries data when either end holds, keeps or moves data: the data
+// assets, the catalogs and schemas that hold them, and the pipelines, queues and event streams
+// that move them.
+bool carries_data(ElementKind kind) {
+    return vocabulary::is_data_asset(kind) || kind == ElementKind::catalog || kind == ElementKind::schema ||
+           kind == ElementKind::pipeline || kind == ElementKind::queue || kind == ElementKind::event_stream;
+}
+
 std::string instantiate_template_record(model::Model& model, std::string_view template_id, const json::Value& record) {
     const std::string space = model::new_id(model, "tpl");
     auto element_id = [&](const json::Value& node_id) { return fmt::format("{}:{}", space, node_id.dump()); };
@@ -269,7 +256,7 @@ std::string instantiate_template_record(model::Model& model, std::string_view te
             Relationship relationship;
             bool tables = from->second.kind == ElementKind::table && to->second.kind == ElementKind::table;
             relationship.kind = tables                                                             ? RelKind::references
-                                : is_data_kind(from->second.kind) || is_data_kind(to->second.kind) ? RelKind::data_flow
+                                : carries_data(from->second.kind) || carries_data(to->second.kind) ? RelKind::data_flow
                                                                                                    : RelKind::uses;
             if (text_of(connection, "style") == "dashed")
                 relationship.properties.emplace(std::string(model::kStyleDash), "dashed");

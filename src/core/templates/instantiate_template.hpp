@@ -16,6 +16,9 @@ namespace quav::core::templates {
 // error "template '{id}'", and the model is untouched, its id counter included.
 [[nodiscard]] model::CoreResult<std::string> instantiate_template(model::Model& model, std::string_view template_id);
 
+// Whether a line between two template boxes is a data flow when one end is of this kind.
+[[nodiscard]] bool carries_data(vocabulary::ElementKind kind);
+
 // The same for a template record given directly; `template_id` names the view when the record
 // has no name and picks the viewpoint. Lenient throughout: ill-typed parts read as empty.
 [[nodiscard]] std::string instantiate_template_record(model::Model& model, std::string_view template_id,

@@ -4,6 +4,7 @@
 #include "base/json/source.hpp"
 #include "core/vocabulary/name_index.hpp"
 
+#include <algorithm>
 #include <array>
 
 namespace quav::core::vocabulary {
@@ -180,6 +181,15 @@ constexpr std::size_t index_of(ElementKind kind) { return static_cast<std::size_
 std::span<const std::string_view> json_variant_names(const ElementKind*) { return kNames; }
 
 std::span<const ElementKind> all_element_kinds() { return kKinds; }
+
+namespace {
+constexpr std::array kDataAssets{ElementKind::database, ElementKind::data_warehouse, ElementKind::data_lake,
+                                 ElementKind::dataset,  ElementKind::table,          ElementKind::entity,
+                                 ElementKind::report,   ElementKind::data_product,   ElementKind::ml_model,
+                                 ElementKind::model_version};
+} // namespace
+
+bool is_data_asset(ElementKind kind) { return std::ranges::find(kDataAssets, kind) != kDataAssets.end(); }
 
 std::string_view name(ElementKind kind) { return kNames[index_of(kind)]; }
 

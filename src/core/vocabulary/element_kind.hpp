@@ -124,4 +124,11 @@ using ElementKindDescriptor = KindDescriptor;
 // The badge with A to Z lowered and digits kept ("K8S" gives k8s): the prefix of new element ids.
 [[nodiscard]] std::string element_id_prefix(ElementKind kind);
 
+// The data assets: the kinds whose elements the data documentation lists with their columns,
+// owners, facts and lineage (database, data_warehouse, data_lake, dataset, table, entity, report,
+// data_product, ml_model, model_version). Catalogs, schemas and pipelines hold or move assets
+// without being one. A feature that counts a narrower or a wider set derives it from this one
+// beside its use and says why.
+[[nodiscard]] bool is_data_asset(ElementKind kind);
+
 } // namespace quav::core::vocabulary

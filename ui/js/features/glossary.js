@@ -22,6 +22,9 @@ lend(commandParts, { exportDictionary, glossaryDialog });
 lend(inspectorParts, { columnTermField, dataAssetKinds, trustFields });
 lend(aiParts, { dataAssetKinds });
 
+// The kinds a term's card links to and that always show the certification field: the back end's
+// data assets (vocabulary's data_asset_kinds) but the logical entity, the ML model and its
+// versions, which a reader does not look up by a business word. A back-end test holds the two so.
 export const DATA_ASSET_KINDS = new Set(['table', 'dataset', 'data_product', 'report', 'database', 'data_warehouse', 'data_lake']);
 
 // For the modules that load before this one, which take it as a lent part.
