@@ -96,29 +96,43 @@ TEST(RemoteRepository, ResolvesEveryAddressForm) {
 }
 
 TEST(RemoteRepository, RefusesEmptyAndSeparatorlessAddresses) {
-    EXPECT_EQ(resolve_remote_repository(" // / ").error().detail, "enter a repository URL");
-    EXPECT_EQ(resolve_remote_repository("git@example").error().detail, "'git@example' is not a repository URL");
-    EXPECT_EQ(resolve_remote_repository("ssh://host").error().detail, "'ssh://host' is not a repository URL");
-    // A scheme git is not asked to fetch with is named, rather than read as a host of https.
-    for (const char* other : {"ftp://h.example/x.git", "FILE:///srv/x.git", "svn+ssh://h.example/x"}) {
-        const auto refused = resolve_remote_repository(other);
-        ASSERT_FALSE(refused.has_value()) << other;
-        const std::string scheme(std::string_view(other).substr(0, std::string_view(other).find("://")));
-        EXPECT_EQ(refused.error().detail,
-                  fmt::format("'{}' names the scheme '{}': repositories are read over https, http, ssh or git", other,
-                              scheme));
+    const struct Case {
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {" // / ", "enter a repository URL"},
+        {"git@example", "'git@example' is not a repository URL"},
+        {"ssh://host", "'ssh://host' is not a repository URL"},
+        // A scheme git is not asked to fetch with is named, rather than read as a host of https.
+        {"ftp://h.example/x.git",
+         "'ftp://h.example/x.git' names the scheme 'ftp': repositories are read over https, http, ssh or git"},
+        {"FILE:///srv/x.git",
+         "'FILE:///srv/x.git' names the scheme 'FILE': repositories are read over https, http, ssh or git"},
+        {"svn+ssh://h.example/x",
+         "'svn+ssh://h.example/x' names the scheme 'svn+ssh': repositories are read over https, http, ssh or git"},
+    };
+    for (const Case& c : cases) {
+        const auto refused = resolve_remote_repository(c.typed);
+        ASSERT_FALSE(refused.has_value()) << c.typed;
+        EXPECT_EQ(refused.error().detail, c.message) << c.typed;
     }
 }
 
 TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
-    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, Auth::of(AuthMethod::azure_cli, ""), "ey"),
-              "Authorization: Bearer ey");
-    EXPECT_EQ(git_auth_header(RepoProvider::git, Auth::of(AuthMethod::token, "T"), "TOKEN"),
-              "Authorization: Basic Z2l0OlRPS0VO");
-    EXPECT_EQ(git_auth_header(RepoProvider::azure_devops, Auth::of(AuthMethod::token, ""), "p"),
-              "Authorization: Basic OnA=");
-    EXPECT_EQ(git_auth_header(RepoProvider::github, Auth::of(AuthMethod::github_cli, ""), "t"),
-              "Authorization: Basic eC1hY2Nlc3MtdG9rZW46dA==");
+    const struct HeaderCase {
+        RepoProvider provider;
+        AuthMethod method;
+        const char* saved; // what the sign-in keeps
+        const char* token;
+        const char* header;
+    } headers[] = {
+        {RepoProvider::azure_devops, AuthMethod::azure_cli, "", "ey", "Authorization: Bearer ey"},
+        {RepoProvider::git, AuthMethod::token, "T", "TOKEN", "Authorization: Basic Z2l0OlRPS0VO"},
+        {RepoProvider::azure_devops, AuthMethod::token, "", "p", "Authorization: Basic OnA="},
+        {RepoProvider::github, AuthMethod::github_cli, "", "t", "Authorization: Basic eC1hY2Nlc3MtdG9rZW46dA=="},
+    };
+    for (const HeaderCase& c : headers)
+        EXPECT_EQ(git_auth_header(c.provider, Auth::of(c.method, c.saved), c.token), c.header) << c.header;
 
     RemoteRepo repo{
         .provider = RepoProvider::github, .url = "https://github.com/Acme/orders.git", .owner = "Acme", .name = "orders"};
@@ -141,11 +155,18 @@ TEST(RemoteRepository, HeadersCacheNamesAndListingErrors) {
     repo.provider = RepoProvider::azure_devops;
     EXPECT_TRUE(repo_cache_folder_name(repo, std::nullopt).starts_with("azure_devops-"));
 
-    EXPECT_EQ(model::fmt_core_error(listing_http_error("GitHub", 401, std::nullopt)),
-              "sign-in failed: GitHub refused access (request failed)");
-    EXPECT_EQ(model::fmt_core_error(listing_http_error("Azure DevOps", 404, "gone")),
-              "Azure DevOps could not find that account (gone)");
-    EXPECT_EQ(model::fmt_core_error(listing_http_error("GitHub", 500, "boom")), "GitHub 500: boom");
+    const struct ListingCase {
+        const char* service;
+        std::uint16_t status;
+        std::optional<std::string> body;
+        const char* message;
+    } listings[] = {
+        {"GitHub", 401, std::nullopt, "sign-in failed: GitHub refused access (request failed)"},
+        {"Azure DevOps", 404, "gone", "Azure DevOps could not find that account (gone)"},
+        {"GitHub", 500, "boom", "GitHub 500: boom"},
+    };
+    for (const ListingCase& c : listings)
+        EXPECT_EQ(model::fmt_core_error(listing_http_error(c.service, c.status, c.body)), c.message) << c.message;
 }
 
 TEST(RemoteRepository, BranchNamesThatGitCouldReadAsOptionsAreRefused) {
@@ -181,9 +202,8 @@ TEST(RemoteRepository, CloneOriginsAndHostSuffixes) {
     EXPECT_EQ(https->host, "github.com");
     EXPECT_EQ(https->origin, "https://GitHub.com:443/");
     EXPECT_EQ(clone_origin("git@github.com:a/b")->scheme, "ssh");
-    EXPECT_TRUE(host_is_or_below("github.com", "github.com"));
-    EXPECT_TRUE(host_is_or_below("x.github.com", "github.com"));
-    EXPECT_FALSE(host_is_or_below("notgithub.com", "github.com"));
+    for (const auto& [host, below] : {std::pair{"github.com", true}, {"x.github.com", true}, {"notgithub.com", false}})
+        EXPECT_EQ(host_is_or_below(host, "github.com"), below) << host;
 }
 
 // A repository's location keys its ids and its copy: two repositories on one host and path that

@@ -494,12 +494,6 @@ COMMENT ON COLUMN rk.department.name IS 'The department''s own name';
     EXPECT_EQ(details(import.tables[3].columns[1]), "generated=isnull([first], '');");
 }
 
-} // namespace
-} // namespace quav::core::schema
-
-namespace quav::core::schema {
-namespace {
-
 // Each table records the dialect its script is written in, from the marks only that dialect
 // makes, so that the DDL dialog starts on it; a script that shows none records none.
 TEST(SqlReader, TablesRecordTheDialectTheirScriptIsWrittenIn) {
@@ -519,12 +513,6 @@ TEST(SqlReader, TablesRecordTheDialectTheirScriptIsWrittenIn) {
             << script;
     }
 }
-
-} // namespace
-} // namespace quav::core::schema
-
-namespace quav::core::schema {
-namespace {
 
 // A script's views are no tables: they are named in the notes, once each, not dropped unsaid. Its
 // indexes are read onto their tables as the catalogue writes them back (USING btree where none is
@@ -549,12 +537,6 @@ TEST(SqlReader, ViewsAndIndexesAreNamedInTheNotes) {
               import.notes.end())
         << ::testing::PrintToString(import.notes);
 }
-
-} // namespace
-} // namespace quav::core::schema
-
-namespace quav::core::schema {
-namespace {
 
 // What pg_dump and hand-written PostgreSQL scripts say about a table beside its columns: its
 // partitions (PARTITION OF, ALTER TABLE ONLY … ATTACH PARTITION, a partition split again), the
@@ -605,12 +587,6 @@ TEST(SqlReader, PartitionsInheritanceExclusionsIdentityAndCollations) {
         for (const auto& [key, value] : t.properties) EXPECT_FALSE(std::string_view(key).starts_with("reader.")) << key;
 }
 
-} // namespace
-} // namespace quav::core::schema
-
-namespace quav::core::schema {
-namespace {
-
 // mysqldump's indexes inside CREATE TABLE, each as an index definition on its table: a plain
 // KEY, a composite one, an unnamed INDEX and a FULLTEXT KEY by its method; a UNIQUE KEY stays a
 // UNIQUE constraint.
@@ -631,12 +607,6 @@ TEST(SqlReader, MysqlKeysInsideTheTableAreItsIndexes) {
                            "CREATE INDEX \"ft\" ON \"Stock\" USING fulltext (\"Title\", \"LastName\")"}));
     EXPECT_TRUE(table.properties.contains(model::kSqlUnique) || table.columns[2].details.contains(model::kDetailUnique));
 }
-
-} // namespace
-} // namespace quav::core::schema
-
-namespace quav::core::schema {
-namespace {
 
 // mysqldump writes its views inside executable comments, first as a stand-in and then with
 // their options: each is named once, and the statements of such comments are read as MySQL runs
