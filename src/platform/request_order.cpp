@@ -66,4 +66,12 @@ void RequestOrder::stop() {
     changed_.notify_all();
 }
 
+std::uint64_t RequestOrder::answered(std::string_view session) {
+    std::lock_guard lock(mutex_);
+    const std::string key(session);
+    if (!answers_.contains(key) && answers_.size() >= kMaxSessions)
+        answers_.erase(answers_.begin()); // a page long gone, as above
+    return ++answers_[key];
+}
+
 } // namespace quav::platform

@@ -30,6 +30,12 @@ public:
     void done(std::string_view session, std::optional<std::uint64_t> number);
     // Wakes every waiting call with `stopped`.
     void stop();
+    // The number of an answer given now to `session`, from 1 in the order the answers are given.
+    // The replies travel back over the same parallel connections, so they too can arrive swapped:
+    // the page hands them on in this order, the order in which the back end read the document
+    // for them, and an edit's reply that comes in behind the save's no longer shows the document
+    // as it was before the save.
+    [[nodiscard]] std::uint64_t answered(std::string_view session);
 
 private:
     static constexpr std::size_t kMaxSessions = 1024;
@@ -43,6 +49,7 @@ private:
     // session -> numbers waiting for their turn: once a gap is given up, the lowest goes first,
     // whichever waiter the system happens to wake first.
     std::unordered_map<std::string, std::multiset<std::uint64_t>> waiting_;
+    std::unordered_map<std::string, std::uint64_t> answers_; // session -> answers given so far
 };
 
 } // namespace quav::platform

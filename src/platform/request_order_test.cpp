@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quav::platform {
@@ -77,6 +79,16 @@ TEST(RequestOrder, OnlyOneCallHoldsTheTurnAndStopWakesTheWaiting) {
     missing.join();
     EXPECT_EQ(other, RequestOrder::Turn::stopped);
     EXPECT_EQ(gap, RequestOrder::Turn::stopped);
+}
+
+TEST(RequestOrder, NumbersEachSessionsAnswersFromOneInTheOrderGiven) {
+    RequestOrder order(10s);
+    // Two pages' answers interleaved: each page counts its own, and the unnumbered calls theirs.
+    const std::vector<std::pair<std::string, std::uint64_t>> given{
+        {"a", 1}, {"b", 1}, {"a", 2}, {"", 1}, {"a", 3}, {"b", 2}, {"", 2},
+    };
+    for (const auto& [session, expected] : given)
+        EXPECT_EQ(order.answered(session), expected) << session;
 }
 
 } // namespace

@@ -15,8 +15,11 @@
 #include <atomic>
 #include <charconv>
 #include <csignal>
+#include <cstdint>
 #include <fmt/format.h>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 
 namespace quav::platform {
@@ -94,14 +97,24 @@ private:
 // One call's reply, handed over from whatever thread the handler answers on.
 class PendingReply {
 public:
+    // `number`: counts the answer in its session's order as it is given (RequestOrder::answered),
+    // under this slot's lock, so a reply given twice is counted once.
+    explicit PendingReply(std::function<std::uint64_t()> number) : number_(std::move(number)) {}
+
     void set(CommandReply reply) {
         {
             std::lock_guard lock(mutex_);
             if (reply_)
                 return;
             reply_ = std::move(reply);
+            answer_ = number_();
         }
         changed_.notify_all();
+    }
+    // Read once `wait_for` has answered the reply.
+    std::uint64_t answer() {
+        std::lock_guard lock(mutex_);
+        return answer_;
     }
     // The reply is handed over, not copied: its body is the whole answer, many megabytes for the
     // snapshot of a large model. The one waiting asks no more once it has it; a later `set` still finds
@@ -115,9 +128,11 @@ public:
     }
 
 private:
+    std::function<std::uint64_t()> number_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::optional<CommandReply> reply_;
+    std::uint64_t answer_ = 0;
 };
 
 // Counts a command call from its arrival until its reply has been written out, so that a quit
@@ -256,7 +271,9 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     const RequestGuard guard(make_start_token(), static_cast<std::uint16_t>(port));
     const AssetStore store(embedded_assets());
     ServerDoor door;
-    RequestOrder order;
+    // Shared with the replies' slots: a command still running on a worker may answer after the
+    // server has stopped.
+    const auto order = std::make_shared<RequestOrder>();
     std::atomic<int> in_flight = 0;
 
     // A connection that may not talk to us gets its refusal and is closed: were it kept for its
@@ -371,7 +388,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         if (malformed)
             return refuse(response, 400, "X-Ruvek-Seq must be a whole number from 1");
         const std::string session = request.get_header_value("X-Ruvek-Session").substr(0, 128);
-        switch (order.wait_turn(session, number)) {
+        switch (order->wait_turn(session, number)) {
         case RequestOrder::Turn::granted:
             break;
         case RequestOrder::Turn::stale:
@@ -380,7 +397,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
             return refuse(response, 503, "Ruvek is closing");
         }
         auto call = std::make_shared<CallInFlight>(in_flight);
-        auto pending = std::make_shared<PendingReply>();
+        auto pending = std::make_shared<PendingReply>([order, session] { return order->answered(session); });
         try {
             handler.invoke_in_pieces(request.matches[1].str(), request.body.empty() ? std::string("{}") : request.body,
                                      [pending](CommandReply reply) { pending->set(std::move(reply)); });
@@ -389,7 +406,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         } catch (...) {
             pending->set({false, "the command failed"});
         }
-        order.done(session, number);
+        order->done(session, number);
 
         std::optional<CommandReply> reply;
         std::optional<std::chrono::steady_clock::time_point> quit_seen;
@@ -401,6 +418,8 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
         }
         if (!reply)
             return refuse(response, 503, "Ruvek is closing", std::move(call));
+        // The page hands the replies on in this order (see RequestOrder::answered).
+        response.set_header("X-Ruvek-Answer", std::to_string(pending->answer()));
         if (reply->ok && reply->pieces) return send_pieces(response, std::move(reply->pieces), std::move(call));
         if (reply->ok)
             return send_plain(response, 200, std::move(reply->body), "application/json", std::move(call));
@@ -434,7 +453,7 @@ int run_server(CommandHandler& handler, const ServerOptions& options, std::funct
     const auto deadline = std::chrono::steady_clock::now() + kQuitGrace;
     while (in_flight > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    order.stop();
+    order->stop();
     door.streams.close_all();
     // The library's stop does nothing until its listener is running, and a quit that came first
     // (a test that is done at once, on a loaded machine) would leave the listener waiting for

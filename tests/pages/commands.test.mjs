@@ -435,6 +435,61 @@ describe('keys', () => {
     await context.close();
   });
 
+  test('an edit\'s reply that comes in behind the save\'s leaves the document shown saved, as the back end holds it', async () => {
+    const { page, context, errors } = await samplePage();
+    // The edit's reply is held on its way to the page until the save's reply has come in whole:
+    // the order two parallel connections can hand them over in on a busy machine.
+    let saveArrived;
+    const saveIn = new Promise((resolve) => (saveArrived = resolve));
+    page.on('requestfinished', (request) => {
+      if (new URL(request.url()).pathname === '/invoke/save_model') saveArrived();
+    });
+    let editHandedOver;
+    const editIn = new Promise((resolve) => (editHandedOver = resolve));
+    await page.route(/\/invoke\/apply(_delta)?$/, async (route) => {
+      const response = await route.fetch();
+      await saveIn;
+      await route.fulfill({ response });
+      editHandedOver();
+    });
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !ruvekTest.state.selection);
+    const section = page.locator('#inspector [data-section="model"]');
+    if (await section.evaluate((found) => found.classList.contains('folded'))) await section.locator('.insp-head').click();
+    const field = page.locator('#inspector [data-field="model-name"]');
+    await field.click();
+    await field.press('Control+a');
+    await page.keyboard.type('Saved behind');
+    await page.keyboard.press('Control+s');
+    await editIn;
+    await page.waitForFunction(() => ruvekTest.$('#toast').textContent === 'Saved');
+    // A call made now is answered after both: whatever the page does with their replies is done.
+    await page.evaluate(() => ruvekTest.invoke('get_settings', {}));
+    const shown = await page.evaluate(() => ({ name: ruvekTest.model().name, dirty: ruvekTest.state.snap.dirty, title: document.title }));
+    const held = await page.evaluate(() => ruvekTest.invoke('snapshot', {}));
+    assert.deepEqual({ name: held.model.name, dirty: held.dirty }, { name: 'Saved behind', dirty: false });
+    assert.deepEqual(shown, { name: 'Saved behind', dirty: false, title: 'Saved behind — Ruvek' });
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
+  test('a reply lost on its way holds back none of the replies after it', async () => {
+    const { page, context } = await samplePage();
+    // The back end answers the first save, and the page never gets the answer.
+    let lose = true;
+    await page.route('**/invoke/save_model', async (route) => {
+      if (!lose) return route.continue();
+      lose = false;
+      await route.fetch();
+      return route.abort('connectionreset');
+    });
+    await page.keyboard.press('Control+s');
+    await page.locator('#toast.show.error').waitFor();
+    await page.keyboard.press('Control+s');
+    await page.waitForFunction(() => ruvekTest.$('#toast').textContent === 'Saved');
+    await context.close();
+  });
+
   test('Delete takes a selected line out of the model, and selected boxes off the view only', async () => {
     const { page, context, traffic } = await samplePage();
     const picked = await page.evaluate(() => {

@@ -116,14 +116,16 @@ test('a late reply to an older question does not overwrite the newer answer', as
   const lateAnswer = new Promise((resolve) => {
     lateAnswered = resolve;
   });
-  let newerShown = null;
+  let newerHandedOver = null;
   const newerAnswer = new Promise((resolve) => {
-    newerShown = resolve;
+    newerHandedOver = resolve;
   });
   await page.route('**/invoke/trace', async (route) => {
     const args = JSON.parse(route.request().postData() || '{}');
     const response = await route.fetch();
-    // The answer for one hop arrives after the answer for all hops has been shown.
+    // The answer for one hop arrives after the answer for all hops has come in. The door hands
+    // the replies on in the order the back end gave them, so the page never shows the newer
+    // answer first; what it shows at the end is still the newer one.
     if (args.options?.depth === 1) {
       held += 1;
       await newerAnswer;
@@ -132,12 +134,11 @@ test('a late reply to an older question does not overwrite the newer answer', as
       return;
     }
     await route.fulfill({ response });
+    newerHandedOver();
   });
   try {
     await page.selectOption('#trace-panel .trace-field:last-of-type select', '1');
     await page.selectOption('#trace-panel .trace-field:last-of-type select', '0');
-    await page.waitForFunction(() => ruvekTest.state.traceState?.depth === 0 && ruvekTest.state.traceState.result && document.querySelector('#trace-panel .trace-tab.active')?.textContent === 'Impact (3)');
-    newerShown();
     await lateAnswer;
     // The late answer has reached the page once a call sent after it is answered.
     await recorded();

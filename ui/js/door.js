@@ -219,20 +219,68 @@ export const bridge = (() => {
       .then((text) => text.trim() !== 'browser')
       .catch(() => true);
     const watched = new Set();
+    // The replies come back over the same parallel connections, so they too can arrive swapped:
+    // an edit's reply that came in behind the save's showed the document unsaved again, the
+    // state from before the save. The server numbers its answers per session in the order it
+    // gave them (`X-Ruvek-Answer`), and a reply is handed on only after those before it, as the
+    // window's channel hands them, each in a task of its own: two handed on together were read
+    // by chains of promises of different lengths, the save's shorter than the edit's. A call lost
+    // on the way carries away the number it may have had: each one lost lets the wait skip one
+    // missing number rather than hold the rest for ever.
+    let handedOn = 0;
+    let lost = 0;
+    const waitingReplies = new Map();
+    // The next task comes through a message channel, not a timer: a page whose timers a test
+    // holds (a clock of its own) still reads its replies.
+    const nextTask = new MessageChannel();
+    const handOnInOrder = () => {
+      while (waitingReplies.size) {
+        if (waitingReplies.has(handedOn + 1)) {
+          handedOn += 1;
+          waitingReplies.get(handedOn)();
+          waitingReplies.delete(handedOn);
+          if (waitingReplies.size) nextTask.port2.postMessage(null);
+          return;
+        } else if (lost > 0) {
+          lost -= 1;
+          handedOn += 1;
+        } else {
+          return;
+        }
+      }
+    };
+    nextTask.port1.onmessage = handOnInOrder;
+    const turnOf = (answer) => {
+      // A refusal before the command ran carries no number, nor does a number handed on already.
+      if (!(answer > handedOn)) return null;
+      return new Promise((resolve) => {
+        waitingReplies.set(answer, resolve);
+        handOnInOrder();
+      });
+    };
     return {
       async invoke(command, args = {}) {
         const body = JSON.stringify(args);
         const number = ++sequence;
-        const response = await fetch(`/invoke/${encodeURIComponent(command)}`, {
-          method: 'POST',
-          headers: {
-            'Content-Type': 'application/json',
-            'X-Ruvek-Session': session,
-            'X-Ruvek-Seq': String(number),
-          },
-          body,
-        });
-        const text = await response.text();
+        let response;
+        let text;
+        try {
+          response = await fetch(`/invoke/${encodeURIComponent(command)}`, {
+            method: 'POST',
+            headers: {
+              'Content-Type': 'application/json',
+              'X-Ruvek-Session': session,
+              'X-Ruvek-Seq': String(number),
+            },
+            body,
+          });
+          text = await response.text();
+        } catch (error) {
+          lost += 1;
+          handOnInOrder();
+          throw error;
+        }
+        await turnOf(Number(response.headers.get('X-Ruvek-Answer')));
         if (!response.ok) throw new Error(text);
         // Read and parsed in one go, with no frame between, the 12 MB snapshot of a model of
         // 10,000 tables held the page for a fifth of a second.
