@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, recordedSoFar } from './harness.mjs';
 
 let browser;
 const programs = [];
@@ -526,9 +526,11 @@ describe('recovery copy', () => {
     const server = await program();
     const { page, traffic, context } = await samplePage(server, { before: withClock });
     await page.clock.runFor(60000);
+    await recordedSoFar(page, traffic);
     assert.equal(sent(traffic, 'autosave').length, 0, 'a clean document is not copied');
     await makeDirty(page);
     await page.clock.runFor(59000);
+    await recordedSoFar(page, traffic);
     assert.equal(sent(traffic, 'autosave').length, 0);
     // Watched before the minute is up: on a busy machine the copy's reply came back before a
     // watch begun afterwards, which then waited for one that never came.

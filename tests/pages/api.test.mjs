@@ -11,7 +11,7 @@ import { fileURLToPath } from 'node:url';
 import {
   buildSchema, execute, parse, specifiedRules, validate, NoSchemaIntrospectionCustomRule,
 } from 'graphql';
-import { startProgram, launchBrowser, openPage, waitReady } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, recordedSoFar } from './harness.mjs';
 import { modelFixturePage } from './model-fixture.mjs';
 
 const petstore = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'api', 'petstore.json');
@@ -98,6 +98,7 @@ test('one service: refusals first, a spec file imports without fetching, and the
   await page.waitForFunction(() => document.querySelector('.api-auth-value').closest('label').hidden);
   await page.click('#dialog button:has-text("Connect")');
   assert.deepEqual(await statusOf(page), { kind: 'err', text: 'Enter a URL or load a spec file' });
+  await recordedSoFar(page, traffic);
   assert.equal(traffic.filter((entry) => entry.command === 'api_import').length, 0);
 
   await page.selectOption('.api-auth-header', 'x-api-key');

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { useProgram, openSamplePage, commandsOf } from './harness.mjs';
+import { useProgram, openSamplePage, commandsOf, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
@@ -56,6 +56,7 @@ test('Save as and every export go to the browser as downloads with their names a
   // The last save's word names the file (the toast went with the text dialog, which has closed).
   await page.locator('#toast.show', { hasText: `Saved ${viewName}.mmd` }).waitFor({ state: 'attached' });
   // Nothing asked for a dialog that could not be shown: the saves went where the page could take them.
+  await recordedSoFar(page, traffic);
   assert.ok(!commandsOf(traffic).some((command) => command.startsWith('pick_')));
   await context.close();
 });
@@ -79,6 +80,7 @@ test('Open restores a saved file through the browser\'s picker, and Load file re
   await page.waitForFunction((name) => ruvekTest.model().name === name, before.name);
   const after = await page.evaluate(() => ({ name: ruvekTest.model().name, elements: ruvekTest.model().elements.length, views: ruvekTest.model().views.map((view) => view.name), dirty: ruvekTest.state.snap.dirty }));
   assert.deepEqual(after, { ...before, dirty: false });
+  await recordedSoFar(page, traffic);
   assert.deepEqual(commandsOf(traffic), ['open_model_text']);
 
   const schema = join(running.server.work, 'orders.sql');
@@ -121,6 +123,7 @@ test('a Visio file, a dbt manifest and a Terraform state come in through the bro
   const [diagram] = await Promise.all([page.waitForEvent('filechooser'), page.click('#dialog [data-action="choose-file"]')]);
   await diagram.setFiles(visio);
   await page.locator('[data-field="diagram-format"]', { hasText: `Chosen file: ${vsdx.name}, read as Visio.` }).waitFor();
+  await recordedSoFar(page, traffic);
   assert.ok(!commandsOf(traffic).includes('import_diagram_data'));
   await page.click('#dialog [data-action="import"]');
   await page.waitForFunction((before) => ruvekTest.model().views.length > before, views);
@@ -152,6 +155,7 @@ test('a Visio file, a dbt manifest and a Terraform state come in through the bro
   await page.click('#dialog button:has-text("Folder…")');
   await page.locator('#dialog .typed-path-note', { hasText: 'where a folder is' }).waitFor();
   // Nothing asked for a dialog that could not be shown.
+  await recordedSoFar(page, traffic);
   assert.ok(!commandsOf(traffic).some((command) => command.startsWith('pick_')));
   await context.close();
 });

@@ -2,7 +2,7 @@
 // the sample, how the pointer moves boxes and the camera, and what a drag records.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady, commandsOf, loadGeneratedModel, artifactPath } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, commandsOf, loadGeneratedModel, artifactPath, recordedSoFar } from './harness.mjs';
 
 let program;
 let browser;
@@ -99,6 +99,7 @@ test('dragging a box sends one move edit, survives a reload and is undone by und
   const sent = moveEdits().length;
   await dragBy(await boxOnScreen(id), 160, 100);
   await page.waitForFunction(() => ruvekTest.state.snap.history.undo.length > 0 && ruvekTest.state.snap.history.undo[0].startsWith('Move'));
+  await recordedSoFar(page, opened.traffic);
   const edits = moveEdits().slice(sent);
   assert.equal(edits.length, 1, JSON.stringify(edits));
   const moves = edits[0].args.op.moves;
@@ -135,6 +136,7 @@ test('a drag whose release never arrives is finished where the pointer was last 
   await page.evaluate(() => window.dispatchEvent(new Event('blur')));
   await page.waitForFunction((count) => ruvekTest.state.drag === null && ruvekTest.state.snap.history.undo[0]?.startsWith('Move'), sent);
   await page.mouse.up();
+  await recordedSoFar(page, opened.traffic);
   const edits = moveEdits().slice(sent);
   assert.equal(edits.length, 1);
   const moved = edits[0].args.op.moves.find((move) => move.element === id);
@@ -154,6 +156,7 @@ test('a press without movement selects, shift-click adds, a band selects what it
   await page.keyboard.up('Shift');
   assert.deepEqual(await page.evaluate(() => ruvekTest.state.selection), { type: 'multi', ids: [a, b] });
   assert.equal(await page.locator('#layer-nodes .node.multi').count(), 2);
+  await recordedSoFar(page, opened.traffic);
   assert.equal(moveEdits().length, sent, 'a click must not record a move');
 
   // A band around the whole drawing, started with Shift on empty canvas, selects every box.
@@ -180,6 +183,7 @@ test('a press without movement selects, shift-click adds, a band selects what it
   const sentBefore = moveEdits().length;
   await dragBy(await boxOnScreen(a), 80, 40);
   await page.waitForFunction(() => ruvekTest.state.snap.history.undo[0]?.startsWith('Move'));
+  await recordedSoFar(page, opened.traffic);
   const edits = moveEdits().slice(sentBefore);
   assert.equal(edits.length, 1);
   const steps = edits[0].args.op.moves.map((m) => [m.x - starts[m.element][0], m.y - starts[m.element][1]]);
@@ -214,6 +218,7 @@ test('dragging empty canvas pans and the wheel zooms about the pointer, sending 
   const still = await page.evaluate(([x, y]) => ruvekTest.toWorld(x, y), [at.x, at.y]);
   assert.ok(close(still.x, under.x) && close(still.y, under.y), JSON.stringify({ still, under }));
   assert.equal(await page.textContent('#zoom-display'), `${Math.round(zoomed * 100)}%`);
+  await recordedSoFar(page, opened.traffic);
   assert.deepEqual(commandsOf(opened.traffic.slice(traffic)), []);
 
   // Panned until only a corner of 20 by 20 pixels is left, the page offers the way back.
@@ -501,6 +506,7 @@ test('snap to grid lines boxes up in one step, and arrow-key nudges are saved on
   sent = opened.traffic.length;
   await page.evaluate((element) => ruvekTest.snapToGrid([element]), id);
   // Only edits count: the page's own background requests may come in between.
+  await recordedSoFar(page, opened.traffic);
   assert.deepEqual(opened.traffic.slice(sent).filter((call) => call.command === 'apply' || call.command === 'apply_delta'), []);
   assert.equal(await page.textContent('#toast'), 'Already on the grid');
 
@@ -843,6 +849,7 @@ test('on a generated 2,000-element model a drag still round-trips', async () => 
   await dragBy(await boxOnScreen(id), 100, 60);
   // Every reply still redraws the whole 2,000-box view, which on two busy cores takes seconds.
   await page.waitForFunction(() => ruvekTest.state.snap.history.undo[0]?.startsWith('Move'), null, { timeout: 90000 });
+  await recordedSoFar(page, opened.traffic);
   const edits = moveEdits().slice(sent);
   assert.equal(edits.length, 1);
   const moved = edits[0].args.op.moves.find((move) => move.element === id);

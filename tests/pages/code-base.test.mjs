@@ -10,7 +10,7 @@ import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, rmSync } from 'nod
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchBrowser, openSample, startProgram } from './harness.mjs';
+import { launchBrowser, openSample, startProgram, recordedSoFar } from './harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 const repositoryItem = JSON.parse(readFileSync(
@@ -225,6 +225,7 @@ describe('code base dialog', () => {
     }, missing);
     assert.equal(refused.status, codeReply);
     assert.match(refused.status, /no-such-folder/);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic, 'repo_scan'), []);
 
     // Neither part ticked: the folder asks for a choice; the repository sends and the command says the same.

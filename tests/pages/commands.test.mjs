@@ -178,10 +178,12 @@ describe('menus', () => {
     });
     traffic.length = 0;
     for (const name of ['new', 'open']) await page.evaluate((command) => ruvekTest.runCommand(command), name);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(asked, ['Discard unsaved changes?', 'Discard unsaved changes?']);
     assert.deepEqual(commandsOf(traffic), []);
     answer = true;
     await page.evaluate(() => ruvekTest.runCommand('new'));
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), ['new_model']);
     assert.equal(await page.evaluate(() => ruvekTest.model().elements.length), 0);
     await context.close();
@@ -220,6 +222,7 @@ describe('menus', () => {
     const after = await page.evaluate(() => ({ properties: ruvekTest.currentView().properties, last: ruvekTest.state.snap.history.undo[0] }));
     assert.deepEqual(after.properties, { 'layout.style': 'grid' });
     assert.equal(after.last, 'Layout: standard spacing');
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), ['apply']);
     assert.deepEqual(opsOf(traffic)[0].ops.map((op) => op.op), ['update_view', 'auto_layout']);
     assert.equal(opsOf(traffic)[0].ops[1].grid, 20);
@@ -230,6 +233,7 @@ describe('menus', () => {
   test('folding pipelines counts those with data in and out; a view without any only says so', async () => {
     const { page, context, traffic } = await samplePage();
     await page.evaluate(() => ruvekTest.runCommand('fold-steps'));
+    await recordedSoFar(page, traffic);
     assert.equal(await page.textContent('#toast'), 'No pipelines with data flowing in and out on this view');
     assert.deepEqual(commandsOf(traffic), []);
     await openView(page, 'Sales Data Lineage');
@@ -427,6 +431,7 @@ describe('keys', () => {
     await page.keyboard.type('Typed but not left');
     await page.keyboard.press('Control+s');
     await page.waitForFunction(() => ruvekTest.$('#toast').textContent === 'Saved');
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), ['apply', 'save_model']);
     const saved = JSON.parse(readFileSync(join(server.work, 'saved.quav.json'), 'utf8'));
     assert.equal(saved.name, 'Typed but not left');

@@ -3,7 +3,7 @@
 // connection details in local storage, and the sign-in prompt bar with its "Copy code".
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openSamplePage, commandsOf, answerQuestions } from './harness.mjs';
+import { useProgram, openSamplePage, commandsOf, answerQuestions, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 
@@ -110,6 +110,7 @@ describe('the Connect hub', () => {
       assert.equal(await page.evaluate(() => document.getElementById('dialog').open), true);
       assert.equal(await page.textContent('#dialog h3'), 'Connect a source');
       await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+    await recordedSoFar(page, traffic);
     }
     assert.deepEqual(commandsOf(traffic), []);
     await context.close();

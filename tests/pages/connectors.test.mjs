@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, mkdirSync, writeFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { useProgram, openSample } from './harness.mjs';
+import { useProgram, openSample, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 let folder = '';
@@ -65,6 +65,7 @@ describe('runConnector', () => {
       return line.textContent;
     });
     assert.equal(status, 'Dagster is still importing in the background; start this when it finishes.');
+    await recordedSoFar(page, traffic);
     assert.equal(traffic.filter((entry) => entry.command === 'repo_scan').length, 0);
     await context.close();
   });

@@ -6,7 +6,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openSamplePage } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, recordedSoFar } from './harness.mjs';
 
 let server;
 let browser;
@@ -179,6 +179,7 @@ describe('Databricks dialog', () => {
     // Nothing picked: the sync does not start.
     await page.click('#dialog button:text-is("Sync lineage")');
     assert.deepEqual(await statusOf(page, 1), { kind: 'err', text: 'Tick at least one catalog, schema or table.' });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic, 'dbx_sync'), []);
 
     await page.click('#dialog .dbx-row[data-row="c:main"] .dbx-twisty');
@@ -265,6 +266,7 @@ describe('Databricks dialog', () => {
     const { page, context, traffic } = await openSamplePage(browser, server.address);
     await fakeWorkspace(page, { connect: 'sign-in failed: profile \'DEFAULT\' has no token' });
     await openDatabricks(page);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic, 'dbx_profiles'), []);
     await page.selectOption(`${field('Sign in with')} select`, 'profile');
     await page.waitForFunction(() => document.querySelectorAll('#dialog [aria-label="Profile"] option').length === 2);

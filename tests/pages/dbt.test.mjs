@@ -7,7 +7,7 @@ import { mkdtempSync, mkdirSync, copyFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { useProgram, openSample } from './harness.mjs';
+import { useProgram, openSample, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'dbt');
@@ -61,6 +61,7 @@ describe('dbt dialog', () => {
     await page.click('#dialog .mode-tab[data-mode="ol"]');
     assert.equal(await page.textContent('#dialog .dbt-files'), 'No files chosen.');
     assert.deepEqual(await importAndWait(page), { kind: 'err', status: 'Choose event files first' });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic, 'dbt_import'), []);
     assert.deepEqual(sent(traffic, 'openlineage_import'), []);
 

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openSample, commandsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openSample, commandsOf, recordedSoFar } from './harness.mjs';
 
 const DRAWIO = `<mxfile><diagram name="Page-1"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>
 <mxCell id="7" value="Checkout" style="rounded=1;" vertex="1" parent="1"><mxGeometry x="10" y="20" width="120" height="60" as="geometry"/></mxCell>
@@ -110,6 +110,7 @@ test('a chosen file is imported by path on Import; an old Visio file and text th
   await page.keyboard.press('Backspace');
   await page.click('#dialog [data-action="import"]');
   assert.equal(await statusOf(page, 'err'), 'Paste a diagram or choose a file first');
+  await recordedSoFar(page, traffic);
   assert.ok(!commandsOf(traffic).includes('import_diagram_file'));
   await page.click('#dialog [data-action="choose-file"]');
   await page.locator('[data-field="diagram-format"]', { hasText: 'Chosen file: Shop.puml' }).waitFor();
@@ -141,6 +142,7 @@ test('a chosen file is imported by path on Import; an old Visio file and text th
   await page.fill('[data-field="diagram-text"]', '  \n ');
   await page.click('#dialog [data-action="import"]');
   assert.equal(await statusOf(page, 'err'), 'Paste a diagram or choose a file first');
+  await recordedSoFar(page, traffic);
   assert.equal(commandsOf(traffic).filter((command) => command === 'import_diagram_data').length, 1);
   await context.close();
 });

@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { copyFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { startProgram, launchBrowser, openSamplePage } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, recordedSoFar } from './harness.mjs';
 
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures');
 
@@ -132,9 +132,11 @@ test('a chosen file fills its import dialog, and only the dialog\'s Import impor
     await dialog.open(page);
     await page.click(dialog.choose);
     await dialog.shown(page);
+    await recordedSoFar(page, traffic);
     assert.equal(sent().length, 0, `${dialog.name}: imported on choosing`);
     await page.click(dialog.run);
     await page.waitForFunction(() => !document.getElementById('dialog').open || ['ok', 'err'].includes(document.querySelector('#dialog .status-line')?.dataset.kind), null, { timeout: 60000 });
+    await recordedSoFar(page, traffic);
     assert.equal(sent().length, 1, `${dialog.name}: not imported by its Import`);
     assert.ok(dialog.sends(sent()[0].args, chosenFiles[at]), `${dialog.name}: ${JSON.stringify(sent()[0].args).slice(0, 300)}`);
     const line = await page.$eval('#dialog .status-line', (status) => ({ kind: status.dataset.kind, text: status.textContent })).catch(() => null);

@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdirSync, truncateSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openPage, waitReady, commandsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, commandsOf, recordedSoFar } from './harness.mjs';
 
 let server;
 let browser;
@@ -57,6 +57,7 @@ test('Open names a pipe, a folder, a device, a socket and an oversized file as w
     await page.locator('#toast.show', { hasText: text }).waitFor();
     assert.equal(await page.textContent('#toast'), text, path);
   }
+  await recordedSoFar(page, traffic);
   assert.deepEqual(commandsOf(traffic).filter((name) => name === 'open_model').length, cases.length);
   await context.close();
 });

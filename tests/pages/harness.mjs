@@ -131,9 +131,16 @@ export async function openPage(browser, address, { viewport = { width: 1440, hei
     if ('ruvekPieces' in value) return (pieces.get(value.ruvekPieces) || []).slice(0, value.pieces).join('');
     return Object.fromEntries(Object.entries(value).map(([key, item]) => [key, joined(item)]));
   };
+  const heard = heardOfCalls(traffic);
   page.on('request', (request) => {
     const found = new URL(request.url()).pathname.match(/^\/invoke\/(.+)$/);
     if (!found) return;
+    const seq = Number(request.headers()['x-ruvek-seq'] || 0);
+    const session = request.headers()['x-ruvek-session'] || '';
+    if (seq) {
+      if (!heard.has(session)) heard.set(session, new Set());
+      heard.get(session).add(seq);
+    }
     let args = null;
     try {
       args = JSON.parse(request.postData() || 'null');
@@ -149,7 +156,9 @@ export async function openPage(browser, address, { viewport = { width: 1440, hei
     }
     // A call whose text answer the back end keeps is recorded as the call it carries.
     const kept = command === 'text_pieces_keep';
-    traffic.push({ command: kept ? args.command : command, args: joined(kept ? args.args : args), seq: Number(request.headers()['x-ruvek-seq'] || 0) });
+    const entry = { command: kept ? args.command : command, args: joined(kept ? args.args : args), seq };
+    sessionOf.set(entry, session);
+    traffic.push(entry);
   });
   page.on('console', (message) => {
     if (message.type() === 'error') errors.push(message.text());
@@ -178,15 +187,33 @@ export function commandsOf(traffic) {
     .filter((command) => !TIMER_CALLS.has(command));
 }
 
-// Until `traffic` holds every call the page has sent so far: the door's calls go out in order, so
-// once a call made now is recorded, every call sent before it is too. The call made to know it
-// leaves the record again, which then holds what the page sent of itself.
+// The door's numbers of the calls Node has heard of, by the page's session, for each record of
+// `openPage`: the pieces of a text, which the record leaves out, count too.
+const heardOf = new WeakMap();
+const sessionOf = new WeakMap();
+
+function heardOfCalls(traffic) {
+  if (!heardOf.has(traffic)) heardOf.set(traffic, new Map());
+  return heardOf.get(traffic);
+}
+
+// Until `traffic` holds every call the page has sent so far. A call made now is numbered after
+// every call sent before it, but Node may hear of the calls in another order (a request sent as
+// a route is taken away was heard of after the next one): the record is complete once every
+// number below the new call's has been heard of. The call made to know it leaves the record
+// again, which then holds what the page sent of itself.
 export async function recordedSoFar(page, traffic) {
   const mark = traffic.length;
   await page.evaluate(() => ruvekTest.invoke('get_settings', {}));
   let found = -1;
   while ((found = traffic.findLastIndex((call) => call.command === 'get_settings')) < mark) await new Promise((resolve) => setTimeout(resolve, 10));
-  traffic.splice(found, 1);
+  const [marker] = traffic.splice(found, 1);
+  const heard = heardOfCalls(traffic).get(sessionOf.get(marker)) || new Set();
+  const complete = () => {
+    for (let seq = 1; seq < marker.seq; seq += 1) if (!heard.has(seq)) return false;
+    return true;
+  };
+  while (!complete()) await new Promise((resolve) => setTimeout(resolve, 10));
 }
 
 // What the page asked the back end to save as a file (`save_text`) after the first `since` calls

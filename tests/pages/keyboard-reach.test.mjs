@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
-import { useProgram, openSamplePage, loadGeneratedModel, commandsOf } from './harness.mjs';
+import { useProgram, openSamplePage, loadGeneratedModel, commandsOf, recordedSoFar } from './harness.mjs';
 import { modelFixturePage } from './model-fixture.mjs';
 
 const running = useProgram();
@@ -190,6 +190,7 @@ for (const modal of MODALS) {
       focused: document.activeElement?.outerHTML.slice(0, 60),
     }));
     assert.deepEqual(after, { palette: false, dialog: true, focused: opener }, 'Esc closes the palette alone and gives the focus back');
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic).filter((command) => command !== 'get_settings'), [], 'nothing was sent');
     await context.close();
   });
@@ -332,7 +333,9 @@ for (const look of WINDOWS) {
     // A toast of the text size, which the keys bring up, and the offer's buttons beside it.
     await page.keyboard.press(look.size < 24 ? 'Control+Equal' : 'Control+Minus');
     await page.waitForSelector('#toast.show');
-    await page.waitForTimeout(300);
+    // The panes take the new size's room in the frame after the toast shows: a frame asked for
+    // now runs its callbacks after the page's own.
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
     // The toast lets the pointer through, so it is found by where it is drawn.
     const underToast = await page.evaluate(() => {
       const toastBox = document.getElementById('toast').getBoundingClientRect();

@@ -5,7 +5,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { launchBrowser, openSample, startProgram } from './harness.mjs';
+import { launchBrowser, openSample, startProgram, recordedSoFar } from './harness.mjs';
 
 const workspace = createServer((request, response) => {
   const url = new URL(request.url, 'http://127.0.0.1');
@@ -107,6 +107,7 @@ describe('ML models dialog', () => {
     assert.ok(await page.isVisible('#dialog p.hint:text-is("Connect to list catalogs.")'));
     await page.click('#dialog a:has-text("Connect to Databricks…")');
     await page.waitForSelector('#dialog[open] button:has-text("Sync lineage")');
+    await recordedSoFar(page, traffic);
     assert.deepEqual(traffic.filter((entry) => entry.command === 'dbx_ml_scan'), []);
     await context.close();
   });

@@ -4,7 +4,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { launchBrowser, openSample, startProgram } from './harness.mjs';
+import { launchBrowser, openSample, startProgram, recordedSoFar } from './harness.mjs';
 
 const service = createServer((request, response) => {
   const url = new URL(request.url, 'http://127.0.0.1');
@@ -108,6 +108,7 @@ describe('Power BI dialog', () => {
     await page.fill('#dialog textarea', '   \n ');
     await page.click('#dialog .dialog-actions button:has-text("Import")');
     assert.deepEqual(await statusOf(page), { kind: 'err', text: 'Paste or load a scanner result first' });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic, 'pbi_import_text'), []);
     await page.fill('#dialog textarea', '{}');
     await page.click('#dialog .dialog-actions button:has-text("Import")');

@@ -3,7 +3,7 @@
 // Model menu opens, and the inspector's start time written back as one edit.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openPage, waitReady, opsOf } from './harness.mjs';
+import { useProgram, openPage, waitReady, opsOf, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 
@@ -149,6 +149,7 @@ test('the Model menu opens the schedule, and the inspector writes a new start ti
     input.dispatchEvent(new Event('change'));
   });
   await page.waitForFunction((id) => ruvekTest.state.snap.model.elements.find((e) => e.id === id).properties['schedule.at'] === '04:15', ids.extract);
+  await recordedSoFar(page, traffic);
   const ops = opsOf(traffic.slice(sent));
   assert.equal(ops.length, 1);
   assert.equal(ops[0].op, 'update_element');

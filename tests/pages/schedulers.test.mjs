@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { useProgram, openSample } from './harness.mjs';
+import { useProgram, openSample, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 const support = join(dirname(fileURLToPath(import.meta.url)), '..', 'support');
@@ -154,6 +154,7 @@ describe('scheduler dialog', () => {
     await choose(page, 'fivetran');
     await page.fill(fieldSelector('API key'), 'k');
     assert.deepEqual(await importAndWait(page), { kind: 'err', status: 'Enter api secret' });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic), []);
 
     // Without the remember switch only the tool and the plain options stay; never a secret.

@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { startProgram, launchBrowser, openPage, waitReady, commandsOf } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, commandsOf, recordedSoFar } from './harness.mjs';
 
 let server;
 let browser;
@@ -59,6 +59,7 @@ test('a loaded file sets the format and name, imports, and opens its view laid o
   await page.waitForFunction(() => !document.getElementById('dialog').open && ruvekTest.currentView()?.id === 'erd:orders');
   // The view is laid out as one undoable edit.
   await page.waitForFunction(() => ruvekTest.state.snap.history?.length > 1 || ruvekTest.state.snap.can_undo);
+  await recordedSoFar(page, traffic);
   assert.ok(commandsOf(traffic).some((name) => name === 'apply' || name === 'apply_delta'));
 
   // A text file leaves the chosen format; a name already given stays.
@@ -82,6 +83,7 @@ test('blank text is never sent, and refusals show in the status line', async () 
   await page.fill('[data-field="import-text"]', '   \n  \n');
   await page.click('[data-action="import"]');
   assert.equal(await statusOf(page, 'err'), 'Paste or load something to import first');
+  await recordedSoFar(page, traffic);
   assert.ok(!traffic.some((entry) => entry.command === 'import_model_text'));
 
   await page.selectOption('[data-field="import-format"]', 'json');

@@ -3,7 +3,7 @@
 // tasks, the validation list and the find box, and the inspector's shared controls and actions.
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startProgram, launchBrowser, openPage, waitReady, commandsOf, opsOf, openSamplePage, answerQuestions } from './harness.mjs';
+import { startProgram, launchBrowser, openPage, waitReady, commandsOf, opsOf, openSamplePage, answerQuestions, recordedSoFar } from './harness.mjs';
 
 let server;
 let browser;
@@ -300,8 +300,11 @@ describe('dialogs', () => {
     await page.evaluate(() => ruvekTest.aboutDialog());
     await page.waitForSelector('#dialog[open] .about-owner');
     await page.evaluate(() => document.getElementById('toast').replaceChildren());
-    await Promise.all([page.waitForResponse('**/invoke/open_source_licences'), page.click('#dialog .link-btn')]);
-    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    const [refusal] = await Promise.all([page.waitForResponse('**/invoke/open_source_licences'), page.click('#dialog .link-btn')]);
+    // The refusal is in the page whole, and a call sent after it is answered after it: by then
+    // the page has done what it does with the refusal.
+    await refusal.finished();
+    await page.evaluate(() => ruvekTest.invoke('get_settings', {}));
     assert.deepEqual(
       await page.evaluate(() => ({ open: document.getElementById('dialog').open, title: document.getElementById('dialog-title').textContent, toast: document.getElementById('toast').textContent })),
       { open: true, title: 'Ruvek', toast: '' },
@@ -320,6 +323,7 @@ describe('dialogs', () => {
     const answer = answerQuestions(page);
     await page.hover('.diagram-tab.active');
     await page.click('.diagram-tab.active .tab-close');
+    await recordedSoFar(page, traffic);
     assert.deepEqual(answer.questions, [`Delete view "${view.name}"? Its elements stay in the model.`]);
     assert.deepEqual(commandsOf(traffic), []);
     answer.accept = true;
@@ -679,6 +683,7 @@ describe('inspector controls and actions', () => {
     await page.evaluate((list) => ruvekTest.removeFromView(list), ids.slice(1, 3));
     assert.equal(await page.evaluate(() => document.getElementById('toast').firstChild.textContent), 'Removed 2 boxes from the view');
     await page.evaluate((list) => ruvekTest.deleteElements(list), ids.slice(3, 4));
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic).length, 2, 'a declined delete sends nothing');
     answer.accept = true;
     await page.evaluate((list) => ruvekTest.deleteElements(list), ids.slice(3));

@@ -12,7 +12,7 @@ import {
   commandsOf,
   opsOf,
   loadGeneratedModel,
-  artifactPath,
+  artifactPath, recordedSoFar,
 } from './harness.mjs';
 
 let server;
@@ -49,6 +49,7 @@ describe('start-up', () => {
   test('asks for catalog then snapshot and draws the sample without a console error', async () => {
     const { page, traffic, errors, context } = await openPage(browser, server.address);
     assert.equal(await waitReady(page), 'true');
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic).slice(0, 2), ['catalog', 'snapshot']);
     assert.deepEqual(errors, []);
     assert.equal(await page.title(), 'Retail Platform — Ruvek');
@@ -113,6 +114,7 @@ describe('start-up', () => {
     assert.equal(await page.textContent('#toast'), 'the catalogue is gone');
     assert.equal(await page.getAttribute('#toast', 'class'), 'show error');
     assert.equal(await page.textContent('body > pre:first-child'), 'Ruvek failed to start: the catalogue is gone');
+    await recordedSoFar(page, traffic);
     assert.ok(!commandsOf(traffic).includes('snapshot'));
     await context.close();
   });
@@ -229,6 +231,7 @@ describe('round trip', () => {
       assert.equal(await page.evaluate(() => ruvekTest.model().elements.length), c.elements);
       traffic.length = 0;
       await page.evaluate(() => ruvekTest.apply({ op: 'add_element', kind: 'database', name: 'Orders DB' }));
+      await recordedSoFar(page, traffic);
       assert.deepEqual(commandsOf(traffic), [c.command], `${c.elements} elements`);
       await pageMatchesBackEnd(page);
       await context.close();
@@ -269,6 +272,7 @@ describe('round trip', () => {
       await ruvekTest.applyQuiet({ op: 'move_nodes', view: view.id, moves: [{ element: node.element, x: node.x + 40, y: node.y }] });
       return { sameModel: ruvekTest.state.snap.model === modelBefore, canUndo: ruvekTest.state.snap.can_undo, dirty: ruvekTest.state.snap.dirty, last: ruvekTest.state.snap.history.undo[0] };
     });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), ['apply_quiet']);
     assert.equal(outcome.sameModel, true);
     assert.equal(outcome.canUndo, true);
@@ -280,6 +284,7 @@ describe('round trip', () => {
   test('an operation the quiet path refuses goes the long way and still lands', async () => {
     const { page, traffic, context } = await samplePage();
     const created = await page.evaluate(() => ruvekTest.applyQuiet({ op: 'add_element', kind: 'service', name: 'Not a move' }));
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), ['apply_quiet', 'apply']);
     assert.ok(created);
     assert.equal(await page.evaluate((id) => ruvekTest.elementById(id)?.name, created), 'Not a move');
@@ -290,11 +295,14 @@ describe('round trip', () => {
   test('a batch sends nothing when empty, a lone operation alone, and a labelled one as one step', async () => {
     const { page, traffic, context } = await samplePage();
     assert.equal(await page.evaluate(() => ruvekTest.applyBatch([], 'Nothing')), null);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), []);
     await page.evaluate(() => ruvekTest.applyBatch([{ op: 'add_element', kind: 'team', name: 'Alone' }]));
+    await recordedSoFar(page, traffic);
     assert.equal(opsOf(traffic)[0].op, 'add_element');
     traffic.length = 0;
     await page.evaluate(() => ruvekTest.applyBatch([{ op: 'add_element', kind: 'team', name: 'Labelled' }], 'Add a team'));
+    await recordedSoFar(page, traffic);
     assert.equal(opsOf(traffic)[0].op, 'batch');
     assert.equal(opsOf(traffic)[0].label, 'Add a team');
     assert.equal(await page.evaluate(() => ruvekTest.state.snap.history.undo[0]), 'Add a team');
@@ -520,6 +528,7 @@ describe('render cycle', () => {
       return { kind: e.kind, onView: ruvekTest.currentView().nodes.some((node) => node.element === e.id) };
     });
     assert.deepEqual(added, { kind: 'queue', onView: true });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(commandsOf(traffic), ['apply']);
     await context.close();
   });

@@ -4,7 +4,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
-import { launchBrowser, openSample, startProgram } from './harness.mjs';
+import { launchBrowser, openSample, startProgram, recordedSoFar } from './harness.mjs';
 
 const statements = [];
 const account = createServer((request, response) => {
@@ -88,6 +88,7 @@ describe('Snowflake dialog', () => {
     assert.deepEqual(await statusOf(page, 'connect'), { kind: 'err', text: 'Enter the account' });
     await page.click('#dialog .dialog-actions button:has-text("Scan")');
     assert.deepEqual(await statusOf(page, 'scan'), { kind: 'err', text: 'List the databases first' });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic, 'snowflake_databases'), []);
     await context.close();
   });

@@ -3,7 +3,7 @@
 // remembered (never a secret, identifying fields only with the user's leave), and "Show SQL".
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openSample } from './harness.mjs';
+import { useProgram, openSample, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 
@@ -83,6 +83,7 @@ describe('sources dialog', () => {
     assert.deepEqual(await runAndWait(page), { kind: 'err', status: 'Enter the tenant' });
     // A run the sign-in check stops stores nothing.
     assert.equal(await page.evaluate(() => localStorage.getItem('quav-studio-sources')), before);
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic), []);
 
     // Remembering is off: the last source and its port come back, the endpoint and the secret not.

@@ -4,7 +4,7 @@
 import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:net';
-import { launchBrowser, openSample, startProgram } from './harness.mjs';
+import { launchBrowser, openSample, startProgram, recordedSoFar } from './harness.mjs';
 
 let program;
 let browser;
@@ -69,6 +69,7 @@ describe('SQL Server dialog', () => {
     assert.match(refused.text, /^Enter the /);
     await page.click('#dialog .dialog-actions button:has-text("Scan")');
     assert.deepEqual(await statusOf(page, 'scan'), { kind: 'err', text: 'Choose at least one database.' });
+    await recordedSoFar(page, traffic);
     assert.deepEqual(sent(traffic, 'sql_databases'), []);
     assert.equal(await page.evaluate(() => [...document.querySelectorAll('#dialog .dlg-section')][1].classList.contains('disabled')), true);
     await context.close();

@@ -3,7 +3,7 @@
 // choices kept in local storage.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openSamplePage, openPage, waitReady, commandsOf } from './harness.mjs';
+import { useProgram, openSamplePage, openPage, waitReady, commandsOf, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 
@@ -89,6 +89,7 @@ test('declining the discard question leaves the model, the view and the gallery 
     first: ruvekTest.model().elements[0].name,
   }));
   assert.deepEqual(after, before);
+  await recordedSoFar(page, traffic);
   assert.equal(commandsOf(traffic).includes('load_sample'), false);
   assert.deepEqual(errors, []);
   await context.close();
@@ -112,6 +113,7 @@ test('a diagram example card, pressed from the keyboard, loads it on its start v
   // The catalogues were fetched once; drawing the gallery again asks for nothing.
   traffic.length = 0;
   await page.evaluate(() => ruvekTest.renderTemplates());
+  await recordedSoFar(page, traffic);
   assert.deepEqual(commandsOf(traffic).filter((command) => ['templates', 'code_examples', 'diagram_examples'].includes(command)), []);
   assert.deepEqual(errors, []);
   await context.close();

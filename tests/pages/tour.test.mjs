@@ -3,7 +3,7 @@
 // through with "Show me", Next, Back, End and Finish.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openPage, openSample, waitReady, artifactPath } from './harness.mjs';
+import { useProgram, openPage, openSample, waitReady, artifactPath, recordedSoFar } from './harness.mjs';
 
 const running = useProgram();
 
@@ -154,6 +154,7 @@ test('a tutorial whose example this build lacks asks before replacing unsaved wo
   await page.evaluate(() => ruvekTest.apply({ op: 'add_element', kind: 'service', name: 'Unsaved' }));
   page.once('dialog', (question) => question.dismiss());
   await page.evaluate(() => ruvekTest.startTutorial('big-diagrams'));
+  await recordedSoFar(page, traffic);
   assert.equal(traffic.filter((entry) => entry.command === 'load_sample').length, 0);
   assert.equal(await page.locator('.tour-tip').count(), 0);
 
