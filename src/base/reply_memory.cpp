@@ -17,4 +17,8 @@ void drop_reply(std::string& text) {
     malloc_trim(0);
 }
 
+void after_reply_sent(std::size_t sent) {
+    if (sent >= kLargeReplyBytes) malloc_trim(0);
+}
+
 } // namespace quav::base

@@ -20,6 +20,10 @@ inline constexpr std::size_t kLargeReplyBytes = 1024 * 1024;
 // Frees `text` and, when it was a large reply, the free pages of every arena.
 void drop_reply(std::string& text);
 
+// The free pages of every arena, once a reply of `sent` bytes that was written as it went (never
+// held as one text) is out and what it was written from is gone; a small one skips the walk.
+void after_reply_sent(std::size_t sent);
+
 // A reply's text while a door writes it out; the door drops it with the response.
 struct SentReply {
     explicit SentReply(std::string body) : text(std::move(body)) {}

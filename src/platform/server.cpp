@@ -184,13 +184,21 @@ void send_pieces(httplib::Response& response, ReplyPieces pieces, std::shared_pt
             if (*held) {
                 ReplyPieces writing = std::move(*held);
                 *held = nullptr;
+                std::size_t sent = 0;
                 // The status went out with the first piece: a writer that fails half-way can
                 // only cut the reply short, which the page reads as a failed call.
                 try {
-                    writing([&](std::string_view piece) { return open = open && sink.write(piece.data(), piece.size()); });
+                    writing([&](std::string_view piece) {
+                        sent += piece.size();
+                        return open = open && sink.write(piece.data(), piece.size());
+                    });
                 } catch (...) {
                     open = false;
                 }
+                // What the reply was written from (a large import's summary and snapshot) goes
+                // here, and its pages with it, as a whole reply's text does (SentReply).
+                writing = nullptr;
+                base::after_reply_sent(sent);
             }
             if (open) sink.done();
             return open;
