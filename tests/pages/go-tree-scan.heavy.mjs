@@ -44,7 +44,7 @@ test('a code scan of the Go tree at 10,000 files lands in the page with its repo
   // The report of what the scan added, and the model it came with, held by the page.
   await page.click('#dialog button:has-text("What changed:")');
   await page.waitForSelector('#dialog .change-group');
-  const held = await page.evaluate(() => ({ elements: state.snap.model.elements.length, relationships: state.snap.model.relationships.length }));
+  const held = await page.evaluate(() => ({ elements: ruvekTest.state.snap.model.elements.length, relationships: ruvekTest.state.snap.model.relationships.length }));
   assert.ok(held.elements > 100_000, JSON.stringify(held));
   assert.ok(held.relationships > 500_000, JSON.stringify(held));
   assert.deepEqual(errors.filter((text) => /Failed to fetch|Invalid string length/.test(text)), []);
