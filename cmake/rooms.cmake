@@ -148,7 +148,7 @@ set(quav_rooms_of_core/azure base base/json core/connectors core/merge core/mode
     core/vocabulary)
 set(quav_libraries_of_core/azure fmt googletest)
 
-set(quav_rooms_of_core/code base base/json core core/merge core/model core/secrets)
+set(quav_rooms_of_core/code base base/json core core/merge core/model core/secrets core/vocabulary)
 set(quav_libraries_of_core/code fmt googletest tree-sitter)
 
 set(quav_rooms_of_core/connectors base base/json core/model core/vocabulary)

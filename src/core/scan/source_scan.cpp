@@ -36,42 +36,36 @@ QUAV_PATTERN(jdbc_call_pattern,
 
 #undef QUAV_PATTERN
 
-struct LanguageRow {
+using vocabulary::Language;
+
+// The scan's own kinds of text, beside code.
+struct TextRow {
     std::string_view extension;
     ScanLanguage language;
 };
 
-constexpr std::array<LanguageRow, 29> kExtensions{{
-    {"sql", ScanLanguage::sql},
-    {"py", ScanLanguage::python},
-    {"ipynb", ScanLanguage::python},
-    {"sc", ScanLanguage::scala},
-    {"scala", ScanLanguage::scala},
-    {"cs", ScanLanguage::csharp},
-    {"kt", ScanLanguage::java},
-    {"java", ScanLanguage::java},
-    {"js", ScanLanguage::javascript},
-    {"ts", ScanLanguage::javascript},
-    {"mjs", ScanLanguage::javascript},
-    {"cjs", ScanLanguage::javascript},
-    {"jsx", ScanLanguage::javascript},
-    {"tsx", ScanLanguage::javascript},
-    {"go", ScanLanguage::go},
-    {"rs", ScanLanguage::rust},
-    {"tf", ScanLanguage::configuration},
-    {"yml", ScanLanguage::configuration},
-    {"env", ScanLanguage::configuration},
-    {"xml", ScanLanguage::configuration},
-    {"ini", ScanLanguage::configuration},
-    {"cfg", ScanLanguage::configuration},
-    {"json", ScanLanguage::configuration},
-    {"yaml", ScanLanguage::configuration},
-    {"toml", ScanLanguage::configuration},
-    {"conf", ScanLanguage::configuration},
-    {"bicep", ScanLanguage::configuration},
-    {"config", ScanLanguage::configuration},
-    {"properties", ScanLanguage::configuration},
-}};
+constexpr TextRow kTextExtensions[] = {
+    {"sql", ScanLanguage::sql},          {"tf", ScanLanguage::configuration},    {"yml", ScanLanguage::configuration},
+    {"env", ScanLanguage::configuration}, {"xml", ScanLanguage::configuration},   {"ini", ScanLanguage::configuration},
+    {"cfg", ScanLanguage::configuration}, {"json", ScanLanguage::configuration},  {"yaml", ScanLanguage::configuration},
+    {"toml", ScanLanguage::configuration}, {"conf", ScanLanguage::configuration}, {"bicep", ScanLanguage::configuration},
+    {"config", ScanLanguage::configuration}, {"properties", ScanLanguage::configuration},
+};
+
+// The extensions of code the scan reads, fewer than the code room's (no .pyi, .mts, .cts or
+// .kts) and with Jupyter's notebooks, each as the source language it is written in.
+struct CodeRow {
+    std::string_view extension;
+    Language language;
+};
+
+constexpr CodeRow kCodeExtensions[] = {
+    {"py", Language::python},      {"ipynb", Language::python},   {"sc", Language::scala},
+    {"scala", Language::scala},    {"cs", Language::c_sharp},     {"kt", Language::kotlin},
+    {"java", Language::java},      {"js", Language::javascript},  {"ts", Language::typescript},
+    {"mjs", Language::javascript}, {"cjs", Language::javascript}, {"jsx", Language::javascript},
+    {"tsx", Language::tsx},        {"go", Language::go},          {"rs", Language::rust},
+};
 
 struct Cell {
     std::string text;
@@ -430,14 +424,34 @@ bool SourceScan::has_findings() const {
            !entity_tables.empty();
 }
 
+std::optional<ScanLanguage> code_scan_language(vocabulary::Language language) {
+    switch (language) {
+    case Language::python: return ScanLanguage::python;
+    case Language::scala: return ScanLanguage::scala;
+    case Language::c_sharp: return ScanLanguage::csharp;
+    // Kotlin calls Spark and JDBC as Java does, and TypeScript as JavaScript does.
+    case Language::java:
+    case Language::kotlin: return ScanLanguage::java;
+    case Language::javascript:
+    case Language::typescript:
+    case Language::tsx: return ScanLanguage::javascript;
+    case Language::go: return ScanLanguage::go;
+    case Language::rust: return ScanLanguage::rust;
+    default: return std::nullopt;
+    }
+}
+
 std::optional<ScanLanguage> language_of_path(std::string_view path) {
     const std::string lowered = base::to_lower(path);
     const auto dot = lowered.rfind('.');
     const std::string_view extension =
         dot == std::string::npos ? std::string_view(lowered) : std::string_view(lowered).substr(dot + 1);
     if (extension.size() >= 2 && extension.size() <= 10) {
-        for (const auto& row : kExtensions) {
+        for (const auto& row : kTextExtensions) {
             if (row.extension == extension) return row.language;
+        }
+        for (const auto& row : kCodeExtensions) {
+            if (row.extension == extension) return code_scan_language(row.language);
         }
     }
     if (lowered.ends_with(".env") || lowered.find("/.env") != std::string::npos || lowered.ends_with("dockerfile"))

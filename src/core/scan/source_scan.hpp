@@ -6,6 +6,7 @@
 
 #include "core/scan/endpoint_scanner.hpp"
 #include "core/scan/sql_lineage.hpp"
+#include "core/vocabulary/source_language.hpp"
 
 #include <compare>
 #include <cstddef>
@@ -20,7 +21,14 @@
 
 namespace quav::core::scan {
 
+// What a file is scanned as: the scan's own two kinds of text, SQL and configuration, or a family
+// of source languages that share its patterns (`code_scan_language` says which). The codes are
+// kept as they are: a notebook's language reaches the scan by its number.
 enum class ScanLanguage : std::uint8_t { sql, python, scala, csharp, java, javascript, go, rust, configuration };
+
+// The one place that says which source languages the scan has patterns for, and under which
+// code; none for a language it has none for (C, Ruby, Swift …), whose files are not scanned.
+[[nodiscard]] std::optional<ScanLanguage> code_scan_language(vocabulary::Language language);
 
 struct EndpointTable {
     std::string host;

@@ -21,8 +21,43 @@ TEST(SourceScan, LanguageOfPath) {
         {"a/b.properties", ScanLanguage::configuration},
         {"q.SQL", ScanLanguage::sql},
         {"x.c", std::nullopt},
+        {"App.kt", ScanLanguage::java},
+        {"web/app.TS", ScanLanguage::javascript},
+        {"web/View.tsx", ScanLanguage::javascript},
+        {"Data.cs", ScanLanguage::csharp},
+        {"job.sc", ScanLanguage::scala},
+        {"main.rs", ScanLanguage::rust},
+        // What the code room reads but the scan does not: stubs, module flavours, Gradle scripts,
+        // and the languages it has no patterns for.
+        {"types.pyi", std::nullopt},
+        {"mod.mts", std::nullopt},
+        {"mod.cts", std::nullopt},
+        {"build.gradle.kts", std::nullopt},
+        {"lib.rb", std::nullopt},
+        {"app.cpp", std::nullopt},
+        {"init.lua", std::nullopt},
     };
     for (const auto& [path, language] : cases) EXPECT_EQ(language_of_path(path), language) << path;
+}
+
+// Every source language the code room knows, scanned under the family whose patterns fit it or
+// not at all.
+TEST(SourceScan, EachSourceLanguageIsScannedUnderItsFamilyOrNotAtAll) {
+    using vocabulary::Language;
+    const std::pair<Language, std::optional<ScanLanguage>> scanned[] = {
+        {Language::python, ScanLanguage::python},     {Language::scala, ScanLanguage::scala},
+        {Language::c_sharp, ScanLanguage::csharp},    {Language::java, ScanLanguage::java},
+        {Language::kotlin, ScanLanguage::java},       {Language::javascript, ScanLanguage::javascript},
+        {Language::typescript, ScanLanguage::javascript}, {Language::tsx, ScanLanguage::javascript},
+        {Language::go, ScanLanguage::go},             {Language::rust, ScanLanguage::rust},
+    };
+    for (const Language language : vocabulary::all_languages()) {
+        std::optional<ScanLanguage> expected;
+        for (const auto& [one, family] : scanned)
+            if (one == language) expected = family;
+        EXPECT_EQ(code_scan_language(language), expected) << vocabulary::language_key(language);
+    }
+    EXPECT_EQ(code_scan_language(Language::none), std::nullopt);
 }
 
 TEST(SourceScan, SparkDeltaAndNotebookCallsLandWhereTheyBelong) {

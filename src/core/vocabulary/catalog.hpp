@@ -1,5 +1,5 @@
 // Room core/vocabulary, the vocabularies: element and relationship kinds, viewpoints, domains,
-// shapes, lanes and palettes, and the catalogue the pages load.
+// shapes, lanes, palettes and source languages, and the catalogue the pages load.
 //
 // The vocabulary catalogue: what the pages load once at start to learn every vocabulary (labels,
 // descriptions, colour tokens, verbs, dashed flags, default relationship kinds, layout

@@ -1,8 +1,8 @@
-#include "core/code/language.hpp"
+#include "core/vocabulary/source_language.hpp"
 
 #include <algorithm>
 
-namespace quav::core::code {
+namespace quav::core::vocabulary {
 namespace {
 
 struct LanguageRow {
@@ -74,4 +74,4 @@ std::string_view language_key(Language language) {
     return kLanguages[language_slot(language)].key;
 }
 
-} // namespace quav::core::code
+} // namespace quav::core::vocabulary

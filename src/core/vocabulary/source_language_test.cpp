@@ -1,8 +1,8 @@
-#include "core/code/language.hpp"
+#include "core/vocabulary/source_language.hpp"
 
 #include <gtest/gtest.h>
 
-namespace quav::core::code {
+namespace quav::core::vocabulary {
 namespace {
 
 TEST(LanguageFromExtension, ReadsOnlyTheLastExtensionWithoutCaseForAsciiLetters) {
@@ -42,4 +42,4 @@ TEST(LanguageDisplayName, SharesTypeScriptAndKeepsTheOtherNamesApart) {
 }
 
 } // namespace
-} // namespace quav::core::code
+} // namespace quav::core::vocabulary
