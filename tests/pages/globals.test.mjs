@@ -17,6 +17,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 import { parse } from 'acorn';
+import { analyze } from 'eslint-scope';
 import { openPage, useProgram, waitReady } from './harness.mjs';
 import { readModules, walk } from '../../tools/pages/page_modules.mjs';
 
@@ -78,16 +79,31 @@ test('finds exactly the top-level names, whatever the text around them holds', (
   assert.equal(declaredNames('function a() {} const b = 1;').twice, null);
 });
 
+// The test and benchmark scripts that drive the page, each as its folder's path and its text.
+function testScripts() {
+  return ['tests/pages', 'tests/doors', 'bench'].flatMap((folder) =>
+    readdirSync(join(root, folder)).filter((name) => name.endsWith('.mjs')).map((file) => ({ path: `${folder}/${file}`, text: readFileSync(join(root, folder, file), 'utf8') })));
+}
+
 // The names the tests and benchmarks reach through the entrance, each with a file that does.
 function reachedNames() {
   const reached = new Map();
-  for (const folder of ['tests/pages', 'tests/doors', 'bench']) {
-    for (const file of readdirSync(join(root, folder)).filter((name) => name.endsWith('.mjs'))) {
-      const text = readFileSync(join(root, folder, file), 'utf8');
-      for (const found of text.matchAll(/\bruvekTest\.([\p{ID_Start}$_][\p{ID_Continue}$]*)/gu)) if (!reached.has(found[1])) reached.set(found[1], `${folder}/${file}`);
-    }
+  for (const { path, text } of testScripts()) {
+    for (const found of text.matchAll(/\bruvekTest\.([\p{ID_Start}$_][\p{ID_Continue}$]*)/gu)) if (!reached.has(found[1])) reached.set(found[1], path);
   }
   return reached;
+}
+
+// Where a test or benchmark script names one of the modules' top-level names as a free name of
+// its own: the function it hands the page would meet no such name there, as each module keeps
+// its names in its scope. Node's own globals are Node's.
+function bareUses(scripts, moduleNames) {
+  const node = new Set(Object.getOwnPropertyNames(globalThis));
+  return scripts.flatMap(({ path, text }) => {
+    const program = parse(text, { ecmaVersion: 2024, sourceType: 'module', locations: true, ranges: true });
+    const through = analyze(program, { ecmaVersion: 2022, sourceType: 'module' }).globalScope.through;
+    return through.filter(({ identifier }) => moduleNames.has(identifier.name) && !node.has(identifier.name)).map(({ identifier }) => `${path}:${identifier.loc.start.line} ${identifier.name}`);
+  });
 }
 
 // The names the entrance's record offers, as its getters name them.
@@ -98,6 +114,16 @@ function offeredNames() {
   });
   return names;
 }
+
+test('the tests reach the modules\' names through the test entrance only', () => {
+  const moduleNames = new Set(readModules(pages).flatMap(({ facts }) => [...facts.declared.keys()]));
+  const fixture = [
+    { path: 'a.mjs', text: "const own = 1;\nawait page.evaluate(() => [state.viewId, ruvekTest.model(), own, setTimeout, { model }]);\n" },
+    { path: 'b.mjs', text: "page.evaluate((state) => state.viewId);\nfunction setup() { const model = () => 1; return model(); }\n" },
+  ];
+  assert.deepEqual(bareUses(fixture, moduleNames), ['a.mjs:2 state', 'a.mjs:2 model']);
+  assert.deepEqual(bareUses(testScripts(), moduleNames), [], 'reach them through the entrance');
+});
 
 test('the test entrance offers exactly the names the tests reach through it', () => {
   const reached = reachedNames();
