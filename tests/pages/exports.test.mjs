@@ -248,6 +248,38 @@ test('the published catalog of 2,500 tables lists every match, scrolled, tabbed 
   }
 });
 
+// A term's card offers exactly the kinds the glossary links to: of a model holding one element of
+// every other kind, named by its kind, the physical data and reports, not the logical entity, the ML
+// models or anything else.
+test('a term links to the data assets of every kind the glossary names and to nothing else', async () => {
+  const { context, page, errors } = await openPage(running.browser, running.server.address);
+  try {
+    assert.equal(await waitReady(page), 'true');
+    await page.evaluate(async () => {
+      // Every kind but the term's own, so that the one card is the new term's.
+      const kinds = ruvekTest.state.catalog.kinds.map((descriptor) => descriptor.kind).filter((kind) => kind !== 'glossary_term');
+      await ruvekTest.invoke('new_model', {});
+      const ops = kinds.map((kind, i) => ({ op: 'add_element', kind, name: kind, x: (i % 10) * 240, y: Math.floor(i / 10) * 140 }));
+      await ruvekTest.invoke('apply', { op: { op: 'batch', ops, label: 'Every kind' } });
+      ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    });
+    await page.keyboard.press('Control+K');
+    await page.keyboard.type('Business glossary');
+    await page.locator('.cmdk.palette .cmdk-row.active', { hasText: 'Business glossary' }).waitFor();
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('#dialog[open] .term-list');
+    await page.click('[aria-label="New term"]');
+    await page.keyboard.type('Revenue');
+    await page.click('text=Add term');
+    await page.waitForSelector('.term-card select');
+    const offered = await page.$$eval('.term-card select option', (options) => options.filter((option) => option.value).map((option) => option.textContent.split(' (')[0]));
+    assert.deepEqual(offered.sort(), ['data_lake', 'data_product', 'data_warehouse', 'database', 'dataset', 'report', 'table']);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('a term added in the glossary links to a table, shows in the inspector and in the dictionary', async () => {
   const { context, page, errors } = await openPage(running.browser, running.server.address);
   try {
