@@ -136,6 +136,9 @@ test('the DDL dialog offers its scopes, titles its script by dialect and base, a
   const since = opened.traffic.length;
   await buttonNamed('Save to file…').click();
   assert.deepEqual((await sentSave(opened.traffic, since)).slice(1), ['Untitled architecture.sql', 'SQL', 'sql']);
+  // The text dialog closes once the back end has answered the save, and would close the next
+  // one if that opened first.
+  await page.waitForFunction(() => !document.getElementById('dialog').open);
 
   // The view's choice titles by the view; a failure lands in the status line.
   await page.evaluate(() => ruvekTest.ddlDialog());
