@@ -936,7 +936,10 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
         off: Math.max(Math.abs(drawn.left + drawn.width / 2 - expected.x), Math.abs(drawn.top + drawn.height / 2 - expected.y)),
         hit: document.elementFromPoint(expected.x, expected.y)?.closest('.node')?.dataset.id,
         gridOff: Math.abs(phase - Math.round(phase)) * step,
-        slid: svg.style.transform !== '',
+        slid: document.getElementById('canvas-slide').style.transform !== '',
+        // The element that holds the SVG slides, never the SVG itself, which the browser paints
+        // whole again at every change of its own transform.
+        svgMoved: svg.style.transform !== '',
         viewport: document.getElementById('viewport').getAttribute('transform'),
         camera: `translate(${cam.x},${cam.y}) scale(${cam.k})`,
         redrawn: ruvekTest.state.renderedAt.x === cam.x && ruvekTest.state.renderedAt.y === cam.y,
@@ -959,14 +962,14 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
     const moving = await placement();
     // A loaded machine may have redrawn at the new place already; then nothing slides any more.
     const slidAsExpected = moving.slid === slides || (slides && moving.redrawn && !moving.slid);
-    assert.ok(moving.off < 0.5 && moving.gridOff < 0.5 && slidAsExpected, JSON.stringify({ dx, dy, moving }));
+    assert.ok(moving.off < 0.5 && moving.gridOff < 0.5 && slidAsExpected && !moving.svgMoved, JSON.stringify({ dx, dy, moving }));
     assert.equal(moving.hit, id);
     await rest();
     const rested = await placement();
     assert.ok(rested.off < 0.5 && rested.gridOff < 0.5, JSON.stringify({ dx, dy, rested }));
     assert.equal(rested.hit, id);
     assert.equal(rested.viewport, rested.camera);
-    assert.equal(await page.evaluate(() => document.getElementById('canvas').style.transform), '');
+    assert.equal(await page.evaluate(() => document.getElementById('canvas-slide').style.transform), '');
   }
 
   // Back where the view was last drawn, with the canvas slid from where a longer pan left it:
@@ -978,12 +981,12 @@ test('a pan of a large view keeps the drawing, the grid and the pointer on the c
       ruvekTest.camera().x += dx;
       ruvekTest.applyCamera();
     }
-    return document.getElementById('canvas').style.transform !== '';
+    return document.getElementById('canvas-slide').style.transform !== '';
   }, [reach + 10, -reach - 1, -9]);
   assert.equal(slid, true);
   // The refresh, due before the canvas stops moving, finds the camera where the view was drawn
   // and only puts the canvas back in place.
-  await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('moving') && document.getElementById('canvas').style.transform === '');
+  await page.waitForFunction(() => !document.getElementById('canvas').classList.contains('moving') && document.getElementById('canvas-slide').style.transform === '');
   const settled = await placement();
   assert.ok(settled.off < 0.5 && settled.gridOff < 0.5 && !settled.slid, JSON.stringify(settled));
   assert.equal(settled.viewport, settled.camera);

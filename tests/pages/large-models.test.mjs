@@ -130,6 +130,9 @@ test('far out, a pan past the reach of the drawing is drawn again in parts and e
   const { page, context, errors } = await freshPage();
   await watchToasts(page);
   await makeStressModel(page, '2500', '8');
+  // The notifications of the new model come a moment after it: a pan done sooner would compare
+  // a window still without them against a redraw with them.
+  await page.waitForFunction(() => document.getElementById('alerts-btn').title !== 'Notifications', null, { timeout: 60000 });
   // A spot of the canvas with nothing of the drawing under it, where a press pans.
   const empty = await page.evaluate(() => {
     const area = document.getElementById('canvas-wrapper').getBoundingClientRect();
@@ -155,7 +158,7 @@ test('far out, a pan past the reach of the drawing is drawn again in parts and e
     const cam = ruvekTest.camera();
     const drawn = ruvekTest.state.renderedAt;
     return drawn?.x === cam.x && drawn.y === cam.y && !ruvekTest.laterLines.steps &&
-      document.getElementById('canvas').style.transform === '';
+      document.getElementById('canvas-slide').style.transform === '';
   }, null, { timeout: 60000 });
   const after = await page.evaluate(() => ({ ...ruvekTest.camera() }));
   assert.ok(before.x - after.x > reach, `the pan moved the camera from ${before.x} to ${after.x} only`);

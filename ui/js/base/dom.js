@@ -15,6 +15,32 @@ const EDGE = 8;
 // drawing has to be painted again.
 export const CANVAS_REACH = 480;
 
+// Work for a moment after the last of a run of calls to `restart`, once the browser has drawn a
+// frame since the timer ran out. While a frame is late the browser holds the pointer's moves for
+// that frame and hands them over before its animation callbacks; a plain timer then ran out
+// between two moves of a pan that went on, and the redraw it started made the next frame late in
+// turn (on a large view every tile of the canvas rastered again, so a drag-pan went on at a few
+// frames a second).
+export function restTimer(ms, work) {
+  let timer = 0;
+  let frame = 0;
+  const stop = () => {
+    clearTimeout(timer);
+    cancelAnimationFrame(frame);
+    frame = 0;
+  };
+  const restart = () => {
+    stop();
+    timer = setTimeout(() => {
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        work();
+      });
+    }, ms);
+  };
+  return { restart, stop };
+}
+
 // Work that can wait until the page is idle: handed a deadline, as the browser's idle callback
 // gives one; where there is none, a timer's turn of a few milliseconds stands in.
 export function whenIdle(work) {

@@ -6,15 +6,17 @@
 //
 // A pan of a large view moves the painted canvas instead. Changing the drawing's transform
 // makes the browser paint and rasterise every box and line again, several frames' worth for the
-// thousands of outlines and merged lines of a large model far out, where moving the canvas
-// element, which is its own compositing layer, repaints nothing. The canvas reaches
+// thousands of outlines and merged lines of a large model far out, where moving the element
+// that holds the canvas, which is its own compositing layer, repaints nothing. The SVG element
+// itself is not moved: the browser paints an SVG root whose transform changes afresh, and every
+// tile of the canvas was rastered again at each step of a pan. The canvas reaches
 // CANVAS_REACH pixels past the visible area on every side, so a pan of up to that many pixels
 // in either direction still covers the area with the grid and what the drawing pass drew there
 // (it draws half as far); a longer pan, a zoom and every drawing pass put the camera on the
 // drawing, which paints it all again, so the reach is what keeps those frames rare.
 
 import { attach, takenParts } from '../registry.js';
-import { CANVAS_REACH, canvasRect } from '../base/dom.js';
+import { CANVAS_REACH, canvasRect, restTimer } from '../base/dom.js';
 import { render } from '../base/features.js';
 import { LARGE_VIEW, cameraFor, currentView, snap, state } from '../base/state.js';
 import { boxSizes } from '../base/geometry.js';
@@ -35,7 +37,7 @@ const CAMERA_MAX_FIT = 1.25;
 const CAMERA_FIT_MARGIN = 56;
 
 export let cameraGlide = 0;
-let cameraMovingTimer = 0;
+const cameraMoving = restTimer(160, () => canvasSvg()?.classList.remove('moving'));
 // The camera that the drawing's transform and the background carry; a slide shifts the canvas
 // element by the difference to the camera applied since.
 let paintedCamera = null;
@@ -61,8 +63,7 @@ export function applyCamera() {
   if (!slideCanvas(svg, viewCamera)) paintCamera(viewport, viewCamera);
   if (isLargeView() && !state.rendering && svg) {
     svg.classList.add('moving');
-    clearTimeout(cameraMovingTimer);
-    cameraMovingTimer = setTimeout(() => svg.classList.remove('moving'), 160);
+    cameraMoving.restart();
   }
   const display = document.getElementById('zoom-display');
   const zoomText = `${Math.round(viewCamera.k * 100)}%`;
@@ -84,8 +85,8 @@ function paintCamera(viewport, viewCamera) {
 }
 
 export function unslideCanvas() {
-  const svg = canvasSvg();
-  if (svg) svg.style.transform = '';
+  const slide = document.getElementById('canvas-slide');
+  if (slide) slide.style.transform = '';
   canvasSlide = { x: 0, y: 0, k: 1 };
 }
 
@@ -116,8 +117,12 @@ function slideCanvas(svg, viewCamera) {
     const covers = (shift, size) => shift <= CANVAS_REACH && shift + (size + 2 * CANVAS_REACH) * ratio >= size + CANVAS_REACH;
     if (ratio < 0.5 || ratio > 2 || !covers(dx, rect.width) || !covers(dy, rect.height)) return false;
   }
-  svg.style.transformOrigin = '0 0';
-  svg.style.transform = ratio !== 1 ? `translate(${dx}px,${dy}px) scale(${ratio})` : dx || dy ? `translate(${dx}px,${dy}px)` : '';
+  // A pan slides by whole pixels of the screen: the browser rasters a layer afresh at each new
+  // fraction of a pixel it is moved by, while a move by whole pixels only composites it again.
+  const pixel = (value) => Math.round(value * devicePixelRatio) / devicePixelRatio;
+  const slide = document.getElementById('canvas-slide');
+  slide.style.transformOrigin = '0 0';
+  slide.style.transform = ratio !== 1 ? `translate(${dx}px,${dy}px) scale(${ratio})` : dx || dy ? `translate(${pixel(dx)}px,${pixel(dy)}px)` : '';
   canvasSlide = { x: dx, y: dy, k: ratio };
   return true;
 }

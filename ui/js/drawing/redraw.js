@@ -5,12 +5,13 @@
 // camera use them, and the pass in canvas.js builds on those parts.
 
 import { attach } from '../registry.js';
+import { restTimer } from '../base/dom.js';
 import { render } from '../base/features.js';
 
 attach('drawing/redraw');
 
 const CANVAS_REFRESH_MS = 120;
-let canvasRefreshTimer = 0;
+const canvasRefresh = restTimer(CANVAS_REFRESH_MS, () => render({ kind: 'rested' }));
 
 export function sameAttributeNames(a, b) {
   const names = a.getAttributeNames();
@@ -82,6 +83,5 @@ export function writePieces(standing, pieces, drawn) {
 // A large view brings in what scrolled into sight once the camera rests: the canvas answers the
 // "rested" change, a moment after the last camera move.
 export function scheduleRefresh() {
-  clearTimeout(canvasRefreshTimer);
-  canvasRefreshTimer = setTimeout(() => render({ kind: 'rested' }), CANVAS_REFRESH_MS);
+  canvasRefresh.restart();
 }
