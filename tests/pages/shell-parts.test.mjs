@@ -295,6 +295,24 @@ describe('dialogs', () => {
     await page.click('#dialog button:has-text("Save to file")');
     await page.waitForFunction(() => !document.getElementById('dialog').open);
     assert.deepEqual(await page.evaluate(() => saves), ['tried', 'tried']);
+    // A save answered after another dialog took the shared dialog's place leaves that one open.
+    await page.evaluate(() => {
+      ruvekTest.textDialog('Mermaid', 'graph TD', () => new Promise((resolve) => {
+        window.answerSave = resolve;
+      }));
+    });
+    await page.click('#dialog button:has-text("Save to file")');
+    await page.waitForFunction(() => typeof window.answerSave === 'function');
+    await page.evaluate(() => ruvekTest.aboutDialog());
+    await page.waitForSelector('#dialog[open] .about-owner');
+    await page.evaluate(() => window.answerSave(null));
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0))));
+    assert.deepEqual(
+      await page.evaluate(() => ({ open: document.getElementById('dialog').open, title: document.getElementById('dialog-title').textContent })),
+      { open: true, title: 'Ruvek' },
+      'the dialog opened meanwhile stays',
+    );
+    await page.evaluate(() => document.getElementById('dialog').close());
 
     await page.route('**/invoke/open_source_licences', (route) => route.fulfill({ status: 400, body: 'no licences here' }));
     await page.evaluate(() => ruvekTest.aboutDialog());

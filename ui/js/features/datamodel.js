@@ -13,7 +13,9 @@ import { switchView } from '../base/render.js';
 import { commandParts, modelName } from '../shell/commands.js';
 import { button, field } from '../shell/form-controls.js';
 import { inspectorParts, section } from '../panels/inspector.js';
-import { dialogActions, openDialog, sharedDialog, textDialog } from '../panels/dialogs.js';
+import {
+  closeDialogShowing, dialogActions, openDialog, sharedDialog, textDialog,
+} from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 
 attach('features/datamodel');
@@ -320,7 +322,7 @@ export async function namingDialog() {
 
   const save = async () => {
     await saveSettings();
-    sharedDialog().close('close');
+    closeDialogShowing(inputs.pk, 'close');
     const n = namingIssues().length;
     toast(n ? `Naming standard saved: ${n} name(s) to look at under Validation` : 'Naming standard saved: every name follows it');
   };
@@ -338,7 +340,7 @@ export async function namingDialog() {
     const question = `Rename ${ids.length} table(s) and entities on this view, and their columns, to the standard? Foreign keys and column lineage follow. You can undo.`;
     if (!window.confirm(question)) return;
     const changes = await apply({ op: 'apply_naming', elements: ids });
-    sharedDialog().close('close');
+    closeDialogShowing(inputs.pk, 'close');
     toast(`${changes ?? 0} name(s) changed; ${namingIssues().length} naming issue(s) left`);
   };
 

@@ -14,7 +14,7 @@ import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
 import { commandParts } from '../shell/commands.js';
 import { field } from '../shell/form-controls.js';
-import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/dialogs.js';
+import { closeDialogShowing, dialogActions, openDialog, warningHint } from '../panels/dialogs.js';
 import { statusLine } from '../connectors/dialog-parts.js';
 import { importStatusText } from './schema-import.js';
 
@@ -177,7 +177,7 @@ function importDiagramDialog() {
     // The first note is the summary's "Read … page(s)"; what the readers left out stays readable.
     const more = (reply.stats?.warnings || []).slice(1);
     if (more.length) notes.replaceChildren(...more.map((note) => warningHint(note)));
-    else sharedDialog().close();
+    else closeDialogShowing(notes);
   }
 
   const reading = (fileName) => {

@@ -20,7 +20,7 @@ import { canvasParts } from '../drawing/canvas.js';
 import { commandParts } from '../shell/commands.js';
 import { field, selectInput } from '../shell/form-controls.js';
 import { inspectorParts } from '../panels/inspector.js';
-import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
+import { closeDialogShowing, dialogActions, openDialog } from '../panels/dialogs.js';
 
 attach('features/planner');
 lend(cameraParts, { lanesBox });
@@ -294,7 +294,7 @@ function referenceDialog() {
     const sent = again ? { ...options(), replace: view.id, from_view: null } : { ...options(), replace: null };
     try {
       const id = await apply({ op: 'reference_architecture', options: sent });
-      sharedDialog().close();
+      closeDialogShowing(status);
       if (id) switchView(id);
       fitView({ animate: true });
       toast(REFERENCE_TOAST);

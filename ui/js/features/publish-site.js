@@ -11,7 +11,7 @@ import { borrowViews, model, state } from '../base/state.js';
 import { call, errorText, saveText } from '../base/backend.js';
 import { drawCanvasInTurns } from '../drawing/canvas.js';
 import { commandParts, modelName } from '../shell/commands.js';
-import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
+import { closeDialogShowing, dialogActions, openDialog } from '../panels/dialogs.js';
 import { tourParts } from './tour.js';
 import { presentedDescription } from './view-notes.js';
 import { makingProgress, svgPiecesInParts } from './export.js';
@@ -69,7 +69,7 @@ function publishDialog() {
     try {
       await saveText(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
     } finally {
-      sharedDialog().close('close');
+      closeDialogShowing(status, 'close');
     }
   }
 

@@ -31,6 +31,14 @@ export function sharedDialog() {
   return document.getElementById('dialog');
 }
 
+// Closes the shared dialog if it still shows `node`. A dialog whose work ends after a wait (a
+// save, an edit's reply) may by then have given its place to one the user opened meanwhile,
+// which closing the shared dialog blindly shut.
+export function closeDialogShowing(node, ...value) {
+  const dialog = sharedDialog();
+  if (dialog.open && node?.isConnected && dialog.contains(node)) dialog.close(...value);
+}
+
 export function openDialog(content, { wide = false } = {}) {
   const dialog = sharedDialog();
   const form = document.getElementById('dialog-form');
@@ -171,7 +179,7 @@ export function textDialog(title, text, save) {
               } catch {
                 return;
               }
-              sharedDialog().close('close');
+              closeDialogShowing(area, 'close');
             },
           },
           h('i', { 'data-icon': 'ui-export' }),
