@@ -15,7 +15,8 @@ import { camera, cameraGlide, fitView } from '../drawing/camera.js';
 import { commandParts, modelName } from '../shell/commands.js';
 import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { presentedDescription } from './view-notes.js';
-import { drawPng, exportStatusLine, makingProgress, saveFromDialog } from './export.js';
+import { exportStatusLine, makingProgress, saveFromDialog } from './export-progress.js';
+import { drawPng } from './export-png.js';
 
 attach('features/diagram-export');
 

@@ -14,7 +14,8 @@ import { commandParts, modelName } from '../shell/commands.js';
 import { closeDialogShowing, dialogActions, openDialog } from '../panels/dialogs.js';
 import { tourParts } from './tour.js';
 import { presentedDescription } from './view-notes.js';
-import { makingProgress, svgPiecesInParts } from './export.js';
+import { svgPiecesInParts } from './export-svg.js';
+import { makingProgress } from './export-progress.js';
 
 attach('features/publish-site');
 

@@ -13,7 +13,7 @@ import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
 import { goToElement } from '../panels/issues.js';
 import { DAY_MS } from './health.js';
 import { themeColour } from './canvas-tools.js';
-import { xmlText } from './export.js';
+import { xmlText } from './export-svg.js';
 
 attach('features/roadmap');
 

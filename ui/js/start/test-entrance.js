@@ -125,9 +125,10 @@ import {
   scheduledLoads, tzOffset, utcStart,
 } from '../features/schedule.js';
 import {
-  buildSvg, buildSvgInParts, diagramSvg, fitCanvasText, pdfPagePieces, pdfPageSvg, renderPng,
-  svgPiecesInParts, svgPixelSize, withPageFonts, withoutShadows,
-} from '../features/export.js';
+  buildSvg, buildSvgInParts, svgPiecesInParts, withPageFonts, withoutShadows,
+} from '../features/export-svg.js';
+import { fitCanvasText, renderPng, svgPixelSize } from '../features/export-png.js';
+import { diagramSvg, pdfPagePieces, pdfPageSvg } from '../features/export-pdf.js';
 import { presentMode, renderSlides } from '../features/diagram-export.js';
 import { importDialog } from '../features/schema-import.js';
 import { alertState } from '../features/alerts.js';

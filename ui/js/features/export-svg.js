@@ -1,61 +1,33 @@
 'use strict';
 
-// The pictures that leave the program: SVG of the open view, PNG, the share card, a
-// self-contained web page and PDF pages. Every picture starts from `textPictureParts`, the open
-// view drawn as text by the canvas's own drawers, so each is cleaned of handles and tooltips,
-// coloured like the current theme and masked the same way (`redactSecrets`, the back end's own
-// list); the back end only asks where to save, writes the bytes and draws the PNG and PDF.
+// The open view as a picture's text, the start of every picture that leaves the program: drawn as
+// text by the canvas's own drawers from `textPictureParts`, so each is cleaned of handles and
+// tooltips, coloured like the current theme and masked the same way (`redactSecrets`, the back
+// end's own list), made in parts so the page keeps its turns, with the page's fonts written in.
 
-import { attach, lend } from '../registry.js';
-import { afterPaint, bridge } from '../door.js';
+import { attach } from '../registry.js';
+import { afterPaint } from '../door.js';
 import { redactSecrets } from '../secrets.js';
 import { PictureElement, SVG_NS, drawnAsText } from '../base/picture-text.js';
-import { escapeHtml, h, toast } from '../base/dom.js';
-import {
-  LARGE_VIEW, currentView, defineFeature, elementById, elementKindLabel, model, state,
-} from '../base/state.js';
-import { call, errorText, invoke, saveText } from '../base/backend.js';
-import { applyTheme, themeOf } from '../base/themes.js';
+import { LARGE_VIEW, currentView, defineFeature, elementById, state } from '../base/state.js';
 import { viewRelationships, visibleColumns } from '../base/geometry.js';
 import { drawnFontScale, measuredTextWidth } from '../base/text.js';
-import { viewpointLabel } from '../base/render.js';
 import { legendSvg } from '../drawing/styling.js';
-import { relKindOf } from '../drawing/edges.js';
 import {
   canvasLayers, drawAgainInTurns, drawLaterBoxes, drawLaterLines, holdCanvas, releaseCanvas, renderCanvas,
   wholeDrawingSteps,
 } from '../drawing/canvas.js';
 import { routesSettled } from '../drawing/routing.js';
-import { commandParts } from '../shell/commands.js';
-import { field } from '../shell/form-controls.js';
-import { dialogActions, openDialog, sharedDialog } from '../panels/dialogs.js';
-import { changeChip } from '../panels/changes.js';
-import { statusLine } from '../connectors/dialog-parts.js';
 import { bytesBase64 } from './canvas-tools.js';
-import { presentedDescription } from './view-notes.js';
 
-attach('features/export');
-
-lend(commandParts, { exportHtml, exportPng, exportShareCard, exportSvg, pdfDialog });
+attach('features/export-svg');
 
 // The computed styles copied onto every exported element, so the picture keeps the theme's
 // look without the page's style sheets.
 const BAKED = Object.freeze(['fill', 'fill-opacity', 'stroke', 'stroke-width', 'stroke-dasharray', 'stroke-opacity', 'opacity', 'font-family', 'font-size', 'font-weight', 'font-style', 'letter-spacing']);
 
-// Page sizes in points, portrait, in the order the PDF dialog lists them.
-const PAPER = Object.freeze([
-  { id: 'tabloid', label: '11 × 17 in (Tabloid / Ledger)', width: 792, height: 1224 },
-  { id: 'a3', label: 'A3 (297 × 420 mm)', width: 841.89, height: 1190.55 },
-  { id: 'letter', label: 'Letter (8.5 × 11 in)', width: 612, height: 792 },
-  { id: 'a4', label: 'A4 (210 × 297 mm)', width: 595.28, height: 841.89 },
-]);
-
-const PDF_OPTIONS_KEY = 'quav-studio-pdf';
 const EXPORT_MARGIN = 32;
-const PNG_LONGEST_SIDE = 16000;
-// A PNG of more pixels is drawn smaller: the browser holds a bitmap of 229 million pixels only
-// for minutes, with the page still, and some not at all.
-const PNG_MOST_PIXELS = 32_000_000;
+
 // A picture past this many shapes is refused: its text would run to hundreds of megabytes,
 // more than the page can hold with the tab (and the PDF maker with it) still alive.
 const PICTURE_MOST_SHAPES = 400_000;
@@ -64,9 +36,6 @@ const PICTURE_MOST_SHAPES = 400_000;
 const SHAPES_PER = Object.freeze({ box: 20, row: 6, line: 8 });
 // How long one part of a picture's making holds the page before it gets a turn.
 const PART_MS = 30;
-const CARD_WIDTH = 1200;
-const CARD_HEIGHT = 630;
-const CARD_FONTS = '"DM Sans", system-ui, sans-serif';
 
 // XML 1.0 allows no C0 control but tab, line feed and carriage return, nor U+FFFE and U+FFFF: a
 // name holding one, serialised as it stands, makes the whole picture unreadable.
@@ -80,7 +49,7 @@ export function xmlText(text) {
 // The one escaper of the pictures' XML, for attribute values, texts and the style sheet alike.
 const XML_ESCAPED = /[&<>"'\u0000-\u0008\u000B\u000C\u000E-\u001F\uFFFE\uFFFF]/;
 
-function xmlEscape(text) {
+export function xmlEscape(text) {
   const value = String(text ?? '');
   if (!XML_ESCAPED.test(value)) return value;
   return xmlText(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&apos;');
@@ -715,7 +684,7 @@ function exportingStep(steps) {
 }
 
 // The picture's text as its pieces, the root's tag first.
-function svgPieces({ start, pieces, end }) {
+export function svgPieces({ start, pieces, end }) {
   return [...start, ...pieces.map((piece) => piece.text), ...end];
 }
 
@@ -858,7 +827,7 @@ export async function withPageFonts(svg) {
 }
 
 // `withPageFonts` for a picture's text in pieces (see `svgPieces`), read a piece at a time.
-async function withPageFontsInParts(pieces) {
+export async function withPageFontsInParts(pieces) {
   const faces = pageFontFaces();
   const used = new Set();
   await inParts(eachPiece(pieces, (piece) => {
@@ -892,7 +861,7 @@ function pictureSize() {
   return { boxes, rows, lines, shapes: SHAPES_PER.box * boxes + SHAPES_PER.row * rows + SHAPES_PER.line * lines };
 }
 
-const count = (n) => n.toLocaleString('en-US');
+export const count = (n) => n.toLocaleString('en-US');
 
 // Why the open view is refused as a picture, or null when it can be made.
 function pictureRefusal() {
@@ -902,7 +871,7 @@ function pictureRefusal() {
 }
 
 // `buildSvgInParts`'s picture in its pieces (see `pictureParts`).
-async function pictureInParts(options = {}, progress = null) {
+export async function pictureInParts(options = {}, progress = null) {
   const refusal = pictureRefusal();
   if (refusal) throw new Error(refusal);
   progress?.(0);
@@ -994,460 +963,12 @@ export async function svgPiecesInParts(options = {}, progress = null) {
   return svgPieces(await pictureInParts(options, progress));
 }
 
-// A progress line for making `what`, in steps of 5 %, so a screen reader is not told each part;
-// shown `again` at the same step only when asked (a toast that would fade meanwhile).
-export function makingProgress(what, show) {
-  let shown = -1;
-  return (done, { again = false } = {}) => {
-    const percent = Math.min(100, Math.floor(done * 20) * 5);
-    if (percent === shown && !again) return;
-    shown = percent;
-    show(`Making the ${what}… ${percent} %`);
-  };
-}
-
-const toastProgress = (what) => makingProgress(what, (text) => toast(text));
-
-// The first width and height attributes standing next to each other: the root's own.
-export function svgPixelSize(svg, fallback = { width: 1600, height: 1000 }) {
-  const found = /\swidth="(\d+)"\s+height="(\d+)"/.exec(svg);
-  return found ? { width: parseInt(found[1], 10), height: parseInt(found[2], 10) } : { ...fallback };
-}
-
-// The view as a loaded image drawn at `scale` (see `drawPng`, which also takes `how`), with the
-// drawing's width and height: a bitmap the back end drew, not the picture's text, which the
-// browser draws in one go however long that holds the page.
-async function viewImage(scale, options = {}, progress = null, how = {}) {
-  const { png, picture } = await drawPng(scale, options, progress, how);
-  const image = new Image();
-  await new Promise((resolve, reject) => {
-    image.onload = resolve;
-    image.onerror = () => reject(new Error('could not render the view'));
-    image.src = png;
-  });
-  return { image, ...picture };
-}
-
-// How often a progress line is shown again while the back end draws, so it stays up (a toast
-// fades) for the seconds a large picture takes there.
-const STILL_MAKING_MS = 2000;
-
-// `work`'s answer, `progress` told `done` again every `STILL_MAKING_MS` until it comes.
-async function whileMaking(work, progress, done) {
-  progress?.(done);
-  const again = progress ? setInterval(() => progress(done, { again: true }), STILL_MAKING_MS) : null;
-  try {
-    return await work;
-  } finally {
-    clearInterval(again);
-  }
-}
-
-// The view as a PNG: `png` its data URL, `width` and `height` its pixels, `wanted` the size at
-// `scale` when the picture had to be drawn smaller than that, and `picture` the size of the
-// drawing itself. The page makes the picture's text in parts and the back end draws the bitmap
-// from it, in the page's own fonts: drawn by the browser, in tiles, the bitmap of a large view
-// still held the page for half a second at a time as its script heap filled and was swept.
-// `keep` leaves the PNG in the back end, `png` then a text in pieces a save carries back.
-// `fit`, when given, answers the scale from the drawing's size in the place of `scale`.
-export async function drawPng(scale = 2, options = {}, progress = null, { keep = false, fit = null } = {}) {
-  const picture = await pictureInParts(options, (done) => progress?.(0.6 * done));
-  const { width, height } = svgPixelSize(picture.start[0]);
-  if (fit) scale = fit({ width, height });
-  const k = Math.min(scale, PNG_LONGEST_SIDE / Math.max(width, height), Math.sqrt(PNG_MOST_PIXELS / (width * height)));
-  const pixels = { width: Math.ceil(width * k), height: Math.ceil(height * k) };
-  // The back end's drawing of a filter costs the whole bitmap for each shape, minutes for the
-  // shadows of thousands of boxes: the bitmap goes without them, as the PDF does.
-  const svg = bridge.textInPieces(await withoutShadows(svgPieces(picture)));
-  const drawn = invoke('render_png', { svg, ...pixels }, { keepReply: keep });
-  const png = await whileMaking(drawn, progress, 0.6);
-  const wanted = k < scale ? { width: Math.ceil(width * scale), height: Math.ceil(height * scale) } : null;
-  return { png, ...pixels, wanted, picture: { width, height } };
-}
-
-export async function renderPng(scale = 2, options = {}, progress = null) {
-  return (await drawPng(scale, options, progress)).png;
-}
-
-export function fitCanvasText(context, text, width) {
-  if (context.measureText(text).width <= width) return text;
-  const characters = [...text];
-  while (characters.length > 1 && context.measureText(`${characters.join('')}…`).width > width) characters.pop();
-  return `${characters.join('').trimEnd()}…`;
-}
-
-function styleVariable(name, fallback) {
-  return getComputedStyle(document.body).getPropertyValue(name).trim() || fallback;
-}
-
-// The card's second line: what is highlighted on this view, else the change overlay, else the
-// model's name.
-function shareCardLine(view) {
-  const highlight = state.highlight && state.highlight.viewId === view.id ? state.highlight : null;
-  if (highlight) return document.getElementById('hl-text')?.textContent || highlight.text || '';
-  if (state.changeOverlay) {
-    const text = changeChip().text?.textContent;
-    if (text) return text;
-  }
-  return model()?.name || '';
-}
-
-async function renderShareCard() {
-  const view = currentView();
-  const area = { x: 32, y: 108, w: CARD_WIDTH - 64, h: CARD_HEIGHT - 108 - 52 };
-  const fitted = ({ width, height }) => Math.min(area.w / width, area.h / height, 2);
-  const { image, width, height } = await viewImage(2, {}, null, { fit: fitted });
-  const card = document.createElement('canvas');
-  card.width = CARD_WIDTH;
-  card.height = CARD_HEIGHT;
-  const context = card.getContext('2d');
-  context.fillStyle = styleVariable('--panel-bg', '#ffffff');
-  context.fillRect(0, 0, CARD_WIDTH, CARD_HEIGHT);
-  context.fillStyle = styleVariable('--blue', '#2563eb');
-  context.fillRect(0, 0, 8, CARD_HEIGHT);
-
-  const textWidth = CARD_WIDTH - 96;
-  context.textAlign = 'left';
-  context.fillStyle = styleVariable('--text', '#111827');
-  context.font = `700 30px ${CARD_FONTS}`;
-  context.fillText(fitCanvasText(context, redactSecrets(view.name), textWidth), 40, 54);
-  context.fillStyle = styleVariable('--text-2', '#4b5563');
-  context.font = `400 17px ${CARD_FONTS}`;
-  context.fillText(fitCanvasText(context, redactSecrets(shareCardLine(view)), textWidth), 40, 84);
-
-  context.fillStyle = styleVariable('--canvas-bg', '#f8fafc');
-  context.beginPath();
-  context.roundRect(area.x, area.y, area.w, area.h, 12);
-  context.fill();
-  const k = fitted({ width, height });
-  context.drawImage(image, area.x + (area.w - width * k) / 2, area.y + (area.h - height * k) / 2, width * k, height * k);
-
-  context.fillStyle = styleVariable('--text-3', '#6b7280');
-  context.font = `500 13px ${CARD_FONTS}`;
-  const count = view.nodes.length;
-  const today = new Date().toISOString().slice(0, 10);
-  context.fillText(`${count} element${count === 1 ? '' : 's'} · ${today}`, 40, CARD_HEIGHT - 20);
-  context.textAlign = 'right';
-  context.fillText('Made with Ruvek', CARD_WIDTH - 40, CARD_HEIGHT - 20);
-  return card.toDataURL('image/png');
-}
-
-// `base64`: the PNG's data URL, or a text in pieces (one the back end kept, see `drawPng`).
-async function saveBinary(base64, fileName, note = '') {
-  // A PNG of a large view is tens of megabytes of Base64: sent in pieces, as a picture's text is.
-  const content = typeof base64 === 'string' ? bridge.textInPieces([base64]) : base64;
-  const path = await call('save_binary', { base64: content, fileName, filterName: 'PNG image', extension: 'png' });
-  if (path) toast(`Saved ${path}${note}`);
-  return path;
-}
-
-// The open view, or null after telling the user to open one.
-// The open view when it holds something to draw: a picture of an empty view is a blank page, so
-// it is refused in words instead of saved.
-function viewToExport() {
-  const view = currentView();
-  if (!view) {
-    toast('Open a view first');
-    return null;
-  }
-  if (!view.nodes?.length) {
-    toast('This view is empty: add boxes to it (or open another view) before exporting a picture', 'error');
-    return null;
-  }
-  return view;
-}
-
-// `draw` answers the PNG's data URL, or that and a note the "Saved" line adds.
-async function exportPicture(draw, fileName) {
-  let picture;
-  try {
-    picture = await draw();
-  } catch (error) {
-    toast(errorText(error), 'error');
-    return null;
-  }
-  const { png, note = '' } = typeof picture === 'string' ? { png: picture } : picture;
-  // A failing save has shown its own toast already.
-  return saveBinary(png, fileName, note).catch(() => null);
-}
-
-function exportPng() {
-  const view = viewToExport();
-  if (!view) return undefined;
-  return exportPicture(async () => {
-    // Left in the back end, which drew it: brought to the page only to go back to be saved.
-    const { png, width, height, wanted } = await drawPng(2, {}, toastProgress('PNG'), { keep: true });
-    const note = wanted
-      ? `, drawn at ${count(width)} × ${count(height)} pixels: twice the view's size (${count(wanted.width)} × ${count(wanted.height)}) is more than one picture holds`
-      : '';
-    return { png, note };
-  }, `${view.name}.png`);
-}
-
-function exportShareCard() {
-  const view = viewToExport();
-  if (!view) return undefined;
-  return exportPicture(renderShareCard, `${view.name} (card).png`);
-}
-
-const HTML_PAGE_STYLE = [
-  'body{font:14px/1.5 system-ui,-apple-system,Segoe UI,sans-serif;color:#1f2433;background:#f4f5f9;margin:0}',
-  'header{padding:20px 28px;background:#fff;border-bottom:1px solid #e3e5ec}',
-  'h1{font-size:20px;margin:0}',
-  'main{padding:20px 28px;display:grid;gap:20px}',
-  '#d{background:#fff;border:1px solid #e3e5ec;border-radius:10px;overflow:auto;max-height:80vh}',
-  '#d svg{display:block;max-width:none}',
-  'table{border-collapse:collapse;width:100%;background:#fff}',
-  'td,th{border-bottom:1px solid #e3e5ec;padding:6px 10px;text-align:left;vertical-align:top}',
-  'th{font-size:12px;color:#5b6275}',
-  '.fields td{border:0;padding:1px 8px;font:12px monospace}',
-  '.zoom{margin:0 0 8px}',
-  'button{padding:4px 10px;border:1px solid #d0d4de;background:#fff;border-radius:6px;cursor:pointer}',
-].join('');
-
-// Sizes the diagram to its box and drives the zoom buttons; it reads nothing from the model.
-const HTML_PAGE_SCRIPT = [
-  "var box=document.getElementById('d'),svg=box.querySelector('svg'),w=parseFloat(svg.getAttribute('width'))||1600,k=1;",
-  'function size(){svg.style.width=w*k+"px";svg.style.height="auto"}',
-  'function fit(){k=Math.min(1,(box.clientWidth-2)/w);size()}',
-  "document.getElementById('zin').onclick=function(){k*=1.25;size()};",
-  "document.getElementById('zout').onclick=function(){k*=0.8;size()};",
-  "document.getElementById('zfit').onclick=fit;fit();",
-].join('');
-
-// Every text of the page leaves the program, so it is masked as the picture is, then escaped.
-function pageText(text) {
-  return escapeHtml(redactSecrets(text ?? ''));
-}
-
-// The page as its pieces, with those of the picture, `svg`, in the middle.
-function htmlPage(view, svg) {
-  const onView = new Set(view.nodes.map((node) => node.element));
-  const elements = model().elements.filter((element) => onView.has(element.id));
-  const shown = new Set(elements.map((element) => element.id));
-  const relationships = model().relationships.filter((rel) => shown.has(rel.source) && shown.has(rel.target));
-  const nameOf = (id) => elementById(id)?.name ?? id;
-  const elementRows = elements.map((element) => {
-    const columns = element.columns || [];
-    const fields = columns.length
-      ? `<details><summary>${columns.length} fields</summary><table class="fields">${columns.map((column) => `<tr><td>${pageText(column.name)}</td><td>${pageText(column.data_type)}</td><td>${pageText(column.key)}</td></tr>`).join('')}</table></details>`
-      : '';
-    return `<tr><td><b>${pageText(element.name)}</b></td><td>${pageText(elementKindLabel(element))}</td><td>${pageText(element.technology)}</td><td>${pageText(element.description)}${fields}</td></tr>`;
-  });
-  const relationshipRows = relationships.map((rel) => `<tr><td>${pageText(nameOf(rel.source))}</td><td>${pageText(rel.label || relKindOf(rel.kind)?.verb || '')}</td><td>${pageText(nameOf(rel.target))}</td></tr>`);
-  return [
-    '<!doctype html><html lang="en"><head><meta charset="utf-8">',
-    '<meta name="viewport" content="width=device-width, initial-scale=1">',
-    `<title>${pageText(view.name)}</title><style>${HTML_PAGE_STYLE}</style></head><body>`,
-    `<header><h1>${pageText(view.name)}</h1><div>${pageText(model().name)} · ${pageText(viewpointLabel(view.viewpoint))} · exported ${escapeHtml(new Date().toLocaleString())}</div>`,
-    presentedDescription(view) ? `<p>${pageText(presentedDescription(view))}</p>` : '',
-    '</header><main>',
-    '<section><div class="zoom"><button id="zin">Zoom in</button> <button id="zout">Zoom out</button> <button id="zfit">Fit</button></div><div id="d">',
-    ...svg,
-    '</div></section>',
-    `<section><h2>Elements (${elements.length})</h2><table><tr><th>Name</th><th>Kind</th><th>Technology</th><th>Description</th></tr>${elementRows.join('')}</table></section>`,
-    `<section><h2>Relationships (${relationships.length})</h2><table><tr><th>From</th><th></th><th>To</th></tr>${relationshipRows.join('')}</table></section>`,
-    `</main><script>${HTML_PAGE_SCRIPT}</script></body></html>`,
-  ];
-}
-
-// The open view's picture, in its pieces, for a save that `page` turns into the file's pieces,
-// with its progress in the toast; a refusal is told there too.
-async function exportSvgText(what, fileName, filterName, extension, page = (svg) => svg) {
-  let pieces;
-  try {
-    pieces = await page(await svgPiecesInParts({}, toastProgress(what)));
-  } catch (error) {
-    toast(errorText(error), 'error');
-    return null;
-  }
-  return saveText(pieces, fileName, filterName, extension);
-}
-
-function exportHtml() {
-  const view = viewToExport();
-  if (!view) return undefined;
-  return exportSvgText('web page', `${view.name}.html`, 'Web page', 'html', (svg) => htmlPage(view, svg));
-}
-
-// A large view's SVG goes without the faint shadow of each box: a viewer that draws a filter
-// from a bitmap of its own (librsvg, and the tools built on it) took four times as long over
-// the shadows of thousands of boxes as over all the rest of the picture.
-function exportSvg() {
-  const view = viewToExport();
-  if (!view) return undefined;
-  const large = (state.geometry?.rects.size ?? 0) > LARGE_VIEW;
-  return exportSvgText('SVG', `${view.name}.svg`, 'SVG image', 'svg', async (pieces) => withPageFontsInParts(large ? await withoutShadows(pieces) : pieces));
-}
-
-// The open view's picture, in light colours when asked and a dark theme is on; the theme comes
-// back after.
-export async function diagramSvg(light, progress = null) {
-  return (await diagramPieces(light, progress)).join('');
-}
-
-// The same picture in its pieces (see `svgPieces`).
-async function diagramPieces(light, progress = null) {
-  const theme = themeOf(state.theme);
-  if (!light || theme?.mode !== 'dark') return svgPiecesInParts({}, progress);
-  const palette = state.palette || 'theme';
-  applyTheme(themeOf('light'), palette);
-  try {
-    renderCanvas();
-    return await svgPiecesInParts({}, progress);
-  } finally {
-    applyTheme(theme, palette);
-    renderCanvas();
-  }
-}
-
 // A PDF reader draws a filtered shape from a bitmap of it, which blurs when zoomed in; the PDF's
 // boxes go without their faint shadow and stay sharp (and so do a PNG's, see `drawPng`).
 export async function withoutShadows(pieces) {
   const plain = [];
   await inParts(eachPiece(pieces, (piece) => plain.push(piece.replace(/ filter="url\(#shadow\)"/g, ''))));
   return plain;
-}
-
-function paperOf(id) {
-  return PAPER.find((paper) => paper.id === id) || PAPER[0];
-}
-
-export function pdfPageSvg(svg, options = {}) {
-  return pdfPagePieces([svg], options).join('');
-}
-
-// The PDF's page around the picture's pieces, `svg`, the root's tag first.
-export function pdfPagePieces(svg, { paper = 'tabloid', orientation = 'auto', title = '', subtitle = '', note = '', titleBlock = true } = {}) {
-  const sheet = paperOf(paper);
-  const [first = '', ...rest] = svg;
-  const root = /<svg\b[^>]*>/.exec(first)?.[0] || '<svg>';
-  const size = /viewBox="[^"]*"\s+width="([\d.]+)"\s+height="([\d.]+)"/.exec(root);
-  const diagram = size ? { width: parseFloat(size[1]), height: parseFloat(size[2]) } : { width: 1600, height: 1000 };
-  const landscape = orientation === 'landscape' || (orientation === 'auto' && diagram.width >= diagram.height);
-  const pageWidth = landscape ? sheet.height : sheet.width;
-  const pageHeight = landscape ? sheet.width : sheet.height;
-  const margin = 28;
-  const block = titleBlock ? 44 + 10 : 0;
-  const area = { x: margin, y: margin, w: pageWidth - 2 * margin, h: pageHeight - 2 * margin - block };
-  const viewBox = /\sviewBox="([^"]*)"/.exec(root)?.[1];
-  const placed = `<svg xmlns="http://www.w3.org/2000/svg"${viewBox !== undefined ? ` viewBox="${viewBox}"` : ''} x="${area.x}" y="${area.y}" width="${area.w}" height="${area.h}" preserveAspectRatio="xMidYMid meet">`;
-  const parts = [
-    `<svg xmlns="http://www.w3.org/2000/svg" width="${pageWidth}" height="${pageHeight}" viewBox="0 0 ${pageWidth} ${pageHeight}">`,
-    `<rect x="0" y="0" width="${pageWidth}" height="${pageHeight}" fill="#ffffff"/>`,
-    placed + first.slice(first.indexOf(root) + root.length),
-    ...rest,
-  ];
-  if (titleBlock) {
-    const base = pageHeight - margin - 44;
-    const right = pageWidth - margin;
-    const fonts = 'font-family="DM Sans, sans-serif"';
-    const paperName = sheet.label.split(' (')[0];
-    parts.push(
-      `<line x1="${margin}" y1="${base}" x2="${right}" y2="${base}" stroke="#9aa1ad" stroke-width="0.8"/>`,
-      `<text x="${margin}" y="${base + 19}" ${fonts} font-size="14px" font-weight="700" fill="#111827">${xmlEscape(title)}</text>`,
-      `<text x="${margin}" y="${base + 35}" ${fonts} font-size="10px" font-weight="500" fill="#4b5563">${xmlEscape(subtitle)}</text>`,
-      `<text x="${right}" y="${base + 19}" text-anchor="end" ${fonts} font-size="10px" font-weight="500" fill="#4b5563">${xmlEscape(note)}</text>`,
-      `<text x="${right}" y="${base + 35}" text-anchor="end" ${fonts} font-size="9px" fill="#6b7280">${xmlEscape(`${paperName} · ${landscape ? 'landscape' : 'portrait'} · Ruvek`)}</text>`,
-    );
-  }
-  parts.push('</svg>');
-  return parts;
-}
-
-function rememberedPdfOptions() {
-  const defaults = { paper: 'tabloid', orientation: 'auto', titleBlock: true, light: true };
-  try {
-    const stored = JSON.parse(localStorage.getItem(PDF_OPTIONS_KEY) || 'null');
-    if (stored && typeof stored === 'object') return { ...defaults, ...stored };
-  } catch {
-    // Unreadable options are as good as none.
-  }
-  return defaults;
-}
-
-// A dialog's status line, the shell's own.
-export function exportStatusLine() {
-  return statusLine();
-}
-
-// The save step of the export dialogs: busy while `save` runs; a path closes the dialog with
-// "Saved {}", a cancel clears the line, and a failure stays in the line, not in a toast. A save
-// that could not keep everything answers {path, notes}, and the "Saved" line says what.
-export async function saveFromDialog(dialog, status, busyText, save) {
-  status.set(busyText, 'busy');
-  try {
-    const saved = await save();
-    const { path, notes = [] } = saved && typeof saved === 'object' ? saved : { path: saved };
-    if (!path) {
-      status.set('');
-      return;
-    }
-    dialog.close();
-    if (notes.length) toast(`Saved ${path}; ${notes.join('; ')}`, 'warn');
-    else toast(`Saved ${path}`);
-  } catch (error) {
-    status.set(errorText(error), 'err');
-  }
-}
-
-function selectField(options, value) {
-  const select = h('select', {}, options.map(([id, label]) => h('option', { value: id }, label)));
-  select.value = value;
-  return select;
-}
-
-function pdfDialog() {
-  const view = viewToExport();
-  if (!view) return;
-  const remembered = rememberedPdfOptions();
-  const paper = selectField(PAPER.map((entry) => [entry.id, entry.label]), paperOf(remembered.paper).id);
-  const orientation = selectField(
-    [
-      ['auto', 'Automatic (follows the diagram)'],
-      ['landscape', 'Landscape'],
-      ['portrait', 'Portrait'],
-    ],
-    remembered.orientation,
-  );
-  const light = h('input', { type: 'checkbox' });
-  light.checked = !!remembered.light;
-  const titleBlock = h('input', { type: 'checkbox' });
-  titleBlock.checked = !!remembered.titleBlock;
-  const title = h('input', { type: 'text', value: view.name });
-  const subtitle = h('input', { type: 'text', value: model()?.name || '' });
-  const note = h('input', { type: 'text', value: new Date().toLocaleDateString(undefined, { year: 'numeric', month: 'short', day: 'numeric' }), placeholder: 'date, revision, author…' });
-  const status = exportStatusLine();
-  const dialog = openDialog([
-    h('h3', {}, 'Export PDF'),
-    h('p', { class: 'hint' }, 'A vector PDF of this view, scaled to fit the page: sharp at any zoom, with real (selectable) text. Large architecture diagrams read best on 11 × 17 or A3.'),
-    field('Paper', paper),
-    field('Orientation', orientation),
-    h('label', { class: 'check' }, light, ' Light colours for printing (when a dark theme is on)'),
-    h('label', { class: 'check' }, titleBlock, ' Title block along the bottom'),
-    field('Title', title),
-    field('Subtitle', subtitle),
-    field('Right-hand note', note),
-    status,
-    dialogActions(
-      h('button', { type: 'button', class: 'btn', onclick: () => sharedDialog().close() }, 'Cancel'),
-      h('button', { type: 'button', class: 'btn primary', 'data-action': 'save-pdf', onclick: () => savePdf() }, 'Save PDF…'),
-    ),
-  ]);
-  async function savePdf() {
-    const options = { paper: paper.value, orientation: orientation.value, titleBlock: titleBlock.checked, light: light.checked };
-    try {
-      localStorage.setItem(PDF_OPTIONS_KEY, JSON.stringify(options));
-    } catch {
-      // The options are only not remembered.
-    }
-    await saveFromDialog(dialog, status, 'Making the PDF…', async () => {
-      const picture = await diagramPieces(options.light, makingProgress('PDF', (text) => status.set(text, 'busy')));
-      status.set('Making the PDF…', 'busy');
-      const page = pdfPagePieces(await withoutShadows(picture), { ...options, title: title.value, subtitle: subtitle.value, note: note.value });
-      return invoke('save_pdf', { svg: bridge.textInPieces(page), fileName: `${view.name}.pdf` });
-    });
-  }
 }
 
 defineFeature('export', { keys: { exporting: false } });
