@@ -114,32 +114,16 @@ export function useDelta() {
   return Boolean(state.snap) && state.snap.model.elements.length > DELTA_ELEMENTS;
 }
 
-// The replies to edits are taken in the order the edits were made. The door hands the calls to
-// the back end in that order, but their replies come back over parallel connections and can be
-// read swapped: an older model drawn over a newer one showed a committed field undone, and the
-// next edit of a column list, built on what the page showed, stored it undone. `take` runs on
-// each reply in turn; a refused call holds none of the later ones back.
-let editsTaken = Promise.resolve();
-export function takeInOrder(reply, take) {
-  // Handled at once: a refusal waits its turn unseen, then goes to the caller.
-  reply.catch(() => {});
-  const taken = editsTaken.then(() => reply).then(take);
-  editsTaken = taken.catch(() => {});
-  return taken;
-}
-
-export function apply(op) {
+export async function apply(op) {
   if (useDelta()) {
-    return takeInOrder(call('apply_delta', { op }), (reply) => {
-      if (op.op === 'update_model' && reply.snapshot && modelFieldsOnly(state.snap, reply.snapshot)) applyModelFields(reply.snapshot);
-      else applyChanged(reply);
-      return reply.created ?? null;
-    });
-  }
-  return takeInOrder(call('apply', { op }), (reply) => {
-    setSnapshot(reply.snapshot);
+    const reply = await call('apply_delta', { op });
+    if (op.op === 'update_model' && reply.snapshot && modelFieldsOnly(state.snap, reply.snapshot)) applyModelFields(reply.snapshot);
+    else applyChanged(reply);
     return reply.created ?? null;
-  });
+  }
+  const reply = await call('apply', { op });
+  setSnapshot(reply.snapshot);
+  return reply.created ?? null;
 }
 
 export async function applyBatch(ops, label = '') {
@@ -149,26 +133,26 @@ export async function applyBatch(ops, label = '') {
 }
 
 export async function applyQuiet(op) {
-  // The back end takes only moves here; anything else goes the long way, which also brings the
-  // window back in step.
-  const quiet = invoke('apply_quiet', { op }).then((reply) => ({ reply }), () => null);
-  const taken = await takeInOrder(quiet, (answer) => {
-    if (!answer) return answer;
-    const { reply } = answer;
-    if (state.snap) {
-      takeSnapshot({
-        ...state.snap,
-        dirty: reply.dirty,
-        can_undo: reply.can_undo,
-        can_redo: reply.can_redo,
-        history: reply.history,
-      });
-    }
-    const movedHere = op && op.op === 'move_nodes' && op.view === state.viewId;
-    render({ kind: 'quiet', moved: movedHere ? new Set((op.moves || []).map((move) => move.element)) : null });
-    return answer;
-  });
-  return taken ? taken.reply.created ?? null : apply(op);
+  let reply;
+  try {
+    reply = await invoke('apply_quiet', { op });
+  } catch {
+    // The back end takes only moves here; anything else goes the long way, which also brings
+    // the window back in step.
+    return apply(op);
+  }
+  if (state.snap) {
+    takeSnapshot({
+      ...state.snap,
+      dirty: reply.dirty,
+      can_undo: reply.can_undo,
+      can_redo: reply.can_redo,
+      history: reply.history,
+    });
+  }
+  const movedHere = op && op.op === 'move_nodes' && op.view === state.viewId;
+  render({ kind: 'quiet', moved: movedHere ? new Set((op.moves || []).map((move) => move.element)) : null });
+  return reply.created ?? null;
 }
 
 // Where each changed record's id stands in `list`; ids not there are left out. An edit changes a

@@ -4,7 +4,7 @@
 
 import { attach } from '../registry.js';
 import { featureParts } from './features.js';
-import { applyChanged, call, setSnapshot, takeInOrder, useDelta } from './backend.js';
+import { applyChanged, call, setSnapshot, useDelta } from './backend.js';
 
 attach('base/history');
 
@@ -12,7 +12,9 @@ attach('base/history');
 // Nothing to undo answers with the unchanged state, so the window stays as it is.
 export async function historyStep(direction) {
   if (featureParts.flushNudge) await featureParts.flushNudge();
-  // In turn with the edits: an undo pressed while an edit's reply is on its way is taken after it.
-  if (useDelta()) await takeInOrder(call(`${direction}_delta`, {}), applyChanged);
-  else await takeInOrder(call(direction, {}), setSnapshot);
+  if (useDelta()) {
+    applyChanged(await call(`${direction}_delta`, {}));
+    return;
+  }
+  setSnapshot(await call(direction, {}));
 }

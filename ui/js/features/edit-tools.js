@@ -8,7 +8,7 @@ import { h, toast } from '../base/dom.js';
 import {
   currentView, defineFeature, elementById, gridStep, model, select, selectedElementIds, snap, state,
 } from '../base/state.js';
-import { apply, call, setSnapshot, takeInOrder } from '../base/backend.js';
+import { apply, call, setSnapshot } from '../base/backend.js';
 import { selectionOfIds } from '../base/render.js';
 import { viewNodeMap } from '../drawing/interaction.js';
 import { popover } from '../shell/help.js';
@@ -196,7 +196,7 @@ function historyRow(label, steps, refresh) {
       title: `${verb} ${n} step${n === 1 ? '' : 's'}`,
       onclick: async () => {
         try {
-          await takeInOrder(call('step_history', { steps }), setSnapshot);
+          setSnapshot(await call('step_history', { steps }));
         } catch {
           return;
         }

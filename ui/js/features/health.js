@@ -497,7 +497,7 @@ function lineageDisplaySection(view) {
 }
 
 // The command `health` is the command table's, answered once `toggleHealth` exists; the trace
-// panel finds `traceHealthNote` by its name.
+// panel imports `traceHealthNote`.
 defineFeature('health', {
   keys: { showHealth: readShowHealth(), lineageDays: null },
   renderers: [

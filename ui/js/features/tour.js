@@ -14,7 +14,7 @@ import { attach, lend, takenParts } from '../registry.js';
 import { announce, giveFocusBack, h, openerOf, pageZoom, storedValue, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { currentView, defineFeature, elementById, model, select, state } from '../base/state.js';
-import { apply, call, setSnapshot, takeInOrder } from '../base/backend.js';
+import { apply, call, setSnapshot } from '../base/backend.js';
 import { switchView } from '../base/render.js';
 import { fitView } from '../drawing/camera.js';
 import { addElementAtCenter } from '../drawing/interaction.js';
@@ -234,7 +234,7 @@ const TUTORIALS = [
           runCommand('history');
           for (let i = 0; i < 8; i += 1) {
             if (tourHrColumns().some((column) => column.name === 'full_name') || !state.snap?.can_undo) break;
-            await takeInOrder(call('step_history', { steps: 1 }), setSnapshot);
+            setSnapshot(await call('step_history', { steps: 1 }));
           }
         },
         waitFor: (memo) => Boolean(memo.removed) && tourHrColumns().some((column) => column.name === 'full_name'),
