@@ -85,25 +85,34 @@ std::string io_failure(std::error_code error) { return core::model::fmt_core_err
 // All forms or none: each is written beside its target first and renamed into place only once
 // every one is written, since a failure at the sixth form (a name too long, a full disk) left
 // five forms behind for a campaign that was never stored. What can be told from the names and
-// the folder alone is checked before a byte is written.
+// the folder alone is checked before a byte is written. A form whose name is a link there is
+// written through it, as every file of the program is: renamed over the link, the new form
+// became a plain file in its place and the file it pointed at kept last round's form.
 std::expected<void, std::error_code> write_forms(const std::filesystem::path& folder,
                                                  const std::vector<core::survey::SurveyForm>& forms) {
     constexpr std::string_view kStaged = ".part";
+    std::vector<std::filesystem::path> targets;
     for (const auto& form : forms) {
         if (form.file_name.size() + 1 + kStaged.size() > NAME_MAX)
             return std::unexpected(std::make_error_code(std::errc::filename_too_long));
+        auto target = base::written_path(folder / form.file_name);
+        if (!target) return std::unexpected(target.error());
+        if (target->filename().native().size() + 1 + kStaged.size() > NAME_MAX)
+            return std::unexpected(std::make_error_code(std::errc::filename_too_long));
         std::error_code ignored;
-        if (std::filesystem::is_directory(folder / form.file_name, ignored))
+        if (std::filesystem::is_directory(*target, ignored))
             return std::unexpected(std::make_error_code(std::errc::is_a_directory));
+        targets.push_back(std::move(*target));
     }
     std::vector<std::filesystem::path> staged;
     const auto discard = [&staged](std::size_t from) {
         std::error_code ignored;
         for (std::size_t at = from; at < staged.size(); ++at) std::filesystem::remove(staged[at], ignored);
     };
-    for (const auto& form : forms) {
-        std::filesystem::path part = folder / fmt::format(".{}{}", form.file_name, kStaged);
-        if (auto written = base::replace_file(part, form.html); !written) {
+    for (std::size_t at = 0; at < forms.size(); ++at) {
+        std::filesystem::path part =
+            targets[at].parent_path() / fmt::format(".{}{}", targets[at].filename().string(), kStaged);
+        if (auto written = base::replace_file(part, forms[at].html); !written) {
             discard(0);
             std::error_code ignored;
             std::filesystem::remove(part, ignored);
@@ -113,7 +122,7 @@ std::expected<void, std::error_code> write_forms(const std::filesystem::path& fo
     }
     for (std::size_t at = 0; at < forms.size(); ++at) {
         std::error_code failed;
-        std::filesystem::rename(staged[at], folder / forms[at].file_name, failed);
+        std::filesystem::rename(staged[at], targets[at], failed);
         if (failed) {
             discard(at);
             return std::unexpected(failed);
