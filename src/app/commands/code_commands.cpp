@@ -169,8 +169,10 @@ CommandResult code_scan(CommandCall& call) {
                                  : std::string(*property(scanned.import.elements.front(), core::model::kCodeRoot));
     auto merged =
         TRY_MAP(merge_import_locked(call.states, std::move(scanned.import), scanned.stats.warnings,
-                                    [&root](const core::model::Model& model, core::merge::ImportResult& import) {
-                                        (void)core::code::separate_same_named_tree(model, import, root);
+                                    [&root](const core::model::Model& model, ImportBeforeMerge& import) {
+                                        (void)core::code::separate_same_named_tree(
+                                            model, import.import(), root,
+                                            [&import]() -> core::merge::ImportResult& { return import.change(); });
                                     }),
                 core::model::fmt_core_error);
     return written_as_sent([merged = std::move(merged), stats = std::move(scanned.stats)](json::Writer& writer) mutable {

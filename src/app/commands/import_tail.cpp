@@ -20,13 +20,14 @@ namespace {
 
 // The merge of one import into `state` as one step (or a review draft), with the reply's parts.
 core::model::CoreResult<core::merge::MergeSummary> merge_into(core::draft::DocumentState& state,
-                                                              core::merge::ImportResult import,
+                                                              const core::merge::ImportResult& import,
                                                               core::draft::ReviewSyncs review,
                                                               const BeforeMerge& before_merge) {
-    if (before_merge) before_merge(state.model, import);
+    ImportBeforeMerge stepped(import);
+    if (before_merge) before_merge(state.model, stepped);
     // Every import may bring code or models the other side of a link was waiting for.
     const core::merge::MergeSteps steps{.layout = {}, .link_ml_assets = core::ml::ml_code_relationships};
-    return core::draft::import_into_document(state, std::move(import), review, steps);
+    return core::draft::import_into_document(state, stepped.import(), review, steps);
 }
 
 // The document's model and validation cache, the model's records shared, for a merge worked out
@@ -96,12 +97,12 @@ core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, cor
         // An open draft takes every import as it comes, never into a review draft.
         if (document->stash) review = core::draft::ReviewSyncs::off;
     }
-    // Kept for the rare document that changed meanwhile (a second import finishing first): the
-    // import is then merged again, under the lock, into what the document holds by then.
-    core::merge::ImportResult spare = import;
+    // The merge leaves the import as it is, for the rare document that changed meanwhile (a second
+    // import finishing first): the import is then merged again, under the lock, into what the
+    // document holds by then.
     const bool large = core::merge::large_import(import);
     const ImportCounts counts{.elements = import.elements.size(), .relationships = import.relationships.size()};
-    merged.summary = TRY(merge_into(work, std::move(import), review, before_merge));
+    merged.summary = TRY(merge_into(work, import, review, before_merge));
     TRY(fits_in_page(work.model, merged, large, counts, longest_reply));
     // The model the step put in, its records shared, for the validation below.
     core::model::Model after;
@@ -111,7 +112,7 @@ core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, cor
             work = core::draft::DocumentState();
             take_copy(work, *document);
             if (document->stash) review = core::draft::ReviewSyncs::off;
-            merged.summary = TRY(merge_into(work, std::move(spare), review, before_merge));
+            merged.summary = TRY(merge_into(work, import, review, before_merge));
             TRY(fits_in_page(work.model, merged, large, counts, longest_reply));
         }
         if (!work.undo.empty()) {
@@ -122,9 +123,9 @@ core::model::CoreResult<MergedImport> merge_import_locked(AppStates& states, cor
         }
         after = core::model::clone_model(document->model);
     }
-    // The step is in: the spare, the import's second copy, goes before the summary's text and
-    // the validation's indexes are made, each of which would otherwise come on top of it.
-    spare = core::merge::ImportResult();
+    // The step is in: the import goes before the validation's indexes are made, which would
+    // otherwise come on top of it.
+    import = core::merge::ImportResult();
     if (large) core::release_free_memory();
     // The reply's issues of the new model, found now, outside the lock, so that the snapshot
     // under it finds them.

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,28 @@ struct MergedImport {
     std::vector<std::string> warnings;
 };
 
+// The import as a step just before the merge sees it: read through `import`, and changed only
+// through `change`, which copies the import the first time. The import as it came stays as it
+// came, to be merged again (the step run again first) into a document that changed meanwhile;
+// a copy of a large import kept for that whatever the step did stood beside the whole merge.
+class ImportBeforeMerge {
+public:
+    explicit ImportBeforeMerge(const core::merge::ImportResult& came) : came_(came) {}
+    [[nodiscard]] const core::merge::ImportResult& import() const { return changed_ ? *changed_ : came_; }
+    core::merge::ImportResult& change() {
+        if (!changed_) changed_ = came_;
+        return *changed_;
+    }
+
+private:
+    const core::merge::ImportResult& came_;
+    std::optional<core::merge::ImportResult> changed_;
+};
+
 // Runs just before the merge on the model the import lands in (a copy taken under the document
 // lock, or the document itself when it changed meanwhile), for a step that must see that model
 // (a code tree moving off another tree's ids).
-using BeforeMerge = std::function<void(const core::model::Model&, core::merge::ImportResult&)>;
+using BeforeMerge = std::function<void(const core::model::Model&, ImportBeforeMerge&)>;
 
 // The longest text the page can hold, in bytes of UTF-8 (never more characters than bytes): the
 // page reads a reply as one text, and past this the browser's fetch fails and the work is lost.

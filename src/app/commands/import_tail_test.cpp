@@ -40,7 +40,7 @@ std::string case_name(const TailCase& c) {
 // Runs before each merge: the first time, with no lock held and when the case asks for it, the
 // document changes under it.
 BeforeMerge edit_once(AppStates& states, const TailCase& c) {
-    return [&states, c, edited = std::make_shared<bool>(false)](const model::Model&, core::merge::ImportResult&) {
+    return [&states, c, edited = std::make_shared<bool>(false)](const model::Model&, ImportBeforeMerge&) {
         if (!c.changed_meanwhile || *edited) return;
         *edited = true;
         auto document = states.document.lock();
@@ -74,6 +74,34 @@ TEST(ImportTail, TheSummaryNamesTheImportWhetherOrNotTheDocumentChangedMeanwhile
         EXPECT_EQ(document->model.elements.size(), c.elements + (c.changed_meanwhile ? 1 : 0)) << what;
         EXPECT_EQ(model::find_element(document->model, "mine") != nullptr, c.changed_meanwhile) << what;
         EXPECT_EQ((*reply)["snapshot"]["model"]["elements"].size(), document->model.elements.size()) << what;
+    }
+}
+
+// A step before the merge that changes the import (a code tree moving off another tree's ids) is
+// handed the import as it came each time it runs: merged again into a document that changed
+// meanwhile, each id it moves is moved once, and the import the command handed in is left as it was
+// for that second merge.
+TEST(ImportTail, AStepBeforeTheMergeChangesTheImportAsItCameEachTime) {
+    for (const TailCase& c : kTailCases) {
+        const std::string what = case_name(c);
+        AppStates states(model::empty_model());
+        const BeforeMerge meanwhile = edit_once(states, c);
+        std::size_t runs = 0;
+        const BeforeMerge move_ids = [&](const model::Model& into, ImportBeforeMerge& import) {
+            ++runs;
+            EXPECT_EQ(import.import().elements.front().id, "t0") << what;
+            for (model::Element& element : import.change().elements) element.id += "-moved";
+            meanwhile(into, import);
+        };
+        auto merged = merge_import_locked(states, tables(c.elements), {}, move_ids);
+        ASSERT_TRUE(merged.has_value()) << what;
+        EXPECT_EQ(runs, c.changed_meanwhile ? 2u : 1u) << what;
+        EXPECT_EQ(merged->summary.elements_added, c.elements) << what;
+        auto document = states.document.lock();
+        EXPECT_EQ(document->model.elements.size(), c.elements + (c.changed_meanwhile ? 1 : 0)) << what;
+        EXPECT_NE(model::find_element(document->model, "t0-moved"), nullptr) << what;
+        EXPECT_EQ(model::find_element(document->model, "t0-moved-moved"), nullptr) << what;
+        EXPECT_EQ(model::find_element(document->model, "t0"), nullptr) << what;
     }
 }
 

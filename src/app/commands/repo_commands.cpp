@@ -327,9 +327,11 @@ CommandResult repo_remote_scan(CommandCall& call) {
     progress("Adding to the model\u2026");
     auto merged =
         TRY_MAP(merge_import_locked(call.states, std::move(joined), notes,
-                                    [&code_root](const core::model::Model& model, core::merge::ImportResult& import) {
+                                    [&code_root](const core::model::Model& model, ImportBeforeMerge& import) {
                                         if (!code_root.empty())
-                                            (void)core::code::separate_same_named_tree(model, import, code_root);
+                                            (void)core::code::separate_same_named_tree(
+                                                model, import.import(), code_root,
+                                                [&import]() -> core::merge::ImportResult& { return import.change(); });
                                     }),
                 core::model::fmt_core_error);
 

@@ -60,9 +60,9 @@ CommandResult import_model_text(CommandCall& call) {
         // Keys for tables of an earlier import (a later file of a script set) go onto the model's
         // tables, which only the merge's own lock shows as they are.
         std::vector<std::string> placed;
-        const auto place = [&](const core::model::Model& model, core::merge::ImportResult& into) {
+        const auto place = [&](const core::model::Model& model, ImportBeforeMerge& into) {
             if (!loose.refs.empty() || !loose.primary_keys.empty())
-                placed = core::schema::place_loose_keys(model, loose, into);
+                placed = core::schema::place_loose_keys(model, loose, into.change());
         };
         auto merged = TRY_MAP(merge_import_locked(states, std::move(import), std::move(notes), place),
                               core::model::fmt_core_error);

@@ -51,7 +51,8 @@ void move_tree_ids(merge::ImportResult& import, std::string_view from, std::stri
     }
 }
 
-std::string separate_same_named_tree(const model::Model& model, merge::ImportResult& import, std::string_view root) {
+std::string separate_same_named_tree(const model::Model& model, const merge::ImportResult& import,
+                                     std::string_view root, const std::function<merge::ImportResult&()>& change) {
     // A remote scan puts its repository's own elements ahead of the package.
     const auto package = std::ranges::find_if(import.elements, [](const model::Element& element) {
         return element.id.starts_with(kPackagePrefix) &&
@@ -60,7 +61,7 @@ std::string separate_same_named_tree(const model::Model& model, merge::ImportRes
     if (package == import.elements.end()) return {};
     const std::string slug = package->id.substr(kPackagePrefix.size());
     std::string chosen = free_tree_slug(model, slug, root);
-    if (chosen != slug) move_tree_ids(import, slug, chosen);
+    if (chosen != slug) move_tree_ids(change(), slug, chosen);
     return chosen;
 }
 

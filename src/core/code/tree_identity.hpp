@@ -7,6 +7,7 @@
 #include "core/merge/import_result.hpp"
 #include "core/model/model.hpp"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -20,7 +21,14 @@ namespace quav::core::code {
 void move_tree_ids(merge::ImportResult& import, std::string_view from, std::string_view to);
 
 // Both steps for a folder or repository scan, its package the import's first element with an id
-// of the package's form; returns the slug used.
-std::string separate_same_named_tree(const model::Model& model, merge::ImportResult& import, std::string_view root);
+// of the package's form; returns the slug used. The import is read as it stands, and `change`
+// asked for it only when the tree moves: the caller keeps the import it was handed unchanged
+// until then (to merge it again into a document that changed meanwhile).
+std::string separate_same_named_tree(const model::Model& model, const merge::ImportResult& import,
+                                     std::string_view root, const std::function<merge::ImportResult&()>& change);
+inline std::string separate_same_named_tree(const model::Model& model, merge::ImportResult& import,
+                                            std::string_view root) {
+    return separate_same_named_tree(model, import, root, [&import]() -> merge::ImportResult& { return import; });
+}
 
 } // namespace quav::core::code

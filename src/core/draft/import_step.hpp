@@ -16,7 +16,7 @@
 namespace quav::core::draft {
 
 [[nodiscard]] model::CoreResult<merge::MergeSummary> import_into_document(DocumentState& state,
-                                                                          merge::ImportResult import,
+                                                                          const merge::ImportResult& import,
                                                                           ReviewSyncs review,
                                                                           const merge::MergeSteps& steps = {});
 

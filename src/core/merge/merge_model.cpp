@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string_view>
 #include <unordered_map>
 
 namespace quav::core::merge {
@@ -43,27 +45,41 @@ using PositionMap = std::unordered_map<std::string, std::size_t, TextHash, std::
 
 constexpr std::string_view kLineageKeys[] = {model::kLineageInputs, model::kLineageOutputs};
 
-// The id an imported id stands for after stitching.
-void restitch(const IdMap& stitches, std::string& id) {
-    if (auto to = stitches.find(id); to != stitches.end()) id = to->second;
-}
-void restitch(const IdMap& stitches, model::SharedText& id) {
-    if (auto to = stitches.find(id.view()); to != stitches.end()) id = to->second;
+// The id an imported id stands for after stitching, viewed in the import or in the stitches. The
+// import itself is left as it came: its caller may merge it again into a document that changed
+// meanwhile, and a copy kept for that stood beside the whole merge.
+std::string_view stitched(const IdMap& stitches, std::string_view id) {
+    const auto to = stitches.find(id);
+    return to == stitches.end() ? id : std::string_view(to->second);
 }
 
 // "a , b" comes back as "a,b" even when nothing was stitched: these lists are written by one rule.
-// The list is written into `rewritten` first and copied back only when it changed: a re-sync's
+// The list is written into `rewritten`, and the caller takes it only when it differs: a re-sync's
 // lists mostly stand as they were, and a new text for each was made only to be freed.
-void restitch_list(const IdMap& stitches, std::string& list, std::string& rewritten) {
+void restitch_list(const IdMap& stitches, std::string_view list, std::string& rewritten) {
     rewritten.clear();
     bool first = true;
     for (std::string_view piece : comma_pieces(list)) {
         if (!first) rewritten += ',';
         first = false;
-        auto to = stitches.find(piece);
-        rewritten += to == stitches.end() ? piece : std::string_view(to->second);
+        rewritten += stitched(stitches, piece);
     }
-    if (rewritten != list) list = rewritten;
+}
+
+// A line's properties with its lineage lists as the merge writes them, restitched; none when they
+// already stand so, which is every line but a lineage import's.
+std::optional<base::json::TextMap> restitched_lineage(const IdMap& stitches, const base::json::TextMap& properties,
+                                                      std::string& rewritten) {
+    std::optional<base::json::TextMap> changed;
+    for (std::string_view key : kLineageKeys) {
+        const auto list = properties.find(key);
+        if (list == properties.end()) continue;
+        restitch_list(stitches, list->second, rewritten);
+        if (rewritten == list->second) continue;
+        if (!changed) changed = properties;
+        changed->insert_or_assign(std::string(key), rewritten);
+    }
+    return changed;
 }
 
 // A key of the family: the family itself, or a key it opens ("schedule" opens "schedule.tz").
@@ -186,12 +202,13 @@ using LineIndex = validate::BasicFlatIndex<LineKeys>;
 
 // Whether folding `imported` (from `source`) into `held` leaves it as it is, answered without a
 // copy of it.
-bool update_keeps_relationship(const Relationship& held, const ImportRelationship& imported, std::string_view source) {
+bool update_keeps_relationship(const Relationship& held, const ImportRelationship& imported,
+                               const base::json::TextMap& properties, std::string_view source) {
     if (!imported.label.empty() && imported.label != held.label) return false;
     if (!imported.technology.empty() && imported.technology != held.technology) return false;
     const auto held_source = held.properties.find(model::kSource);
     if (held_source == held.properties.end() || held_source->second != source) return false;
-    return std::ranges::all_of(imported.properties, [&](const auto& entry) {
+    return std::ranges::all_of(properties, [&](const auto& entry) {
         if (entry.first == model::kSource) return true;
         const auto found = held.properties.find(entry.first);
         return found != held.properties.end() && found->second == entry.second;
@@ -200,7 +217,7 @@ bool update_keeps_relationship(const Relationship& held, const ImportRelationshi
 
 class Merge {
 public:
-    Merge(Model& model, ImportResult& import)
+    Merge(Model& model, const ImportResult& import)
         : model_(model), import_(import), tables_(model, import.elements.size()),
           taken_(model, import.elements.size() + import.relationships.size() + import.views.size()) {
         seen_.reserve(model.elements.size() + import.elements.size());
@@ -209,7 +226,6 @@ public:
 
     void elements();
     void parents();
-    void rewrite_import();
     void dangling_parents();
     void count_matches();
     void relationships();
@@ -222,7 +238,7 @@ private:
     [[nodiscard]] bool is_element(std::string_view id) const { return tables_.position_of(id).has_value(); }
 
     Model& model_;
-    ImportResult& import_;
+    const ImportResult& import_;
     // Positions below this held elements before the merge; the others were appended by it.
     const std::size_t elements_before_ = model_.elements.size();
     MatchTables tables_;
@@ -248,16 +264,17 @@ void Merge::elements() {
     // The import's source is written into an element only when the element is added or
     // updated: a re-sync meets most elements unchanged, and an entry more in each of them was
     // made only to be freed.
-    const auto write_source = [this](Element& imported) {
-        imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
+    const auto sourced = [this](const Element& imported) {
+        Element copy = imported;
+        copy.properties.insert_or_assign(std::string(model::kSource), import_.source);
+        return copy;
     };
-    for (Element& imported : import_.elements) {
+    for (const Element& imported : import_.elements) {
         const auto match = tables_.find_import_match(imported);
         if (!match) {
-            write_source(imported);
             tables_.offer_tokens(imported, imported.id);
             taken_.take(imported.id);
-            model_.elements.push_back(model::share(std::move(imported)));
+            model_.elements.push_back(model::share(sourced(imported)));
             tables_.add_element(model_.elements.back(), model_.elements.size() - 1);
             seen_.push_back(true);
             ++summary.elements_added;
@@ -278,14 +295,12 @@ void Merge::elements() {
         }
         Element merged = *slot;
         if (stitch) {
-            std::string imported_id = std::move(imported.id);
-            stitch_element(merged, std::move(imported), import_.source);
-            stitches_.insert_or_assign(std::move(imported_id), slot->id);
+            stitch_element(merged, imported, import_.source);
+            stitches_.insert_or_assign(imported.id, slot->id);
             tables_.offer_tokens(merged, slot->id);
         } else {
-            write_source(imported);
             drop_unreported_family_keys(merged, imported, import_.property_families);
-            update_element_from_import(merged, std::move(imported));
+            update_element_from_import(merged, sourced(imported));
         }
         if (merged == *slot) continue;
         originals_.try_emplace(*match, slot);
@@ -344,22 +359,6 @@ void Merge::parents() {
     }
 }
 
-void Merge::rewrite_import() {
-    std::string rewritten;
-    for (ImportRelationship& line : import_.relationships) {
-        restitch(stitches_, line.source);
-        restitch(stitches_, line.target);
-        for (std::string_view key : kLineageKeys) {
-            if (auto list = line.properties.find(key); list != line.properties.end())
-                restitch_list(stitches_, list->second, rewritten);
-        }
-    }
-    for (ImportViewSpec& view : import_.views) {
-        for (std::string& id : view.element_ids) restitch(stitches_, id);
-    }
-    for (std::string& id : import_.scope_ids) restitch(stitches_, id);
-}
-
 void Merge::dangling_parents() {
     // Neighbours mostly share their parent, whose answer is then known without a look-up.
     std::string_view last_parent;
@@ -395,21 +394,24 @@ void Merge::relationships() {
     std::vector<std::size_t> updated_before;
     std::unordered_map<std::size_t, model::Shared<Relationship>> originals;
 
-    for (ImportRelationship& imported : import_.relationships) {
-        if (imported.source == imported.target && !model::may_point_at_itself(imported.kind, imported.properties))
-            continue;
-        if (!is_element(imported.source) || !is_element(imported.target)) continue;
-        const Triple key{imported.source, imported.target, imported.kind,
-                         model::line_distinction_of(imported.properties)};
+    std::string rewritten;
+    for (const ImportRelationship& imported : import_.relationships) {
+        const std::string_view source = stitched(stitches_, imported.source);
+        const std::string_view target = stitched(stitches_, imported.target);
+        const std::optional<base::json::TextMap> restitched = restitched_lineage(stitches_, imported.properties, rewritten);
+        const base::json::TextMap& properties = restitched ? *restitched : imported.properties;
+        if (source == target && !model::may_point_at_itself(imported.kind, properties)) continue;
+        if (!is_element(source) || !is_element(target)) continue;
+        const Triple key{source, target, imported.kind, model::line_distinction_of(properties)};
         if (const std::uint32_t found = index.find(key); found != LineIndex::kAbsent) {
             model::Shared<Relationship>& slot = model_.relationships[found];
-            if (update_keeps_relationship(*slot, imported, import_.source)) continue;
-            // Written here rather than for every line: most lines of a re-sync are kept as they are.
-            imported.properties.insert_or_assign(std::string(model::kSource), import_.source);
+            if (update_keeps_relationship(*slot, imported, properties, import_.source)) continue;
             Relationship merged = *slot;
-            if (!imported.label.empty()) merged.label = std::move(imported.label);
-            if (!imported.technology.empty()) merged.technology = std::move(imported.technology);
-            for (const auto& [name, value] : imported.properties) merged.properties.insert_or_assign(name, value);
+            if (!imported.label.empty()) merged.label = imported.label.str();
+            if (!imported.technology.empty()) merged.technology = imported.technology.str();
+            for (const auto& [name, value] : properties) merged.properties.insert_or_assign(name, value);
+            // Written here rather than for every line: most lines of a re-sync are kept as they are.
+            merged.properties.insert_or_assign(std::string(model::kSource), import_.source);
             if (merged == *slot) continue;
             if (found < lines_before) {
                 originals.try_emplace(found, slot);
@@ -430,11 +432,11 @@ void Merge::relationships() {
         Relationship line;
         line.id = taken_.next(model_, "rel");
         line.kind = imported.kind;
-        line.source = imported.source;
-        line.target = imported.target;
+        line.source = source;
+        line.target = target;
         line.label = imported.label;
         line.technology = imported.technology;
-        line.properties = model::BoxedTextMap::with_entry(imported.properties, model::kSource, import_.source);
+        line.properties = model::BoxedTextMap::with_entry(properties, model::kSource, import_.source);
         model_.relationships.push_back(model::share(std::move(line)));
         index_line(model_.relationships.size() - 1);
         ++summary.relationships_added;
@@ -450,7 +452,8 @@ void Merge::relationships() {
 
 void Merge::stale() {
     if (import_.scope_ids.empty()) return;
-    const ScopeIds scope(import_.scope_ids.begin(), import_.scope_ids.end());
+    ScopeIds scope;
+    for (const std::string& id : import_.scope_ids) scope.emplace(stitched(stitches_, id));
     // Worked out only once an element is missing: a re-sync that still delivers everything never
     // needs it. Tags do not move an element in or out of the scope, so it holds for the whole loop.
     std::optional<std::vector<bool>> scoped;
@@ -474,14 +477,15 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
     PositionMap positions;
     for (std::size_t i = 0; i < model_.views.size(); ++i) positions.try_emplace(model_.views[i]->id, i);
 
-    for (ImportViewSpec& spec : import_.views) {
+    for (const ImportViewSpec& spec : import_.views) {
         // The imported view's own ids, looked up where they stand: a re-sync asks again for views that
         // already show every element it delivers, and a copy of each id only to look it up was
         // much of the views' share of the merge.
-        std::vector<std::string*> kept;
+        std::vector<std::string_view> kept;
         IdViews kept_set(spec.element_ids.size());
-        for (std::string& id : spec.element_ids) {
-            if (is_element(id) && kept_set.insert(id)) kept.push_back(&id);
+        for (const std::string& imported_id : spec.element_ids) {
+            const std::string_view id = stitched(stitches_, imported_id);
+            if (is_element(id) && kept_set.insert(id)) kept.push_back(id);
         }
 
         bool appended = false;
@@ -492,8 +496,8 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
             IdViews placed(slot->nodes.size());
             for (const model::Node& node : slot->nodes) placed.insert(node.element);
             std::vector<std::string> added;
-            for (const std::string* id : kept)
-                if (!placed.contains(*id)) added.push_back(*id);
+            for (const std::string_view id : kept)
+                if (!placed.contains(id)) added.emplace_back(id);
             if (!added.empty()) {
                 View extended = *slot;
                 place_clear_of_the_rest(extended, added, [this](std::string_view id) -> const Element* {
@@ -511,16 +515,16 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
             for (const model::Node& node : slot->nodes) {
                 if (kept_set.contains(node.element)) placed.insert(node.element);
             }
-            for (const std::string* id : kept) {
-                if (placed.contains(*id)) continue;
-                refreshed.nodes.push_back(model::place_node(*id, 0, 0));
+            for (const std::string_view id : kept) {
+                if (placed.contains(id)) continue;
+                refreshed.nodes.push_back(model::place_node(std::string(id), 0, 0));
                 appended = true;
             }
             if (!(refreshed == *slot)) slot = model::share(std::move(refreshed));
         } else {
-            View view = new_view(spec.id, std::move(spec.name), spec.viewpoint);
-            view.description = std::move(spec.description);
-            for (std::string* id : kept) view.nodes.push_back(model::place_node(std::move(*id), 0, 0));
+            View view = new_view(spec.id, spec.name, spec.viewpoint);
+            view.description = spec.description;
+            for (const std::string_view id : kept) view.nodes.push_back(model::place_node(std::string(id), 0, 0));
             positions.try_emplace(spec.id, model_.views.size());
             taken_.take(spec.id);
             model_.views.push_back(model::share(std::move(view)));
@@ -528,18 +532,17 @@ model::CoreResult<void> Merge::views(const model::AutoLayout& layout) {
         }
 
         if (appended) TRY(layout ? layout(model_, spec.id) : layout::lay_out_view(model_, spec.id));
-        summary.views.push_back(std::move(spec.id));
+        summary.views.push_back(spec.id);
     }
     return {};
 }
 
 } // namespace
 
-model::CoreResult<MergeSummary> merge_model(Model& model, ImportResult import, const MergeSteps& steps) {
+model::CoreResult<MergeSummary> merge_model(Model& model, const ImportResult& import, const MergeSteps& steps) {
     Merge merge(model, import);
     merge.elements();
     merge.parents();
-    merge.rewrite_import();
     merge.dangling_parents();
     merge.count_matches();
     merge.relationships();

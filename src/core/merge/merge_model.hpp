@@ -11,9 +11,10 @@
 // of the same source no longer returns (only inside the import's scope), and creates or
 // refreshes the views the import asks for.
 //
-// It changes the model in place and keeps nothing between calls. Its one failure is the layout
-// of a view, after which the model is part-merged: callers work on a copy, or keep one to put
-// back, as the edit engine's import step does.
+// It changes the model in place, reads the import without changing it (so that a caller can merge
+// the same import again into a document that changed meanwhile), and keeps nothing between calls.
+// Its one failure is the layout of a view, after which the model is part-merged: callers work on a
+// copy, or keep one to put back, as the edit engine's import step does.
 //
 // Merging the same import twice changes nothing the second time (every count but `views` is 0,
 // except `stale`, which counts elements still missing), so a re-sync without news records no
@@ -44,7 +45,7 @@ struct MergeSteps {
     std::function<std::uint64_t(model::Model&)> link_ml_assets;
 };
 
-[[nodiscard]] model::CoreResult<MergeSummary> merge_model(model::Model& model, ImportResult import,
+[[nodiscard]] model::CoreResult<MergeSummary> merge_model(model::Model& model, const ImportResult& import,
                                                           const MergeSteps& steps);
 
 // A view with these fields, an empty description, no nodes, no properties, show_fields on.

@@ -76,6 +76,29 @@ TEST(MergeModel, StitchCarriesThroughParentsLinesViewsAndScope) {
     EXPECT_EQ(placed, (std::vector<std::string>{"db-1", "tbl-2", "sq:staging"}));
 }
 
+// The merge reads the import and leaves it as it came, its stitched lines, lineage lists, views
+// and scope included, whether it adds, stitches or updates: the import tail merges the same import
+// again into a document that changed meanwhile, and that merge must see what the source delivered,
+// not what the first merge made of it.
+TEST(MergeModel, LeavesTheImportAsItCameSoThatItCanBeMergedAgain) {
+    // The second a re-sync that relabels the line to the application: an update of a line.
+    std::string relabelled(kResync);
+    relabelled.replace(relabelled.find("orders feed"), 11, "orders read");
+    for (const std::string_view second : {kResync, std::string_view(relabelled)}) {
+        Model model = model_from(kWarehouse);
+        RecordingLayout layout;
+        for (const std::string_view text : {kResync, second}) {
+            const ImportResult import = import_from(text);
+            const ImportResult as_it_came = import_from(text);
+            ASSERT_TRUE(merge_model(model, import, layout.steps()).has_value());
+            EXPECT_EQ(import, as_it_came) << text;
+        }
+        ASSERT_EQ(model.relationships.size(), 2u);
+        EXPECT_EQ(model.relationships[0]->label, second == kResync ? "orders feed" : "orders read");
+        EXPECT_EQ(model.relationships[0]->properties.at("lineage.inputs"), "db-1,sq:staging");
+    }
+}
+
 // A report tool naming a catalog table by the catalog's own id meets that table; it does not
 // take it over, so the catalog's next scan still finds it stale when it is gone.
 TEST(MergeModel, AnotherSourceUnderTheSameIdMeetsTheElementWithoutTakingItOver) {
