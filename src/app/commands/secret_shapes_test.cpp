@@ -24,6 +24,7 @@ struct Shape {
     std::string text;   // as a user would type or paste it; empty for a value set under `key`
     std::string canary; // the part that must not leave
     std::string key;    // when set, the canary is the value of properties and details of this key
+    std::string kept;   // when set, a part beside the secret that must leave whole where the text is written
 };
 
 std::string one_line(std::string_view text) {
@@ -111,6 +112,9 @@ TEST_F(SecretShapes, NoCanaryLeavesByAnyWriterOrDoorAndNearMissesStay) {
         {"hash rocket", "password => 'CanaryRuby13'", "CanaryRuby13", ""},
         {"URL password with an at sign", "postgresql://app:p@CanaryAt14@db.example.test/app", "CanaryAt14", ""},
         {"URL password with a slash", "postgres://app:Canary/Slash15@db.example.test/app", "Slash15", ""},
+        {"URL password with an at sign, the host bare", "postgresql://app:p@CanaryAt19@db", "CanaryAt19", ""},
+        {"URL password with a slash, the host bare", "postgres://app:SEC/Canary20@db", "Canary20", ""},
+        {"URL password before a path with an at sign", "http://u:CanaryPw21@db/a@b", "CanaryPw21", "", "@db/a@b"},
         {"JSON web token after a line break",
          "first line\neyJhbGciOiJIUzI1NiJ9.eyJDYW5hcnlKd3QxNiI6MX0.c2lnbmF0dXJl", "eyJDYW5hcnlKd3QxNiI6MX0", ""},
         {"sk- key after a line break", "note\nsk-proj-CanarySkProj17abcdef0123456", "CanarySkProj17", ""},
@@ -160,6 +164,12 @@ TEST_F(SecretShapes, NoCanaryLeavesByAnyWriterOrDoorAndNearMissesStay) {
             texts.emplace_back(fmt::format("{} {}", tool, arguments), tool_text(app, tool, arguments));
         for (const auto& [where, text] : texts)
             EXPECT_EQ(text.find(shape.canary), std::string::npos) << where << ":\n" << text;
+        if (!shape.kept.empty()) {
+            for (const char* where : {"markdown", "site", R"(get_element {"id":"t1"})"})
+                EXPECT_NE(std::ranges::find(texts, where, &std::pair<std::string, std::string>::first)->second.find(shape.kept),
+                          std::string::npos)
+                    << where;
+        }
         // The look-alikes leave as typed wherever their texts are written.
         const auto text_of = [&](std::string_view where) -> const std::string& {
             return std::ranges::find(texts, where, &std::pair<std::string, std::string>::first)->second;

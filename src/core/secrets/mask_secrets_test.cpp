@@ -120,7 +120,7 @@ TEST(MaskSecrets, RulesTriedWhereTheyOpenFindWhatTheWholeSearchFinds) {
         {"http://u:p@h://v:q@i", "http://u:***@h://v:***@i"},
         {"ht\xE2\x84\xAAp://u:p@h", "ht\xE2\x84\xAAp://u:***@h"},
         {"HTTP://U:P@H", "HTTP://U:***@H"},
-        {"http://u:p@s/w@h", "http://u:***@h"},
+        {"http://u:p@s/w@h", "http://u:***@s/w@h"},
         {"http://u:p@h.x/w@h", "http://u:***@h.x/w@h"},
         {"http://[::1]:80/a@b", "http://[::1]:80/a@b"},
         {"x+http://u:p@[::1]/a@b", "x+http://u:***@[::1]/a@b"},
