@@ -124,6 +124,48 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              "definitions); S4 → S5 → S6 → S7 → … → S3 → S4 (50000 definitions); …); Stopped following $ref and "
              "allOf after 1,000,000 steps",
              kDepth)},
+        {"Swagger: definitions that are each only a $ref to the next",
+         [] {
+             return api_answer(R"({"swagger": "2.0", "info": {"title": "Deep"}, "paths": {}, "definitions": {)" +
+                                   chain_of_refs(kDepth, "#/definitions/", "{", "}") + "}}",
+                               "S0");
+         },
+         fmt::format("{} models; {}", kDepth + 1, two)},
+        {"OpenAPI in YAML: schemas that are each only a $ref to the next",
+         [] {
+             std::string text = "openapi: 3.0.0\ninfo: {title: Deep}\npaths: {}\ncomponents:\n  schemas:\n";
+             for (int i = 0; i < kDepth; ++i)
+                 text += fmt::format("    S{}: {{$ref: '#/components/schemas/S{}'}}\n", i, i + 1);
+             text += fmt::format("    S{}: {{properties: {{id: {{type: integer}}, name: {{type: string}}}}}}\n", kDepth);
+             return api_answer(text, "S0");
+         },
+         fmt::format("{} models; {}", kDepth + 1, two)},
+        {"OpenAPI: schemas that are each a oneOf of the next, which composition does not follow",
+         [] {
+             return api_answer(openapi(chain_of_refs(kDepth, "#/components/schemas/", R"({"oneOf": [{)", "}]}")), "S0");
+         },
+         fmt::format("{} models; S0:", kDepth + 1)},
+        {"OpenAPI: schemas that are each an array of the next",
+         [] {
+             return api_answer(
+                 openapi(chain_of_refs(kDepth, "#/components/schemas/", R"({"type": "array", "items": {)", "}}")), "S0");
+         },
+         fmt::format("{} models; S0:", kDepth + 1)},
+        {"OpenAPI: schemas whose one property is the next",
+         [] {
+             return api_answer(openapi(chain_of_refs(kDepth, "#/components/schemas/",
+                                                     R"({"type": "object", "properties": {"next": {)", "}}}")),
+                               "S0");
+         },
+         fmt::format("{} models; S0: next", kDepth + 1)},
+        {"OpenAPI: a description nested as deep as its text is long",
+         [] {
+             const std::string text = R"({"openapi": "3.0.0", "paths": {"/a": )" + std::string(100'000, '[') +
+                                      std::string(100'000, ']') + "}}";
+             if (api::sniff_api_document(text)) return std::string("read");
+             return api::api_document_refusal(text, "not an API description");
+         },
+         "not an API description: not valid JSON: recursion limit exceeded at line 1 column 163"},
         {"JSON Schema: definitions that are each only a $ref to the next",
          [] {
              return schema_answer("{\"definitions\": {" + chain_of_refs(kDepth, "#/definitions/", "{", "}") + "}}",
@@ -148,6 +190,20 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              return value ? std::string("read") : model::fmt_core_error(value.error());
          },
          "recursion limit exceeded"},
+        {"YAML: block sequences each inside the one before, on one line",
+         [] {
+             std::string text;
+             for (int i = 0; i < kDepth; ++i) text += "- ";
+             const auto value = schema::parse_yaml_value(text + "x\n");
+             return value ? std::string("read") : model::fmt_core_error(value.error());
+         },
+         "error at line 1, column 1000: recursion limit exceeded"},
+        {"YAML: flow sequences each inside the one before",
+         [] {
+             const auto value = schema::parse_yaml_value(std::string(kDepth, '[') + std::string(kDepth, ']'));
+             return value ? std::string("read") : model::fmt_core_error(value.error());
+         },
+         "error at line 1, column 1: recursion limit exceeded"},
         {"GraphQL: a type reference wrapped in lists as deep as JSON nests",
          [] {
              std::string type = R"({"kind": "OBJECT", "name": "Deep"})";
@@ -212,6 +268,15 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              return diagram_answer(interchange::import_drawio("deep.drawio", text));
          },
          fmt::format("{} elements", kDepth)},
+        {"draw.io: elements each inside the one before in the XML itself",
+         [] {
+             std::string text = R"(<mxfile><diagram name="Deep"><mxGraphModel><root>)";
+             for (int i = 0; i < kDepth; ++i) text += "<g>";
+             for (int i = 0; i < kDepth; ++i) text += "</g>";
+             text += "</root></mxGraphModel></diagram></mxfile>";
+             return diagram_answer(interchange::import_drawio("deep.drawio", text));
+         },
+         "not valid draw.io XML (nested more than 256 levels deep)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.answer(), c.expected) << c.what;
 }

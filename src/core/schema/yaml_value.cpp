@@ -3,6 +3,8 @@
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 
+#include <fmt/format.h>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <charconv>
@@ -183,6 +185,14 @@ std::string yaml_fault(const YAML::Exception& fault) {
     return text;
 }
 
+// yaml-cpp stops a document nested deeper than its parser's guard with "bad file", which
+// sent the user looking for a damaged file where the text only nests too deep: said as the
+// JSON reader says it, at the place yaml-cpp stopped.
+std::string too_deep(const YAML::DeepRecursion& fault) {
+    return fmt::format("error at line {}, column {}: recursion limit exceeded", fault.mark.line + 1,
+                       fault.mark.column + 1);
+}
+
 } // namespace
 
 model::CoreResult<Value> parse_yaml_value(std::string_view text) {
@@ -193,6 +203,8 @@ model::CoreResult<Value> parse_yaml_value(std::string_view text) {
     YAML::Node document;
     try {
         document = YAML::Load(std::string(text));
+    } catch (const YAML::DeepRecursion& fault) {
+        return std::unexpected(model::CoreError::invalid(too_deep(fault)));
     } catch (const YAML::Exception& fault) {
         return std::unexpected(model::CoreError::invalid(yaml_fault(fault)));
     } catch (const std::exception& fault) {
