@@ -17,7 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto head_end = bytes.find("\r\n\r\n");
     std::size_t from = 0;
     if (head_end != std::string_view::npos) {
-        const auto request = quav::platform::request_of_head(bytes.substr(0, head_end + 4));
+        const auto head = bytes.substr(0, head_end + 4);
+        const auto request = quav::platform::request_of_head(head);
+        // A field the check passes is one the head's reading kept under its own name.
+        if (quav::platform::fields_are_plain(head))
+            for (const auto& [name, value] : request.headers)
+                require(!name.empty() && name.front() != ' ' && name.front() != '\t' && name.back() != ' ' &&
+                            name.back() != '\t',
+                        "a folded or padded field passed");
         const Framing framing = quav::platform::framing_of(request);
         if (framing.kind == Framing::Kind::chunks)
             require(!request.has_header("Content-Length"), "chunks and a length at once");

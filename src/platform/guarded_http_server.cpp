@@ -198,9 +198,10 @@ private:
             }
             one.checked = true;
             one.head_whole = now;
-            const httplib::Request request = request_of_head(std::string_view(one.bytes).substr(0, end + 4));
+            const std::string_view head = std::string_view(one.bytes).substr(0, end + 4);
+            const httplib::Request request = request_of_head(head);
             const Framing framing = framing_of(request);
-            if (framing.kind == Framing::Kind::refused) return Next::close_cut_short;
+            if (framing.kind == Framing::Kind::refused || !fields_are_plain(head)) return Next::close_cut_short;
             // Bodies the watch does not gather, and requests that may not send one, go to a thread now.
             // A client asking to be told to go on sends its body only once answered.
             const bool chunks = framing.kind == Framing::Kind::chunks;

@@ -8,7 +8,8 @@
 // to a generous cap). A small body, of a declared length or in chunks, is gathered by the same
 // watch before that, and any body must be whole within an allowance scaled by its length (for
 // chunks, by what has arrived so far), or the connection is closed. A request whose body's end
-// two readers could see in two places (a length and chunks at once) is refused and closed. A kept
+// two readers could see in two places (a length and chunks at once, a framing field folded onto
+// the line before it) is refused and closed. A kept
 // connection goes back to the watch between two requests, so idle connections hold no thread. A
 // listener that keeps only connections whose requests it accepts (`set_connection_keeper`) lets no
 // stranger hold one, and has no stranger's body read.

@@ -91,6 +91,30 @@ inline std::vector<HeldConnection> hold_connections(std::uint16_t port, std::siz
     return held;
 }
 
+// The ends of heads, each with a few bytes of body after it, that either door refuses with 400
+// and a close, since two readers of the request could end its body in two places: a length and
+// chunks at once, a transfer coding other than chunks alone, a length that is not one number, and
+// a field folded onto the line before it or with a blank before its colon, which hides a framing
+// field from a reader that does not unfold or trim it. A request follows each, which must never
+// be answered.
+inline constexpr std::string_view kAmbiguousFramings[] = {
+    "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
+    "Transfer-Encoding: chunked\r\nContent-Length: 0\r\n\r\n1\r\n5\r\n0\r\n\r\n",
+    "transfer-encoding: CHUNKED\r\ncontent-length: 40\r\n\r\n1\r\n5\r\n0\r\n\r\n",
+    "Transfer-Encoding: gzip, chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n",
+    "Transfer-Encoding: identity\r\n\r\n",
+    "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n",
+    "Content-Length: 1\r\nContent-Length: 40\r\n\r\n5",
+    "Content-Length: 1, 1\r\n\r\n5",
+    "Content-Length: +1\r\n\r\n5",
+    "Content-Length: 1\r\n Transfer-Encoding: chunked\r\n\r\n5",
+    "Transfer-Encoding: chunked\r\n\tContent-Length: 1\r\n\r\n0\r\n\r\n",
+    "X-Note: one\r\n two\r\nContent-Length: 1\r\n\r\n5",
+    "Transfer-Encoding : chunked\r\nContent-Length: 1\r\n\r\n5",
+    "Content-Length\t: 1\r\n\r\n5",
+    ": chunked\r\nContent-Length: 1\r\n\r\n5",
+};
+
 // What `drip_and_call` saw: whether every call was answered, the longest one, and when the
 // last connection was closed (none when some were still open at the end).
 struct DripRun {

@@ -7,7 +7,10 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <iterator>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace quav::platform {
 namespace {
@@ -182,9 +185,9 @@ TEST(McpListener, ManyBodiesDrippedInChunksAreClosedInTimeAndHoldNoPing) {
     RecordProperty("all_closed_ms", static_cast<int>(run.all_closed->count()));
 }
 
-// A request with a length and chunks at once, or another transfer coding, is refused with 400
-// and its connection closed, so that what follows it is never read as a request; a ping in
-// chunks alone is answered.
+// A request with a length and chunks at once, another transfer coding, or a field folded or padded
+// before its colon, is refused with 400 and its connection closed, so that what follows it is
+// never read as a request; a ping in chunks alone is answered.
 TEST(McpListener, ARequestWhoseBodyCouldEndInTwoPlacesIsRefusedAndClosed) {
     const auto listener = start_listener(kRequestHeadTimeout);
     ASSERT_TRUE(listener);
@@ -197,7 +200,10 @@ TEST(McpListener, ARequestWhoseBodyCouldEndInTwoPlacesIsRefusedAndClosed) {
         fmt::format("Transfer-Encoding: gzip, chunked\r\n\r\n{}", chunked_ping),
         fmt::format("Content-Length: {}\r\nContent-Length: 1\r\n\r\n{}", kPing.size(), kPing),
     };
-    for (const std::string& framing : framings) {
+    const std::string smuggled = fmt::format("{}Content-Length: {}\r\n\r\n{}", head, kPing.size(), kPing);
+    std::vector<std::string> all(std::begin(framings), std::end(framings));
+    for (const std::string_view framing : testing::kAmbiguousFramings) all.push_back(std::string(framing) + smuggled);
+    for (const std::string& framing : all) {
         HeldConnection connection(listener->port(), head + framing);
         ASSERT_TRUE(connection.open());
         const std::string reply = connection.read_all(5000);

@@ -7,6 +7,26 @@
 
 namespace quav::platform {
 
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+
+// Hands each field line of a head, after its request line and before its empty line, to `field`
+// until it answers false; false when it did.
+template <class Field> bool for_each_field(std::string_view head, Field field) {
+    const auto line_end = head.find("\r\n");
+    for (std::size_t at = line_end == std::string_view::npos ? head.size() : line_end + 2; at < head.size();) {
+        const auto end = head.find("\r\n", at);
+        const std::string_view line = head.substr(at, end - at);
+        if (line.empty() || end == std::string_view::npos) break;
+        at = end + 2;
+        if (!field(line)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 httplib::Request request_of_head(std::string_view head) {
     httplib::Request request;
     const auto line_end = head.find("\r\n");
@@ -20,18 +40,15 @@ httplib::Request request_of_head(std::string_view head) {
         request.path = httplib::detail::decode_url(request.target.substr(0, query), false);
         if (query != std::string::npos) httplib::detail::parse_query_text(request.target.substr(query + 1), request.params);
     }
-    for (std::size_t at = line_end == std::string_view::npos ? head.size() : line_end + 2; at < head.size();) {
-        const auto end = head.find("\r\n", at);
-        const std::string_view field = head.substr(at, end - at);
-        if (field.empty() || end == std::string_view::npos) break;
-        at = end + 2;
+    for_each_field(head, [&](std::string_view field) {
         const auto colon = field.find(':');
-        if (colon == std::string_view::npos) continue;
+        if (colon == std::string_view::npos) return true;
         std::string_view value = field.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
-        while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+        while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+        while (!value.empty() && blank(value.back())) value.remove_suffix(1);
         request.headers.emplace(std::string(field.substr(0, colon)), std::string(value));
-    }
+        return true;
+    });
     return request;
 }
 
@@ -40,7 +57,7 @@ Framing framing_of(const httplib::Request& request) {
     const std::size_t lengths = request.get_header_value_count("Content-Length");
     if (codings.first != codings.second) {
         std::string_view coding = codings.first->second;
-        while (!coding.empty() && (coding.back() == ' ' || coding.back() == '\t')) coding.remove_suffix(1);
+        while (!coding.empty() && blank(coding.back())) coding.remove_suffix(1);
         const bool chunks_alone = std::next(codings.first) == codings.second && coding.size() == 7 &&
                                   std::ranges::equal(coding, std::string_view("chunked"), [](char a, char b) {
                                       return std::tolower(static_cast<unsigned char>(a)) == b;
@@ -56,6 +73,13 @@ Framing framing_of(const httplib::Request& request) {
         if (request.get_header_value("Content-Length", i) != text) return {.kind = Framing::Kind::refused};
     }
     return {.kind = Framing::Kind::length, .length = static_cast<std::size_t>(std::stoull(text))};
+}
+
+bool fields_are_plain(std::string_view head) {
+    return for_each_field(head, [](std::string_view field) {
+        const auto colon = field.find(':');
+        return !blank(field.front()) && (colon == std::string_view::npos || (colon > 0 && !blank(field[colon - 1])));
+    });
 }
 
 Chunks read_chunks(std::string_view bytes, std::size_t& at, std::size_t& end) {

@@ -27,6 +27,13 @@ struct Framing {
 
 [[nodiscard]] Framing framing_of(const httplib::Request& request);
 
+// Whether each field line of a whole head is a name, its colon and a value: a line that begins
+// with a blank (folded onto the field before it) or a blank between a name and its colon is read
+// here, as by the library, as a field of another name, while a reader that unfolds or trims it
+// reads the field it hides, which may frame the body (`Content-Length: 2` then
+// ` Transfer-Encoding: chunked`). The protocol has such a request refused rather than guessed at.
+[[nodiscard]] bool fields_are_plain(std::string_view head);
+
 // Where a body in chunks that starts at `at` of `bytes` stands: each chunk's size line, its data
 // and line break, then the last chunk's "0" line, any trailer lines and the empty line. When
 // whole, `end` is just past it. `at` moves past every chunk already whole, so that a body

@@ -93,5 +93,29 @@ TEST(RequestFraming, ARequestFramesItsBodyOneWayOrIsRefused) {
     }
 }
 
+// A field line is a name, its colon and a value: one folded onto the line before it (begun with
+// a space or a tab), or with a blank or nothing before its colon, is refused; blanks inside a
+// value, or around it, and a line with no colon at all are a reader's own business.
+TEST(RequestFraming, AFieldFoldedOrPaddedBeforeItsColonIsRefused) {
+    const struct Case {
+        const char* headers;
+        bool plain;
+    } cases[] = {
+        {"", true},
+        {"Content-Length: 5\r\nX-Note:  a  b \t\r\n", true},
+        {"X-Empty:\r\nno colon at all\r\n", true},
+        {"Content-Length: 5\r\n Transfer-Encoding: chunked\r\n", false},
+        {"X-Note: a\r\n\tb\r\n", false},
+        {"Transfer-Encoding : chunked\r\n", false},
+        {"Content-Length\t: 5\r\n", false},
+        {": chunked\r\n", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(fields_are_plain(std::string("POST / HTTP/1.1\r\n") + c.headers + "\r\nbody: after\r\n : it"),
+                  c.plain)
+            << c.headers;
+    }
+}
+
 } // namespace
 } // namespace quav::platform

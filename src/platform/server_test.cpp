@@ -354,26 +354,15 @@ TEST_F(ServerTest, ManyBodiesDrippedInChunksAreClosedInTimeAndHoldNoCall) {
 }
 
 // How a request says where its body ends must be one thing: a length and chunks at once, a
-// transfer coding other than chunks alone, or a length that is not one number are refused with
-// 400 and the connection closed, so that what follows can never be read as another request. A
-// body in chunks alone is read, and its connection kept.
+// transfer coding other than chunks alone, a length that is not one number, or a field folded or
+// padded before its colon are refused with 400 and the connection closed, so that what follows
+// can never be read as another request. A body in chunks alone is read, and its connection kept.
 TEST_F(ServerTest, ARequestWhoseBodyCouldEndInTwoPlacesIsRefusedAndClosed) {
     const std::string head =
         fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n", port_, token_);
     const std::string smuggled = "GET /invoke/echo HTTP/1.1\r\nHost: x\r\n\r\n";
-    const char* framings[] = {
-        "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
-        "Transfer-Encoding: chunked\r\nContent-Length: 0\r\n\r\n1\r\n5\r\n0\r\n\r\n",
-        "transfer-encoding: CHUNKED\r\ncontent-length: 40\r\n\r\n1\r\n5\r\n0\r\n\r\n",
-        "Transfer-Encoding: gzip, chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n",
-        "Transfer-Encoding: identity\r\n\r\n",
-        "Transfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n5\r\n0\r\n\r\n",
-        "Content-Length: 1\r\nContent-Length: 40\r\n\r\n5",
-        "Content-Length: 1, 1\r\n\r\n5",
-        "Content-Length: +1\r\n\r\n5",
-    };
-    for (const char* framing : framings) {
-        testing::HeldConnection connection(static_cast<std::uint16_t>(port_), head + framing + smuggled);
+    for (const std::string_view framing : testing::kAmbiguousFramings) {
+        testing::HeldConnection connection(static_cast<std::uint16_t>(port_), head + std::string(framing) + smuggled);
         ASSERT_TRUE(connection.open());
         const std::string reply = connection.read_all(5000);
         EXPECT_TRUE(reply.starts_with("HTTP/1.1 400")) << framing << ": " << reply;
