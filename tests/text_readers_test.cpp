@@ -4,19 +4,26 @@
 // as "no elements found" or an XML or JSON error at its first bytes.
 #include "base/core_error.hpp"
 #include "base/text_encoding.hpp"
+#include "core/code/scan_preparation.hpp"
 #include "core/databricks/exported_files.hpp"
 #include "core/dbt/dbt_artifacts.hpp"
+#include "core/iac/iac_files.hpp"
 #include "core/interchange/sniff_diagram_format.hpp"
 #include "core/model/document.hpp"
 #include "core/model/model.hpp"
 #include "core/powerbi/scan_mapping.hpp"
+#include "core/repo/repository_walk.hpp"
 #include "core/schedulers/schedule_file.hpp"
 #include "core/schema/schema_import.hpp"
 #include "core/snowflake/snowflake_paste.hpp"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -56,6 +63,13 @@ struct ReaderCase {
     Reader read;
 };
 
+// The schema reader in one of its formats, named as the file it came from.
+ReaderCase schema_row(const char* reader, std::string text, core::schema::Format format, const char* name) {
+    return {reader, std::move(text), name, [format, name](std::string_view read) {
+                return failure_of(core::schema::import_schema_text(read, format, name));
+            }};
+}
+
 // Every reader of another tool's text file, with a text it reads.
 std::vector<ReaderCase> text_readers() {
     const std::string dbt_manifest =
@@ -86,6 +100,18 @@ std::vector<ReaderCase> text_readers() {
          [](std::string_view text) {
              return failure_of(core::schema::import_schema_text(text, core::schema::Format::automatic, "orders.sql"));
          }},
+        {"Mermaid C4", "C4Context\n  Person(a, \"A\")\n", "a.mmd",
+         [](std::string_view text) { return failure_of(core::interchange::sniff_diagram_format("a.mmd", text)); }},
+        schema_row("DBML schema", "Table orders {\n  id int [pk]\n}\n", core::schema::Format::dbml, "orders.dbml"),
+        schema_row("JSON Schema", R"({"title":"Order","type":"object","properties":{"id":{"type":"integer"}}})",
+                   core::schema::Format::json, "order.json"),
+        schema_row("YAML schema", "tables:\n  orders:\n    columns:\n      id: int\n", core::schema::Format::yaml,
+                   "orders.yaml"),
+        schema_row("CSV schema", "table,column,type\norders,id,int\n", core::schema::Format::csv, "columns.csv"),
+        schema_row("Python models",
+                   "class Order(Base):\n    __tablename__ = 'orders'\n    id = Column(Integer, primary_key=True)\n",
+                   core::schema::Format::python, "models.py"),
+        schema_row("Mermaid ER", "erDiagram\n  ORDERS {\n    int id\n  }\n", core::schema::Format::mermaid, "er.mmd"),
         {"schedule file", "job,name\nA,B\n", "jobs.csv",
          [](std::string_view text) { return failure_of(core::schedulers::parse_schedule_file(text, "jobs.csv", "")); }},
         {"Databricks export, JSON", R"([{"a":"1"}])", "the exported file",
@@ -166,6 +192,62 @@ TEST(TextReaders, OneStrayZeroByteIsNoUtf16) {
     const auto pasted = core::snowflake::parse_snowflake_results_text("A\0BC\tTABLE_TYPE\nx\ty\n"sv, "");
     ASSERT_TRUE(pasted) << pasted.error().detail;
     EXPECT_EQ(pasted->tables.size(), 1u);
+}
+
+// The scans read many files of a folder and pass over one that holds a byte of another encoding,
+// naming it and the byte's place among their notes: the repository scan left such a file out
+// without a word, and its tables and endpoints with it.
+TEST(TextReaders, ScansNameTheFileTheyPassOverAsNotUtf8) {
+    namespace fs = std::filesystem;
+    using Notes = std::function<std::vector<std::string>(const fs::path& folder)>;
+    struct Case {
+        const char* scan;
+        const char* file;
+        std::string text; // holds a Latin-1 "é" on its second line, after one character
+        const char* named; // how the note names the file
+        Notes notes;
+    };
+    // The repository scan's notes, or its refusal.
+    const Notes repository_notes = [](const fs::path& folder) {
+        auto scan = core::repo::walk_repository({.path = folder.string()}, [](const std::string&) {});
+        return scan ? scan->notes : std::vector<std::string>{base::fmt_core_error(scan.error())};
+    };
+    const Case cases[] = {
+        {"code scan", "app.py", "import os\nx\xE9 = 1\n", "app.py",
+         [](const fs::path& folder) {
+             auto scan = core::code::prepare_code_scan({.path = folder.string()}, [](const std::string&) {});
+             return scan ? scan->skipped : std::vector<std::string>{base::fmt_core_error(scan.error())};
+         }},
+        {"repository scan, source file", "load.py", "import os\nx\xE9 = spark.read.table('main.sales.orders')\n",
+         "load.py", repository_notes},
+        {"repository scan, manifest", "requirements.txt", "pyspark\nd\xE9lta\n", "requirements.txt", repository_notes},
+        // A manifest the scan also reads as a source is named once.
+        {"repository scan, manifest read as a source", "package.json", "{\n\"\xE9\": 1}\n", "package.json",
+         repository_notes},
+        {"Terraform files", "main.tf", "# s\nr\xE9 = 1\n", "main.tf",
+         [](const fs::path& folder) {
+             std::vector<std::string> notes;
+             auto read = core::iac::read_iac_text(folder / "main.tf", notes);
+             if (!read) notes.push_back(base::fmt_core_error(read.error()));
+             return notes;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scan);
+        const fs::path folder = fs::temp_directory_path() / ("quav-not-utf8-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(folder / c.file, std::ios::binary) << c.text;
+        // A readable file beside it, so the scan itself has something to read.
+        std::ofstream(folder / "ok.py", std::ios::binary) << "import os\n";
+        const std::vector<std::string> notes = c.notes(folder);
+        const auto named = std::ranges::count_if(notes, [&](const std::string& note) {
+            return note.find(c.named) != std::string::npos &&
+                   note.find("the byte 0xE9 at line 2, column 2 is no UTF-8 character") != std::string::npos;
+        });
+        EXPECT_EQ(named, 1) << ::testing::PrintToString(notes);
+        fs::remove_all(folder);
+    }
 }
 
 // A manifest past what the diagram readers take is refused from its size, with the file named.

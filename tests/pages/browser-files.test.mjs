@@ -160,6 +160,66 @@ test('a Visio file, a dbt manifest and a Terraform state come in through the bro
   await context.close();
 });
 
+// A file whose bytes are not UTF-8 is refused as the browser's picker reads it, in the words the
+// program's readers use, naming the file and the byte's place: the browser's own reading took a
+// Latin-1 "é" for U+FFFD and a UTF-16 file for marks and zero bytes, and what came in was
+// "Caf\uFFFD" without a word, since the reader it went on to never saw the byte.
+test('a Latin-1 or UTF-16 file picked in the browser is refused naming the file and the place', async () => {
+  const { page, context, traffic } = await samplePage();
+  page.on('filechooser', () => {});
+  const before = await page.evaluate(() => ({ name: ruvekTest.model().name, elements: ruvekTest.model().elements.length }));
+  const utf16 = (text) => Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from(text, 'utf16le')]);
+  const notUtf8 = (file, place) => `${file} is not UTF-8: the byte 0xE9 at ${place} is no UTF-8 character (a Latin-1 or Windows-1252 text?); save it as UTF-8 and try again`;
+  const modelKept = async () => assert.deepEqual(await page.evaluate(() => ({ name: ruvekTest.model().name, elements: ruvekTest.model().elements.length })), before);
+  const openModel = () => page.keyboard.press('Control+O');
+  // Each file, how it is picked, where the refusal shows, and that nothing of it was taken.
+  const cases = [
+    {
+      what: 'a schema loaded into the import box', file: 'cafe.sql', bytes: Buffer.from('-- menu\nCREATE TABLE caf\xe9 (id INT);\n', 'latin1'),
+      pick: async () => {
+        await fileMenu(page, 'import');
+        return page.click('#dialog [data-action="load-file"]');
+      },
+      where: '#toast.show', refusal: notUtf8('cafe.sql', 'line 2, column 17'),
+      left: async () => assert.equal(await page.locator('#dialog textarea').inputValue(), ''),
+    },
+    {
+      what: 'a model in UTF-16', file: 'wide.quav.json', bytes: utf16('{"name":"Other"}'), pick: openModel,
+      where: '#toast.show', refusal: 'wide.quav.json is in UTF-16 (little-endian), and Ruvek reads it in UTF-8; save it as UTF-8 and try again',
+      left: modelKept,
+    },
+    // It reads as JSON and would have opened with U+FFFD in its name.
+    {
+      what: 'a model in Latin-1', file: 'latin1.quav.json', bytes: Buffer.from('{"name":"Caf\xe9"}', 'latin1'), pick: openModel,
+      where: '#toast.show', refusal: notUtf8('latin1.quav.json', 'line 1, column 13'), left: modelKept,
+    },
+    {
+      what: 'a dbt manifest', file: 'manifest.json', bytes: Buffer.from('{"nodes":{"m":{"name":"caf\xe9"}}}', 'latin1'),
+      pick: async () => {
+        await hubCard(page, 'dbt / OpenLineage');
+        return page.click('#dialog button:has-text("manifest.json…")');
+      },
+      where: '#dialog .status-line[data-kind="err"]', refusal: notUtf8('manifest.json', 'line 1, column 27'),
+      left: async () => assert.equal(await page.locator('#dialog .path-row input').inputValue(), ''),
+    },
+  ];
+  for (const c of cases) {
+    const path = join(running.server.work, c.file);
+    writeFileSync(path, c.bytes);
+    traffic.length = 0;
+    const [chooser] = await Promise.all([page.waitForEvent('filechooser'), c.pick()]);
+    await chooser.setFiles(path);
+    await page.locator(c.where, { hasText: c.refusal }).waitFor();
+    await c.left();
+    // Refused in the page: nothing of the file went to the back end.
+    await recordedSoFar(page, traffic);
+    assert.deepEqual(commandsOf(traffic).filter((command) => !['get_settings', 'recovery_info'].includes(command)), [], c.what);
+    await page.keyboard.press('Escape');
+    await page.locator('#dialog').waitFor({ state: 'hidden' });
+  }
+  await context.close();
+});
+
 // A file that is no model, text that holds no table and a view with nothing on it are refused in
 // words that say what they are and what to do, not in the reader's.
 test('a picture opened as a model, prose imported as tables and an empty view\'s export are refused in plain words', async () => {

@@ -6,6 +6,7 @@
 #include "base/file_replace.hpp"
 #include "base/json/record.hpp"
 #include "base/json/writer.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/text_helpers.hpp"
@@ -314,7 +315,13 @@ CommandResult pick_text_file(CommandCall& call) {
     if (!path) return std::unexpected(std::string(kNotLocalPath));
     auto bytes = base::read_whole_file(*path, kPickedTextLimit);
     if (!bytes) return std::unexpected(file_read_failure(*path, bytes.error()));
-    const PickedText picked{last_component(*path), platform::utf8_lossy(std::move(*bytes))};
+    // The text goes on to a reader that never sees the file's bytes: read as U+FFFD, a Latin-1
+    // "é" came in as "Caf\uFFFD" and a UTF-16 file as a string of marks, without a word. The
+    // file is refused as its reader refuses such bytes, named and with the byte's place.
+    std::string name = last_component(*path);
+    if (const auto readable = base::utf8_text(*bytes, name); !readable)
+        return std::unexpected(base::fmt_core_error(readable.error()));
+    const PickedText picked{std::move(name), std::move(*bytes)};
     return json::to_text(picked, json::Layout::compact);
 }
 

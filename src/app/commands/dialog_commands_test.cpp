@@ -63,16 +63,38 @@ TEST_F(DialogCommands, PickPathsRepliesTheLocalPathsChosenInOrderAndAnEmptyListO
     }
 }
 
-TEST_F(DialogCommands, PickTextFileReadsTheChosenFileAsTextWithReplacementMarks) {
-    const fs::path file = write("notes.md", "\xEF\xBB\xBFsurvey \xFF answers\r\n\xF0\x9F\x98");
-    script({chosen({file.string()}), std::nullopt, chosen({"https://example.com/notes.md"}),
-            chosen({path("missing.md").string()})});
+// The picked text goes on to a reader that never sees the file's bytes, so a byte that is no
+// UTF-8 is refused here, naming the file and the place, as the readers refuse it: read as U+FFFD,
+// "Caf\xE9" came in as "Caf\uFFFD" and a UTF-16 file as marks and zero bytes, without a word.
+TEST_F(DialogCommands, PickTextFileReadsUtf8AndRefusesOtherBytesNamingTheFileAndThePlace) {
+    const fs::path file = write("notes.md", "\xEF\xBB\xBFsurvey \xF0\x9F\x98\x80 answers\r\n");
+    struct Refused {
+        const char* file;
+        std::string bytes;
+        const char* refusal;
+    };
+    const Refused refused[] = {
+        {"latin1.sql", "CREATE TABLE caf\xE9 (id INT);", "latin1.sql is not UTF-8: the byte 0xE9 at line 1, column 17 is no UTF-8 "
+                                                         "character (a Latin-1 or Windows-1252 text?); save it as UTF-8 and try again"},
+        {"cut.md", "survey\n\xF0\x9F\x98", "cut.md is not UTF-8: the byte 0xF0 at line 2, column 1 is no UTF-8 character"},
+        {"wide.json", std::string("\xFF\xFE{\0}\0", 6),
+         "wide.json is in UTF-16 (little-endian), and Ruvek reads it in UTF-8; save it as UTF-8 and try again"},
+    };
+    std::deque<testing::DialogAnswer> answers{chosen({file.string()})};
+    for (const Refused& r : refused) answers.push_back(chosen({write(r.file, r.bytes).string()}));
+    answers.insert(answers.end(), {std::nullopt, chosen({"https://example.com/notes.md"}), chosen({path("missing.md").string()})});
+    script(std::move(answers));
     constexpr std::string_view kArgs = R"({"title":"Answers","filterName":"Markdown","extensions":["md"]})";
 
+    // UTF-8 comes as it stands, a mark ahead of it kept for the reader to pass over.
     const OrderedJson picked = call_ok(app_.dispatcher, "pick_text_file", std::string(kArgs));
-    EXPECT_EQ(picked.dump(), OrderedJson({{"name", "notes.md"},
-                                          {"content", "\xEF\xBB\xBFsurvey \xEF\xBF\xBD answers\r\n\xEF\xBF\xBD"}})
-                                 .dump());
+    EXPECT_EQ(picked.dump(),
+              OrderedJson({{"name", "notes.md"}, {"content", "\xEF\xBB\xBFsurvey \xF0\x9F\x98\x80 answers\r\n"}}).dump());
+    for (const Refused& r : refused) {
+        const auto reply = call(app_.dispatcher, "pick_text_file", std::string(kArgs));
+        EXPECT_FALSE(reply.ok) << r.file;
+        EXPECT_TRUE(reply.body.starts_with(r.refusal)) << reply.body;
+    }
     EXPECT_EQ(call(app_.dispatcher, "pick_text_file", std::string(kArgs)).body, "null");
 
     const auto url = call(app_.dispatcher, "pick_text_file", std::string(kArgs));

@@ -1,7 +1,6 @@
 #include "core/code/scan_preparation.hpp"
 
 #include "base/file_read.hpp"
-#include "base/text_encoding.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/source_collection.hpp"
 
@@ -49,9 +48,8 @@ model::CoreResult<PreparedScan> prepare_code_scan(const ScanOptions& options, co
             scan.skipped.push_back("Skipped " + relative + " (" + base::file_read_reason(path, text.error()) + ").");
             continue;
         }
-        if (const auto at = base::first_invalid_utf8(*text)) {
-            scan.skipped.push_back("Skipped " + relative + " (not UTF-8 text: " + base::not_utf8_place(*text, *at) +
-                                   " is no UTF-8 character).");
+        if (auto note = not_utf8_note(relative, *text)) {
+            scan.skipped.push_back(std::move(*note));
             continue;
         }
         scan.files.push_back(SourceFile{.path = relative, .text = std::move(*text)});

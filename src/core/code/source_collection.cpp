@@ -1,6 +1,7 @@
 #include "core/code/source_collection.hpp"
 
 #include "base/file_read.hpp"
+#include "base/text_encoding.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/language.hpp"
 
@@ -101,6 +102,13 @@ std::string no_files_note(const std::filesystem::path& root, const std::vector<s
     return "Passed over " + std::to_string(no_files.size()) + (no_files.size() == 1 ? " source file" : " source files") +
            (no_files.size() == 1 ? " that is no file (" : " that are no files (") + named +
            (no_files.size() > kNamed ? "; …" : "") + ").";
+}
+
+std::optional<std::string> not_utf8_note(std::string_view relative, std::string_view text) {
+    const auto at = base::first_invalid_utf8(text);
+    if (!at) return std::nullopt;
+    return "Skipped " + std::string(relative) + " (not UTF-8 text: " + base::not_utf8_place(text, *at) +
+           " is no UTF-8 character).";
 }
 
 void collect_source_files(const std::filesystem::path& root, const std::filesystem::path& folder,

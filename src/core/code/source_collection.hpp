@@ -11,7 +11,9 @@
 #include "core/code/scan_options.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quav::core::code {
@@ -33,6 +35,11 @@ void collect_source_files(const std::filesystem::path& root, const std::filesyst
 // "Passed over 2 source files that are no files (app.py: it is a named pipe, not a file; …)."
 // naming the first few, their paths below `root`; empty when there are none.
 [[nodiscard]] std::string no_files_note(const std::filesystem::path& root, const std::vector<std::filesystem::path>& no_files);
+
+// "Skipped app.py (not UTF-8 text: the byte 0xE9 at line 3, column 27 is no UTF-8 character)."
+// when `text` holds a byte that is no UTF-8; none when it is UTF-8 throughout. The code and
+// repository scans pass such a file over, and say so rather than read it as U+FFFD.
+[[nodiscard]] std::optional<std::string> not_utf8_note(std::string_view relative, std::string_view text);
 
 // The path below the root with "/" between parts; the whole path when it is not below the root;
 // the empty text for the root itself. Invalid UTF-8 becomes U+FFFD.

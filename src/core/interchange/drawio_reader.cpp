@@ -1,6 +1,7 @@
 #include "core/interchange/drawio_reader.hpp"
 
 #include "base/base64.hpp"
+#include "base/text_encoding.hpp"
 #include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/interchange/deflate.hpp"
@@ -98,7 +99,18 @@ model::CoreResult<std::string> inflate_page_text(const pugi::xml_node& diagram, 
             fmt::format("a compressed page could not be inflated ({})", inflated.error().status)));
     }
     budget -= inflated->size();
-    return utf8_lossy(percent_decode(utf8_lossy(std::move(*inflated))));
+    // The file's own bytes were checked before it was read; a packed page is text the check never
+    // saw, and a Latin-1 byte in it ("Caf%E9" unpacked) came in as U+FFFD without a word.
+    const auto not_utf8 = [&](std::string_view page) {
+        const pugi::xml_attribute name = diagram.attribute("name");
+        return model::CoreError::invalid(base::not_utf8_refusal(
+            page, *base::first_invalid_utf8(page),
+            fmt::format("the compressed page \u201c{}\u201d", name ? name.value() : "Page")));
+    };
+    if (base::first_invalid_utf8(*inflated)) return std::unexpected(not_utf8(*inflated));
+    std::string decoded = percent_decode(*inflated);
+    if (base::first_invalid_utf8(decoded)) return std::unexpected(not_utf8(decoded));
+    return decoded;
 }
 
 std::optional<double> read_coordinate(const pugi::xml_node& geometry, const char* name) {

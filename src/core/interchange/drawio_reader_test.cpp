@@ -88,6 +88,14 @@ TEST(ImportDrawio, RefusesWhatItCannotReadWithItsOwnWords) {
         {"<mxfile><diagram>  \n </diagram></mxfile>", "the draw.io file has no shapes"},
         {"<mxfile><diagram>" + compressed("<mxGraphModel><oops") + "</diagram></mxfile>", "not valid draw.io XML ("},
         {graph(""), "the draw.io file has no shapes"},
+        // A Latin-1 byte in a packed page, percent-encoded as draw.io packs it and as it stands;
+        // the file's own bytes are all ASCII, so only the unpacked page can show it.
+        {"<mxfile><diagram name=\"Shop\">" +
+             compressed(graph("<mxCell id=\"2\" value=\"Caf\xE9\" vertex=\"1\" parent=\"1\"/>")) + "</diagram></mxfile>",
+         "the compressed page \u201cShop\u201d is not UTF-8: the byte 0xE9 at line 1, column 89 is no UTF-8 "
+         "character (a Latin-1 or Windows-1252 text?)"},
+        {"<mxfile><diagram>" + encode_base64(deflate_raw("<mxGraphModel>\nCaf\xE9")) + "</diagram></mxfile>",
+         "the compressed page \u201cPage\u201d is not UTF-8: the byte 0xE9 at line 2, column 4 is no UTF-8 character"},
     };
     for (const auto& c : cases) {
         auto result = import_drawio("x", c.text);

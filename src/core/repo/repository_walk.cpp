@@ -63,9 +63,16 @@ bool listed(std::string_view word, const std::array<std::string_view, N>& words)
     return std::ranges::find(words, word) != words.end();
 }
 
-std::optional<std::string> read_text(const fs::path& file) {
+// The file's text when it is UTF-8. A file holding a byte of another encoding is passed over and,
+// with `notes`, named there with the byte's place, as the code scan names it: it was left out
+// without a word, and its tables and endpoints with it.
+std::optional<std::string> read_text(const fs::path& file, std::string_view relative, std::vector<std::string>* notes) {
     auto bytes = base::read_whole_file(file, kLargestScannedFile);
-    if (!bytes || !base::is_valid_utf8(*bytes)) return std::nullopt;
+    if (!bytes) return std::nullopt;
+    if (auto note = code::not_utf8_note(relative, *bytes)) {
+        if (notes != nullptr) notes->push_back(std::move(*note));
+        return std::nullopt;
+    }
     return std::move(*bytes);
 }
 
@@ -164,7 +171,10 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
     for (const auto& file : listing) {
         const std::string lower_name = base::to_lower(base::utf8_lossy(file.filename().native()));
         if (!is_manifest_candidate(lower_name)) continue;
-        const auto text = read_text(file);
+        // A manifest the file loop below reads as a source too is named there, once.
+        const std::string rel = code::relative_slash_path(root, file);
+        const bool read_again = scan::language_of_path(rel) && !is_ignored_repository_file(rel);
+        const auto text = read_text(file, rel, read_again ? nullptr : &scan.notes);
         if (!text) continue;
         auto project = recognise_manifest(base::utf8_lossy(file.native()), *text);
         if (!project) continue;
@@ -190,7 +200,7 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
         if (position % 200 == 0 && progress)
             progress("Reading " + std::to_string(position + 1) + " of " + std::to_string(listing.size()) +
                      " files\u2026");
-        const auto text = read_text(listing[position]);
+        const auto text = read_text(listing[position], rel, &scan.notes);
         if (!text) continue;
         ++scan.files_read;
         auto findings = scan::scan_source(rel, *text, *language);

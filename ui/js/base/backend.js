@@ -71,10 +71,79 @@ function browserPickFile(extensions = []) {
   });
 }
 
-// The same file read as text: {name, content}, or null.
-export async function browserPickText(extensions = []) {
+// UTF-16 or UTF-32 as the program's readers tell it, from a mark or the zero bytes around the
+// first characters (one stray zero byte is no UTF-16); null for any other text.
+function otherEncoding(bytes) {
+  const n = bytes.length;
+  const at = (i) => (i < n ? bytes[i] : 0x100);
+  const starts = (...wanted) => wanted.every((byte, i) => at(i) === byte);
+  if (starts(0xff, 0xfe, 0, 0) || (n >= 4 && at(0) !== 0 && starts(at(0), 0, 0, 0))) return 'UTF-32 (little-endian)';
+  if (starts(0, 0, 0xfe, 0xff) || (n >= 4 && at(3) !== 0 && starts(0, 0, 0, at(3)))) return 'UTF-32 (big-endian)';
+  const sixteen = (zero, other) => n >= 2 && at(zero) === 0 && at(other) !== 0 && (n < 4 || (at(zero + 2) === 0 && at(other + 2) !== 0));
+  if (starts(0xff, 0xfe) || sixteen(1, 0)) return 'UTF-16 (little-endian)';
+  if (starts(0xfe, 0xff) || sixteen(0, 1)) return 'UTF-16 (big-endian)';
+  return null;
+}
+
+// Where the first byte that starts no UTF-8 character stands: a stray continuation byte, a cut
+// or overlong sequence, a surrogate or a value past U+10FFFF.
+function firstInvalidUtf8(bytes) {
+  for (let at = 0; at < bytes.length;) {
+    const lead = bytes[at];
+    if (lead < 0x80) {
+      at += 1;
+      continue;
+    }
+    const length = (lead & 0xe0) === 0xc0 ? 2 : (lead & 0xf0) === 0xe0 ? 3 : (lead & 0xf8) === 0xf0 ? 4 : 0;
+    if (length === 0 || at + length > bytes.length) return at;
+    let code = lead & (0xff >> (length + 1));
+    for (let i = 1; i < length; i += 1) {
+      if ((bytes[at + i] & 0xc0) !== 0x80) return at;
+      code = code * 64 + (bytes[at + i] & 0x3f);
+    }
+    const smallest = [0, 0, 0x80, 0x800, 0x10000][length];
+    if (code < smallest || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return at;
+    at += length;
+  }
+  return -1;
+}
+
+// A picked file's bytes as text: `content` as the browser decodes them (a UTF-8 mark passed over,
+// U+FFFD for each byte that is no UTF-8) and `refusal`, the program's readers' own words for bytes
+// that are not UTF-8 (null when they are), `encoding` telling UTF-16 or UTF-32 from a stray byte.
+// The browser's reading took a Latin-1 "é" for U+FFFD and a UTF-16 file for marks and zero bytes,
+// and the reader the text went on to never saw the byte.
+function decodedText(name, bytes) {
+  const content = new TextDecoder('utf-8').decode(bytes);
+  const marked = bytes[0] === 0xef && bytes[1] === 0xbb && bytes[2] === 0xbf;
+  const encoding = marked ? null : otherEncoding(bytes);
+  if (encoding) {
+    return { name, content, encoding, refusal: `${name} is in ${encoding}, and Ruvek reads it in UTF-8; save it as UTF-8 and try again` };
+  }
+  const at = firstInvalidUtf8(bytes);
+  if (at < 0) return { name, content, encoding: null, refusal: null };
+  let lineStart = at;
+  while (lineStart > 0 && bytes[lineStart - 1] !== 0x0a) lineStart -= 1;
+  let line = 1;
+  for (let i = 0; i < lineStart; i += 1) if (bytes[i] === 0x0a) line += 1;
+  const column = 1 + [...new TextDecoder('utf-8').decode(bytes.subarray(lineStart, at))].length;
+  const byte = bytes[at].toString(16).toUpperCase().padStart(2, '0');
+  const refusal = `${name} is not UTF-8: the byte 0x${byte} at line ${line}, column ${column} is no UTF-8 character `
+    + '(a Latin-1 or Windows-1252 text?); save it as UTF-8 and try again';
+  return { name, content, encoding: null, refusal };
+}
+
+// The browser's picker's file decoded (decodedText), or null when the user closed the picker.
+export async function browserReadText(extensions = []) {
   const file = await browserPickFile(extensions);
-  return file ? { name: file.name, content: await file.text() } : null;
+  return file ? decodedText(file.name, new Uint8Array(await file.arrayBuffer())) : null;
+}
+
+// The same file read as text: {name, content}, or null; a file that is not UTF-8 is refused.
+export async function browserPickText(extensions = []) {
+  const picked = await browserReadText(extensions);
+  if (picked?.refusal) throw new Error(picked.refusal);
+  return picked ? { name: picked.name, content: picked.content } : null;
 }
 
 // The same file's bytes as Base64: {name, base64}, or null. Read in slices, since one call of

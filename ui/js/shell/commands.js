@@ -19,7 +19,7 @@ import { bridge } from '../door.js';
 import { giveFocusBack, h, pageZoom, toast } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { currentView, defineFeature, model, selectedElementIds, state } from '../base/state.js';
-import { apply, call, pickTextFile, saveText, setSnapshot } from '../base/backend.js';
+import { apply, browserReadText, call, errorText, saveText, setSnapshot } from '../base/backend.js';
 import { historyStep } from '../base/history.js';
 import { hydrateIcons } from '../base/logos.js';
 import { renderToolbar } from '../base/render.js';
@@ -87,10 +87,21 @@ async function openDocument() {
   if (reply) setSnapshot(reply, { resetView: true });
 }
 
-// Where the program can show no open dialog: the browser's picker reads the file for it.
+// Where the program can show no open dialog: the browser's picker reads the file for it. A file
+// that is not UTF-8 but reads as JSON would open with U+FFFD where its bytes stood, and is refused
+// here; any other such file cannot open as a model at all, and the back end names what it is (a
+// picture, a document) from the text as the browser decoded it.
 async function openPickedModel() {
-  const picked = await pickTextFile({ title: 'Open', filterName: 'Ruvek model', extensions: ['json'] });
-  return picked ? call('open_model_text', picked) : null;
+  const picked = await browserReadText(['json']).catch((error) => {
+    toast(errorText(error), 'error');
+    throw error;
+  });
+  if (!picked) return null;
+  if (picked.encoding || (picked.refusal && /^\s*[{[]/.test(picked.content))) {
+    toast(picked.refusal, 'error');
+    return null;
+  }
+  return call('open_model_text', { name: picked.name, content: picked.content });
 }
 
 async function saveDocument(saveAs) {
