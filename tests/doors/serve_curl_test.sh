@@ -58,6 +58,31 @@ expect_status 200 "$(invoke undo '{}' -H "X-Ruvek-Token: $token")" undo
 [[ $(json 's.model.elements.length') == "$before" ]] || fail "undo did not remove the element"
 [[ $(json 's.model.elements.some(e => e.name === "Door check")') == false ]] || fail "undo left the element"
 
+# Notebooks whose members have shapes no notebook writer gives them (the fuzzer's cell_type that
+# is a list, a number, a source that is an object) through both scans: the program answers, names
+# the cells it passed over, reads the notebooks' other cells, and keeps the edit made before.
+# A typed read of the cell's type threw on a scan thread and ended the program with that edit.
+mkdir -p "$work/notebooks"
+printf '%s\n' 'import requests' >"$work/notebooks/app.py"
+for odd in '{"cell_type":["code"],"source":["requests.get(\"https://api.example.com/v1\")\n"]}' \
+           '{"cell_type":7,"source":"x = 1"}' '{"cell_type":"code","source":{"text":"spark.table(\"hidden\")"}}'; do
+  n=$((${n:-0} + 1))
+  printf '{"cells":[%s,{"cell_type":"code","source":["spark.read.table(\\"main.sales.t%s\\")\\n"]}],"nbformat":4}\n' \
+    "$odd" "$n" >"$work/notebooks/odd$n.ipynb"
+done
+expect_status 200 "$(invoke apply '{"op":{"op":"add_element","kind":"service","name":"Edited before the scan"}}' \
+  -H "X-Ruvek-Token: $token")" "apply before the scans"
+scan_options=$(node -e "console.log(JSON.stringify({options: {path: process.argv[1]}}))" "$work/notebooks")
+expect_status 200 "$(invoke repo_scan "$scan_options" -H "X-Ruvek-Token: $token")" "repo_scan of odd notebooks"
+[[ $(json 'v.stats.warnings.filter(w => /^Skipped 1 cell of odd[123]\.ipynb whose cell_type or source is of a kind no notebook has\.$/.test(w)).length') == 3 ]] ||
+  fail "repo_scan did not name the three cells: $(json 'JSON.stringify(v.stats.warnings)')"
+[[ $(json "['uc:main.sales.t1', 'uc:main.sales.t2', 'uc:main.sales.t3'].every(id => s.model.elements.some(e => e.id === id))") == true ]] ||
+  fail "repo_scan did not read the notebooks' other cells"
+expect_status 200 "$(invoke code_scan "$scan_options" -H "X-Ruvek-Token: $token")" "code_scan of odd notebooks"
+expect_status 200 "$(invoke snapshot '{}' -H "X-Ruvek-Token: $token")" "snapshot after the scans"
+[[ $(json 's.model.elements.some(e => e.name === "Edited before the scan")') == true ]] || fail "the edit before the scans is gone"
+kill -0 "$server_pid" || fail "the program ended during the scans"
+
 # A failing command answers with its error text, not with JSON.
 expect_status 400 "$(invoke no_such_command '{}' -H "X-Ruvek-Token: $token")" "unknown command"
 grep -q 'no_such_command' "$work/body" || fail "the error text does not name the command: $(cat "$work/body")"
