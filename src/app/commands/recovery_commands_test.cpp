@@ -389,17 +389,26 @@ TEST(RecoveryOffer, EveryCopyLeftBehindIsOfferedInTurn) {
 // pipe held the recovery thread (and `snapshot` and `apply` behind it) for a writer that never
 // came, and a folder made every look and every answer fail for good.
 TEST(RecoveryOffer, WhatIsNoRegularFileIsPassedOverForTheNextOffer) {
+    // A link is followed: to a device it is no copy either, and a link to nothing holds none.
+    enum class Stands { pipe, folder, device_link, dangling_link };
     struct Case {
         const char* label;
         const char* file; // in the recovery folder
-        bool pipe;        // else a folder
+        Stands stands;
         const char* offered;
     };
     const Case cases[] = {
-        {"a pipe for the copy", "offered.quav.json", true, "Behind it"},
-        {"a folder for the copy", "offered.quav.json", false, "Behind it"},
-        {"a pipe for the record", "offered.meta.json", true, "Own name"},
-        {"a folder for the record", "offered.meta.json", false, "Own name"},
+        {"a pipe for the copy", "offered.quav.json", Stands::pipe, "Behind it"},
+        {"a folder for the copy", "offered.quav.json", Stands::folder, "Behind it"},
+        {"a link to /dev/zero for the copy", "offered.quav.json", Stands::device_link, "Behind it"},
+        {"a dangling link for the copy", "offered.quav.json", Stands::dangling_link, "Behind it"},
+        {"a pipe for the record", "offered.meta.json", Stands::pipe, "Own name"},
+        {"a folder for the record", "offered.meta.json", Stands::folder, "Own name"},
+        {"a link to /dev/zero for the record", "offered.meta.json", Stands::device_link, "Own name"},
+        {"a dangling link for the record", "offered.meta.json", Stands::dangling_link, "Own name"},
+        // A crashed session's own copy is set aside when the folder is claimed, pipe and all.
+        {"a pipe for a crashed session's copy", "autosave.quav.json", Stands::pipe, "Behind it"},
+        {"a link to /dev/zero for a crashed session's copy", "autosave.quav.json", Stands::device_link, "Behind it"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -409,8 +418,13 @@ TEST(RecoveryOffer, WhatIsNoRegularFileIsPassedOverForTheNextOffer) {
         own.name = "Own name";
         if (std::string_view(c.file).ends_with(".meta.json"))
             std::ofstream(home.recovery() / "offered.quav.json") << core::model::model_to_json(own);
-        if (c.pipe) ASSERT_EQ(::mkfifo((home.recovery() / c.file).c_str(), 0600), 0);
-        else fs::create_directories(home.recovery() / c.file / "inside");
+        const fs::path at = home.recovery() / c.file;
+        switch (c.stands) {
+        case Stands::pipe: ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); break;
+        case Stands::folder: fs::create_directories(at / "inside"); break;
+        case Stands::device_link: fs::create_symlink("/dev/zero", at); break;
+        case Stands::dangling_link: fs::create_symlink(home.recovery() / "gone.quav.json", at); break;
+        }
         core::model::Model behind = core::model::empty_model();
         behind.name = "Behind it";
         std::ofstream(home.recovery() / "offered-2.quav.json") << core::model::model_to_json(behind);
