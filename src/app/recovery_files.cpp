@@ -27,6 +27,9 @@
 #include <thread>
 #include <type_traits>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quav::app {
 
 namespace fs = std::filesystem;
@@ -203,8 +206,26 @@ CoreResult<fs::path> recovery_dir() { return claimed_recovery_dir(); }
 
 CoreResult<RecoveryFiles> recovery_paths() { return recovery_files_in(TRY(recovery_dir())); }
 
+namespace {
+
+// A recovery folder this user may not list or change (the program once ran with sudo and made
+// it) hides what it holds: no copy in it can be offered, set aside or discarded, and no autosave
+// lands there. The look says so, naming the folder and what to do, where it answered that there
+// was nothing to offer and a discard answered success having removed nothing.
+CoreResult<void> usable_recovery_folder(const fs::path& dir) {
+    if (::faccessat(AT_FDCWD, dir.c_str(), R_OK | W_OK | X_OK, AT_EACCESS) == 0 || errno == ENOENT) return {};
+    const std::error_code error(errno, std::generic_category());
+    CoreError failure = CoreError::io(fmt::format("could not look for recovery copies in {}: {}{}", dir.string(),
+                                                  error.message(), recovery_folder_advice(dir, error)));
+    failure.io_code = error;
+    return std::unexpected(std::move(failure));
+}
+
+} // namespace
+
 CoreResult<std::optional<RecoveryFiles>> offered_recovery_paths() {
     const fs::path dir = TRY(recovery_dir());
+    TRY(usable_recovery_folder(dir));
     // What is no regular file (a pipe, a folder) where a copy belongs is passed over for the
     // next offer: it holds no work, and reading it is refused.
     for (RecoveryFiles& offered : offered_copies_in(dir)) {
@@ -273,6 +294,7 @@ std::optional<RecoveredCopy> read_recovery_info(const RecoveryFiles& files) {
 
 CoreResult<std::optional<RecoveryFiles>> offered_copy(std::string_view id) {
     const fs::path dir = TRY(recovery_dir());
+    TRY(usable_recovery_folder(dir));
     const std::string_view stem = id.substr(0, id.find(':'));
     for (const RecoveryFiles& offered : offered_copies_in(dir)) {
         if (copy_stem(offered.model) != stem) continue;

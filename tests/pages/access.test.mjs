@@ -68,6 +68,23 @@ async function crashedWithCopy() {
 
 const sent = (traffic, command) => traffic.filter((entry) => entry.command === command);
 
+// Every toast the page shows from here on, in `window.toastsShown`.
+const watchToasts = (page) =>
+  page.evaluate(() => {
+    window.toastsShown = [];
+    const box = document.getElementById('toast');
+    new MutationObserver(() => window.toastsShown.push(box.textContent)).observe(box, { childList: true });
+  });
+
+// The page's clock moved on a minute at a time, each minute's autosave waited for.
+async function autosaveMinutes(page, minutes) {
+  for (let minute = 0; minute < minutes; minute += 1) {
+    const answered = page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
+    await page.clock.runFor(60000);
+    await answered;
+  }
+}
+
 describe('two running copies, one document', () => {
   async function copyWithDialogs(answers) {
     const scratch = mkdtempSync(join(tmpdir(), 'ruvek-copies-'));
@@ -577,20 +594,41 @@ describe('recovery copy', () => {
     // A folder in the copy's place: the copy cannot be renamed over it, as on a full disk.
     mkdirSync(join(folder, 'autosave.quav.json', 'inside'), { recursive: true });
     await makeDirty(page);
-    await page.evaluate(() => {
-      window.toastsShown = [];
-      const box = document.getElementById('toast');
-      new MutationObserver(() => window.toastsShown.push(box.textContent)).observe(box, { childList: true });
-    });
-    for (let minute = 0; minute < 3; minute += 1) {
-      const answered = page.waitForResponse((response) => response.url().includes('/invoke/autosave'));
-      await page.clock.runFor(60000);
-      await answered;
-    }
+    await watchToasts(page);
+    await autosaveMinutes(page, 3);
     const shown = await page.evaluate(() => window.toastsShown);
     const failures = shown.filter((text) => text.startsWith('could not write the recovery copy in '));
     assert.equal(failures.length, 1, JSON.stringify(shown));
     assert.ok(failures[0].startsWith(`could not write the recovery copy in ${folder}: `), failures[0]);
+    await context.close();
+  });
+
+  test('a recovery folder that cannot be used is said at the start, once, and the autosaves after it say no more', async () => {
+    // A file where the data folder belongs: no recovery folder can be made in it or looked in, as
+    // when another user owns it (which the superuser running the tests is not refused).
+    const server = await program({
+      env: (folder) => {
+        writeFileSync(join(folder, 'data'), 'not a folder');
+        return {};
+      },
+    });
+    const opened = await openPage(browser, server.address, { before: withClock });
+    const { page, context } = opened;
+    assert.equal(await waitReady(page), 'true');
+    await watchToasts(page);
+    const asked = page.waitForResponse((response) => response.url().includes('/invoke/recovery_info'));
+    await page.clock.runFor(1200);
+    await asked;
+    const folder = join(server.work, 'data', 'com.zelquor.quavstudio');
+    await page.locator('#toast.show', { hasText: `could not keep a recovery copy in ${folder}: ` }).waitFor();
+    // Unsaved changes by a key: a box taken off the view.
+    await page.locator('#layer-nodes .node').first().click();
+    await page.keyboard.press('Delete');
+    await page.waitForFunction(() => ruvekTest.state.snap.dirty);
+    await autosaveMinutes(page, 2);
+    const shown = await page.evaluate(() => window.toastsShown);
+    const failures = shown.filter((text) => text.startsWith('could not keep a recovery copy in '));
+    assert.deepEqual(failures, [`could not keep a recovery copy in ${folder}: Not a directory`], JSON.stringify(shown));
     await context.close();
   });
 

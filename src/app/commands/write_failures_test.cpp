@@ -9,12 +9,14 @@
 #include "app/recovery_slot.hpp"
 #include "app/settings.hpp"
 #include "core/model/core_error.hpp"
+#include "core/model/document.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -116,33 +118,48 @@ std::vector<std::string> replies_as_nobody() {
 
 // A data folder or recovery folder another user owns (the program once run with sudo): autosave
 // and recovery_info name the folder, its owner and what to do, where they answered a bare
-// "Permission denied" on every call.
+// "Permission denied" on every call, and a recovery folder of root's answered that there was
+// nothing to offer, the crashed session's copy inside it included.
 TEST(WriteFailures, AFolderOfAnotherUserIsNamedWithWhatToDo) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
+    enum class Theirs { data_folder, recovery_folder, closed_recovery_folder_with_a_copy };
     struct Case {
         const char* label;
-        bool data_folder_theirs; // else the recovery folder alone
+        Theirs theirs;
     };
-    for (const Case c : {Case{"the data folder", true}, Case{"the recovery folder", false}}) {
+    const Case cases[] = {
+        {"the data folder", Theirs::data_folder},
+        {"the recovery folder", Theirs::recovery_folder},
+        {"the recovery folder, closed to others, with a crashed session's copy",
+         Theirs::closed_recovery_folder_with_a_copy},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         DataHome home;
         const fs::path data = home.recovery().parent_path();
         fs::permissions(data.parent_path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                                 fs::perms::others_read | fs::perms::others_exec);
-        if (!c.data_folder_theirs) {
+        if (c.theirs != Theirs::data_folder) {
             ASSERT_EQ(::chown(data.c_str(), 65534, 65534), 0);
         }
-        const fs::path refused = c.data_folder_theirs ? data : home.recovery();
-        const std::string opening = c.data_folder_theirs ? "could not keep a recovery copy in " + data.string()
-                                                         : "could not write the recovery copy in " + refused.string();
+        if (c.theirs == Theirs::closed_recovery_folder_with_a_copy) {
+            std::ofstream(home.recovery() / "autosave.quav.json")
+                << core::model::model_to_json(core::model::empty_model());
+            fs::permissions(home.recovery(), fs::perms::owner_all);
+        }
         const std::string advice = ": Permission denied; the folder belongs to root (as after running Ruvek with "
                                    "sudo): give it back to your user (chown -R) or remove it, and the recovery copies "
                                    "are kept again";
+        const std::string refused = c.theirs == Theirs::data_folder
+                                        ? "could not keep a recovery copy in " + data.string()
+                                        : "could not write the recovery copy in " + home.recovery().string();
+        const std::string looked = c.theirs == Theirs::data_folder
+                                       ? refused
+                                       : "could not look for recovery copies in " + home.recovery().string();
         const auto replies = replies_as_nobody();
         ASSERT_EQ(replies.size(), 2u) << (replies.empty() ? "" : replies[0]);
-        EXPECT_EQ(replies[0], opening + advice);
-        // The offer is looked for where the lock is taken: only a data folder of another user refuses it.
-        EXPECT_EQ(replies[1], c.data_folder_theirs ? opening + advice : "null");
+        EXPECT_EQ(replies[0], refused + advice);
+        EXPECT_EQ(replies[1], looked + advice);
     }
 }
 

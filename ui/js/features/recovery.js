@@ -23,26 +23,27 @@ let copyMayBeLeft = false;
 // A clean document's first tick after such a copy asks once more, and the back end removes it:
 // a download save keeps the copy until then, since the browser writes the file only after the
 // save's reply, and a crash meanwhile must still find the work.
-// What the last failing autosave said. A copy that cannot be written (a full or read-only disk)
-// is said once, with the folder the failure names, and again only when what it says changes: the
-// same toast every minute hid everything else the page had to say.
-let autosaveFailure = null;
+// What the last failing autosave or look for an offer said. A copy that cannot be written (a full
+// or read-only disk) is said once, with the folder the failure names, and again only when what it
+// says changes: the same toast every minute hid everything else the page had to say. A recovery
+// folder that cannot be used at all (another user's, after a run with sudo) is said at the start,
+// where the look for an offer found it, rather than a minute into the first unsaved changes.
+let recoveryFailure = null;
+
+function sayRecoveryFailure(error) {
+  const text = errorText(error);
+  if (text === recoveryFailure) return;
+  recoveryFailure = text;
+  toast(text, 'error');
+}
 
 function autosaveWhenDirty() {
   const dirty = Boolean(state.snap?.dirty);
   if (!dirty && !copyMayBeLeft) return;
   copyMayBeLeft = dirty;
-  invoke('autosave', {}).then(
-    () => {
-      autosaveFailure = null;
-    },
-    (error) => {
-      const text = errorText(error);
-      if (text === autosaveFailure) return;
-      autosaveFailure = text;
-      toast(text, 'error');
-    },
-  );
+  invoke('autosave', {}).then(() => {
+    recoveryFailure = null;
+  }, sayRecoveryFailure);
 }
 
 function savedAtText(savedAt) {
@@ -134,7 +135,13 @@ function recoveryCard(recovered) {
 }
 
 async function offerRecovery() {
-  const recovered = await invoke('recovery_info', {}).catch(() => null);
+  let recovered;
+  try {
+    recovered = await invoke('recovery_info', {});
+  } catch (error) {
+    sayRecoveryFailure(error);
+    return;
+  }
   if (!recovered) return;
   document.querySelector('.recovery-card')?.remove();
   document.body.append(recoveryCard(recovered));
