@@ -1,8 +1,8 @@
 // bench/run nesting: chains of 1,000, 10,000 and 100,000 levels, each element inside the one
 // before it, imported through the dispatcher as the pages import them (Structurizr groups and
 // nested software systems, Mermaid subgraphs, a draw.io parent chain, Visio containers each drawn
-// inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries, a draw.io chain
-// of boxes each its container's size placed inside it, OpenAPI
+// inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries, draw.io chains
+// of boxes each its container's size placed inside it and of boxes each within its container, OpenAPI
 // schemas and JSON Schema definitions each only a "$ref" to the next) and the
 // imported chain exported again as Mermaid, Structurizr DSL, draw.io, Visio and PlantUML; beside
 // them, as many side by side in one Structurizr workspace, each reopened by name. Every step prints its time at each
@@ -94,18 +94,27 @@ std::string mermaid_subgraphs(int depth) {
     return text;
 }
 
-// Each box inside the one before, shrunk to fit in it; or, as `equal`, each as large as the one
-// before and placed at an offset inside it, as draw.io places a child relative to its
-// container, so that every box sticks out of its container.
-std::string drawio_chain(int depth, bool equal = false) {
+// How each box of a draw.io chain sits in its container, placed 10 right and 30 down from its
+// corner, as draw.io places a child relative to its container: `shrunk` 20 smaller, so that its
+// lower edge passes its container's by 10; `equal` as large, sticking out on two sides; `inside`
+// 40 smaller, within its container and so within every box above it on the page.
+// `on_one_layer`: the boxes of `inside` where the page draws them, each the child of the layer
+// alone, nested by where they are drawn.
+enum class ChainBoxes { shrunk, equal, inside, on_one_layer };
+
+std::string drawio_chain(int depth, ChainBoxes boxes = ChainBoxes::shrunk) {
     std::string text = "<mxfile><diagram name=\"Deep\"><mxGraphModel><root><mxCell id=\"0\"/>"
                        "<mxCell id=\"1\" parent=\"0\"/>";
     for (int i = 0; i < depth; ++i) {
-        const int size = equal ? 100 : 20 * (depth - i) + 120;
+        const int size = boxes == ChainBoxes::equal    ? 100
+                         : boxes == ChainBoxes::shrunk ? 20 * (depth - i) + 120
+                                                       : 40 * (depth - i) + 100;
+        const bool layered = boxes == ChainBoxes::on_one_layer;
         text += fmt::format("<mxCell id=\"c{0}\" value=\"Box {0}\" style=\"swimlane;container=1\" vertex=\"1\" "
-                            "parent=\"{1}\"><mxGeometry x=\"10\" y=\"30\" width=\"{2}\" height=\"{2}\" "
+                            "parent=\"{1}\"><mxGeometry x=\"{3}\" y=\"{4}\" width=\"{2}\" height=\"{2}\" "
                             "as=\"geometry\"/></mxCell>",
-                            i, i == 0 ? std::string("1") : fmt::format("c{}", i - 1), size);
+                            i, i == 0 || layered ? std::string("1") : fmt::format("c{}", i - 1), size,
+                            layered ? 10 * (i + 1) : 10, layered ? 30 * (i + 1) : 30);
     }
     text += "</root></mxGraphModel></diagram></mxfile>";
     return text;
@@ -323,7 +332,11 @@ void run_depth(Steps& steps, int depth, bool forked, bool warming = false) {
         fmt::format(R"({{"text":{},"format":"mermaid","name":"Deep"}})", json_text(mermaid_subgraphs(depth))), false);
     run("draw.io chain", "import_diagram_data", diagram("deep.drawio", drawio_chain(depth)), true);
     run("draw.io chain of equal boxes", "import_diagram_data",
-        diagram("deep.drawio", drawio_chain(depth, true)), false);
+        diagram("deep.drawio", drawio_chain(depth, ChainBoxes::equal)), false);
+    run("draw.io chain of boxes in boxes", "import_diagram_data",
+        diagram("deep.drawio", drawio_chain(depth, ChainBoxes::inside)), false);
+    run("draw.io boxes in boxes on one layer", "import_diagram_data",
+        diagram("deep.drawio", drawio_chain(depth, ChainBoxes::on_one_layer)), false);
     run("Visio containers", "import_diagram_data", visio_chain(depth), false);
     run("PlantUML packages", "import_diagram_data", diagram("deep.puml", plantuml_packages(depth)), false);
     run("C4-PlantUML boundaries", "import_diagram_data",

@@ -136,7 +136,8 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              std::string text = "openapi: 3.0.0\ninfo: {title: Deep}\npaths: {}\ncomponents:\n  schemas:\n";
              for (int i = 0; i < kDepth; ++i)
                  text += fmt::format("    S{}: {{$ref: '#/components/schemas/S{}'}}\n", i, i + 1);
-             text += fmt::format("    S{}: {{properties: {{id: {{type: integer}}, name: {{type: string}}}}}}\n", kDepth);
+             text +=
+                 fmt::format("    S{}: {{properties: {{id: {{type: integer}}, name: {{type: string}}}}}}\n", kDepth);
              return api_answer(text, "S0");
          },
          fmt::format("{} models; {}", kDepth + 1, two)},
@@ -148,7 +149,8 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
         {"OpenAPI: schemas that are each an array of the next",
          [] {
              return api_answer(
-                 openapi(chain_of_refs(kDepth, "#/components/schemas/", R"({"type": "array", "items": {)", "}}")), "S0");
+                 openapi(chain_of_refs(kDepth, "#/components/schemas/", R"({"type": "array", "items": {)", "}}")),
+                 "S0");
          },
          fmt::format("{} models; S0:", kDepth + 1)},
         {"OpenAPI: schemas whose one property is the next",

@@ -637,6 +637,49 @@ void tally_shape(const DrawioCell& cell, DrawingPassedOver& passed_over) {
     tally_data(cell, passed_over);
 }
 
+// Each element that lies in a frame, and the smallest such frame. A shape the file places in a
+// parent nests only in a frame of that same parent, so it asks the frames of its parent alone;
+// one without asks every frame. Asked of every frame on the page, a chain of boxes each drawn
+// within its container walked all the boxes above it, each under another parent, for every box:
+// its square.
+std::vector<std::pair<Index, Index>> frame_nestings(const std::vector<ImportedElement>& elements,
+                                                    const std::vector<Frame>& frames) {
+    std::vector<BoxIndex::Box> frame_boxes;
+    frame_boxes.reserve(frames.size());
+    // Borrows the parents' texts: the caller rewrites them only once the nesting is known.
+    base::IdTable<std::size_t> group_of_parent;
+    std::vector<std::vector<BoxIndex::Box>> sibling_boxes;
+    for (const auto& frame : frames) {
+        const BoxIndex::Box box{.bounds = frame.bounds, .id = frame.element};
+        frame_boxes.push_back(box);
+        const auto& parent = elements[frame.element].parent;
+        if (!parent) continue;
+        const auto [group, fresh] = group_of_parent.try_emplace(*parent, sibling_boxes.size());
+        if (fresh) sibling_boxes.emplace_back();
+        sibling_boxes[*group].push_back(box);
+    }
+    const BoxIndex frame_index(std::move(frame_boxes));
+    std::vector<BoxIndex> sibling_frames;
+    sibling_frames.reserve(sibling_boxes.size());
+    for (auto& boxes : sibling_boxes) sibling_frames.emplace_back(std::move(boxes));
+    std::vector<std::pair<Index, Index>> nestings;
+    for (Index i = 0; i < elements.size(); ++i) {
+        const auto& element = elements[i];
+        if (!element.bounds) continue;
+        const BoxIndex* candidates = &frame_index;
+        if (element.parent) {
+            const std::size_t* group = group_of_parent.find(*element.parent);
+            if (group == nullptr) continue;
+            candidates = &sibling_frames[*group];
+        }
+        // Frames are numbered by their element's position, which is also their order, so the
+        // first of equal areas wins.
+        const auto best = candidates->smallest_enclosing(*element.bounds, [i](Index frame) { return frame != i; });
+        if (best) nestings.emplace_back(i, *best);
+    }
+    return nestings;
+}
+
 void tally_connector(const DrawioCell& cell, DrawingPassedOver& passed_over) {
     if (cell.bend_points) ++passed_over.bent_connectors;
     if (has_chosen_colours(cell)) ++passed_over.styled_connectors;
@@ -680,21 +723,7 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
 
     const BoxIndex shapes = shapes_index(elements);
     std::vector<Frame> frames = find_frames(elements, shapes);
-    std::vector<BoxIndex::Box> frame_boxes;
-    frame_boxes.reserve(frames.size());
-    for (const auto& frame : frames) frame_boxes.push_back({.bounds = frame.bounds, .id = frame.element});
-    const BoxIndex frame_index(std::move(frame_boxes));
-    std::vector<std::pair<Index, Index>> nestings;
-    for (Index i = 0; i < elements.size(); ++i) {
-        const auto& element = elements[i];
-        if (!element.bounds) continue;
-        // Frames are numbered by their element's position, which is also their order, so the
-        // first of equal areas wins.
-        const auto best = frame_index.smallest_enclosing(*element.bounds, [&](Index frame) {
-            return frame != i && (!element.parent || elements[frame].parent == element.parent);
-        });
-        if (best) nestings.emplace_back(i, *best);
-    }
+    const std::vector<std::pair<Index, Index>> nestings = frame_nestings(elements, frames);
 
     // Borrows the parents' and frames' texts, which the nesting below rewrites: used before it.
     base::IdTextSet used(elements.size());

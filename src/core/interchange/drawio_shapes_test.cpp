@@ -204,6 +204,50 @@ TEST(DrawioShapes, FramesTightInsideTheirParentStayItsChildren) {
     }
 }
 
+// A shape the file places in a parent nests in a frame drawn around it only when the frame has
+// that parent too; a shape of the layer nests in the smallest frame around it, whoever its
+// parent. P and Q are side by side, and Q's frame G is drawn reaching over P (G left out then,
+// as a frame across other groups); and a chain of boxes, each within its container, stays the
+// file's chain.
+TEST(DrawioShapes, AShapeNestsInAFrameOfItsOwnParent) {
+    struct Case {
+        const char* what;
+        std::string cells;
+        std::vector<std::pair<std::string, std::optional<std::string>>> parents; // shape, the parent it gets
+    };
+    std::string chain = vertex("c0", "Box 0", "container=1;", 0, 0, 40'100, 40'100);
+    for (int i = 1; i < 1'000; ++i)
+        chain += vertex("c" + std::to_string(i), "Box " + std::to_string(i), "container=1;", 10, 30,
+                        40 * (1'000 - i) + 100, 40 * (1'000 - i) + 100, "c" + std::to_string(i - 1));
+    chain += vertex("in", "Inner", "shape=ellipse;", 10, 30, 40, 40, "c999");
+    // P's frame F, and Q's frame G at `g_x` on the page, 200 wide where F is 300.
+    const auto sides = [](double g_x) {
+        return vertex("p", "P", "container=1;", 0, 0, 500, 500) + vertex("q", "Q", "container=1;", 600, 0, 500, 500) +
+               vertex("f", "F", "container=1;", 10, 10, 300, 300, "p") +
+               vertex("g", "G", "container=1;", g_x - 600, 20, 200, 200, "q");
+    };
+    const std::vector<Case> cases{
+        {"a shape of P drawn in F and in G, which lies in F",
+         sides(10) + vertex("s", "S", "", 50, 50, 40, 40, "p"),
+         {{"s", "f"}, {"f", "p"}}},
+        {"a shape of the layer drawn in F and in G",
+         sides(10) + vertex("s", "S", "", 50, 50, 40, 40),
+         {{"s", "g"}, {"g", "q"}}},
+        {"a shape of P drawn in G alone", sides(320) + vertex("s", "S", "", 350, 50, 40, 40, "p"), {{"s", "p"}}},
+        {"a chain of 1,000 boxes, each within its container",
+         chain,
+         {{"c0", std::nullopt}, {"c1", "c0"}, {"c500", "c499"}, {"c999", "c998"}, {"in", "c999"}}},
+    };
+    for (const auto& c : cases) {
+        const DiagramImport result = read(c.cells);
+        for (const auto& [shape, parent] : c.parents) {
+            const auto* found = element(result, shape);
+            ASSERT_TRUE(found) << c.what << ": " << shape;
+            EXPECT_EQ(found->parent, parent) << c.what << ": " << shape;
+        }
+    }
+}
+
 // Every unnamed rectangle may be a frame: asked of every pair, 50,000 of them stalled an import.
 // Here they are 12,500 frames in a grid, each around three smaller rectangles stacked two deep.
 TEST(DrawioShapes, ManyUnnamedRectanglesNestWithoutComparingEveryPair) {
