@@ -54,22 +54,30 @@ std::optional<std::string> rel_target(const pugi::xml_node& owner, const PartRel
 }
 
 // Masters are optional: a missing or damaged part leaves the shapes that use it without the
-// master's cells and text, and no message.
-VsdxMasters read_masters(const ZipArchive& package) {
+// master's cells and text, and no message. A byte that is no UTF-8 is refused with the part and
+// its place, as in a page: a master's text is its shapes' text, and it came in as U+FFFD.
+model::CoreResult<VsdxMasters> read_masters(const ZipArchive& package) {
     VsdxMasters masters;
     const auto text = package.read(kMastersPath);
     if (!text) return masters;
-    const auto document = parse_xml(utf8_lossy(*text));
+    const auto document = parse_xml(std::string(TRY(base::utf8_text(*text, kMastersPath))));
     if (!document) return masters;
     const PartRelationships relationships = read_part_relationships(package, kMastersPath);
+    std::optional<model::CoreError> failure;
     for_each_element(**document, "Master", [&](const pugi::xml_node& node) {
+        if (failure) return;
         VsdxMaster master;
         const char* name_u = plain_attribute(node, "NameU");
         const char* name = name_u != nullptr ? name_u : plain_attribute(node, "Name");
         master.name = name != nullptr ? name : "";
         if (const auto path = rel_target(node, relationships)) {
             if (const auto part = package.read(*path)) {
-                if (const auto parsed = parse_xml(utf8_lossy(*part))) {
+                const auto readable = base::utf8_text(*part, *path);
+                if (!readable) {
+                    failure = readable.error();
+                    return;
+                }
+                if (const auto parsed = parse_xml(std::string(*readable))) {
                     if (const pugi::xml_node shape = first_element(**parsed, "Shape")) {
                         master.shape = read_vsdx_shape_cells(shape);
                     }
@@ -79,6 +87,7 @@ VsdxMasters read_masters(const ZipArchive& package) {
         const char* id = plain_attribute(node, "ID");
         masters.insert_or_assign(id != nullptr ? id : "", std::move(master));
     });
+    if (failure) return std::unexpected(std::move(*failure));
     return masters;
 }
 
@@ -430,7 +439,7 @@ model::CoreResult<DiagramImport> import_visio(std::string name, std::string_view
         return std::unexpected(
             model::CoreError::invalid(fmt::format("damaged Visio pages list ({})", pages.error().text())));
     const PartRelationships page_parts = read_part_relationships(package, pages_path);
-    const VsdxMasters masters = read_masters(package);
+    const VsdxMasters masters = TRY(read_masters(package));
 
     DiagramImport result{.name = name, .source = "visio", .diagrams = {}, .warnings = {}};
     DrawingPassedOver passed_over;
