@@ -16,6 +16,8 @@
 #include "core/schedulers/schedule_file.hpp"
 #include "core/schema/schema_import.hpp"
 #include "core/snowflake/snowflake_paste.hpp"
+#include "core/sources/atlas_mapping.hpp"
+#include "core/sources/cloud_outputs.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +72,15 @@ ReaderCase schema_row(const char* reader, std::string text, core::schema::Format
             }};
 }
 
+// `text` written to a file of that name in a folder of the test's own; its path.
+std::string in_file(const char* name, std::string_view text) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("quav-text-readers-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / name, std::ios::binary) << text;
+    return (folder / name).string();
+}
+
 // Every reader of another tool's text file, with a text it reads.
 std::vector<ReaderCase> text_readers() {
     const std::string dbt_manifest =
@@ -112,6 +123,12 @@ std::vector<ReaderCase> text_readers() {
                    "class Order(Base):\n    __tablename__ = 'orders'\n    id = Column(Integer, primary_key=True)\n",
                    core::schema::Format::python, "models.py"),
         schema_row("Mermaid ER", "erDiagram\n  ORDERS {\n    int id\n  }\n", core::schema::Format::mermaid, "er.mmd"),
+        {"saved cloud listing", "[{\"name\":\"orders\"}]", "assets.json",
+         [](std::string_view text) {
+             return failure_of(core::sources::read_saved_files(in_file("assets.json", text), core::sources::saved_asset_values));
+         }},
+        {"Atlas export", "{\"entities\":[]}", "atlas.json",
+         [](std::string_view text) { return failure_of(core::sources::read_export_text(in_file("atlas.json", text))); }},
         {"schedule file", "job,name\nA,B\n", "jobs.csv",
          [](std::string_view text) { return failure_of(core::schedulers::parse_schedule_file(text, "jobs.csv", "")); }},
         {"Databricks export, JSON", R"([{"a":"1"}])", "the exported file",

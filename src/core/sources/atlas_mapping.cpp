@@ -4,6 +4,8 @@
 #include "base/json/full_value.hpp"
 #include "base/json/json_texts.hpp"
 #include "base/json/parse.hpp"
+#include "base/text_encoding.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 #include "core/connectors/text_helpers.hpp"
 #include "core/merge/import_accumulator.hpp"
@@ -292,7 +294,9 @@ model::CoreResult<std::string> read_export_text(std::string_view path) {
     const std::string trimmed(base::trim_white_space(path));
     auto text = base::read_whole_file(trimmed, kMaxExportBytes);
     if (!text) return std::unexpected(model::CoreError::invalid(base::file_read_refusal(trimmed, text.error(), kMaxExportBytes)));
-    return std::move(*text);
+    // Refused by its name and the byte's place, as every reader of another tool's file refuses
+    // it, rather than by the JSON reader's word for the first string it cannot take.
+    return std::string(TRY(base::utf8_text(*text, trimmed)));
 }
 
 } // namespace quav::core::sources

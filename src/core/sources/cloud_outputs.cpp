@@ -3,6 +3,8 @@
 #include "base/file_read.hpp"
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
+#include "base/text_encoding.hpp"
+#include "base/try.hpp"
 #include "base/unicode_text.hpp"
 
 namespace quav::core::sources {
@@ -60,7 +62,8 @@ model::CoreResult<std::vector<Value>> read_saved_files(std::string_view paths, S
             auto text = base::read_whole_file(path, kMaxSavedBytes);
             if (!text)
                 return std::unexpected(model::CoreError::invalid(base::file_read_refusal(path, text.error(), kMaxSavedBytes)));
-            read(*text, values);
+            // A byte that is no UTF-8 left its line, or the whole listing, unread without a word.
+            read(TRY(base::utf8_text(*text, path)), values);
         }
         if (end == std::string_view::npos) break;
         paths.remove_prefix(end + 1);
