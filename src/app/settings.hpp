@@ -42,7 +42,8 @@ inline constexpr std::uint64_t kMostSettingsBytes = std::uint64_t{1} << 20;
 [[nodiscard]] std::optional<std::string> take_settings_notice();
 
 // Creates `folder` when missing and replaces "settings.json" in it through a temporary file, so
-// a failed write leaves the earlier settings whole. The failure is the system's text.
+// a failed write leaves the earlier settings whole; a damaged file there is first kept aside, as
+// `read_settings` keeps it. The failure is the system's text.
 [[nodiscard]] core::model::CoreResult<void> write_settings(const std::filesystem::path& folder,
                                                            const Settings& settings);
 

@@ -93,15 +93,19 @@ TEST(GetSettings, RepliesTheStoredSettingsOrTheDefaultsForAnyUnreadableFile) {
 }
 
 // The damaged files beside the settings folder, by name, with what they hold.
-std::vector<std::pair<std::string, std::string>> damaged_copies(const ConfigHome& home) {
+std::vector<std::pair<std::string, std::string>> damaged_copies(const fs::path& folder) {
     std::vector<std::pair<std::string, std::string>> copies;
-    for (const auto& entry : fs::directory_iterator(home.folder())) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
         if (!name.starts_with("settings.json.damaged-")) continue;
         std::ifstream in(entry.path(), std::ios::binary);
         copies.emplace_back(name, std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
     }
     return copies;
+}
+
+std::vector<std::pair<std::string, std::string>> damaged_copies(const ConfigHome& home) {
+    return damaged_copies(home.folder());
 }
 
 // A damaged settings file still gives the defaults, but is kept aside before anything can write
@@ -155,6 +159,51 @@ TEST(SettingsFile, ADamagedFileIsKeptAsideAndToldOfOnce) {
         EXPECT_EQ(home.read(), file_form("auto", 14));
         EXPECT_EQ(damaged_copies(home), copies);
         EXPECT_EQ(call(app.dispatcher, "settings_notice").body, "null");
+    }
+}
+
+// A change of a setting is the first to meet a file damaged since anything read it (by hand
+// while the program ran, or in a browser session before the page asked): the file is kept aside
+// and told of as a read keeps it, where the write replaced it without a copy or a word.
+TEST(SettingsFile, TheFirstWriteOverADamagedFileKeepsItAsideToo) {
+    struct Case {
+        const char* label;
+        const char* command;
+        const char* args;
+        std::string written;
+        bool linked; // settings.json a link to the file elsewhere, which is kept aside beside itself
+    };
+    const Case cases[] = {
+        {"set_settings", "set_settings", R"({"settings":{"gpu":"always"}})", file_form("always", 12), false},
+        {"set_text_size", "set_text_size", R"({"size":14})", file_form("auto", 14), false},
+        {"set_settings through a link", "set_settings", R"({"settings":{"gpu":"always"}})", file_form("always", 12),
+         true},
+    };
+    const std::string damaged = R"({"gpu":"off","text_size":"130"})";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ConfigHome home;
+        App app;
+        (void)call(app.dispatcher, "settings_notice");
+        const fs::path elsewhere = home.root() / "dotfiles";
+        if (c.linked) {
+            fs::create_directories(elsewhere);
+            std::ofstream(elsewhere / "settings.json", std::ios::binary) << damaged;
+            fs::create_symlink(elsewhere / "settings.json", home.file());
+        } else {
+            home.write(damaged);
+        }
+        const auto reply = call(app.dispatcher, c.command, c.args);
+        ASSERT_TRUE(reply.ok) << reply.body;
+        EXPECT_EQ(home.read(), c.written);
+        EXPECT_EQ(fs::is_symlink(home.file()), c.linked);
+        const fs::path kept_in = c.linked ? elsewhere : home.folder();
+        const auto copies = damaged_copies(kept_in);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(copies[0].second, damaged);
+        const std::string text = nlohmann::json::parse(call(app.dispatcher, "settings_notice").body).get<std::string>();
+        const std::string named = c.linked ? (kept_in / copies[0].first).string() : copies[0].first;
+        EXPECT_TRUE(text.ends_with("the damaged file is kept as " + named)) << text;
     }
 }
 
