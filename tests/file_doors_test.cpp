@@ -204,10 +204,18 @@ TEST_F(FileDoors, FoldersWhoseFilesAreNoFilesNameWhatTheyMet) {
         std::vector<std::string> files; // below the folder: the first a named pipe, the next links to /dev/zero
         std::function<std::string(App&, const std::string&)> answer;
         std::function<std::string(const std::string&)> expected; // of the folder, within the reply
+        std::vector<std::pair<std::string, std::string>> written = {}; // real files beside them, and their texts
     };
     const auto reply = [](App& app, std::string command, const Json& args) {
         return call(app.dispatcher, std::move(command), args.dump()).body;
     };
+    // The reply of source_import for the folder, and a reply the same whatever the folder.
+    const auto imported = [&reply](std::string tool) {
+        return [&reply, tool](App& app, const std::string& folder) {
+            return reply(app, "source_import", Json{{"source", {{"tool", tool}, {"path", folder}}}});
+        };
+    };
+    const auto words = [](std::string text) { return [text](const std::string&) { return text; }; };
     const std::string scanned = "Passed over 2 source files that are no files (app.py: it is a named pipe, not a file; "
                                 "lib/main.go: it is a device, not a file).";
     const std::vector<Case> cases{
@@ -234,6 +242,23 @@ TEST_F(FileDoors, FoldersWhoseFilesAreNoFilesNameWhatTheyMet) {
          {"app.py", "lib/main.go"},
          [&](App& app, const std::string& folder) { return reply(app, "repo_scan", Json{{"options", {{"path", folder}}}}); },
          [&](const std::string&) { return scanned; }},
+        {"source_import terraform",
+         {"main.tf", "modules/net/network.tf"},
+         imported("terraform"),
+         words("no Terraform resources found: choose a .tfstate file, `terraform show -json` output, or a folder of "
+               ".tf files. Passed over 2 Terraform files that are no files (main.tf: it is a named pipe, not a file; "
+               "modules/net/network.tf: it is a device, not a file).")},
+        {"source_import terraform, beside a file it reads",
+         {"main.tf"},
+         imported("terraform"),
+         words("Passed over 1 Terraform file that is no file (main.tf: it is a named pipe, not a file)."),
+         {{"storage.tf", "resource \"aws_s3_bucket\" \"logs\" {\n  bucket = \"logs\"\n}\n"}}},
+        {"source_import bicep",
+         {"main.bicep", "nested/azuredeploy.json"},
+         imported("bicep"),
+         words("no Bicep or ARM resources found: choose a .bicep file, an ARM template (.json), or a folder of them. "
+               "Passed over 2 Bicep or template files that are no files (main.bicep: it is a named pipe, not a file; "
+               "nested/azuredeploy.json: it is a device, not a file).")},
     };
     for (const auto& c : cases) {
         const fs::path folder = folder_ / "project";
@@ -247,6 +272,7 @@ TEST_F(FileDoors, FoldersWhoseFilesAreNoFilesNameWhatTheyMet) {
                 fs::create_symlink("/dev/zero", file);
             }
         }
+        for (const auto& [name, text] : c.written) std::ofstream(folder / name) << text;
         App app(core::model::Model{});
         const std::string said = c.answer(app, folder.string());
         EXPECT_NE(said.find(c.expected(folder.string())), std::string::npos) << c.door << ": " << said.substr(0, 2000);

@@ -56,6 +56,21 @@ std::string file_read_reason(const std::filesystem::path& path, std::error_code 
     return error.message();
 }
 
+std::string no_files_note(std::span<const std::filesystem::path> no_files, std::string_view kind,
+                          std::string_view kinds,
+                          const std::function<std::string(const std::filesystem::path&)>& name_of) {
+    if (no_files.empty()) return {};
+    constexpr std::size_t kNamed = 5;
+    std::string named;
+    for (std::size_t i = 0; i < no_files.size() && i < kNamed; ++i)
+        named +=
+            (i == 0 ? "" : "; ") + name_of(no_files[i]) + ": " + file_read_reason(no_files[i], not_a_regular_file());
+    const bool one = no_files.size() == 1;
+    return "Passed over " + std::to_string(no_files.size()) + " " + std::string(one ? kind : kinds) +
+           (one ? " that is no file (" : " that are no files (") + named + (no_files.size() > kNamed ? "; …" : "") +
+           ").";
+}
+
 std::string not_a_folder_refusal(const std::filesystem::path& path) {
     const std::string name = path.string();
     const std::string_view kind = irregular_file_kind(path);

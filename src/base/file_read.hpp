@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -43,6 +45,16 @@ read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes, std:
 // system's words ("No such file or directory").
 [[nodiscard]] std::string file_read_reason(const std::filesystem::path& path, std::error_code error,
                                            std::uint64_t max_bytes = 0);
+
+// What a reader of a folder says of the entries it would have read that are no files (a named
+// pipe, a device, a socket, or a link to one): "Passed over 2 source files that are no files
+// (app.py: it is a named pipe, not a file; lib/main.go: it is a device, not a file)." `kind` and
+// `kinds` name one and many ("source file", "source files"), `name_of` an entry as the reader
+// shows it (its path below the folder read); the first five are named, "; …" after them. Empty
+// when there are none.
+[[nodiscard]] std::string no_files_note(std::span<const std::filesystem::path> no_files, std::string_view kind,
+                                        std::string_view kinds,
+                                        const std::function<std::string(const std::filesystem::path&)>& name_of);
 
 // Where a folder was asked for and `path` is none, in words that name what it is: "events is a
 // named pipe, not a folder", "notes.txt is a file, not a folder", "repo is not a folder" when

@@ -93,15 +93,8 @@ bool is_no_file(const std::filesystem::path& path) {
 }
 
 std::string no_files_note(const std::filesystem::path& root, const std::vector<std::filesystem::path>& no_files) {
-    if (no_files.empty()) return {};
-    constexpr std::size_t kNamed = 5;
-    std::string named;
-    for (std::size_t i = 0; i < no_files.size() && i < kNamed; ++i)
-        named += (i == 0 ? "" : "; ") + relative_slash_path(root, no_files[i]) + ": " +
-                 base::file_read_reason(no_files[i], base::not_a_regular_file());
-    return "Passed over " + std::to_string(no_files.size()) + (no_files.size() == 1 ? " source file" : " source files") +
-           (no_files.size() == 1 ? " that is no file (" : " that are no files (") + named +
-           (no_files.size() > kNamed ? "; …" : "") + ").";
+    return base::no_files_note(no_files, "source file", "source files",
+                               [&](const std::filesystem::path& file) { return relative_slash_path(root, file); });
 }
 
 std::optional<std::string> not_utf8_note(std::string_view relative, std::string_view text) {

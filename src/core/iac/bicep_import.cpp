@@ -102,7 +102,9 @@ std::vector<IacResource> scan_bicep_text(std::string_view text, std::string_view
 
 model::CoreResult<IacImport> import_bicep_arm(std::string_view path) {
     constexpr std::array<std::string_view, 2> kExtensions{".bicep", ".json"};
-    const auto files = TRY(collect_iac_files(path, kExtensions));
+    std::vector<fs::path> no_files;
+    const auto files = TRY(collect_iac_files(path, kExtensions, &no_files));
+    std::string passed_over = iac_no_files_note(path, no_files, "Bicep or template file", "Bicep or template files");
     const auto is_bicep = [](const fs::path& file) { return base::to_lower(iac_file_name(file)).ends_with(".bicep"); };
 
     std::vector<std::string> notes;
@@ -131,7 +133,9 @@ model::CoreResult<IacImport> import_bicep_arm(std::string_view path) {
     }
     if (records.empty())
         return std::unexpected(model::CoreError::input(
-            "no Bicep or ARM resources found: choose a .bicep file, an ARM template (.json), or a folder of them"));
+            "no Bicep or ARM resources found: choose a .bicep file, an ARM template (.json), or a folder of them" +
+            (passed_over.empty() ? std::string() : ". " + passed_over)));
+    if (!passed_over.empty()) notes.push_back(std::move(passed_over));
 
     notes.insert(notes.begin(), fmt::format("Read {} template{}: {} of {} resources mapped.", files_read,
                                             files_read == 1 ? "" : "s", count_mapped(records), records.size()));

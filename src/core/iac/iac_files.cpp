@@ -30,7 +30,8 @@ bool wanted(const fs::path& file, std::span<const std::string_view> extensions) 
 std::string iac_file_name(const fs::path& path) { return base::utf8_lossy(path.filename().string()); }
 
 model::CoreResult<std::vector<fs::path>> collect_iac_files(std::string_view path,
-                                                           std::span<const std::string_view> extensions) {
+                                                           std::span<const std::string_view> extensions,
+                                                           std::vector<fs::path>* no_files) {
     const fs::path root{std::string(base::trim_white_space(path))};
     std::error_code error;
     if (fs::is_regular_file(root, error)) return std::vector<fs::path>{root};
@@ -65,12 +66,27 @@ model::CoreResult<std::vector<fs::path>> collect_iac_files(std::string_view path
             }
             // A link is taken when it leads to a file, never followed into a folder.
             const fs::file_status target = fs::is_symlink(own) ? entry.status(entry_error) : own;
-            if (entry_error || !fs::is_regular_file(target)) continue;
-            if (wanted(entry.path(), extensions)) files.push_back(entry.path());
+            if (entry_error || !wanted(entry.path(), extensions)) continue;
+            if (fs::is_regular_file(target)) {
+                files.push_back(entry.path());
+            } else if (no_files != nullptr && !fs::is_directory(target)) {
+                // Not read, but named: a folder of them answered as if it held no file of its kind.
+                no_files->push_back(entry.path());
+            }
         }
     }
     std::ranges::sort(files);
     return files;
+}
+
+std::string iac_no_files_note(std::string_view path, const std::vector<fs::path>& no_files, std::string_view kind,
+                              std::string_view kinds) {
+    std::vector<fs::path> sorted = no_files;
+    std::ranges::sort(sorted);
+    const fs::path root{std::string(base::trim_white_space(path))};
+    return base::no_files_note(sorted, kind, kinds, [&](const fs::path& file) {
+        return base::utf8_lossy(file.lexically_relative(root).generic_string());
+    });
 }
 
 model::CoreResult<std::optional<std::string>> read_iac_text(const fs::path& path, std::vector<std::string>& notes) {

@@ -243,9 +243,10 @@ std::optional<std::string> module_note(const std::vector<std::string>& modules) 
 }
 
 // The import of file texts already read, each with its lower-case path or name, which tells a .tf
-// source from a JSON state or plan.
+// source from a JSON state or plan; `passed_over` names the entries of the folder that were no
+// files, in the notes or, when nothing was found, in the refusal.
 model::CoreResult<IacImport> import_terraform_texts(std::vector<std::pair<std::string, std::string>> texts,
-                                                    std::vector<std::string> notes) {
+                                                    std::vector<std::string> notes, std::string passed_over = {}) {
     std::vector<std::pair<std::string, std::string>> tf_files;
     std::vector<IacResource> records;
     std::size_t files_used = 0;
@@ -278,8 +279,9 @@ model::CoreResult<IacImport> import_terraform_texts(std::vector<std::pair<std::s
         return std::unexpected(model::CoreError::input(
             "no Terraform resources found: choose a .tfstate file, `terraform show -json` output, or a folder of .tf "
             "files" +
-            (modules ? ". " + *modules : std::string())));
+            (modules ? ". " + *modules : std::string()) + (passed_over.empty() ? std::string() : ". " + passed_over)));
     if (modules) notes.push_back(std::move(*modules));
+    if (!passed_over.empty()) notes.push_back(std::move(passed_over));
 
     const std::size_t mapped = count_mapped(records);
     notes.insert(notes.begin(),
@@ -294,7 +296,8 @@ model::CoreResult<IacImport> import_terraform_texts(std::vector<std::pair<std::s
 
 model::CoreResult<IacImport> import_terraform(std::string_view path) {
     constexpr std::array<std::string_view, 3> kExtensions{".tfstate", ".json", ".tf"};
-    const auto files = TRY(collect_iac_files(path, kExtensions));
+    std::vector<std::filesystem::path> no_files;
+    const auto files = TRY(collect_iac_files(path, kExtensions, &no_files));
 
     std::vector<std::string> notes;
     std::vector<std::pair<std::string, std::string>> texts;
@@ -302,7 +305,8 @@ model::CoreResult<IacImport> import_terraform(std::string_view path) {
         auto text = TRY(read_iac_text(file, notes));
         if (text) texts.emplace_back(base::to_lower(base::utf8_lossy(file.string())), std::move(*text));
     }
-    return import_terraform_texts(std::move(texts), std::move(notes));
+    return import_terraform_texts(std::move(texts), std::move(notes),
+                                  iac_no_files_note(path, no_files, "Terraform file", "Terraform files"));
 }
 
 model::CoreResult<IacImport> import_terraform_text(std::string_view name, std::string text) {
