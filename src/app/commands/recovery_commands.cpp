@@ -3,17 +3,24 @@
 #include "app/commands/document_replace.hpp"
 #include "app/commands/document_snapshot.hpp"
 #include "app/recovery_files.hpp"
+#include "base/file_read.hpp"
 #include "base/try.hpp"
+#include "core/draft/document_state.hpp"
 #include "core/draft/open_document.hpp"
 #include "core/draft/stash.hpp"
 #include "core/model/core_error.hpp"
 #include "core/model/document.hpp"
 #include "core/model/timestamp.hpp"
 
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <future>
 #include <optional>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace quav::app::commands {
 
@@ -109,6 +116,37 @@ CoreResult<std::optional<RecoveryFiles>> answered_offer(const std::optional<std:
     return offered_recovery_paths();
 }
 
+// "2025-03-07T14:05:09Z" as seconds since 1970; none for any other text.
+std::optional<std::int64_t> utc_seconds(const std::string& text) {
+    std::tm parts{};
+    char zone = 0;
+    int read = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
+                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone, &read) != 7 ||
+        zone != 'Z' || static_cast<std::size_t>(read) != text.size())
+        return std::nullopt;
+    parts.tm_year -= 1900;
+    parts.tm_mon -= 1;
+    return static_cast<std::int64_t>(::timegm(&parts));
+}
+
+// What the restored document knows of its file: only when its copy was made. A file written
+// after that was written by another program (a second copy saving the same document while this
+// one lay crashed), and the stamp that matches no file makes the first save ask before replacing
+// it, where it dropped that work unasked; a file no newer than the copy is taken as this copy
+// last knew it, so that a change made after the restore is asked about too.
+std::optional<core::draft::DiskStamp> stamp_as_the_copy_knew_it(const std::filesystem::path& path,
+                                                                 const std::string& saved_at) {
+    struct stat metadata{};
+    if (::stat(path.c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) return std::nullopt;
+    const auto copied = utc_seconds(saved_at);
+    if (!copied) return std::nullopt;
+    if (metadata.st_mtim.tv_sec > *copied) return core::draft::DiskStamp{};
+    auto bytes = base::read_whole_file(path, core::draft::kModelFileByteLimit);
+    if (!bytes) return std::nullopt;
+    return core::draft::disk_stamp(path, *bytes);
+}
+
 // What autosave_in_turn hands on once the recovery thread has written the copy.
 CoreResult<bool> dirty_copy_written(CoreResult<void> written) {
     TRY(std::move(written));
@@ -189,11 +227,13 @@ CommandResult recovery_restore(CommandCall& call) {
     auto copy = read_recovery_info(*offered);
     auto restored = TRY_MAP(core::draft::open_document(offered->model), core::model::fmt_core_error);
     restored.path.reset();
-    // The stamp is the recovery copy's, not the document file's: nothing is known of that file.
+    // The stamp is the recovery copy's, not the document file's.
     restored.on_disk.reset();
     // Only the copy's own record knows its path: without one the first save asks where to go.
-    if (copy && copy->recorded && copy->info.path && is_model_file_path(*copy->info.path))
+    if (copy && copy->recorded && copy->info.path && is_model_file_path(*copy->info.path)) {
         restored.path = *copy->info.path;
+        restored.on_disk = stamp_as_the_copy_knew_it(*restored.path, copy->info.saved_at);
+    }
     restored.dirty = true;
 
     DocumentSnapshot snapshot = replace_document(call.states.document, std::move(restored));

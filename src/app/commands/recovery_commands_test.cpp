@@ -241,6 +241,46 @@ TEST(RecoveryRestore, TakesOnlyAModelFilePathFromTheRecord) {
     }
 }
 
+// A restored document knows of its file only when its copy was made: a file written after that
+// (by a second copy of the program, saving the same document while this one lay crashed) is asked
+// about before the first save replaces it, where that work was dropped unasked; a file no newer
+// than the copy is saved over without a question, and a change made to it after the restore is
+// asked about in turn.
+TEST(RecoveryRestore, TheFirstSaveAsksWhenTheFileWasWrittenAfterItsCopy) {
+    struct Case {
+        const char* label;
+        const char* saved_at;  // the copy's record
+        bool changed_after;    // the file written again after the restore
+        bool asked;
+    };
+    const Case cases[] = {
+        {"written after the copy", "2020-01-01T00:00:00Z", false, true},
+        {"no newer than the copy", "2999-01-01T00:00:00Z", false, false},
+        {"no newer than the copy, changed after the restore", "2999-01-01T00:00:00Z", true, true},
+        {"a copy whose time cannot be read", "t", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        DataHome home;
+        const fs::path file = home.recovery().parent_path() / "shop.quav.json";
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << core::model::model_to_json(core::model::empty_model());
+        leave_earlier_copy(home, core::model::model_to_json(testing::two_table_model()),
+                           fmt::format(R"({{"name":"Shop","saved_at":"{}","path":"{}"}})", c.saved_at, file.string()));
+        App app;
+        EXPECT_EQ(call_ok(app.dispatcher, "recovery_restore")["path"], file.string());
+        if (c.changed_after) std::ofstream(file) << core::model::model_to_json(testing::two_table_model()) << "\n";
+        const auto saved = call_ok(app.dispatcher, "save_model", R"({"saveAs":false})");
+        EXPECT_EQ(saved.contains("changed_on_disk"), c.asked) << saved.dump().substr(0, 200);
+        if (c.asked) {
+            EXPECT_TRUE(app.states.document.lock()->dirty);
+            EXPECT_FALSE(
+                call_ok(app.dispatcher, "save_model", R"({"saveAs":false,"overwrite":true})").contains("changed_on_disk"));
+        }
+        EXPECT_FALSE(app.states.document.lock()->dirty);
+    }
+}
+
 // A copy is offered whether or not its record can be read: without one, under its model's name,
 // the time of its file and no path.
 TEST(RecoveryInfo, OffersTheRecordOrWhatTheCopyTellsOfItself) {
