@@ -215,6 +215,18 @@ TEST_F(FileDoors, FoldersWhoseFilesAreNoFilesNameWhatTheyMet) {
             return reply(app, "source_import", Json{{"source", {{"tool", tool}, {"path", folder}}}});
         };
     };
+    const auto dbt = [&reply](App& app, const std::string& folder) {
+        return reply(app, "dbt_import", Json{{"options", {{"path", folder}}}, {"cloud", nullptr}});
+    };
+    const std::string manifest =
+        R"({"metadata": {"adapter_type": "postgres"}, "nodes": {"model.shop.orders": {"resource_type": "model", )"
+        R"("name": "orders", "database": "shop", "schema": "public", "package_name": "shop", "columns": {}}}})";
+    // The dbt import's note when the catalog.json beside the manifest is `what`.
+    const auto catalog_said = [](std::string what) {
+        return [what](const std::string& folder) {
+            return "Read manifest.json (postgres adapter). " + folder + "/target/catalog.json is " + what + ".";
+        };
+    };
     const auto words = [](std::string text) { return [text](const std::string&) { return text; }; };
     const std::string scanned = "Passed over 2 source files that are no files (app.py: it is a named pipe, not a file; "
                                 "lib/main.go: it is a device, not a file).";
@@ -233,6 +245,16 @@ TEST_F(FileDoors, FoldersWhoseFilesAreNoFilesNameWhatTheyMet) {
              return reply(app, "dbt_import", Json{{"options", {{"path", folder}}}, {"cloud", nullptr}});
          },
          [](const std::string& folder) { return folder + "/target/manifest.json is a device, not a file: it was not read"; }},
+        {"dbt_import, the catalog beside the manifest a named pipe",
+         {"target/catalog.json"},
+         dbt,
+         catalog_said("a named pipe, not a file: it was not read, as a pipe waits for a writer"),
+         {{"target/manifest.json", manifest}}},
+        {"dbt_import, the catalog beside the manifest a link to a device",
+         {"README.md", "target/catalog.json"},
+         dbt,
+         catalog_said("a device, not a file: it was not read"),
+         {{"target/manifest.json", manifest}}},
         {"code_scan",
          {"app.py", "lib/main.go"},
          [&](App& app, const std::string& folder) { return reply(app, "code_scan", Json{{"options", {{"path", folder}}}}); },

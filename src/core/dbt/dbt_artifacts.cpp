@@ -468,7 +468,13 @@ model::CoreResult<DbtArtifactPaths> locate_dbt_artifacts(std::string_view path) 
             "no manifest.json in {} or its target folder; run `dbt compile` or `dbt docs generate` first", trimmed)));
     }
     const auto catalog = found.manifest.parent_path() / "catalog.json";
-    if (std::filesystem::is_regular_file(catalog, error)) found.catalog = catalog;
+    if (std::filesystem::is_regular_file(catalog, error)) {
+        found.catalog = catalog;
+    } else if (const std::string_view kind = base::irregular_file_kind(catalog); !kind.empty() && kind != "a folder") {
+        // The catalog is optional, so the import goes on; but without a word the columns' types
+        // went missing as if no catalog had been generated.
+        found.catalog_passed_over = base::file_read_refusal(catalog, base::not_a_regular_file());
+    }
     return found;
 }
 
@@ -611,14 +617,14 @@ model::CoreResult<DbtArtifacts> load_dbt_artifacts(const DbtOptions& options) {
                                                  read_manifest_members));
         if (!member(manifest, "nodes").is_object())
             return std::unexpected(model::CoreError::input(fmt::format("{} is not a dbt manifest", options.path)));
-        return DbtArtifacts{std::move(manifest), std::nullopt};
+        return DbtArtifacts{std::move(manifest), std::nullopt, {}};
     }
     const auto paths = TRY(locate_dbt_artifacts(options.path));
     auto manifest = TRY(read_json_file(paths.manifest, read_manifest_members));
     if (!member(manifest, "nodes").is_object())
         return std::unexpected(
             model::CoreError::input(fmt::format("{} is not a dbt manifest", paths.manifest.string())));
-    DbtArtifacts artifacts{std::move(manifest), std::nullopt};
+    DbtArtifacts artifacts{std::move(manifest), std::nullopt, paths.catalog_passed_over};
     if (paths.catalog) artifacts.catalog = TRY(read_json_file(*paths.catalog, read_catalog_members));
     return artifacts;
 }
@@ -633,6 +639,7 @@ model::CoreResult<DbtArtifactRead> read_dbt_artifacts_task(const DbtOptions& opt
     const auto artifacts = TRY(load_dbt_artifacts(options));
     DbtArtifactRead read;
     read.note = dbt_summary_note(artifacts.manifest, artifacts.catalog.has_value());
+    if (!artifacts.catalog_passed_over.empty()) read.note += " " + artifacts.catalog_passed_over + ".";
     const Value& project = member(member(member(artifacts.manifest, "metadata"), "env"), "DBT_CLOUD_PROJECT_ID");
     if (project.is_string() && !project.get_ref<const std::string&>().empty())
         read.cloud_project_id = project.get<std::string>();

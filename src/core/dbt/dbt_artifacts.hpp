@@ -63,6 +63,9 @@ void set_column_key(merge::ImportAccumulator& accumulator, std::string_view elem
 struct DbtArtifactPaths {
     std::filesystem::path manifest;
     std::optional<std::filesystem::path> catalog;
+    // Why the catalog.json beside the manifest was not read when it is there but no file (a
+    // named pipe, a link to a device); empty otherwise.
+    std::string catalog_passed_over;
 };
 
 [[nodiscard]] model::CoreResult<DbtArtifactPaths> locate_dbt_artifacts(std::string_view path);
@@ -76,6 +79,7 @@ struct DbtArtifactPaths {
 struct DbtArtifacts {
     base::json::Value manifest;
     std::optional<base::json::Value> catalog;
+    std::string catalog_passed_over; // as in DbtArtifactPaths
 };
 
 [[nodiscard]] model::CoreResult<DbtArtifacts> load_dbt_artifacts(const DbtOptions& options);
