@@ -116,6 +116,16 @@ std::expected<std::filesystem::path, std::error_code> written_path(const std::fi
     return std::unexpected(std::make_error_code(std::errc::too_many_symbolic_link_levels));
 }
 
+bool is_read_only_file(const std::filesystem::path& path) {
+    const auto target = written_path(path);
+    struct stat metadata{};
+    if (!target || ::stat(target->c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) return false;
+    if (metadata.st_uid == ::geteuid()) return (metadata.st_mode & S_IWUSR) == 0;
+    if (::geteuid() == 0) return (metadata.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (metadata.st_gid == ::getegid()) return (metadata.st_mode & S_IWGRP) == 0;
+    return (metadata.st_mode & S_IWOTH) == 0;
+}
+
 std::expected<void, std::error_code> replace_file(const std::filesystem::path& given, std::string_view text) {
     // Through a link, the file it points at is replaced and the link stays: renamed over the
     // link, the new text became a plain file in its place, and the file the link named kept the

@@ -27,4 +27,10 @@ namespace quav::base {
 [[nodiscard]] std::expected<void, std::error_code> replace_file(const std::filesystem::path& path,
                                                                 std::string_view text);
 
+// Whether the file a write of `path` replaces (through its links) is a regular file whose mode
+// bits keep this user from writing it, as an editor reads them: a rename replaces a file whatever
+// its mode, and the superuser may write a 0444 file anyway, so a file its owner had made
+// read-only was replaced without a word. False for a file that is not there.
+[[nodiscard]] bool is_read_only_file(const std::filesystem::path& path);
+
 } // namespace quav::base

@@ -215,8 +215,14 @@ std::string saved_reply(std::string_view path, std::span<const std::string> note
 
 // Writes `bytes` as the whole of the chosen file and answers its path; a failed write leaves a
 // file that was there before as it was.
+// A read-only file chosen is refused, as for the document: the rename replaced it whatever its
+// mode.
 CommandResult write_chosen(const std::filesystem::path& path, std::string_view bytes,
                            std::span<const std::string> notes) {
+    if (base::is_read_only_file(path))
+        return std::unexpected(fmt::format("{} is read-only: it was not replaced (save under another name, or make it "
+                                           "writable first)",
+                                           platform::path_text(path)));
     TRY_MAP(base::replace_file(path, bytes), base::error_text);
     return saved_reply(platform::path_text(path), notes);
 }

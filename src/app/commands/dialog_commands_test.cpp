@@ -389,6 +389,39 @@ TEST_F(DialogCommands, AFailedExportLeavesTheFileThatWasThereWhole) {
     EXPECT_EQ(read_file(target), old_content);
 }
 
+// A read-only file chosen for an export is refused in words naming it, as a read-only document
+// is, also for the superuser the tests run as (whose rename replaced it whatever its mode); the
+// next choice of another file saves.
+TEST_F(DialogCommands, AReadOnlyFileChosenForAnExportIsRefusedInWords) {
+    struct Case {
+        const char* command;
+        const char* args;
+    };
+    const Case cases[] = {
+        {"save_text", R"({"content":"new","fileName":"kept.txt","filterName":"Text","extension":"txt"})"},
+        {"save_binary", R"({"base64":"bmV3","fileName":"kept.txt","filterName":"Any","extension":"txt"})"},
+    };
+    const fs::path kept = write("kept.txt", "the user's only copy\n");
+    const fs::path link = path("link.txt");
+    fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_symlink(kept, link);
+    for (const Case& c : cases) {
+        for (const fs::path& chosen_path : {kept, link}) {
+            SCOPED_TRACE(fmt::format("{} over {}", c.command, chosen_path.filename().string()));
+            script({chosen({chosen_path.string()}), chosen({path("other.txt").string()})});
+            const auto refused = call(app_.dispatcher, c.command, c.args);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.body, chosen_path.string() + " is read-only: it was not replaced (save under another "
+                                                           "name, or make it writable first)");
+            EXPECT_EQ(read_file(kept), "the user's only copy\n");
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_TRUE(call(app_.dispatcher, c.command, c.args).ok);
+            EXPECT_EQ(read_file(path("other.txt")), "new");
+            fs::remove(path("other.txt"));
+        }
+    }
+}
+
 TEST(SafeFileName, ReplacesTheNineReservedCharactersAndTrims) {
     struct Case {
         std::string_view name;

@@ -12,7 +12,6 @@
 #include <fmt/format.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace quav::core::draft {
 
@@ -31,16 +30,6 @@ std::optional<struct stat> metadata_of(const std::filesystem::path& path) {
 
 std::int64_t modified_ns(const struct stat& metadata) {
     return static_cast<std::int64_t>(metadata.st_mtim.tv_sec) * 1'000'000'000 + metadata.st_mtim.tv_nsec;
-}
-
-// The mode bits, as an editor reads them: the superuser may write a 0444 file, and a save that
-// did so replaced a file its owner had made read-only.
-bool read_only(const struct stat& metadata) {
-    if (!S_ISREG(metadata.st_mode)) return false;
-    if (metadata.st_uid == ::geteuid()) return (metadata.st_mode & S_IWUSR) == 0;
-    if (::geteuid() == 0) return (metadata.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-    if (metadata.st_gid == ::getegid()) return (metadata.st_mode & S_IWGRP) == 0;
-    return (metadata.st_mode & S_IWOTH) == 0;
 }
 
 model::CoreError not_saved(const std::filesystem::path& path, std::string_view why, std::error_code code) {
@@ -79,12 +68,10 @@ std::optional<std::string> changed_on_disk(const DocumentState& state, const std
 
 model::CoreResult<void> save_document(DocumentState& state, const std::filesystem::path& path) {
     {
-        if (const auto target = base::written_path(path)) {
-            if (const auto metadata = metadata_of(*target); metadata && read_only(*metadata))
-                return std::unexpected(not_saved(path, "the file is read-only (save it as another file, or make it "
-                                                       "writable first)",
-                                                 std::make_error_code(std::errc::permission_denied)));
-        }
+        if (base::is_read_only_file(path))
+            return std::unexpected(not_saved(path, "the file is read-only (save it as another file, or make it "
+                                                   "writable first)",
+                                             std::make_error_code(std::errc::permission_denied)));
         const std::string text = model::model_to_json(model_for_save(state));
         // The failure names the document's file and says the work is still open: "No space left
         // on device" alone did not tell which file, nor whether the changes were lost.
