@@ -1,8 +1,8 @@
 // PlantUML import: one diagram per "@startuml" block that yields an element, read statement by
 // statement in two dialects side by side: the C4-PlantUML macros and PlantUML's own component
-// and deployment declarations and arrows. Everything else (preprocessor lines, skin parameters,
-// notes, comments) is passed over without a message; the reader includes no file and runs
-// nothing.
+// and deployment declarations and arrows, after the preprocessor has followed its directives
+// (plantuml_preprocessor.hpp). Everything else (skin parameters, notes, comments) is passed over;
+// the reader includes no file, reads no environment and runs nothing.
 #pragma once
 
 #include "core/interchange/diagram_import.hpp"

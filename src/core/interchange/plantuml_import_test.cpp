@@ -299,8 +299,8 @@ TEST(ImportPlantUml, ADiagramOfOverAMegabyteIsReadWholeAndOnlyTheCallsAreCapped)
 // notes and layout hints besides the nodes, containers and relationships it reads.
 // The preprocessor's procedures are expanded where they are called, arguments in place of
 // parameters (by position, by name, or the default), calls inside procedures too, down to a
-// cap; functions are named as not evaluated.
-TEST(ImportPlantUml, ProceduresExpandAndFunctionsAreNamed) {
+// cap; a function gives its !return's value where it is called.
+TEST(ImportPlantUml, ProceduresExpandAndFunctionsReturnTheirValue) {
     struct Case {
         std::string_view what;
         std::string_view text;
@@ -311,18 +311,21 @@ TEST(ImportPlantUml, ProceduresExpandAndFunctionsAreNamed) {
         {"a procedure called twice",
          "!procedure $svc($alias, $label, $tech=\"Java\")\n  Container($alias, \"$label\", \"$tech\")\n!endprocedure\n"
          "$svc(ord, \"Order Service\")\n$svc(bill, \"Billing Service\", $tech=\"Go\")\nRel(ord, bill, \"bills\")\n",
-         "ord=Order Service/Java bill=Billing Service/Go", {}},
+         "ord=Order Service/Java bill=Billing Service/Go",
+         {}},
         {"a procedure calling another",
          "!unquoted procedure $db($alias)\nContainerDb($alias, \"Store\")\n!endprocedure\n"
          "!procedure $pair($a, $b)\nContainer($a, \"App\")\n$db($b)\n!endprocedure\n$pair(shop, shop_db)\n",
-         "shop=App/ shop_db=Store/", {}},
+         "shop=App/ shop_db=Store/",
+         {}},
         {"a procedure calling itself",
-         "!procedure $loop($x)\n$loop($x)\n!endprocedure\n$loop(p)\nPerson(p, \"P\")\n", "p=P/",
+         "!procedure $loop($x)\n$loop($x)\n!endprocedure\n$loop(p)\nPerson(p, \"P\")\n",
+         "p=P/",
          {"Stopped expanding !procedure $loop after 16 nested calls: the calls deeper than that were not read."}},
         {"a function",
-         "!function $name($x)\n!return \"N \" + $x\n!endfunction\nPerson(p, $name(\"a\"))\n", "p=p/",
-         {"Skipped the !function definition(s) $name: they are not evaluated, and the lines that call them were read "
-          "as written."}},
+         "!function $name($x)\n!return \"N \" + $x\n!endfunction\nPerson(p, $name(\"a\"))\n",
+         "p=N a/",
+         {}},
     };
     // Ten calls of itself on every level: the cap on calls ends it at once.
     auto fan = import_plantuml("file", "@startuml\n!procedure $f()\n" + std::string("$f()\n") + "$f()\n$f()\n$f()\n"
@@ -406,27 +409,37 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
     nested += "component outside\n";
     const std::vector<Case> cases{
         {"!elseif and !else",
-         "!$n = 2\n!if $n == 1\ncomponent one\n!elseif $n == 2 && %not(0)\ncomponent two\n!else\ncomponent other\n!endif\n",
-         "two", {}},
+         "!$n = 2\n!if $n == 1\ncomponent one\n!elseif $n == 2 && %not(0)\ncomponent two\n!else\ncomponent "
+         "other\n!endif\n",
+         "two",
+         {}},
         {"a nested !if inside the branch not taken",
-         "!if 0\n!if 1\ncomponent inner\n!endif\ncomponent outer\n!else\ncomponent kept\n!endif\n", "kept", {}},
+         "!if 0\n!if 1\ncomponent inner\n!endif\ncomponent outer\n!else\ncomponent kept\n!endif\n",
+         "kept",
+         {}},
         {"!ifdef and !ifndef",
-         "!define SHOW\n!ifdef SHOW\ncomponent shown\n!endif\n!ifndef SHOW\ncomponent hidden\n!endif\n", "shown", {}},
+         "!define SHOW\n!ifdef SHOW\ncomponent shown\n!endif\n!ifndef SHOW\ncomponent hidden\n!endif\n",
+         "shown",
+         {}},
         {"texts compared and joined",
-         "!$kind = \"db\"\n!if ($kind + \"x\" == \"dbx\") || %strlen($kind) > 5\ndatabase \"$kind store\" as s\n!endif\n",
-         "s", {}},
-        {"!foreach over a list of numbers",
-         "!foreach $n in [1, 2]\nnode n$n\n!endfor\n", "n1 n2", {}},
+         "!$kind = \"db\"\n!if ($kind + \"x\" == \"dbx\") || %strlen($kind) > 5\ndatabase \"$kind store\" as "
+         "s\n!endif\n",
+         "s",
+         {}},
+        {"!foreach over a list of numbers", "!foreach $n in [1, 2]\nnode n$n\n!endfor\n", "n1 n2", {}},
         {"a procedure's variables are its own unless global",
          "!$x = \"a\"\n!procedure $p()\n!$x = \"b\"\n!global $y = \"c\"\ncomponent p$x\n!endprocedure\n$p()\ncomponent "
          "q$x\ncomponent r$y\n",
-         "pb qa rc", {}},
+         "pb qa rc",
+         {}},
         {"a !while that never ends",
-         "!$i = 0\n!while 1\n!$i = $i + 1\n!endwhile\ncomponent c$i\n", "c10000",
+         "!$i = 0\n!while 1\n!$i = $i + 1\n!endwhile\ncomponent c$i\n",
+         "c10000",
          {"Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were not read."}},
         {"a text that doubles itself in a loop, and a loop that writes more than its cap",
          "!$s = \"ab\"\n!$i = 0\n!while $i < 40\n!$s = $s + $s\n!$i = $i + 1\n!endwhile\n!$i = 0\n"
-         "!while $i < 20000\n' " + std::string(200, 'x') + " $i\n!$i = $i + 1\n!endwhile\ncomponent done\n",
+         "!while $i < 20000\n' " +
+             std::string(200, 'x') + " $i\n!$i = $i + 1\n!endwhile\ncomponent done\n",
          "done",
          {"Left out the lines under 1 preprocessor directive(s) that could not be evaluated (!$s = $s + $s): what they "
           "hold was not read.",
@@ -443,15 +456,15 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
           "were not read.",
           "Stopped repeating !foreach and !while and calling !procedure after they had read or made 32 MB of text: the "
           "rounds and calls after that were not read."}},
-        {"conditions that call a function of the diagram, or name no variable",
+        {"a condition that calls a function of the diagram, a list that names no variable",
          "!function $f()\n!return 1\n!endfunction\n!if $f()\ncomponent a\n!else\ncomponent b\n!endif\n"
          "!foreach $s in $missing\ncomponent c\n!endfor\ncomponent d\n",
-         "d",
-         {"Skipped the !function definition(s) $f: they are not evaluated, and the lines that call them were read as "
-          "written.",
-          "Left out the lines under 2 preprocessor directive(s) that could not be evaluated (!if $f(); !foreach $s in "
+         "a d",
+         {"Left out the lines under 1 preprocessor directive(s) that could not be evaluated (!foreach $s in "
           "$missing): what they hold was not read."}},
-        {"blocks nested past the cap", nested, "outside",
+        {"blocks nested past the cap",
+         nested,
+         "outside",
          {"Left out 1 !if, !foreach or !while block(s) nested more than 64 deep: what they hold was not read."}},
     };
     for (const auto& c : cases) {
@@ -460,6 +473,139 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
         std::string names;
         for (const auto& element : result->diagrams.at(0).elements)
             names += (names.empty() ? "" : " ") + element.source_id;
+        EXPECT_EQ(names, c.names) << c.what;
+        EXPECT_EQ(result->warnings, c.warnings) << c.what;
+    }
+}
+
+// A diagram the preprocessor draws (services from a JSON list, workers from a counter, a store
+// from a condition, labels from a function of the diagram's, a macro) gives what its
+// preprocessed text, worked out by hand, gives: the false branches stay out, every round is in.
+TEST(ImportPlantUml, APreprocessedDiagramReadsAsItsPreprocessedText) {
+    const auto read = [](std::string_view file) {
+        std::ifstream in(std::filesystem::path(QUAV_SOURCE_DIR) / "tests/fixtures/interchange/plantuml" / file);
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_FALSE(text.str().empty()) << file;
+        return text.str();
+    };
+    const auto ours = import_plantuml("shop", read("preprocessor.puml"));
+    const auto expected = import_plantuml("shop", read("preprocessor.expected.puml"));
+    ASSERT_TRUE(ours && expected);
+    EXPECT_EQ(drawn(*ours), drawn(*expected));
+    EXPECT_EQ(drawn(*ours).find("dropped"), std::string::npos);
+    EXPECT_NE(drawn(*ours).find("w3=worker 3"), std::string::npos);
+    EXPECT_EQ(ours->warnings, expected->warnings);
+    ASSERT_EQ(ours->diagrams.size(), 1u);
+    const auto& elements = ours->diagrams[0].elements;
+    const auto core = std::ranges::find(elements, std::string("core"), &ImportedElement::source_id);
+    ASSERT_NE(core, elements.end());
+    EXPECT_EQ(core->description, "Mainframe");
+}
+
+// The preprocessor's functions, macros, JSON values and built-ins, as PlantUML documents them:
+// each row's elements are what the documented rules give, through plain declarations and C4
+// macros alike; what is not evaluated is left out and named, never read in both branches.
+TEST(ImportPlantUml, PreprocessorFunctionsMacrosAndValuesAreEvaluated) {
+    struct Case {
+        std::string_view what;
+        std::string text;
+        std::string names; // "alias=name" of the elements, in order
+        std::vector<std::string> warnings;
+    };
+    const std::vector<Case> cases{
+        {"a function on one line, called in a condition and a label, and the lines after it",
+         "!function $twice($a) !return $a + $a\n!if $twice(2) == 4\ncomponent \"x$twice(2)\" as four\n!endif\n"
+         "component after\n",
+         "four=x4 after=after",
+         {}},
+        {"a function with a body that calls itself",
+         "!function $fact($n)\n!if $n <= 1\n!return 1\n!endif\n!return $n * $fact($n - 1)\n!endfunction\n"
+         "node \"f$fact(5)\" as f\n",
+         "f=f120",
+         {}},
+        {"a function that calls itself without end",
+         "!function $down($n)\n!return $down($n + 1)\n!endfunction\n!if $down(0)\ncomponent never\n!else\n"
+         "component nor\n!endif\ncomponent \"$down(1)\" as label\ncomponent d\n",
+         "d=d",
+         {"Stopped evaluating !function $down after 16 nested calls: what called it deeper than that was left out.",
+          "Left out the lines under 2 preprocessor directive(s) that could not be evaluated (!return $down($n + 1); "
+          "!if $down(0)): what they hold was not read.",
+          "Left out 1 line(s) whose calls of the diagram's own functions or macros could not be evaluated "
+          "(component \"$down(1)\" as label): what they hold was not read."}},
+        {"every text is true, the number 0 false",
+         "!$z = \"0\"\n!if $z\ncomponent text0\n!endif\n!if \"false\" && 1\ncomponent textfalse\n!endif\n"
+         "!if 0\ncomponent int0\n!endif\n!if %boolval(\"false\")\ncomponent bf\n!else\ncomponent bt\n!endif\n",
+         "text0=text0 textfalse=textfalse bt=bt",
+         {}},
+        {"JSON members by name, by index and by a variable",
+         "!$d = { \"svcs\": [ {\"id\": \"ord\", \"label\": \"Orders\"}, {\"id\": \"pay\", \"label\": \"Payments\"} ] "
+         "}\n"
+         "!foreach $s in $d.svcs\ncomponent \"$s.label\" as $s.id\n!endfor\n!$k = \"label\"\n"
+         "component \"$d.svcs[1][$k] again\" as again\ncomponent \"$k.txt\" as plain\n",
+         "ord=Orders pay=Payments again=Payments again plain=label.txt",
+         {}},
+        {"a JSON value over several lines",
+         "!$list = [\n  \"m1\",\n  \"m2\"\n]\n!foreach $m in $list\nnode $m\n!endfor\n",
+         "m1=m1 m2=m2",
+         {}},
+        {"a !definelong macro is read where it is called, not where it is defined",
+         "!definelong PAIR(a, b)\ncomponent a\ncomponent b\n!enddefinelong\nPAIR(left, right)\n",
+         "left=left right=right",
+         {}},
+        {"!define macros, with arguments and inside one another, and ## joins",
+         "!define TECH \"Java\"\n!define SVC(alias, label) Container(alias, label, TECH)\n"
+         "!define API(x) component x##_api\nSVC(api, \"API\")\nAPI(ord)\n!undef TECH\nContainer(c, \"C\", TECH)\n",
+         "api=API/Java ord_api=ord_api c=C/TECH",
+         {}},
+        {"a macro that names itself ten times stops at its cap",
+         "!define A A A A A A A A A A A\ncomponent A\ncomponent kept\n",
+         "kept=kept",
+         {"Left out 1 line(s) whose calls of the diagram's own functions or macros could not be evaluated (component "
+          "A): what they hold was not read."}},
+        {"variables without the $",
+         "!count = 2\n!if count == 2\ncomponent \"n count\" as bare\n!endif\n",
+         "bare=n 2",
+         {}},
+        {"built-ins in lines and conditions",
+         "!$s = %splitstr(\"a,b\", \",\")\n!foreach $x in $s\ncomponent \"%upper($x)%chr(33)\" as $x\n!endfor\n"
+         "!if %strpos(\"abc\", \"c\") == 2 && %substr(\"h\xc3\xa9llo\", 1, 3) == \"\xc3\xa9ll\" && %intval(\"42\") + 1 "
+         "== 43 && %dec2hex(255) == \"ff\" && %hex2dec(\"ff\") == 255 && %ord(\"A\") == 65\ncomponent ok\n!endif\n"
+         "!$j = %str2json('{\"k\": 1}')\n!if %json_key_exists($j, \"k\") && %size(%get_json_keys($j)) == 1\n"
+         "component json\n!endif\n!$n = %set_variable_value(\"$made\", \"m\")\n"
+         "!if %function_exists(\"$none\") || %get_variable_value(\"$made\") != \"m\"\ncomponent wrong\n!endif\n",
+         "a=A! b=B! ok=ok json=json",
+         {}},
+        {"built-ins that read the machine, files or the clock are named",
+         "!if %getenv(\"HOME\") == \"/root\"\ncomponent env\n!else\ncomponent noenv\n!endif\n"
+         "!if %file_exists(\"/etc/passwd\")\ncomponent file\n!endif\ncomponent \"at %date()\" as after\n",
+         "after=at %date()",
+         {"Left out the lines under 2 preprocessor directive(s) that could not be evaluated (!if %getenv(\"HOME\") "
+          "== \"/root\"; !if %file_exists(\"/etc/passwd\")): what they hold was not read.",
+          "Did not evaluate the built-in function(s) %date, %file_exists, %getenv: they read the machine, files or the "
+          "clock, or are not known here; the directives that use them were left out, other lines read as written."}},
+        {"C4 macros from a procedure in a loop, a false branch left out",
+         "!procedure $svc($a)\nContainer($a, \"Svc $a\", \"Go\")\n!endprocedure\n!foreach $n in [\"x\", \"y\"]\n"
+         "$svc($n)\n!endfor\n!if %false()\nSystem(hidden, \"Hidden\")\n!endif\nRel(x, y, \"calls\")\n",
+         "x=Svc x/Go y=Svc y/Go",
+         {}},
+        {"nested conditions and !elseif in a loop with a counter",
+         "!$i = 0\n!while $i < 5\n!if $i % 2 == 0\n!if $i == 4\ncomponent last$i\n!else\ncomponent even$i\n!endif\n"
+         "!elseif $i == 3\ncomponent three\n!endif\n!$i = $i + 1\n!endwhile\n",
+         "even0=even0 even2=even2 three=three last4=last4",
+         {}},
+        {"an undefined variable in a label stays as written",
+         "component \"cost $undefined\" as u\n",
+         "u=cost $undefined",
+         {}},
+    };
+    for (const auto& c : cases) {
+        auto result = import_plantuml("file", "@startuml\n" + c.text + "@enduml\n");
+        ASSERT_TRUE(result.has_value()) << c.what << ": " << result.error().text();
+        std::string names;
+        for (const auto& element : result->diagrams.at(0).elements)
+            names += (names.empty() ? "" : " ") + element.source_id + "=" + element.name +
+                     (element.technology.empty() ? "" : "/" + element.technology);
         EXPECT_EQ(names, c.names) << c.what;
         EXPECT_EQ(result->warnings, c.warnings) << c.what;
     }
