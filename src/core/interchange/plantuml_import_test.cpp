@@ -589,6 +589,11 @@ TEST(ImportPlantUml, PreprocessorFunctionsMacrosAndValuesAreEvaluated) {
          "$svc($n)\n!endfor\n!if %false()\nSystem(hidden, \"Hidden\")\n!endif\nRel(x, y, \"calls\")\n",
          "x=Svc x/Go y=Svc y/Go",
          {}},
+        {"a procedure's arguments are expressions in the caller's scope, bare words texts",
+         "!procedure $db($name, $n, $tech=\"SQL\")\nContainerDb($name, \"DB $n\", \"$tech\")\n!endprocedure\n"
+         "!$base = \"ord\"\n$db($base + \"_db\", 1 + 1)\n$db(bill, \"B\", $tech=%upper(\"pg\"))\n",
+         "ord_db=DB 2/SQL bill=DB B/PG",
+         {}},
         {"nested conditions and !elseif in a loop with a counter",
          "!$i = 0\n!while $i < 5\n!if $i % 2 == 0\n!if $i == 4\ncomponent last$i\n!else\ncomponent even$i\n!endif\n"
          "!elseif $i == 3\ncomponent three\n!endif\n!$i = $i + 1\n!endwhile\n",

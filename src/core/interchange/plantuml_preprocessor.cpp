@@ -229,6 +229,8 @@ public:
     virtual std::optional<PreValue> call_function(std::string_view name, std::vector<PreValue> arguments) = 0;
     virtual void set_global(std::string name, PreValue value) = 0;
     virtual void not_evaluated_builtin(std::string_view name) = 0;
+    // How deep the expressions being evaluated are nested, over all of them.
+    virtual std::size_t& nesting() = 0;
 
 protected:
     Host() = default;
@@ -266,8 +268,23 @@ public:
 
 private:
     // Parentheses and calls nest this deep at most, and a text is this long at most.
-    static constexpr std::size_t kMostNesting = 64;
+    // The nesting counts over the expressions that functions evaluate inside one another, so
+    // that calls nested to their cap cannot multiply it on the machine's stack.
+    static constexpr std::size_t kMostNesting = 128;
     static constexpr std::size_t kMostText = 64 * 1024;
+
+    // One level of parentheses, operators or calls, given back when it ends.
+    class Nested {
+    public:
+        explicit Nested(std::size_t& depth) : depth_(depth) { ++depth_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+        ~Nested() { --depth_; }
+        [[nodiscard]] bool too_deep() const { return depth_ > kMostNesting; }
+
+    private:
+        std::size_t& depth_;
+    };
 
     void skip_space() {
         while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t')) ++at_;
@@ -384,7 +401,8 @@ private:
         return left;
     }
     std::optional<PreValue> unary() {
-        if (++nesting_ > kMostNesting) return std::nullopt;
+        const Nested nested(host_.nesting());
+        if (nested.too_deep()) return std::nullopt;
         std::optional<PreValue> value;
         if (take("!")) {
             value = unary();
@@ -397,7 +415,6 @@ private:
         } else {
             value = primary();
         }
-        --nesting_;
         return value;
     }
     // "(" already taken: the arguments up to the closing ")".
@@ -413,10 +430,9 @@ private:
         return values;
     }
     std::optional<PreValue> primary() {
-        if (++nesting_ > kMostNesting) return std::nullopt;
-        auto value = primary_value();
-        --nesting_;
-        return value;
+        const Nested nested(host_.nesting());
+        if (nested.too_deep()) return std::nullopt;
+        return primary_value();
     }
     std::optional<PreValue> primary_value() {
         skip_space();
@@ -650,7 +666,6 @@ private:
     Host& host_;
     std::size_t at_ = 0;
     std::size_t made_ = 0;
-    std::size_t nesting_ = 0;
 };
 
 // The preprocessor directives that shape which lines the diagram has.
@@ -874,6 +889,8 @@ public:
         globals_.own.insert_or_assign(std::move(name), std::move(value));
     }
 
+    std::size_t& nesting() override { return expression_depth_; }
+
     void not_evaluated_builtin(std::string_view name) override {
         if (notes_.builtins.size() < 8) notes_.builtins.insert(std::string(name));
     }
@@ -975,6 +992,10 @@ private:
             }
             // A function writes nothing: its lines are its own working.
             if (returning_ != nullptr) continue;
+            if (calls_procedure(line)) {
+                emit(std::string(raw), calls, calls > 0 || blocks > 0, out, &scope);
+                continue;
+            }
             std::optional<std::string> written = substitute(raw, scope);
             if (!written) {
                 left_out(line);
@@ -1141,14 +1162,22 @@ private:
     // The cap holds the text the calls and loops write and the variables put in (`written_for`),
     // not the file's own lines: a diagram of more than a megabyte of its own was cut there,
     // everything after it lost.
-    void emit(std::string line, std::size_t depth, bool written_for, std::string& out) {
+    // A line that calls a procedure is read before its variables are put in, so that its
+    // arguments are evaluated as expressions in the caller's scope (`caller`).
+    [[nodiscard]] bool calls_procedure(std::string_view line) const {
+        if (procedures_.empty()) return false;
+        const auto open = line.find('(');
+        return open != std::string_view::npos && procedures_.contains(trim(line.substr(0, open)));
+    }
+
+    void emit(std::string line, std::size_t depth, bool written_for, std::string& out, Scope* caller = nullptr) {
         if (written_for && written_by_calls_ > kMostBytes) {
             (depth > 0 ? notes_.expansion_capped : notes_.generated_capped) = true;
             return;
         }
         const std::string_view trimmed = trim(line);
-        const auto open = trimmed.find('(');
-        if (!procedures_.empty() && open != std::string_view::npos) {
+        const auto open = procedures_.empty() ? std::string_view::npos : trimmed.find('(');
+        if (open != std::string_view::npos) {
             const std::string_view name = trim(trimmed.substr(0, open));
             if (auto found = procedures_.find(name); found != procedures_.end()) {
                 if (++calls_ > kMostCalls) {
@@ -1165,7 +1194,7 @@ private:
                                                   ? trimmed.substr(open + 1)
                                                   : trimmed.substr(open + 1, close - open - 1);
                 const std::shared_ptr<const Callable> procedure = found->second;
-                Scope own{.own = bind(procedure->parameters, split_list(list)), .outer = &globals_};
+                Scope own{.own = bind(procedure->parameters, split_list(list), caller), .outer = &globals_};
                 run(*procedure->script, 0, procedure->script->lines.size(), own, depth + 1, 0, out);
                 return;
             }
@@ -1175,9 +1204,20 @@ private:
         if (written_for) written_by_calls_ += line.size() + 1;
     }
 
+    // An argument's value: as an expression in the caller's scope where it is one ("$name +
+    // \"_db\"", "\"Order Service\""), else its text with the variables put in and the quotes
+    // taken off (a bare word: ord).
+    PreValue argument_value(std::string_view argument, Scope* caller) {
+        if (caller != nullptr) {
+            if (auto value = evaluate(argument, *caller)) return std::move(*value);
+            if (auto text = substitute(argument, *caller)) return PreValue(unquoted(*text));
+        }
+        return PreValue(unquoted(argument));
+    }
+
     // Each parameter's value: the argument in its place or named ("$label=..."), else its default.
-    static std::unordered_map<std::string, PreValue> bind(const std::vector<std::string>& parameters,
-                                                          const std::vector<std::string>& arguments) {
+    std::unordered_map<std::string, PreValue> bind(const std::vector<std::string>& parameters,
+                                                   const std::vector<std::string>& arguments, Scope* caller) {
         std::unordered_map<std::string, PreValue> values;
         std::vector<std::string> names;
         for (const auto& parameter : parameters) {
@@ -1192,11 +1232,12 @@ private:
             if (argument.starts_with('$')) {
                 const auto equals = argument.find('=');
                 if (equals != std::string_view::npos) {
-                    values[std::string(trim(argument.substr(0, equals)))] = unquoted(argument.substr(equals + 1));
+                    values[std::string(trim(argument.substr(0, equals)))] =
+                        argument_value(trim(argument.substr(equals + 1)), caller);
                     continue;
                 }
             }
-            if (i < names.size()) values[names[i]] = unquoted(argument);
+            if (i < names.size()) values[names[i]] = argument_value(argument, caller);
         }
         return values;
     }
@@ -1269,7 +1310,9 @@ private:
     // joins a value to the text beside it); nothing when a call of the diagram's own functions
     // in it cannot be evaluated.
     std::optional<std::string> substitute(std::string_view line, Scope& scope) {
-        if (!bare_ && line.find_first_of("$%") == std::string_view::npos) return std::string(line);
+        // Two single-character searches: find_first_of reads a long line four times slower.
+        if (!bare_ && line.find('$') == std::string_view::npos && line.find('%') == std::string_view::npos)
+            return std::string(line);
         std::string out;
         for (std::size_t at = 0; at < line.size();) {
             const char c = line[at];
@@ -1321,6 +1364,7 @@ private:
     bool bare_ = false;
     std::size_t macro_depth_ = 0;
     std::size_t function_depth_ = 0;
+    std::size_t expression_depth_ = 0;
     std::size_t calls_ = 0;
     std::size_t function_calls_ = 0;
     std::size_t rounds_ = 0;
