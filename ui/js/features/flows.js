@@ -8,7 +8,7 @@
 import { attach, lend } from '../registry.js';
 import { h, s, toast } from '../base/dom.js';
 import { render } from '../base/features.js';
-import { currentView, defineFeature, elementById, kindOf, state } from '../base/state.js';
+import { currentView, defineFeature, elementById, kindOf, model, state } from '../base/state.js';
 import { apply, applyBatch } from '../base/backend.js';
 import { geometryParts, isSequence } from '../base/geometry.js';
 import { fit } from '../base/text.js';
@@ -16,7 +16,8 @@ import { renderParts, switchView } from '../base/render.js';
 import { relKindOf } from '../drawing/edges.js';
 import { centerOn, fitView } from '../drawing/camera.js';
 import { canvasLayers } from '../drawing/canvas.js';
-import { inspectorParts, section } from '../panels/inspector.js';
+import { selectInput, textInput } from '../shell/form-controls.js';
+import { inspectorParts, renderInspector, section } from '../panels/inspector.js';
 import { clearHighlight, setHighlight } from './graph.js';
 
 attach('features/flows');
@@ -44,9 +45,25 @@ export function stepsOf(view) {
     .map((step) => ({ from: String(step.from), to: String(step.to), label: String(step.label ?? ''), reply: Boolean(step.reply) }));
 }
 
+// The steps of each view as last sent and not answered yet, by view id. Every edit sends the
+// whole list, built on what the section shows: a reply to an earlier edit, drawn while the user
+// goes on to the next field, showed the list without the later edits, and the next edit built on
+// that took a label typed just before back.
+const stepsOnTheirWay = new Map();
+
 export function saveSteps(view, steps) {
   const value = steps.length ? JSON.stringify(steps) : '';
-  return apply({ op: 'update_view', id: view.id, properties: { [FLOW_STEPS_KEY]: value } });
+  const sent = { steps };
+  stepsOnTheirWay.set(view.id, sent);
+  return apply({ op: 'update_view', id: view.id, properties: { [FLOW_STEPS_KEY]: value } }).finally(() => {
+    if (stepsOnTheirWay.get(view.id) === sent) stepsOnTheirWay.delete(view.id);
+  });
+}
+
+// The steps the section shows and edits build on: those on their way, else the stored ones.
+function shownSteps(view) {
+  const stored = model()?.views.find((one) => one.id === view.id) || view;
+  return stepsOnTheirWay.get(view.id)?.steps ?? stepsOf(stored);
 }
 
 function sequenceGeometry(view) {
@@ -189,14 +206,14 @@ function flowCandidates(view) {
   return nodes.map((node) => node.element);
 }
 
-function stepSelect(view, value, onChange) {
+function stepSelect(view, fieldName, label, value, onChange) {
   const options = flowCandidates(view)
     .map((id) => elementById(id))
     .filter((element) => element && kindOf(element.kind)?.domain !== 'annotation')
     .sort((a, b) => String(a.name).localeCompare(String(b.name)));
-  const select = h('select', { class: 'step-sel' }, h('option', { value: '' }, 'choose…'), options.map((element) => h('option', { value: element.id }, element.name)));
-  select.value = value || '';
-  select.addEventListener('change', () => onChange(select.value));
+  const select = selectInput(fieldName, value || '', [h('option', { value: '' }, 'choose…'), options.map((element) => h('option', { value: element.id }, element.name))], onChange);
+  select.classList.add('step-sel');
+  select.setAttribute('aria-label', label);
   return select;
 }
 
@@ -241,35 +258,43 @@ async function openAsSequence(view, steps) {
 
 function flowSection(view) {
   if (!view) return null;
-  const steps = stepsOf(view);
-  const save = (next) => saveSteps(view, next);
+  const steps = shownSteps(view);
+  // Each edit builds on the steps as they stand when it is made, those still on their way
+  // included, not on the list this drawing was made from.
+  const save = (next) => saveSteps(view, next).catch(() => {
+    renderInspector();
+    return null;
+  });
+  // Every control carries a field key, so the focus and a text being typed stay where they were
+  // when a reply redraws the section.
   const rows = steps.map((step, i) => {
-    const change = (patch) => save(steps.map((one, at) => (at === i ? { ...one, ...patch } : one)));
-    const label = h('input', { type: 'text', class: 'step-label', placeholder: 'What happens, e.g. POST /orders' });
-    label.value = step.label;
-    label.addEventListener('change', () => change({ label: label.value }));
-    const reply = h('input', { type: 'checkbox', class: 'step-reply' });
+    const change = (patch) => save(shownSteps(view).map((one, at) => (at === i ? { ...one, ...patch } : one)));
+    const n = i + 1;
+    const label = textInput(`step-${i}-label`, step.label, (value) => change({ label: value }), { class: 'step-label', placeholder: 'What happens, e.g. POST /orders', 'aria-label': `What happens in step ${n}` });
+    const reply = h('input', { type: 'checkbox', class: 'step-reply', 'data-field': `step-${i}-reply` });
     reply.checked = step.reply;
     reply.addEventListener('change', () => change({ reply: reply.checked }));
     const swap = (j) => {
-      const next = [...steps];
+      const next = [...shownSteps(view)];
       [next[i], next[j]] = [next[j], next[i]];
       return save(next);
     };
+    const tool = (key, title, disabled, onclick, text) =>
+      h('button', { type: 'button', class: 'btn small', title, 'aria-label': `${title}: step ${n}`, 'data-field': `step-${i}-${key}`, disabled, onclick }, text);
     return h('div', { class: 'step-row' },
-      h('span', { class: 'step-n' }, String(i + 1)),
-      stepSelect(view, step.from, (value) => change({ from: value })),
+      h('span', { class: 'step-n' }, String(n)),
+      stepSelect(view, `step-${i}-from`, `Sender of step ${n}`, step.from, (value) => change({ from: value })),
       '→',
-      stepSelect(view, step.to, (value) => change({ to: value })),
+      stepSelect(view, `step-${i}-to`, `Receiver of step ${n}`, step.to, (value) => change({ to: value })),
       label,
       h('label', {}, reply, 'Reply'),
-      h('button', { type: 'button', class: 'btn small', title: 'Move up', disabled: i === 0, onclick: () => swap(i - 1) }, '↑'),
-      h('button', { type: 'button', class: 'btn small', title: 'Move down', disabled: i === steps.length - 1, onclick: () => swap(i + 1) }, '↓'),
-      h('button', { type: 'button', class: 'btn small', title: 'Remove step', onclick: () => save(steps.filter((_, at) => at !== i)) }, '−'));
+      tool('up', 'Move up', i === 0, () => swap(i - 1), '↑'),
+      tool('down', 'Move down', i === steps.length - 1, () => swap(i + 1), '↓'),
+      tool('remove', 'Remove step', false, () => save(shownSteps(view).filter((_, at) => at !== i)), '−'));
   });
   const sequence = isSequence(view);
   const buttons = h('div', { class: 'button-row' },
-    h('button', { type: 'button', class: 'btn', onclick: () => addStep(view, steps) }, '+ Add step'),
+    h('button', { type: 'button', class: 'btn', onclick: () => addStep(view, shownSteps(view)) }, '+ Add step'),
     steps.length ? null : h('button', { type: 'button', class: 'btn', onclick: () => fillFromLines(view) }, 'Fill from lines'),
     steps.length ? h('button', { type: 'button', class: 'btn primary', onclick: () => playFlow(0) }, h('i', { 'data-icon': 'ui-play' }), 'Play') : null,
     steps.length && !sequence ? h('button', { type: 'button', class: 'btn', onclick: () => openAsSequence(view, steps) }, 'Open as sequence diagram') : null);
