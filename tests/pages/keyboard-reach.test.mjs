@@ -204,7 +204,7 @@ for (const look of [{ name: '12 pt in 1440 × 900', viewport: { width: 1440, hei
     const { page, context } = await pageAt(look, { theme: 'dark' });
     // The fixture's tables: the one edited and the one its foreign key points at.
     const { page: fixture, context: own, ids } = await modelFixturePage(running, {
-      elements: [{ kind: 'table', name: 'Orders', columns: WIDE_TEXTS }, { kind: 'table', name: 'Customers', columns: [column('id', 'BIGINT', 'pk')] }],
+      elements: [{ kind: 'table', name: 'Orders', technology: 'PostgreSQL 16', columns: WIDE_TEXTS }, { kind: 'table', name: 'Customers', columns: [column('id', 'BIGINT', 'pk')] }],
     });
     await context.close();
     await fixture.setViewportSize(look.viewport);
@@ -217,13 +217,22 @@ for (const look of [{ name: '12 pt in 1440 × 900', viewport: { width: 1440, hei
     await fixture.keyboard.type('Orders');
     await fixture.keyboard.press('Enter');
     await fixture.waitForFunction((id) => ruvekTest.state.selection?.id === id && document.querySelectorAll('#inspector .col-row').length === 4, ids.Orders);
-    const cut = await fixture.evaluate(() =>
-      [...document.querySelectorAll('#inspector .col-name, #inspector .col-type')].filter((input) => input.scrollWidth > input.clientWidth).map((input) => `${input.value}: ${input.clientWidth} of ${input.scrollWidth}`),
+    // Every text field the inspector shows: the grid's names and types, and the element's own
+    // fields beside them.
+    const cut = () => fixture.evaluate(() =>
+      [...document.querySelectorAll('#inspector input[type="text"]')]
+        .filter((input) => input.checkVisibility() && input.scrollWidth > input.clientWidth)
+        .map((input) => `${input.dataset.field}=${input.value}: ${input.clientWidth} of ${input.scrollWidth}`),
     );
-    assert.deepEqual(cut, [], 'every name and type shows whole');
+    assert.deepEqual(await cut(), [], 'every name and type shows whole');
     // In sight, so that axe can tell the colours of the key line's list.
     await fixture.locator('#inspector .col-ref').scrollIntoViewIfNeeded();
     assert.deepEqual(await axeOn(fixture, '#inspector [data-section="columns"]'), []);
+    // The card of the widest type: its Type field beside the Key list.
+    await fixture.locator('#inspector [aria-label="Details of total_amount"]').click();
+    await fixture.waitForSelector('#inspector .col-card [data-field="cc-type"]');
+    assert.deepEqual(await cut(), [], 'the card\'s type shows whole');
+    assert.deepEqual(await axeOn(fixture, '#inspector .col-card'), []);
     await own.close();
   });
 }

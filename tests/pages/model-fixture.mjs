@@ -1,5 +1,5 @@
 // A page on a small model made through the back end, for the page tests of the portfolio and
-// governance features: `elements` [{kind, name, properties, description, columns, parent (a name)}] on one
+// governance features: `elements` [{kind, name, properties, description, technology, columns, parent (a name)}] on one
 // view (none when `noView`), `rels` [{kind, from, to}] by name, the model named `name`. Every
 // question the page asks is answered yes and kept in `questions`.
 import assert from 'node:assert/strict';
@@ -28,6 +28,7 @@ export async function modelFixturePage(running, { elements, rels = [], noView = 
       const patch = {};
       if (e.properties) patch.properties = e.properties;
       if (e.description) patch.description = e.description;
+      if (e.technology) patch.technology = e.technology;
       if (e.columns) patch.columns = e.columns;
       byName[e.name] = await add({
         op: 'add_element', kind: e.kind, name: e.name, view, x: (i % 6) * 260, y: Math.floor(i / 6) * 200, parent: null,
