@@ -9,6 +9,7 @@
 #include "core/interchange/drawio_reader.hpp"
 #include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/structurizr_import.hpp"
+#include "core/model/column_constraints.hpp"
 #include "core/schema/schema_import.hpp"
 #include "core/schema/yaml_value.hpp"
 
@@ -184,6 +185,27 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              return schema_answer(text, schema::Format::yaml, "S0");
          },
          fmt::format("{} tables; {}", kDepth + 1, two)},
+        {"SQL: domains each made of the one before, one table's columns each of one of them, another's of the last",
+         [] {
+             std::string text = "CREATE DOMAIN d0 AS integer;\n";
+             for (int i = 1; i < kDepth; ++i) text += fmt::format("CREATE DOMAIN d{} AS d{};\n", i, i - 1);
+             text += "CREATE TABLE t (\n";
+             for (int i = 0; i < kDepth; ++i) text += fmt::format("  c{} d{}{}\n", i, i, i + 1 < kDepth ? "," : "");
+             text += fmt::format(");\nCREATE TABLE u (last d{});\n", kDepth - 1);
+             const auto imported = schema::import_schema_text_with_notes(text, schema::Format::sql, "deep");
+             if (!imported) return model::fmt_core_error(imported.error());
+             std::string answer;
+             for (const auto& table : imported->import.elements) {
+                 const auto found = table.properties.find(model::kSqlTypes);
+                 const std::string_view types = found == table.properties.end() ? "" : found->second.view();
+                 answer += fmt::format("{}: {} columns, {} types from {}; ", table.name, table.columns.size(),
+                                       std::ranges::count(types, '\n') + 1, types.substr(0, types.find('\n')));
+             }
+             return answer;
+         },
+         fmt::format("t: {0} columns, {0} types from CREATE DOMAIN d0 AS integer; u: 1 columns, {0} types from "
+                     "CREATE DOMAIN d0 AS integer; ",
+                     kDepth)},
         {"YAML: anchors that each hold an alias of the one before",
          [] {
              std::string text = "a0: &a0 {id: int}\n";

@@ -1,5 +1,6 @@
 #include "core/schema/sql_reader.hpp"
 
+#include "base/id_table.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/column_constraints.hpp"
 #include "core/schema/bracket_blocks.hpp"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <functional>
 
 namespace quav::core::schema {
 
@@ -1227,19 +1227,50 @@ void note_pg_types(std::string_view script, SchemaImport& result) {
         made.push_back(std::move(type));
     }
     if (made.empty()) return;
-    const auto find = [&](std::string_view key) {
-        return std::ranges::find_if(made, [&](const Made& m) { return m.key == key; });
-    };
-    for (auto& table : result.tables) {
-        std::vector<std::string_view> keys;
-        const std::function<void(std::string_view, int)> need = [&](std::string_view key, int depth) {
-            const auto type = find(key);
-            if (type == made.end() || depth > 8 || std::ranges::find(keys, type->key) != keys.end()) return;
-            if (!type->base_key.empty()) need(type->base_key, depth + 1);
-            keys.push_back(type->key);
-        };
-        for (const auto& column : table.columns) need(pg_type_key(column.data_type), 0);
-        for (const auto key : keys) model::add_constraint_line(table.properties, model::kSqlTypes, find(key)->statement);
+    // The first statement that makes a type is the one kept, found by its key; a table's types
+    // are listed by their place. Looked for in the list and walked by recursion, with a line of
+    // text added at a time, a script of domains each made of the one before cost the square of
+    // its length (50,000 in 43 s), and a chain past eight domains lost the rest of it.
+    base::IdTable<std::size_t> place_of(made.size());
+    for (std::size_t i = 0; i < made.size(); ++i) place_of.try_emplace(made[i].key, i);
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // The table each type was last kept for, and the walk that last met it.
+    std::vector<std::size_t> kept_by(made.size(), kNone);
+    std::vector<std::size_t> met_by(made.size(), kNone);
+    std::size_t walk = 0;
+    for (std::size_t t = 0; t < result.tables.size(); ++t) {
+        auto& table = result.tables[t];
+        std::vector<std::size_t> places;
+        std::vector<std::size_t> chain;
+        for (const auto& column : table.columns) {
+            // The chain from the column's type down to the first type the table already has, the
+            // types it is made of first; one that leads back into itself ends where it meets itself.
+            chain.clear();
+            ++walk;
+            const std::size_t* place = place_of.find(pg_type_key(column.data_type));
+            while (place != nullptr && kept_by[*place] != t && met_by[*place] != walk) {
+                met_by[*place] = walk;
+                chain.push_back(*place);
+                place = made[*place].base_key.empty() ? nullptr : place_of.find(made[*place].base_key);
+            }
+            for (auto at = chain.rbegin(); at != chain.rend(); ++at) {
+                kept_by[*at] = t;
+                places.push_back(*at);
+            }
+        }
+        if (places.empty()) continue;
+        const std::string kept(table.properties[model::kSqlTypes].view());
+        std::string text = kept;
+        base::IdTextSet lines;
+        for (const auto line : model::constraint_lines(kept)) lines.insert(line);
+        std::vector<std::string_view> added;
+        for (const std::size_t at : places)
+            if (lines.insert(made[at].statement)) added.push_back(made[at].statement);
+        for (const auto line : added) {
+            if (!text.empty()) text.push_back('\n');
+            text.append(line);
+        }
+        table.properties.insert_or_assign(model::kSqlTypes, text);
     }
 }
 
