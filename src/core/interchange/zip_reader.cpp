@@ -43,7 +43,7 @@ std::optional<std::size_t> find_end_record(std::string_view bytes) {
 }
 
 // Bytes [begin, end) of the archive that belong to one member, header included.
-struct Extent {
+struct MemberExtent {
     std::size_t begin = 0;
     std::size_t end = 0;
     std::string name;
@@ -78,7 +78,7 @@ model::CoreResult<ZipArchive> read_zip(std::string_view archive) {
         return std::unexpected(model::CoreError::invalid("the zip file has too many entries (over 10,000)"));
 
     ZipArchive::Members members;
-    std::vector<Extent> extents;
+    std::vector<MemberExtent> extents;
     std::uint64_t stated_total = 0;
     std::size_t at = read_u32(archive, *end_record + 16);
     for (std::size_t index = 0; index < count; ++index) {
@@ -124,7 +124,7 @@ model::CoreResult<ZipArchive> read_zip(std::string_view archive) {
             ZipMember{.method = method, .packed_size = packed_size, .size = size, .data_offset = data});
     }
 
-    std::ranges::stable_sort(extents, {}, &Extent::begin);
+    std::ranges::stable_sort(extents, {}, &MemberExtent::begin);
     for (std::size_t i = 1; i < extents.size(); ++i) {
         if (extents[i].begin < extents[i - 1].end) {
             return std::unexpected(
