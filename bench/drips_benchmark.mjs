@@ -2,7 +2,8 @@
 // each second a `snapshot` of the sample model on the browser door and a ping on the MCP endpoint,
 // each timed, beside the drips; and how long after its head each drip was closed. One round per
 // way of dripping: inside one large chunk, a whole one-byte chunk a second (chunk lines counted),
-// a chunk line that never ends, and a body of declared length for comparison. The doors' promise:
+// a chunk line that never ends, a body of a small and of a large declared length, and bodies of
+// either framing that asked to be told to go on (Expect: 100-continue) first. The doors' promise:
 // every call answered within 2 s, every drip closed within 10 s of its head.
 // Usage: node bench/drips_benchmark.mjs [path/to/ruvek] (default build-bench) [connections per door]
 import { connect } from 'node:net';
@@ -108,14 +109,17 @@ try {
     ['a one-byte chunk a second', 'Transfer-Encoding: chunked\r\n', '', '1\r\nx\r\n'],
     ['a chunk line that never ends', 'Transfer-Encoding: chunked\r\n', '1;', 'a'],
     ['a byte a second of a declared length', 'Content-Length: 100000\r\n', '', 'x'],
+    ['a byte a second of a declared 200 MB', 'Content-Length: 200000000\r\n', '', 'x'],
+    ['asked to go on, then chunks a byte a second', 'Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n', '100000\r\n', 'x'],
+    ['asked to go on, then a byte a second', 'Expect: 100-continue\r\nContent-Length: 100000\r\n', '', 'x'],
   ];
   console.log(`${perDoor} drips on each door; each second a snapshot and an MCP ping beside them`);
-  console.log(`${'drip'.padEnd(38)}${'snapshot ms'.padStart(12)}${'ping ms'.padStart(9)}${'failed'.padStart(7)}   ${'browser door closed s (median/most/open)'.padEnd(42)}mcp closed s (median/most/open)`);
+  console.log(`${'drip'.padEnd(46)}${'snapshot ms'.padStart(12)}${'ping ms'.padStart(9)}${'failed'.padStart(7)}   ${'browser door closed s (median/most/open)'.padEnd(42)}mcp closed s (median/most/open)`);
   let kept = true;
   for (const [label, framing, first, step] of rounds) {
     const row = await round(label, address, mcp, framing, first, step);
     const door = (d) => `${d.median.toFixed(1)} / ${d.most.toFixed(1)} / ${d.open}`.padEnd(42);
-    console.log(`${label.padEnd(38)}${row.longestSnapshot.toFixed(0).padStart(12)}${row.longestPing.toFixed(0).padStart(9)}${String(row.failures).padStart(7)}   ${door(row.browser)}${door(row.mcp)}`);
+    console.log(`${label.padEnd(46)}${row.longestSnapshot.toFixed(0).padStart(12)}${row.longestPing.toFixed(0).padStart(9)}${String(row.failures).padStart(7)}   ${door(row.browser)}${door(row.mcp)}`);
     kept &&= row.failures === 0 && row.longestSnapshot < 2000 && row.longestPing < 2000;
     kept &&= [row.browser, row.mcp].every((d) => d.open === 0 && d.most < 10);
   }

@@ -1,11 +1,13 @@
 // Bytes as what a local process sends a loopback door: a head, then a body. The framing the
 // head gives is one kind, and a body in chunks read as it arrives a byte at a time ends where
 // the whole read says it ends, never before its last byte and never past the bytes given.
+#include "base/unicode_text.hpp"
 #include "platform/request_framing.hpp"
 #include "fuzz_record.hpp"
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 using quav::fuzz::require;
@@ -25,6 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 require(!name.empty() && name.front() != ' ' && name.front() != '\t' && name.back() != ' ' &&
                             name.back() != '\t',
                         "a folded or padded field passed");
+        // Taking a 100-continue expectation out leaves every other field and the body as they were.
+        std::string taken(bytes);
+        std::size_t taken_end = head_end + 4;
+        const bool asked = quav::platform::take_continue_expectation(taken, taken_end);
+        require(taken_end <= head_end + 4 && taken.substr(taken_end) == bytes.substr(head_end + 4),
+                "the body moved with the expectation");
+        require(asked == (taken_end < head_end + 4), "an expectation taken that moved nothing");
+        const auto left = quav::platform::request_of_head(std::string_view(taken).substr(0, taken_end));
+        require(left.headers.size() <= request.headers.size(), "a field gained");
+        for (const auto& [name, value] : left.headers)
+            require(!quav::base::ascii_equal_ignoring_case(name, "Expect") ||
+                        !quav::base::ascii_equal_ignoring_case(value, "100-continue"),
+                    "the expectation left in place");
         const Framing framing = quav::platform::framing_of(request);
         if (framing.kind == Framing::Kind::chunks)
             require(!request.has_header("Content-Length"), "chunks and a length at once");

@@ -53,20 +53,22 @@ bool wait_for(socket_t sock, short events, milliseconds wait) {
 // A request's line and headers may hold no more than this; a connection sending more without
 // ending its head is closed.
 constexpr std::size_t kMostHeadBytes = 64 * 1024;
-// A body up to this size is gathered by the watch with its head, so a body sent a byte at a time
-// holds no worker: the page's calls are far smaller. A larger body (an import) is read on the
-// connection's thread, against the same kind of deadline.
+// The first bytes of every body, up to this many, are gathered by the watch with its head, so a
+// body sent a byte at a time holds no worker, whatever length it declares: the page's calls are
+// far smaller. The rest of a larger body (an import) is read on the connection's thread, against
+// the same allowance.
 constexpr std::size_t kMostWatchedBodyBytes = 256 * 1024;
 
-// How long a body of `length` bytes may take from the end of its head: a few seconds for what a
-// page sends, a second more for each further mebibyte, up to five minutes. A body not whole by
-// then closes its connection. A body in chunks declares no length: its allowance grows with what
-// it has sent so far, chunk lines and trailers counted, so a body dripped a byte at a time is
-// closed as soon as one of declared length.
-milliseconds body_allowance(std::size_t length) {
+// How long a body may take from the end of its head once `received` of its bytes have arrived: a
+// few seconds for what a page sends, a second more for each mebibyte received, up to five
+// minutes; past it the connection is closed. The allowance grows with what has arrived, never with
+// what a length declares, and chunk lines and trailers count as received: one that declared
+// 200 MB and sent a byte a second held a worker for the minutes its length allowed, and 130 of
+// them left the page unanswered.
+milliseconds body_allowance(std::size_t received) {
     constexpr auto kEvenTheSmallest = milliseconds(3000);
     constexpr auto kMost = milliseconds(300'000);
-    return std::min(kMost, kEvenTheSmallest + milliseconds(length / 1024));
+    return std::min(kMost, kEvenTheSmallest + milliseconds(received / 1024));
 }
 
 // Watches every connection while it holds no worker: a new one until its first request head is
@@ -198,32 +200,32 @@ private:
             }
             one.checked = true;
             one.head_whole = now;
-            const std::string_view head = std::string_view(one.bytes).substr(0, end + 4);
+            std::size_t head_end = end + 4;
+            const std::string_view head = std::string_view(one.bytes).substr(0, head_end);
             const httplib::Request request = request_of_head(head);
             const Framing framing = framing_of(request);
             if (framing.kind == Framing::Kind::refused || !fields_are_plain(head)) return Next::close_cut_short;
-            // Bodies the watch does not gather, and requests that may not send one, go to a thread now.
-            // A client asking to be told to go on sends its body only once answered.
+            // Requests without a body, and those that may not send one, go to a thread now.
             const bool chunks = framing.kind == Framing::Kind::chunks;
-            if ((!chunks && (framing.length == 0 || framing.length > kMostWatchedBodyBytes)) ||
-                request.has_header("Expect") || (admits && !admits(request)))
-                return Next::ready;
+            if ((!chunks && framing.length == 0) || (admits && !admits(request))) return Next::ready;
+            // A client asking to be told to go on is told here, and its body gathered as any other:
+            // on a thread, 200 such bodies a byte a second held 128 threads and the calls behind them.
+            if (request.version == "HTTP/1.1" && take_continue_expectation(one.bytes, head_end)) {
+                constexpr std::string_view kGoOn = "HTTP/1.1 100 Continue\r\n\r\n";
+                (void)::send(one.sock, kGoOn.data(), kGoOn.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+            }
             one.chunks = chunks;
-            one.body_from = one.chunk_at = end + 4;
-            one.whole_at = end + 4 + framing.length;
-            one.deadline = now + body_allowance(framing.length);
+            one.body_from = one.chunk_at = head_end;
+            one.whole_at = head_end + framing.length;
         }
-        if (one.chunks) {
-            // A body whole, or one the library is to refuse, goes to a thread; so does one too large
-            // to gather here, its allowance still running from the end of its head.
-            const std::size_t received = one.bytes.size() - one.body_from;
-            std::size_t body_end = 0;
-            if (read_chunks(one.bytes, one.chunk_at, body_end) != Chunks::partial || received > kMostWatchedBodyBytes)
-                return Next::ready;
-            one.deadline = one.head_whole + body_allowance(received);
-            return one.deadline > now ? Next::wait : Next::close;
-        }
-        if (one.bytes.size() >= one.whole_at) return Next::ready;
+        // A body whole, or one the library is to refuse, goes to a thread; so does one too large to
+        // gather here, its allowance still running from the end of its head.
+        const std::size_t received = one.bytes.size() - one.body_from;
+        std::size_t body_end = 0;
+        const bool whole = one.chunks ? read_chunks(one.bytes, one.chunk_at, body_end) != Chunks::partial
+                                      : one.bytes.size() >= one.whole_at;
+        if (whole || received > kMostWatchedBodyBytes) return Next::ready;
+        one.deadline = one.head_whole + body_allowance(received);
         return one.deadline > now ? Next::wait : Next::close;
     }
 
@@ -393,13 +395,10 @@ public:
     }
 
     void expect_head(milliseconds within) { deadline_ = Clock::now() + within; }
-    // Once the head is read: the body, of `length` bytes as declared, must be whole within its
-    // allowance, however the client spaces its bytes.
-    void expect_body(std::size_t length) { deadline_ = Clock::now() + body_allowance(length); }
-    // Once the head is read: the body comes in chunks, and its allowance runs from `since` and
-    // grows with what has arrived past the head.
-    void expect_chunks(Clock::time_point since) {
-        chunks_since_ = since;
+    // Once the head is read: the body's allowance runs from `since`, when the watch saw the head
+    // whole, and grows with what has arrived past the head, however the client spaces its bytes.
+    void expect_body(Clock::time_point since) {
+        body_since_ = since;
         head_bytes_ = handed_;
     }
     // Whether a read found its deadline past: what was left of the request is not read.
@@ -410,7 +409,7 @@ public:
 
     bool is_readable() const override {
         if (buffered_from_ < buffered_to_) return true;
-        if (chunks_since_) deadline_ = *chunks_since_ + body_allowance(received_ - head_bytes_);
+        if (body_since_) deadline_ = *body_since_ + body_allowance(received_ - head_bytes_);
         if (!deadline_) return wait_for(sock_, POLLIN, read_timeout_);
         const auto left = std::chrono::duration_cast<milliseconds>(*deadline_ - Clock::now());
         if (left.count() > 0 && wait_for(sock_, POLLIN, std::min(left, read_timeout_))) return true;
@@ -486,7 +485,7 @@ private:
     std::string buffer_;
     std::size_t buffered_from_ = 0;
     std::size_t buffered_to_ = 0;
-    std::optional<Clock::time_point> chunks_since_;
+    std::optional<Clock::time_point> body_since_;
     std::size_t head_bytes_ = 0; // handed to the library when its head was read
     std::size_t handed_ = 0;     // bytes handed to the library
     std::size_t received_ = 0;   // bytes the connection sent, counted from its head's first
@@ -543,10 +542,7 @@ void GuardedHttpServer::serve(socket_t sock, std::string head, std::size_t reque
     const bool served = process_request(stream, requests <= 1, closed, [&](httplib::Request& request) {
         head_whole = true;
         kept = !keeps_ || keeps_(request);
-        // The watch refused every other framing.
-        const Framing framing = framing_of(request);
-        if (framing.kind == Framing::Kind::chunks) stream.expect_chunks(since);
-        else stream.expect_body(framing.length);
+        stream.expect_body(since);
     });
     // A head that did not arrive in time has had its answer, and a body not whole in time has
     // closed; waiting on for another request from that connection, or from one the listener would

@@ -5,9 +5,9 @@
 // a new connection's first request line and headers are gathered by one watching thread for all
 // connections at once, and must arrive whole within a short time of opening, or the connection
 // is closed (a head begun gets a 400 first); only a request ready to be answered gets a thread (up
-// to a generous cap). A small body, of a declared length or in chunks, is gathered by the same
-// watch before that, and any body must be whole within an allowance scaled by its length (for
-// chunks, by what has arrived so far), or the connection is closed. A request whose body's end
+// to a generous cap). The first part of a body, of a declared length or in chunks, is gathered by
+// the same watch before that, all of it when small, and any body must be whole within an allowance
+// that grows with what has arrived so far, or the connection is closed. A request whose body's end
 // two readers could see in two places (a length and chunks at once, a framing field folded onto
 // the line before it) is refused and closed. A kept
 // connection goes back to the watch between two requests, so idle connections hold no thread. A

@@ -101,13 +101,20 @@ TEST(McpListener, AnswersWhileConnectionsDripBodiesOrStandIdle) {
         std::string start;
         bool idle;
         bool refused;
+        bool told_to_go_on = false;
     } cases[] = {
         {"a body a byte at a time", head + token + "Content-Length: 100000\r\n\r\n{", false, false},
+        {"a body of 200 MB declared, a byte at a time", head + token + "Content-Length: 200000000\r\n\r\n{", false,
+         false},
         {"a body in chunks a byte at a time", head + token + "Transfer-Encoding: chunked\r\n\r\n30000\r\n{", false,
          false},
         {"idle after a whole call", fmt::format("{}{}Content-Length: {}\r\n\r\n{}", head, token, kPing.size(), kPing), true,
          false},
         {"a body without the token", head + "Content-Length: 100000\r\n\r\n{", false, true},
+        {"a body asked to go on, a byte at a time",
+         head + token + "Expect: 100-continue\r\nContent-Length: 100000\r\n\r\n{", false, false, true},
+        {"a body in chunks asked to go on, a byte at a time",
+         head + token + "Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n30000\r\n{", false, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,6 +125,10 @@ TEST(McpListener, AnswersWhileConnectionsDripBodiesOrStandIdle) {
         }
         if (c.refused) {
             for (const auto& connection : held) EXPECT_TRUE(connection.read_all(10'000).starts_with("HTTP/1.1 401"));
+        }
+        if (c.told_to_go_on) {
+            for (const auto& connection : held)
+                ASSERT_EQ(connection.read_until("\r\n\r\n", 10'000), "HTTP/1.1 100 Continue\r\n\r\n");
         }
         const auto answer = ping(listener->port());
         ASSERT_TRUE(answer);

@@ -1,9 +1,12 @@
 #include "platform/request_framing.hpp"
 
+#include "base/unicode_text.hpp"
+
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace quav::platform {
 
@@ -36,6 +39,7 @@ httplib::Request request_of_head(std::string_view head) {
     if (first != std::string_view::npos && last > first) {
         request.method = std::string(line.substr(0, first));
         request.target = std::string(line.substr(first + 1, last - first - 1));
+        request.version = std::string(line.substr(last + 1));
         const auto query = request.target.find('?');
         request.path = httplib::detail::decode_url(request.target.substr(0, query), false);
         if (query != std::string::npos) httplib::detail::parse_query_text(request.target.substr(query + 1), request.params);
@@ -58,10 +62,8 @@ Framing framing_of(const httplib::Request& request) {
     if (codings.first != codings.second) {
         std::string_view coding = codings.first->second;
         while (!coding.empty() && blank(coding.back())) coding.remove_suffix(1);
-        const bool chunks_alone = std::next(codings.first) == codings.second && coding.size() == 7 &&
-                                  std::ranges::equal(coding, std::string_view("chunked"), [](char a, char b) {
-                                      return std::tolower(static_cast<unsigned char>(a)) == b;
-                                  });
+        const bool chunks_alone =
+            std::next(codings.first) == codings.second && base::ascii_equal_ignoring_case(coding, "chunked");
         if (lengths > 0 || !chunks_alone) return {.kind = Framing::Kind::refused};
         return {.kind = Framing::Kind::chunks};
     }
@@ -80,6 +82,26 @@ bool fields_are_plain(std::string_view head) {
         const auto colon = field.find(':');
         return !blank(field.front()) && (colon == std::string_view::npos || (colon > 0 && !blank(field[colon - 1])));
     });
+}
+
+bool take_continue_expectation(std::string& bytes, std::size_t& head_end) {
+    const std::string_view head = std::string_view(bytes).substr(0, head_end);
+    std::vector<std::pair<std::size_t, std::size_t>> taken; // each field's place and length, line break with it
+    for_each_field(head, [&](std::string_view field) {
+        const auto colon = field.find(':');
+        if (colon == std::string_view::npos || !base::ascii_equal_ignoring_case(field.substr(0, colon), "Expect")) return true;
+        std::string_view value = field.substr(colon + 1);
+        while (!value.empty() && blank(value.front())) value.remove_prefix(1);
+        while (!value.empty() && blank(value.back())) value.remove_suffix(1);
+        if (base::ascii_equal_ignoring_case(value, "100-continue"))
+            taken.emplace_back(static_cast<std::size_t>(field.data() - head.data()), field.size() + 2);
+        return true;
+    });
+    for (auto field = taken.rbegin(); field != taken.rend(); ++field) {
+        bytes.erase(field->first, field->second);
+        head_end -= field->second;
+    }
+    return !taken.empty();
 }
 
 Chunks read_chunks(std::string_view bytes, std::size_t& at, std::size_t& end) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quav::platform {
@@ -33,6 +34,12 @@ struct Framing {
 // reads the field it hides, which may frame the body (`Content-Length: 2` then
 // ` Transfer-Encoding: chunked`). The protocol has such a request refused rather than guessed at.
 [[nodiscard]] bool fields_are_plain(std::string_view head);
+
+// A client that asks to be told to go on (`Expect: 100-continue`) sends its body only once told,
+// so its body would arrive only on a thread. The watch tells it and gathers the body as any other,
+// taking the field out of the head, which ends at `head_end` (moved back by what was taken), so
+// that the library does not tell it twice. Whether the head asked.
+[[nodiscard]] bool take_continue_expectation(std::string& bytes, std::size_t& head_end);
 
 // Where a body in chunks that starts at `at` of `bytes` stands: each chunk's size line, its data
 // and line break, then the last chunk's "0" line, any trailer lines and the empty line. When

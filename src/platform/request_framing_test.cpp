@@ -117,5 +117,30 @@ TEST(RequestFraming, AFieldFoldedOrPaddedBeforeItsColonIsRefused) {
     }
 }
 
+// Only a 100-continue expectation is taken out of the head, however it is written, with its line
+// break, and the head's end moves back by as much; every other field and the body stay as sent.
+TEST(RequestFraming, AnExpectationToGoOnIsTakenOutOfTheHead) {
+    const struct Case {
+        const char* headers;
+        const char* left;
+        bool asked;
+    } cases[] = {
+        {"Content-Length: 1\r\n", "Content-Length: 1\r\n", false},
+        {"Expect: 100-continue\r\nContent-Length: 1\r\n", "Content-Length: 1\r\n", true},
+        {"Content-Length: 1\r\nexpect:\t100-Continue \r\nX-After: 2\r\n", "Content-Length: 1\r\nX-After: 2\r\n", true},
+        {"Expect: 100-continue\r\nEXPECT: 100-CONTINUE\r\n", "", true},
+        {"Expect: 200-ok\r\nX-Expect: 100-continue\r\n", "Expect: 200-ok\r\nX-Expect: 100-continue\r\n", false},
+    };
+    for (const Case& c : cases) {
+        const std::string line = "POST / HTTP/1.1\r\n";
+        const std::string body = "Expect: 100-continue\r\n\r\n";
+        std::string bytes = line + c.headers + "\r\n" + body;
+        std::size_t head_end = bytes.size() - body.size();
+        EXPECT_EQ(take_continue_expectation(bytes, head_end), c.asked) << c.headers;
+        EXPECT_EQ(bytes, line + c.left + "\r\n" + body) << c.headers;
+        EXPECT_EQ(head_end, bytes.size() - body.size()) << c.headers;
+    }
+}
+
 } // namespace
 } // namespace quav::platform

@@ -274,10 +274,17 @@ TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileConnectionsDripBodiesOrStandId
         std::string start;
         bool idle;    // the call is whole: its reply is read, and the connection kept
         bool refused; // answered and closed at once
+        bool told_to_go_on = false; // answered 100 Continue, and the connection kept
     } cases[] = {
         {"a body a byte at a time", with_token + "Content-Length: 200000\r\n\r\n{", false, false},
+        {"a body of 200 MB declared, a byte at a time", with_token + "Content-Length: 200000000\r\n\r\n{", false,
+         false},
         {"a body in chunks a byte at a time", with_token + "Transfer-Encoding: chunked\r\n\r\n30000\r\n{", false,
          false},
+        {"a body asked to go on, a byte at a time",
+         with_token + "Expect: 100-continue\r\nContent-Length: 200000\r\n\r\n{", false, false, true},
+        {"a body in chunks asked to go on, a byte at a time",
+         with_token + "Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n30000\r\n{", false, false, true},
         {"idle after a whole call", with_token + "Content-Length: 2\r\n\r\n{}", true, false},
         {"a body without the token", without_token + "Content-Length: 200000\r\n\r\n{", false, true},
     };
@@ -287,6 +294,10 @@ TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileConnectionsDripBodiesOrStandId
         ASSERT_TRUE(std::ranges::all_of(held, &testing::HeldConnection::open));
         if (c.idle) {
             for (const auto& connection : held) ASSERT_NE(connection.read_until("{}", 10'000).find("{}"), std::string::npos);
+        }
+        if (c.told_to_go_on) {
+            for (const auto& connection : held)
+                ASSERT_EQ(connection.read_until("\r\n\r\n", 10'000), "HTTP/1.1 100 Continue\r\n\r\n");
         }
         if (c.refused) {
             for (const auto& connection : held) {
@@ -304,9 +315,9 @@ TEST_F(HeldConnectionsTest, ThePageIsAnsweredWhileConnectionsDripBodiesOrStandId
     }
 }
 
-// A body has one allowance from the end of its head, scaled by its declared length or, in chunks,
-// by what it has sent, however its bytes are spaced: past it the connection is closed, whether the
-// body is small enough for the watch to gather or large enough to be read on a thread.
+// A body has one allowance from the end of its head, scaled by what it has sent whatever length it
+// declares, however its bytes are spaced: past it the connection is closed, whether the body is
+// small enough for the watch to gather or large enough to be read on a thread.
 TEST_F(ServerTest, ABodyNotWholeWithinItsAllowanceClosesItsConnection) {
     const std::string head =
         fmt::format("POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n", port_, token_);
@@ -316,6 +327,9 @@ TEST_F(ServerTest, ABodyNotWholeWithinItsAllowanceClosesItsConnection) {
     } cases[] = {
         {"1,000 bytes declared", head + "Content-Length: 1000\r\n\r\n"},
         {"2 MiB declared", head + fmt::format("Content-Length: {}\r\n\r\n", std::size_t{2} << 20)},
+        {"200 MB declared", head + "Content-Length: 200000000\r\n\r\n"},
+        {"200 MB declared, past what the watch gathers",
+         head + "Content-Length: 200000000\r\n\r\n" + std::string(300 * 1024, '1')},
         {"a chunk of 1 MiB", head + "Transfer-Encoding: chunked\r\n\r\n100000\r\n"},
         {"chunks past what the watch gathers",
          head + "Transfer-Encoding: chunked\r\n\r\n100000\r\n" + std::string(300 * 1024, '1')},
@@ -374,6 +388,40 @@ TEST_F(ServerTest, ARequestWhoseBodyCouldEndInTwoPlacesIsRefusedAndClosed) {
     const std::string reply = chunks.read_until("\r\n\r\n5", 5000);
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
     EXPECT_FALSE(chunks.server_spoke(200)) << "the connection was closed after a whole body in chunks";
+}
+
+// A client that asks to be told to go on is told once, whether it waits for that or sends its
+// body at once, and its call is answered as any other, the connection kept for the next.
+TEST_F(ServerTest, ACallAskingToGoOnIsToldOnceAndAnswered) {
+    const std::string head = fmt::format(
+        "POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n", port_, token_);
+    const struct Case {
+        const char* what;
+        std::string head;
+        std::string body;
+        bool waits;
+    } cases[] = {
+        {"waits for it", head + "Expect: 100-continue\r\nContent-Length: 1\r\n\r\n", "5", true},
+        {"sends at once, in capitals", head + "EXPECT: 100-Continue\r\nContent-Length: 1\r\n\r\n", "5", false},
+        {"in chunks", head + "Expect: 100-continue\r\nTransfer-Encoding: chunked\r\n\r\n", "1\r\n5\r\n0\r\n\r\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::HeldConnection connection(static_cast<std::uint16_t>(port_), c.waits ? c.head : c.head + c.body);
+        ASSERT_TRUE(connection.open());
+        std::string reply;
+        if (c.waits) {
+            reply = connection.read_until("\r\n\r\n", 5000);
+            ASSERT_EQ(reply, "HTTP/1.1 100 Continue\r\n\r\n");
+            ASSERT_TRUE(connection.send(c.body));
+        }
+        reply += connection.read_until("\r\n\r\n5", 5000);
+        EXPECT_TRUE(reply.starts_with("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200")) << reply;
+        EXPECT_EQ(reply.find("100 Continue", 20), std::string::npos) << "told twice: " << reply;
+        EXPECT_TRUE(reply.ends_with("\r\n\r\n5")) << reply;
+        EXPECT_FALSE(connection.server_spoke(200)) << "the connection was closed after the call";
+    }
 }
 
 class ShortHeadTest : public ServerTest {
