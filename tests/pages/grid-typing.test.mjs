@@ -37,9 +37,9 @@ const ENTITY_ATTRIBUTES = [
 const fillers = (count) => Array.from({ length: count }, (_, i) => ({ kind: 'service', name: `Filler ${i}` }));
 
 // The keys of a grid typed row by row: a name, Tab, the type, back to the name, and Enter adds
-// the next row; the last type is left with Tab.
-function gridKeys(typed) {
-  const keys = [{ click: 'col-0-name' }, { press: 'Control+a' }];
+// the next row; the last type is left with Tab. `start`: the keys that lead into the first name.
+function gridKeys(typed, start = [{ click: 'col-0-name' }, { press: 'Control+a' }]) {
+  const keys = [...start];
   typed.forEach(([name, type], at) => {
     keys.push(name, { press: 'Tab' }, type, { press: 'Shift+Tab' });
     if (at < typed.length - 1) keys.push({ press: 'Enter' });
@@ -58,6 +58,14 @@ function grid(name, kind, typed, fillerCount, replyMs) {
   return {
     name, kind, columns: [starter], fillers: fillerCount, replyMs, keys: gridKeys(typed), read: columnsRead, shown: gridShown, expected: columnsTyped(typed),
   };
+}
+
+// The grid's "+ Add column" pressed and the new row's name typed at once, before the row's
+// reply: the row and its focused name are there with the click.
+function addedByButton(name, kind, fillerCount, replyMs) {
+  const row = grid(name, kind, [], fillerCount, replyMs);
+  const typed = kind === 'entity' ? ENTITY_ATTRIBUTES.slice(1) : TABLE_COLUMNS.slice(1);
+  return { ...row, keys: gridKeys(typed, [{ clickOn: '#inspector .col-add' }]), expected: [`id:${row.columns[0].data_type}`, ...columnsTyped(typed)] };
 }
 
 // The view's flow steps: two added, the first one's label typed, its Reply ticked with Space
@@ -147,6 +155,39 @@ const ENTER_FIELDS = [
   { field: 'step-0-label', view: true, flow: true, typed: 'POST /orders', read: (model) => stepsRead(model), what: 'a flow step\'s label' },
 ];
 
+// The column card's fields typed one after another, each left with Tab while the reply to the
+// one before is on its way: the type, past the key list and the null box, then the description.
+function cardFields(name, fillerCount, replyMs) {
+  return {
+    name,
+    elements: ENTER_MODEL,
+    fillers: fillerCount,
+    replyMs,
+    setup: [{ clickOn: '#inspector [aria-label="Details of customer"]' }],
+    anyControl: true,
+    keys: [{ click: 'cc-type' }, { press: 'Control+a' }, 'BIGINT', ...Array.from({ length: 3 }, () => ({ press: 'Tab' })), 'Who ordered', { press: 'Tab' }],
+    readModel: (model) => [model.elements[0].columns[1].data_type, model.elements[0].columns[1].description],
+    shown: () => ['cc-type', 'cc-description'].map((key) => document.querySelector(`#inspector [data-field="${key}"]`).value),
+    expected: ['BIGINT', 'Who ordered'],
+  };
+}
+
+// A decision record's author and context, the second typed while the reply to the first is on
+// its way: both are keys of the element's properties, which each edit sends whole.
+function decisionFields(name, fillerCount, replyMs) {
+  return {
+    name,
+    elements: ENTER_MODEL,
+    open: 'Use Kafka',
+    fillers: fillerCount,
+    replyMs,
+    keys: [{ click: 'adr-author' }, 'Platform team', { press: 'Tab' }, 'Scale', { press: 'Tab' }],
+    readModel: (model) => ['author', 'context'].map((key) => model.elements.find((e) => e.name === 'Use Kafka').properties?.[`adr.${key}`]),
+    shown: () => ['adr-author', 'adr-context'].map((key) => document.querySelector(`#inspector [data-field="${key}"]`).value),
+    expected: ['Platform team', 'Scale'],
+  };
+}
+
 function enterIn(spec, replyMs) {
   const setup = [];
   if (spec.view) setup.push(FLOW_SETUP[0]);
@@ -184,6 +225,12 @@ const CASES = [
   grid('the attribute grid, replies read swapped as deltas', 'entity', ENTITY_ATTRIBUTES, 44, SWAPPED),
   fields('the element\'s fields, replies read swapped', 0, SWAPPED),
   fields('the element\'s fields, replies read swapped as deltas', 44, SWAPPED),
+  addedByButton('the column grid\'s "+ Add column", slow replies', 'table', 0, SLOW_REPLY_MS),
+  addedByButton('the attribute grid\'s "+ Add column", replies read swapped as deltas', 'entity', 44, SWAPPED),
+  cardFields('the column card\'s fields, slow replies', 0, SLOW_REPLY_MS),
+  cardFields('the column card\'s fields, replies read swapped as deltas', 44, SWAPPED),
+  decisionFields('a decision record\'s fields, slow replies', 0, SLOW_REPLY_MS),
+  decisionFields('a decision record\'s fields, replies read swapped as deltas', 44, SWAPPED),
   flowSteps('the view\'s flow steps, slow replies', 0, SLOW_REPLY_MS),
   flowSteps('the view\'s flow steps, slow replies as deltas', 44, SLOW_REPLY_MS),
   flowSteps('the view\'s flow steps, replies read swapped', 0, SWAPPED),
@@ -275,6 +322,7 @@ for (const row of CASES) {
     for (const key of row.keys) {
       if (typeof key === 'string') await page.keyboard.type(key, { delay: KEY_MS });
       else if (key.click) await page.locator(`#inspector [data-field="${key.click}"]`).click();
+      else if (key.clickOn) await page.locator(key.clickOn).click();
       else if (key.focusedNow) {
         focusedMeanwhile.push(await page.evaluate(() => document.activeElement?.dataset?.field ?? document.activeElement?.tagName));
         continue;

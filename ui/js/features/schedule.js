@@ -13,7 +13,7 @@ import { edgeParts } from '../drawing/edges.js';
 import { centerOn } from '../drawing/camera.js';
 import { commandParts } from '../shell/commands.js';
 import { field, textInput } from '../shell/form-controls.js';
-import { inspectorParts, sendEdit } from '../panels/inspector.js';
+import { editElement, inspectorParts, sendEdit } from '../panels/inspector.js';
 import { dialogActions, openDialog, sharedDialog, warningHint } from '../panels/dialogs.js';
 import { flowOf } from './graph.js';
 import { DATA_ASSET_KINDS } from './glossary.js';
@@ -447,7 +447,7 @@ function scheduleEdit(record, kind, changed) {
     if (value === '') delete properties[key];
     else properties[key] = value;
   }
-  return sendEdit({ op: 'update_element', id: record.id, patch: { properties } });
+  return editElement(record, { properties });
 }
 
 function scheduleFields(record, kind) {

@@ -827,10 +827,17 @@ export async function addChildTable(parent) {
 }
 
 function columnCard(e, c, update) {
-  const cols = columnsOf(e);
+  const cols = withRowEdits(columnsOf(e), rowEditsOnTheirWay.get(e.id) || []);
   const i = cols.findIndex((other) => other.name === c.name);
   const column = cols[i];
-  const change = (patch) => update({ columns: cols.map((other, j) => (j === i ? { ...other, ...patch } : other)) });
+  // Each field's edit builds on the list with the edits still on their way, as a grid row's do:
+  // built on the list the card was drawn from, a description left with Tab before the reply to
+  // the type typed just before it took that type back.
+  const change = (patch) => {
+    const edit = { i, patch };
+    const sent = rowEditOnItsWay(e.id, edit);
+    return sent(update({ columns: withRowEdits(columnsOf(elementById(e.id) || e), rowEditsOnTheirWay.get(e.id) || []) }));
+  };
   const target = keyTarget(e.id, column.name);
   const links = columnLinks(e, column.name);
   const fedByOthers = links.from.length > 0 && links.from.every(([x]) => x.kind !== 'pipeline');

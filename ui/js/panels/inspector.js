@@ -165,6 +165,43 @@ export function sendEdit(op) {
   });
 }
 
+// The changes to each element's properties sent and not answered yet, by element id: the keys
+// each set and the keys it took away. The back end takes an element's properties whole, and each
+// field builds the map from the element as the inspector drew it: a field left before the reply
+// to the one before it had come sent the map without that edit and took it back (a decision's
+// author, lost to its context typed right after).
+const propertyChangesOnTheirWay = new Map();
+
+function propertyChange(drawn, sent) {
+  const set = {};
+  for (const [key, value] of Object.entries(sent)) if (drawn[key] !== value) set[key] = value;
+  return { set, removed: Object.keys(drawn).filter((key) => !Object.hasOwn(sent, key)) };
+}
+
+function withPropertyChanges(properties, changes) {
+  const map = { ...properties };
+  for (const { set, removed } of changes) {
+    for (const key of removed) delete map[key];
+    Object.assign(map, set);
+  }
+  return map;
+}
+
+// An edit of element `drawn` (as the inspector drew it) by `patch`: properties in the patch are
+// what the field changed, laid over the stored map and the changes still on their way.
+export function editElement(drawn, patch) {
+  if (!patch.properties) return sendEdit({ op: 'update_element', id: drawn.id, patch });
+  const change = propertyChange(drawn.properties || {}, patch.properties);
+  const changes = [...(propertyChangesOnTheirWay.get(drawn.id) || []), change];
+  propertyChangesOnTheirWay.set(drawn.id, changes);
+  const stored = elementById(drawn.id)?.properties ?? drawn.properties ?? {};
+  return sendEdit({ op: 'update_element', id: drawn.id, patch: { ...patch, properties: withPropertyChanges(stored, changes) } }).finally(() => {
+    const left = (propertyChangesOnTheirWay.get(drawn.id) || []).filter((other) => other !== change);
+    if (left.length) propertyChangesOnTheirWay.set(drawn.id, left);
+    else propertyChangesOnTheirWay.delete(drawn.id);
+  });
+}
+
 // Puts `nodes` in `host` in order, leaving where they stand the ones already there (a kept
 // columns section): taking a section of 200 rows out and putting it back costs as much as
 // building it. Answers the nodes it left standing.
@@ -634,7 +671,7 @@ function inspectElement(e) {
   drawn.shown = new Map();
   const kept = (name, make) => partOf(drawn, standing, name, make);
   const unlessShown = (name, fresh, options) => unlessShownAlready(drawn, standing, name, fresh, options);
-  const update = (patch) => sendEdit({ op: 'update_element', id: e.id, patch });
+  const update = (patch) => editElement(e, patch);
   const tags = e.tags || [];
   const props = (patch) => {
     const map = { ...(e.properties || {}) };
