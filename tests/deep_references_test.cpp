@@ -292,6 +292,28 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              return diagram_answer(interchange::import_drawio("deep.drawio", text));
          },
          fmt::format("{} elements", kDepth)},
+        {"draw.io: lines from the innermost of cells that draw nothing, each inside the one before, inside a box",
+         [] {
+             std::string text =
+                 R"(<mxfile><diagram name="Deep"><mxGraphModel><root><mxCell id="0"/><mxCell id="1" parent="0"/>)"
+                 R"(<mxCell id="a" value="A" style="rounded=1" vertex="1" parent="1"><mxGeometry x="0" y="0" )"
+                 R"(width="100" height="60" as="geometry"/></mxCell>)"
+                 R"(<mxCell id="b" value="B" style="rounded=1" vertex="1" parent="1"><mxGeometry x="300" y="0" )"
+                 R"(width="100" height="60" as="geometry"/></mxCell>)";
+             for (int i = 0; i < kDepth; ++i)
+                 text += fmt::format(R"(<mxCell id="t{}" parent="{}"/>)", i,
+                                     i == 0 ? std::string("a") : fmt::format("t{}", i - 1));
+             for (int i = 0; i < kDepth; ++i)
+                 text += fmt::format(R"(<mxCell id="e{}" value="call {}" edge="1" parent="1" source="t{}" target="b">)"
+                                     R"(<mxGeometry relative="1" as="geometry"/></mxCell>)",
+                                     i, i, kDepth - 1);
+             text += "</root></mxGraphModel></diagram></mxfile>";
+             const auto imported = interchange::import_drawio("deep.drawio", text);
+             if (!imported) return model::fmt_core_error(imported.error());
+             return fmt::format("{} elements, {} lines", imported->diagrams[0].elements.size(),
+                                imported->diagrams[0].relationships.size());
+         },
+         fmt::format("2 elements, {} lines", kDepth)},
         {"draw.io: elements each inside the one before in the XML itself",
          [] {
              std::string text = R"(<mxfile><diagram name="Deep"><mxGraphModel><root>)";

@@ -530,23 +530,64 @@ std::optional<ImportedElement> read_shape(const PageCells& page, const DrawioCel
 
 // Where a connector ends: the table a row belongs to; else the first cell on the way up from the
 // end that became an element, the end itself first, so a line drawn to a label or an inner shape
-// of a box attaches to the box; none when it ends nowhere.
-std::optional<std::string> resolve_edge_end(const PageCells& page, const base::IdTextSet& element_ids,
-                                            std::string_view end) {
-    const DrawioCell* cell = page.find(end);
-    if (cell == nullptr) return std::nullopt;
-    // A row's table, when the table became a shape (a table inside another table did not).
-    if (auto table = page.nearest_table(*cell)) {
-        if (!element_ids.contains(*table)) return std::nullopt;
-        return std::string(*table);
+// of a box attaches to the box; none when it ends nowhere. Where each cell's way up leads is kept
+// once found: walked again for every line, lines from the innermost of a long chain of cells
+// that draw nothing each walked the whole chain (50,000 over 50,000 levels took minutes).
+class EdgeEnds {
+public:
+    EdgeEnds(const PageCells& page, const base::IdTextSet& element_ids)
+        : page_(page), element_ids_(element_ids), above_(page.cells.size(), kUnknown), met_(page.cells.size(), 0) {}
+
+    [[nodiscard]] std::optional<std::string> resolve(std::string_view end) {
+        const DrawioCell* cell = page_.find(end);
+        if (cell == nullptr) return std::nullopt;
+        // A row's table, when the table became a shape (a table inside another table did not).
+        if (auto table = page_.nearest_table(*cell)) {
+            if (!element_ids_.contains(*table)) return std::nullopt;
+            return std::string(*table);
+        }
+        const Index found = element_at_or_above(place(*cell));
+        if (found == kNoCell) return std::nullopt;
+        return std::string(page_.cells[found].id);
     }
-    // A parent chain that loops back is walked once around at most.
-    for (std::size_t steps = 0; cell != nullptr && steps <= page.cells.size(); ++steps) {
-        if (element_ids.contains(cell->id)) return std::string(cell->id);
-        cell = page.find(cell->parent);
+
+private:
+    static constexpr Index kUnknown = kNoCell - 1;
+
+    [[nodiscard]] Index place(const DrawioCell& cell) const { return static_cast<Index>(&cell - page_.cells.data()); }
+
+    // The place of the first element at or above the cell, or none; every cell walked through
+    // keeps the answer. A parent chain that loops back is walked once around at most.
+    Index element_at_or_above(Index at) {
+        ++walk_;
+        path_.clear();
+        Index answer = kNoCell;
+        while (met_[at] != walk_) {
+            if (above_[at] != kUnknown) {
+                answer = above_[at];
+                break;
+            }
+            met_[at] = walk_;
+            path_.push_back(at);
+            if (element_ids_.contains(page_.cells[at].id)) {
+                answer = at;
+                break;
+            }
+            const DrawioCell* parent = page_.find(page_.cells[at].parent);
+            if (parent == nullptr) break;
+            at = place(*parent);
+        }
+        for (const Index walked : path_) above_[walked] = answer;
+        return answer;
     }
-    return std::nullopt;
-}
+
+    const PageCells& page_;
+    const base::IdTextSet& element_ids_;
+    std::vector<Index> above_;     // by place: the element's place, none, or not yet known
+    std::vector<std::size_t> met_; // by place: the last walk that passed the cell
+    std::size_t walk_ = 0;
+    std::vector<Index> path_;
+};
 
 ImportedRelationship read_connector(const DrawioCell& cell, std::string source, std::string target,
                                     const std::unordered_map<std::string_view, std::vector<std::string>>& edge_labels) {
@@ -767,11 +808,12 @@ ImportedDiagram drawio_cells_to_model(std::string page_name, const std::vector<D
     }
 
     std::size_t unattached = 0;
+    EdgeEnds ends(page, element_ids);
     for (const auto& cell : cells) {
         if (!cell.edge) continue;
         tally_connector(cell, passed_over);
-        auto source = resolve_edge_end(page, element_ids, cell.source);
-        auto target = resolve_edge_end(page, element_ids, cell.target);
+        auto source = ends.resolve(cell.source);
+        auto target = ends.resolve(cell.target);
         if (!source || !target) {
             ++unattached;
             continue;
