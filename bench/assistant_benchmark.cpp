@@ -1,6 +1,8 @@
 // What the assistant puts on the wire for the stress model (stress:10000:20): the whole-model
 // context text, the element blocks of 40 tables, and the request body of a conversation that has
-// run 16 tool cycles, each returning a 14,000-byte result (the most a tool result may carry).
+// run 16 tool cycles, each returning a 14,000-byte result (the most a tool result may carry), and
+// one read tool's call, which masks every text of the model before it reads, under the document's
+// lock.
 //
 // What it shows: the context under 50 ms and under 512 KB (the "bytes" counter); the element
 // blocks well under that; the body, built and written by our writer, no slower than nlohmann's
@@ -8,6 +10,7 @@
 #include "base/json/writer.hpp"
 #include "core/assist/llm_wire.hpp"
 #include "core/assist/prompt_context.hpp"
+#include "core/assist/read_tools.hpp"
 #include "core/assist/tool_schema.hpp"
 #include "core/sample/stress_model.hpp"
 
@@ -102,6 +105,19 @@ void BM_AssistantElementBlocks40Tables(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 BENCHMARK(BM_AssistantElementBlocks40Tables)->Unit(benchmark::kMillisecond);
+
+void BM_AssistantReadToolGetElement(benchmark::State& state) {
+    const auto& m = stress();
+    const quav::base::json::Value input{{"id", forty_tables().front()}};
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const auto text = assist::run_read_tool(m, "get_element", input);
+        bytes = text ? text->size() : 0;
+        benchmark::DoNotOptimize(text);
+    }
+    state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_AssistantReadToolGetElement)->Unit(benchmark::kMillisecond);
 
 // Built from the conversation and written, as each model call does.
 void BM_AssistantBody16Cycles(benchmark::State& state) {

@@ -119,7 +119,7 @@ set(quav_libraries_of_app/connectors/sqlserver googletest)
 set(quav_rooms_of_app/connectors/sqlserver/commands app/commands app/connectors/sqlserver base base/json)
 set(quav_libraries_of_app/connectors/sqlserver/commands)
 
-set(quav_rooms_of_app/mcp app app/connectors/llm base/json core/assist core/model platform)
+set(quav_rooms_of_app/mcp app app/connectors/llm base/json core/assist core/model core/validate platform)
 set(quav_libraries_of_app/mcp fmt)
 
 set(quav_rooms_of_app/program app app/commands base core core/code core/sample platform)

@@ -106,8 +106,9 @@ ToolOutcome run_tool(AppStates& states, const assist::Request& request, TurnCopi
     if (call.name == "ask_cortex_analyst" || call.name == "ask_cortex_agent")
         return ask_cortex(request, copies, call, reply);
     if (call.name == "propose_changes") return propose(states, call, reply);
-    auto document = states.document.lock();
-    auto text = assist::run_read_tool(document->model, call.name, call.input);
+    // A copy, read outside the lock: the tool masks every text of the model before it reads.
+    const core::model::Model model = core::model::clone_model(states.document.lock()->model);
+    auto text = assist::run_read_tool(model, call.name, call.input);
     if (!text) return {core::model::fmt_core_error(text.error()), false};
     return {std::move(*text), true};
 }

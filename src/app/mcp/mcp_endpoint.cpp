@@ -7,6 +7,7 @@
 #include "core/assist/proposal.hpp"
 #include "core/assist/read_tools.hpp"
 #include "core/assist/tool_schema.hpp"
+#include "core/validate/validate_model.hpp"
 #include "platform/mcp_listener.hpp"
 #include "platform/request_guard.hpp"
 
@@ -130,9 +131,17 @@ Value proposal_status(AppStates& states, const Value& arguments) {
 Value call_tool(AppStates& states, AppHandle& app, const std::string& name, const Value& arguments) {
     if (name == "propose_changes") return propose_changes(states, app, arguments);
     if (name == "proposal_status") return proposal_status(states, arguments);
-    auto document = states.document.lock();
-    const auto text = core::assist::run_read_tool(document->model, name, arguments,
-                                                  [&] { return core::draft::current_issues(*document); });
+    // The tool reads a copy, outside the lock: it masks every text of the model before it reads
+    // (some 50 ms on stress:10000:20), and edits need not wait for that. The issues are the
+    // document's own, kept by its cache, while it still holds the model copied.
+    const core::model::Model model = core::model::clone_model(states.document.lock()->model);
+    const auto text = core::assist::run_read_tool(model, name, arguments, [&] {
+        {
+            auto document = states.document.lock();
+            if (document->model == model) return core::draft::current_issues(*document);
+        }
+        return core::validate::validate_model(model);
+    });
     if (!text) return tool_result("Error: " + core::model::fmt_core_error(text.error()), true);
     return tool_result(*text, false);
 }

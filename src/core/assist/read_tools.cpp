@@ -3,8 +3,9 @@
 #include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/proposal.hpp"
-#include "core/secrets/mask_secrets.hpp"
+#include "core/interchange/masked_model.hpp"
 #include "core/interchange/text_helpers.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/view_membership.hpp"
 #include "core/validate/validate_model.hpp"
@@ -91,7 +92,7 @@ std::string model_overview(const Model& model, const std::vector<validate::Valid
     std::string out = fmt::format("Model: {} ({} elements, {} relationships, {} views)\n", model.name,
                                   model.elements.size(), model.relationships.size(), model.views.size());
     if (!model.description.empty())
-        out += std::string(interchange::first_chars(secrets::mask_secrets(model.description), kMostDescriptionChars)) + "\n";
+        out += std::string(interchange::first_chars(model.description, kMostDescriptionChars)) + "\n";
     std::map<std::string_view, std::size_t> by_kind;
     for (const auto& element : model.elements) ++by_kind[vocabulary::name(element->kind)];
     std::string kinds;
@@ -145,9 +146,8 @@ std::string search_elements(const Model& model, const base::json::Value& input) 
     for (const auto& element : model.elements) {
         if (!kind.empty() && vocabulary::name(element->kind) != kind) continue;
         const std::string name = base::to_lower(element->name);
-        // Matched as the reply would show it: a secret the reply masks must not be found by guessing.
-        std::string text = name + ' ' + base::to_lower(element->id) + ' ' +
-                           base::to_lower(secrets::mask_secrets(element->technology + ' ' + element->description));
+        std::string text = name + ' ' + base::to_lower(element->id) + ' ' + base::to_lower(element->technology) + ' ' +
+                           base::to_lower(element->description);
         if (!std::ranges::all_of(words, [&](const std::string& w) { return text.find(w) != std::string::npos; }))
             continue;
         int score = 2;
@@ -170,19 +170,17 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
     const auto* element = model::find_element(model, id);
     if (!element) return std::unexpected(CoreError::not_found(fmt::format("element {}", id)));
     std::string out = element_row(model, *element) + "\n";
-    if (!element->description.empty()) out += "Description: " + secrets::mask_secrets(element->description) + "\n";
+    if (!element->description.empty()) out += "Description: " + element->description + "\n";
     if (!element->tags.empty()) {
         out += "Tags: ";
         for (std::size_t i = 0; i < element->tags.size(); ++i)
-            out += (i ? ", " : "") + secrets::mask_secrets(element->tags[i]);
+            out += (i ? ", " : "") + element->tags[i];
         out += "\n";
     }
     std::size_t properties = 0;
     for (const auto& [key, value] : element->properties) {
         if (properties++ == kMostProperties) break;
-        // Masked before the cut, which could leave a quoted secret without the quote that marks it.
-        out += fmt::format("{} = {}\n", secrets::mask_secrets(key),
-                           interchange::first_chars(secrets::mask_entry_value(key, value), kMostPropertyChars));
+        out += fmt::format("{} = {}\n", key, interchange::first_chars(value, kMostPropertyChars));
     }
     if (!element->columns.empty()) {
         out += fmt::format("Columns ({}):\n", element->columns.size());
@@ -191,7 +189,7 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
             const auto transform = column.details.find("transform");
             out += fmt::format("  {} {} {}{}\n", column.name, column.data_type, column.key.text(),
                                transform == column.details.end() ? std::string()
-                                                                 : " = " + secrets::mask_secrets(transform->second));
+                                                                 : " = " + std::string(transform->second));
         }
     }
     std::vector<const model::Element*> children;
@@ -210,7 +208,7 @@ CoreResult<std::string> get_element(const Model& model, const base::json::Value&
     for (std::size_t i = 0; i < relationships.size() && i < kMostRelationships; ++i) {
         const auto& r = *relationships[i];
         out += fmt::format("  {}: {} -{}-> {}: {}\n", r.id, element_reference(model, r.source), vocabulary::name(r.kind),
-                           element_reference(model, r.target), secrets::mask_secrets(r.label));
+                           element_reference(model, r.target), r.label);
     }
     std::string views;
     for (const auto& view : model.views) {
@@ -250,8 +248,7 @@ CoreResult<std::string> get_view(const Model& model, const base::json::Value& in
     out += fmt::format("Lines ({}):\n", lines.size());
     for (std::size_t i = 0; i < lines.size() && i < kMostLines; ++i) {
         const auto& r = *lines[i];
-        out += fmt::format("  {}: {} -{}-> {}: {}\n", r.id, r.source, vocabulary::name(r.kind), r.target,
-                           secrets::mask_secrets(r.label));
+        out += fmt::format("  {}: {} -{}-> {}: {}\n", r.id, r.source, vocabulary::name(r.kind), r.target, r.label);
     }
     return out;
 }
@@ -278,12 +275,15 @@ CoreResult<std::string> read_tool_text(const Model& model, std::string_view name
 } // namespace
 
 // What a tool returns goes to a language model's provider or to an outside application: the
-// secrets in it are masked as every export masks them, the model keeping its values. The texts
-// most likely to hold one are masked on their own first, as a line of the reply can set a
-// name beside a value in a way no export writes.
+// secrets in it are masked as every export masks them, the model keeping its values. The tools
+// read the model with every text masked on its own, as the exports do: a line of the reply can
+// set a key apart from its value or cut a value at its cap, where no rule sees the secret whole,
+// and a search matches the texts as the reply shows them, so a guess of a secret finds nothing.
+// The finished text is masked once more, for what the tools compose themselves (the validation
+// messages quote names).
 CoreResult<std::string> run_read_tool(const Model& model, std::string_view name, const base::json::Value& input,
                                       const IssueSource& issues) {
-    auto text = read_tool_text(model, name, input, issues);
+    auto text = read_tool_text(interchange::masked_model(model), name, input, issues);
     if (text) *text = secrets::mask_secrets(*text);
     return text;
 }

@@ -119,6 +119,8 @@ TEST(ReadTools, EveryToolMasksTheSecretsTheExportsMask) {
     }).value();
     add_line(model, "r1", "e2", "e1");
     model::edit(model.relationships.back(), [](model::Relationship& line) { line.label = "token=pw-mcp-secret-7"; });
+    // A name is searched as the reply shows it too: a guess of the secret in it finds nothing.
+    add_element(model, "e6", ElementKind::table, "db_password=pw-mcp-secret-8");
     add_view(model, "v1", "Main", {{.element = "e1", .x = 0, .y = 0}, {.element = "e2", .x = 0, .y = 0}});
     const std::pair<std::string_view, std::string_view> calls[] = {
         {"model_overview", "{}"},          {"search_elements", R"({"query":""})"}, {"get_element", R"({"id":"e1"})"},
@@ -131,7 +133,9 @@ TEST(ReadTools, EveryToolMasksTheSecretsTheExportsMask) {
     }
     EXPECT_NE(run(model, "get_element", R"({"id":"e1"})").find("Description: reads with password=***\n"),
               std::string::npos);
-    EXPECT_EQ(run(model, "search_elements", R"({"query":"pw-mcp-secret-1"})"), "0 match(es)\n");
+    for (const char* guess : {R"({"query":"pw-mcp-secret-1"})", R"({"query":"pw-mcp-secret-8"})"})
+        EXPECT_EQ(run(model, "search_elements", guess), "0 match(es)\n") << guess;
+    EXPECT_EQ(run(model, "search_elements", R"({"query":"db_password"})"), "1 match(es)\ne6 | table | db_password=*** |  | \n");
     EXPECT_EQ(run(model, "search_elements", R"({"query":"reads with"})"), "1 match(es)\ne1 | service | Billing |  | \n");
 }
 
