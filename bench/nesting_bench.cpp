@@ -2,7 +2,8 @@
 // before it, imported through the dispatcher as the pages import them (Structurizr groups and
 // nested software systems, Mermaid subgraphs, a draw.io parent chain, Visio containers each drawn
 // inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries, draw.io chains
-// of boxes each its container's size placed inside it and of boxes each within its container, OpenAPI
+// of boxes each its container's size placed inside it and of boxes each within its container,
+// lines from the innermost of a draw.io chain of cells that draw nothing, OpenAPI
 // schemas and JSON Schema definitions each only a "$ref" to the next) and the
 // imported chain exported again as Mermaid, Structurizr DSL, draw.io, Visio and PlantUML; beside
 // them, as many side by side in one Structurizr workspace, each reopened by name. Every step prints its time at each
@@ -116,6 +117,26 @@ std::string drawio_chain(int depth, ChainBoxes boxes = ChainBoxes::shrunk) {
                             i, i == 0 || layered ? std::string("1") : fmt::format("c{}", i - 1), size,
                             layered ? 10 * (i + 1) : 10, layered ? 30 * (i + 1) : 30);
     }
+    text += "</root></mxGraphModel></diagram></mxfile>";
+    return text;
+}
+
+// Box A holding a chain of `depth` cells that draw nothing, each inside the one before, and as
+// many lines from the innermost of them to box B: each line's end is found by walking up to A.
+std::string drawio_lines_from_the_innermost(int depth) {
+    std::string text = "<mxfile><diagram name=\"Deep\"><mxGraphModel><root><mxCell id=\"0\"/>"
+                       "<mxCell id=\"1\" parent=\"0\"/>";
+    for (const auto& [id, x] : {std::pair{"a", 0}, {"b", 300}})
+        text += fmt::format("<mxCell id=\"{0}\" value=\"{0}\" style=\"rounded=1\" vertex=\"1\" parent=\"1\">"
+                            "<mxGeometry x=\"{1}\" y=\"0\" width=\"100\" height=\"60\" as=\"geometry\"/></mxCell>",
+                            id, x);
+    for (int i = 0; i < depth; ++i)
+        text +=
+            fmt::format("<mxCell id=\"t{}\" parent=\"{}\"/>", i, i == 0 ? std::string("a") : fmt::format("t{}", i - 1));
+    for (int i = 0; i < depth; ++i)
+        text += fmt::format("<mxCell id=\"e{0}\" value=\"call {0}\" edge=\"1\" parent=\"1\" source=\"t{1}\" "
+                            "target=\"b\"><mxGeometry relative=\"1\" as=\"geometry\"/></mxCell>",
+                            i, depth - 1);
     text += "</root></mxGraphModel></diagram></mxfile>";
     return text;
 }
@@ -337,6 +358,8 @@ void run_depth(Steps& steps, int depth, bool forked, bool warming = false) {
         diagram("deep.drawio", drawio_chain(depth, ChainBoxes::inside)), false);
     run("draw.io boxes in boxes on one layer", "import_diagram_data",
         diagram("deep.drawio", drawio_chain(depth, ChainBoxes::on_one_layer)), false);
+    run("draw.io lines from the innermost", "import_diagram_data",
+        diagram("deep.drawio", drawio_lines_from_the_innermost(depth)), false);
     run("Visio containers", "import_diagram_data", visio_chain(depth), false);
     run("PlantUML packages", "import_diagram_data", diagram("deep.puml", plantuml_packages(depth)), false);
     run("C4-PlantUML boundaries", "import_diagram_data",
