@@ -14,11 +14,18 @@
 
 #include <fmt/format.h>
 
+#include <sched.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <exception>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace quav::core::merge {
 
@@ -169,11 +176,19 @@ struct Triple {
     Triple() = default;
     Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind,
            model::LineDistinction distinction)
-        : source(source), target(target), kind(kind), distinction(distinction) {
+        : Triple(source, target, kind, distinction, hash_of(source, target, kind, distinction)) {}
+    // With its hash worked out before.
+    Triple(std::string_view source, std::string_view target, vocabulary::RelKind kind,
+           model::LineDistinction distinction, std::size_t hash)
+        : source(source), target(target), kind(kind), distinction(distinction), hash(hash) {}
+
+    static std::size_t hash_of(std::string_view source, std::string_view target, vocabulary::RelKind kind,
+                               model::LineDistinction distinction) {
         const std::hash<std::string_view> text_hash;
-        hash = (text_hash(source) * 31 + text_hash(target)) * 31 + static_cast<std::size_t>(kind);
+        std::size_t hash = (text_hash(source) * 31 + text_hash(target)) * 31 + static_cast<std::size_t>(kind);
         if (!distinction.pairs.empty()) hash = hash * 31 + text_hash(distinction.pairs);
         if (!distinction.message.empty()) hash = hash * 31 + text_hash(distinction.message);
+        return hash;
     }
 
     friend bool operator==(const Triple& a, const Triple& b) {
@@ -186,16 +201,38 @@ Triple triple_of(const Relationship& line) {
     return {line.source, line.target, line.kind, model::line_distinction_of(line.properties)};
 }
 
+// Lines the merge found new and has not built yet, by their places in the import and with their
+// triples' hashes: they are built a batch at a time, a share on each core, and meanwhile their
+// triples are read from the import, as the built lines' are read from the model.
+struct PendingLines {
+    const ImportResult* import = nullptr;
+    const IdMap* stitches = nullptr;
+    const std::vector<std::size_t>* hashes = nullptr;
+    // The position in the model's lines that the first of them takes.
+    std::size_t first = 0;
+    std::vector<std::uint32_t> lines;
+
+    [[nodiscard]] Triple triple(std::size_t k) const {
+        const ImportRelationship& line = import->relationships[lines[k]];
+        return {stitched(*stitches, line.source), stitched(*stitches, line.target), line.kind,
+                model::line_distinction_of(line.properties), (*hashes)[lines[k]]};
+    }
+};
+
 // The index of lines by triple keeps each line's position alone and reads the triple from the
 // line when hashes agree: a slot holding the triple's views took 80 bytes, and at half full the
 // index of a code scan's million lines took 335 MB beside them, the merge's highest point.
 struct LineKeys {
     const model::SharedList<Relationship>* lines = nullptr;
+    const PendingLines* pending = nullptr;
     using Stored = std::uint32_t;
     using Asked = Triple;
     using Tag = std::uint64_t;
     static constexpr std::size_t kFullQuarters = 2;
-    [[nodiscard]] Triple asked(std::uint32_t position) const { return triple_of(*(*lines)[position]); }
+    [[nodiscard]] Triple asked(std::uint32_t position) const {
+        if (pending != nullptr && position >= pending->first) return pending->triple(position - pending->first);
+        return triple_of(*(*lines)[position]);
+    }
     [[nodiscard]] std::uint64_t hash(const Triple& key) const { return key.hash; }
 };
 using LineIndex = validate::BasicFlatIndex<LineKeys>;
@@ -215,6 +252,42 @@ bool update_keeps_relationship(const Relationship& held, const ImportRelationshi
     });
 }
 
+// Runs `work(from, to)` over the shares of [0, count), the first on the caller's thread and the
+// others on threads of their own, one for each core the process may use (at most eight); a count
+// below `least` stays whole on the caller's thread, where threads would cost more than they save.
+void in_shares(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& work) {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const std::size_t cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
+                                  ? static_cast<std::size_t>(std::max(1, CPU_COUNT(&allowed)))
+                                  : std::max<std::size_t>(1, std::thread::hardware_concurrency());
+    const std::size_t threads = count < least ? 1 : std::min<std::size_t>(cores, 8);
+    const std::size_t share = (count + threads - 1) / threads;
+    std::vector<std::future<void>> others;
+    for (std::size_t from = share; from < count; from += share)
+        others.push_back(std::async(std::launch::async, work, from, std::min(count, from + share)));
+    std::exception_ptr failed;
+    try {
+        work(0, std::min(count, share));
+    } catch (...) {
+        failed = std::current_exception();
+    }
+    // Every share is waited for before a failure leaves: the others read what the caller holds.
+    for (auto& other : others) {
+        try {
+            other.get();
+        } catch (...) {
+            if (!failed) failed = std::current_exception();
+        }
+    }
+    if (failed) std::rethrow_exception(failed);
+}
+
+// From this many imported lines on, what each line's own texts tell is worked out on several
+// threads; lines found new are built this many at a time, which bounds their ids made beforehand.
+constexpr std::size_t kLinesInShares = 50'000;
+constexpr std::size_t kLinesBuiltAtOnce = 1U << 16;
+
 class Merge {
 public:
     Merge(Model& model, const ImportResult& import)
@@ -229,6 +302,7 @@ public:
     void dangling_parents();
     void count_matches();
     void relationships();
+    void build_lines(PendingLines& pending);
     void stale();
     [[nodiscard]] model::CoreResult<void> views(const model::AutoLayout& layout);
 
@@ -378,8 +452,11 @@ void Merge::dangling_parents() {
 
 void Merge::relationships() {
     const std::size_t lines_before = model_.relationships.size();
+    const std::size_t count = import_.relationships.size();
+    std::vector<std::size_t> hashes(count);
+    PendingLines pending{.import = &import_, .stitches = &stitches_, .hashes = &hashes, .first = lines_before, .lines = {}};
     // Flat, as the id look-up is: a re-sync finds every line it delivers here.
-    LineIndex index(lines_before + import_.relationships.size(), LineKeys{.lines = &model_.relationships});
+    LineIndex index(lines_before + count, LineKeys{.lines = &model_.relationships, .pending = &pending});
     // The last of several lines with one triple is the one that later imports update. A line is
     // indexed once it stands at its position.
     const auto index_line = [&index](std::size_t position) {
@@ -394,16 +471,39 @@ void Merge::relationships() {
     std::vector<std::size_t> updated_before;
     std::unordered_map<std::size_t, model::Shared<Relationship>> originals;
 
+    // What each line's own texts tell, worked out on a few threads before the lines are folded in
+    // one by one, since it reads only the import, the stitches and the elements' ids, which
+    // folding lines in leaves alone: whether the line is kept (its ends are elements, and it may
+    // point at itself when it does), and its triple's hash. A code scan's million lines spent
+    // most of their merge here, on one thread while the others waited.
+    // Bytes, not bits: two threads may write neighbouring lines' answers.
+    std::vector<std::uint8_t> kept(count, 0);
+    in_shares(count, kLinesInShares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const ImportRelationship& imported = import_.relationships[i];
+            const std::string_view source = stitched(stitches_, imported.source);
+            const std::string_view target = stitched(stitches_, imported.target);
+            // Lineage lists, the one part of the properties that is restitched, tell neither.
+            if (source == target && !model::may_point_at_itself(imported.kind, imported.properties)) continue;
+            if (!is_element(source) || !is_element(target)) continue;
+            hashes[i] = Triple::hash_of(source, target, imported.kind, model::line_distinction_of(imported.properties));
+            kept[i] = 1;
+        }
+    });
+
     std::string rewritten;
-    for (const ImportRelationship& imported : import_.relationships) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (kept[i] == 0) continue;
+        const ImportRelationship& imported = import_.relationships[i];
         const std::string_view source = stitched(stitches_, imported.source);
         const std::string_view target = stitched(stitches_, imported.target);
-        const std::optional<base::json::TextMap> restitched = restitched_lineage(stitches_, imported.properties, rewritten);
-        const base::json::TextMap& properties = restitched ? *restitched : imported.properties;
-        if (source == target && !model::may_point_at_itself(imported.kind, properties)) continue;
-        if (!is_element(source) || !is_element(target)) continue;
-        const Triple key{source, target, imported.kind, model::line_distinction_of(properties)};
+        const Triple key{source, target, imported.kind, model::line_distinction_of(imported.properties), hashes[i]};
         if (const std::uint32_t found = index.find(key); found != LineIndex::kAbsent) {
+            // A line that repeats one not built yet updates it once it is built.
+            if (found >= pending.first) build_lines(pending);
+            const std::optional<base::json::TextMap> restitched =
+                restitched_lineage(stitches_, imported.properties, rewritten);
+            const base::json::TextMap& properties = restitched ? *restitched : imported.properties;
             model::Shared<Relationship>& slot = model_.relationships[found];
             if (update_keeps_relationship(*slot, imported, properties, import_.source)) continue;
             Relationship merged = *slot;
@@ -424,23 +524,12 @@ void Merge::relationships() {
             continue;
         }
 
-        // The line's texts are copied, not taken from the import: the import's own property lists
-        // lie between them and go with it, and taken texts would stay behind among those holes.
-        // Its properties are packed straight from the import's map with the source beside them:
-        // writing the source into that map first grew its list, which the import then held
-        // between the model's lines until it went, a hole of a kilobyte beside each line.
-        Relationship line;
-        line.id = taken_.next(model_, "rel");
-        line.kind = imported.kind;
-        line.source = source;
-        line.target = target;
-        line.label = imported.label;
-        line.technology = imported.technology;
-        line.properties = model::BoxedTextMap::with_entry(properties, model::kSource, import_.source);
-        model_.relationships.push_back(model::share(std::move(line)));
-        index_line(model_.relationships.size() - 1);
+        pending.lines.push_back(static_cast<std::uint32_t>(i));
+        index_line(pending.first + pending.lines.size() - 1);
         ++summary.relationships_added;
+        if (pending.lines.size() == kLinesBuiltAtOnce) build_lines(pending);
     }
+    build_lines(pending);
 
     for (std::size_t position : updated_before) {
         if (!(*model_.relationships[position] == *originals.at(position))) ++summary.relationships_updated;
@@ -448,6 +537,44 @@ void Merge::relationships() {
     for (const auto& [position, original] : originals) {
         if (*model_.relationships[position] == *original) model_.relationships[position] = original;
     }
+}
+
+// The pending lines, built in their order, each under the next free id as the model's lines
+// count them, into the model's lines at the positions they were indexed under.
+void Merge::build_lines(PendingLines& pending) {
+    const std::size_t count = pending.lines.size();
+    if (count == 0) return;
+    // The ids first, on this thread: each is the next one free after those before it.
+    std::vector<std::string> ids(count);
+    for (std::string& id : ids) id = taken_.next(model_, "rel");
+    const std::size_t first = model_.relationships.size();
+    model_.relationships.resize(first + count);
+    in_shares(count, kLinesInShares / 8, [&](std::size_t from, std::size_t to) {
+        std::string rewritten;
+        for (std::size_t k = from; k < to; ++k) {
+            const ImportRelationship& imported = import_.relationships[pending.lines[k]];
+            const std::optional<base::json::TextMap> restitched =
+                restitched_lineage(stitches_, imported.properties, rewritten);
+            const base::json::TextMap& properties = restitched ? *restitched : imported.properties;
+            // The line's texts are copied, not taken from the import: the import's own property
+            // lists lie between them and go with it, and taken texts would stay behind among
+            // those holes. Its properties are packed straight from the import's map with the
+            // source beside them: writing the source into that map first grew its list, which
+            // the import then held between the model's lines until it went, a hole of a kilobyte
+            // beside each line.
+            Relationship line;
+            line.id = std::move(ids[k]);
+            line.kind = imported.kind;
+            line.source = stitched(stitches_, imported.source);
+            line.target = stitched(stitches_, imported.target);
+            line.label = imported.label;
+            line.technology = imported.technology;
+            line.properties = model::BoxedTextMap::with_entry(properties, model::kSource, import_.source);
+            model_.relationships[first + k] = model::share(std::move(line));
+        }
+    });
+    pending.lines.clear();
+    pending.first = model_.relationships.size();
 }
 
 void Merge::stale() {

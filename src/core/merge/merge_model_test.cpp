@@ -144,6 +144,66 @@ TEST(MergeModel, NewLineIdsSkipIdsHeldByAnyRecord) {
     EXPECT_EQ(model.next_id, reference.next_id);
 }
 
+// A large import's lines are decided one by one and built a batch at a time on several threads:
+// every line stands at its place in the import's order under the next free id (one an element
+// holds, in a later batch, is passed over), and a line that repeats one of this import, built
+// already or not yet, updates that line.
+TEST(MergeModel, ALargeImportsLinesKeepTheirOrderIdsAndRepeats) {
+    constexpr std::size_t kEnds = 1000;
+    constexpr std::size_t kLines = 140'000;
+    ImportResult import;
+    import.source = "s";
+    for (std::size_t i = 0; i < kEnds; ++i)
+        import.elements.push_back(model::new_element(fmt::format("e{}", i), model::ElementKind::component, "E"));
+    for (std::size_t i = 0; i < kLines / kEnds; ++i)
+        import.elements.push_back(model::new_element(fmt::format("t{}", i), model::ElementKind::component, "T"));
+    import.elements.push_back(model::new_element("rel-70000", model::ElementKind::component, "Held"));
+    const auto line = [](std::size_t k, std::string_view label) {
+        return ImportRelationship{.source = fmt::format("e{}", k % kEnds), .target = fmt::format("t{}", k / kEnds),
+                                  .label = label, .technology = {}, .properties = {}, .kind = model::RelKind::uses};
+    };
+    // Each repeat: the line it repeats, where it stands in the import, and its new label.
+    struct Repeat {
+        std::size_t line;
+        std::size_t after;
+        std::string_view label;
+    };
+    constexpr Repeat kRepeats[] = {
+        {10, 20, "in the same batch, not built yet"},
+        {0, kLines, "built in the first batch"},
+        {139'999, kLines, "built in the last batch"},
+        {70'000, 70'001, "in a later batch, not built yet"},
+    };
+    for (std::size_t k = 0; k < kLines; ++k) {
+        import.relationships.push_back(line(k, ""));
+        for (const Repeat& repeat : kRepeats)
+            if (repeat.after == k + 1 && repeat.after < kLines) import.relationships.push_back(line(repeat.line, repeat.label));
+    }
+    for (const Repeat& repeat : kRepeats)
+        if (repeat.after == kLines) import.relationships.push_back(line(repeat.line, repeat.label));
+
+    Model model = model_from(R"({"name":"M"})");
+    const auto summary = merge_model(model, import, {});
+    ASSERT_TRUE(summary.has_value());
+    EXPECT_EQ(summary->relationships_added, kLines);
+    EXPECT_EQ(summary->relationships_updated, std::size(kRepeats));
+    ASSERT_EQ(model.relationships.size(), kLines);
+    std::size_t number = 0;
+    std::size_t wrong = 0;
+    for (std::size_t k = 0; k < kLines; ++k) {
+        do ++number;
+        while (number == 70'000);
+        const model::Relationship& made = *model.relationships[k];
+        const ImportRelationship expected = line(k, "");
+        if (made.id != fmt::format("rel-{}", number) || made.source != expected.source || made.target != expected.target)
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(model.next_id, number);
+    for (const Repeat& repeat : kRepeats) EXPECT_EQ(model.relationships[repeat.line]->label, repeat.label);
+    EXPECT_EQ(model.relationships[11]->label, "");
+}
+
 TEST(MergeModel, LinesThatRepeatDanglingOrLoopAreNotAdded) {
     Model model = model_from(R"({"name":"M","elements":[
       {"id":"a","kind":"application","name":"A","properties":{"key.host":"h1"}},

@@ -23,21 +23,25 @@ void TakenIds::build() {
     for (const auto& view : model.views) add(view->id);
 }
 
-void TakenIds::add(std::string_view id) {
+bool TakenIds::add(std::string_view id) {
     const auto begin = text_.size();
     if (begin + id.size() > UINT32_MAX) throw std::length_error("too many ids");
     text_ += id;
     const validate::TextRun run{static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(id.size())};
-    if (!ids_.try_emplace(run, 0).second) text_.resize(begin);
+    if (ids_.try_emplace(run, 0).second) return true;
+    text_.resize(begin);
+    return false;
 }
 
+// A candidate is held exactly when adding it finds it there: one look-up for each, where asking
+// first and adding then hashed and probed every new id twice (a code scan's million lines).
 std::string TakenIds::next(model::Model& model, std::string_view prefix) {
+    build();
     std::string candidate;
     do {
         ++model.next_id;
         candidate = fmt::format("{}-{}", prefix, model.next_id);
-    } while (holds(candidate));
-    add(candidate);
+    } while (!add(candidate));
     return candidate;
 }
 

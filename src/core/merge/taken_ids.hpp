@@ -44,7 +44,8 @@ public:
 
 private:
     void build();
-    void add(std::string_view id);
+    // Whether the id was new.
+    bool add(std::string_view id);
 
     const model::Model* model_;
     std::size_t expected_additions_;
