@@ -3,17 +3,22 @@
 // parsed value, the two readers must agree on every record the text reader takes, and a record
 // written back must read back equal and write the same text again. The records keep their
 // texts in compact forms (pooled texts, sorted small maps, key marks), so this is where a
-// text that does not survive those forms shows.
+// text that does not survive those forms shows. A fourth choice reads the bytes as a stored
+// moment, which must name the moment that writes it back the same, and the moment its first
+// bytes count must read back from its text.
 #include "base/json/parse.hpp"
 #include "core/model/element.hpp"
 #include "core/model/relationship.hpp"
+#include "core/model/timestamp.hpp"
 #include "core/model/view.hpp"
 #include "fuzz_record.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -89,12 +94,23 @@ void change_properties(std::string_view text) {
     require(json::to_text(*read, json::Layout::compact) == before, "a change to a copy's properties reached its original");
 }
 
+void moment(std::string_view text) {
+    if (const auto seconds = model::seconds_from_timestamp(text))
+        require(model::timestamp_from_seconds(*seconds) == text, "a moment read names another than its text");
+    std::uint64_t counted = 0;
+    std::memcpy(&counted, text.data(), std::min(text.size(), sizeof counted));
+    // Up to the last moment of 9999, the last the stored form's four digits of year hold.
+    counted %= std::uint64_t{253402300800};
+    require(model::seconds_from_timestamp(model::timestamp_from_seconds(counted)) == counted,
+            "a written moment does not read back");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
     case 0:
         round_trip<model::Element>(text);
         copy_and_change_columns(text);
@@ -104,7 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         round_trip<model::Relationship>(text);
         change_properties<model::Relationship>(text);
         break;
-    default: round_trip<model::View>(text); break;
+    case 2: round_trip<model::View>(text); break;
+    default: moment(text); break;
     }
     return 0;
 }

@@ -13,8 +13,6 @@
 #include "core/model/timestamp.hpp"
 
 #include <cstdint>
-#include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -116,20 +114,6 @@ CoreResult<std::optional<RecoveryFiles>> answered_offer(const std::optional<std:
     return offered_recovery_paths();
 }
 
-// "2025-03-07T14:05:09Z" as seconds since 1970; none for any other text.
-std::optional<std::int64_t> utc_seconds(const std::string& text) {
-    std::tm parts{};
-    char zone = 0;
-    int read = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c%n", &parts.tm_year, &parts.tm_mon, &parts.tm_mday,
-                    &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone, &read) != 7 ||
-        zone != 'Z' || static_cast<std::size_t>(read) != text.size())
-        return std::nullopt;
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    return static_cast<std::int64_t>(::timegm(&parts));
-}
-
 // What the restored document knows of its file: only when its copy was made. A file written
 // after that was written by another program (a second copy saving the same document while this
 // one lay crashed), and the stamp that matches no file makes the first save ask before replacing
@@ -139,9 +123,10 @@ std::optional<core::draft::DiskStamp> stamp_as_the_copy_knew_it(const std::files
                                                                  const std::string& saved_at) {
     struct stat metadata{};
     if (::stat(path.c_str(), &metadata) != 0 || !S_ISREG(metadata.st_mode)) return std::nullopt;
-    const auto copied = utc_seconds(saved_at);
+    const auto copied = core::model::seconds_from_timestamp(saved_at);
     if (!copied) return std::nullopt;
-    if (metadata.st_mtim.tv_sec > *copied) return core::draft::DiskStamp{};
+    if (metadata.st_mtim.tv_sec > 0 && static_cast<std::uint64_t>(metadata.st_mtim.tv_sec) > *copied)
+        return core::draft::DiskStamp{};
     auto bytes = base::read_whole_file(path, core::draft::kModelFileByteLimit);
     if (!bytes) return std::nullopt;
     return core::draft::disk_stamp(path, *bytes);

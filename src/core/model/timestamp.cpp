@@ -44,6 +44,38 @@ std::string timestamp_from_seconds(std::uint64_t seconds) {
                        of_day / 60 % 60, of_day % 60);
 }
 
+std::optional<std::uint64_t> seconds_from_timestamp(std::string_view text) {
+    // "YYYY-MM-DDTHH:MM:SSZ": digits where the form has them, its marks between.
+    constexpr std::string_view kForm = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != kForm.size()) return std::nullopt;
+    for (std::size_t at = 0; at < kForm.size(); ++at) {
+        if (kForm[at] == 'd' ? !is_ascii_digit(text[at]) : text[at] != kForm[at]) return std::nullopt;
+    }
+    const auto number = [&text](std::size_t from, std::size_t length) {
+        std::int64_t value = 0;
+        for (std::size_t at = from; at < from + length; ++at) value = value * 10 + (text[at] - '0');
+        return value;
+    };
+    const std::int64_t year = number(0, 4);
+    const std::int64_t month = number(5, 2);
+    const std::int64_t day = number(8, 2);
+    if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31) return std::nullopt;
+    // Days since 1970-01-01 of the date, the inverse of civil_from_days, in years that begin on
+    // a 1st of March.
+    const std::int64_t march_year = month <= 2 ? year - 1 : year;
+    const std::int64_t era = march_year / 400;
+    const std::int64_t year_of_era = march_year - era * 400;
+    const std::int64_t day_of_year = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
+    const std::int64_t days = era * 146097 + day_of_era - 719468;
+    const std::int64_t seconds =
+        days * static_cast<std::int64_t>(kSecondsPerDay) + number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
+    // A day, hour, minute or second past its end (a 30 February, 24:00:00) names another moment
+    // than it reads: only a text the moment writes back the same is that moment.
+    if (seconds < 0 || timestamp_from_seconds(static_cast<std::uint64_t>(seconds)) != text) return std::nullopt;
+    return static_cast<std::uint64_t>(seconds);
+}
+
 std::string now_timestamp() {
     const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
     const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();

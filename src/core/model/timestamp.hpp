@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace quav::core::model {
 
 // The same form for a number of seconds since 1970-01-01T00:00:00 UTC.
 [[nodiscard]] std::string timestamp_from_seconds(std::uint64_t seconds);
+
+// The seconds since 1970 of a text in exactly that form ("2026-03-01T09:05:07Z", years 1970 to
+// 9999), as a recovery record holds it; none for any other text, a month 13 or a 30 February
+// included.
+[[nodiscard]] std::optional<std::uint64_t> seconds_from_timestamp(std::string_view text);
 
 // Trimmed; a text that starts with a date ("YYYY-MM-DD...") is cut to its first 19 characters
 // with every "T" turned into a blank, and a bare date gets " 00:00:00". Other texts stay as

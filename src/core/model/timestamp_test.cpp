@@ -26,6 +26,36 @@ TEST(Timestamp, EveryFieldIsPaddedAndDatesFollowTheGregorianCalendar) {
     EXPECT_TRUE(std::regex_match(now_timestamp(), std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ)")));
 }
 
+// A recovery record's time read back: exactly the stored form, each moment as written, and
+// nothing that only looks like one.
+TEST(Timestamp, SecondsAreReadBackOnlyFromTheStoredForm) {
+    struct Case {
+        const char* text;
+        std::optional<std::uint64_t> seconds;
+    };
+    const Case cases[] = {
+        {"1970-01-01T00:00:00Z", 0},
+        {"2026-03-01T09:05:09Z", 1772355909},
+        {"2000-02-29T00:00:00Z", 951782400},
+        {"2100-02-28T23:59:59Z", 4107542399},
+        {"2100-03-01T00:00:00Z", 4107542400},
+        {"9999-12-31T23:59:59Z", 253402300799},
+        {"2100-02-29T00:00:00Z", std::nullopt}, // 2100 is no leap year
+        {"2026-02-30T00:00:00Z", std::nullopt},
+        {"2026-13-01T00:00:00Z", std::nullopt},
+        {"2026-03-01T24:00:00Z", std::nullopt},
+        {"2026-03-01T09:60:00Z", std::nullopt},
+        {"1969-12-31T23:59:59Z", std::nullopt},
+        {"2026-03-01 09:05:09Z", std::nullopt},
+        {"2026-03-01T09:05:09", std::nullopt},
+        {"2026-03-01T09:05:09+00:00", std::nullopt},
+        {"+026-03-01T09:05:09Z", std::nullopt},
+        {"t", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(seconds_from_timestamp(c.text), c.seconds) << c.text;
+}
+
 TEST(Timestamp, NormalizeCutsDatedTextsAndLeavesOthersTrimmed) {
     struct Case {
         std::string text;
