@@ -6,6 +6,7 @@
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 #include "core/api/api_description.hpp"
+#include "core/dbt/dbt_artifacts.hpp"
 #include "core/interchange/drawio_reader.hpp"
 #include "core/interchange/plantuml_import.hpp"
 #include "core/interchange/structurizr_import.hpp"
@@ -206,6 +207,22 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
          fmt::format("t: {0} columns, {0} types from CREATE DOMAIN d0 AS integer; u: 1 columns, {0} types from "
                      "CREATE DOMAIN d0 AS integer; ",
                      kDepth)},
+        {"dbt: models each built from the one before",
+         [] {
+             std::string nodes;
+             for (int i = 0; i < kDepth; ++i)
+                 nodes += fmt::format(R"({}"model.deep.m{}": {{"resource_type": "model", "name": "m{}", )"
+                                      R"("database": "db", "schema": "s", "package_name": "deep", )"
+                                      R"("depends_on": {{"nodes": [{}]}}}})",
+                                      i ? ", " : "", i, i, i ? fmt::format(R"("model.deep.m{}")", i - 1) : "");
+             const auto manifest =
+                 base::json::parse(R"({"metadata": {"adapter_type": "postgres"}, "nodes": {)" + nodes + "}}");
+             if (!manifest) return manifest.error().message;
+             const auto result = core::dbt::read_dbt_manifest(*manifest, nullptr, {});
+             return fmt::format("{} elements, {} relationships", result.elements.size(), result.relationships.size());
+         },
+         // The models, and the server, database and schema that hold them.
+         fmt::format("{} elements, {} relationships", kDepth + 3, kDepth - 1)},
         {"YAML: anchors that each hold an alias of the one before",
          [] {
              std::string text = "a0: &a0 {id: int}\n";
