@@ -119,6 +119,9 @@ TEST_F(SecretShapes, NoCanaryLeavesByAnyWriterOrDoorAndNearMissesStay) {
          "first line\neyJhbGciOiJIUzI1NiJ9.eyJDYW5hcnlKd3QxNiI6MX0.c2lnbmF0dXJl", "eyJDYW5hcnlKd3QxNiI6MX0", ""},
         {"sk- key after a line break", "note\nsk-proj-CanarySkProj17abcdef0123456", "CanarySkProj17", ""},
         {"GitHub token", "ghp_CanaryGhp18abcdefghijklmnopqrstuv", "CanaryGhp18", ""},
+        {"name after Basic", "Basic admin_password: CanaryBasic22", "CanaryBasic22", ""},
+        {"PEM block cut short before a name", "-----BEGIN PRIVATE KEY-----\nMIIEvQ\npassword: CanaryPem23",
+         "CanaryPem23", ""},
     };
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(shape.name);
