@@ -5,6 +5,11 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <optional>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quav::app {
 
@@ -28,7 +33,34 @@ CoreResult<std::filesystem::path> base_dir(const char* variable, std::string_vie
     return std::filesystem::path(home) / fallback;
 }
 
+// Who owns the nearest part of `path` that is there, when that is not this program's user: a
+// data folder made by the program run once with sudo belongs to root.
+std::optional<std::string> other_owner(const std::filesystem::path& path) {
+    for (std::filesystem::path at = path; !at.empty(); at = at.parent_path()) {
+        struct stat metadata{};
+        if (::stat(at.c_str(), &metadata) != 0) {
+            if (at == at.parent_path()) break;
+            continue;
+        }
+        if (metadata.st_uid == ::geteuid()) return std::nullopt;
+        if (const passwd* owner = ::getpwuid(metadata.st_uid); owner != nullptr) return std::string(owner->pw_name);
+        return fmt::format("user {}", metadata.st_uid);
+    }
+    return std::nullopt;
+}
+
 } // namespace
+
+std::string own_folder_advice(const std::filesystem::path& folder, std::error_code error, std::string_view kept) {
+    if (error != std::errc::permission_denied && error != std::errc::operation_not_permitted &&
+        error != std::errc::read_only_file_system)
+        return {};
+    if (const auto owner = other_owner(folder))
+        return fmt::format("; the folder belongs to {} (as after running Ruvek with sudo): give it back to your user "
+                           "(chown -R) or remove it, and {}",
+                           *owner, kept);
+    return fmt::format("; make the folder writable for your user, and {}", kept);
+}
 
 CoreResult<std::filesystem::path> roaming_data_dir() {
     return TRY(base_dir("XDG_CONFIG_HOME", ".config")) / kAppIdentifier;

@@ -6,7 +6,9 @@
 #include "core/model/core_error.hpp"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 namespace quav::app {
 
@@ -18,5 +20,13 @@ inline constexpr std::string_view kAppVersion = "1.0.1";
 // The failure names what is missing, for the pages to show.
 [[nodiscard]] core::model::CoreResult<std::filesystem::path> roaming_data_dir();
 [[nodiscard]] core::model::CoreResult<std::filesystem::path> local_data_dir();
+
+// What to do when a folder of the program's own cannot be written, to follow the system's words:
+// "; the folder belongs to root (as after running Ruvek with sudo): give it back to your user
+// (chown -R) or remove it, and {kept}" when someone else owns it (or the nearest part of its path
+// that is there), "; make the folder writable for your user, and {kept}" for another refusal of
+// permission; empty for failures that are not about permission.
+[[nodiscard]] std::string own_folder_advice(const std::filesystem::path& folder, std::error_code error,
+                                            std::string_view kept);
 
 } // namespace quav::app

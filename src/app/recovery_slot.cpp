@@ -9,11 +9,9 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
-#include <optional>
 #include <system_error>
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,22 +61,6 @@ void set_aside_earlier_copies(const fs::path& base, const fs::path& folder) {
     }
 }
 
-// Who owns the nearest part of `path` that is there, when that is not this program's user: a
-// data folder made by the program run once with sudo belongs to root.
-std::optional<std::string> other_owner(const fs::path& path) {
-    for (fs::path at = path; !at.empty(); at = at.parent_path()) {
-        struct stat metadata{};
-        if (::stat(at.c_str(), &metadata) != 0) {
-            if (at == at.parent_path()) break;
-            continue;
-        }
-        if (metadata.st_uid == ::geteuid()) return std::nullopt;
-        if (const passwd* owner = ::getpwuid(metadata.st_uid); owner != nullptr) return std::string(owner->pw_name);
-        return fmt::format("user {}", metadata.st_uid);
-    }
-    return std::nullopt;
-}
-
 // A failure to make or lock the recovery folder, in words that name it and what to do, as a
 // failed write of the document does: a bare "Permission denied" on every autosave told neither.
 CoreError folder_refusal(const fs::path& folder, std::error_code error) {
@@ -94,14 +76,7 @@ Claim current_claim;
 } // namespace
 
 std::string recovery_folder_advice(const fs::path& folder, std::error_code error) {
-    if (error != std::errc::permission_denied && error != std::errc::operation_not_permitted &&
-        error != std::errc::read_only_file_system)
-        return {};
-    if (const auto owner = other_owner(folder))
-        return fmt::format("; the folder belongs to {} (as after running Ruvek with sudo): give it back to your user "
-                           "(chown -R) or remove it, and the recovery copies are kept again",
-                           *owner);
-    return "; make the folder writable for your user, and the recovery copies are kept again";
+    return own_folder_advice(folder, error, "the recovery copies are kept again");
 }
 
 core::model::CoreResult<fs::path> claimed_recovery_dir() {

@@ -1,5 +1,6 @@
 #include "app/settings.hpp"
 
+#include "app/data_folders.hpp"
 #include "base/file_read.hpp"
 #include "base/file_replace.hpp"
 #include "base/try.hpp"
@@ -101,9 +102,12 @@ core::model::CoreResult<void> write_settings(const std::filesystem::path& folder
     const std::filesystem::path path = folder / "settings.json";
     // The failure names the settings file, so a full or read-only disk is not taken for the
     // document's.
-    const auto not_written = [&path](std::error_code error) {
+    // A folder of another user's (made by the program run with sudo) says whose it is and what to
+    // do, as the recovery folder's refusals do.
+    const auto not_written = [&path, &folder](std::error_code error) {
         return std::unexpected(core::model::CoreError::io(
-            fmt::format("could not save the settings to {}: {}", path.string(), error.message())));
+            fmt::format("could not save the settings to {}: {}{}", path.string(), error.message(),
+                        own_folder_advice(folder, error, "the settings are kept again"))));
     };
     std::error_code error;
     std::filesystem::create_directories(folder, error);

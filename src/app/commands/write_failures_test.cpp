@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,7 @@ TEST(WriteFailures, RepliesToAnotherUser) {
     make_dirty(app);
     std::printf("reply: %s\n", call(app.dispatcher, "autosave").body.c_str());
     std::printf("reply: %s\n", call(app.dispatcher, "recovery_info").body.c_str());
+    std::printf("reply: %s\n", call(app.dispatcher, "set_text_size", R"({"size":14})").body.c_str());
 }
 
 // The answers of `autosave` and `recovery_info` in a program of the user nobody (the tests run as
@@ -119,7 +121,8 @@ std::vector<std::string> replies_as_nobody() {
 // A data folder or recovery folder another user owns (the program once run with sudo): autosave
 // and recovery_info name the folder, its owner and what to do, where they answered a bare
 // "Permission denied" on every call, and a recovery folder of root's answered that there was
-// nothing to offer, the crashed session's copy inside it included.
+// nothing to offer, the crashed session's copy inside it included. A settings folder of root's
+// is named with what to do in the same words.
 TEST(WriteFailures, AFolderOfAnotherUserIsNamedWithWhatToDo) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root, to be another user";
     enum class Theirs { data_folder, recovery_folder, closed_recovery_folder_with_a_copy };
@@ -156,10 +159,21 @@ TEST(WriteFailures, AFolderOfAnotherUserIsNamedWithWhatToDo) {
         const std::string looked = c.theirs == Theirs::data_folder
                                        ? refused
                                        : "could not look for recovery copies in " + home.recovery().string();
+        const fs::path settings = data.parent_path() / "config" / "com.zelquor.quavstudio";
+        fs::create_directories(settings);
+        const std::optional<std::string> old_config =
+            std::getenv("XDG_CONFIG_HOME") ? std::optional<std::string>(std::getenv("XDG_CONFIG_HOME")) : std::nullopt;
+        ::setenv("XDG_CONFIG_HOME", settings.parent_path().c_str(), 1);
         const auto replies = replies_as_nobody();
-        ASSERT_EQ(replies.size(), 2u) << (replies.empty() ? "" : replies[0]);
+        if (old_config) ::setenv("XDG_CONFIG_HOME", old_config->c_str(), 1);
+        else ::unsetenv("XDG_CONFIG_HOME");
+        ASSERT_EQ(replies.size(), 3u) << (replies.empty() ? "" : replies[0]);
         EXPECT_EQ(replies[0], refused + advice);
         EXPECT_EQ(replies[1], looked + advice);
+        EXPECT_EQ(replies[2], "could not save the settings to " + (settings / "settings.json").string() +
+                                  ": Permission denied; the folder belongs to root (as after running Ruvek with "
+                                  "sudo): give it back to your user (chown -R) or remove it, and the settings are "
+                                  "kept again");
     }
 }
 
