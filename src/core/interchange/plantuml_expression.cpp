@@ -88,6 +88,7 @@ private:
     // that calls nested to their cap cannot multiply it on the machine's stack.
     static constexpr std::size_t kMostNesting = 128;
     static constexpr std::size_t kMostText = 64 * 1024;
+    static constexpr std::size_t kMostPieces = 10'000;
 
     // One level of parentheses, operators or calls, given back when it ends.
     class Nested {
@@ -131,13 +132,16 @@ private:
         }
         return left;
     }
-    static int compare(const PreValue& a, const PreValue& b) {
+    int compare(const PreValue& a, const PreValue& b) {
         if (a.is_number() && b.is_number()) {
             const double x = a.get<double>();
             const double y = b.get<double>();
             return x < y ? -1 : (x > y ? 1 : 0);
         }
-        return as_text(a).compare(as_text(b));
+        const std::string left = as_text(a);
+        const std::string right = as_text(b);
+        made_ += left.size() + right.size();
+        return left.compare(right);
     }
     std::optional<PreValue> equality() {
         auto left = relation();
@@ -361,7 +365,17 @@ private:
         if (text == "false" || text == "0" || text.empty()) return boolean(false);
         return std::nullopt;
     }
+    // What a list of texts holds beside its characters, each counted as work: ten thousand
+    // empty pieces of a long text cost far more than its bytes.
+    static std::size_t memory_of(const PreValue& list) {
+        return list.size() * (sizeof(PreValue) + sizeof(std::string));
+    }
+
     std::optional<PreValue> call(std::string_view name, const std::vector<PreValue>& arguments) {
+        // A built-in reads its texts whole: a loop that hands it a long text in every round does
+        // that work however little it writes.
+        for (const auto& argument : arguments)
+            if (argument.is_string()) made_ += argument.get_ref<const std::string&>().size();
         const auto text = [&](std::size_t i) { return as_text(arguments[i]); };
         const auto count = arguments.size();
         const auto integer = [&](std::size_t i) { return arguments[i].is_number_integer(); };
@@ -442,6 +456,7 @@ private:
             PreValue keys = PreValue::array();
             if (arguments[0].is_object())
                 for (const auto& [key, member] : arguments[0].items()) keys.push_back(key);
+            made_ += memory_of(keys);
             return keys;
         }
         if (name == "splitstr" && count == 2) {
@@ -450,11 +465,18 @@ private:
             if (separator.empty()) return std::nullopt;
             PreValue parts = PreValue::array();
             for (std::size_t at = 0;;) {
+                // More pieces than a loop may take rounds are no list to read; what was cut so far
+                // was work done all the same.
+                if (parts.size() == kMostPieces) {
+                    made_ += memory_of(parts);
+                    return std::nullopt;
+                }
                 const auto next = whole.find(separator, at);
                 parts.push_back(whole.substr(at, next == std::string::npos ? std::string::npos : next - at));
                 if (next == std::string::npos) break;
                 at = next + separator.size();
             }
+            made_ += memory_of(parts);
             return parts;
         }
         if ((name == "variable_exists" || name == "get_variable_value") && count == 1) {

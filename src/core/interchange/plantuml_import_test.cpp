@@ -407,6 +407,9 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
     nested += "component deep\n";
     for (int i = 0; i < 70; ++i) nested += "!endif\n";
     nested += "component outside\n";
+    std::string many_uses = "!define A A A A A A A A A A A\n";
+    for (int i = 0; i < 1000; ++i) many_uses += "component A\n";
+    many_uses += "component kept\n";
     const std::vector<Case> cases{
         {"!elseif and !else",
          "!$n = 2\n!if $n == 1\ncomponent one\n!elseif $n == 2 && %not(0)\ncomponent two\n!else\ncomponent "
@@ -454,14 +457,30 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
           "$s + $s): what they hold was not read.",
           "Stopped writing the lines that !foreach, !while and variables make after 1 MB of text: the lines after that "
           "were not read.",
-          "Stopped repeating !foreach and !while and calling !procedure after they had read or made 32 MB of text: the "
-          "rounds and calls after that were not read."}},
+          "Stopped repeating !foreach and !while and calling !procedure, !function and macros after they had read or "
+          "made 32 MB of text: the rounds and calls after that were not read."}},
         {"a condition that calls a function of the diagram, a list that names no variable",
          "!function $f()\n!return 1\n!endfunction\n!if $f()\ncomponent a\n!else\ncomponent b\n!endif\n"
          "!foreach $s in $missing\ncomponent c\n!endfor\ncomponent d\n",
          "a d",
          {"Left out the lines under 1 preprocessor directive(s) that could not be evaluated (!foreach $s in "
           "$missing): what they hold was not read."}},
+        // A thousand lines, each use of the macro multiplying to the cap on a line.
+        {"a macro that multiplies itself, used on a thousand lines",
+         many_uses,
+         "kept",
+         {"Left out 1000 line(s) whose calls of the diagram's own functions or macros could not be evaluated "
+          "(component A; …): what they hold was not read.",
+          "Stopped repeating !foreach and !while and calling !procedure, !function and macros after they had read or "
+          "made 32 MB of text: the rounds and calls after that were not read."}},
+        {"a text split into more pieces than a loop takes rounds, in a loop without end",
+         "!$s = \"a\"\n!$i = 0\n!while $i < 16\n!$s = $s + $s\n!$i = $i + 1\n!endwhile\n!$i = 0\n!while 1\n"
+         "!$l = %splitstr($s, \"a\")\n!$i = $i + 1\n!endwhile\ncomponent done$i\n",
+         "done62",
+         {"Left out the lines under 1 preprocessor directive(s) that could not be evaluated (!$l = %splitstr($s, "
+          "\"a\")): what they hold was not read.",
+          "Stopped repeating !foreach and !while and calling !procedure, !function and macros after they had read or "
+          "made 32 MB of text: the rounds and calls after that were not read."}},
         {"blocks nested past the cap",
          nested,
          "outside",

@@ -77,8 +77,8 @@ void PreprocessorNotes::warn(std::vector<std::string>& warnings) const {
         warnings.push_back("Stopped repeating !foreach and !while after 10,000 rounds: the rounds after that were "
                            "not read.");
     if (work_capped)
-        warnings.push_back("Stopped repeating !foreach and !while and calling !procedure after they had read or "
-                           "made 32 MB of text: the rounds and calls after that were not read.");
+        warnings.push_back("Stopped repeating !foreach and !while and calling !procedure, !function and macros "
+                           "after they had read or made 32 MB of text: the rounds and calls after that were not read.");
     if (blocks_too_deep > 0)
         warnings.push_back(fmt::format("Left out {} !if, !foreach or !while block(s) nested more than 64 deep: what "
                                        "they hold was not read.",
@@ -403,7 +403,8 @@ private:
     static constexpr std::size_t kMostBlocks = 64;
     static constexpr std::size_t kMostMacroDepth = 8;
     // A line that macros inside macros make longer than this is left out.
-    static constexpr std::size_t kMostMacroText = 64 * 1024;
+    static constexpr std::size_t kMostMacroText = 8 * 1024;
+    static constexpr std::size_t kWordWork = 64;
     // Some thirty times the text the calls and loops may write: a round that writes nothing but
     // copies a long text, or reads a long body, stops here long before its 10,000th.
     static constexpr std::size_t kMostWork = 32 * 1024 * 1024;
@@ -768,6 +769,9 @@ private:
     }
 
     PutIn expand_macro(const Macro& macro, std::string_view text, std::string_view name, Scope& scope) {
+        // Each expansion reads the macro's text: a macro used on thousands of lines, each use
+        // expanding to the cap on a line, counts against the work the loops and calls share.
+        if (!work_left(macro.body.size() + 1)) return {.unreadable = true};
         Scope arguments{.outer = &scope};
         std::size_t used = name.size();
         if (macro.takes_arguments) {
@@ -802,6 +806,9 @@ private:
             const char before = at == 0 ? ' ' : line[at - 1];
             const bool word = bare_ && name_start(c) && !name_char(before) && before != '$' && before != '%';
             if (c == '$' || (c == '%' && at + 1 < line.size() && name_start(line[at + 1])) || word) {
+                // Inside a macro each word looked up is work of its own: a macro that names itself
+                // ten times makes thousands of them on one line, far more than its bytes.
+                if (macro_depth_ > 0) notes_.preprocessed += kWordWork;
                 PutIn value = put_in(line.substr(at), scope);
                 if (value.unreadable) return std::nullopt;
                 if (value.used > 0) {
@@ -826,12 +833,12 @@ private:
         return out;
     }
 
-    // A line left out for a call that could not be evaluated, each once.
+    // A line left out for a call that could not be evaluated: each counted, each text named once.
     void left_out(std::string_view line) {
-        const std::string text(trim(line).substr(0, 80));
-        if (!unevaluated_.insert(text).second) return;
         ++notes_.lines_left_out;
-        if (notes_.left_out.size() < 3) notes_.left_out.push_back(text);
+        const std::string text(trim(line).substr(0, 80));
+        if (notes_.left_out.size() < 3 && std::ranges::find(notes_.left_out, text) == notes_.left_out.end())
+            notes_.left_out.push_back(text);
     }
 
     PreprocessorNotes& notes_;
