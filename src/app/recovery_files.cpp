@@ -172,7 +172,13 @@ RecoveryFiles offered_files_in(const fs::path& folder, int number) {
 
 std::vector<RecoveryFiles> offered_copies_in(const fs::path& folder) {
     std::vector<RecoveryFiles> copies;
-    for (const int number : offered_numbers_in(folder, true)) copies.push_back(offered_files_in(folder, number));
+    for (const int number : offered_numbers_in(folder, true)) {
+        RecoveryFiles offered = offered_files_in(folder, number);
+        // A pipe, a folder or a link to a device or to nothing holds no work: taken for an offer,
+        // it kept a clean close from removing the folder, for good.
+        std::error_code error;
+        if (fs::is_regular_file(offered.model, error)) copies.push_back(std::move(offered));
+    }
     return copies;
 }
 
@@ -228,11 +234,9 @@ CoreResult<std::optional<RecoveryFiles>> offered_recovery_paths() {
     TRY(usable_recovery_folder(dir));
     // What is no regular file (a pipe, a folder) where a copy belongs is passed over for the
     // next offer: it holds no work, and reading it is refused.
-    for (RecoveryFiles& offered : offered_copies_in(dir)) {
-        std::error_code error;
-        if (fs::is_regular_file(offered.model, error)) return std::move(offered);
-    }
-    return std::nullopt;
+    auto offered = offered_copies_in(dir);
+    if (offered.empty()) return std::nullopt;
+    return std::move(offered.front());
 }
 
 namespace {

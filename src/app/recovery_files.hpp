@@ -50,7 +50,8 @@ struct RecoveryFiles {
 [[nodiscard]] RecoveryFiles recovery_files_in(const std::filesystem::path& folder);
 // The offered copy of that number: "offered" for 1, "offered-2" and on after it.
 [[nodiscard]] RecoveryFiles offered_files_in(const std::filesystem::path& folder, int number = 1);
-// The offered copies in the folder whose model file is there, in the order they were set aside.
+// The offered copies in the folder whose model is a regular file (after links), in the order
+// they were set aside.
 [[nodiscard]] std::vector<RecoveryFiles> offered_copies_in(const std::filesystem::path& folder);
 // Moves the copy `from` names into `folder` (made when missing) as an offered copy under a
 // number no copy there has, when its model file is there; a record left without its copy is

@@ -477,6 +477,11 @@ TEST(RecoveryOffer, WhatIsNoRegularFileIsPassedOverForTheNextOffer) {
         EXPECT_TRUE(call(app.dispatcher, "recovery_info").ok);
         EXPECT_EQ(call_ok(app.dispatcher, "autosave"), true);
         EXPECT_EQ(call(app.dispatcher, "recovery_clear", R"({"keep_offer":true})").body, "null");
+        // A clean close removes the folder once no copy is left on offer: what holds no work is no
+        // offer to keep it for.
+        remove_recovery_folder();
+        EXPECT_EQ(fs::exists(home.recovery()), std::string_view(c.file).ends_with(".meta.json"))
+            << "only the copy behind a damaged record is still on offer";
         restart();
     }
 }
