@@ -262,7 +262,7 @@ set(quav_rooms_of_core/sqlserver base base/json core/connectors core/merge core/
     core/schedule)
 set(quav_libraries_of_core/sqlserver fmt googletest)
 
-set(quav_rooms_of_core/summary base base/json core/model core/vocabulary)
+set(quav_rooms_of_core/summary base base/json core/model core/validate core/vocabulary)
 set(quav_libraries_of_core/summary fmt googletest)
 
 set(quav_rooms_of_core/survey base base/json core/draft core/edit core/model core/portfolio)

@@ -1,6 +1,7 @@
 #include "core/summary/describe_changes.hpp"
 
 #include "base/unicode_text.hpp"
+#include "core/validate/flat_index.hpp"
 #include "core/vocabulary/element_kind.hpp"
 #include "core/vocabulary/rel_kind.hpp"
 
@@ -8,8 +9,10 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <map>
-#include <set>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -114,10 +117,46 @@ void compare_columns(const Element& before, const Element& after, std::vector<Co
 
 using RelationshipKey = std::tuple<std::string_view, std::string_view, vocabulary::RelKind>;
 
-std::set<RelationshipKey> relationship_keys(const Model& model) {
-    std::set<RelationshipKey> keys;
-    for (const auto& rel : model.relationships) keys.emplace(rel->source, rel->target, rel->kind);
+// The lines of one model by their keys, each key under the first line that holds it, in a flat
+// index of positions that reads a key from its line when the hashes agree: a set of the keys of a
+// code scan's million lines took a node of 80 bytes for each and most of the comparison's time.
+struct LineKeys {
+    const model::SharedList<model::Relationship>* lines = nullptr;
+    using Stored = std::uint32_t;
+    using Asked = RelationshipKey;
+    using Tag = std::uint64_t;
+    static constexpr std::size_t kFullQuarters = 2;
+    [[nodiscard]] RelationshipKey asked(std::uint32_t position) const {
+        const model::Relationship& line = *(*lines)[position];
+        return {line.source, line.target, line.kind};
+    }
+    [[nodiscard]] std::uint64_t hash(const RelationshipKey& key) const {
+        const std::hash<std::string_view> text_hash;
+        return (text_hash(std::get<0>(key)) * 31 + text_hash(std::get<1>(key))) * 31 +
+               static_cast<std::uint64_t>(std::get<2>(key));
+    }
+};
+using LineKeyIndex = validate::BasicFlatIndex<LineKeys>;
+
+LineKeyIndex relationship_keys(const Model& model) {
+    LineKeyIndex keys(model.relationships.size(), LineKeys{.lines = &model.relationships});
+    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+        const auto at = static_cast<std::uint32_t>(i);
+        static_cast<void>(keys.try_emplace(at, at));
+    }
     return keys;
+}
+
+// How many keys both sides hold, found from the side before, each key at the first line holding
+// it: a first import of a large tree has no lines before, and its million never need a look-up.
+std::uint64_t keys_in_both(const Model& before, const LineKeyIndex& old_keys, const LineKeyIndex& new_keys) {
+    std::uint64_t both = 0;
+    for (std::size_t i = 0; i < before.relationships.size() && new_keys.size() != 0; ++i) {
+        const model::Relationship& line = *before.relationships[i];
+        const RelationshipKey key{line.source, line.target, line.kind};
+        if (old_keys.find(key) == i && new_keys.find(key) != LineKeyIndex::kAbsent) ++both;
+    }
+    return both;
 }
 
 // The name of an end on its own side, else its id.
@@ -145,10 +184,11 @@ ChangedRelationship describe_relationship(std::string_view change, const model::
 // key still has others, so that a second message between one pair is not lost in the list.
 void compare_relationships(const Model& before, const Model& after, const ElementsById& old_elements,
                            const ElementsById& new_elements, AddedLines added_lines, Diff& diff) {
-    std::set<RelationshipKey> old_keys = relationship_keys(before);
-    std::set<RelationshipKey> new_keys = relationship_keys(after);
-    for (const auto& key : new_keys) diff.relationships_added += old_keys.contains(key) ? 0 : 1;
-    for (const auto& key : old_keys) diff.relationships_removed += new_keys.contains(key) ? 0 : 1;
+    const LineKeyIndex old_keys = relationship_keys(before);
+    const LineKeyIndex new_keys = relationship_keys(after);
+    const std::uint64_t both = keys_in_both(before, old_keys, new_keys);
+    diff.relationships_added += new_keys.size() - both;
+    diff.relationships_removed += old_keys.size() - both;
     const auto key_of = [](const model::Relationship& rel) {
         return RelationshipKey{rel.source, rel.target, rel.kind};
     };
@@ -191,7 +231,7 @@ void compare_relationships(const Model& before, const Model& after, const Elemen
     diff.relationships.reserve(added_lines == AddedLines::named ? unpartnered + unpaired : unpaired);
     for (std::size_t i = 0; i < after.relationships.size(); ++i) {
         const auto& rel = *after.relationships[i];
-        if (!old_keys.contains(key_of(rel))) {
+        if (old_keys.size() == 0 || old_keys.find(key_of(rel)) == LineKeyIndex::kAbsent) {
             diff.relationship_ids_added.push_back(rel.id);
             // A line with a new key has no partner: named by its id alone, it is done.
             if (added_lines == AddedLines::by_id) continue;
