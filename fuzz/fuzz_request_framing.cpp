@@ -1,10 +1,12 @@
 // Bytes as what a local process sends a loopback door: a head, then a body. The framing the
-// head gives is one kind, and a body in chunks read as it arrives a byte at a time ends where
-// the whole read says it ends, never before its last byte and never past the bytes given.
+// head gives is one kind, and a body in chunks read as it arrives, a byte at a time or in pieces,
+// ends where the whole read says it ends, never before its last byte and never past the bytes
+// given.
 #include "base/unicode_text.hpp"
 #include "platform/request_framing.hpp"
 #include "fuzz_record.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -46,18 +48,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (framing.length > 0) require(framing.kind == Framing::Kind::length, "a length beside another framing");
         from = head_end + 4;
     }
-    std::size_t at = from;
+    // The body read whole, a byte at a time, and in pieces whose sizes the bytes themselves give.
+    const std::string_view body = bytes.substr(from);
+    quav::platform::ChunkedBody whole;
     std::size_t end = 0;
-    const Chunks whole = quav::platform::read_chunks(bytes, at, end);
-    require(at >= from && at <= bytes.size(), "the next chunk outside the bytes");
-    if (whole == Chunks::whole) require(end > from && end <= bytes.size(), "a body ending outside the bytes");
-    std::size_t arriving_at = from;
-    std::size_t arriving_end = 0;
-    Chunks arriving = Chunks::partial;
-    std::size_t taken = from;
-    while (arriving == Chunks::partial && taken < bytes.size())
-        arriving = quav::platform::read_chunks(bytes.substr(0, ++taken), arriving_at, arriving_end);
-    require(arriving == whole, "read as it arrived, another answer");
-    if (whole == Chunks::whole) require(arriving_end == end && taken == end, "whole at another place as it arrived");
+    const Chunks read = whole.feed(body, end);
+    if (read == Chunks::whole) require(end > 0 && end <= body.size(), "a body ending outside the bytes");
+    else require(end == body.size() || read == Chunks::malformed, "a body not whole that left bytes unread");
+    quav::platform::ChunkedBody arriving;
+    std::size_t taken = 0;
+    std::size_t used = 0;
+    while (arriving.state() == Chunks::partial && taken < body.size()) {
+        (void)arriving.feed(body.substr(taken, 1), used);
+        ++taken;
+    }
+    require(arriving.state() == read, "read as it arrived, another answer");
+    if (read == Chunks::whole) require(taken == end && used == 1, "whole at another place as it arrived");
+    quav::platform::ChunkedBody pieces;
+    std::size_t at = 0;
+    for (std::size_t piece = 1; pieces.state() == Chunks::partial && at < body.size(); piece = piece * 7 % 4099 + 1) {
+        const std::size_t length = std::min(piece, body.size() - at);
+        (void)pieces.feed(body.substr(at, length), used);
+        at += pieces.state() == Chunks::whole ? used : length;
+    }
+    require(pieces.state() == read, "read in pieces, another answer");
+    if (read == Chunks::whole) require(at == end, "whole at another place in pieces");
     return 0;
 }

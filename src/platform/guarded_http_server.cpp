@@ -141,7 +141,8 @@ private:
         Clock::time_point head_whole{};     // when it was
         bool chunks = false;                // its body comes in chunks, gathered here
         std::size_t body_from = 0;          // where the body starts in `bytes`
-        std::size_t chunk_at = 0;           // the first chunk not yet whole
+        ChunkedBody read;                   // of a body in chunks, as far as `bytes` goes
+        std::size_t read_to = 0;            // in `bytes`
     };
 
     void take(Waiting waiting) {
@@ -215,15 +216,20 @@ private:
                 (void)::send(one.sock, kGoOn.data(), kGoOn.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
             }
             one.chunks = chunks;
-            one.body_from = one.chunk_at = head_end;
+            one.body_from = one.read_to = head_end;
             one.whole_at = head_end + framing.length;
         }
-        // A body whole, or one the library is to refuse, goes to a thread; so does one too large to
-        // gather here, its allowance still running from the end of its head.
+        // A body whole goes to a thread; so does one too large to gather here, its allowance still
+        // running from the end of its head. Chunks that cannot be followed to their end are refused.
         const std::size_t received = one.bytes.size() - one.body_from;
-        std::size_t body_end = 0;
-        const bool whole = one.chunks ? read_chunks(one.bytes, one.chunk_at, body_end) != Chunks::partial
-                                      : one.bytes.size() >= one.whole_at;
+        bool whole = one.bytes.size() >= one.whole_at;
+        if (one.chunks) {
+            std::size_t used = 0;
+            const Chunks read = one.read.feed(std::string_view(one.bytes).substr(one.read_to), used);
+            one.read_to = one.bytes.size();
+            if (read == Chunks::malformed) return Next::close_cut_short;
+            whole = read == Chunks::whole;
+        }
         if (whole || received > kMostWatchedBodyBytes) return Next::ready;
         one.deadline = one.head_whole + body_allowance(received);
         return one.deadline > now ? Next::wait : Next::close;
@@ -397,9 +403,18 @@ public:
     void expect_head(milliseconds within) { deadline_ = Clock::now() + within; }
     // Once the head is read: the body's allowance runs from `since`, when the watch saw the head
     // whole, and grows with what has arrived past the head, however the client spaces its bytes.
-    void expect_body(Clock::time_point since) {
+    // The body, as `framing` says it ends, is followed as the library reads it, so that a body in
+    // chunks it would misread is cut short, and so that a body it did not read to its end (a reply
+    // that did not wait for it, chunks it refused) is known.
+    void expect_body(Clock::time_point since, const Framing& framing) {
         body_since_ = since;
         head_bytes_ = handed_;
+        body_left_ = framing.length;
+        if (framing.kind == Framing::Kind::chunks) chunks_.emplace();
+    }
+    // Whether the library read the body to its end; the rest of one it did not is no next request.
+    [[nodiscard]] bool body_read() const {
+        return chunks_ ? chunks_->state() == Chunks::whole : body_left_ == 0;
     }
     // Whether a read found its deadline past: what was left of the request is not read.
     [[nodiscard]] bool late() const { return late_; }
@@ -422,6 +437,7 @@ public:
     ssize_t read(char* ptr, size_t size) override {
         if (buffered_from_ < buffered_to_) {
             const std::size_t taken = std::min(size, buffered_to_ - buffered_from_);
+            if (!follow({buffer_.data() + buffered_from_, taken})) return -1;
             std::memcpy(ptr, buffer_.data() + buffered_from_, taken);
             buffered_from_ += taken;
             handed_ += taken;
@@ -433,14 +449,18 @@ public:
             const ssize_t got = receive(buffer_.data(), kReceiveBytes);
             if (got <= 0) return got;
             const std::size_t taken = std::min(size, static_cast<std::size_t>(got));
+            buffered_from_ = 0;
+            buffered_to_ = static_cast<std::size_t>(got);
+            if (!follow({buffer_.data(), taken})) return -1;
             std::memcpy(ptr, buffer_.data(), taken);
             buffered_from_ = taken;
-            buffered_to_ = static_cast<std::size_t>(got);
             handed_ += taken;
             return static_cast<ssize_t>(taken);
         }
         const ssize_t got = receive(ptr, size);
-        if (got > 0) handed_ += static_cast<std::size_t>(got);
+        if (got <= 0) return got;
+        if (!follow({ptr, static_cast<std::size_t>(got)})) return -1;
+        handed_ += static_cast<std::size_t>(got);
         return got;
     }
 
@@ -468,6 +488,22 @@ public:
     socket_t socket() const override { return sock_; }
 
 private:
+    // Follows the body through `bytes`, about to be handed to the library; false when they hold
+    // chunks it would misread, which are not handed on.
+    bool follow(std::string_view bytes) {
+        if (!body_since_) return true;
+        if (chunks_) {
+            std::size_t used = 0;
+            if (chunks_->state() == Chunks::partial && chunks_->feed(bytes, used) == Chunks::malformed) {
+                late_ = true;
+                return false;
+            }
+            return true;
+        }
+        body_left_ -= std::min(body_left_, bytes.size());
+        return true;
+    }
+
     ssize_t receive(char* ptr, std::size_t size) {
         for (;;) {
             const ssize_t got = ::recv(sock_, ptr, size, 0);
@@ -488,6 +524,8 @@ private:
     std::optional<Clock::time_point> body_since_;
     std::size_t head_bytes_ = 0; // handed to the library when its head was read
     std::size_t handed_ = 0;     // bytes handed to the library
+    std::size_t body_left_ = 0;  // of a body of declared length, not yet handed to the library
+    std::optional<ChunkedBody> chunks_; // of a body in chunks, as far as it was handed
     std::size_t received_ = 0;   // bytes the connection sent, counted from its head's first
 };
 
@@ -542,12 +580,16 @@ void GuardedHttpServer::serve(socket_t sock, std::string head, std::size_t reque
     const bool served = process_request(stream, requests <= 1, closed, [&](httplib::Request& request) {
         head_whole = true;
         kept = !keeps_ || keeps_(request);
-        stream.expect_body(since);
+        // The watch refused every framing but these.
+        stream.expect_body(since, framing_of(request));
     });
     // A head that did not arrive in time has had its answer, and a body not whole in time has
     // closed; waiting on for another request from that connection, or from one the listener would
-    // not keep, would only hold a place.
-    if (served && !closed && head_whole && kept && !stream.late() && requests > 1 && svr_sock_ != INVALID_SOCKET) {
+    // not keep, would only hold a place. What is left of a body the library did not read to its end
+    // would be read as the next request: the library answered chunks with trailer lines, which it
+    // does not read, with a 400 and then the trailers' empty line with another.
+    if (served && !closed && head_whole && kept && !stream.late() && stream.body_read() && requests > 1 &&
+        svr_sock_ != INVALID_SOCKET) {
         keep_idle_(sock, stream.unread(), requests - 1);
         return;
     }

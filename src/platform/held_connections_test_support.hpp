@@ -93,10 +93,11 @@ inline std::vector<HeldConnection> hold_connections(std::uint16_t port, std::siz
 
 // The ends of heads, each with a few bytes of body after it, that either door refuses with 400
 // and a close, since two readers of the request could end its body in two places: a length and
-// chunks at once, a transfer coding other than chunks alone, a length that is not one number, and
-// a field folded onto the line before it or with a blank before its colon, which hides a framing
-// field from a reader that does not unfold or trim it. A request follows each, which must never
-// be answered.
+// chunks at once, a transfer coding other than chunks alone, a length that is not one number, a
+// field folded onto the line before it or with a blank before its colon, which hides a framing
+// field from a reader that does not unfold or trim it, and chunks that the library does not read to
+// their end (trailer lines) or would misread (junk after a chunk's data, a size written as in C, a
+// size line ended by a line feed alone). A request follows each, which must never be answered.
 inline constexpr std::string_view kAmbiguousFramings[] = {
     "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n",
     "Transfer-Encoding: chunked\r\nContent-Length: 0\r\n\r\n1\r\n5\r\n0\r\n\r\n",
@@ -113,6 +114,10 @@ inline constexpr std::string_view kAmbiguousFramings[] = {
     "Transfer-Encoding : chunked\r\nContent-Length: 1\r\n\r\n5",
     "Content-Length\t: 1\r\n\r\n5",
     ": chunked\r\nContent-Length: 1\r\n\r\n5",
+    "Transfer-Encoding: chunked\r\n\r\n1\r\n5\r\n0\r\nX-Sum: 1\r\n\r\n",
+    "Transfer-Encoding: chunked\r\n\r\n1\r\n5XX0\r\n\r\n",
+    "Transfer-Encoding: chunked\r\n\r\n0x1\r\n5\r\n0\r\n\r\n",
+    "Transfer-Encoding: chunked\r\n\r\n1\n5\r\n0\r\n\r\n",
 };
 
 // What `drip_and_call` saw: whether every call was answered, the longest one, and when the

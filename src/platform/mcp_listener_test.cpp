@@ -177,13 +177,14 @@ TEST(McpListener, ARequestHeadThatDoesNotArriveInTimeEndsItsConnection) {
     EXPECT_TRUE(reply.ends_with(kPong)) << reply;
 }
 
-// Two hundred connections whose bodies come in chunks a byte a second keep no AI application
-// waiting: each is closed within 10 s of its head, and a ping each second is answered within 2 s.
+// Two hundred connections whose bodies come a byte a second inside one large chunk keep no AI
+// application waiting: each is closed within 10 s of its head, and a ping each second is answered
+// within 2 s.
 TEST(McpListener, ManyBodiesDrippedInChunksAreClosedInTimeAndHoldNoPing) {
     const auto listener = start_listener(kRequestHeadTimeout);
     ASSERT_TRUE(listener);
     const std::string start = fmt::format("POST /mcp HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nAuthorization: Bearer {}\r\n"
-                                          "Transfer-Encoding: chunked\r\n\r\n1\r\n",
+                                          "Transfer-Encoding: chunked\r\n\r\n100000\r\n",
                                           listener->port(), kToken);
     const auto run = testing::drip_and_call(listener->port(), 200, start, [&] {
         const auto answer = ping(listener->port());

@@ -104,39 +104,86 @@ bool take_continue_expectation(std::string& bytes, std::size_t& head_end) {
     return !taken.empty();
 }
 
-Chunks read_chunks(std::string_view bytes, std::size_t& at, std::size_t& end) {
-    for (;;) {
-        const auto line_end = bytes.find("\r\n", at);
-        if (line_end == std::string_view::npos) return Chunks::partial;
-        std::size_t size = 0;
-        std::size_t digits = 0;
-        for (; at + digits < line_end; ++digits) {
-            const char c = bytes[at + digits];
-            const int value = c >= '0' && c <= '9' ? c - '0'
+Chunks ChunkedBody::feed(std::string_view bytes, std::size_t& used) {
+    used = 0;
+    const auto malformed = [&] {
+        state_ = Chunks::malformed;
+        return state_;
+    };
+    while (state_ == Chunks::partial && used < bytes.size()) {
+        if (step_ == Step::data) {
+            const std::size_t taken = std::min(size_, bytes.size() - used);
+            used += taken;
+            size_ -= taken;
+            if (size_ == 0) step_ = Step::data_cr;
+            continue;
+        }
+        const char c = bytes[used++];
+        // Where one character alone may stand: that character, then `next`.
+        const auto only = [&](char wanted, Step next) {
+            step_ = next;
+            return c == wanted;
+        };
+        switch (step_) {
+        case Step::size: {
+            const int value = c >= '0' && c <= '9'   ? c - '0'
                               : c >= 'a' && c <= 'f' ? c - 'a' + 10
                               : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                      : -1;
-            if (value < 0) break;
-            if (digits >= 15) return Chunks::malformed;
-            size = size * 16 + static_cast<std::size_t>(value);
-        }
-        if (digits == 0) return Chunks::malformed;
-        if (size == 0) {
-            for (std::size_t trailer = line_end + 2;;) {
-                const auto trailer_end = bytes.find("\r\n", trailer);
-                if (trailer_end == std::string_view::npos) return Chunks::partial;
-                if (trailer_end == trailer) {
-                    end = trailer + 2;
-                    return Chunks::whole;
-                }
-                trailer = trailer_end + 2;
+            if (value >= 0) {
+                if (++digits_ > 15) return malformed();
+                size_ = size_ * 16 + static_cast<std::size_t>(value);
+            } else if (digits_ == 0) {
+                return malformed();
+            } else if (c == ';') {
+                step_ = Step::extension;
+            } else if (blank(c)) {
+                step_ = Step::size_blank;
+            } else if (c == '\r') {
+                step_ = Step::size_end;
+            } else {
+                return malformed();
             }
+            break;
         }
-        const std::size_t data_end = line_end + 2 + size;
-        if (bytes.size() < data_end + 2) return Chunks::partial;
-        if (bytes.substr(data_end, 2) != "\r\n") return Chunks::malformed;
-        at = data_end + 2;
+        case Step::size_blank:
+            if (c == ';') step_ = Step::extension;
+            else if (!blank(c)) return malformed();
+            break;
+        case Step::extension:
+            if (c == '\r') step_ = Step::size_end;
+            else if (c == '\n') return malformed();
+            break;
+        case Step::size_end:
+            if (!only('\n', size_ == 0 ? Step::line : Step::data)) return malformed();
+            digits_ = 0;
+            break;
+        case Step::data_cr:
+            if (!only('\r', Step::data_lf)) return malformed();
+            break;
+        case Step::data_lf:
+            if (!only('\n', Step::size)) return malformed();
+            break;
+        case Step::line: // a trailer line begins, or the empty line that ends the body
+            if (c == '\r') step_ = Step::last_lf;
+            else if (c == '\n') return malformed();
+            else step_ = Step::line_text;
+            break;
+        case Step::line_text:
+            if (c == '\r') step_ = Step::line_end;
+            else if (c == '\n') return malformed();
+            break;
+        case Step::line_end:
+            if (!only('\n', Step::line)) return malformed();
+            break;
+        case Step::last_lf:
+            if (!only('\n', Step::last_lf)) return malformed();
+            state_ = Chunks::whole;
+            break;
+        case Step::data: break;
+        }
     }
+    return state_;
 }
 
 } // namespace quav::platform

@@ -41,12 +41,42 @@ struct Framing {
 // that the library does not tell it twice. Whether the head asked.
 [[nodiscard]] bool take_continue_expectation(std::string& bytes, std::size_t& head_end);
 
-// Where a body in chunks that starts at `at` of `bytes` stands: each chunk's size line, its data
-// and line break, then the last chunk's "0" line, any trailer lines and the empty line. When
-// whole, `end` is just past it. `at` moves past every chunk already whole, so that a body
-// arriving a byte at a time is not read again from its start with each byte.
 enum class Chunks : std::uint8_t { partial, whole, malformed };
 
-[[nodiscard]] Chunks read_chunks(std::string_view bytes, std::size_t& at, std::size_t& end);
+// A body in chunks read as it arrives, a piece at a time: each chunk's size line (hex digits, then
+// nothing or an extension after ';'), its data and line break, then the last chunk's "0" line,
+// any trailer lines and the empty line. Every line ends in CR LF: a lone CR or LF, or anything
+// else after a size's digits, is malformed, since the library reads such a line otherwise (a size
+// line of "0x5" or "5\n", data followed by "XX0" taken for the body's end) and would go on to
+// read the rest of the body as the next request.
+class ChunkedBody {
+public:
+    // Reads the next bytes that arrived. Once the body is whole the bytes past its end are not
+    // read, and `used` is how many of these were its own; until then it is all of them.
+    Chunks feed(std::string_view bytes, std::size_t& used);
+    [[nodiscard]] Chunks state() const { return state_; }
+
+private:
+    // Where the reading stands: in a size line (its digits, blanks before an extension, the
+    // extension, its line feed), in a chunk's data or the line break after it, or past the last
+    // chunk (a line begun, a trailer's text, its line feed, the line feed that ends the body).
+    enum class Step : std::uint8_t {
+        size,
+        size_blank,
+        extension,
+        size_end,
+        data,
+        data_cr,
+        data_lf,
+        line,
+        line_text,
+        line_end,
+        last_lf
+    };
+    Step step_ = Step::size;
+    Chunks state_ = Chunks::partial;
+    std::size_t size_ = 0;   // of the chunk whose size line is being read, then what is left of its data
+    std::size_t digits_ = 0; // of that size line
+};
 
 } // namespace quav::platform

@@ -7,8 +7,8 @@
 namespace quav::platform {
 namespace {
 
-// Each shape of a body in chunks, read whole and read as it arrives a byte at a time: the same
-// answer at the same end, and never "whole" before the last byte.
+// Each shape of a body in chunks, read whole, a byte at a time and in two pieces split at every
+// place: the same answer at the same end, and never "whole" before the last byte.
 TEST(RequestFraming, ABodyInChunksIsWholeOnlyAtItsEnd) {
     const std::string next = "GET / HTTP/1.1\r\n\r\n";
     const struct Case {
@@ -20,12 +20,21 @@ TEST(RequestFraming, ABodyInChunksIsWholeOnlyAtItsEnd) {
         {"one chunk", "5\r\nhello\r\n0\r\n\r\n", Chunks::whole},
         {"two chunks, hex sizes", "a\r\n0123456789\r\nA\r\n0123456789\r\n0\r\n\r\n", Chunks::whole},
         {"an extension", "5;name=value\r\nhello\r\n0\r\n\r\n", Chunks::whole},
+        {"blanks before an extension", "5 \t;x\r\nhello\r\n0;last\r\n\r\n", Chunks::whole},
         {"trailers", "0\r\nX-One: 1\r\nX-Two: 2\r\n\r\n", Chunks::whole},
         {"no chunk but the last", "0\r\n\r\n", Chunks::whole},
         {"the next request after it", "1\r\nx\r\n0\r\n\r\n" + next, Chunks::whole, 11},
         {"data without its line break", "5\r\nhelloXX0\r\n\r\n", Chunks::malformed},
+        {"data and junk before its line break", "1\r\n5XX0\r\n\r\n", Chunks::malformed},
         {"no size", "\r\n", Chunks::malformed},
         {"a size that is no number", "x5\r\nhello\r\n0\r\n\r\n", Chunks::malformed},
+        {"a size written as in C", "0x5\r\nhello\r\n0\r\n\r\n", Chunks::malformed},
+        {"a size with words after it", "5 and more\r\nhello\r\n0\r\n\r\n", Chunks::malformed},
+        {"a size line ended by a line feed alone", "5\nhello\r\n0\r\n\r\n", Chunks::malformed},
+        {"a line feed alone in an extension", "5;a\nb\r\nhello\r\n0\r\n\r\n", Chunks::malformed},
+        {"a carriage return alone after a size", "5\rhello\r\n0\r\n\r\n", Chunks::malformed},
+        {"a trailer ended by a line feed alone", "0\r\nX-One: 1\n\r\n", Chunks::malformed},
+        {"the last line ended by a carriage return alone", "0\r\n\rX", Chunks::malformed},
         {"a size of sixteen digits", "1000000000000000\r\n", Chunks::malformed},
         {"a chunk line never ended", "5;" + std::string(100, 'x'), Chunks::partial},
         {"a chunk larger than what came", "100000\r\nabc", Chunks::partial},
@@ -33,27 +42,33 @@ TEST(RequestFraming, ABodyInChunksIsWholeOnlyAtItsEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string head = "POST / HTTP/1.1\r\n\r\n";
-        const std::string bytes = head + c.body;
-        std::size_t at = head.size();
-        std::size_t end = 0;
-        EXPECT_EQ(read_chunks(bytes, at, end), c.whole);
-        const std::size_t whole_end = head.size() + (c.end == 0 ? c.body.size() : c.end);
+        const std::size_t whole_end = c.end == 0 ? c.body.size() : c.end;
+        ChunkedBody whole;
+        std::size_t used = 0;
+        EXPECT_EQ(whole.feed(c.body, used), c.whole);
         if (c.whole == Chunks::whole) {
-            EXPECT_EQ(end, whole_end);
+            EXPECT_EQ(used, whole_end);
         }
-        std::size_t arriving_at = head.size();
-        std::size_t arriving_end = 0;
-        Chunks arriving = Chunks::partial;
-        std::size_t taken = head.size();
-        while (arriving == Chunks::partial && taken < bytes.size()) {
+        ChunkedBody arriving;
+        std::size_t taken = 0;
+        while (arriving.state() == Chunks::partial && taken < c.body.size()) {
+            (void)arriving.feed(std::string_view(c.body).substr(taken, 1), used);
             ++taken;
-            arriving = read_chunks(std::string_view(bytes).substr(0, taken), arriving_at, arriving_end);
         }
-        EXPECT_EQ(arriving, c.whole);
+        EXPECT_EQ(arriving.state(), c.whole);
         if (c.whole == Chunks::whole) {
-            EXPECT_EQ(arriving_end, end);
-            EXPECT_EQ(taken, end) << "whole before its last byte";
+            EXPECT_EQ(taken, whole_end) << "whole before its last byte";
+        }
+        for (std::size_t split = 1; split < c.body.size(); ++split) {
+            ChunkedBody halves;
+            std::size_t first = 0;
+            std::size_t second = 0;
+            if (halves.feed(std::string_view(c.body).substr(0, split), first) == Chunks::partial)
+                (void)halves.feed(std::string_view(c.body).substr(split), second);
+            ASSERT_EQ(halves.state(), c.whole) << "split at " << split;
+            if (c.whole == Chunks::whole) {
+                EXPECT_EQ(split < whole_end ? split + second : first, whole_end) << "split at " << split;
+            }
         }
     }
 }

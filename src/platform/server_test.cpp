@@ -350,11 +350,12 @@ TEST_F(ServerTest, ABodyNotWholeWithinItsAllowanceClosesItsConnection) {
     }
 }
 
-// Two hundred connections whose bodies come in chunks a byte a second: each is closed within
-// 10 s of its head, and a call each second beside them is answered within 2 s.
+// Two hundred connections whose bodies come a byte a second inside one large chunk: each is closed
+// within 10 s of its head, and a call each second beside them is answered within 2 s.
 TEST_F(ServerTest, ManyBodiesDrippedInChunksAreClosedInTimeAndHoldNoCall) {
     const std::string start = fmt::format(
-        "POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\nTransfer-Encoding: chunked\r\n\r\n1\r\n",
+        "POST /invoke/echo HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nX-Ruvek-Token: {}\r\n"
+        "Transfer-Encoding: chunked\r\n\r\n100000\r\n",
         port_, token_);
     const auto run = testing::drip_and_call(static_cast<std::uint16_t>(port_), 200, start, [&] {
         const auto answer = call("echo", "4");
@@ -388,6 +389,18 @@ TEST_F(ServerTest, ARequestWhoseBodyCouldEndInTwoPlacesIsRefusedAndClosed) {
     const std::string reply = chunks.read_until("\r\n\r\n5", 5000);
     EXPECT_TRUE(reply.starts_with("HTTP/1.1 200")) << reply;
     EXPECT_FALSE(chunks.server_spoke(200)) << "the connection was closed after a whole body in chunks";
+    // Past what the watch gathers, the rest of the chunks are read on a thread, followed to their
+    // end as the library reads them, and the connection is kept too.
+    std::string large = head + "Transfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 6; ++i) large += "10000\r\n" + std::string(0x10000, '7') + "\r\n";
+    large += "3\r\nend\r\n0\r\n\r\n";
+    testing::HeldConnection in_pieces(static_cast<std::uint16_t>(port_), large);
+    ASSERT_TRUE(in_pieces.open());
+    const std::string echoed = in_pieces.read_until("7end", 10'000);
+    EXPECT_TRUE(echoed.starts_with("HTTP/1.1 200")) << echoed.substr(0, 200);
+    EXPECT_NE(echoed.find(fmt::format("Content-Length: {}\r\n", 6 * 0x10000 + 3)), std::string::npos)
+        << echoed.substr(0, 200);
+    EXPECT_FALSE(in_pieces.server_spoke(200)) << "the connection was closed after a large body in chunks";
 }
 
 // A client that asks to be told to go on is told once, whether it waits for that or sends its
