@@ -1,5 +1,6 @@
 #include "core/merge/merge_model.hpp"
 
+#include "base/shares.hpp"
 #include "base/try.hpp"
 #include "core/layout/layout.hpp"
 #include "core/layout/node_size.hpp"
@@ -14,16 +15,11 @@
 
 #include <fmt/format.h>
 
-#include <sched.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <functional>
-#include <future>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -252,37 +248,6 @@ bool update_keeps_relationship(const Relationship& held, const ImportRelationshi
     });
 }
 
-// Runs `work(from, to)` over the shares of [0, count), the first on the caller's thread and the
-// others on threads of their own, one for each core the process may use (at most eight); a count
-// below `least` stays whole on the caller's thread, where threads would cost more than they save.
-void in_shares(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& work) {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    const std::size_t cores = ::sched_getaffinity(0, sizeof allowed, &allowed) == 0
-                                  ? static_cast<std::size_t>(std::max(1, CPU_COUNT(&allowed)))
-                                  : std::max<std::size_t>(1, std::thread::hardware_concurrency());
-    const std::size_t threads = count < least ? 1 : std::min<std::size_t>(cores, 8);
-    const std::size_t share = (count + threads - 1) / threads;
-    std::vector<std::future<void>> others;
-    for (std::size_t from = share; from < count; from += share)
-        others.push_back(std::async(std::launch::async, work, from, std::min(count, from + share)));
-    std::exception_ptr failed;
-    try {
-        work(0, std::min(count, share));
-    } catch (...) {
-        failed = std::current_exception();
-    }
-    // Every share is waited for before a failure leaves: the others read what the caller holds.
-    for (auto& other : others) {
-        try {
-            other.get();
-        } catch (...) {
-            if (!failed) failed = std::current_exception();
-        }
-    }
-    if (failed) std::rethrow_exception(failed);
-}
-
 // From this many imported lines on, what each line's own texts tell is worked out on several
 // threads; lines found new are built this many at a time, which bounds their ids made beforehand.
 constexpr std::size_t kLinesInShares = 50'000;
@@ -478,7 +443,7 @@ void Merge::relationships() {
     // most of their merge here, on one thread while the others waited.
     // Bytes, not bits: two threads may write neighbouring lines' answers.
     std::vector<std::uint8_t> kept(count, 0);
-    in_shares(count, kLinesInShares, [&](std::size_t from, std::size_t to) {
+    base::in_shares(count, kLinesInShares, [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const ImportRelationship& imported = import_.relationships[i];
             const std::string_view source = stitched(stitches_, imported.source);
@@ -549,7 +514,7 @@ void Merge::build_lines(PendingLines& pending) {
     for (std::string& id : ids) id = taken_.next(model_, "rel");
     const std::size_t first = model_.relationships.size();
     model_.relationships.resize(first + count);
-    in_shares(count, kLinesInShares / 8, [&](std::size_t from, std::size_t to) {
+    base::in_shares(count, kLinesInShares / 8, [&](std::size_t from, std::size_t to) {
         std::string rewritten;
         for (std::size_t k = from; k < to; ++k) {
             const ImportRelationship& imported = import_.relationships[pending.lines[k]];

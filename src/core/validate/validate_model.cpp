@@ -1,5 +1,6 @@
 #include "core/validate/validate_model.hpp"
 
+#include "base/shares.hpp"
 #include "base/unicode_text.hpp"
 #include "core/model/column_constraints.hpp"
 #include "core/model/key_lines.hpp"
@@ -348,6 +349,9 @@ std::vector<std::uint32_t> shown_elements(const View& view, const Resolved& reso
     return shown;
 }
 
+// From this many lines on, their ends are found on several threads.
+constexpr std::size_t kLinesInShares = 50'000;
+
 // Every id once across elements, relationships and views; each repeat is one issue. Builds the
 // id index on the way, and resolves parents, line ends and nodes.
 void resolve_ids(const Model& model, Resolved& resolved, Issues& issues) {
@@ -371,12 +375,17 @@ void resolve_ids(const Model& model, Resolved& resolved, Issues& issues) {
         resolved.canonical.push_back(resolved.element(resolved.id[i]));
         resolved.parent.push_back(resolved.parent_id[i] ? resolved.element(*resolved.parent_id[i]) : kNone);
     }
-    resolved.source.reserve(model.relationships.size());
-    resolved.target.reserve(model.relationships.size());
-    for (const auto& r : model.relationships) {
-        resolved.source.push_back(resolved.element(r->source));
-        resolved.target.push_back(resolved.element(r->target));
-    }
+    // The index is whole by now and only read: a code scan's million lines find their ends a
+    // share on each core, where on one thread they were most of the validation's time.
+    resolved.source.assign(model.relationships.size(), kNone);
+    resolved.target.assign(model.relationships.size(), kNone);
+    base::in_shares(model.relationships.size(), kLinesInShares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Relationship& r = *model.relationships[i];
+            resolved.source[i] = resolved.element(r.source);
+            resolved.target[i] = resolved.element(r.target);
+        }
+    });
     resolved.shown.reserve(model.views.size());
     for (const auto& v : model.views) resolved.shown.push_back(shown_elements(*v, resolved));
 }
