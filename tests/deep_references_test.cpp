@@ -238,13 +238,13 @@ TEST(DeepReferences, EveryChainOfReferencesIsAnswered) {
              const auto value = schema::parse_yaml_value(text + "x\n");
              return value ? std::string("read") : model::fmt_core_error(value.error());
          },
-         "error at line 1, column 1000: recursion limit exceeded"},
+         "recursion limit exceeded"},
         {"YAML: flow sequences each inside the one before",
          [] {
              const auto value = schema::parse_yaml_value(std::string(kDepth, '[') + std::string(kDepth, ']'));
              return value ? std::string("read") : model::fmt_core_error(value.error());
          },
-         "error at line 1, column 1: recursion limit exceeded"},
+         "recursion limit exceeded"},
         {"GraphQL: a type reference wrapped in lists as deep as JSON nests",
          [] {
              std::string type = R"({"kind": "OBJECT", "name": "Deep"})";

@@ -3,7 +3,6 @@
 #include "base/json/full_value.hpp"
 #include "base/json/parse.hpp"
 
-#include <fmt/format.h>
 #include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
@@ -185,14 +184,6 @@ std::string yaml_fault(const YAML::Exception& fault) {
     return text;
 }
 
-// yaml-cpp stops a document nested deeper than its parser's guard with "bad file", which
-// sent the user looking for a damaged file where the text only nests too deep: said as the
-// JSON reader says it, at the place yaml-cpp stopped.
-std::string too_deep(const YAML::DeepRecursion& fault) {
-    return fmt::format("error at line {}, column {}: recursion limit exceeded", fault.mark.line + 1,
-                       fault.mark.column + 1);
-}
-
 } // namespace
 
 model::CoreResult<Value> parse_yaml_value(std::string_view text) {
@@ -203,8 +194,12 @@ model::CoreResult<Value> parse_yaml_value(std::string_view text) {
     YAML::Node document;
     try {
         document = YAML::Load(std::string(text));
-    } catch (const YAML::DeepRecursion& fault) {
-        return std::unexpected(model::CoreError::invalid(too_deep(fault)));
+    } catch (const YAML::DeepRecursion&) {
+        // yaml-cpp words its parser's depth guard "bad file", which sent the user looking for a
+        // damaged file where the text only nests too deep: said as a document nested past what
+        // is converted is, without yaml-cpp's place, which in a flow collection is where its
+        // scanner had read to (the end of the text) rather than where the nesting passed the guard.
+        return std::unexpected(model::CoreError::invalid("recursion limit exceeded"));
     } catch (const YAML::Exception& fault) {
         return std::unexpected(model::CoreError::invalid(yaml_fault(fault)));
     } catch (const std::exception& fault) {
