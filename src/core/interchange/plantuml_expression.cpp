@@ -305,35 +305,58 @@ private:
     }
     // ".name", "[0]" and "[$key]" after a JSON value, as far as they lead to a member: a text
     // after a plain value ("$host.example.com") is left to the line.
-    std::optional<PreValue> members(PreValue value) {
-        while (at_ < text_.size() && (value.is_object() || value.is_array())) {
-            if (text_[at_] == '.' && value.is_object()) {
+    std::optional<PreValue> members(const PreValue& whole) {
+        const PreValue* value = &whole;
+        while (at_ < text_.size() && value->is_structured()) {
+            if (text_[at_] == '.' && value->is_object()) {
                 const std::string_view key = name_at(text_.substr(at_ + 1));
-                if (key.empty() || key[0] == '$' || !value.contains(key)) break;
-                value = PreValue(value[std::string(key)]);
+                if (key.empty() || key[0] == '$') break;
+                const auto found = value->find(std::string(key));
+                if (found == value->end()) break;
+                value = &*found;
                 at_ += 1 + key.size();
             } else if (text_[at_] == '[') {
                 const std::size_t from = at_;
                 ++at_;
                 auto index = either();
-                if (!index || !take("]")) {
+                const PreValue* member = index && take("]") ? member_at(*value, *index) : nullptr;
+                if (member == nullptr) {
                     at_ = from;
                     break;
                 }
-                if (value.is_array() && index->is_number_integer() && index->get<long long>() >= 0 &&
-                    static_cast<std::size_t>(index->get<long long>()) < value.size()) {
-                    value = PreValue(value[static_cast<std::size_t>(index->get<long long>())]);
-                } else if (value.is_object() && index->is_string() && value.contains(index->get<std::string>())) {
-                    value = PreValue(value[index->get<std::string>()]);
-                } else {
-                    at_ = from;
-                    break;
-                }
+                value = member;
             } else {
                 break;
             }
         }
-        return value;
+        // The member alone is copied, and what it holds counts as work: a loop that reads a large
+        // JSON value in each round copied it whole every time.
+        made_ += weight(*value);
+        return *value;
+    }
+    static const PreValue* member_at(const PreValue& value, const PreValue& index) {
+        if (value.is_array() && index.is_number_integer() && index.get<long long>() >= 0 &&
+            static_cast<std::size_t>(index.get<long long>()) < value.size())
+            return &value[static_cast<std::size_t>(index.get<long long>())];
+        if (value.is_object() && index.is_string()) {
+            const auto found = value.find(index.get<std::string>());
+            if (found != value.end()) return &*found;
+        }
+        return nullptr;
+    }
+    // The memory a JSON value's arrays and objects hold, as many values as they have.
+    static std::size_t weight(const PreValue& value) {
+        if (!value.is_structured()) return 0;
+        std::size_t values = 0;
+        std::vector<const PreValue*> open{&value};
+        while (!open.empty()) {
+            const PreValue* at = open.back();
+            open.pop_back();
+            ++values;
+            if (at->is_structured())
+                for (const auto& member : *at) open.push_back(&member);
+        }
+        return values * (sizeof(PreValue) + sizeof(std::string));
     }
     // "[...]" or "{...}" up to its closing bracket, read as JSON.
     std::optional<PreValue> json_literal() {

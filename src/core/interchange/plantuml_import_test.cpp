@@ -410,6 +410,9 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
     std::string many_uses = "!define A A A A A A A A A A A\n";
     for (int i = 0; i < 1000; ++i) many_uses += "component A\n";
     many_uses += "component kept\n";
+    std::string large_json = "!$d = {\"a\": [";
+    for (int i = 0; i < 1000; ++i) large_json += std::string(i == 0 ? "" : ",") + "{\"k\": [1, 2, 3]}";
+    large_json += "]}\n!$i = 0\n!while 1\n!$n = %size($d.a)\n!$i = $i + 1\n!endwhile\ncomponent done$i\n";
     const std::vector<Case> cases{
         {"!elseif and !else",
          "!$n = 2\n!if $n == 1\ncomponent one\n!elseif $n == 2 && %not(0)\ncomponent two\n!else\ncomponent "
@@ -472,6 +475,11 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
          {"Left out 1000 line(s) whose calls of the diagram's own functions or macros could not be evaluated "
           "(component A; …): what they hold was not read.",
           "Stopped repeating !foreach and !while and calling !procedure, !function and macros after they had read or "
+          "made 32 MB of text: the rounds and calls after that were not read."}},
+        {"a large JSON value read in every round of a loop without end",
+         large_json,
+         "done139",
+         {"Stopped repeating !foreach and !while and calling !procedure, !function and macros after they had read or "
           "made 32 MB of text: the rounds and calls after that were not read."}},
         {"a text split into more pieces than a loop takes rounds, in a loop without end",
          "!$s = \"a\"\n!$i = 0\n!while $i < 16\n!$s = $s + $s\n!$i = $i + 1\n!endwhile\n!$i = 0\n!while 1\n"
