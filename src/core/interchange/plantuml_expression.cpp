@@ -505,7 +505,9 @@ private:
         if ((name == "variable_exists" || name == "get_variable_value") && count == 1) {
             const PreValue* found = scope_.find(text(0));
             if (name == "variable_exists") return boolean(found != nullptr);
-            return found == nullptr ? PreValue(std::string()) : *found;
+            if (found == nullptr) return PreValue(std::string());
+            made_ += weight(*found);
+            return *found;
         }
         if (name == "set_variable_value" && count == 2) {
             host_.set_global(text(0), arguments[1]);

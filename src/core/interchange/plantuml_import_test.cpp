@@ -413,6 +413,8 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
     std::string large_json = "!$d = {\"a\": [";
     for (int i = 0; i < 1000; ++i) large_json += std::string(i == 0 ? "" : ",") + "{\"k\": [1, 2, 3]}";
     large_json += "]}\n!$i = 0\n!while 1\n!$n = %size($d.a)\n!$i = $i + 1\n!endwhile\ncomponent done$i\n";
+    std::string large_by_name = large_json;
+    large_by_name.replace(large_by_name.find("%size($d.a)"), 11, "%size(%get_variable_value(\"$d\"))");
     const std::vector<Case> cases{
         {"!elseif and !else",
          "!$n = 2\n!if $n == 1\ncomponent one\n!elseif $n == 2 && %not(0)\ncomponent two\n!else\ncomponent "
@@ -478,6 +480,11 @@ TEST(ImportPlantUml, PreprocessorDirectivesChooseTheLinesRead) {
           "made 32 MB of text: the rounds and calls after that were not read."}},
         {"a large JSON value read in every round of a loop without end",
          large_json,
+         "done139",
+         {"Stopped repeating !foreach and !while and calling !procedure, !function and macros after they had read or "
+          "made 32 MB of text: the rounds and calls after that were not read."}},
+        {"a large JSON value read by its name in every round of a loop without end",
+         large_by_name,
          "done139",
          {"Stopped repeating !foreach and !while and calling !procedure, !function and macros after they had read or "
           "made 32 MB of text: the rounds and calls after that were not read."}},
