@@ -143,6 +143,7 @@ const ENTER_FIELDS = [
   { field: 'tags', open: 'Orders', unfold: 'details', typed: 'core, sales', read: (model) => model.elements[0].tags, stored: ['core', 'sales'] },
   { field: 'col-0-name', open: 'Orders', typed: 'order_id', read: (model) => [model.elements[0].columns[0].name], what: 'a column\'s name in a row with one after it' },
   { field: 'col-1-type', open: 'Orders', typed: 'BIGINT', read: (model) => [model.elements[0].columns[1].data_type] },
+  { field: 'col-2-type', open: 'Orders', added: true, typed: 'DATE', read: (model) => [model.elements[0].columns[2].data_type], what: 'a new column\'s type' },
   { field: 'cc-type', open: 'Orders', card: true, typed: 'INTEGER', read: (model) => [model.elements[0].columns[0].data_type], what: 'the column card\'s type' },
   { field: 'schedule', open: 'Nightly load', typed: 'Daily at 03:00', read: (model) => [model.elements.find((e) => e.name === 'Nightly load').properties.schedule] },
   { field: 'schedule.at', open: 'Nightly load', typed: '0415A', read: (model) => [model.elements.find((e) => e.name === 'Nightly load').properties?.['schedule.at']], stored: ['04:15'], what: 'a pipeline\'s start time (a time field, A for the morning where the clock has halves)' },
@@ -188,12 +189,36 @@ function decisionFields(name, fillerCount, replyMs) {
   };
 }
 
+// A line's label and technology, the second typed while the reply to the first is on its way.
+const LINE_SETUP = [
+  { clickOn: '#inspector [data-section="relationships"] .insp-head' },
+  { clickOn: '#inspector [data-section="relationships"] li', selects: 'relationship' },
+];
+
+function lineFields(name, fillerCount, replyMs) {
+  return {
+    name,
+    elements: ENTER_MODEL,
+    rels: ENTER_RELS,
+    open: 'Billing',
+    fillers: fillerCount,
+    replyMs,
+    setup: LINE_SETUP,
+    keys: [{ click: 'label' }, 'posts to', { press: 'Tab' }, 'HTTPS', { press: 'Enter' }],
+    readModel: (model) => [rel(model).label, rel(model).technology],
+    shown: () => ['label', 'technology'].map((key) => document.querySelector(`#inspector [data-field="${key}"]`).value),
+    expected: ['posts to', 'HTTPS'],
+    focused: 'technology',
+  };
+}
+
 function enterIn(spec, replyMs) {
   const setup = [];
   if (spec.view) setup.push(FLOW_SETUP[0]);
   if (spec.flow) setup.push(...FLOW_SETUP.slice(1, 3));
-  if (spec.line) setup.push({ clickOn: '#inspector [data-section="relationships"] .insp-head' }, { clickOn: '#inspector [data-section="relationships"] li', selects: 'relationship' });
+  if (spec.line) setup.push(...LINE_SETUP);
   if (spec.card) setup.push({ clickOn: '#inspector .col-row .col-btn:not(.remove)' });
+  if (spec.added) setup.push({ clickOn: '#inspector .col-add' });
   if (spec.unfold) setup.push({ clickOn: `#inspector [data-section="${spec.unfold}"] .insp-head` });
   return {
     name: `Enter in ${spec.what ?? `the field ${spec.field}`}${replyMs ? ', slow replies' : ''}`,
@@ -231,6 +256,8 @@ const CASES = [
   cardFields('the column card\'s fields, replies read swapped as deltas', 44, SWAPPED),
   decisionFields('a decision record\'s fields, slow replies', 0, SLOW_REPLY_MS),
   decisionFields('a decision record\'s fields, replies read swapped as deltas', 44, SWAPPED),
+  lineFields('a line\'s fields, slow replies', 0, SLOW_REPLY_MS),
+  lineFields('a line\'s fields, replies read swapped as deltas', 44, SWAPPED),
   flowSteps('the view\'s flow steps, slow replies', 0, SLOW_REPLY_MS),
   flowSteps('the view\'s flow steps, slow replies as deltas', 44, SLOW_REPLY_MS),
   flowSteps('the view\'s flow steps, replies read swapped', 0, SWAPPED),
