@@ -269,8 +269,8 @@ function flowSection(view) {
   // when a reply redraws the section.
   const rows = steps.map((step, i) => {
     const change = (patch) => save(shownSteps(view).map((one, at) => (at === i ? { ...one, ...patch } : one)));
-    const n = i + 1;
-    const label = textInput(`step-${i}-label`, step.label, (value) => change({ label: value }), { class: 'step-label', placeholder: 'What happens, e.g. POST /orders', 'aria-label': `What happens in step ${n}` });
+    const number = i + 1;
+    const label = textInput(`step-${i}-label`, step.label, (value) => change({ label: value }), { class: 'step-label', placeholder: 'What happens, e.g. POST /orders', 'aria-label': `What happens in step ${number}` });
     const reply = h('input', { type: 'checkbox', class: 'step-reply', 'data-field': `step-${i}-reply` });
     reply.checked = step.reply;
     reply.addEventListener('change', () => change({ reply: reply.checked }));
@@ -280,12 +280,12 @@ function flowSection(view) {
       return save(next);
     };
     const tool = (key, title, disabled, onclick, text) =>
-      h('button', { type: 'button', class: 'btn small', title, 'aria-label': `${title}: step ${n}`, 'data-field': `step-${i}-${key}`, disabled, onclick }, text);
+      h('button', { type: 'button', class: 'btn small', title, 'aria-label': `${title}: step ${number}`, 'data-field': `step-${i}-${key}`, disabled, onclick }, text);
     return h('div', { class: 'step-row' },
-      h('span', { class: 'step-n' }, String(n)),
-      stepSelect(view, `step-${i}-from`, `Sender of step ${n}`, step.from, (value) => change({ from: value })),
+      h('span', { class: 'step-n' }, String(number)),
+      stepSelect(view, `step-${i}-from`, `Sender of step ${number}`, step.from, (value) => change({ from: value })),
       '→',
-      stepSelect(view, `step-${i}-to`, `Receiver of step ${n}`, step.to, (value) => change({ to: value })),
+      stepSelect(view, `step-${i}-to`, `Receiver of step ${number}`, step.to, (value) => change({ to: value })),
       label,
       h('label', {}, reply, 'Reply'),
       tool('up', 'Move up', i === 0, () => swap(i - 1), '↑'),
