@@ -633,6 +633,11 @@ TEST(ImportPlantUml, PreprocessorFunctionsMacrosAndValuesAreEvaluated) {
          "!elseif $i == 3\ncomponent three\n!endif\n!$i = $i + 1\n!endwhile\n",
          "even0=even0 even2=even2 three=three last4=last4",
          {}},
+        {"directives inside block comments are no directives",
+         "/'\n!if 0\n'/\ncomponent a\n/' !$x = 1\n!endif '/ component b\n/' one line '/\n!if %variable_exists(\"$x\")\n"
+         "component c\n!endif\n",
+         "a=a b=b",
+         {}},
         {"an undefined variable in a label stays as written",
          "component \"cost $undefined\" as u\n",
          "u=cost $undefined",

@@ -326,6 +326,10 @@ public:
     ~Preprocessor() = default;
 
     std::string expand(std::string_view block) {
+        if (block.find("/'") != std::string_view::npos) {
+            uncommented_ = without_block_comments(block);
+            block = uncommented_;
+        }
         std::vector<std::string_view> lines;
         for (std::size_t at = 0; at <= block.size();) {
             auto end = block.find('\n', at);
@@ -384,6 +388,36 @@ public:
     }
 
 private:
+    // The block with what its comments /' ... '/ hold taken out, each line kept in its place:
+    // a directive inside a comment is no directive, and an !if commented out without its
+    // !endif took the lines after the comment with it. Read as the reader reads comments: one
+    // opens where a line starts with it, and what follows its end on that line counts.
+    static std::string without_block_comments(std::string_view block) {
+        std::string kept;
+        kept.reserve(block.size());
+        bool in_comment = false;
+        for (std::size_t at = 0; at <= block.size();) {
+            auto end = block.find('\n', at);
+            if (end == std::string_view::npos) end = block.size();
+            std::string_view line = block.substr(at, end - at);
+            if (in_comment) {
+                const auto close = line.find("'/");
+                line = close == std::string_view::npos ? std::string_view() : line.substr(close + 2);
+                in_comment = close == std::string_view::npos;
+            }
+            if (trim(line).starts_with("/'")) {
+                const std::string_view opened = trim(line).substr(2);
+                const auto close = opened.find("'/");
+                line = close == std::string_view::npos ? std::string_view() : opened.substr(close + 2);
+                in_comment = close == std::string_view::npos;
+            }
+            kept.append(line);
+            if (end < block.size()) kept.push_back('\n');
+            at = end + 1;
+        }
+        return kept;
+    }
+
     struct Callable {
         std::vector<std::string> parameters; // "$name" or "$name=default"
         std::vector<std::string> body;
@@ -842,6 +876,7 @@ private:
     }
 
     PreprocessorNotes& notes_;
+    std::string uncommented_;
     Scope globals_;
     std::map<std::string, Macro, std::less<>> macros_;
     std::set<std::string, std::less<>> unevaluated_;
