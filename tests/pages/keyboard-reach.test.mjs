@@ -369,3 +369,53 @@ for (const look of WINDOWS) {
     await context.close();
   });
 }
+
+// Fields that Ctrl+S commits before it saves: the letters typed after the save go on into the
+// same field, none fires a canvas shortcut (L locks the layout, G turns snapping off).
+const SAVED_FIELDS = [
+  {
+    name: 'the inspector\'s Name',
+    open: async (page) => {
+      await selectFirstBox(page);
+      await page.locator('#inspector [data-field="name"]').click();
+    },
+    field: '#inspector [data-field="name"]',
+    edit: 'apply',
+  },
+  {
+    name: 'the import dialog\'s view name',
+    open: async (page) => {
+      await page.click('#file-btn');
+      await page.click('.file-drop.show [data-cmd="import"]');
+      await page.locator('#dialog[open] [data-field="import-name"]').click();
+    },
+    field: '#dialog[open] [data-field="import-name"]',
+    edit: null,
+  },
+];
+
+for (const saved of SAVED_FIELDS) {
+  test(`Ctrl+S in ${saved.name} commits it, saves, and keeps the focus there for the next letters`, async () => {
+    const { page, context, traffic } = await pageAt(WINDOWS[0]);
+    await saved.open(page);
+    await page.keyboard.press('End');
+    await page.keyboard.type(' two');
+    const before = await page.evaluate(() => ({ lock: ruvekTest.state.lockLayout, snap: ruvekTest.state.snapToGrid }));
+    const typed = await page.locator(saved.field).inputValue();
+    traffic.length = 0;
+    await page.keyboard.press('Control+s');
+    await page.keyboard.type('lg');
+    await recordedSoFar(page, traffic);
+    const sent = commandsOf(traffic).filter((command) => command !== 'get_settings');
+    assert.equal(sent.at(-1), 'save_model', sent.join(', '));
+    if (saved.edit) assert.ok(sent.indexOf(saved.edit) >= 0 && sent.indexOf(saved.edit) < sent.indexOf('save_model'), `the edit goes before the save: ${sent.join(', ')}`);
+    const after = await page.evaluate((selector) => ({
+      focused: document.activeElement === document.querySelector(selector),
+      lock: ruvekTest.state.lockLayout,
+      snap: ruvekTest.state.snapToGrid,
+    }), saved.field);
+    assert.deepEqual(after, { focused: true, ...before });
+    assert.equal(await page.locator(saved.field).inputValue(), `${typed}lg`);
+    await context.close();
+  });
+}

@@ -169,8 +169,12 @@ const KEY_ROWS = Object.freeze([
     when: (event, keys) => keys.ctrl && keys.key === 's',
     act: (event, keys) => {
       // Leaving the field fires its change, which sends the edit before the save: the door
-      // runs commands in the order the page sent them.
-      if (keys.typing) document.activeElement.blur();
+      // runs commands in the order the page sent them. The focus goes straight back, as a saved
+      // document's cursor stays where it was: left on the page, the next letters typed fired the
+      // canvas's shortcuts, and in a dialog the keyboard lost its place.
+      const field = keys.typing ? document.activeElement : null;
+      field?.blur();
+      if (field?.isConnected) field.focus({ preventScroll: true });
       runCommand(event.shiftKey ? 'save-as' : 'save');
     },
   },
