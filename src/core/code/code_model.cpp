@@ -1,5 +1,6 @@
 #include "core/code/code_model.hpp"
 
+#include "base/shares.hpp"
 #include "core/allocation.hpp"
 #include "core/code/class_members.hpp"
 #include "core/code/code_text.hpp"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <numeric>
 #include <set>
 #include <tuple>
@@ -25,6 +27,8 @@ namespace {
 using vocabulary::RelKind;
 
 constexpr std::size_t kMostTargets = 3;
+// From this many files on, their calls and uses are linked on several threads.
+constexpr std::size_t kFilesLinkedInShares = 64;
 
 // Empties a container and hands back its storage, which `container = {}` would keep for a vector
 // (that assigns an empty initialiser list).
@@ -342,11 +346,11 @@ private:
     }
 
     // source and target: element positions.
-    void record_link(RelKind kind, std::size_t source, std::size_t target) {
+    void record_link(std::vector<Link>& links, RelKind kind, std::size_t source, std::size_t target) const {
         const std::uint32_t from = ranks_[source];
         const std::uint32_t to = ranks_[target];
         if (from == to) return;
-        links_.push_back(Link{.source = from, .target = to, .kind = kind});
+        links.push_back(Link{.source = from, .target = to, .kind = kind});
     }
 
     std::optional<DefinitionKey> caller_class(std::optional<DefinitionKey> caller) const {
@@ -359,7 +363,7 @@ private:
     // of that name (thousands for a name like String in Go's sources): worked out once per list of
     // candidates, which stay in place while linking, rather than for each call and use.
     template <class Value, class Make>
-    const Value& once_per_list(std::unordered_map<const std::vector<DefinitionKey>*, Value>& cache,
+    static const Value& once_per_list(std::unordered_map<const std::vector<DefinitionKey>*, Value>& cache,
                                const std::vector<DefinitionKey>& candidates, Make make) {
         auto found = cache.find(&candidates);
         if (found == cache.end()) found = cache.emplace(&candidates, make()).first;
@@ -385,9 +389,24 @@ private:
         bool has_lua_locals = false;
     };
 
+    // What linking a share of the files works out on a thread of its own: the links it finds
+    // (sorted with every other share's before they are made), its counts, and the answers it
+    // keeps for each list of candidates, which are the same whichever file asks.
+    struct Linking {
+        std::vector<Link> links;
+        std::uint64_t imports = 0;
+        std::uint64_t calls = 0;
+        std::uint64_t unresolved_calls = 0;
+        std::unordered_map<const std::vector<DefinitionKey>*, std::vector<DefinitionKey>> free_functions;
+        std::unordered_map<const std::vector<DefinitionKey>*, UnownedVariables> unowned_variables;
+        std::unordered_map<const std::vector<DefinitionKey>*, std::optional<DefinitionKey>> single_members;
+        std::vector<DefinitionKey> lua_visible;
+    };
+
     // The variables of the list in no definition and owned by none, less the Lua locals of other files.
-    const std::vector<DefinitionKey>& visible_variables(const std::vector<DefinitionKey>& variables, std::uint64_t file) {
-        const UnownedVariables& unowned = once_per_list(unowned_variables_, variables, [&] {
+    const std::vector<DefinitionKey>& visible_variables(Linking& linking, const std::vector<DefinitionKey>& variables,
+                                                        std::uint64_t file) const {
+        const UnownedVariables& unowned = once_per_list(linking.unowned_variables, variables, [&] {
             UnownedVariables out;
             out.keys = keys_where(variables, [&](DefinitionKey key) {
                 return !index_.definition(key).parent && !index_.owners.contains(key);
@@ -396,16 +415,18 @@ private:
             return out;
         });
         if (!unowned.has_lua_locals) return unowned.keys;
-        lua_visible_ = keys_where(unowned.keys, [&](DefinitionKey key) { return key.file == file || !is_lua_local(key); });
-        return lua_visible_;
+        linking.lua_visible =
+            keys_where(unowned.keys, [&](DefinitionKey key) { return key.file == file || !is_lua_local(key); });
+        return linking.lua_visible;
     }
 
     // A name after a qualifier: a receiver word means the user's own class, a class name that class;
     // anything else is taken for a module alias, and failing that for the one member of that name.
-    std::vector<DefinitionKey> qualified_targets(std::uint64_t f, std::string_view qualifier, std::string_view name,
-                                                 DefinitionCategory category, std::optional<DefinitionKey> own_class,
+    std::vector<DefinitionKey> qualified_targets(Linking& linking, std::uint64_t f, std::string_view qualifier,
+                                                 std::string_view name, DefinitionCategory category,
+                                                 std::optional<DefinitionKey> own_class,
                                                  const std::vector<DefinitionKey>& candidates,
-                                                 const std::function<bool(DefinitionKey)>& is_member) {
+                                                 const std::function<bool(DefinitionKey)>& is_member) const {
         if (is_receiver(index_.files[f].language, qualifier)) {
             if (!own_class) return {};
             return find_members(index_, *own_class, name, category);
@@ -419,7 +440,7 @@ private:
         }
         // The same member lookup is asked for with the same list whatever the qualifier: the
         // list is either the functions or the variables of a name, and is_member goes with it.
-        const auto& member = once_per_list(single_members_, candidates, [&] {
+        const auto& member = once_per_list(linking.single_members, candidates, [&] {
             const auto members = keys_where(candidates, is_member);
             return members.size() == 1 ? std::optional(members.front()) : std::nullopt;
         });
@@ -427,7 +448,7 @@ private:
         return {};
     }
 
-    void link_call(std::uint64_t f, const CallSite& call) {
+    void link_call(Linking& linking, std::uint64_t f, const CallSite& call) const {
         const Language language = index_.files[f].language;
         const std::optional<DefinitionKey> caller =
             call.caller ? std::optional<DefinitionKey>(DefinitionKey{f, *call.caller}) : std::nullopt;
@@ -436,7 +457,7 @@ private:
             caller && index_.definition(*caller).category == DefinitionCategory::class_like;
         if (call.is_type_reference) {
             const auto found = resolve_class(index_, call.name, f);
-            if (found && caller && !caller_is_class) record_link(RelKind::uses, source, element_of(*found));
+            if (found && caller && !caller_is_class) record_link(linking.links, RelKind::uses, source, element_of(*found));
             return;
         }
         const std::optional<DefinitionKey> own_class = caller_class(caller);
@@ -444,39 +465,40 @@ private:
         std::vector<DefinitionKey> targets;
         bool final_targets = false;
         if (call.receiver) {
-            targets = qualified_targets(f, *call.receiver, call.name, DefinitionCategory::function_like, own_class,
-                                        functions, [&](DefinitionKey key) { return enclosing_class(index_, key).has_value(); });
+            targets = qualified_targets(linking, f, *call.receiver, call.name, DefinitionCategory::function_like,
+                                        own_class, functions,
+                                        [&](DefinitionKey key) { return enclosing_class(index_, key).has_value(); });
         } else {
             if (has_implicit_receiver(language) && own_class) {
                 targets = find_members(index_, *own_class, call.name, DefinitionCategory::function_like);
                 final_targets = !targets.empty();
             }
             if (!final_targets) {
-                const auto& free = once_per_list(free_functions_, functions, [&] {
+                const auto& free = once_per_list(linking.free_functions, functions, [&] {
                     return keys_where(functions, [&](DefinitionKey key) { return is_free_function(key); });
                 });
                 targets = nearest(index_, free, f, true);
             }
         }
         if (!targets.empty() && targets.size() <= kMostTargets) {
-            ++stats_.calls;
-            for (const DefinitionKey& target : targets) record_link(RelKind::calls, source, element_of(target));
+            ++linking.calls;
+            for (const DefinitionKey& target : targets) record_link(linking.links, RelKind::calls, source, element_of(target));
             return;
         }
         if (!targets.empty() || call.receiver) {
-            ++stats_.unresolved_calls;
+            ++linking.unresolved_calls;
             return;
         }
         // No function of that name: perhaps a class being constructed.
         const auto constructed = resolve_class(index_, call.name, f);
         if (!constructed) {
-            ++stats_.unresolved_calls;
+            ++linking.unresolved_calls;
             return;
         }
-        if (!caller_is_class) record_link(RelKind::uses, source, element_of(*constructed));
+        if (!caller_is_class) record_link(linking.links, RelKind::uses, source, element_of(*constructed));
     }
 
-    void link_variable_use(std::uint64_t f, const VariableUse& use) {
+    void link_variable_use(Linking& linking, std::uint64_t f, const VariableUse& use) const {
         const Language language = index_.files[f].language;
         const DefinitionKey user{f, use.function_index};
         const std::optional<DefinitionKey> own_class = enclosing_class(index_, user);
@@ -484,8 +506,8 @@ private:
         std::vector<DefinitionKey> targets;
         bool final_targets = false;
         if (use.qualifier) {
-            targets = qualified_targets(f, *use.qualifier, use.name, DefinitionCategory::variable_like, own_class,
-                                        variables, [&](DefinitionKey key) {
+            targets = qualified_targets(linking, f, *use.qualifier, use.name, DefinitionCategory::variable_like,
+                                        own_class, variables, [&](DefinitionKey key) {
                                             return index_.definition(key).parent.has_value() || index_.owners.contains(key);
                                         });
         } else {
@@ -499,32 +521,43 @@ private:
                 if (class_here) {
                     targets.clear();
                 } else {
-                    targets = nearest(index_, visible_variables(variables, f), f, true);
+                    targets = nearest(index_, visible_variables(linking, variables, f), f, true);
                 }
             }
         }
         if (targets.empty() || targets.size() > kMostTargets) return;
         for (const DefinitionKey& target : targets)
-            record_link(use.is_write ? RelKind::writes : RelKind::reads, element_of(user), element_of(target));
+            record_link(linking.links, use.is_write ? RelKind::writes : RelKind::reads, element_of(user),
+                        element_of(target));
     }
 
+    // Each file's calls and uses are linked from what every file defines, which linking leaves as
+    // it is: a share of the files on each core, where on one thread the linking of Go's sources
+    // was most of the scan's single-threaded tail.
     void link() {
-        for (std::uint64_t f = 0; f < index_.files.size(); ++f) {
-            for (std::uint64_t g : index_.file_imports[f]) {
-                ++stats_.imports;
-                record_link(RelKind::depends_on, module_element(f), module_element(g));
+        std::mutex joining;
+        base::in_shares(index_.files.size(), kFilesLinkedInShares, [&](std::size_t from, std::size_t to) {
+            Linking linking;
+            for (std::uint64_t f = from; f < to; ++f) {
+                for (std::uint64_t g : index_.file_imports[f]) {
+                    ++linking.imports;
+                    record_link(linking.links, RelKind::depends_on, module_element(f), module_element(g));
+                }
+                for (const CallSite& call : index_.files[f].calls) link_call(linking, f, call);
+                for (const VariableUse& use : index_.files[f].variable_uses) link_variable_use(linking, f, use);
+                // Only a file's own calls and uses link from it, so they go as soon as they are linked.
+                let_go(files_[f].calls);
+                let_go(files_[f].variable_uses);
             }
-            for (const CallSite& call : index_.files[f].calls) link_call(f, call);
-            for (const VariableUse& use : index_.files[f].variable_uses) link_variable_use(f, use);
-            // Only a file's own calls and uses link from it, so they go as soon as they are linked.
-            let_go(files_[f].calls);
-            let_go(files_[f].variable_uses);
-        }
-        let_go(free_functions_);
-        let_go(unowned_variables_);
-        let_go(single_members_);
+            const std::lock_guard joined(joining);
+            links_.insert(links_.end(), linking.links.begin(), linking.links.end());
+            stats_.imports += linking.imports;
+            stats_.calls += linking.calls;
+            stats_.unresolved_calls += linking.unresolved_calls;
+        });
         for (const auto& [derived, bases] : index_.inheritance)
-            for (const DefinitionKey& base : bases) record_link(RelKind::extends, element_of(derived), element_of(base));
+            for (const DefinitionKey& base : bases)
+                record_link(links_, RelKind::extends, element_of(derived), element_of(base));
         // The calls and uses were the largest part of the files:
         // their pages go back before the elements' list, one large block, is asked for.
         release_free_memory();
@@ -663,10 +696,6 @@ private:
     std::vector<std::uint32_t> representatives_;
     std::vector<model::SharedText> rank_ids_;
     std::vector<Link> links_;
-    std::unordered_map<const std::vector<DefinitionKey>*, std::vector<DefinitionKey>> free_functions_;
-    std::unordered_map<const std::vector<DefinitionKey>*, UnownedVariables> unowned_variables_;
-    std::vector<DefinitionKey> lua_visible_;
-    std::unordered_map<const std::vector<DefinitionKey>*, std::optional<DefinitionKey>> single_members_;
 };
 
 } // namespace
