@@ -419,3 +419,79 @@ for (const saved of SAVED_FIELDS) {
     await context.close();
   });
 }
+
+// Each row of the menu the focus is in, as the keys step onto it: whether it is drawn in the
+// window, inside its list's scrolled box and on top at its middle.
+const rowInSight = (page) => page.evaluate(() => {
+  const row = document.activeElement;
+  const list = row?.closest?.('.file-drop.show');
+  if (!list) return `${row?.tagName} outside any menu`;
+  const rect = row.getBoundingClientRect();
+  const box = list.getBoundingClientRect();
+  const [x, y] = [rect.left + rect.width / 2, rect.top + rect.height / 2];
+  const drawn = rect.top >= Math.max(0, box.top) - 1 && rect.bottom <= Math.min(innerHeight, box.bottom) + 1 && rect.left >= 0 && rect.right <= innerWidth + 1;
+  const hit = document.elementFromPoint(x, y);
+  return drawn && row.contains(hit) ? 'seen' : `${row.textContent.trim()}: ${drawn ? `under ${hit?.className || hit?.tagName}` : 'out of sight'}`;
+});
+
+for (const look of WINDOWS) {
+  test(`at ${look.name} every menu of the menu bar opens by keys and by the pointer, and every row is in sight as the keys reach it`, async () => {
+    const { page, context } = await pageAt(look);
+    const menus = await page.evaluate(() => [...document.querySelectorAll('.toolbar .file-menu > button[aria-haspopup]:not([data-cmd])')]
+      .map((button) => ({ id: button.id, title: button.title.split(':')[0], rows: button.parentElement.querySelectorAll('.file-drop [role^="menuitem"]').length })));
+    assert.deepEqual(menus.map((menu) => menu.title), ['File', 'Model', 'Help', 'Layout mode']);
+    await page.click('.toolbar .logo');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('ArrowDown');
+    const unseen = [];
+    for (const menu of menus) {
+      const open = await openMenu(page);
+      assert.equal(open?.button.split(':')[0], menu.title, 'ArrowRight goes on to the next menu');
+      // ArrowDown from the last row wraps to the first: one more step than rows.
+      for (let i = 0; i <= menu.rows; i += 1) {
+        const seen = await rowInSight(page);
+        if (seen !== 'seen') unseen.push(`${menu.title}: ${seen}`);
+        if (i < menu.rows) await page.keyboard.press('ArrowDown');
+      }
+      await page.keyboard.press('ArrowRight');
+    }
+    assert.deepEqual(unseen, []);
+    assert.equal((await openMenu(page))?.button.split(':')[0], 'File', 'ArrowRight from the last menu wraps to File');
+    await page.keyboard.press('Escape');
+    for (const menu of menus) {
+      const button = menu.id ? `#${menu.id}` : '.split-menu .caret';
+      await page.click(button);
+      const rows = await page.evaluate(() => document.querySelectorAll('.file-drop.show [role^="menuitem"]').length);
+      assert.equal(rows, menu.rows, `a click on ${menu.title} opens its list`);
+      await page.click(button);
+    }
+    await context.close();
+  });
+}
+
+// The dialogs that take pasted text, by their File menu rows: in a short window the dialog
+// scrolls, and its text box keeps the rows it asks for rather than shrinking to fit.
+const PASTE_DIALOGS = ['import', 'import-mermaid', 'import-diagram'];
+
+for (const look of WINDOWS) {
+  test(`at ${look.name} the import dialogs' text boxes keep their rows`, async () => {
+    const { page, context } = await pageAt(look);
+    const short = [];
+    for (const row of PASTE_DIALOGS) {
+      await page.click('#file-btn');
+      await page.click(`.file-drop.show [data-cmd="${row}"]`);
+      await page.waitForSelector('#dialog[open] textarea');
+      const box = await page.evaluate(() => {
+        const text = document.querySelector('#dialog[open] textarea');
+        const line = parseFloat(getComputedStyle(text).fontSize) * 1.2;
+        return { lines: Math.floor(text.clientHeight / line), rows: text.rows };
+      });
+      // Ten lines at least, whatever the dialog's own layout asks for beyond that.
+      if (box.lines < Math.min(10, box.rows)) short.push(`${row}: ${box.lines} lines of ${box.rows}`);
+      await page.keyboard.press('Escape');
+      await page.waitForFunction(() => !document.getElementById('dialog').open);
+    }
+    assert.deepEqual(short, []);
+    await context.close();
+  });
+}
