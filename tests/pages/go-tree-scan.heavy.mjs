@@ -2,7 +2,8 @@
 // as one: Debian's Go 1.19 source (golang-1.19-src, over 8,000 files) with "Most files to read"
 // raised to 10,000 and the test files kept, asked for by real clicks and keys in the code base
 // dialog. The scan lands:
-// the page holds its model and shows the import report. Skipped, saying so, where the tree is
+// the page holds its model and shows the import report, and the test says how much of the page's
+// heap the model keeps once collected. Skipped, saying so, where the tree is
 // not installed (QUAV_GO_TREE names another place).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -48,6 +49,10 @@ test('a code scan of the Go tree at 10,000 files lands in the page with its repo
   assert.ok(held.elements > 100_000, JSON.stringify(held));
   assert.ok(held.relationships > 500_000, JSON.stringify(held));
   assert.deepEqual(errors.filter((text) => /Failed to fetch|Invalid string length/.test(text)), []);
-  t.diagnostic(`${status.text}; held ${held.elements} elements and ${held.relationships} relationships; the program peaked at ${peakMiB(running.server.pid)} MiB`);
+  // What the page's heap keeps of the scan once collected, read over the DevTools protocol.
+  const devtools = await context.newCDPSession(page);
+  await devtools.send('HeapProfiler.collectGarbage');
+  const heap = await devtools.send('Runtime.getHeapUsage');
+  t.diagnostic(`${status.text}; held ${held.elements} elements and ${held.relationships} relationships; the page's heap ${Math.round(heap.usedSize / 1e6)} MB once collected; the program peaked at ${peakMiB(running.server.pid)} MiB`);
   await context.close();
 });
