@@ -39,6 +39,50 @@ std::string_view name_at(std::string_view text) {
     return text.substr(0, end);
 }
 
+// Where the parenthesis opened at `open` closes, quotes respected; npos when it never does.
+std::size_t closing_parenthesis(std::string_view text, std::size_t open) {
+    int depth = 0;
+    char quote = 0;
+    for (std::size_t i = open; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quote != 0) {
+            if (c == quote) quote = 0;
+            continue;
+        }
+        if (c == '"') quote = c;
+        else if (c == '(') ++depth;
+        else if (c == ')' && --depth == 0) return i;
+    }
+    return std::string_view::npos;
+}
+
+// The text split at the commas outside quotes and parentheses, each part trimmed.
+std::vector<std::string> split_list(std::string_view text) {
+    std::vector<std::string> parts;
+    std::string current;
+    bool quoted = false;
+    int depth = 0;
+    for (char c : text) {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && (c == '(' || c == '[' || c == '{')) ++depth;
+        if (!quoted && (c == ')' || c == ']' || c == '}')) --depth;
+        if (!quoted && depth == 0 && c == ',') {
+            parts.emplace_back(base::trim_white_space(current));
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!base::trim_white_space(current).empty() || !parts.empty()) parts.emplace_back(base::trim_white_space(current));
+    return parts;
+}
+
+std::string unquoted(std::string_view value) {
+    value = base::trim_white_space(value);
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
 namespace {
 
 bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
@@ -249,6 +293,19 @@ private:
         if (!take(")")) return std::nullopt;
         return values;
     }
+    // At the "(" of an unquoted function's call: each argument's value where it is an expression,
+    // else its text ("Call(a 1, b 1)").
+    std::optional<std::vector<PreValue>> texts() {
+        const auto close = closing_parenthesis(text_, at_);
+        if (close == std::string_view::npos) return std::nullopt;
+        std::vector<PreValue> values;
+        for (const auto& part : split_list(text_.substr(at_ + 1, close - at_ - 1))) {
+            auto value = evaluate_expression(part, scope_, host_, made_);
+            values.push_back(value ? std::move(*value) : PreValue(unquoted(part)));
+        }
+        at_ = close + 1;
+        return values;
+    }
     std::optional<PreValue> primary() {
         const Nested nested(host_.nesting());
         if (nested.too_deep()) return std::nullopt;
@@ -292,8 +349,7 @@ private:
         if (name.empty()) return std::nullopt;
         at_ += name.size();
         if (at_ < text_.size() && text_[at_] == '(' && host_.has_function(name)) {
-            ++at_;
-            auto values = arguments();
+            auto values = host_.takes_texts(name) ? texts() : (++at_, arguments());
             if (!values) return std::nullopt;
             auto value = host_.call_function(name, std::move(*values));
             if (!value) return std::nullopt;

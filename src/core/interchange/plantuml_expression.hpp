@@ -28,6 +28,13 @@ using PreValue = base::json::Value;
 [[nodiscard]] bool name_char(char c);
 // A name at the start of the text: "$" and letters, digits and "_", or a word without the "$".
 [[nodiscard]] std::string_view name_at(std::string_view text);
+// Where the parenthesis opened at `open` closes, quotes respected; npos when it never does.
+[[nodiscard]] std::size_t closing_parenthesis(std::string_view text, std::size_t open);
+// The text split at the commas outside quotes, parentheses, brackets and braces, each part
+// trimmed; nothing for an empty text.
+[[nodiscard]] std::vector<std::string> split_list(std::string_view text);
+// The text trimmed, without the double quotes around it.
+[[nodiscard]] std::string unquoted(std::string_view value);
 
 // The variables a line of the preprocessor sees: its procedure's or function's own, then the
 // diagram's.
@@ -48,6 +55,8 @@ struct Scope {
 class Host {
 public:
     [[nodiscard]] virtual bool has_function(std::string_view name) const = 0;
+    // A function defined "!unquoted": an argument that is no expression is its text.
+    [[nodiscard]] virtual bool takes_texts(std::string_view name) const = 0;
     [[nodiscard]] virtual bool has_callable(std::string_view name) const = 0;
     virtual std::optional<PreValue> call_function(std::string_view name, std::vector<PreValue> arguments) = 0;
     virtual void set_global(std::string name, PreValue value) = 0;

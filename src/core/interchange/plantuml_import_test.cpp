@@ -548,6 +548,12 @@ TEST(ImportPlantUml, PreprocessorFunctionsMacrosAndValuesAreEvaluated) {
         std::vector<std::string> warnings;
     };
     const std::vector<Case> cases{
+        {"an unquoted function takes texts where its arguments are no expressions",
+         "!unquoted function Call($from, $to, $text = \"calls\")\n!return \"[\" + $from + \"] --> [\" + $to + \"] : \" "
+         "+ "
+         "$text\n!endfunction\nCall(a 1, b 1)\nCall(\"c\" + \"1\", d 1, pays)\n",
+         "a 1=a 1 b 1=b 1 c1=c1 d 1=d 1",
+         {}},
         {"a function on one line, called in a condition and a label, and the lines after it",
          "!function $twice($a) !return $a + $a\n!if $twice(2) == 4\ncomponent \"x$twice(2)\" as four\n!endif\n"
          "component after\n",

@@ -91,23 +91,6 @@ namespace quav::core::interchange::preprocessing {
 
 namespace {
 
-// Where the parenthesis opened at `open` closes, quotes respected; npos when it never does.
-std::size_t closing_parenthesis(std::string_view text, std::size_t open) {
-    int depth = 0;
-    char quote = 0;
-    for (std::size_t i = open; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quote != 0) {
-            if (c == quote) quote = 0;
-            continue;
-        }
-        if (c == '"') quote = c;
-        else if (c == '(') ++depth;
-        else if (c == ')' && --depth == 0) return i;
-    }
-    return std::string_view::npos;
-}
-
 // The brackets and braces a line opens and leaves open, quotes respected: a JSON value that goes
 // on to the next lines.
 int bracket_balance(std::string_view line) {
@@ -127,33 +110,6 @@ int bracket_balance(std::string_view line) {
         }
     }
     return balance;
-}
-
-// The text split at the commas outside quotes and parentheses, each part trimmed.
-std::vector<std::string> split_list(std::string_view text) {
-    std::vector<std::string> parts;
-    std::string current;
-    bool quoted = false;
-    int depth = 0;
-    for (char c : text) {
-        if (c == '"') quoted = !quoted;
-        if (!quoted && (c == '(' || c == '[' || c == '{')) ++depth;
-        if (!quoted && (c == ')' || c == ']' || c == '}')) --depth;
-        if (!quoted && depth == 0 && c == ',') {
-            parts.emplace_back(trim(current));
-            current.clear();
-            continue;
-        }
-        current += c;
-    }
-    if (!trim(current).empty() || !parts.empty()) parts.emplace_back(trim(current));
-    return parts;
-}
-
-std::string unquoted(std::string_view value) {
-    value = trim(value);
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return std::string(value);
 }
 
 // The preprocessor directives that shape which lines the diagram has.
@@ -228,6 +184,8 @@ struct Definition {
     std::string_view name;
     std::string_view parameters;
     std::string_view rest;
+    // "!unquoted": its calls' arguments are texts where they are no expressions.
+    bool unquoted = false;
 
     // A function written on one line has no body to end.
     [[nodiscard]] bool one_line() const { return word == "function" && rest.starts_with("!return"); }
@@ -236,7 +194,8 @@ struct Definition {
 std::optional<Definition> definition_of(std::string_view line) {
     if (!line.starts_with('!')) return std::nullopt;
     line = trim(line.substr(1));
-    if (line.starts_with("unquoted ")) line = trim(line.substr(9));
+    const bool unquoted = line.starts_with("unquoted ");
+    if (unquoted) line = trim(line.substr(9));
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kWords{
         {{"procedure", "!endprocedure"}, {"function", "!endfunction"}, {"definelong", "!enddefinelong"}}};
     for (const auto& [word, end] : kWords) {
@@ -248,11 +207,11 @@ std::optional<Definition> definition_of(std::string_view line) {
         if (name.empty()) return std::nullopt;
         const std::string_view after = trim(rest.substr(name.size()));
         // A macro without parameters may leave out its parentheses.
-        if (after.empty() && word == "definelong") return Definition{word, end, name, {}, {}};
+        if (after.empty() && word == "definelong") return Definition{word, end, name, {}, {}, unquoted};
         if (!after.starts_with('(')) return std::nullopt;
         const auto close = closing_parenthesis(after, 0);
-        if (close == std::string_view::npos) return Definition{word, end, name, after.substr(1), {}};
-        return Definition{word, end, name, after.substr(1, close - 1), trim(after.substr(close + 1))};
+        if (close == std::string_view::npos) return Definition{word, end, name, after.substr(1), {}, unquoted};
+        return Definition{word, end, name, after.substr(1, close - 1), trim(after.substr(close + 1)), unquoted};
     }
     return std::nullopt;
 }
@@ -344,6 +303,10 @@ public:
     }
 
     [[nodiscard]] bool has_function(std::string_view name) const override { return functions_.contains(name); }
+    [[nodiscard]] bool takes_texts(std::string_view name) const override {
+        const auto found = functions_.find(name);
+        return found != functions_.end() && found->second->unquoted;
+    }
     [[nodiscard]] bool has_callable(std::string_view name) const override {
         return functions_.contains(name) || procedures_.contains(name);
     }
@@ -424,6 +387,7 @@ private:
         std::optional<Script> script;
         // The body's bytes, which each call reads.
         std::size_t size = 0;
+        bool unquoted = false;
     };
     // The value a function's !return gave, once it has run.
     struct Return {
@@ -565,6 +529,7 @@ private:
     std::size_t define(const Script& script, std::size_t at, const Definition& definition) {
         auto callable = std::make_shared<Callable>();
         callable->parameters = split_list(definition.parameters);
+        callable->unquoted = definition.unquoted;
         std::size_t i = at;
         if (definition.one_line()) {
             callable->body.emplace_back(definition.rest);
