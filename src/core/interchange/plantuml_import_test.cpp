@@ -556,8 +556,8 @@ TEST(ImportPlantUml, PreprocessorFunctionsMacrosAndValuesAreEvaluated) {
          {}},
         {"a function on one line, called in a condition and a label, and the lines after it",
          "!function $twice($a) !return $a + $a\n!if $twice(2) == 4\ncomponent \"x$twice(2)\" as four\n!endif\n"
-         "component after\n",
-         "four=x4 after=after",
+         "!function $third($a) return $a + 3\ncomponent \"x$third(1)\" as three\ncomponent after\n",
+         "four=x4 three=x4 after=after",
          {}},
         {"a function with a body that calls itself",
          "!function $fact($n)\n!if $n <= 1\n!return 1\n!endif\n!return $n * $fact($n - 1)\n!endfunction\n"

@@ -187,8 +187,10 @@ struct Definition {
     // "!unquoted": its calls' arguments are texts where they are no expressions.
     bool unquoted = false;
 
-    // A function written on one line has no body to end.
-    [[nodiscard]] bool one_line() const { return word == "function" && rest.starts_with("!return"); }
+    // A function written on one line has no body to end; its "return" may go without the "!".
+    [[nodiscard]] bool one_line() const {
+        return word == "function" && (rest.starts_with("!return") || rest.starts_with("return "));
+    }
 };
 
 std::optional<Definition> definition_of(std::string_view line) {
@@ -532,7 +534,8 @@ private:
         callable->unquoted = definition.unquoted;
         std::size_t i = at;
         if (definition.one_line()) {
-            callable->body.emplace_back(definition.rest);
+            callable->body.emplace_back(definition.rest.starts_with('!') ? std::string(definition.rest)
+                                                                         : "!" + std::string(definition.rest));
         } else {
             for (++i; i < script.lines.size() && !trim(script.lines[i]).starts_with(definition.end); ++i)
                 callable->body.emplace_back(script.lines[i]);
