@@ -460,10 +460,13 @@ void Merge::relationships() {
     for (std::size_t i = 0; i < count; ++i) {
         if (kept[i] == 0) continue;
         const ImportRelationship& imported = import_.relationships[i];
-        const std::string_view source = stitched(stitches_, imported.source);
-        const std::string_view target = stitched(stitches_, imported.target);
-        const Triple key{source, target, imported.kind, model::line_distinction_of(imported.properties), hashes[i]};
-        if (const std::uint32_t found = index.find(key); found != LineIndex::kAbsent) {
+        // Put in as a new line first, with one look-up: where the index holds its triple already,
+        // it is taken out again and updates the line that holds it.
+        pending.lines.push_back(static_cast<std::uint32_t>(i));
+        const auto at = static_cast<std::uint32_t>(pending.first + pending.lines.size() - 1);
+        if (const auto [held, fresh] = index.try_emplace(at, at); !fresh) {
+            pending.lines.pop_back();
+            const std::uint32_t found = *held;
             // A line that repeats one not built yet updates it once it is built.
             if (found >= pending.first) build_lines(pending);
             const std::optional<base::json::TextMap> restitched =
@@ -489,8 +492,6 @@ void Merge::relationships() {
             continue;
         }
 
-        pending.lines.push_back(static_cast<std::uint32_t>(i));
-        index_line(pending.first + pending.lines.size() - 1);
         ++summary.relationships_added;
         if (pending.lines.size() == kLinesBuiltAtOnce) build_lines(pending);
     }
