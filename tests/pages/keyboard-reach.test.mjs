@@ -434,7 +434,9 @@ const rowInSight = (page) => page.evaluate(() => {
   return drawn && row.contains(hit) ? 'seen' : `${row.textContent.trim()}: ${drawn ? `under ${hit?.className || hit?.tagName}` : 'out of sight'}`;
 });
 
-for (const look of WINDOWS) {
+// The narrowest page too: the largest text in the small window, 500 CSS pixels wide, where the
+// toolbar wraps onto rows of its own.
+for (const look of [...WINDOWS, { name: '24 pt in 1000 × 620', viewport: { width: 1000, height: 620 }, size: 24 }]) {
   test(`at ${look.name} every menu of the menu bar opens by keys and by the pointer, and every row is in sight as the keys reach it`, async () => {
     const { page, context } = await pageAt(look);
     const menus = await page.evaluate(() => [...document.querySelectorAll('.toolbar .file-menu > button[aria-haspopup]:not([data-cmd])')]
