@@ -10,8 +10,11 @@
 #include "app/connectors/databricks/dbx_client.hpp"
 #include "app/connectors/llm/assistant_state.hpp"
 #include "app/connectors/snowflake/snowflake_state.hpp"
+#include "base/file_read.hpp"
 #include "base/json/parse.hpp"
+#include "base/test_source_dir.hpp"
 #include "core/model/lookup.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "platform/replay_server_test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -320,6 +323,189 @@ TEST_F(OneShot, ChatAnswersUntrimmedAndRefusesBlankQuestions) {
     server_.clear_log();
     EXPECT_EQ(run_ai_chat(app_.states, {.question = "   "}, addresses_).error(), "ask a question first");
     EXPECT_TRUE(server_.requests().empty());
+}
+
+// Every string of a request body, one per line: what the provider reads, whatever its place.
+void collect_strings(const Value& value, std::string& out) {
+    if (value.is_string()) out += value.get<std::string>() + "\n";
+    else if (value.is_array() || value.is_object())
+        for (const auto& inner : value) collect_strings(inner, out);
+}
+
+// The shared table of secret shapes and near misses the exports and the MCP tools are held to.
+Value masking_cases() {
+    const auto text = base::read_whole_file(std::string(QUAV_SOURCE_DIR) + "/tests/fixtures/masking/cases.json", 1 << 20);
+    EXPECT_TRUE(text.has_value());
+    return parse(text.value_or("[]"));
+}
+
+// A table "x1" holding `text` in every place a person types (name, description, technology, tag,
+// the owner property, a column's name and comment, the label of its line to "svc").
+core::model::Model model_holding(const std::string& text) {
+    auto model = core::model::empty_model();
+    model.name = "Shop";
+    auto table = core::model::new_element("x1", core::model::ElementKind::table, text);
+    table.description = text;
+    table.technology = text;
+    table.tags = {"Application", text};
+    table.properties.insert_or_assign("owner", text);
+    table.columns = {core::model::Column{.name = "id", .data_type = "int", .description = text},
+                     core::model::Column{.name = text, .data_type = "text"}};
+    model.elements.push_back(core::model::share(std::move(table)));
+    model.elements.push_back(core::model::share(core::model::new_element("svc", core::model::ElementKind::service, "Api")));
+    model.relationships.push_back(
+        core::model::share(core::model::Relationship{.id = "r1", .source = "x1", .target = "svc", .label = text}));
+    return model;
+}
+
+// The part of `text` the mask takes out (between what it keeps at either end): no prompt may hold it.
+std::string canary_of(std::string_view text, std::string_view masked) {
+    std::size_t front = 0;
+    while (front < text.size() && front < masked.size() && text[front] == masked[front]) ++front;
+    std::size_t back = 0;
+    while (back < text.size() - front && back < masked.size() - front &&
+           text[text.size() - 1 - back] == masked[masked.size() - 1 - back])
+        ++back;
+    return std::string(text.substr(front, text.size() - front - back));
+}
+
+class ProviderPrompts : public OneShot {
+protected:
+    void SetUp() override {
+        OneShot::SetUp();
+        app_.app.attach(door_);
+    }
+    void TearDown() override { app_.app.detach(); }
+
+    // What the provider received for each AI command asked about the model holding `text`, the
+    // text also typed as the question, the generation request and the assistant's message.
+    std::vector<std::pair<std::string, std::string>> prompts_for(const std::string& text) {
+        std::vector<std::pair<std::string, std::string>> out;
+        const auto received = [&](std::string command) {
+            std::string strings;
+            for (const auto& request : server_.requests()) collect_strings(parse(request.body), strings);
+            out.emplace_back(std::move(command), std::move(strings));
+            server_.clear_log();
+        };
+        const auto reset = [&] { app_.states.document.lock()->model = model_holding(text); };
+        reset();
+        answer(parse(R"({"suggestions":[]})"));
+        EXPECT_TRUE(run_ai_suggest(app_.states, {.elements = {"x1"}}, addresses_));
+        received("describe");
+        server_.script("/v1/messages", text_reply("fine"));
+        EXPECT_TRUE(run_ai_chat(app_.states, {.preset = core::assist::ChatPreset::ask, .question = text}, addresses_));
+        received("chat ask");
+        EXPECT_TRUE(run_ai_chat(app_.states, {.preset = core::assist::ChatPreset::impact, .element = "x1"}, addresses_));
+        received("chat impact");
+        answer(parse(R"({"summary":"s","view_name":"v","elements":[],"relationships":[]})"));
+        EXPECT_TRUE(run_ai_generate(app_.states, {.prompt = text, .extend = true}, addresses_));
+        received("generate");
+        reset();
+        server_.script("/v1/messages", text_reply("ok"));
+        core::assist::Request request{
+            .config = {.provider = "anthropic"}, .message = text, .view = std::nullopt, .selection = {"x1"}};
+        EXPECT_TRUE(assistant_chat_loop(app_.states, app_.app, request, addresses_));
+        received("assistant");
+        call_ok(app_.dispatcher, "assistant_reset");
+        return out;
+    }
+
+    app::testing::RecordingDoor door_;
+};
+
+// A secret typed anywhere in the model, or into the question itself, reaches the provider only
+// masked; a near miss reaches it whole, so the answer is still about the model as written.
+TEST_F(ProviderPrompts, NoSecretOfTheSharedTableLeavesInAnyCommandsPrompt) {
+    const Value cases = masking_cases();
+    ASSERT_GT(cases.size(), 20U);
+    for (const auto& entry : cases) {
+        const std::string text = entry.at("text");
+        const std::string masked = entry.at("masked");
+        // A blank question is refused before anything is sent.
+        if (text.find_first_not_of(" \t\n") == std::string::npos) continue;
+        SCOPED_TRACE(entry.at("name").get<std::string>());
+        const std::string canary = canary_of(text, masked);
+        for (const auto& [command, sent] : prompts_for(text)) {
+            SCOPED_TRACE(command);
+            ASSERT_FALSE(sent.empty());
+            if (text == masked) {
+                EXPECT_NE(sent.find(text), std::string::npos) << sent;
+            } else {
+                EXPECT_EQ(sent.find(text), std::string::npos) << sent;
+                if (canary.size() >= 3) {
+                    EXPECT_EQ(sent.find(canary), std::string::npos) << canary << "\n" << sent;
+                }
+            }
+        }
+    }
+}
+
+// An answer written from the masked prompt may quote the stand-in back: accepting it must leave
+// the real value, wherever the model holds one. A clean rewrite, or a stand-in over a text that
+// held no secret, is taken as the answer gives it.
+TEST_F(ProviderPrompts, AcceptedAnswersNeverWriteTheStandInOverARealValue) {
+    const std::string secret = R"(Orders; db_password = "hunter2-canary-77")";
+    const std::string quoted = core::secrets::mask_secrets(secret);
+    ASSERT_NE(quoted, secret);
+    struct Row {
+        const char* name;
+        std::string real;
+        std::string answer;
+        std::string expected;
+    };
+    const std::vector<Row> rows{
+        {"the stand-in quoted back over a secret", secret, quoted, secret},
+        {"a rewrite around the stand-in", secret, "Order rows. " + quoted, secret},
+        {"a clean rewrite", secret, "Order rows", "Order rows"},
+        {"a stand-in over a text without a secret", "Orders", "Orders (see ***)", "Orders (see ***)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto model = core::model::empty_model();
+        auto table = core::model::new_element("ai:orders", core::model::ElementKind::table, row.real);
+        table.description = row.real;
+        table.technology = row.real;
+        table.columns = {core::model::Column{.name = "id", .data_type = row.real, .description = row.real}};
+        model.elements.push_back(core::model::share(std::move(table)));
+        model.elements.push_back(core::model::share(core::model::new_element("svc", core::model::ElementKind::service, "Api")));
+        model.relationships.push_back(core::model::share(core::model::Relationship{
+            .id = "r1", .kind = core::vocabulary::RelKind::uses, .source = "ai:orders", .target = "svc", .label = row.real}));
+        app_.states.document.lock()->model = std::move(model);
+
+        Value column{{"name", "id"}, {"description", row.answer}, {"pii", "none"}};
+        answer(Value{{"suggestions", Value::array({Value{{"element", "ai:orders"},
+                                                        {"description", row.answer},
+                                                        {"columns", Value::array({column})}}})}});
+        auto suggested = run_ai_suggest(app_.states, {.elements = {"ai:orders"}}, addresses_);
+        ASSERT_TRUE(suggested) << suggested.error();
+        const Value kept = parse(suggested->joined());
+        ASSERT_EQ(kept.size(), 1U);
+        EXPECT_EQ(kept[0]["description"], row.expected);
+        EXPECT_EQ(kept[0]["columns"][0]["description"], row.expected);
+
+        Value element{{"id", "orders"}, {"kind", "table"}, {"name", row.answer}, {"description", row.answer},
+                      {"technology", row.answer}, {"parent", ""},
+                      {"columns", Value::array({Value{{"name", "id"}, {"data_type", row.answer}, {"key", "pk"},
+                                                      {"description", row.answer}}})}};
+        answer(Value{{"summary", "s"}, {"view_name", "v"}, {"elements", Value::array({element})},
+                     {"relationships",
+                      Value::array({Value{{"source", "orders"}, {"target", "svc"}, {"kind", "uses"}, {"label", row.answer}}})}});
+        const auto generated = run_ai_generate(app_.states, {.prompt = "more", .extend = true}, addresses_);
+        ASSERT_TRUE(generated) << generated.error();
+        const auto document = app_.states.document.lock();
+        const auto* orders = core::model::find_element(document->model, "ai:orders");
+        ASSERT_NE(orders, nullptr);
+        EXPECT_EQ(orders->name, row.expected);
+        EXPECT_EQ(orders->description, row.expected);
+        EXPECT_EQ(orders->technology, row.expected);
+        ASSERT_EQ(orders->columns.size(), 1U);
+        EXPECT_EQ(orders->columns[0].description, row.expected);
+        EXPECT_EQ(orders->columns[0].data_type, row.expected);
+        std::vector<std::string> labels;
+        for (const auto& line : document->model.relationships)
+            if (line->source == "ai:orders" && line->target == "svc") labels.push_back(line->label);
+        EXPECT_EQ(labels, std::vector<std::string>{row.expected});
+    }
 }
 
 TEST(AiKeys, SetForgetStatusAndNoKeyInReplies) {

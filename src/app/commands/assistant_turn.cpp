@@ -12,7 +12,9 @@
 #include "core/assist/assistant_prompt.hpp"
 #include "core/assist/llm_wire.hpp"
 #include "core/assist/read_tools.hpp"
+#include "core/interchange/masked_model.hpp"
 #include "core/model/core_error.hpp"
+#include "core/secrets/mask_secrets.hpp"
 
 #include <fmt/format.h>
 
@@ -153,10 +155,12 @@ core::model::CoreResult<AssistantReply> assistant_chat_loop(AppStates& states, A
     std::string system;
     std::string user_text;
     {
-        auto document = states.document.lock();
-        system = assist::assistant_system_prompt(document->model, request.config, copies.access.databricks.has_value(),
-                                                 copies.access.snowflake.has_value());
-        user_text = assist::view_context_note(document->model, request, copies.notes);
+        // The names quoted here go to the provider as the read tools' texts do: masked, and the
+        // whole text (the user's message, the notes) once more.
+        const core::model::Model shown = core::interchange::masked_model(states.document.lock()->model);
+        system = core::secrets::mask_secrets(assist::assistant_system_prompt(
+            shown, request.config, copies.access.databricks.has_value(), copies.access.snowflake.has_value()));
+        user_text = core::secrets::mask_secrets(assist::view_context_note(shown, request, copies.notes));
     }
     copies.conversation.push_back(assist::UserMessage{std::move(user_text)});
 

@@ -3,6 +3,7 @@
 #include "base/json/full_value.hpp"
 #include "base/unicode_text.hpp"
 #include "core/assist/prompt_context.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/merge/import_builders.hpp"
 #include "core/model/lookup.hpp"
 #include "core/vocabulary/element_kind.hpp"
@@ -102,6 +103,16 @@ const json::RecordDesc& json_record(const GenOut*) {
 
 namespace {
 
+// The model's own text where the answer carries the mask's stand-in over a secret it holds: the
+// answer was written from the masked prompt, and taking it would write "***" over the real value.
+std::string kept_or_answer(std::string_view kept, std::string_view answer) {
+    return std::string(secrets::answer_hides_kept_secret(kept, answer) ? kept : answer);
+}
+
+void keep_real_text(std::string_view kept, std::string& answer) {
+    if (secrets::answer_hides_kept_secret(kept, answer)) answer = kept;
+}
+
 Value closed_object(std::initializer_list<std::pair<const char*, Value>> properties) {
     Value object{{"type", "object"}, {"additionalProperties", false}};
     Value required = Value::array();
@@ -190,9 +201,13 @@ std::vector<Suggestion> keep_requested_suggestions(const model::Model& model, st
         // it to; keeping it would offer rows that edit nothing.
         const model::Element* element = model::find_element(model, suggestion.element);
         if (element == nullptr) continue;
-        std::erase_if(suggestion.columns, [&](const ColumnSuggestion& proposal) {
+        keep_real_text(element->description, suggestion.description);
+        std::erase_if(suggestion.columns, [&](ColumnSuggestion& proposal) {
             for (const model::Column& column : element->columns)
-                if (base::ascii_equal_ignoring_case(column.name, proposal.name)) return false;
+                if (base::ascii_equal_ignoring_case(column.name, proposal.name)) {
+                    keep_real_text(column.description, proposal.description);
+                    return false;
+                }
             return true;
         });
         kept.push_back(std::move(suggestion));
@@ -325,9 +340,9 @@ merge::ImportResult read_generate_output(const model::Model& model, const GenOut
         const model::Element* before = existing(given.id);
         model::Element element = before != nullptr ? *before : model::new_element(id, given.kind, given.name);
         element.kind = given.kind;
-        element.name = given.name;
-        if (!given.description.empty()) element.description = given.description;
-        if (!given.technology.empty()) element.technology = given.technology;
+        element.name = kept_or_answer(element.name, given.name);
+        if (!given.description.empty()) element.description = kept_or_answer(element.description, given.description);
+        if (!given.technology.empty()) element.technology = kept_or_answer(element.technology, given.technology);
         if (!given.parent.empty() && known(given.parent) && given.parent != given.id) {
             const std::string parent = mapped(given.parent);
             if (!closes_cycle(id, parent)) element.parent = parent;
@@ -335,10 +350,17 @@ merge::ImportResult read_generate_output(const model::Model& model, const GenOut
         if (element.parent) parents[id] = *element.parent;
         else parents.erase(id);
         if (!given.columns.empty()) {
+            const std::vector<model::Column> earlier = std::move(element.columns);
             element.columns.clear();
             for (const model::Column& column : given.columns) {
                 model::Column copy = column;
                 copy.nullable = column.key != model::ColumnKey::primary;
+                for (const model::Column& kept : earlier)
+                    if (base::ascii_equal_ignoring_case(kept.name, column.name)) {
+                        copy.description = kept_or_answer(kept.description, column.description);
+                        copy.data_type = kept_or_answer(kept.data_type.view(), column.data_type.view());
+                        break;
+                    }
                 element.columns.push_back(std::move(copy));
             }
         }
@@ -355,6 +377,12 @@ merge::ImportResult read_generate_output(const model::Model& model, const GenOut
         relationship.target = mapped(given.target);
         relationship.kind = given.kind;
         relationship.label = given.label;
+        for (const auto& known_relationship : model.relationships)
+            if (known_relationship->source == relationship.source && known_relationship->target == relationship.target &&
+                known_relationship->kind == given.kind) {
+                relationship.label = kept_or_answer(known_relationship->label, given.label);
+                break;
+            }
         for (const model::SharedText* end : {&relationship.source, &relationship.target})
             if (!listed.contains(*end) && extra.insert(*end).second) view_elements.push_back(*end);
         import.relationships.push_back(std::move(relationship));

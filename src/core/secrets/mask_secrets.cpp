@@ -23,6 +23,9 @@ struct ReplacementPiece {
     int group = -1; // -1: the piece is the literal
 };
 
+// What every rule writes in place of a secret (the replacements of secret_patterns.json).
+constexpr std::string_view kStandIn = "***";
+
 // A word opens with a letter or "_": one slot of words for each.
 constexpr std::size_t kOpeningSlots = 27;
 
@@ -306,10 +309,14 @@ std::string mask_secrets(std::string_view text) { return masked_text(text, false
 
 std::string mask_entry_value(std::string_view key, std::string_view value) {
     static const base::Regex secret_key = compile_secret_key();
-    if (!value.empty() && secret_key.matches_somewhere(key)) return "***";
+    if (!value.empty() && secret_key.matches_somewhere(key)) return std::string(kStandIn);
     return mask_secrets(value);
 }
 
 std::string mask_secrets_searching_everywhere(std::string_view text) { return masked_text(text, true); }
+
+bool answer_hides_kept_secret(std::string_view kept, std::string_view answer) {
+    return answer.find(kStandIn) != std::string_view::npos && mask_secrets(kept) != kept;
+}
 
 } // namespace quav::core::secrets

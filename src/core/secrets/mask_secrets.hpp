@@ -28,6 +28,12 @@ namespace quav::core::secrets {
 // fuzzer hold the two to one answer.
 [[nodiscard]] std::string mask_secrets_searching_everywhere(std::string_view text);
 
+// Whether an answer written from masked text would put the mask's stand-in over a real secret if
+// it replaced `kept`: the answer carries "***" and `kept` holds something the mask hides. A
+// language model that read "password=***" writes it back as it read it; the caller then keeps
+// the real value.
+[[nodiscard]] bool answer_hides_kept_secret(std::string_view kept, std::string_view answer);
+
 // The list itself, as the JSON text compiled into the program.
 [[nodiscard]] std::string_view secret_patterns_text();
 
