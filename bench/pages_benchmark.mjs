@@ -1098,16 +1098,14 @@ async function panAndDrag(page) {
     console.log(`dragging a box of ${BIG}: no box found on the fitted view`);
     return;
   }
-  const boxAt = () => page.evaluate(() => {
-    const node = ruvekTest.currentView().nodes[0];
-    return { x: node.x, y: node.y, steps: ruvekTest.state.snap.history?.undo?.length ?? 0 };
-  });
-  const before = await boxAt();
+  const before = await page.evaluate(() => ({ steps: ruvekTest.state.snap.history?.undo?.length ?? 0 }));
   const dragGaps = await frameGapsDuring(page, () => holdAndMove(page, spot, { x: 4, y: 2 }));
-  const after = await boxAt();
-  const dragWord = after.steps > before.steps ? 'the box moved' : 'THE BOX DID NOT MOVE';
+  // The move is one step once the back end's reply is in, which on a busy machine comes well
+  // after the release: read at once, a moved box was counted as one that did not move.
+  const stepped = await page.waitForFunction((steps) => (ruvekTest.state.snap.history?.undo?.length ?? 0) > steps, before.steps, { timeout: 20000, polling: 50 }).then(() => true, () => false);
+  const dragWord = stepped ? 'the box moved' : 'THE BOX DID NOT MOVE';
   console.log(withLoad(`dragging one box of ${BIG} at fit for 2 s (${dragWord}), gaps between frames: ${gapSummary(dragGaps)}`));
-  if (after.steps > before.steps) await page.keyboard.press('Control+z');
+  if (stepped) await page.keyboard.press('Control+z');
 }
 
 // Each picture export of the view at "Keys only" and the published site, from its menu to its

@@ -4,7 +4,7 @@
 // real one; the page is only read.
 import { describe, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { useProgram, openSamplePage, clickBox } from './harness.mjs';
+import { useProgram, openSamplePage, clickBox, differingPixels } from './harness.mjs';
 
 const running = useProgram();
 
@@ -36,6 +36,27 @@ async function canvasByKeys(page) {
 }
 
 describe('the canvas by keyboard', () => {
+  test('the canvas reached by keys shows its focus ring along each edge of the area it shows', async () => {
+    const { page, context } = await openSamplePage(running.browser, running.server.address);
+    const area = await page.locator('#canvas-wrapper').boundingBox();
+    // Strips 6 pixels deep inside each edge, clear of the controls that float over the corners.
+    const strips = [
+      ['left', { x: area.x, y: area.y + area.height * 0.4, width: 6, height: 80 }],
+      ['right', { x: area.x + area.width - 6, y: area.y + area.height * 0.4, width: 6, height: 80 }],
+      ['top', { x: area.x + area.width * 0.4, y: area.y, width: 80, height: 6 }],
+      ['bottom', { x: area.x + area.width * 0.4, y: area.y + area.height - 6, width: 80, height: 6 }],
+    ];
+    const shots = () => Promise.all(strips.map(([, clip]) => page.screenshot({ clip })));
+    const unfocused = await shots();
+    await canvasByKeys(page);
+    const focusedShots = await shots();
+    for (const [at, [edge]] of strips.entries()) {
+      const { differing } = await differingPixels(page, unfocused[at], focusedShots[at], 40);
+      assert.ok(differing >= 80, `${edge} edge: ${differing} pixels show the ring`);
+    }
+    await context.close();
+  });
+
   test('Tab and Shift+Tab leave the canvas with a box selected, and the arrows step between boxes', async () => {
     const { page, context } = await openSamplePage(running.browser, running.server.address);
     const order = await readingOrder(page);

@@ -434,7 +434,9 @@ const rowInSight = (page) => page.evaluate(() => {
   return drawn && row.contains(hit) ? 'seen' : `${row.textContent.trim()}: ${drawn ? `under ${hit?.className || hit?.tagName}` : 'out of sight'}`;
 });
 
-for (const look of WINDOWS) {
+// The narrowest page too: the largest text in the small window, 500 CSS pixels wide, where the
+// toolbar wraps onto rows of its own.
+for (const look of [...WINDOWS, { name: '24 pt in 1000 × 620', viewport: { width: 1000, height: 620 }, size: 24 }]) {
   test(`at ${look.name} every menu of the menu bar opens by keys and by the pointer, and every row is in sight as the keys reach it`, async () => {
     const { page, context } = await pageAt(look);
     const menus = await page.evaluate(() => [...document.querySelectorAll('.toolbar .file-menu > button[aria-haspopup]:not([data-cmd])')]
@@ -495,3 +497,64 @@ for (const look of WINDOWS) {
     await context.close();
   });
 }
+
+// Palette rows that open a popover, chosen over a modal dialog: the popover stands above the
+// dialog with the focus in it, and Esc closes it alone, back to the dialog's control.
+const POPOVERS_OVER_A_MODAL = [
+  { query: 'keyboard shortcuts', row: 'CommandKeyboard shortcuts?', popover: '.kb-pop' },
+  { query: 'keyboard shortcuts', row: 'HelpKeyboard shortcuts?', popover: '.popover' },
+  { query: 'notifications', row: /^CommandNotifications/, popover: '.popover' },
+];
+
+test('popovers chosen from the palette over a modal dialog open above it with the keys going into them, and close with the dialog', async () => {
+  const { page, context } = await pageAt(WINDOWS[0]);
+  const control = page.locator('#dialog[open] select').first();
+  const found = [];
+  for (const chosen of POPOVERS_OVER_A_MODAL) {
+    if (!(await page.evaluate(() => document.getElementById('dialog').open))) {
+      await page.click('#model-btn');
+      await page.click('.file-drop.show [data-cmd="capability-map"]');
+      await page.waitForSelector('#dialog[open] select');
+    }
+    await control.focus();
+    const before = await control.inputValue();
+    await page.keyboard.press('Control+k');
+    await page.waitForSelector('.cmdk.palette');
+    await page.keyboard.type(chosen.query);
+    const rows = await page.evaluate(() => [...document.querySelectorAll('.cmdk-row')].map((row) => row.textContent));
+    const at = rows.findIndex((text) => (typeof chosen.row === 'string' ? text === chosen.row : chosen.row.test(text)));
+    assert.ok(at >= 0, `${chosen.query}: ${rows.join(' | ')}`);
+    for (let i = 0; i < at; i += 1) await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector(chosen.popover);
+    // Letters typed now go to the popover, not to the dialog's list beneath it.
+    await page.keyboard.type('zz');
+    const shown = await page.evaluate((selector) => {
+      const box = document.querySelector(selector);
+      const rect = box.getBoundingClientRect();
+      const top = document.elementFromPoint(rect.left + rect.width / 2, rect.top + Math.min(12, rect.height / 2));
+      return { onTop: box.contains(top), focused: box.contains(document.activeElement) };
+    }, chosen.popover);
+    await page.keyboard.press('Escape');
+    const after = await page.evaluate(() => ({
+      popover: Boolean(document.querySelector('.popover')),
+      dialog: document.getElementById('dialog').open,
+      back: document.activeElement === document.querySelector('#dialog[open] select'),
+      value: document.querySelector('#dialog[open] select')?.value ?? null,
+    }));
+    found.push({ query: chosen.query, ...shown, popover: after.popover, dialog: after.dialog, back: after.back, kept: after.value === before });
+  }
+  assert.deepEqual(found, POPOVERS_OVER_A_MODAL.map(({ query }) => ({ query, onTop: true, focused: true, popover: false, dialog: true, back: true, kept: true })));
+  // Ctrl+F from the palette closes the dialog to reach the find box; the palette goes with it,
+  // and the next Ctrl+K opens one where the keys reach it.
+  await control.focus();
+  await page.keyboard.press('Control+k');
+  await page.waitForSelector('.cmdk.palette');
+  await page.keyboard.press('Control+f');
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('dialog').open, document.activeElement?.id, document.querySelectorAll('.cmdk').length]), [false, 'search', 0]);
+  await page.keyboard.press('Escape');
+  await page.keyboard.press('Control+k');
+  await page.keyboard.type('about');
+  assert.equal(await page.evaluate(() => document.querySelector('.cmdk.palette input')?.value), 'about');
+  await context.close();
+});

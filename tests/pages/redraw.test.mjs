@@ -798,11 +798,26 @@ test('far out, a box dragged on a large view and the move undone by Ctrl+Z is dr
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move(from.x + 30, from.y + 40, { steps: 6 });
+  // While it is carried the box is drawn once, on its own where the pointer has it: the shared
+  // paths do not hold it, at its old place or its new.
+  await page.waitForFunction(([which, x, y]) => ruvekTest.state.geometry.rects.get(which)?.x !== x || ruvekTest.state.geometry.rects.get(which).y !== y, [id, before.x, before.y]);
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  const carried = await rect();
+  assert.equal(await drawnAt(carried), 'own', 'the carried box is drawn on its own where the pointer has it');
+  const shared = await page.evaluate((places) => {
+    const d = [...document.querySelectorAll('#layer-nodes > .node-bulk .card-bg')].map((path) => path.getAttribute('d')).join('');
+    return places.filter((at) => d.includes(`M${at.x + 12},${at.y}h`) || d.includes(`M${at.x},${at.y}h`)).length;
+  }, [carried, before]);
+  assert.equal(shared, 0, 'a carried box is still in the shared paths');
   await page.mouse.up();
   await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length === count + 1 && ruvekTest.state.snap.history.undo[0].startsWith('Move'), moves);
   const moved = await rect();
   assert.ok(moved.x !== before.x || moved.y !== before.y, 'the drag moved nothing');
   assert.equal(await drawnAt(moved), 'own', 'the dragged box, selected, is drawn on its own where it was let go');
+  // Let go, the box and its lines are back in the shared paths, as a whole redraw has them.
+  const dropped = await canvasNow();
+  await redrawAfresh();
+  assert.ok(dropped === (await canvasNow()), `the canvas after the drop differs from a whole redraw\n${firstDifference(dropped, await canvasNow())}`);
   // Back among the others, then undone: the shared path has it where it was.
   await selectNone();
   assert.equal(await drawnAt(moved), 'merged');

@@ -221,6 +221,24 @@ export function announce(text) {
   });
 }
 
+// A modal dialog is drawn in the top layer above everything and leaves the rest of the page
+// inert: a box that floats over the page (a popover, the palette, a picker) while one is open goes
+// inside it, or it opens underneath, out of reach, and the keys meant for it go to the dialog's
+// own controls. Such a box closes with the dialog, or the next dialog would open with it inside.
+const closesFloats = new WeakSet();
+
+export function floatingHost(fallback) {
+  const modal = document.querySelector('dialog:modal');
+  if (!modal) return fallback;
+  if (!closesFloats.has(modal)) {
+    closesFloats.add(modal);
+    modal.addEventListener('close', () => {
+      for (const float of modal.querySelectorAll(':scope > .popover, :scope > .cmdk')) float.remove();
+    });
+  }
+  return modal;
+}
+
 let toastTimer = null;
 
 export function toast(message, kind = '', { action = null } = {}) {

@@ -60,15 +60,19 @@ export function applyCamera() {
   if (!viewport || !state.viewId) return;
   const viewCamera = camera();
   const svg = canvasSvg();
-  if (!slideCanvas(svg, viewCamera)) paintCamera(viewport, viewCamera);
-  if (isLargeView() && !state.rendering && svg) {
+  // Only a camera put on the drawing repaints it, cheaper with the lines drawn coarse while it
+  // moves; a slid canvas repaints nothing, and switching how the lines are drawn would repaint
+  // every box and line of a large view twice, once as the slide starts and once as it rests.
+  const slid = slideCanvas(svg, viewCamera);
+  if (!slid) paintCamera(viewport, viewCamera);
+  if (!slid && isLargeView() && !state.rendering && svg) {
     svg.classList.add('moving');
     cameraMoving.restart();
   }
   const display = document.getElementById('zoom-display');
   const zoomText = `${Math.round(viewCamera.k * 100)}%`;
   if (display && display.textContent !== zoomText) display.textContent = zoomText;
-  if (!state.rendering && isLargeView()) scheduleRefresh();
+  if (!state.rendering && isLargeView()) scheduleRefresh({ zoomed: slid && canvasSlide.k !== 1 });
   render({ kind: 'camera' });
   checkLost();
 }
@@ -79,6 +83,11 @@ function paintCamera(viewport, viewCamera) {
   const transform = `translate(${viewCamera.x},${viewCamera.y}) scale(${viewCamera.k})`;
   // Setting the same transform again would still have the whole drawing painted anew.
   if (viewport.getAttribute('transform') !== transform) viewport.setAttribute('transform', transform);
+  // The merged lines keep 1.2 pixels of the screen at every zoom in canvas units: drawn with a
+  // stroke that ignores the zoom instead, they were painted afresh at every step of a zoom slide,
+  // the slide's scale changing their outline too, which rastered every tile of the view again.
+  const lineWidth = `${1.2 / viewCamera.k}`;
+  if (viewport.style.getPropertyValue('--bulk-line-width') !== lineWidth) viewport.style.setProperty('--bulk-line-width', lineWidth);
   unslideCanvas();
   paintGrid(viewCamera);
   paintedCamera = { view: state.viewId, x: viewCamera.x, y: viewCamera.y, k: viewCamera.k };

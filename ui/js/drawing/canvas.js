@@ -260,17 +260,18 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
   const highlight = highlightNow(view);
   document.getElementById('viewport')?.classList.toggle('highlighting', !!highlight);
   if (highlight) lightGroups(bounds, highlight);
+  const apart = merged ? carriedApart(geometry, highlight) : null;
 
   laterLines.steps = null;
   let drawing = null;
   if (!boxesOnly) {
-    drawing = drawLineSteps(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front });
+    drawing = drawLineSteps(geometry, view, { partial, touched: lineEnds || touched, lines, detail, large, visible, edges, labels, front, apart });
     if (later && !partial) {
       Object.assign(laterLines, { steps: drawing, geometry });
       drawing = null;
     }
   }
-  const rest = () => drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight });
+  const rest = () => drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight, apart });
   if (inParts && partial && drawing) {
     drawInParts(drawing, began, () => {
       rest();
@@ -393,7 +394,7 @@ export function finishDrawing() {
 }
 
 // The boxes of a draw, after its lines.
-function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight }) {
+function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight, apart }) {
   // The first drawing of a large view puts up at once the boxes nearest the middle of the
   // screen; the others it shows, and those in the margin around it that a pan finds drawn,
   // follow in idle slices.
@@ -429,7 +430,7 @@ function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, t
   // Boxes drawn before and not now: gone from the view, out of sight, or not drawn at all.
   for (const left of standing.values()) left.drawn.remove();
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
-  if (merged) drawMergedBoxes(nodes, geometry, shown, partial);
+  if (merged) drawMergedBoxes(nodes, geometry, shown, partial, apart);
   if (laterBoxes.ids.size && !partial) {
     Object.assign(laterBoxes, { geometry, detail });
     if (later !== true) whenIdle(drawLaterSlice);
@@ -501,12 +502,12 @@ function standsOut(id, geometry, highlight) {
 // selection of boxes it does not redraw. A whole draw writes them over.
 const mergedDrawn = { geometry: null, scale: null, boxes: new Map() };
 
-function mergedStillDrawn(nodes, geometry, shown) {
+function mergedStillDrawn(nodes, geometry, shown, apart) {
   const { boxes } = mergedDrawn;
   if (mergedDrawn.geometry !== geometry || mergedDrawn.scale !== camera().k || !nodes.firstElementChild?.classList.contains('node-bulk')) return false;
   let count = 0;
   for (const [id, rect] of geometry.rects) {
-    if (rect.boundary || !shown(rect)) continue;
+    if (rect.boundary || !shown(rect) || apart?.has(id)) continue;
     const element = elementById(id);
     const drawn = boxes.get(id);
     if (!element && !drawn) continue;
@@ -517,19 +518,21 @@ function mergedStillDrawn(nodes, geometry, shown) {
   return count === boxes.size;
 }
 
-function drawMergedBoxes(nodes, geometry, shown, partial) {
-  if (partial && mergedStillDrawn(nodes, geometry, shown)) return;
+function drawMergedBoxes(nodes, geometry, shown, partial, apart) {
+  // A drag of the boxes carried apart changes only their rectangles, which the paths leave out.
+  if (partial && sameApart(apart, mergedDrawn.apart)) mergedDrawn.geometry = geometry;
+  if (partial && mergedStillDrawn(nodes, geometry, shown, apart)) return;
   const boxes = [];
   const drawn = new Map();
   for (const [id, rect] of geometry.rects) {
-    if (rect.boundary || !shown(rect)) continue;
+    if (rect.boundary || !shown(rect) || apart?.has(id)) continue;
     const element = elementById(id);
     if (!element) continue;
     const box = { element, rect, x: rect.x, y: rect.y, w: rect.w, h: rect.h, multi: selectionClassOf(id) === 'multi' };
     drawn.set(id, box);
     boxes.push(box);
   }
-  Object.assign(mergedDrawn, { geometry, scale: camera().k, boxes: drawn });
+  Object.assign(mergedDrawn, { geometry, scale: camera().k, boxes: drawn, apart });
   // Written over the paths there, as the merged lines are.
   const standing = [];
   for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
@@ -543,6 +546,21 @@ function drawMergedBoxes(nodes, geometry, shown, partial) {
     if (group === cursor) cursor = cursor.nextSibling;
     else nodes.insertBefore(group, cursor);
   }
+}
+
+const sameApart = (a, b) => !!a && !!b && a.size === b.size && [...a].every((id) => b.has(id));
+
+// The boxes a drag carries that are drawn on their own (selected alone, or lifted by the press)
+// stay out of the merged outlines and lines far out until the drop, so that a frame of the drag
+// changes only their own pieces: written into the merged paths at every frame, a box and its
+// lines had the browser raster each path's whole extent again, most of the view, and rebuild
+// the paths of every box in reach.
+function carriedApart(geometry, highlight) {
+  const drag = state.drag;
+  if (drag?.mode !== 'move' || !drag.moved) return null;
+  const ids = new Set();
+  for (const id of drag.origin.keys()) if (standsOut(id, geometry, highlight)) ids.add(id);
+  return ids.size ? ids : null;
 }
 
 const drawnMerged = () => !!drawnBoxes?.merged && drawnBoxes.geometry === state.geometry && drawnBoxes.view === state.viewId;
@@ -701,7 +719,7 @@ export function drawLaterLines(ms) {
 // The lines drawn a line at a time: each step yields how many lines are left. Whatever the
 // lines share (their ports, the labels kept clear of each other) is worked out before the first
 // line and after the last.
-function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail, large, visible, edges, labels, front }) {
+function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail, large, visible, edges, labels, front, apart = null }) {
   const rels = viewRelationships(geometry);
   linePairs(geometry, rels);
   const merged = detail === 'min';
@@ -775,7 +793,9 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
       const { route, color } = mergedRoute(geometry, { rel, sourceBox, targetBox, offset, view, design });
       if (!routeCrosses(route, visible)) continue;
       keepRoute(rel.id, route);
-      const tile = `${color}\u0001${mergedTile(sourceBox.x, sourceBox.y)}`;
+      // A line of a carried box is a path of its own until the drop.
+      const carried = apart && (apart.has(rel.source) || apart.has(rel.target));
+      const tile = `${color}\u0001${carried ? `line\u0001${rel.id}` : mergedTile(sourceBox.x, sourceBox.y)}`;
       if (!bulk.has(tile)) bulk.set(tile, { color, routes: [] });
       bulk.get(tile).routes.push(route.d);
       continue;

@@ -11,7 +11,12 @@ import { render } from '../base/features.js';
 attach('drawing/redraw');
 
 const CANVAS_REFRESH_MS = 120;
+// A zoom waits longer: the wheel's notches come a tenth of a second or more apart, and a drawing
+// pass between two of them has the browser raster the whole view at the new zoom, which the
+// next notch's frame then waits for (on a view of 10,000 tables, for a few frames).
+const ZOOM_REFRESH_MS = 320;
 const canvasRefresh = restTimer(CANVAS_REFRESH_MS, () => render({ kind: 'rested' }));
+const zoomRefresh = restTimer(ZOOM_REFRESH_MS, () => render({ kind: 'rested' }));
 
 export function sameAttributeNames(a, b) {
   const names = a.getAttributeNames();
@@ -82,6 +87,7 @@ export function writePieces(standing, pieces, drawn) {
 
 // A large view brings in what scrolled into sight once the camera rests: the canvas answers the
 // "rested" change, a moment after the last camera move.
-export function scheduleRefresh() {
-  canvasRefresh.restart();
+export function scheduleRefresh({ zoomed = false } = {}) {
+  (zoomed ? canvasRefresh : zoomRefresh).stop();
+  (zoomed ? zoomRefresh : canvasRefresh).restart();
 }

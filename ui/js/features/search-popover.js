@@ -4,7 +4,7 @@
 // is typed in, over a list the keys walk without the focus leaving the field.
 
 import { attach } from '../registry.js';
-import { canvas, h, placeFloating } from '../base/dom.js';
+import { canvas, floatingHost, h, placeFloating } from '../base/dom.js';
 
 attach('features/search-popover');
 
@@ -17,18 +17,14 @@ function anchorPoint(anchor) {
 
 // Popovers go into one element kept at the end of the page: adding a child to the body itself
 // made the browser recheck the style of the whole page, at a cost that grows with the model.
-// While a modal dialog is open, into the dialog: the dialog is drawn above everything else and
-// leaves the rest of the page inert, so a palette beside it opened underneath, out of reach,
-// and the keys meant for it went to the dialog's own controls.
+// While a modal dialog is open, into the dialog (`floatingHost`).
 function popoverHost() {
-  const modal = document.querySelector('dialog:modal');
-  if (modal) return modal;
   let host = document.getElementById('cmdk-host');
   if (!host) {
     host = h('div', { id: 'cmdk-host' });
     document.body.append(host);
   }
-  return host;
+  return floatingHost(host);
 }
 
 let searchPopoverCount = 0;

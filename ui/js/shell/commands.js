@@ -463,6 +463,13 @@ function placeMenu(block, list) {
   if (rect.right > window.innerWidth - 8) {
     list.style.left = 'auto';
     list.style.right = '0';
+    // A list wider than the room left of its block's right edge (the Layout menu at the largest
+    // text in a small window) starts 8 px from the window's left edge instead: aligned right, the
+    // start of every row was cut off at the window's edge.
+    if (list.getBoundingClientRect().left < 8) {
+      list.style.right = 'auto';
+      list.style.left = `${(8 - blockRect.left) / pageZoom()}px`;
+    }
   }
 }
 

@@ -4,7 +4,7 @@
 // button: where to start, and every key and mouse gesture.
 
 import { attach } from '../registry.js';
-import { giveFocusBack, h, openerOf, placeFloating } from '../base/dom.js';
+import { floatingHost, giveFocusBack, h, openerOf, placeFloating } from '../base/dom.js';
 import { runCommand } from '../base/features.js';
 import { hydrateIcons } from '../base/logos.js';
 
@@ -35,7 +35,7 @@ export function popover(anchor, build, cls = '') {
     if (focused) takeFocus();
   };
   refresh();
-  document.body.append(box);
+  floatingHost(document.body).append(box);
   if (anchor) placeFloating(box, { anchor: anchor.getBoundingClientRect(), align: 'end' });
   // Listening from now on is safe: the press that opened the box has already gone by (a click
   // comes after its pointer-down). Waiting a turn would let a quick press outside slip past.
