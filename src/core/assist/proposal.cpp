@@ -14,6 +14,7 @@
 #include "core/model/view_membership.hpp"
 #include "core/planner/plan_options.hpp"
 #include "core/planner/reference_architecture_edit.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/summary/describe_changes.hpp"
 #include "core/validate/validate_model.hpp"
 
@@ -168,16 +169,54 @@ CoreResult<void> add_element(Model& model, ChangeContext& context, const Change&
     return {};
 }
 
+// A proposal is written from masked text (the read tools and the MCP tools hand out "***" where
+// a secret stands), so a field that quotes the stand-in back where the model holds a secret would
+// write "***" over the real value: that field is left as it stands and the preview says so.
+std::optional<std::string> unless_over_secret(const std::optional<std::string>& answer, std::string_view kept,
+                                              std::string_view field, std::vector<std::string>& kept_fields) {
+    if (answer && secrets::answer_hides_kept_secret(kept, *answer)) {
+        kept_fields.emplace_back(field);
+        return std::nullopt;
+    }
+    return answer;
+}
+
+// The same for the entries of a property map: each such entry keeps its value.
+std::optional<base::json::TextMap> entries_unless_over_secret(const std::optional<base::json::TextMap>& answer,
+                                                               const base::json::TextMap& kept,
+                                                               std::vector<std::string>& kept_fields) {
+    if (!answer) return std::nullopt;
+    base::json::TextMap out;
+    for (const auto& [key, value] : *answer) {
+        if (const auto found = kept.find(key);
+            found != kept.end() && secrets::answer_hides_kept_entry(key, found->second, value)) {
+            kept_fields.push_back(key);
+            continue;
+        }
+        out.insert_or_assign(key, value);
+    }
+    // Every entry kept: nothing of the map is left to set.
+    if (out.empty() && !answer->empty()) return std::nullopt;
+    return out;
+}
+
+std::string kept_fields_note(const std::vector<std::string>& kept_fields) {
+    return fmt::format("{} kept as {} (the proposal quoted the masked “***” over a secret)", joined(kept_fields, ", "),
+                       kept_fields.size() == 1 ? "it stands" : "they stand");
+}
+
 CoreResult<void> update_element(Model& model, ChangeContext& context, const Change& change) {
     const auto id = TRY(summary::resolve_element_ref(context.refs, model, change.id));
     const model::Element before = *TRY(model::element_or_error(model, id));
 
+    std::vector<std::string> kept_fields;
+    const auto given_properties = entries_unless_over_secret(change.properties, before.properties.map(), kept_fields);
     const bool lane_given = given_text(change.lane).has_value();
     std::optional<base::json::TextMap> properties;
-    if (change.properties || lane_given) {
+    if (given_properties || lane_given) {
         properties = before.properties.map();
-        if (change.properties) {
-            for (const auto& [key, value] : *change.properties) {
+        if (given_properties) {
+            for (const auto& [key, value] : *given_properties) {
                 if (value.empty()) properties->erase(key);
                 else properties->insert_or_assign(key, value);
             }
@@ -196,18 +235,29 @@ CoreResult<void> update_element(Model& model, ChangeContext& context, const Chan
     if (given_text(change.kind)) kind = TRY(parse_element_kind(change.kind));
 
     std::vector<std::string> parts;
-    const auto name = given(change.name);
+    const auto name = unless_over_secret(given(change.name), before.name, "name", kept_fields);
+    const auto description = unless_over_secret(change.description, before.description, "description", kept_fields);
+    const auto technology = unless_over_secret(change.technology, before.technology, "technology", kept_fields);
+    auto tags = change.tags;
+    if (tags && std::ranges::any_of(before.tags, [&](const std::string& tag) {
+            return std::ranges::any_of(*tags, [&](const std::string& answer) {
+                return secrets::answer_hides_kept_secret(tag, answer);
+            });
+        })) {
+        kept_fields.emplace_back("tags");
+        tags.reset();
+    }
     if (name && *name != before.name) parts.push_back(fmt::format("rename to “{}”", *name));
     if (kind && *kind != before.kind) parts.push_back(fmt::format("make it a {}", kind_label_lower(*kind)));
-    if (change.description) parts.emplace_back("description");
-    if (change.technology) parts.emplace_back("technology");
+    if (description) parts.emplace_back("description");
+    if (technology) parts.emplace_back("technology");
     if (change.parent) parts.emplace_back("move it");
     // What an outside application sets is spelled out, so nothing hides behind one word.
-    if (change.tags) parts.push_back(change.tags->empty() ? std::string("tags: none") : "tags: " + joined(*change.tags, ", "));
+    if (tags) parts.push_back(tags->empty() ? std::string("tags: none") : "tags: " + joined(*tags, ", "));
     if (properties) {
         std::vector<std::string> settings;
-        if (change.properties) {
-            for (const auto& [key, value] : *change.properties)
+        if (given_properties) {
+            for (const auto& [key, value] : *given_properties)
                 settings.push_back(value.empty() ? key + " removed" : key + "=" + std::string(interchange::first_chars(value, kMostShownChars)));
         }
         if (lane_given) settings.push_back("ref.lane=" + std::string(interchange::first_chars(trimmed(change.lane), kMostShownChars)));
@@ -215,12 +265,13 @@ CoreResult<void> update_element(Model& model, ChangeContext& context, const Chan
     }
     if (columns)
         parts.push_back(fmt::format("{} new column(s)", columns->size() - before.columns.size()));
+    if (!kept_fields.empty()) parts.push_back(kept_fields_note(kept_fields));
 
     edit::ElementPatch patch;
     patch.name = name;
-    patch.description = change.description;
-    patch.technology = change.technology;
-    patch.tags = change.tags;
+    patch.description = description;
+    patch.technology = technology;
+    patch.tags = std::move(tags);
     patch.parent = parent;
     patch.kind = kind;
     patch.properties = std::move(properties);
@@ -277,13 +328,16 @@ CoreResult<void> update_relationship(Model& model, ChangeContext& context, const
     const std::string text = line_between(model, *relationship);
     std::optional<vocabulary::RelKind> kind;
     if (given_text(change.kind)) kind = TRY(parse_rel_kind(change.kind));
+    std::vector<std::string> kept_fields;
     edit::RelationshipPatch patch;
-    patch.label = change.label;
-    patch.technology = change.technology;
+    patch.label = unless_over_secret(change.label, relationship->label, "label", kept_fields);
+    patch.technology = unless_over_secret(change.technology, relationship->technology, "technology", kept_fields);
     patch.kind = kind;
-    patch.properties = change.properties;
+    patch.properties = entries_unless_over_secret(change.properties, relationship->properties.map(), kept_fields);
     TRY(edit::apply_edit(model, Op{edit::ops::UpdateRelationship{.id = id, .patch = std::move(patch)}}));
-    context.lines.push_back({"change", fmt::format("Edit line {}", text)});
+    context.lines.push_back({"change", kept_fields.empty() ? fmt::format("Edit line {}", text)
+                                                           : fmt::format("Edit line {}: {}", text,
+                                                                         kept_fields_note(kept_fields))});
     return {};
 }
 

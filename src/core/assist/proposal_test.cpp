@@ -5,6 +5,7 @@
 #include "core/edit/edit_test_support.hpp"
 #include "core/model/lookup.hpp"
 #include "core/model/record_edit.hpp"
+#include "core/secrets/mask_secrets.hpp"
 #include "core/validate/validate_model.hpp"
 
 #include <fmt/format.h>
@@ -115,6 +116,75 @@ TEST(CheckProposal, EachActionAppliesAndDescribesItself) {
         } else {
             ASSERT_TRUE(checked.has_value()) << model::fmt_core_error(checked.error());
             EXPECT_EQ(checked->lines, c.lines);
+        }
+    }
+}
+
+// The assistant and an outside application read the model masked, so their changes may quote
+// "***" back: applied, such a field must leave the secret the model holds, and the preview names
+// each field kept. A clean rewrite, or the stand-in over a text without a secret, is applied.
+TEST(CheckProposal, AFieldQuotingTheStandInOverASecretKeepsTheRealValue) {
+    const std::string secret = R"(Orders; db_password = "hunter2-canary-77")";
+    const std::string quoted = secrets::mask_secrets(secret);
+    ASSERT_NE(quoted, secret);
+    struct Row {
+        const char* what;
+        std::string real, answer, expected;
+        std::string entry_answer, entry_expected; // the "db_password" property, masked by its key
+        bool noted;
+    };
+    const std::vector<Row> rows = {
+        {"the stand-in quoted back", secret, quoted, secret, "***", "kept-pass", true},
+        {"a rewrite around the stand-in", secret, "New " + quoted, secret, "x *** y", "kept-pass", true},
+        {"a clean rewrite", secret, "Order rows", "Order rows", "rotated", "rotated", false},
+        {"a stand-in over a text without a secret", "Orders", "Orders (see ***)", "Orders (see ***)", "rotated",
+         "rotated", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto model = shop();
+        model::edit_element(model, "db", [&](model::Element& e) {
+            e.name = row.real;
+            e.description = row.real;
+            e.technology = row.real;
+            e.tags = {row.real};
+            e.properties.insert_or_assign("conn", row.real);
+            e.properties.insert_or_assign("db_password", "kept-pass");
+        }).value();
+        edit::testing::add_line(model, "r1", "db", "api", {{"conn", row.real}});
+        model::edit_relationship(model, "r1", [&](model::Relationship& r) {
+            r.label = row.real;
+            r.technology = row.real;
+        }).value();
+        const base::json::Value answer = row.answer;
+        const base::json::Value entry = row.entry_answer;
+        const auto applied = check_proposal(
+            model, changes(fmt::format(R"([{{"action":"update_element","id":"db","name":{0},"description":{0},
+                "technology":{0},"tags":[{0}],"properties":{{"conn":{0},"db_password":{1}}}}},
+                {{"action":"update_relationship","id":"r1","label":{0},"technology":{0},"properties":{{"conn":{0}}}}}])",
+                                       answer.dump(), entry.dump())));
+        ASSERT_TRUE(applied) << applied.error().text();
+        const model::Element& db = element(model, "db");
+        EXPECT_EQ(db.name, row.expected);
+        EXPECT_EQ(db.description, row.expected);
+        EXPECT_EQ(db.technology, row.expected);
+        EXPECT_EQ(db.tags, std::vector<std::string>{row.expected});
+        EXPECT_EQ(db.properties.at("conn"), row.expected);
+        EXPECT_EQ(db.properties.at("db_password"), row.entry_expected);
+        const model::Relationship& line = *model::find_relationship(model, "r1");
+        EXPECT_EQ(line.label, row.expected);
+        EXPECT_EQ(line.technology, row.expected);
+        EXPECT_EQ(line.properties.at("conn"), row.expected);
+        ASSERT_EQ(applied->lines.size(), 2U);
+        for (const PreviewLine& line_shown : applied->lines)
+            EXPECT_EQ(line_shown.text.find("(the proposal quoted the masked “***” over a secret)") != std::string::npos,
+                      row.noted)
+                << line_shown.text;
+        if (row.noted) {
+            EXPECT_NE(applied->lines[0].text.find(
+                          ": conn, db_password, name, description, technology, tags kept as they stand"),
+                      std::string::npos)
+                << applied->lines[0].text;
         }
     }
 }

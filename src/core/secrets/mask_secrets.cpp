@@ -319,4 +319,8 @@ bool answer_hides_kept_secret(std::string_view kept, std::string_view answer) {
     return answer.find(kStandIn) != std::string_view::npos && mask_secrets(kept) != kept;
 }
 
+bool answer_hides_kept_entry(std::string_view key, std::string_view kept, std::string_view answer) {
+    return answer.find(kStandIn) != std::string_view::npos && mask_entry_value(key, kept) != kept;
+}
+
 } // namespace quav::core::secrets

@@ -31,8 +31,9 @@ namespace quav::core::secrets {
 // Whether an answer written from masked text would put the mask's stand-in over a real secret if
 // it replaced `kept`: the answer carries "***" and `kept` holds something the mask hides. A
 // language model that read "password=***" writes it back as it read it; the caller then keeps
-// the real value.
+// the real value. The entry form takes the key, which may mask the value whole.
 [[nodiscard]] bool answer_hides_kept_secret(std::string_view kept, std::string_view answer);
+[[nodiscard]] bool answer_hides_kept_entry(std::string_view key, std::string_view kept, std::string_view answer);
 
 // The list itself, as the JSON text compiled into the program.
 [[nodiscard]] std::string_view secret_patterns_text();
