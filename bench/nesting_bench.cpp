@@ -1,7 +1,8 @@
 // bench/run nesting: chains of 1,000, 10,000 and 100,000 levels, each element inside the one
 // before it, imported through the dispatcher as the pages import them (Structurizr groups and
 // nested software systems, Mermaid subgraphs, a draw.io parent chain, Visio containers each drawn
-// inside the one before, PlantUML packages, C4-PlantUML and Mermaid C4 boundaries, draw.io chains
+// inside the one before, about one centre and growing side by side, none inside another (draw.io
+// boxes on one layer drawn both ways too), PlantUML packages, C4-PlantUML and Mermaid C4 boundaries, draw.io chains
 // of boxes each its container's size placed inside it and of boxes each within its container,
 // lines from the innermost of a draw.io chain of cells that draw nothing, OpenAPI
 // schemas and JSON Schema definitions each only a "$ref" to the next) and the
@@ -29,6 +30,7 @@
 #include "base/json/parse.hpp"
 #include "core/allocation.hpp"
 #include "core/interchange/export_diagrams.hpp"
+#include "core/interchange/zip_writer.hpp"
 #include "core/model/model.hpp"
 
 #include <fmt/format.h>
@@ -100,22 +102,29 @@ std::string mermaid_subgraphs(int depth) {
 // lower edge passes its container's by 10; `equal` as large, sticking out on two sides; `inside`
 // 40 smaller, within its container and so within every box above it on the page.
 // `on_one_layer`: the boxes of `inside` where the page draws them, each the child of the layer
-// alone, nested by where they are drawn.
-enum class ChainBoxes { shrunk, equal, inside, on_one_layer };
+// alone, nested by where they are drawn; `around_one_centre` likewise, each about the same centre;
+// `side_by_side`: boxes on the layer growing along a row, none inside another.
+enum class ChainBoxes { shrunk, equal, inside, on_one_layer, around_one_centre, side_by_side };
 
 std::string drawio_chain(int depth, ChainBoxes boxes = ChainBoxes::shrunk) {
     std::string text = "<mxfile><diagram name=\"Deep\"><mxGraphModel><root><mxCell id=\"0\"/>"
                        "<mxCell id=\"1\" parent=\"0\"/>";
+    long left = 0;
     for (int i = 0; i < depth; ++i) {
-        const int size = boxes == ChainBoxes::equal    ? 100
-                         : boxes == ChainBoxes::shrunk ? 20 * (depth - i) + 120
-                                                       : 40 * (depth - i) + 100;
-        const bool layered = boxes == ChainBoxes::on_one_layer;
+        const int size = boxes == ChainBoxes::equal          ? 100
+                         : boxes == ChainBoxes::shrunk       ? 20 * (depth - i) + 120
+                         : boxes == ChainBoxes::side_by_side ? 100 + i
+                                                             : 40 * (depth - i) + 100;
+        const bool layered = boxes == ChainBoxes::on_one_layer || boxes == ChainBoxes::around_one_centre ||
+                             boxes == ChainBoxes::side_by_side;
+        long x = layered ? 10 * (i + 1) : 10;
+        long y = layered ? 30 * (i + 1) : 30;
+        if (boxes == ChainBoxes::around_one_centre) x = y = 20L * i;
+        if (boxes == ChainBoxes::side_by_side) x = left, y = 0, left += size + 50;
         text += fmt::format("<mxCell id=\"c{0}\" value=\"Box {0}\" style=\"swimlane;container=1\" vertex=\"1\" "
                             "parent=\"{1}\"><mxGeometry x=\"{3}\" y=\"{4}\" width=\"{2}\" height=\"{2}\" "
                             "as=\"geometry\"/></mxCell>",
-                            i, i == 0 || layered ? std::string("1") : fmt::format("c{}", i - 1), size,
-                            layered ? 10 * (i + 1) : 10, layered ? 30 * (i + 1) : 30);
+                            i, i == 0 || layered ? std::string("1") : fmt::format("c{}", i - 1), size, x, y);
     }
     text += "</root></mxGraphModel></diagram></mxfile>";
     return text;
@@ -327,6 +336,46 @@ std::string visio_chain(int depth) {
                 : std::string();
 }
 
+// How the containers of a hand-written Visio page lie: `side_by_side` growing along a row, none
+// holding another's centre, so that every shape meets every larger container before it knows it
+// has none; `around_one_centre` each inside the one before it about the same centre, as a page of
+// rings drawn by hand.
+enum class VisioBoxes { side_by_side, around_one_centre };
+
+std::string visio_boxes(int depth, VisioBoxes boxes) {
+    constexpr std::string_view kNamespaces = "xmlns='http://schemas.microsoft.com/office/visio/2012/main' "
+                                             "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'";
+    const auto rels = [](std::string_view body) {
+        return fmt::format("<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>{}"
+                           "</Relationships>",
+                           body);
+    };
+    std::string page = fmt::format("<PageContents {}><Shapes>", kNamespaces);
+    double left = 0;
+    for (int i = 0; i < depth; ++i) {
+        const double size = boxes == VisioBoxes::side_by_side ? 1 + 0.001 * i : 1 + 0.01 * (depth - i);
+        const double pin = boxes == VisioBoxes::side_by_side ? left + size / 2 : 0;
+        left += size + 0.5;
+        page += fmt::format("<Shape ID='{0}'><Cell N='PinX' V='{1}'/><Cell N='PinY' V='{2}'/><Cell N='Width' V='{3}'/>"
+                            "<Cell N='Height' V='{3}'/><Section N='User'><Row N='msvStructureType'>"
+                            "<Cell N='Value' V='Container'/></Row></Section><Text>Box {0}</Text></Shape>",
+                            i + 1, pin, boxes == VisioBoxes::side_by_side ? size / 2 : 0, size);
+    }
+    page += "</Shapes></PageContents>";
+    const std::vector<quav::core::interchange::ZipEntry> entries{
+        {"_rels/.rels", rels("<Relationship Id='rId1' Target='visio/document.xml'/>")},
+        {"visio/document.xml", "<VisioDocument/>"},
+        {"visio/_rels/document.xml.rels", rels("<Relationship Id='rId1' Target='pages/pages.xml'/>")},
+        {"visio/pages/pages.xml",
+         fmt::format("<Pages {}><Page Name='Page-1'><PageSheet><Cell N='PageHeight' V='8.5'/></PageSheet>"
+                     "<Rel r:id='rId1'/></Page></Pages>",
+                     kNamespaces)},
+        {"visio/pages/_rels/pages.xml.rels", rels("<Relationship Id='rId1' Target='page1.xml'/>")},
+        {"visio/pages/page1.xml", page}};
+    return fmt::format(R"({{"name":"deep.vsdx","base64":"{}"}})",
+                       quav::base::encode_base64(quav::core::interchange::write_zip(entries)));
+}
+
 // Every input at one depth, each import in a child of its own unless `forked` is false.
 // `warming`: the shallow round in this process before the children are forked.
 void run_depth(Steps& steps, int depth, bool forked, bool warming = false) {
@@ -358,9 +407,16 @@ void run_depth(Steps& steps, int depth, bool forked, bool warming = false) {
         diagram("deep.drawio", drawio_chain(depth, ChainBoxes::inside)), false);
     run("draw.io boxes in boxes on one layer", "import_diagram_data",
         diagram("deep.drawio", drawio_chain(depth, ChainBoxes::on_one_layer)), false);
+    run("draw.io boxes around one centre", "import_diagram_data",
+        diagram("deep.drawio", drawio_chain(depth, ChainBoxes::around_one_centre)), false);
+    run("draw.io growing boxes side by side", "import_diagram_data",
+        diagram("deep.drawio", drawio_chain(depth, ChainBoxes::side_by_side)), false);
     run("draw.io lines from the innermost", "import_diagram_data",
         diagram("deep.drawio", drawio_lines_from_the_innermost(depth)), false);
     run("Visio containers", "import_diagram_data", visio_chain(depth), false);
+    run("Visio growing boxes side by side", "import_diagram_data", visio_boxes(depth, VisioBoxes::side_by_side), false);
+    run("Visio boxes around one centre", "import_diagram_data", visio_boxes(depth, VisioBoxes::around_one_centre),
+        false);
     run("PlantUML packages", "import_diagram_data", diagram("deep.puml", plantuml_packages(depth)), false);
     run("C4-PlantUML boundaries", "import_diagram_data",
         diagram("deep.puml",

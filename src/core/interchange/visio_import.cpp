@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -164,39 +165,91 @@ struct PageShapes {
     std::vector<VsdxConnect> connects;
 };
 
-// A shape without a parent of its own goes into the smallest container larger than itself that
-// holds its centre (the first in the page's order among equals). The containers are tried from
-// the smallest larger than the shape upward, so the first that holds the centre is the one: in a
-// chain of nested containers that is the next one up, where trying every container for every
-// shape cost the square of the chain.
-void place_in_containers(std::vector<ImportedElement>& elements) {
-    struct ContainerBox {
+// The containers of a page in order of area (the page's order among equals), each branch of a
+// tree over that order knowing how far its boxes reach, so that the first box from a given place
+// on that holds a point is found by passing over every branch whose boxes cannot hold it. Tried
+// one by one from the smallest larger than the shape upward, a page of growing containers side by
+// side, none holding another's centre, cost the square of its containers.
+class ContainersByArea {
+public:
+    struct Box {
         std::string_view source_id;
         Bounds bounds;
         double area;
     };
+
+    explicit ContainersByArea(std::vector<Box> boxes) : boxes_(std::move(boxes)) {
+        std::ranges::stable_sort(boxes_, {}, &Box::area);
+        for (leaves_ = 1; leaves_ < boxes_.size();) leaves_ *= 2;
+        constexpr double kHuge = std::numeric_limits<double>::infinity();
+        reach_.assign(2 * leaves_, Reach{kHuge, -kHuge, kHuge, -kHuge});
+        for (std::size_t i = 0; i < boxes_.size(); ++i) {
+            const Bounds& b = boxes_[i].bounds;
+            reach_[leaves_ + i] = Reach{std::fmin(b.x, b.x + b.w), std::fmax(b.x, b.x + b.w), std::fmin(b.y, b.y + b.h),
+                                        std::fmax(b.y, b.y + b.h)};
+        }
+        for (std::size_t node = leaves_ - 1; node >= 1; --node) {
+            const Reach& one = reach_[2 * node];
+            const Reach& two = reach_[2 * node + 1];
+            reach_[node] = Reach{std::fmin(one.left, two.left), std::fmax(one.right, two.right),
+                                 std::fmin(one.top, two.top), std::fmax(one.bottom, two.bottom)};
+        }
+    }
+
+    // The smallest container larger than `area` that holds (cx, cy) strictly inside and is not
+    // `own`; the first in the page's order among equal areas.
+    [[nodiscard]] const Box* holding(double cx, double cy, double area, std::string_view own) const {
+        const auto from = std::ranges::upper_bound(boxes_, area, {}, &Box::area) - boxes_.begin();
+        return first_from(1, 0, leaves_, static_cast<std::size_t>(from), cx, cy, own);
+    }
+
+private:
+    struct Reach {
+        double left, right, top, bottom;
+    };
+
+    // The first box at or after `from` under `node` (which spans [lo, hi)) holding the point. The
+    // depth of the walk is that of the tree, a few dozen levels at most.
+    const Box* first_from(std::size_t node, std::size_t lo, std::size_t hi, std::size_t from, double cx, double cy,
+                          std::string_view own) const {
+        if (hi <= from || lo >= boxes_.size()) return nullptr;
+        const Reach& reach = reach_[node];
+        if (!(reach.left < cx && cx < reach.right && reach.top < cy && cy < reach.bottom)) return nullptr;
+        if (hi - lo == 1) {
+            const Box& box = boxes_[lo];
+            const Bounds& b = box.bounds;
+            const bool holds = b.x < cx && cx < b.x + b.w && b.y < cy && cy < b.y + b.h;
+            return holds && box.source_id != own ? &box : nullptr;
+        }
+        const std::size_t middle = lo + (hi - lo) / 2;
+        if (const Box* found = first_from(2 * node, lo, middle, from, cx, cy, own)) return found;
+        return first_from(2 * node + 1, middle, hi, from, cx, cy, own);
+    }
+
+    std::vector<Box> boxes_;
+    std::size_t leaves_ = 1;
+    std::vector<Reach> reach_; // a heap's order: the root at 1, the children of n at 2n and 2n + 1
+};
+
+// A shape without a parent of its own goes into the smallest container larger than itself that
+// holds its centre (the first in the page's order among equals).
+void place_in_containers(std::vector<ImportedElement>& elements) {
     std::unordered_set<std::string_view> ids;
-    std::vector<ContainerBox> boxes;
+    std::vector<ContainersByArea::Box> boxes;
     for (const ImportedElement& element : elements) {
         ids.insert(element.source_id);
         if (element.container && element.bounds)
             boxes.push_back({element.source_id, *element.bounds, element.bounds->w * element.bounds->h});
     }
-    std::ranges::stable_sort(boxes, {}, &ContainerBox::area);
+    const ContainersByArea containers(std::move(boxes));
     for (ImportedElement& element : elements) {
         if (element.parent && ids.contains(*element.parent)) continue;
         element.parent.reset();
         if (!element.bounds) continue;
         const Bounds& own = *element.bounds;
-        const double cx = own.x + own.w * 0.5;
-        const double cy = own.y + own.h * 0.5;
-        const double area = own.w * own.h;
-        auto box = std::ranges::upper_bound(boxes, area, {}, &ContainerBox::area);
-        for (; box != boxes.end(); ++box) {
-            const Bounds& b = box->bounds;
-            if (box->source_id != element.source_id && b.x < cx && cx < b.x + b.w && b.y < cy && cy < b.y + b.h) break;
-        }
-        if (box != boxes.end()) element.parent = std::string(box->source_id);
+        if (const auto* box = containers.holding(own.x + own.w * 0.5, own.y + own.h * 0.5, own.w * own.h,
+                                                 element.source_id))
+            element.parent = std::string(box->source_id);
     }
 }
 

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace quav::core::interchange {
@@ -278,6 +281,86 @@ TEST(ImportVisio, ContainmentTakesTheSmallestBoxThatHoldsTheCentre) {
     EXPECT_EQ(elements[3].parent, "2"); // the first of two equal boxes
     EXPECT_EQ(elements[4].parent, "1");
     EXPECT_EQ(elements[5].parent, std::nullopt);
+}
+
+// The parent each shape of a page would get were every container tried for it: the smallest
+// larger than the shape holding its centre strictly inside, the first on the page among equals.
+struct PlacedBox {
+    double x, y, w, h; // inches, as the shape's cells give them (pin at the centre)
+    bool container;
+};
+
+std::vector<std::optional<std::string>> parents_by_every_box(const std::vector<PlacedBox>& boxes) {
+    std::vector<std::optional<std::string>> parents;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const PlacedBox& own = boxes[i];
+        std::optional<std::size_t> best;
+        for (std::size_t j = 0; j < boxes.size(); ++j) {
+            const PlacedBox& b = boxes[j];
+            if (j == i || !b.container || !(b.w * b.h > own.w * own.h)) continue;
+            // The shapes' pins are their centres; y grows downwards on the page as read, which
+            // turns no inside out.
+            if (!(b.x - b.w / 2 < own.x && own.x < b.x + b.w / 2 && b.y - b.h / 2 < own.y && own.y < b.y + b.h / 2))
+                continue;
+            if (!best || b.w * b.h < boxes[*best].w * boxes[*best].h) best = j;
+        }
+        parents.push_back(best ? std::optional<std::string>(std::to_string(*best + 1)) : std::nullopt);
+    }
+    return parents;
+}
+
+std::vector<std::optional<std::string>> parents_read(const std::vector<PlacedBox>& boxes) {
+    const std::string structure =
+        "<Section N='User'><Row N='msvStructureType'><Cell N='Value' V='Container'/></Row></Section>";
+    std::string page;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        page += shape(std::to_string(i + 1), "Box " + std::to_string(i + 1),
+                      cells(boxes[i].x, boxes[i].y, boxes[i].w, boxes[i].h), boxes[i].container ? structure : "");
+    const auto read = import_visio("x", one_page(page, "", "100"));
+    if (!read) return {};
+    std::vector<std::optional<std::string>> parents;
+    for (const auto& element : read->diagrams[0].elements) parents.push_back(element.parent);
+    return parents;
+}
+
+TEST(ImportVisio, ContainmentFindsTheContainerTryingEveryBoxWould) {
+    struct Case {
+        std::string_view what;
+        std::vector<PlacedBox> boxes;
+    };
+    std::vector<Case> cases{
+        {"growing containers side by side, none holding another",
+         {{1, 1, 1, 1, true}, {3, 1, 1.2, 1.2, true}, {5, 1, 1.4, 1.4, true}, {7, 1, 1.6, 1.6, true}}},
+        {"a chain of containers each inside the one before",
+         {{10, 10, 16, 16, true}, {11, 11, 12, 12, true}, {12, 12, 8, 8, true}, {13, 13, 4, 4, true}, {13, 13, 1, 1, false}}},
+        {"containers about one centre, listed from the smallest",
+         {{5, 5, 1, 1, true}, {5, 5, 2, 2, true}, {5, 5, 3, 3, true}, {5, 5, 0.5, 0.5, false}}},
+        {"the smallest larger box misses the centre, a larger one holds it",
+         {{2, 2, 2, 2, true}, {9, 9, 3, 3, true}, {9, 9, 8, 8, true}, {9.2, 9.2, 1, 1, false}}},
+        {"a centre on an edge is not inside",
+         {{2, 2, 4, 4, true}, {4, 2, 1, 1, false}, {2, 0, 1, 1, false}, {3.9, 2, 1, 1, false}}},
+        {"equal areas: the first on the page wins, and neither holds the other",
+         {{5, 5, 4, 4, true}, {5, 5, 2, 8, true}, {5, 5, 4, 4, true}, {5, 5, 1, 1, false}}},
+        {"boxes that are no containers hold nothing",
+         {{5, 5, 4, 4, false}, {5, 5, 1, 1, false}, {5, 5, 6, 6, true}}},
+        {"a container turned inside out by a negative width holds nothing",
+         {{5, 5, -4, 4, true}, {5, 5, 1, 1, false}}},
+    };
+    // Pages drawn at random on a coarse grid, so that edges meet centres and areas tie often.
+    std::mt19937 random(20270101);
+    std::uniform_int_distribution<int> place(0, 12);
+    std::uniform_int_distribution<int> size(1, 8);
+    for (int page = 0; page < 60; ++page) {
+        Case drawn{"a page drawn at random", {}};
+        for (int i = 0; i < 40; ++i)
+            drawn.boxes.push_back({place(random) * 0.5, place(random) * 0.5, size(random) * 0.5, size(random) * 0.5,
+                                   place(random) % 3 != 0});
+        cases.push_back(std::move(drawn));
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(parents_read(c.boxes), parents_by_every_box(c.boxes));
+    }
 }
 
 TEST(ImportVisio, ConnectorsGluedAtBothEndsBecomeRelationshipsInDocumentOrder) {
