@@ -264,6 +264,11 @@ TEST_F(FileDoors, FoldersWhoseFilesAreNoFilesNameWhatTheyMet) {
          {"app.py", "lib/main.go"},
          [&](App& app, const std::string& folder) { return reply(app, "repo_scan", Json{{"options", {{"path", folder}}}}); },
          [&](const std::string&) { return scanned; }},
+        {"repo_scan, the project manifests a named pipe and a link to a device",
+         {"package.json", "api/go.mod"},
+         [&](App& app, const std::string& folder) { return reply(app, "repo_scan", Json{{"options", {{"path", folder}}}}); },
+         words("Passed over 2 source files that are no files (api/go.mod: it is a device, not a file; package.json: it "
+               "is a named pipe, not a file).")},
         {"source_import terraform",
          {"main.tf", "modules/net/network.tf"},
          imported("terraform"),

@@ -258,6 +258,11 @@ private:
         const PipelineYamlFindings& findings =
             pipeline.findings ? *pipeline.findings : scanned.emplace(scan_pipeline_yaml(pipeline.yaml));
         if (yaml && pipeline.yaml.empty()) ++counts_.yaml_without_text;
+        if (!findings.not_read.empty())
+            warnings_.push_back(fmt::format("{}: pipeline {}: {}: {}; the variable groups, service connections and "
+                                            "Key Vault tasks it names there are not linked.",
+                                            state.context.project, name,
+                                            json_str_field(definition, "/process/yamlFilename"), findings.not_read));
         counts_.template_refs += findings.template_refs;
         const auto yaml_groups = yaml_group_element_ids(findings.group_names, state.groups_by_name);
         group_ids.insert(group_ids.end(), yaml_groups.begin(), yaml_groups.end());

@@ -174,6 +174,27 @@ TEST(MapDevops, EverySecretKnowsWhereItLivesAndWhatUsesIt) {
     EXPECT_EQ(everything.find("PLANTED"), std::string::npos);
 }
 
+// A pipeline file that cannot be parsed links nothing; the warnings name the pipeline, its file
+// and why, where the pipeline stood without links as one whose file names nothing.
+TEST(MapDevops, NamesAPipelineFileItCouldNotRead) {
+    DevOpsInventory inventory = fabrikam();
+    auto& pipeline = inventory.projects[0].pipelines[0];
+    pipeline.yaml = "variables:\n- group: fromvault\nsteps: [\n";
+    const auto mapped = map_devops(inventory);
+    const auto said = std::ranges::find_if(mapped.warnings, [](const std::string& warning) {
+        return warning.starts_with("Fabrikam Fiber: pipeline build: /azure-pipelines.yml: not valid YAML: ");
+    });
+    ASSERT_NE(said, mapped.warnings.end());
+    EXPECT_TRUE(said->ends_with(
+        "; the variable groups, service connections and Key Vault tasks it names there are not linked."))
+        << *said;
+    // The findings the fetch kept say the same.
+    const std::string first = *said;
+    pipeline.findings = scan_pipeline_yaml(pipeline.yaml);
+    const auto again = map_devops(inventory);
+    EXPECT_NE(std::ranges::find(again.warnings, first), again.warnings.end());
+}
+
 TEST(AddSecretElement, ReplacesOnlyPlaceholders) {
     merge::ImportAccumulator accumulator("Azure DevOps");
     const std::string id = referenced_vault_secret(accumulator, "keyvault:kv1", "kv1", "Db");

@@ -2,6 +2,8 @@
 
 #include "base/unicode_text.hpp"
 
+#include <fmt/format.h>
+#include <yaml-cpp/depthguard.h>
 #include <yaml-cpp/yaml.h>
 
 #include <array>
@@ -47,7 +49,16 @@ public:
 
     void node(const YAML::Node& at, std::size_t depth, PipelineYamlFindings& findings) {
         // Aliases share nodes; a few lines can name the same subtree millions of times.
-        if (budget_ == 0 || depth >= kMostDepth) return;
+        if (budget_ == 0) {
+            if (findings.not_read.empty())
+                findings.not_read = "its aliases repeat more nodes than are walked: what lies past them was not read";
+            return;
+        }
+        if (depth >= kMostDepth) {
+            if (findings.not_read.empty())
+                findings.not_read = fmt::format("nested deeper than {} levels: what lies deeper was not read", kMostDepth);
+            return;
+        }
         --budget_;
         if (at.IsSequence()) {
             for (const auto& item : at) node(item, depth + 1, findings);
@@ -96,12 +107,24 @@ std::vector<std::string> key_vault_task_filters(std::string_view filter) {
 PipelineYamlFindings scan_pipeline_yaml(std::string_view text) {
     PipelineYamlFindings findings;
     YAML::Node document;
+    const auto refused = [](std::string why) {
+        PipelineYamlFindings none;
+        none.not_read = "not valid YAML: " + std::move(why);
+        return none;
+    };
     try {
         document = YAML::Load(std::string(text));
         Walk walk(text.size() * 4 + 10000);
         walk.node(document, 0, findings);
-    } catch (const std::exception&) {
-        return {};
+    } catch (const YAML::DeepRecursion&) {
+        // yaml-cpp words its depth guard "bad file", which sends the reader looking for damage.
+        return refused("recursion limit exceeded");
+    } catch (const YAML::Exception& fault) {
+        std::string why = fault.what();
+        if (why.starts_with("yaml-cpp: ")) why.erase(0, 10);
+        return refused(std::move(why));
+    } catch (const std::exception& fault) {
+        return refused(fault.what());
     }
     return findings;
 }

@@ -25,9 +25,13 @@ struct PipelineYamlFindings {
     std::set<std::string, std::less<>> group_names;
     std::set<std::string, std::less<>> connection_names;
     std::size_t template_refs = 0;
+    // Why the text, or part of it, was not read, in words ("not valid YAML: …", "nested deeper
+    // than 128 levels: …"); empty when all of it was. A pipeline whose file says nothing here
+    // links nothing, and without a word its user could not tell that from a file that names none.
+    std::string not_read;
 };
 
-// Empty findings when the text is not YAML.
+// Empty findings, with `not_read`, when the text is not YAML.
 [[nodiscard]] PipelineYamlFindings scan_pipeline_yaml(std::string_view text);
 
 // The secret names of a Key Vault task's secretsFilter: split at ",", trimmed, without empty

@@ -63,6 +63,39 @@ TEST(ScanPipelineYaml, TextThatIsNoYamlOrNoMappingGivesNothing) {
     }
 }
 
+// What is not read says so: a pipeline whose file linked nothing because it could not be parsed
+// looked like one that names nothing.
+TEST(ScanPipelineYaml, SaysWhyTextWasNotRead) {
+    std::string deep;
+    for (int i = 0; i < 200; ++i) deep += std::string(static_cast<std::size_t>(i) * 2, ' ') + "a:\n";
+    deep += std::string(400, ' ') + "group: far\n";
+    const std::string nested_flow = std::string(600, '[') + std::string(600, ']');
+    struct Case {
+        std::string_view what;
+        std::string text;
+        std::string said; // the start of `not_read`; empty when everything was read
+    };
+    const std::vector<Case> cases{
+        {"an unclosed flow sequence", "[unclosed", "not valid YAML: error at line 1, column 1: end of sequence flow not found"},
+        {"a flow mapping closed by a bracket", "{a: [}", "not valid YAML: "},
+        {"a tab where indentation belongs", "steps:\n- task: A@1\n\tinputs: {}\n", "not valid YAML: "},
+        {"flow sequences nested past the parser's depth", nested_flow, "not valid YAML: recursion limit exceeded"},
+        {"mappings nested past the walk's depth", deep, "nested deeper than 128 levels"},
+        {"no text", "", ""},
+        {"a scalar", "just text", ""},
+        {"a plain pipeline", "variables:\n- group: shared\n", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto findings = scan_pipeline_yaml(c.text);
+        if (c.said.empty()) {
+            EXPECT_EQ(findings.not_read, "");
+        } else {
+            EXPECT_TRUE(findings.not_read.starts_with(c.said)) << findings.not_read;
+        }
+    }
+}
+
 TEST(ScanPipelineYaml, AliasesAreWalkedOnlyWithinTheBudget) {
     // Each level names the one below nine times: fully expanded, 9^9 mappings with a template.
     std::string text = "a0: &a0 {template: x}\n";
@@ -74,6 +107,7 @@ TEST(ScanPipelineYaml, AliasesAreWalkedOnlyWithinTheBudget) {
     const auto findings = scan_pipeline_yaml(text);
     EXPECT_GT(findings.template_refs, 0U);
     EXPECT_LT(findings.template_refs, 1'000'000U);
+    EXPECT_EQ(findings.not_read, "its aliases repeat more nodes than are walked: what lies past them was not read");
 }
 
 TEST(KeyVaultTaskFilters, KeepsNamedSecretsOnly) {

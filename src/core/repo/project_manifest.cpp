@@ -1,6 +1,7 @@
 #include "core/repo/project_manifest.hpp"
 
 #include "base/json/full_value.hpp"
+#include "base/json/parse.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8_lossy.hpp"
 
@@ -110,7 +111,10 @@ std::optional<ManifestProject> recognise_manifest(std::string_view path, std::st
         const char* technology = contains("\"react\"")           ? "React"
                                  : contains("\"@angular/core\"") ? "Angular"
                                                                  : "Node.js";
-        return or_folder(package_json_name(text), path, technology);
+        auto project = or_folder(package_json_name(text), path, technology);
+        if (auto document = base::json::parse(text); !document)
+            project.not_read = "not valid JSON: " + document.error().text();
+        return project;
     }
     if (file == "build.gradle" || file == "build.gradle.kts")
         return or_folder(std::nullopt, path, "JVM (Gradle)");

@@ -13,6 +13,9 @@ struct ManifestProject {
     std::string technology;
     // The manifest names no project, and `name` is its folder's.
     bool named_after_folder = false;
+    // Why the manifest was not read ("not valid JSON: …"), when it names its project in a form the
+    // file does not hold: the project is then its folder's, and the scan says why.
+    std::string not_read;
 
     friend bool operator==(const ManifestProject&, const ManifestProject&) = default;
 };

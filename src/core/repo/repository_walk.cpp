@@ -68,7 +68,14 @@ bool listed(std::string_view word, const std::array<std::string_view, N>& words)
 // without a word, and its tables and endpoints with it.
 std::optional<std::string> read_text(const fs::path& file, std::string_view relative, std::vector<std::string>* notes) {
     auto bytes = base::read_whole_file(file, kLargestScannedFile);
-    if (!bytes) return std::nullopt;
+    if (!bytes) {
+        // Listed as a file moments ago: one that can no longer be read (its permissions, a file
+        // that grew past the cap) would have taken its tables and endpoints with it unnamed.
+        if (notes != nullptr)
+            notes->push_back("Skipped " + std::string(relative) + " (" +
+                             base::file_read_reason(file, bytes.error(), kLargestScannedFile) + ").");
+        return std::nullopt;
+    }
     if (auto note = code::not_utf8_note(relative, *bytes)) {
         if (notes != nullptr) notes->push_back(std::move(*note));
         return std::nullopt;
@@ -178,6 +185,9 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
         if (!text) continue;
         auto project = recognise_manifest(base::utf8_lossy(file.native()), *text);
         if (!project) continue;
+        if (!project->not_read.empty())
+            scan.notes.push_back(fmt::format("Read {} as a {} project named after its folder: {}.", rel,
+                                             project->technology, project->not_read));
         const fs::path parent = file.has_parent_path() ? file.parent_path() : root;
         std::string folder = code::relative_slash_path(root, parent);
         if (folder == ".") folder.clear();

@@ -132,6 +132,39 @@ TEST_F(RepositoryWalk, SkipsHiddenDependencyDocumentationLockAndLargeFiles) {
     EXPECT_EQ(scan.files_read, 1u);
 }
 
+// A manifest the walk cannot read still makes its folder a project, named after the folder, and
+// the scan says why; it did so without a word, and a damaged package.json read as a project
+// that names none.
+TEST_F(RepositoryWalk, SaysWhyAManifestWasNotRead) {
+    struct Case {
+        std::string_view what;
+        std::string text;
+        std::vector<std::string> notes;
+        std::string name;
+    };
+    const std::vector<Case> cases{
+        {"a package.json cut short", R"({"name": "shop", "dependencies": {)",
+         {"Read web/package.json as a Node.js project named after its folder: not valid JSON: "},
+         "web"},
+        {"a package.json that is no JSON", "name: shop\n",
+         {"Read web/package.json as a Node.js project named after its folder: not valid JSON: "},
+         "web"},
+        {"a package.json naming its project", R"({"name": "shop"})", {}, "shop"},
+        {"a package.json naming none", R"({"private": true})", {}, "web"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root_ / "web");
+        write("web/package.json", c.text);
+        const auto scan = walk();
+        ASSERT_EQ(scan.projects.size(), 1u);
+        EXPECT_EQ(scan.projects[0].name, c.name);
+        ASSERT_EQ(scan.notes.size(), c.notes.size());
+        for (std::size_t i = 0; i < c.notes.size(); ++i)
+            EXPECT_TRUE(scan.notes[i].starts_with(c.notes[i])) << scan.notes[i];
+    }
+}
+
 TEST_F(RepositoryWalk, RefusesAPathThatIsNoFolder) {
     write("file.txt", "x");
     const auto file = (root_ / "file.txt").string();
