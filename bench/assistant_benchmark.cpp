@@ -4,6 +4,9 @@
 // one read tool's call, which masks every text of the model before it reads, under the document's
 // lock.
 //
+// The describe, chat and generate commands send both texts masked (`masked_prompt`): the
+// "Masked" pairs show what the mask adds to each prompt over the bare text.
+//
 // What it shows: the context under 50 ms and under 512 KB (the "bytes" counter); the element
 // blocks well under that; the body, built and written by our writer, no slower than nlohmann's
 // own dump of the same tree (BM_AssistantBodyBaselineDump) in either dialect.
@@ -81,30 +84,44 @@ quav::base::json::Value body(Dialect dialect) {
                                     c.messages, c.tools);
 }
 
-void BM_AssistantModelContext(benchmark::State& state) {
-    const auto& m = stress();
+// Each prompt text made over and over, its size as the "bytes" counter.
+template <class Make>
+void measure_text(benchmark::State& state, Make&& make) {
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const std::string text = assist::model_context_text(m, std::nullopt);
+        const std::string text = make();
         bytes = text.size();
         benchmark::DoNotOptimize(text.data());
     }
     state.counters["bytes"] = static_cast<double>(bytes);
+}
+
+std::string whole_model(const model::Model& shown) { return assist::model_context_text(shown, std::nullopt); }
+
+void BM_AssistantModelContext(benchmark::State& state) {
+    measure_text(state, [] { return whole_model(stress()); });
 }
 BENCHMARK(BM_AssistantModelContext)->Unit(benchmark::kMillisecond);
 
+void BM_AssistantModelContextMasked(benchmark::State& state) {
+    measure_text(state, [] { return assist::masked_prompt(stress(), whole_model); });
+}
+BENCHMARK(BM_AssistantModelContextMasked)->Unit(benchmark::kMillisecond);
+
 void BM_AssistantElementBlocks40Tables(benchmark::State& state) {
-    const auto& m = stress();
     const std::vector<std::string> ids = forty_tables();
-    std::size_t bytes = 0;
-    for (auto _ : state) {
-        const std::string text = assist::element_context_xml(m, ids);
-        bytes = text.size();
-        benchmark::DoNotOptimize(text.data());
-    }
-    state.counters["bytes"] = static_cast<double>(bytes);
+    measure_text(state, [&] { return assist::element_context_xml(stress(), ids); });
 }
 BENCHMARK(BM_AssistantElementBlocks40Tables)->Unit(benchmark::kMillisecond);
+
+void BM_AssistantElementBlocks40TablesMasked(benchmark::State& state) {
+    const std::vector<std::string> ids = forty_tables();
+    measure_text(state, [&] {
+        return assist::masked_prompt(stress(),
+                                     [&](const model::Model& shown) { return assist::element_context_xml(shown, ids); });
+    });
+}
+BENCHMARK(BM_AssistantElementBlocks40TablesMasked)->Unit(benchmark::kMillisecond);
 
 void BM_AssistantReadToolGetElement(benchmark::State& state) {
     const auto& m = stress();

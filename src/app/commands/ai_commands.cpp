@@ -16,9 +16,7 @@
 #include "core/connectors/api_records.hpp"
 #include "core/connectors/json_texts.hpp"
 #include "core/connectors/page_guard.hpp"
-#include "core/interchange/masked_model.hpp"
 #include "core/model/core_error.hpp"
-#include "core/secrets/mask_secrets.hpp"
 
 #include <fmt/format.h>
 
@@ -114,15 +112,6 @@ std::optional<std::string> kept_key(std::optional<std::string> key) {
 core::model::Model model_copy(AppStates& states) {
     auto document = states.document.lock();
     return core::model::clone_model(document->model);
-}
-
-// Whatever reaches the provider is a third party's to keep: the prompt is written from the model
-// with every text masked on its own (as the exports and the assistant's tools read it, so a cut
-// at a length limit never splits a secret past the mask), and the finished text, which also
-// holds what the user typed, is masked once more. The answer is applied to the real model.
-template <class Write>
-std::string masked_prompt(const core::model::Model& model, Write&& write) {
-    return core::secrets::mask_secrets(std::forward<Write>(write)(core::interchange::masked_model(model)));
 }
 
 } // namespace
@@ -243,7 +232,7 @@ CommandResult run_ai_suggest(AppStates& states, const assist::SuggestRequest& re
     const std::vector<std::string> sent(
         request.elements.begin(), request.elements.begin() + static_cast<std::ptrdiff_t>(std::min(
                                                                  request.elements.size(), assist::kMostDescribed)));
-    const std::string user = masked_prompt(model, [&](const core::model::Model& shown) {
+    const std::string user = assist::masked_prompt(model, [&](const core::model::Model& shown) {
         return assist::suggestion_prompt(assist::element_context_xml(shown, sent));
     });
     const std::string answer = TRY_MAP(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
@@ -263,7 +252,7 @@ CommandResult run_ai_chat(AppStates& states, const assist::ChatRequest& request,
     const core::model::Model model = model_copy(states);
     const std::string task = assist::chat_task_text(model, request);
     if (is_blank(task)) return std::unexpected(std::string("ask a question first"));
-    const std::string user = masked_prompt(model, [&](const core::model::Model& shown) {
+    const std::string user = assist::masked_prompt(model, [&](const core::model::Model& shown) {
         return assist::chat_prompt(shown, request, assist::chat_task_text(shown, request));
     });
     const std::string answer = TRY_MAP(
@@ -279,7 +268,7 @@ CommandResult run_ai_generate(AppStates& states, const assist::GenerateRequest& 
     const std::string key = resolve_ai_key(connectors::llm::ai_key_state(states));
     const core::model::Model model = model_copy(states);
     const std::string user =
-        masked_prompt(model, [&](const core::model::Model& shown) { return assist::generation_prompt(shown, request); });
+        assist::masked_prompt(model, [&](const core::model::Model& shown) { return assist::generation_prompt(shown, request); });
     const std::string answer = TRY_MAP(connectors::llm::claude_ask(key, request.model, assist::kArchitectSystemPrompt,
                                                                    user, assist::generation_schema(), addresses),
                                        fmt_core_error);
