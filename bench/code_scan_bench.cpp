@@ -5,7 +5,8 @@
 // bench/run starts this program under taskset on QUAV_BENCH_CORES and the ratio is that of the
 // same cores. With QUAV_CODE_SCAN_REPLY=file the first reply's text is written there, for
 // comparing two builds' replies byte for byte. The reply's size is printed with the part of it
-// beside the document snapshot (the summary, the statistics, the files read).
+// beside the document snapshot (the summary, the statistics, the files read), and the scan's
+// tail: the share of its 200 ms slices in which fewer than 1.5 cores were busy, from /proc.
 //
 // Usage: quav_code_scan_bench [folder [most files]] (default the installed Python library, and
 // the scan's own default limit).
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -31,8 +33,10 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -61,6 +65,72 @@ struct Run {
     double peak_mib = 0;
     double reply_bytes = 0;
     double beside_snapshot_bytes = 0;
+    // The share of the wall clock in which fewer than one and a half cores were busy: the scan's
+    // parse runs on every core, what comes after it (merge, validation, the summary, the reply)
+    // often on one, and that tail decides how far the wall clock falls with more cores.
+    double tail_share = 0;
+};
+
+// The processor time a process has used so far (every thread of it, user and system), in clock
+// ticks, read from /proc; nothing once it is gone.
+std::optional<long long> process_ticks(pid_t process) {
+    std::ifstream stat(fmt::format("/proc/{}/stat", process));
+    std::string text;
+    if (!std::getline(stat, text)) return std::nullopt;
+    // The command name, in parentheses, may hold spaces: the fields are counted after its end.
+    const auto name_end = text.rfind(')');
+    if (name_end == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(name_end + 2));
+    std::string field;
+    long long user = 0;
+    long long system = 0;
+    // After the name: state (3) ... utime (14), stime (15).
+    for (int number = 3; number <= 15 && fields >> field; ++number) {
+        if (number == 14) user = std::stoll(field);
+        if (number == 15) system = std::stoll(field);
+    }
+    return user + system;
+}
+
+// Samples a process's processor time in slices of 200 ms until stopped, and counts the slices in
+// which it kept fewer than 1.5 cores busy.
+class TailSampler {
+public:
+    explicit TailSampler(pid_t process)
+        : thread_([this, process] {
+              const double ticks_per_second = static_cast<double>(::sysconf(_SC_CLK_TCK));
+              constexpr auto kSlice = std::chrono::milliseconds(200);
+              auto last = process_ticks(process);
+              auto last_at = Clock::now();
+              while (!stop_.load()) {
+                  std::this_thread::sleep_for(kSlice);
+                  const auto now = process_ticks(process);
+                  const auto now_at = Clock::now();
+                  if (!now || !last) break;
+                  const double seconds = std::chrono::duration<double>(now_at - last_at).count();
+                  const double cores = static_cast<double>(*now - *last) / ticks_per_second / seconds;
+                  // A slice cut short by the end of the run says too little to count.
+                  if (!stop_.load()) {
+                      ++slices_;
+                      if (cores < 1.5) ++thin_;
+                  }
+                  last = now;
+                  last_at = now_at;
+              }
+          }) {}
+
+    // The share of slices with fewer than 1.5 cores busy, once the sampling has stopped.
+    double stop() {
+        stop_ = true;
+        thread_.join();
+        return slices_ == 0 ? 0 : static_cast<double>(thin_) / static_cast<double>(slices_);
+    }
+
+private:
+    std::atomic<bool> stop_ = false;
+    int slices_ = 0;
+    int thin_ = 0;
+    std::thread thread_;
 };
 
 // The reply's bytes as a door sends them, a piece at a time, never held whole: its size, where
@@ -134,15 +204,17 @@ std::optional<Run> scan_in_child(const std::filesystem::path& folder, const std:
         std::_Exit(0);
     }
     ::close(pipe_ends[1]);
+    TailSampler sampler(child);
     std::string line;
     char buffer[128];
     for (ssize_t got; (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<std::size_t>(got));
     ::close(pipe_ends[0]);
+    const double tail_share = sampler.stop();
     int status = 0;
     rusage usage{};
     if (::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     char* rest = nullptr;
-    Run run{.ms = std::strtod(line.c_str(), &rest), .cpu_ms = cpu_ms(usage), .peak_mib = peak_mib(usage)};
+    Run run{.ms = std::strtod(line.c_str(), &rest), .cpu_ms = cpu_ms(usage), .peak_mib = peak_mib(usage), .tail_share = tail_share};
     run.reply_bytes = std::strtod(rest, &rest);
     run.beside_snapshot_bytes = std::strtod(rest, nullptr);
     return run;
@@ -180,6 +252,7 @@ std::optional<Run> least_of_runs(Measure&& measure) {
         best->peak_mib = std::max(best->peak_mib, run->peak_mib);
         best->reply_bytes = run->reply_bytes;
         best->beside_snapshot_bytes = run->beside_snapshot_bytes;
+        best->tail_share = std::min(best->tail_share, run->tail_share);
     }
     return best;
 }
@@ -208,6 +281,11 @@ int main(int argc, char** argv) {
                folder.string(), cores, scan->ms, scan->cpu_ms, scan->peak_mib);
     fmt::print("its reply: {:.1f} MB, {:.1f} MB of it beside the snapshot\n", scan->reply_bytes / 1e6,
                scan->beside_snapshot_bytes / 1e6);
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    fmt::print("its tail: fewer than 1.5 cores busy in {:.0f} % of its wall clock, the least of {} runs (goal under 25); "
+               "machine load {:.1f}\n",
+               scan->tail_share * 100, kRuns, load);
     const auto ctags = least_of_runs([&](int) { return ctags_in_child(folder); });
     if (!ctags) {
         fmt::print("ctags -R: not installed or failed\n");

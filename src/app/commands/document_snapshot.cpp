@@ -2,12 +2,12 @@
 
 #include "app/commands/snapshot_text.hpp"
 
+#include "base/shares.hpp"
 #include "core/draft/stash.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
-#include <future>
-#include <thread>
 #include <vector>
 
 namespace quav::app::commands {
@@ -54,29 +54,23 @@ model::Model model_as_sent(const model::Model& working, const model::SharedList<
     return sent;
 }
 
-// The length of the compact text of `records` as a list ("[a,b]"), written a piece at a time on
-// a few threads: the model of a large code scan is measured in a quarter of the time one thread
-// takes to write it.
+// The length of the compact text of `records` as a list ("[a,b]"), written a piece at a time in
+// shares over the cores the process may use: the model of a large code scan is measured in a
+// quarter of the time one thread takes to write it, and a program started on four of the
+// machine's cores no longer runs a thread for each of the others beside them.
 template <class T>
 std::size_t list_text_size(const model::SharedList<T>& records) {
     constexpr std::size_t kPiece = 4096;
-    const auto pieces_size = [&records](std::size_t from, std::size_t to) {
-        std::size_t size = 0;
+    std::atomic<std::size_t> size = 2 + (records.empty() ? 0 : records.size() - 1);
+    base::in_shares(records.size(), kPiece, [&records, &size](std::size_t from, std::size_t to) {
+        std::size_t share_size = 0;
         for (; from < to; from += kPiece) {
             base::json::Writer piece(base::json::Layout::compact, 1 << 16);
             for (std::size_t i = from; i < std::min(to, from + kPiece); ++i) base::json::write(piece, *records[i]);
-            size += piece.text().size();
+            share_size += piece.text().size();
         }
-        return size;
-    };
-    const std::size_t pieces = (records.size() + kPiece - 1) / kPiece;
-    const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-    const std::size_t share = kPiece * ((pieces + threads - 1) / std::max<std::size_t>(threads, 1));
-    std::vector<std::future<std::size_t>> others;
-    for (std::size_t from = share; share != 0 && from < records.size(); from += share)
-        others.push_back(std::async(std::launch::async, pieces_size, from, std::min(records.size(), from + share)));
-    std::size_t size = 2 + (records.empty() ? 0 : records.size() - 1) + pieces_size(0, std::min(records.size(), share));
-    for (auto& other : others) size += other.get();
+        size += share_size;
+    });
     return size;
 }
 

@@ -1,6 +1,7 @@
 #include "core/code/scan_pipeline.hpp"
 
 #include "base/first_failure.hpp"
+#include "base/shares.hpp"
 #include "base/unicode_text.hpp"
 #include "core/code/code_model.hpp"
 #include "core/code/code_text.hpp"
@@ -13,8 +14,6 @@
 #include "core/model/shared_property_keys.hpp"
 
 #include <fmt/format.h>
-
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -57,21 +56,13 @@ ParsedFile parse_one(ParseContext& context, const SourceFile& file) {
     return parsed;
 }
 
-// The cores this process may run on: a program started on some of the machine's cores (taskset,
-// a container's share) that made a thread for each of the machine's ran several on each core,
-// every one with its own compiled queries and parser.
-std::size_t usable_cores() {
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&allowed)));
-    return std::max<std::size_t>(1, std::thread::hardware_concurrency());
-}
-
-// One thread per core, and none idle: each file is parsed on its own, and a scan of the Python
-// library on one core took ten times universal-ctags' wall time.
+// One thread per core the process may use, and none idle: each file is parsed on its own, and a
+// scan of the Python library on one core took ten times universal-ctags' wall time; a program
+// started on some of the machine's cores (taskset, a container's share) that made a thread for
+// each of the machine's ran several on each core, every one with its own compiled queries and parser.
 std::size_t scan_workers(std::size_t files, ScanThreads threads) {
     if (threads == ScanThreads::one) return 1;
-    return std::clamp<std::size_t>(files, 1, usable_cores());
+    return std::clamp<std::size_t>(files, 1, base::usable_cores());
 }
 
 // Runs `work(worker, index)` once for every index below `count`, on `workers` threads taking the
