@@ -58,9 +58,22 @@ public:
     // Stores `value` under `key` unless the key is there already; gives the stored value's place
     // and whether it was new. The place stays valid until the next insertion.
     std::pair<std::uint32_t*, bool> try_emplace(const Stored& key, std::uint32_t value) {
+        return try_emplace_hashed(key, keys_.hash(keys_.asked(key)), value);
+    }
+
+    // The hash `try_emplace_hashed` takes for `key`: the keys of a large batch are hashed a share
+    // on each core, and only the stores, which depend on their order, stay on one thread.
+    [[nodiscard]] std::uint64_t hash_of(const Asked& key) const { return keys_.hash(key); }
+
+    // Brings the first slot a key of `hash` probes into the cache, some stores ahead of the one
+    // that needs it: a million ids land on slots far apart, and each store otherwise waited for
+    // its own cache miss.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_], 1); }
+
+    // As `try_emplace`, for a key whose `hash_of` is `hash`.
+    std::pair<std::uint32_t*, bool> try_emplace_hashed(const Stored& key, std::uint64_t hash, std::uint32_t value) {
         if ((count_ + 1) * 4 > slots_.size() * Keys::kFullQuarters) grow();
         const auto& asked = keys_.asked(key);
-        const std::uint64_t hash = keys_.hash(asked);
         const Tag tag = tag_of(hash);
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             Slot& slot = slots_[at];

@@ -349,25 +349,41 @@ std::vector<std::uint32_t> shown_elements(const View& view, const Resolved& reso
     return shown;
 }
 
-// From this many lines on, their ends are found on several threads.
+// From this many lines (or ids) on, their ends (or hashes) are found on several threads.
 constexpr std::size_t kLinesInShares = 50'000;
 
 // Every id once across elements, relationships and views; each repeat is one issue. Builds the
 // id index on the way, and resolves parents, line ends and nodes.
 void resolve_ids(const Model& model, Resolved& resolved, Issues& issues) {
     gather(model, resolved);
-    auto add = [&](std::string_view id, std::uint32_t value) {
-        const auto [stored, fresh] = resolved.ids.try_emplace(resolved.run_of(id), value);
+    const auto count = static_cast<std::uint32_t>(model.elements.size());
+    const std::size_t lines = resolved.line_id.size();
+    const std::size_t ids = count + lines + resolved.view_id.size();
+    const auto id_at = [&](std::size_t at) {
+        if (at < count) return resolved.id[at];
+        if (at < count + lines) return resolved.line_id[at - count];
+        return resolved.view_id[at - count - lines];
+    };
+    // The ids are hashed a share on each core and stored in their order on this thread, each
+    // store's slot fetched a few stores ahead: a code scan's million ids held one thread for a
+    // third of a second, most of it hashing the ids and waiting on the slots they land on.
+    std::vector<std::uint64_t> hashes(ids);
+    base::in_shares(ids, kLinesInShares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at) hashes[at] = resolved.ids.hash_of(id_at(at));
+    });
+    constexpr std::size_t kFetchAhead = 16;
+    for (std::size_t at = 0; at < ids; ++at) {
+        if (at + kFetchAhead < ids) resolved.ids.prefetch(hashes[at + kFetchAhead]);
+        const std::string_view id = id_at(at);
+        const auto value = at < count ? static_cast<std::uint32_t>(at) : kNotElement;
+        const auto [stored, fresh] = resolved.ids.try_emplace_hashed(resolved.run_of(id), hashes[at], value);
         if (!fresh) {
             issues.add(Severity::error, "unique-id",
                        [&] { return fmt::format(FMT_COMPILE("The id '{}' is used more than once."), id); });
         }
-        return stored;
-    };
-    const auto count = static_cast<std::uint32_t>(model.elements.size());
-    for (std::uint32_t i = 0; i < count; ++i) *add(resolved.id[i], i) = i;
-    for (std::string_view id : resolved.line_id) add(id, kNotElement);
-    for (std::string_view id : resolved.view_id) add(id, kNotElement);
+        // An element's id names the last element of it, as it always did.
+        if (at < count) *stored = value;
+    }
 
     resolved.canonical.reserve(count);
     resolved.parent.reserve(count);

@@ -444,6 +444,48 @@ TEST(ValidateModel, HandsOnTheElementEachIdResolvesTo) {
     EXPECT_EQ(ids.line_kind, (std::vector<RelKind>{RelKind::uses, RelKind::reads, RelKind::calls}));
 }
 
+// Past some tens of thousands of ids they are hashed in shares on several threads and stored in
+// their order after: a repeat in any part (elements, lines, views), across the parts and across
+// the shares still gives its issue in the model's order, and a repeated element id still names the
+// last element that has it.
+TEST(ValidateModel, ALargeModelsRepeatedIdsGiveTheirIssuesInOrder) {
+    constexpr int kElements = 40'000;
+    constexpr int kLines = 20'000;
+    const auto element_id = [](int i) { return i == 25'000 ? std::string("e7") : "e" + std::to_string(i); };
+    const auto line_id = [](int i) {
+        if (i == 12'345) return std::string("e39999");
+        if (i == kLines - 1) return std::string("l0");
+        return "l" + std::to_string(i);
+    };
+    std::string text = R"({"name": "m", "elements": [)";
+    for (int i = 0; i < kElements; ++i) text += (i ? ",[\"" : "[\"") + element_id(i) + R"(", "service", "S"])";
+    text += R"(], "relationships": [)";
+    for (int i = 0; i < kLines; ++i) {
+        text += (i ? ",[\"" : "[\"") + line_id(i) + R"(", "uses", "e)" + std::to_string(i) + R"(", "e)" +
+                std::to_string(i + 1) + "\"]";
+    }
+    text += R"(], "views": [["l19998", "V", "custom", "", []]]})";
+    const model::Model model = model_from(text);
+    ASSERT_EQ(model.elements.size(), std::size_t{kElements});
+
+    std::vector<std::string> repeated;
+    for (const ValidationIssue& found : validate_model(model)) {
+        if (found.rule == "unique-id") repeated.push_back(found.message);
+    }
+    EXPECT_EQ(repeated, (std::vector<std::string>{"The id 'e7' is used more than once.",
+                                                  "The id 'e39999' is used more than once.",
+                                                  "The id 'l0' is used more than once.",
+                                                  "The id 'l19998' is used more than once."}));
+    ResolvedIds ids;
+    EXPECT_EQ(count_validation_issues(model, ids), counts_of(validate_model(model)));
+    EXPECT_EQ(ids.element[7], 25'000u);
+    EXPECT_EQ(ids.element[25'000], 25'000u);
+    EXPECT_EQ(ids.element[39'999], 39'999u);
+    // A line's ends find the elements past every share: the last line's target is the last element.
+    EXPECT_EQ(ids.source[kLines - 1], std::uint32_t{kLines - 1});
+    EXPECT_EQ(ids.target[kLines - 1], std::uint32_t{kLines});
+}
+
 // A wide table is checked by sorting its names rather than pair by pair: the same answer.
 TEST(ValidateModel, AWideTableWithOneNameGivenTwiceGetsOneUniqueColumn) {
     for (const bool repeated : {false, true}) {
