@@ -465,28 +465,35 @@ TEST_F(ProviderPrompts, AcceptedAnswersNeverWriteTheStandInOverARealValue) {
         auto table = core::model::new_element("ai:orders", core::model::ElementKind::table, row.real);
         table.description = row.real;
         table.technology = row.real;
-        table.columns = {core::model::Column{.name = "id", .data_type = row.real, .description = row.real}};
+        table.columns = {core::model::Column{.name = "id", .data_type = row.real, .description = row.real},
+                         core::model::Column{.name = row.real, .data_type = "text"}};
         model.elements.push_back(core::model::share(std::move(table)));
         model.elements.push_back(core::model::share(core::model::new_element("svc", core::model::ElementKind::service, "Api")));
         model.relationships.push_back(core::model::share(core::model::Relationship{
             .id = "r1", .kind = core::vocabulary::RelKind::uses, .source = "ai:orders", .target = "svc", .label = row.real}));
         app_.states.document.lock()->model = std::move(model);
 
+        // The second column's name is the text itself, so the answer names it as the prompt showed it.
         Value column{{"name", "id"}, {"description", row.answer}, {"pii", "none"}};
+        Value named{{"name", core::secrets::mask_secrets(row.real)}, {"description", "d"}, {"pii", "none"}};
         answer(Value{{"suggestions", Value::array({Value{{"element", "ai:orders"},
                                                         {"description", row.answer},
-                                                        {"columns", Value::array({column})}}})}});
+                                                        {"columns", Value::array({column, named})}}})}});
         auto suggested = run_ai_suggest(app_.states, {.elements = {"ai:orders"}}, addresses_);
         ASSERT_TRUE(suggested) << suggested.error();
         const Value kept = parse(suggested->joined());
         ASSERT_EQ(kept.size(), 1U);
         EXPECT_EQ(kept[0]["description"], row.expected);
         EXPECT_EQ(kept[0]["columns"][0]["description"], row.expected);
+        ASSERT_EQ(kept[0]["columns"].size(), 2U);
+        EXPECT_EQ(kept[0]["columns"][1]["name"], row.real);
 
         Value element{{"id", "orders"}, {"kind", "table"}, {"name", row.answer}, {"description", row.answer},
                       {"technology", row.answer}, {"parent", ""},
                       {"columns", Value::array({Value{{"name", "id"}, {"data_type", row.answer}, {"key", "pk"},
-                                                      {"description", row.answer}}})}};
+                                                      {"description", row.answer}},
+                                                Value{{"name", core::secrets::mask_secrets(row.real)},
+                                                      {"data_type", "text"}, {"key", ""}, {"description", ""}}})}};
         answer(Value{{"summary", "s"}, {"view_name", "v"}, {"elements", Value::array({element})},
                      {"relationships",
                       Value::array({Value{{"source", "orders"}, {"target", "svc"}, {"kind", "uses"}, {"label", row.answer}}})}});
@@ -498,9 +505,10 @@ TEST_F(ProviderPrompts, AcceptedAnswersNeverWriteTheStandInOverARealValue) {
         EXPECT_EQ(orders->name, row.expected);
         EXPECT_EQ(orders->description, row.expected);
         EXPECT_EQ(orders->technology, row.expected);
-        ASSERT_EQ(orders->columns.size(), 1U);
+        ASSERT_EQ(orders->columns.size(), 2U);
         EXPECT_EQ(orders->columns[0].description, row.expected);
         EXPECT_EQ(orders->columns[0].data_type, row.expected);
+        EXPECT_EQ(orders->columns[1].name, row.real);
         std::vector<std::string> labels;
         for (const auto& line : document->model.relationships)
             if (line->source == "ai:orders" && line->target == "svc") labels.push_back(line->label);

@@ -113,6 +113,14 @@ void keep_real_text(std::string_view kept, std::string& answer) {
     if (secrets::answer_hides_kept_secret(kept, answer)) answer = kept;
 }
 
+// Whether an answer's column name stands for the model's column: the same name (ASCII letters
+// compared without case), or the name as the masked prompt showed it ("token=***").
+bool names_column(std::string_view real, std::string_view answered) {
+    if (base::ascii_equal_ignoring_case(real, answered)) return true;
+    return secrets::answer_hides_kept_secret(real, answered) &&
+           base::ascii_equal_ignoring_case(secrets::mask_secrets(real), answered);
+}
+
 Value closed_object(std::initializer_list<std::pair<const char*, Value>> properties) {
     Value object{{"type", "object"}, {"additionalProperties", false}};
     Value required = Value::array();
@@ -204,7 +212,8 @@ std::vector<Suggestion> keep_requested_suggestions(const model::Model& model, st
         keep_real_text(element->description, suggestion.description);
         std::erase_if(suggestion.columns, [&](ColumnSuggestion& proposal) {
             for (const model::Column& column : element->columns)
-                if (base::ascii_equal_ignoring_case(column.name, proposal.name)) {
+                if (names_column(column.name, proposal.name)) {
+                    proposal.name = column.name;
                     keep_real_text(column.description, proposal.description);
                     return false;
                 }
@@ -356,7 +365,8 @@ merge::ImportResult read_generate_output(const model::Model& model, const GenOut
                 model::Column copy = column;
                 copy.nullable = column.key != model::ColumnKey::primary;
                 for (const model::Column& kept : earlier)
-                    if (base::ascii_equal_ignoring_case(kept.name, column.name)) {
+                    if (names_column(kept.name, column.name)) {
+                        copy.name = kept_or_answer(kept.name.view(), column.name.view());
                         copy.description = kept_or_answer(kept.description, column.description);
                         copy.data_type = kept_or_answer(kept.data_type.view(), column.data_type.view());
                         break;
