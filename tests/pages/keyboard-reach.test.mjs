@@ -558,3 +558,28 @@ test('popovers chosen from the palette over a modal dialog open above it with th
   assert.equal(await page.evaluate(() => document.querySelector('.cmdk.palette input')?.value), 'about');
   await context.close();
 });
+
+test('Enter on a finding about an element on another view switches to that view, selects it and keeps the focus on the finding', async () => {
+  const { page, context } = await pageAt(WINDOWS[0], { findings: 3 });
+  // A box on a second view only: its finding (a box joined to nothing) takes the user there.
+  const ids = await page.evaluate(async () => {
+    const first = ruvekTest.state.snap.model.views[0].id;
+    const other = (await ruvekTest.invoke('apply', { op: { op: 'add_view', name: 'Elsewhere', viewpoint: 'custom' } })).created;
+    const element = (await ruvekTest.invoke('apply', { op: { op: 'add_element', kind: 'service', name: 'Far away', view: other, x: 0, y: 0 } })).created;
+    ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
+    return { first, other, element };
+  });
+  await page.waitForFunction((first) => ruvekTest.currentView()?.id === first, ids.first);
+  const target = await page.evaluate((id) => ruvekTest.state.snap.issues.findIndex((issue) => issue.element === id), ids.element);
+  assert.ok(target >= 0, 'the box on the other view has a finding');
+  await page.click('#inspector-title');
+  for (let stops = 0; stops < 200 && (await focusedRow(page)) === null; stops += 1) await page.keyboard.press('Tab');
+  for (let i = 0; i < target; i += 1) await page.keyboard.press('ArrowDown');
+  assert.equal(await focusedRow(page), target);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(({ other, element }) => ruvekTest.currentView()?.id === other && ruvekTest.state.selection?.id === element, ids);
+  // The switch redraws the list; the focus stays on the finding it was on.
+  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+  assert.equal(await focusedRow(page), target);
+  await context.close();
+});
