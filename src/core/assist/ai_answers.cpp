@@ -213,7 +213,8 @@ std::vector<Suggestion> keep_requested_suggestions(const model::Model& model, st
         std::erase_if(suggestion.columns, [&](ColumnSuggestion& proposal) {
             for (const model::Column& column : element->columns)
                 if (names_column(column.name, proposal.name)) {
-                    proposal.name = column.name;
+                    // A name as the masked prompt showed it is given back as the model has it.
+                    if (!base::ascii_equal_ignoring_case(column.name, proposal.name)) proposal.name = column.name;
                     keep_real_text(column.description, proposal.description);
                     return false;
                 }
