@@ -101,7 +101,8 @@ std::size_t drop_overlong_names(scan::SourceScan& findings) {
 
 } // namespace
 
-void list_repository_files(const fs::path& folder, std::vector<fs::path>& listing, std::vector<fs::path>* no_files) {
+void list_repository_files(const fs::path& folder, std::vector<fs::path>& listing, std::vector<fs::path>* no_files,
+                           std::vector<fs::path>* too_large) {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
     if (error) return;
@@ -124,12 +125,16 @@ void list_repository_files(const fs::path& folder, std::vector<fs::path>& listin
         const std::string name = base::to_lower(base::utf8_lossy(entry.path().filename().native()));
         if (fs::is_directory(status)) {
             if (name.starts_with('.') || listed(name, kSkippedFolders)) continue;
-            list_repository_files(entry.path(), listing, no_files);
+            list_repository_files(entry.path(), listing, no_files, too_large);
             continue;
         }
         if (!fs::is_regular_file(status)) continue;
         const auto size = entry.file_size(error);
-        if (error || size > kLargestScannedFile) continue;
+        if (error) continue;
+        if (size > kLargestScannedFile) {
+            if (too_large != nullptr) too_large->push_back(entry.path());
+            continue;
+        }
         listing.push_back(entry.path());
     }
 }
@@ -164,7 +169,8 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
     if (progress) progress("Listing files\u2026");
     std::vector<fs::path> listing;
     std::vector<fs::path> no_files;
-    list_repository_files(root, listing, &no_files);
+    std::vector<fs::path> too_large;
+    list_repository_files(root, listing, &no_files, &too_large);
     if (listing.size() >= kMostListedFiles)
         scan.notes.push_back("Stopped listing at " + std::to_string(kMostListedFiles) + " files.");
     // Those it would have read: a source file or a project manifest by its name.
@@ -174,6 +180,15 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
     });
     if (std::string passed_over = code::no_files_note(root, no_files); !passed_over.empty())
         scan.notes.push_back(std::move(passed_over));
+    // Named as the code scan names the files it leaves out for their size: a large SQL file left
+    // out took its tables with it without a word.
+    for (const fs::path& file : too_large) {
+        const std::string rel = code::relative_slash_path(root, file);
+        const bool read = (scan::language_of_path(rel) && !is_ignored_repository_file(rel)) ||
+                          is_manifest_candidate(base::to_lower(base::utf8_lossy(file.filename().native())));
+        static_assert(kLargestScannedFile == 1'000'000, "the note names the cap");
+        if (read) scan.notes.push_back("Skipped " + rel + " (larger than 1 MB, probably generated).");
+    }
 
     for (const auto& file : listing) {
         const std::string lower_name = base::to_lower(base::utf8_lossy(file.filename().native()));

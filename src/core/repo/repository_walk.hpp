@@ -57,9 +57,11 @@ inline constexpr std::uintmax_t kLargestScannedFile = 1'000'000;
 
 // Depth first, entries of each folder in name order, links and hidden, dependency and build
 // folders skipped, files over 1 000 000 bytes left out, at most 25 000 files. Entries that are no
-// files (a named pipe, a device, a socket, or a link to one) go to `no_files` when it is given.
+// files (a named pipe, a device, a socket, or a link to one) go to `no_files` when it is given, and
+// the files left out for their size to `too_large`.
 void list_repository_files(const std::filesystem::path& folder, std::vector<std::filesystem::path>& listing,
-                           std::vector<std::filesystem::path>* no_files = nullptr);
+                           std::vector<std::filesystem::path>* no_files = nullptr,
+                           std::vector<std::filesystem::path>* too_large = nullptr);
 
 [[nodiscard]] bool is_ignored_repository_file(std::string_view relative_path);
 

@@ -130,6 +130,8 @@ TEST_F(RepositoryWalk, SkipsHiddenDependencyDocumentationLockAndLargeFiles) {
     ASSERT_EQ(scan.files[0].size(), 1u);
     EXPECT_EQ(scan.files[0][0].path, "ok.sql");
     EXPECT_EQ(scan.files_read, 1u);
+    // The file left out for its size is named, as the code scan names one.
+    EXPECT_EQ(scan.notes, std::vector<std::string>{"Skipped big.sql (larger than 1 MB, probably generated)."});
 }
 
 // A manifest the walk cannot read still makes its folder a project, named after the folder, and
