@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -147,7 +148,7 @@ public:
         constexpr std::string_view kMarker = R"(},"summary":)";
         const std::string joined = tail_ + std::string(piece.substr(0, std::min(piece.size(), kMarker.size())));
         if (const auto at = joined.rfind(kMarker); at != std::string::npos) summary_at_ = size_ - tail_.size() + at;
-        if (const auto at = piece.rfind(kMarker); at != std::string::npos) summary_at_ = size_ + at;
+        if (const auto at = last_marker(piece, kMarker)) summary_at_ = size_ + *at;
         size_ += piece.size();
         tail_ = std::string(piece.substr(piece.size() - std::min(piece.size(), kMarker.size() - 1)));
         if (out_.is_open()) out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
@@ -158,6 +159,22 @@ public:
     [[nodiscard]] std::size_t beside_snapshot() const { return summary_at_ ? size_ - *summary_at_ : size_; }
 
 private:
+    // The last place of `marker` in `piece`, found forwards by memmem: string_view's rfind
+    // compared the marker at every byte of the 254 MB reply, a second of the reading thread's
+    // time that the wall clock and the one-thread tail counted as the scan's own.
+    static std::optional<std::size_t> last_marker(std::string_view piece, std::string_view marker) {
+        std::optional<std::size_t> last;
+        for (const char* from = piece.data(); from + marker.size() <= piece.data() + piece.size();) {
+            const void* found = ::memmem(from, static_cast<std::size_t>(piece.data() + piece.size() - from), marker.data(),
+                                         marker.size());
+            if (found == nullptr) break;
+            const char* at = static_cast<const char*>(found);
+            last = static_cast<std::size_t>(at - piece.data());
+            from = at + 1;
+        }
+        return last;
+    }
+
     std::ofstream out_;
     std::string tail_;
     std::size_t size_ = 0;
