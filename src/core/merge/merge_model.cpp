@@ -457,14 +457,19 @@ void Merge::relationships() {
     });
 
     std::string rewritten;
+    // The slot a line lands on is fetched this many lines ahead, and its triple is hashed already:
+    // on one thread the million lines of a code scan each waited on a cache miss in the index
+    // and looked their ends up among the stitches again only to hash them.
+    constexpr std::size_t kFetchAhead = 16;
     for (std::size_t i = 0; i < count; ++i) {
+        if (i + kFetchAhead < count && kept[i + kFetchAhead] != 0) index.prefetch(hashes[i + kFetchAhead]);
         if (kept[i] == 0) continue;
         const ImportRelationship& imported = import_.relationships[i];
         // Put in as a new line first, with one look-up: where the index holds its triple already,
         // it is taken out again and updates the line that holds it.
         pending.lines.push_back(static_cast<std::uint32_t>(i));
         const auto at = static_cast<std::uint32_t>(pending.first + pending.lines.size() - 1);
-        if (const auto [held, fresh] = index.try_emplace(at, at); !fresh) {
+        if (const auto [held, fresh] = index.try_emplace_hashed(at, hashes[i], at); !fresh) {
             pending.lines.pop_back();
             const std::uint32_t found = *held;
             // A line that repeats one not built yet updates it once it is built.

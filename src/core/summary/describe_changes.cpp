@@ -138,11 +138,23 @@ struct LineKeys {
 };
 using LineKeyIndex = validate::BasicFlatIndex<LineKeys>;
 
+// From this many lines on, their keys are hashed on several threads.
+constexpr std::size_t kLinesHashedInShares = 50'000;
+
+// The keys are hashed a share on each core and stored in the lines' order, each store's slot
+// fetched a few stores ahead: on one thread the million lines of a code scan each read their
+// record and ends to be hashed and then waited on a cache miss in the index.
 LineKeyIndex relationship_keys(const Model& model) {
-    LineKeyIndex keys(model.relationships.size(), LineKeys{.lines = &model.relationships});
-    for (std::size_t i = 0; i < model.relationships.size(); ++i) {
+    const std::size_t count = model.relationships.size();
+    LineKeyIndex keys(count, LineKeys{.lines = &model.relationships});
+    const LineKeys read{.lines = &model.relationships};
+    const std::vector<std::uint64_t> hashes = keys.hashes_in_shares(
+        count, kLinesHashedInShares, [&read](std::size_t i) { return read.asked(static_cast<std::uint32_t>(i)); });
+    constexpr std::size_t kFetchAhead = 16;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + kFetchAhead < count) keys.prefetch(hashes[i + kFetchAhead]);
         const auto at = static_cast<std::uint32_t>(i);
-        static_cast<void>(keys.try_emplace(at, at));
+        static_cast<void>(keys.try_emplace_hashed(at, hashes[i], at));
     }
     return keys;
 }

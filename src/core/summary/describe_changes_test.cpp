@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace quav::core::summary {
@@ -199,6 +202,42 @@ TEST(DescribeChanges, CountsLinksByTheirEnds) {
     EXPECT_EQ(diff.relationships_added, 2u);
     EXPECT_EQ(diff.relationships_removed, 1u);
     EXPECT_EQ(diff.relationship_ids_added, (std::vector<std::string>{"r4", "r5", "r6"}));
+}
+
+// Past some tens of thousands of lines each side's keys are hashed on several threads and stored
+// in order: a key repeated within a side, in another share or in the same one, still counts once,
+// and the counts are those of the two sides' sets of keys.
+TEST(DescribeChanges, CountsALargeScansLinksByTheirEnds) {
+    using vocabulary::RelKind;
+    const auto lines = [](int count, int distinct, int shift, RelKind kind) {
+        Model model;
+        for (int i = 0; i < count; ++i) {
+            const int at = i % distinct + shift;
+            model::Relationship rel;
+            rel.id = "r" + std::to_string(i);
+            rel.source = "e" + std::to_string(at);
+            rel.target = "e" + std::to_string(at + 1);
+            rel.kind = i % 7 == 0 ? RelKind::reads : kind;
+            model.relationships.push_back(model::share(std::move(rel)));
+        }
+        return model;
+    };
+    const Model before = lines(70'000, 40'000, 0, RelKind::uses);
+    const Model after = lines(90'000, 50'000, 5'000, RelKind::uses);
+    const auto keys = [](const Model& model) {
+        std::set<std::tuple<std::string, std::string, RelKind>> found;
+        for (const auto& rel : model.relationships) found.emplace(rel->source, rel->target, rel->kind);
+        return found;
+    };
+    const auto old_keys = keys(before);
+    const auto new_keys = keys(after);
+    std::uint64_t both = 0;
+    for (const auto& key : new_keys) both += old_keys.contains(key) ? 1 : 0;
+    const Diff diff = describe_changes(before, after);
+    EXPECT_EQ(diff.relationships_added, new_keys.size() - both);
+    EXPECT_EQ(diff.relationships_removed, old_keys.size() - both);
+    EXPECT_GT(both, 0u);
+    EXPECT_LT(both, new_keys.size());
 }
 
 // A draft that only moved a box was reviewed as changing nothing, though applying it moved the

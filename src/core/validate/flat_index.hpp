@@ -8,6 +8,8 @@
 // model being read, which outlives the index.
 #pragma once
 
+#include "base/shares.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -65,15 +67,28 @@ public:
     // on each core, and only the stores, which depend on their order, stay on one thread.
     [[nodiscard]] std::uint64_t hash_of(const Asked& key) const { return keys_.hash(key); }
 
+    // The `hash_of` of `asked_of(i)` for every i below `count`, worked out a share on each core
+    // the process may use from `least` keys on; `asked_of` only reads.
+    template <typename AskedOf>
+    [[nodiscard]] std::vector<std::uint64_t> hashes_in_shares(std::size_t count, std::size_t least,
+                                                              const AskedOf& asked_of) const {
+        std::vector<std::uint64_t> hashes(count);
+        base::in_shares(count, least, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) hashes[i] = keys_.hash(asked_of(i));
+        });
+        return hashes;
+    }
+
     // Brings the first slot a key of `hash` probes into the cache, some stores ahead of the one
     // that needs it: a million ids land on slots far apart, and each store otherwise waited for
     // its own cache miss.
     void prefetch(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_], 1); }
 
-    // As `try_emplace`, for a key whose `hash_of` is `hash`.
+    // As `try_emplace`, for a key whose `hash_of` is `hash`. The key is read as asked only where
+    // a slot's tag agrees: keys that are built to be read (a merge's pending lines, their ends
+    // looked up among the stitches) are then built only for a repeat, not for every new one.
     std::pair<std::uint32_t*, bool> try_emplace_hashed(const Stored& key, std::uint64_t hash, std::uint32_t value) {
         if ((count_ + 1) * 4 > slots_.size() * Keys::kFullQuarters) grow();
-        const auto& asked = keys_.asked(key);
         const Tag tag = tag_of(hash);
         for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
             Slot& slot = slots_[at];
@@ -82,7 +97,7 @@ public:
                 ++count_;
                 return {&slot.value, true};
             }
-            if (slot.tag == tag && keys_.asked(slot.key) == asked) return {&slot.value, false};
+            if (slot.tag == tag && keys_.asked(slot.key) == keys_.asked(key)) return {&slot.value, false};
         }
     }
 

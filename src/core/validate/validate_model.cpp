@@ -367,10 +367,7 @@ void resolve_ids(const Model& model, Resolved& resolved, Issues& issues) {
     // The ids are hashed a share on each core and stored in their order on this thread, each
     // store's slot fetched a few stores ahead: a code scan's million ids held one thread for a
     // third of a second, most of it hashing the ids and waiting on the slots they land on.
-    std::vector<std::uint64_t> hashes(ids);
-    base::in_shares(ids, kLinesInShares, [&](std::size_t from, std::size_t to) {
-        for (std::size_t at = from; at < to; ++at) hashes[at] = resolved.ids.hash_of(id_at(at));
-    });
+    const std::vector<std::uint64_t> hashes = resolved.ids.hashes_in_shares(ids, kLinesInShares, id_at);
     constexpr std::size_t kFetchAhead = 16;
     for (std::size_t at = 0; at < ids; ++at) {
         if (at + kFetchAhead < ids) resolved.ids.prefetch(hashes[at + kFetchAhead]);
