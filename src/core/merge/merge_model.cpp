@@ -515,9 +515,8 @@ void Merge::relationships() {
 void Merge::build_lines(PendingLines& pending) {
     const std::size_t count = pending.lines.size();
     if (count == 0) return;
-    // The ids first, on this thread: each is the next one free after those before it.
-    std::vector<std::string> ids(count);
-    for (std::string& id : ids) id = taken_.next(model_, "rel");
+    // The ids first: each is the next one free after those before it.
+    std::vector<std::string> ids = taken_.next_many(model_, "rel", count);
     const std::size_t first = model_.relationships.size();
     model_.relationships.resize(first + count);
     base::in_shares(count, kLinesInShares / 8, [&](std::size_t from, std::size_t to) {

@@ -12,9 +12,11 @@
 #include "core/model/model.hpp"
 #include "core/validate/flat_index.hpp"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace quav::core::merge {
 
@@ -35,6 +37,9 @@ public:
     // Advances the model's `next_id` past held numbers and returns the new id, now held.
     [[nodiscard]] std::string next(model::Model& model, std::string_view prefix);
 
+    // The next `count` ids, as `count` calls of `next` hand them out, in their order.
+    [[nodiscard]] std::vector<std::string> next_many(model::Model& model, std::string_view prefix, std::size_t count);
+
     void take(std::string_view id);
     [[nodiscard]] bool holds(std::string_view id);
 
@@ -44,8 +49,9 @@ public:
 
 private:
     void build();
-    // Whether the id was new.
+    // Whether the id was new; `hash` is the index's hash of it.
     bool add(std::string_view id);
+    bool add_hashed(std::string_view id, std::uint64_t hash);
 
     const model::Model* model_;
     std::size_t expected_additions_;
