@@ -36,7 +36,15 @@ TEST(ProjectManifest, RecognisesEachEcosystem) {
         {"r/myproj", "", std::nullopt},
         {"go.mod", "module x\n", ManifestProject{"x", "Go"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(recognise_manifest(c.path, c.text), c.project) << c.path << " " << c.text;
+    for (const auto& c : cases) {
+        auto found = recognise_manifest(c.path, c.text);
+        // Why a manifest was not read is the parser's own text, checked on its own below.
+        if (found) found->not_read.clear();
+        EXPECT_EQ(found, c.project) << c.path << " " << c.text;
+    }
+    const auto unread = recognise_manifest("r/n/package.json", R"({"name":"n1"} trailing)");
+    ASSERT_TRUE(unread);
+    EXPECT_TRUE(unread->not_read.starts_with("not valid JSON: ")) << unread->not_read;
 }
 
 TEST(ProjectManifest, NameFieldNeedsNameThenSeparator) {
