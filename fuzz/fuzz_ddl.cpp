@@ -157,6 +157,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               fallback + " CHECK (" + fallback + ")\nCREATE TYPE " + type +
                                               " AS ENUM (" + description + ")");
     table.columns[0].details.emplace("base_type", pairs);
+    // Read from a server that ignores case: PostgreSQL's DDL folds its names, in its CHECKs, its
+    // computed column and its index too, whatever quotes they hold.
+    if ((data[0] / dm::kSqlDialects.size()) % 2 == 1) table.properties.emplace("sql.dialect", "my_sql");
+    table.properties.emplace("sql.check", "CHECK (" + fallback + ")");
+    model::Column computed{.name = table_name, .data_type = type};
+    computed.details.emplace("check", "CHECK (" + pairs + ")");
+    computed.details.emplace("generated", description);
+    table.columns.push_back(computed);
     model::Element partition = model::new_element("p", model::ElementKind::table, column_name);
     partition.parent = "t";
     partition.columns = {column};

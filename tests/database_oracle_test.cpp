@@ -132,6 +132,7 @@ const std::vector<Row> kRows = {
      .mysql = {.tables = 11, .columns = 64, .keys = 9, .foreign_keys = 10}},
     {.folder = "own", .file = "mysql-employees-schema.sql", .source = Source::mysql},
     {.folder = "own", .file = "mysql_check_names.sql", .source = Source::mysql},
+    {.folder = "own", .file = "mysql_bare_case.sql", .source = Source::mysql},
     {.folder = "own", .file = "pg_bare_names.sql", .source = Source::postgres},
     // A UNIQUE over varchar(800) is longer than a MySQL key in utf8mb4: the header names it, and
     // the foreign key that references it is left out with a word.
@@ -566,7 +567,12 @@ protected:
                                        << fmt::format("{}", fmt::join(unexcused, "\n")) << "\n\n" << road.ddl;
     }
 
-    void counts(const Row& row, const Road& road, Engine engine, const Counts& expected,
+    static std::string counted(const Counts& expected) {
+        return fmt::format("{} {} {} {}\n", expected.tables, expected.columns, expected.keys, expected.foreign_keys);
+    }
+
+    // `want` is "tables columns keys foreign-keys" as the counting queries write them.
+    void counts(const Row& row, const Road& road, Engine engine, const std::string& want,
                 std::set<std::string_view>& faults_seen) {
         auto& db = server(engine);
         std::string output, got;
@@ -582,8 +588,6 @@ protected:
         std::vector<std::string> unexcused;
         for (const auto& error : errors_of(output))
             if (!excused(row, road, engine, error, faults_seen)) unexcused.push_back(error);
-        const std::string want =
-            fmt::format("{} {} {} {}\n", expected.tables, expected.columns, expected.keys, expected.foreign_keys);
         const std::string where = engine == Engine::postgresql ? "PostgreSQL" : "MariaDB";
         EXPECT_TRUE(unexcused.empty()) << "into " << where << ":\n" << fmt::format("{}", fmt::join(unexcused, "\n"))
                                        << "\n\n" << road.ddl;
@@ -614,7 +618,7 @@ protected:
                 const auto dialect = engine == Engine::postgresql ? dm::SqlDialect::postgres : dm::SqlDialect::my_sql;
                 const Road road = row.source == Source::tsql ? file_road(text, row.file, dialect)
                                                              : pasted_road(text, row.file, dialect);
-                counts(row, road, engine, engine == Engine::postgresql ? row.postgres : row.mysql, faults_seen);
+                counts(row, road, engine, counted(engine == Engine::postgresql ? row.postgres : row.mysql), faults_seen);
             }
         } else if (row.source == Source::postgres) {
             auto& pg = server(Engine::postgresql);
@@ -644,6 +648,7 @@ protected:
             ASSERT_TRUE(made.ok) << made.output.substr(0, 4000);
             const auto source = lines_of(my.query(kMyCatalogue, "quav"));
             const auto views = lines_of(my.query(kMyViews, "quav"));
+            const std::string counted_in_a = my.query(kMyCounts, "quav");
             Road this_view;
             const Road connector = pasted_road(pasted_results(), row.file, dm::SqlDialect::my_sql, &this_view);
             const Road file = file_road(load + text, row.file, dm::SqlDialect::my_sql);
@@ -663,6 +668,12 @@ protected:
                 empty_mariadb();
                 ASSERT_TRUE(my.run_script(load + text, "quav").ok);
             }
+            // MySQL ignores a name's case where PostgreSQL keeps a quoted one's: the script's
+            // DDL for PostgreSQL must run, its CHECKs, defaults, generated columns and indexes
+            // finding the names they write in any case, and bring through what A holds.
+            Road into_postgres = file_road(load + text, row.file, dm::SqlDialect::postgres);
+            into_postgres.name = "file into PostgreSQL";
+            counts(row, into_postgres, Engine::postgresql, counted_in_a, faults_seen);
         }
         // A fault a row still names must still show: once mended, its excuse goes.
         for (const Excuse& excuse : row.excuses) {

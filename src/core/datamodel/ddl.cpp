@@ -255,7 +255,8 @@ bool is_value_expression(std::string_view text, SqlDialect dialect, std::span<co
                 name.push_back(text[i]);
             }
             ++i;
-            if (!own_column(name, true)) return false;
+            // MySQL and SQL Server find a quoted name in any case, as they do a bare one.
+            if (!own_column(name, dialect == SqlDialect::postgres || dialect == SqlDialect::snowflake)) return false;
         } else if (is_word_start(c)) {
             std::size_t end = i;
             while (end < text.size() && is_word_char(text[end])) ++end;
@@ -314,14 +315,53 @@ struct DdlTable {
     std::string partition_of; // the id of the table this one is a partition of, when it is one
     // For PostgreSQL, the stored names its script wrote bare, which path and columns hold folded.
     std::vector<std::string> bare;
+    // For PostgreSQL, whether every name was folded, as read from a server that ignores case.
+    bool folded = false;
+    std::string stored_path; // the path before folding, as the header names a folded table
 };
 
 // A stored name of the table's (its own, its schema's, a column's) as the DDL names it: folded
 // where a PostgreSQL script wrote it bare, so that the script's own CHECKs, views and indexes,
 // which name it bare too, find it; as stored otherwise.
 std::string written_name(const DdlTable& table, std::string_view name) {
-    if (std::ranges::find(table.bare, name) == table.bare.end()) return std::string(name);
-    return base::ascii_lower(name);
+    // A folded table's expressions may quote its names in any case, as their server let them.
+    const bool bare = table.folded ? std::ranges::any_of(table.bare, [&](const std::string& b) {
+        return base::ascii_equal_ignoring_case(b, name);
+    }) : std::ranges::find(table.bare, name) != table.bare.end();
+    return bare ? base::ascii_lower(name) : std::string(name);
+}
+
+// A folded table's expression or index with the names it quotes ("NetAmount", `NetAmount`) as
+// the DDL writes them: quoted, a name keeps its case in PostgreSQL and misses the folded column.
+std::string with_folded_names(const DdlTable& table, std::string_view text) {
+    if (!table.folded) return std::string(text);
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c != '\'' && c != '"' && c != '`') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        std::size_t end = i + 1;
+        std::string inside;
+        for (; end < text.size(); ++end) {
+            if (text[end] != c) {
+                inside.push_back(text[end]);
+            } else if (end + 1 < text.size() && text[end + 1] == c) {
+                inside.push_back(c);
+                ++end;
+            } else {
+                break;
+            }
+        }
+        const std::size_t next = std::min(end + 1, text.size());
+        const std::string folded = c == '\'' ? inside : written_name(table, inside);
+        if (c == '\'' || (c == '"' && folded == inside)) out.append(text.substr(i, next - i));
+        else out += quote_identifier(SqlDialect::postgres, folded);
+        i = next;
+    }
+    return out;
 }
 
 std::string_view property_of(const DdlTable& table, std::string_view key) {
@@ -587,9 +627,31 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
     for (const Column& column : element.columns) {
         if (column.data_type != "measure") table.columns.push_back(column);
     }
-    if (const auto bare = element.properties.find(model::kSqlBareNames);
-        dialect == SqlDialect::postgres && bare != element.properties.end()) {
+    const auto bare = element.properties.find(model::kSqlBareNames);
+    if (dialect == SqlDialect::postgres && bare != element.properties.end()) {
         for (const auto name : model::constraint_lines(bare->second)) table.bare.emplace_back(name);
+    }
+    // MySQL and SQL Server find a name in any case, so their scripts' CHECKs, defaults,
+    // generated columns and indexes name columns bare in whatever case: written bare (folded)
+    // too, PostgreSQL finds them, where a name quoted in its stored case would not be found.
+    if (const auto source = element.properties.find(model::kSqlDialect);
+        dialect == SqlDialect::postgres && source != element.properties.end() &&
+        (source->second == "my_sql" || source->second == "sql_server")) {
+        const auto capitals = [](std::string_view name) {
+            return std::ranges::any_of(name, [](char c) { return c >= 'A' && c <= 'Z'; });
+        };
+        for (const auto& name : table.path)
+            if (capitals(name)) table.bare.push_back(name);
+        for (const Column& column : table.columns)
+            if (capitals(column.name)) table.bare.push_back(column.name);
+        table.folded = !table.bare.empty();
+        table.stored_path = fmt::format("{}", fmt::join(table.path, "."));
+        for (Column& column : table.columns)
+            for (const auto key : {model::kDetailCheck, model::kDetailGenerated})
+                if (const auto found = column.details.find(key); found != column.details.end())
+                    column.details.insert_or_assign(key, with_folded_names(table, found->second));
+    }
+    if (!table.bare.empty()) {
         for (auto& name : table.path) name = written_name(table, name);
         for (Column& column : table.columns) column.name = written_name(table, column.name);
     }
@@ -813,7 +875,8 @@ public:
             }
         }
         if (const auto found = properties->find(model::kSqlCheck); found != properties->end()) {
-            for (const auto check : model::constraint_lines(found->second)) this->check(comment_text(name), check);
+            for (const auto check : model::constraint_lines(found->second))
+                this->check(comment_text(name), with_folded_names(of, check));
         }
         if (const auto found = properties->find(model::kSqlExclude); found != properties->end()) {
             for (const auto exclude : model::constraint_lines(found->second)) {
@@ -1445,7 +1508,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 for (const auto extension : extensions_used(exclusion)) note_extension(extension);
         }
         for (const auto definition : model::constraint_lines(property_of(table, model::kSqlIndexes))) {
-            if (auto statement = index_statement(dialect, path, definition, written_types)) {
+            if (auto statement = index_statement(dialect, path, with_folded_names(table, definition), written_types)) {
                 for (const auto extension : extensions_used(definition)) note_extension(extension);
                 indexes += *statement;
                 // A partial unique index holds only some rows unique, which no foreign key can lean on.
@@ -1602,6 +1665,13 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                               comment_text(fmt::format("{}", fmt::join(expected_types, ", "))));
     if (!views.empty())
         header += fmt::format("-- Views left out, as a view is no table: {}.\n", fmt::join(views, ", "));
+    std::vector<std::string> folded;
+    for (const DdlTable& table : tables)
+        if (table.folded) folded.push_back(comment_text(table.stored_path));
+    if (!folded.empty())
+        header += fmt::format("-- Names read from a server that ignores case are written bare, and so in lower case, "
+                              "for the expressions that name them in any case to find them: {}.\n",
+                              fmt::join(folded, ", "));
     if (blanked)
         header += "-- Control characters and line breaks in names and descriptions are written as blanks.\n";
     if (!not_values.empty())

@@ -479,6 +479,59 @@ TEST(GenerateDdl, NamesAPostgresScriptWroteBareAreWrittenBare) {
     }
 }
 
+// MySQL and SQL Server find a name in any case, so their scripts' CHECKs, generated columns and
+// indexes name columns in whatever case, bare or quoted: the PostgreSQL DDL of their tables
+// writes every name bare, folded, and folds the names those expressions quote, so that the
+// server finds them all; the header says so. MySQL's own DDL keeps the names as stored and takes
+// a CHECK that quotes a column in another case. The types PostgreSQL lacks (unsigned integers,
+// ENUM) become ones that hold their values.
+TEST(GenerateDdl, NamesOfServersThatIgnoreCaseFoldForPostgres) {
+    const auto m = model_from(R"json({"name": "m", "elements": [
+        {"id": "i", "kind": "table", "name": "Invoice",
+         "properties": {"sql.dialect": "my_sql", "sql.check": "CHECK (`duedays` BETWEEN 0 AND 365)",
+                        "sql.indexes": "CREATE INDEX \"ByNet\" ON \"Invoice\" USING btree (\"NetAmount\", \"duedays\")"},
+         "columns": [{"name": "InvoiceID", "key": "pk", "data_type": "int unsigned"},
+                     {"name": "NetAmount", "data_type": "decimal(10,2)", "details": {"check": "CHECK (netamount >= 0)"}},
+                     {"name": "Gross", "data_type": "decimal(12,2)", "details": {"generated": "`NETAMOUNT` * 2"}},
+                     {"name": "DueDays", "data_type": "tinyint(3) unsigned"},
+                     {"name": "Kind", "data_type": "enum('a','b')"},
+                     {"name": "Big", "data_type": "bigint(20) unsigned zerofill"}]},
+        {"id": "l", "kind": "table", "name": "Line", "properties": {"sql.dialect": "sql_server"},
+         "columns": [{"name": "LineID", "key": "pk", "data_type": "int"}, {"name": "InvoiceID", "data_type": "int"}]},
+        {"id": "p", "kind": "table", "name": "Plain",
+         "columns": [{"name": "PlainID", "key": "pk", "data_type": "int"}]}],
+      "relationships": [{"id": "k", "kind": "references", "source": "l", "target": "i",
+                         "properties": {"columns": "InvoiceID>InvoiceID"}}]})json");
+    struct Case {
+        SqlDialect dialect;
+        std::vector<std::string> parts;
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {SqlDialect::postgres,
+         {"-- Names read from a server that ignores case are written bare, and so in lower case, for the expressions "
+          "that name them in any case to find them: Invoice, Line.\n",
+          "CREATE TABLE invoice (\n  invoiceid bigint NOT NULL,", "  netamount decimal(10,2),",
+          "  gross decimal(12,2) GENERATED ALWAYS AS (netamount * 2) STORED,", "  duedays smallint,",
+          "  kind text,", "  big numeric(20,0),", "CHECK (netamount >= 0)",
+          "CHECK (duedays BETWEEN 0 AND 365)", "CREATE INDEX \"ByNet\" ON invoice USING btree (netamount, \"duedays\");",
+          "CREATE TABLE line (", "FOREIGN KEY (invoiceid) REFERENCES invoice (invoiceid);",
+          "CREATE TABLE \"Plain\" (\n  \"PlainID\" int"},
+         {"Left out", "unsigned NOT NULL", "\"NetAmount\"", "`"}},
+        {SqlDialect::my_sql,
+         {"CREATE TABLE Invoice (", "  InvoiceID int unsigned NOT NULL,", "CHECK (`duedays` BETWEEN 0 AND 365)",
+          "FOREIGN KEY (InvoiceID) REFERENCES Invoice (InvoiceID);"},
+         {"lower case", "Invoice: CHECK"}},
+    };
+    for (const Case& c : cases) {
+        const std::string script = ddl(m, c.dialect);
+        for (const auto& part : c.parts)
+            EXPECT_TRUE(holds(script, part)) << dialect_name(c.dialect) << ": " << part << "\n" << script;
+        for (const auto& part : c.absent)
+            EXPECT_FALSE(holds(script, part)) << dialect_name(c.dialect) << ": " << part << "\n" << script;
+    }
+}
+
 // MySQL makes a foreign key only over the first columns of one of the referenced table's keys or
 // indexes, in its order (errno 150 otherwise), and keys at most 3072 bytes: the pairs follow the
 // key's order, a key too long is named, and a foreign key left without a key to reference is

@@ -117,6 +117,19 @@ std::string map_logical_type(std::string_view type, SqlDialect dialect) {
 
 std::string postgres_spelling(std::string_view type) {
     const TypeParts parts(type);
+    // MySQL's unsigned integers take the next wider type, which holds every value of theirs;
+    // PostgreSQL has no unsigned numbers, nor ZEROFILL's padding, which is only how they show.
+    if (const auto at = parts.lowered.find(" unsigned"); at != std::string::npos) {
+        const TypeParts plain(std::string_view(parts.lowered).substr(0, at));
+        if (plain.name == "tinyint") return "smallint";
+        if (plain.name == "smallint") return "integer";
+        if (one_of(plain.name, {"mediumint", "int", "integer"})) return "bigint";
+        if (plain.name == "bigint") return "numeric(20,0)";
+        return postgres_spelling(plain.trimmed);
+    }
+    // An ENUM or SET of MySQL's is its values' text, which no PostgreSQL type is without its own
+    // CREATE TYPE. A bare name may be a PostgreSQL domain (Sakila's year), so only the list form.
+    if (one_of(parts.name, {"enum", "set"}) && !parts.size.empty()) return "text";
     const std::string_view trimmed = parts.trimmed;
     const std::string_view name = parts.name;
     const std::string_view size = parts.size;
