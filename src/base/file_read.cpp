@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace quav::base {
 
@@ -56,19 +57,28 @@ std::string file_read_reason(const std::filesystem::path& path, std::error_code 
     return error.message();
 }
 
+std::string too_large_reason(std::uint64_t size, std::uint64_t max_bytes) {
+    return "it is " + std::to_string(size) + " bytes, larger than the " + byte_limit_text(max_bytes) + " read";
+}
+
+std::string passed_over_note(std::span<const PassedOver> entries, std::string_view kind, std::string_view kinds) {
+    if (entries.empty()) return {};
+    constexpr std::size_t kNamed = 10;
+    std::string named;
+    for (std::size_t i = 0; i < entries.size() && i < kNamed; ++i)
+        named += (i == 0 ? "" : "; ") + entries[i].name + ": " + entries[i].reason;
+    if (entries.size() > kNamed) named += "; and " + std::to_string(entries.size() - kNamed) + " more";
+    return "Passed over " + std::to_string(entries.size()) + " " + std::string(entries.size() == 1 ? kind : kinds) +
+           " (" + named + ").";
+}
+
 std::string no_files_note(std::span<const std::filesystem::path> no_files, std::string_view kind,
                           std::string_view kinds,
                           const std::function<std::string(const std::filesystem::path&)>& name_of) {
-    if (no_files.empty()) return {};
-    constexpr std::size_t kNamed = 5;
-    std::string named;
-    for (std::size_t i = 0; i < no_files.size() && i < kNamed; ++i)
-        named +=
-            (i == 0 ? "" : "; ") + name_of(no_files[i]) + ": " + file_read_reason(no_files[i], not_a_regular_file());
-    const bool one = no_files.size() == 1;
-    return "Passed over " + std::to_string(no_files.size()) + " " + std::string(one ? kind : kinds) +
-           (one ? " that is no file (" : " that are no files (") + named + (no_files.size() > kNamed ? "; …" : "") +
-           ").";
+    std::vector<PassedOver> entries;
+    entries.reserve(no_files.size());
+    for (const auto& file : no_files) entries.push_back({name_of(file), file_read_reason(file, not_a_regular_file())});
+    return passed_over_note(entries, std::string(kind) + " that is no file", std::string(kinds) + " that are no files");
 }
 
 std::string not_a_folder_refusal(const std::filesystem::path& path) {

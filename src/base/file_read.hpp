@@ -46,12 +46,32 @@ read_whole_file(const std::filesystem::path& path, std::uint64_t max_bytes, std:
 [[nodiscard]] std::string file_read_reason(const std::filesystem::path& path, std::error_code error,
                                            std::uint64_t max_bytes = 0);
 
+// "it is 1000016 bytes, larger than the 1000000 bytes read": a file passed over for its size,
+// named with how far past the cap it is, so that the user can tell a generated dump from a file
+// that only just missed.
+[[nodiscard]] std::string too_large_reason(std::uint64_t size, std::uint64_t max_bytes);
+
+// An entry a reader of a folder passed over: its name as the reader shows it (its path below the
+// folder read) and why, in the words of `file_read_reason`.
+struct PassedOver {
+    std::string name;
+    std::string reason;
+};
+
+// The entries a reader of a folder passed over for one cause, in one line rather than a line
+// each (a generated tree leaves out thousands): "Passed over 12 source files too large to scan
+// (big.sql: it is …; …; and 2 more)." `kind` and `kinds` name one and many, with the cause
+// ("source file too large to scan", "source files too large to scan"); the first ten are named
+// and the rest counted. Empty when there are none.
+[[nodiscard]] std::string passed_over_note(std::span<const PassedOver> entries, std::string_view kind,
+                                           std::string_view kinds);
+
 // What a reader of a folder says of the entries it would have read that are no files (a named
 // pipe, a device, a socket, or a link to one): "Passed over 2 source files that are no files
 // (app.py: it is a named pipe, not a file; lib/main.go: it is a device, not a file)." `kind` and
 // `kinds` name one and many ("source file", "source files"), `name_of` an entry as the reader
-// shows it (its path below the folder read); the first five are named, "; …" after them. Empty
-// when there are none.
+// shows it (its path below the folder read); named and counted as `passed_over_note` does.
+// Empty when there are none.
 [[nodiscard]] std::string no_files_note(std::span<const std::filesystem::path> no_files, std::string_view kind,
                                         std::string_view kinds,
                                         const std::function<std::string(const std::filesystem::path&)>& name_of);

@@ -24,7 +24,9 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace quav::app::commands {
 namespace {
@@ -557,6 +559,109 @@ TEST(RepoScanCommand, NotebookCellsOfAnyShapeLeaveTheProgramAnswering) {
         EXPECT_NE(find(app, "uc:main.sales.orders"), nullptr);
         (void)call_ok(app.dispatcher, "code_scan", options);
         EXPECT_TRUE(edit_kept());
+        fs::remove_all(folder);
+    }
+}
+
+// What the scan passes over (a file over the size cap, one or a folder the user may not open, an
+// entry that is no file) is named with why, one line to each cause, where the cap, the
+// permissions and a folder closed to the user left their tables out without a word. Only those
+// it would have read are named: a large file of no scanned kind is no loss.
+TEST(RepoScanCommand, NamesWhatItPassesOverAndWhy) {
+    enum class Closed { nothing, file, folder };
+    struct Case {
+        const char* label;
+        std::vector<std::pair<std::string, std::size_t>> files; // path and size, filled with spaces
+        Closed closed;                                          // secret.sql or private/, closed to the user
+        bool pipe;                                              // app.py a named pipe
+        std::vector<std::string> notes;
+    };
+    std::vector<std::pair<std::string, std::size_t>> generated;
+    std::string generated_named;
+    for (int i = 0; i < 12; ++i) {
+        generated.emplace_back(fmt::format("gen/t{:02}.sql", i), 1'000'001 + i);
+        if (i < 10)
+            generated_named += fmt::format("{}gen/t{:02}.sql: it is {} bytes, larger than the 1000000 bytes read",
+                                           i == 0 ? "" : "; ", i, 1'000'001 + i);
+    }
+    const std::vector<Case> cases{
+        {"a source file over the cap, beside one just at it",
+         {{"big.sql", 1'000'016}, {"edge.sql", 1'000'000}},
+         Closed::nothing,
+         false,
+         {"Passed over 1 source file too large to scan (big.sql: it is 1000016 bytes, larger than the 1000000 bytes "
+          "read)."}},
+        {"a manifest over the cap, and a large file of no scanned kind",
+         {{"package.json", 1'200'000}, {"dump.bin", 2'000'000}},
+         Closed::nothing,
+         false,
+         {"Passed over 1 source file too large to scan (package.json: it is 1200000 bytes, larger than the 1000000 "
+          "bytes read)."}},
+        {"a generated tree: ten named, the rest counted",
+         generated,
+         Closed::nothing,
+         false,
+         {"Passed over 12 source files too large to scan (" + generated_named + "; and 2 more)."}},
+        {"a source file the user may not read",
+         {},
+         Closed::file,
+         false,
+         {"Passed over 1 source file that could not be read (secret.sql: Permission denied)."}},
+        {"a folder the user may not list",
+         {},
+         Closed::folder,
+         false,
+         {"Passed over 1 folder that could not be listed (private: Permission denied)."}},
+        {"a named pipe named as a source",
+         {},
+         Closed::nothing,
+         true,
+         {"Passed over 1 source file that is no file (app.py: it is a named pipe, not a file)."}},
+        {"each cause in its own line",
+         {{"big.sql", 1'000'016}},
+         Closed::file,
+         true,
+         {"Passed over 1 source file that is no file (app.py: it is a named pipe, not a file).",
+          "Passed over 1 source file too large to scan (big.sql: it is 1000016 bytes, larger than the 1000000 bytes "
+          "read).",
+          "Passed over 1 source file that could not be read (secret.sql: Permission denied)."}},
+    };
+    app::testing::DataHome home;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path folder = fs::temp_directory_path() / fmt::format("quav-passed-over-{}", ::getpid());
+        fs::remove_all(folder);
+        write(folder / "load.py", "spark.read.table('main.sales.orders')\n");
+        for (const auto& [path, size] : c.files) write(folder / path, std::string(size, ' '));
+        if (c.closed == Closed::file) {
+            write(folder / "secret.sql", "SELECT * FROM salaries");
+            fs::permissions(folder / "secret.sql", fs::perms::none);
+        }
+        if (c.closed == Closed::folder) {
+            write(folder / "private/payroll.sql", "SELECT * FROM salaries");
+            fs::permissions(folder / "private", fs::perms::none);
+        }
+        if (c.pipe) {
+            ASSERT_EQ(::mkfifo((folder / "app.py").c_str(), 0644), 0);
+        }
+        App app(core::model::Model{});
+        // The superuser opens anything: the scan runs as the user nobody, who may not.
+        const bool superuser = ::geteuid() == 0;
+        if (superuser) {
+            ASSERT_EQ(::seteuid(65534), 0);
+        }
+        const auto reply = call(app.dispatcher, "repo_scan",
+                                fmt::format(R"({{"options":{{"path":{}}}}})", nlohmann::json(folder.string()).dump()));
+        if (superuser) {
+            ASSERT_EQ(::seteuid(0), 0);
+        }
+        ASSERT_TRUE(reply.ok) << reply.body;
+        const auto warnings = nlohmann::json::parse(reply.body)["stats"]["warnings"].get<std::vector<std::string>>();
+        ASSERT_FALSE(warnings.empty());
+        EXPECT_TRUE(warnings.front().starts_with("Read ")) << warnings.front();
+        EXPECT_EQ(std::vector<std::string>(warnings.begin() + 1, warnings.end()), c.notes);
+        EXPECT_NE(find(app, "uc:main.sales.orders"), nullptr) << "the readable file is still read";
+        if (fs::exists(folder / "private")) fs::permissions(folder / "private", fs::perms::owner_all);
         fs::remove_all(folder);
     }
 }

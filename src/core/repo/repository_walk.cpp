@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace quav::core::repo {
 
@@ -66,14 +67,15 @@ bool listed(std::string_view word, const std::array<std::string_view, N>& words)
 // The file's text when it is UTF-8. A file holding a byte of another encoding is passed over and,
 // with `notes`, named there with the byte's place, as the code scan names it: it was left out
 // without a word, and its tables and endpoints with it.
-std::optional<std::string> read_text(const fs::path& file, std::string_view relative, std::vector<std::string>* notes) {
+std::optional<std::string> read_text(const fs::path& file, std::string_view relative, std::vector<std::string>* notes,
+                                     std::vector<base::PassedOver>* unread) {
     auto bytes = base::read_whole_file(file, kLargestScannedFile);
     if (!bytes) {
         // Listed as a file moments ago: one that can no longer be read (its permissions, a file
         // that grew past the cap) would have taken its tables and endpoints with it unnamed.
-        if (notes != nullptr)
-            notes->push_back("Skipped " + std::string(relative) + " (" +
-                             base::file_read_reason(file, bytes.error(), kLargestScannedFile) + ").");
+        if (unread != nullptr)
+            unread->push_back(
+                {std::string(relative), base::file_read_reason(file, bytes.error(), kLargestScannedFile)});
         return std::nullopt;
     }
     if (auto note = code::not_utf8_note(relative, *bytes)) {
@@ -81,6 +83,25 @@ std::optional<std::string> read_text(const fs::path& file, std::string_view rela
         return std::nullopt;
     }
     return std::move(*bytes);
+}
+
+// Whether the scan would have read the file, had the listing kept it: a source file or a
+// project manifest by its name. Only those are worth a note.
+bool would_read(const fs::path& root, const fs::path& file) {
+    const std::string rel = code::relative_slash_path(root, file);
+    return (scan::language_of_path(rel) && !is_ignored_repository_file(rel)) ||
+           is_manifest_candidate(base::to_lower(base::utf8_lossy(file.filename().native())));
+}
+
+// The listing's refusals by the system, each named below the root (the root itself by its path).
+std::vector<base::PassedOver> refused_entries(const fs::path& root,
+                                              const std::vector<std::pair<fs::path, std::error_code>>& refused) {
+    std::vector<base::PassedOver> entries;
+    for (const auto& [path, error] : refused) {
+        std::string name = code::relative_slash_path(root, path);
+        entries.push_back({name.empty() ? base::utf8_lossy(path.native()) : std::move(name), error.message()});
+    }
+    return entries;
 }
 
 // Takes out the table and procedure names no real identifier reaches; how many it took out.
@@ -101,38 +122,48 @@ std::size_t drop_overlong_names(scan::SourceScan& findings) {
 
 } // namespace
 
-void list_repository_files(const fs::path& folder, std::vector<fs::path>& listing, std::vector<fs::path>* no_files,
-                           std::vector<fs::path>* too_large) {
+void list_repository_files(const fs::path& folder, std::vector<fs::path>& listing, ListingSkips* skips) {
     std::error_code error;
     fs::directory_iterator entries(folder, error);
-    if (error) return;
+    if (error) {
+        if (skips != nullptr) skips->unlisted_folders.emplace_back(folder, error);
+        return;
+    }
     // Sorted by name, so that which of two manifests in one folder wins, and the order of files,
     // do not depend on the file system's listing order.
     std::vector<fs::directory_entry> sorted;
     for (auto it = fs::begin(entries); it != fs::end(entries); it.increment(error)) {
-        if (error) break;
+        if (error) {
+            if (skips != nullptr) skips->unlisted_folders.emplace_back(folder, error);
+            break;
+        }
         sorted.push_back(*it);
     }
     std::ranges::sort(sorted, {}, [](const fs::directory_entry& entry) { return entry.path().filename().native(); });
     for (const auto& entry : sorted) {
         if (listing.size() >= kMostListedFiles) return;
         const auto status = entry.symlink_status(error);
-        if (error) continue;
+        if (error) {
+            if (skips != nullptr) skips->unreadable.emplace_back(entry.path(), error);
+            continue;
+        }
         if (fs::is_symlink(status) || !(fs::is_directory(status) || fs::is_regular_file(status))) {
-            if (no_files != nullptr && code::is_no_file(entry.path())) no_files->push_back(entry.path());
+            if (skips != nullptr && code::is_no_file(entry.path())) skips->no_files.push_back(entry.path());
             continue;
         }
         const std::string name = base::to_lower(base::utf8_lossy(entry.path().filename().native()));
         if (fs::is_directory(status)) {
             if (name.starts_with('.') || listed(name, kSkippedFolders)) continue;
-            list_repository_files(entry.path(), listing, no_files, too_large);
+            list_repository_files(entry.path(), listing, skips);
             continue;
         }
-        if (!fs::is_regular_file(status)) continue;
         const auto size = entry.file_size(error);
-        if (error) continue;
+        if (error) {
+            if (skips != nullptr) skips->unreadable.emplace_back(entry.path(), error);
+            continue;
+        }
         if (size > kLargestScannedFile) {
-            if (too_large != nullptr) too_large->push_back(entry.path());
+            if (skips != nullptr) skips->too_large.emplace_back(entry.path(), size);
             continue;
         }
         listing.push_back(entry.path());
@@ -168,27 +199,30 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
 
     if (progress) progress("Listing files\u2026");
     std::vector<fs::path> listing;
-    std::vector<fs::path> no_files;
-    std::vector<fs::path> too_large;
-    list_repository_files(root, listing, &no_files, &too_large);
+    ListingSkips skips;
+    list_repository_files(root, listing, &skips);
     if (listing.size() >= kMostListedFiles)
         scan.notes.push_back("Stopped listing at " + std::to_string(kMostListedFiles) + " files.");
-    // Those it would have read: a source file or a project manifest by its name.
-    std::erase_if(no_files, [&](const fs::path& file) {
-        return !scan::language_of_path(code::relative_slash_path(root, file)) &&
-               !is_manifest_candidate(base::to_lower(base::utf8_lossy(file.filename().native())));
-    });
-    if (std::string passed_over = code::no_files_note(root, no_files); !passed_over.empty())
+    // Named, each cause in one line, where only those it would have read are worth a word: a
+    // large SQL file, a folder closed to the user or a pipe took their tables with them silently.
+    std::erase_if(skips.no_files, [&](const fs::path& file) { return !would_read(root, file); });
+    if (std::string passed_over = code::no_files_note(root, skips.no_files); !passed_over.empty())
         scan.notes.push_back(std::move(passed_over));
-    // Named as the code scan names the files it leaves out for their size: a large SQL file left
-    // out took its tables with it without a word.
-    for (const fs::path& file : too_large) {
-        const std::string rel = code::relative_slash_path(root, file);
-        const bool read = (scan::language_of_path(rel) && !is_ignored_repository_file(rel)) ||
-                          is_manifest_candidate(base::to_lower(base::utf8_lossy(file.filename().native())));
-        static_assert(kLargestScannedFile == 1'000'000, "the note names the cap");
-        if (read) scan.notes.push_back("Skipped " + rel + " (larger than 1 MB, probably generated).");
+    std::vector<base::PassedOver> too_large;
+    for (const auto& [file, size] : skips.too_large) {
+        if (!would_read(root, file)) continue;
+        too_large.push_back({code::relative_slash_path(root, file), base::too_large_reason(size, kLargestScannedFile)});
     }
+    const auto note = [&scan](std::span<const base::PassedOver> entries, std::string_view kind,
+                              std::string_view kinds) {
+        if (std::string passed_over = base::passed_over_note(entries, kind, kinds); !passed_over.empty())
+            scan.notes.push_back(std::move(passed_over));
+    };
+    note(too_large, "source file too large to scan", "source files too large to scan");
+    note(refused_entries(root, skips.unlisted_folders), "folder that could not be listed",
+         "folders that could not be listed");
+    std::erase_if(skips.unreadable, [&](const auto& entry) { return !would_read(root, entry.first); });
+    std::vector<base::PassedOver> unread = refused_entries(root, skips.unreadable);
 
     for (const auto& file : listing) {
         const std::string lower_name = base::to_lower(base::utf8_lossy(file.filename().native()));
@@ -196,7 +230,7 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
         // A manifest the file loop below reads as a source too is named there, once.
         const std::string rel = code::relative_slash_path(root, file);
         const bool read_again = scan::language_of_path(rel) && !is_ignored_repository_file(rel);
-        const auto text = read_text(file, rel, read_again ? nullptr : &scan.notes);
+        const auto text = read_text(file, rel, read_again ? nullptr : &scan.notes, read_again ? nullptr : &unread);
         if (!text) continue;
         auto project = recognise_manifest(base::utf8_lossy(file.native()), *text);
         if (!project) continue;
@@ -225,7 +259,7 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
         if (position % 200 == 0 && progress)
             progress("Reading " + std::to_string(position + 1) + " of " + std::to_string(listing.size()) +
                      " files\u2026");
-        const auto text = read_text(listing[position], rel, &scan.notes);
+        const auto text = read_text(listing[position], rel, &scan.notes, &unread);
         if (!text) continue;
         ++scan.files_read;
         auto findings = scan::scan_source(rel, *text, *language);
@@ -254,6 +288,7 @@ model::CoreResult<RepoScan> walk_repository(const RepoOptions& options, const co
         }
         scan.files[*owner].push_back({rel, std::move(findings)});
     }
+    note(unread, "source file that could not be read", "source files that could not be read");
     return scan;
 }
 

@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace quav::core::repo {
@@ -55,13 +57,23 @@ inline constexpr std::uintmax_t kLargestScannedFile = 1'000'000;
 [[nodiscard]] model::CoreResult<RepoScan> walk_repository(const RepoOptions& options,
                                                           const code::ProgressReport& progress);
 
+// What the listing passed over that the user would miss: the scan names them rather than leave
+// their tables and endpoints out without a word.
+struct ListingSkips {
+    // Entries that are no files: a named pipe, a device, a socket, or a link to one.
+    std::vector<std::filesystem::path> no_files;
+    // Files over the cap, with their size.
+    std::vector<std::pair<std::filesystem::path, std::uintmax_t>> too_large;
+    // Folders it could not list, and entries it could not look at, with the system's answer.
+    std::vector<std::pair<std::filesystem::path, std::error_code>> unlisted_folders;
+    std::vector<std::pair<std::filesystem::path, std::error_code>> unreadable;
+};
+
 // Depth first, entries of each folder in name order, links and hidden, dependency and build
-// folders skipped, files over 1 000 000 bytes left out, at most 25 000 files. Entries that are no
-// files (a named pipe, a device, a socket, or a link to one) go to `no_files` when it is given, and
-// the files left out for their size to `too_large`.
+// folders skipped, files over 1 000 000 bytes left out, at most 25 000 files. What it passes
+// over for what it is, its size or the system's refusal goes to `skips` when it is given.
 void list_repository_files(const std::filesystem::path& folder, std::vector<std::filesystem::path>& listing,
-                           std::vector<std::filesystem::path>* no_files = nullptr,
-                           std::vector<std::filesystem::path>* too_large = nullptr);
+                           ListingSkips* skips = nullptr);
 
 [[nodiscard]] bool is_ignored_repository_file(std::string_view relative_path);
 

@@ -130,8 +130,9 @@ TEST_F(RepositoryWalk, SkipsHiddenDependencyDocumentationLockAndLargeFiles) {
     ASSERT_EQ(scan.files[0].size(), 1u);
     EXPECT_EQ(scan.files[0][0].path, "ok.sql");
     EXPECT_EQ(scan.files_read, 1u);
-    // The file left out for its size is named, as the code scan names one.
-    EXPECT_EQ(scan.notes, std::vector<std::string>{"Skipped big.sql (larger than 1 MB, probably generated)."});
+    // The file left out for its size is named, with its size, as the code scan names one.
+    EXPECT_EQ(scan.notes, std::vector<std::string>{"Passed over 1 source file too large to scan (big.sql: it is "
+                                                   "1000016 bytes, larger than the 1000000 bytes read)."});
 }
 
 // A manifest the walk cannot read still makes its folder a project, named after the folder, and
