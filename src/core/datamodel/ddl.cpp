@@ -318,6 +318,7 @@ struct DdlTable {
     // For PostgreSQL, whether every name was folded, as read from a server that ignores case.
     bool folded = false;
     std::string stored_path; // the path before folding, as the header names a folded table
+    bool bracket_names = false; // its expressions' [..] are names, as SQL Server wrote them
 };
 
 // A stored name of the table's (its own, its schema's, a column's) as the DDL names it: folded
@@ -338,18 +339,19 @@ std::string with_folded_names(const DdlTable& table, std::string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
-        if (c != '\'' && c != '"' && c != '`') {
+        if (c != '\'' && c != '"' && c != '`' && (c != '[' || !table.bracket_names)) {
             out.push_back(c);
             ++i;
             continue;
         }
+        const char close = c == '[' ? ']' : c;
         std::size_t end = i + 1;
         std::string inside;
         for (; end < text.size(); ++end) {
-            if (text[end] != c) {
+            if (text[end] != close) {
                 inside.push_back(text[end]);
-            } else if (end + 1 < text.size() && text[end + 1] == c) {
-                inside.push_back(c);
+            } else if (end + 1 < text.size() && text[end + 1] == close) {
+                inside.push_back(close);
                 ++end;
             } else {
                 break;
@@ -645,6 +647,7 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
         for (const Column& column : table.columns)
             if (capitals(column.name)) table.bare.push_back(column.name);
         table.folded = !table.bare.empty();
+        table.bracket_names = source->second == "sql_server";
         table.stored_path = fmt::format("{}", fmt::join(table.path, "."));
         for (Column& column : table.columns)
             for (const auto key : {model::kDetailCheck, model::kDetailGenerated})

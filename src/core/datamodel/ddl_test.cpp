@@ -481,7 +481,8 @@ TEST(GenerateDdl, NamesAPostgresScriptWroteBareAreWrittenBare) {
 
 // MySQL and SQL Server find a name in any case, so their scripts' CHECKs, generated columns and
 // indexes name columns in whatever case, bare or quoted: the PostgreSQL DDL of their tables
-// writes every name bare, folded, and folds the names those expressions quote, so that the
+// writes every name bare, folded, and folds the names those expressions quote (SQL Server's
+// [..] too, which no other server reads as a name), so that the
 // server finds them all; the header says so. MySQL's own DDL keeps the names as stored and takes
 // a CHECK that quotes a column in another case. The types PostgreSQL lacks (unsigned integers,
 // ENUM) become ones that hold their values.
@@ -496,7 +497,8 @@ TEST(GenerateDdl, NamesOfServersThatIgnoreCaseFoldForPostgres) {
                      {"name": "DueDays", "data_type": "tinyint(3) unsigned"},
                      {"name": "Kind", "data_type": "enum('a','b')"},
                      {"name": "Big", "data_type": "bigint(20) unsigned zerofill"}]},
-        {"id": "l", "kind": "table", "name": "Line", "properties": {"sql.dialect": "sql_server"},
+        {"id": "l", "kind": "table", "name": "Line",
+         "properties": {"sql.dialect": "sql_server", "sql.check": "CHECK ([invoiceId]>(0) AND [LineID]<>'[0]')"},
          "columns": [{"name": "LineID", "key": "pk", "data_type": "int"}, {"name": "InvoiceID", "data_type": "int"}]},
         {"id": "p", "kind": "table", "name": "Plain",
          "columns": [{"name": "PlainID", "key": "pk", "data_type": "int"}]}],
@@ -515,7 +517,7 @@ TEST(GenerateDdl, NamesOfServersThatIgnoreCaseFoldForPostgres) {
           "  gross decimal(12,2) GENERATED ALWAYS AS (netamount * 2) STORED,", "  duedays smallint,",
           "  kind text,", "  big numeric(20,0),", "CHECK (netamount >= 0)",
           "CHECK (duedays BETWEEN 0 AND 365)", "CREATE INDEX \"ByNet\" ON invoice USING btree (netamount, \"duedays\");",
-          "CREATE TABLE line (", "FOREIGN KEY (invoiceid) REFERENCES invoice (invoiceid);",
+          "CREATE TABLE line (", "CHECK (invoiceid>(0) AND lineid<>'[0]')", "FOREIGN KEY (invoiceid) REFERENCES invoice (invoiceid);",
           "CREATE TABLE \"Plain\" (\n  \"PlainID\" int"},
          {"Left out", "unsigned NOT NULL", "\"NetAmount\"", "`"}},
         {SqlDialect::my_sql,
