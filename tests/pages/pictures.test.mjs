@@ -667,6 +667,13 @@ describe('export dialog', () => {
 
   test('a PowerPoint deck of two views: slides drawn, deck saved, the view and camera back as before', async () => {
     const { page, context, traffic } = await samplePage();
+    // How each slide's bitmap was asked for: kept in the back end, or answered to the page.
+    const drawings = [];
+    page.on('request', (request) => {
+      const command = new URL(request.url()).pathname.replace(/^\/invoke\//, '');
+      if (command === 'render_png') drawings.push('answered');
+      if (command === 'text_pieces_keep' && JSON.parse(request.postData() || '{}').command === 'render_png') drawings.push('kept');
+    });
     const before = await page.evaluate(() => {
       Object.assign(ruvekTest.camera(), { x: 13, y: 17, k: 0.75, fresh: false });
       ruvekTest.applyCamera();
@@ -685,12 +692,17 @@ describe('export dialog', () => {
     assert.equal(sent.args.deck, before.name);
     assert.equal(sent.args.fileName, before.name);
     assert.equal(sent.args.slides.length, 2);
-    for (const slide of sent.args.slides) {
-      assert.ok(slide.png.startsWith('data:image/png;base64,'));
-      assert.ok(slide.width > 0 && slide.height > 0);
-    }
     const listing = execFileSync('unzip', ['-Z1', saved], { encoding: 'utf8' }).trim().split('\n');
     assert.equal(listing.length, 2 * 3 + 11);
+    // The pictures stay in the back end that drew them and reach the deck by reference: each
+    // slide's picture is a whole PNG drawn at twice the size of the view's picture.
+    assert.deepEqual(drawings, ['kept', 'kept']);
+    for (const [at, slide] of sent.args.slides.entries()) {
+      assert.ok(slide.width > 0 && slide.height > 0);
+      const png = execFileSync('unzip', ['-p', saved, `ppt/media/image${at + 1}.png`], { maxBuffer: 1 << 28 });
+      assert.equal(png.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', `slide ${at + 1}'s picture is no PNG`);
+      assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20)], [2 * slide.width, 2 * slide.height], `slide ${at + 1}'s picture size`);
+    }
     const after = await page.evaluate(() => ({ view: ruvekTest.state.viewId, camera: { x: ruvekTest.camera().x, y: ruvekTest.camera().y, k: ruvekTest.camera().k }, exporting: !!ruvekTest.state.exporting }));
     assert.deepEqual(after, { view: before.view, camera: before.camera, exporting: false });
     // A view deleted while the dialog was open is left out of the deck.

@@ -42,16 +42,20 @@ const PRESENT_REFIT_MS = 80;
 const SLIDE_PICTURE_ASPECT = Object.freeze({ plain: 11277600 / 4892040, subtitled: 11277600 / 4526280 });
 
 // Each slide's picture, the PNG of a whole view, goes to the back end in pieces: the PNGs of a
-// large deck are tens of megabytes, which held the page for seconds in one call.
-const slidesToSend = (slides) => slides.map((slide) => ({ ...slide, png: bridge.textInPieces([slide.png]) }));
+// large deck are tens of megabytes, which held the page for seconds in one call. A picture the
+// back end kept (see `renderSlides`) goes by its reference alone.
+const slidesToSend = (slides) =>
+  slides.map((slide) => ({ ...slide, png: typeof slide.png === 'string' ? bridge.textInPieces([slide.png]) : slide.png }));
 
 // One slide picture per view id, in order; ids that name no view are passed over. The view and
 // camera shown before come back afterwards, also when a picture fails. Each picture is made in
 // parts, as the PNG export makes it, telling `progress` how far the whole deck has come, 0 to 1.
 // The view on screen is drawn as it stands: switching to it, and back at the end, drew a large
 // view whole twice more, each a task of some 100 ms in which the page answered nothing, and left
-// the trail of views the user came by empty.
-export async function renderSlides(ids, progress = null) {
+// the trail of views the user came by empty. With `keep`, each PNG stays in the back end that
+// drew it, a text in pieces the deck's call carries back: read into the page only to be sent
+// back, the picture of a large view held the page some 80 ms while its reply was taken in.
+export async function renderSlides(ids, progress = null, { keep = false } = {}) {
   const shownId = state.viewId;
   const shownSelection = state.selection;
   const shownCamera = state.viewId ? { ...camera() } : null;
@@ -68,7 +72,7 @@ export async function renderSlides(ids, progress = null) {
       // Drawn to the shape of the slide's picture area, so the picture fills it and the deck
       // fits it without margins of the slide's own colour.
       const framed = { aspect: subtitle ? SLIDE_PICTURE_ASPECT.subtitled : SLIDE_PICTURE_ASPECT.plain };
-      const { png, picture } = await drawPng(2, framed, (done) => progress?.((at + done) / views.length));
+      const { png, picture } = await drawPng(2, framed, (done) => progress?.((at + done) / views.length), { keep });
       slides.push({ title: view.name, subtitle, png, width: picture.width, height: picture.height });
       await nextFrame();
     }
@@ -150,7 +154,7 @@ function exportDiagramDialog(formatKey) {
     try {
       await saveFromDialog(dialog, status, busy, async () =>
         format.key === 'pptx'
-          ? invoke('export_pptx', { deck: model().name, slides: slidesToSend(await renderSlides(ids, progress)), fileName })
+          ? invoke('export_pptx', { deck: model().name, slides: slidesToSend(await renderSlides(ids, progress, { keep: true })), fileName })
           : invoke('export_diagram', { format: format.key, views: ids, fileName }),
       );
     } finally {
