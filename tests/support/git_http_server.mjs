@@ -7,6 +7,7 @@
 import { spawn } from 'node:child_process';
 import { appendFileSync, readdirSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { stopByItself } from './stop-by-itself.mjs';
 
 const [root, logFile, token] = process.argv.slice(2);
 const expected = token ? 'Basic ' + Buffer.from(`git:${token}`).toString('base64') : null;
@@ -78,4 +79,4 @@ const server = createServer((request, response) => {
 server.listen(0, '127.0.0.1', () => {
   process.stdout.write(`${server.address().port} ${process.pid}\n`);
 });
-setTimeout(() => process.exit(0), 120_000).unref();
+stopByItself([server]);

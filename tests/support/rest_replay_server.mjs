@@ -9,6 +9,7 @@
 import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { gzipSync } from 'node:zlib';
+import { stopByItself } from './stop-by-itself.mjs';
 
 const logFile = process.argv[2];
 
@@ -58,4 +59,4 @@ const server = createServer((request, response) => {
   send(404, { message: 'Not Found' });
 });
 server.listen(0, '127.0.0.1', () => process.stdout.write(`${server.address().port} ${process.pid}\n`));
-setTimeout(() => process.exit(0), 120_000).unref();
+stopByItself([server]);

@@ -19,6 +19,7 @@
 // Stops by itself after two minutes.
 import { appendFileSync } from 'node:fs';
 import { createServer } from 'node:http';
+import { stopByItself } from './stop-by-itself.mjs';
 
 const logFile = process.argv[2];
 
@@ -234,4 +235,4 @@ const server = createServer((request, response) => {
   });
 });
 server.listen(0, '127.0.0.1', () => process.stdout.write(`${server.address().port} ${process.pid}\n`));
-setTimeout(() => process.exit(0), 120_000).unref();
+stopByItself([server]);

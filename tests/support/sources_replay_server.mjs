@@ -39,6 +39,7 @@ import { appendFileSync, readFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { stopByItself } from './stop-by-itself.mjs';
 
 const logFile = process.argv[2];
 const fixtures = join(dirname(fileURLToPath(import.meta.url)), '..', 'fixtures', 'sources');
@@ -278,4 +279,4 @@ server.listen(0, '127.0.0.1', () => {
   other.on('error', () => process.stdout.write(`${port} ${process.pid}\n`));
   other.listen(port, '127.0.0.2', () => process.stdout.write(`${port} ${process.pid}\n`));
 });
-setTimeout(() => process.exit(0), 120_000).unref();
+stopByItself([server, other]);
