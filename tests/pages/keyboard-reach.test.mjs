@@ -551,6 +551,9 @@ test('popovers chosen from the palette over a modal dialog open above it with th
   await page.keyboard.press('Control+k');
   await page.waitForSelector('.cmdk.palette');
   await page.keyboard.press('Control+f');
+  // The dialog's close event, which takes the palette with it, comes as a task of its own
+  // after the key: on a busy machine the key's reply can be read before it.
+  await page.waitForFunction(() => !document.getElementById('dialog').open && document.querySelectorAll('.cmdk').length === 0, null, { timeout: 10_000 }).catch(() => {});
   assert.deepEqual(await page.evaluate(() => [document.getElementById('dialog').open, document.activeElement?.id, document.querySelectorAll('.cmdk').length]), [false, 'search', 0]);
   await page.keyboard.press('Escape');
   await page.keyboard.press('Control+k');
