@@ -255,11 +255,12 @@ describe('a view of 300 tables of 8 fields', () => {
     await recordedSoFar(page, traffic);
     const [slide] = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
     assert.equal(slide.title, await page.evaluate(() => ruvekTest.currentView().name));
-    // The picture is the whole view: a PNG of the drawing's shape.
-    const png = Buffer.from(slide.png.replace(/^data:image\/png;base64,/, ''), 'base64');
+    // The picture is the whole view: a PNG of the drawing's shape. It stays in the back end that
+    // drew it and reaches the deck by reference, so it is read from the saved deck.
+    const png = execFileSync('unzip', ['-p', saved, 'ppt/media/image1.png'], { maxBuffer: 1 << 28 });
+    assert.equal(png.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', 'the slide\'s picture is no PNG');
     const [width, height] = [png.readUInt32BE(16), png.readUInt32BE(20)];
     assert.ok(Math.abs(width / height - slide.width / slide.height) < 0.01, `${width} × ${height} against ${slide.width} × ${slide.height}`);
-    assert.ok(execFileSync('unzip', ['-Z1', saved], { encoding: 'utf8' }).includes('ppt/media/'));
     assert.equal(await page.evaluate(() => !!ruvekTest.state.exporting), false);
     assert.deepEqual(errors, []);
     await context.close();
@@ -301,9 +302,14 @@ describe('a site and a deck of more views than eight', () => {
     await recordedSoFar(page, traffic);
     const slides = traffic.find((entry) => entry.command === 'export_pptx').args.slides;
     assert.deepEqual(slides.map((slide) => slide.title), names);
-    for (const slide of slides) assert.ok(slide.png.startsWith('data:image/png;base64,'), slide.title);
-    const media = execFileSync('unzip', ['-Z1', await deck.jsonValue()], { encoding: 'utf8' }).split('\n').filter((name) => name.startsWith('ppt/media/'));
+    const saved = await deck.jsonValue();
+    const media = execFileSync('unzip', ['-Z1', saved], { encoding: 'utf8' }).split('\n').filter((name) => name.startsWith('ppt/media/'));
     assert.equal(media.length, names.length);
+    // Every view's picture reached the deck whole, though none passed through the page.
+    for (const name of media) {
+      const png = execFileSync('unzip', ['-p', saved, name], { maxBuffer: 1 << 28 });
+      assert.equal(png.subarray(0, 8).toString('hex'), '89504e470d0a1a0a', `${name} is no PNG`);
+    }
     assert.deepEqual(errors, []);
     await context.close();
   });
