@@ -20,6 +20,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/served_program.sh"
 
 # scenario <name>: fresh data folders under $work.
 scenario() {
@@ -29,6 +30,12 @@ scenario() {
   recovery=$work/data/com.zelquor.quavstudio
 }
 
+# printed_address <out> <pid> <err>: the server has printed its address; fails once it has ended.
+printed_address() {
+  grep -q 'token=' "$1" && return 0
+  ended "$2" && { cat "$3" >&2; fail "the server did not start"; }
+  return 1
+}
 # start <slot> [dialog answers as a JSON array]: runs a server and sets pid_<slot>, address_<slot>
 # and token_<slot>; without answers, saves go to the browser as downloads.
 start() {
@@ -43,11 +50,10 @@ start() {
   fi
   pid=$!
   servers+=("$pid")
-  for _ in $(seq 100); do
-    grep -q 'token=' "$out" && break
-    kill -0 "$pid" 2>/dev/null || { cat "$work/err-$slot" >&2; fail "the server did not start"; }
-    sleep 0.1
-  done
+  # Until the address is printed, however long a start takes on busy cores: a count of sleeps
+  # ran out there and the calls after it went to no address.
+  wait_until 90 printed_address "$out" "$pid" "$work/err-$slot" ||
+    fail "the server printed no address within 90 s: $(cat "$work/err-$slot")"
   printf -v "pid_$slot" '%s' "$pid"
   printf -v "address_$slot" '%s' "$(grep -o 'http://127\.0\.0\.1:[0-9]*' "$out" | head -1)"
   printf -v "token_$slot" '%s' "$(sed -n 's/.*token=\([0-9a-f]*\).*/\1/p' "$out" | head -1)"
@@ -64,8 +70,8 @@ call() {
 json() { node -e "const v = JSON.parse(require('fs').readFileSync('$work/body', 'utf8')); console.log($1)"; }
 rename() { call "$1" apply "{\"op\":{\"op\":\"update_model\",\"name\":\"$2\"}}"; }
 add() { call "$1" apply "{\"op\":{\"op\":\"add_element\",\"kind\":\"service\",\"name\":\"$2\"}}"; }
-# ended <slot> <signal>: sends it and waits until the process is gone.
-ended() {
+# stop_by <slot> <signal>: sends it and waits until the process is gone.
+stop_by() {
   local pid=pid_$1
   kill "-$2" "${!pid}"
   wait "${!pid}" 2>/dev/null || true
@@ -76,11 +82,7 @@ autosave_held() {
   : >"$work/hold"
   curl -sS --max-time 60 -o /dev/null -X POST -H 'Content-Type: application/json' -H "X-Ruvek-Token: ${!token}" \
     --data '{}' "${!address}/invoke/autosave" &
-  for _ in $(seq 100); do
-    [[ -e $work/hold.held ]] && break
-    sleep 0.1
-  done
-  [[ -e $work/hold.held ]] || fail "the autosave never reached its hold"
+  wait_until 60 test -e "$work/hold.held" || fail "the autosave never reached its hold"
   rm -f "$work/hold" "$work/hold.held"
 }
 # offered_names <slot>: the names offered in turn, each discarded to reach the next.
@@ -110,7 +112,7 @@ cp "$work/a.quav.json" "$work/a.before"
 call 1 open_model '{}'
 add 1 "Work on beta"
 autosave_held 1
-ended 1 KILL
+stop_by 1 KILL
 start 2 '[]'
 call 2 recovery_info '{}'
 [[ $(json 'v.name') == beta && $(json 'v.path') == "$work/b.quav.json" ]] || fail "the offer: $(cat "$work/body")"
@@ -120,18 +122,18 @@ call 2 recovery_restore '{}'
 call 2 save_model '{"saveAs":false}'
 cmp -s "$work/a.quav.json" "$work/a.before" || fail "the save after the restore wrote a.quav.json"
 grep -q '"Work on beta"' "$work/b.quav.json" || fail "the save did not write b.quav.json"
-ended 2 KILL
+stop_by 2 KILL
 
 # A first autosave cut short after its copy is still offered.
 scenario first
 start 1 '[]'
 rename 1 "Cut short"
 autosave_held 1
-ended 1 KILL
+stop_by 1 KILL
 start 2 '[]'
 call 2 recovery_info '{}'
 [[ $(json 'v && v.name') == "Cut short" ]] || fail "the first autosave's copy was not offered: $(cat "$work/body")"
-ended 2 KILL
+stop_by 2 KILL
 
 # Two crashes with the offer unanswered, and a second running copy killed while the first one
 # quits: each run's work is offered at the next start.
@@ -139,13 +141,13 @@ scenario twice
 start 1 '[]'
 rename 1 "First run"
 call 1 autosave '{}'
-ended 1 KILL
+stop_by 1 KILL
 start 2 '[]'
 call 2 recovery_info '{}'
 [[ $(json 'v && v.name') == "First run" ]] || fail "the first crash was not offered"
 rename 2 "Second run"
 call 2 autosave '{}'
-ended 2 KILL
+stop_by 2 KILL
 start 3 '[]'
 # The pages ask at once; the question claims the first folder.
 call 3 recovery_info '{}'
@@ -153,12 +155,12 @@ start 4 '[]'
 rename 4 "Second instance"
 call 4 autosave '{}'
 [[ -e $recovery/recovery-2/autosave.quav.json ]] || fail "the second copy did not write into a folder of its own"
-ended 4 KILL
+stop_by 4 KILL
 call 3 quit_app '{"discard":false}'
 wait "$pid_3" 2>/dev/null || true
 start 5 '[]'
 [[ $(offered_names 5) == "First run|Second run|Second instance" ]] || fail "offered in turn: $(offered_names 5)"
-ended 5 KILL
+stop_by 5 KILL
 
 # A second running copy killed, then the first one quit with nothing to offer (its folder goes
 # with it): the next start still offers the second copy's work.
@@ -169,31 +171,31 @@ start 2 '[]'
 rename 2 "Killed second"
 call 2 autosave '{}'
 [[ -e $recovery/recovery-2/autosave.quav.json ]] || fail "the second copy did not write into a folder of its own"
-ended 2 KILL
+stop_by 2 KILL
 call 1 quit_app '{"discard":false}'
 wait "$pid_1" 2>/dev/null || true
 start 3 '[]'
 [[ $(offered_names 3) == "Killed second" ]] || fail "after a clean quit: $(offered_names 3)"
-ended 3 KILL
+stop_by 3 KILL
 
 # An ending signal writes a last copy of a dirty document, and leaves a clean one's copies alone.
 scenario signals
 for signal in TERM INT HUP; do
   start 1 '[]'
   rename 1 "Ended by $signal"
-  ended 1 "$signal"
+  stop_by 1 "$signal"
   start 2 '[]'
   call 2 recovery_info '{}'
   [[ $(json 'v && v.name') == "Ended by $signal" ]] || fail "SIG$signal left no copy: $(cat "$work/body")"
   call 2 recovery_clear '{}'
-  ended 2 KILL
+  stop_by 2 KILL
 done
 start 1 '[]'
-ended 1 TERM
+stop_by 1 TERM
 start 2 '[]'
 call 2 recovery_info '{}'
 [[ $(cat "$work/body") == null ]] || fail "a clean document left a copy: $(cat "$work/body")"
-ended 2 KILL
+stop_by 2 KILL
 
 # A save that went to the browser as a download: the program ended before the browser wrote the
 # file, and the work is offered; the next autosave, finding the document unchanged, removes it.
@@ -203,7 +205,7 @@ rename 1 Downloaded
 call 1 autosave '{}'
 call 1 save_model '{"saveAs":false}'
 [[ $(json 'v.ruvekDownload.name') == "Downloaded.quav.json" ]] || fail "no download: $(head -c 200 "$work/body")"
-ended 1 KILL
+stop_by 1 KILL
 start 2
 call 2 recovery_info '{}'
 [[ $(json 'v && v.name') == Downloaded ]] || fail "the downloaded work was not offered: $(cat "$work/body")"
@@ -212,7 +214,7 @@ call 2 save_model '{"saveAs":false}'
 call 2 autosave '{}'
 [[ $(cat "$work/body") == false ]] || fail "the autosave after the download replied $(cat "$work/body")"
 [[ ! -e $recovery/recovery/autosave.quav.json ]] || fail "the copy stayed after the next autosave"
-ended 2 KILL
+stop_by 2 KILL
 
 # Killed at random points of 30 saves of a large document: whatever temporary files the kills
 # left beside it, the next save leaves none (a save that finished in between took the earlier
@@ -225,7 +227,7 @@ for round in $(seq 30); do
   curl -sS --max-time 60 -o /dev/null -X POST -H 'Content-Type: application/json' -H "X-Ruvek-Token: $token_1" \
     --data '{"saveAs":true}' "$address_1/invoke/save_model" &
   sleep "0.0$((RANDOM % 10))$((RANDOM % 10))"
-  ended 1 KILL
+  stop_by 1 KILL
   wait 2>/dev/null || true
   [[ -n $(find "$work" -maxdepth 1 -name '.big.quav.json.*') ]] && cut=$((cut + 1))
 done
@@ -233,6 +235,6 @@ echo "kills that left a temporary file: $cut of 30"
 start 1 "[\"$work/big.quav.json\"]"
 call 1 load_sample '{"name":"stress:20:4"}'
 call 1 save_model '{"saveAs":true}'
-ended 1 KILL
+stop_by 1 KILL
 [[ -z $(find "$work" -maxdepth 1 -name '.big.quav.json.*') ]] || fail "left after the next save: $(ls -a "$work")"
 echo "ok"
