@@ -73,3 +73,20 @@ export function redactSecrets(text) {
   for (const rule of SECRET_RULES) masked = masked.replace(rule.pattern, rule.replacement);
   return standIn ? masked.replaceAll(standIn, FOLDS_TO_A_LETTER) : masked;
 }
+
+// The engine compiles each rule's pattern as it first reads texts: for bytecode on the first
+// text, for machine code on the second, and again for the first text beyond Latin-1 (a name cut
+// short with "…"). For the whole list that is some 25 ms each time, up to 8 ms for one rule,
+// all taken by whichever texts are masked first. A long making that masks its texts (a picture
+// of thousands of tables) runs these steps before it, one rule's compiling in each, so that no
+// single step of it holds the page for the whole list; each step yields `at`.
+const COMPILED_FOR = Object.freeze(['a', 'a', '\u2026']);
+
+export function* secretRulesCompiled(at) {
+  for (const sample of COMPILED_FOR) {
+    for (const rule of SECRET_RULES) {
+      sample.replace(rule.pattern, rule.replacement);
+      yield at;
+    }
+  }
+}

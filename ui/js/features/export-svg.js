@@ -7,7 +7,7 @@
 
 import { attach } from '../registry.js';
 import { afterPaint } from '../door.js';
-import { redactSecrets } from '../secrets.js';
+import { redactSecrets, secretRulesCompiled } from '../secrets.js';
 import { PictureElement, SVG_NS, drawnAsText } from '../base/picture-text.js';
 import { LARGE_VIEW, currentView, defineFeature, elementById, state } from '../base/state.js';
 import { viewRelationships, visibleColumns } from '../base/geometry.js';
@@ -192,6 +192,10 @@ function atOnce(parts) {
 // Runs the steps in parts of about `PART_MS`, giving the page a turn (a frame, a key press)
 // between parts and telling `progress` how far the picture has come.
 async function inParts(parts, progress) {
+  // The task that asks for the steps may have held the page already (the last part of drawing
+  // the view again, before a picture's text is cleaned of its shadows): the first part gets a
+  // turn of its own.
+  await afterPaint();
   let since = performance.now();
   let step = parts.next();
   while (!step.done) {
@@ -297,6 +301,7 @@ function* pictureParts({ aspect = null, inlineStyles = false, eachRead = false }
   clone.removeAttribute('transform');
   yield* withoutWorkingShapes(clone, 0.8);
   clone.querySelector('#layer-overlay')?.replaceChildren();
+  yield* secretRulesCompiled(0.8);
   const walker = document.createTreeWalker(clone, NodeFilter.SHOW_TEXT);
   for (let node = walker.nextNode(); node; node = walker.nextNode()) {
     node.nodeValue = redactSecrets(node.nodeValue);
@@ -633,6 +638,7 @@ function* textPictureParts({ aspect = null, inlineStyles = false } = {}, whole =
     layers[4].replaceChildren();
     kinds.keep();
     const box = whole ? viewport.getBBox() : yield* drawingBoxParts(root, kinds, 0.5, 0.6);
+    yield* secretRulesCompiled(0.6);
     const styles = inlineStyles ? null : pictureStyles();
     const mask = maskedTexts();
     const rootKind = kinds.kindUnder(kinds.root, root);
