@@ -14,7 +14,8 @@ let ids;
 // 2,000 elements on one view: services in a grid with a hole in its middle, and in the hole a
 // group holding two services joined by a labelled line, two tables joined by a key line shown
 // as field rows, a table of 200 columns with a key into one of them, and two services joined
-// by another labelled line. Some grid services are joined by labelled lines too. The wide table
+// by another labelled line. Some grid services are joined by labelled lines too, two of them by
+// three. The wide table
 // feeds the orders table, whose column lineage names the wide table's key column.
 async function loadFixture() {
   return page.evaluate(async () => {
@@ -52,6 +53,9 @@ async function loadFixture() {
       { op: 'update_element', id: orders, patch: { properties: { [`lineage.columns.${wide}`]: 'col_10>customer_id' } } },
     ];
     for (let i = 0; i < 40; i += 1) rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get(`Service ${i}`), target: byName.get(`Service ${i + 1}`), label: `step ${i}` });
+    // Three lines between two of them, one the other way round, which fan out on either side.
+    rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get('Service 5'), target: byName.get('Service 6'), label: 'again' });
+    rels.push({ op: 'add_relationship', kind: 'uses', source: byName.get('Service 6'), target: byName.get('Service 5'), label: 'back' });
     await ruvekTest.invoke('apply', { op: { op: 'batch', ops: rels, label: 'Connect' } });
     ruvekTest.setSnapshot(await ruvekTest.invoke('snapshot', {}), { resetView: true });
     // The render kinds each reply drew, so a case can tell the narrow path was the one taken: a
@@ -777,57 +781,83 @@ test('far out, a click on a box drawn with the others selects it and a Ctrl+clic
   await page.waitForFunction((wanted) => document.getElementById('live')?.textContent.includes(wanted), name);
 });
 
+// A box without lines, and one with four, three of them to the same box and one of those the
+// other way round: while carried, each of its lines is a path of its own, rewritten where it
+// stands at each frame, and the canvas is what a whole redraw of the drag's state draws.
 test('far out, a box dragged on a large view and the move undone by Ctrl+Z is drawn back in its place', async () => {
-  await fitFarOut();
-  await selectNone();
-  const id = await serviceId('Service 333');
-  const rect = () => page.evaluate((which) => ({ ...ruvekTest.state.geometry.rects.get(which) }), id);
-  const before = await rect();
-  // The piece of the shared path that is this box's outline where `r` puts it.
-  const drawnAt = (r) =>
-    page.evaluate(([which, x, y]) => {
-      const own = document.querySelector(`#layer-nodes > .node[data-id="${which}"] .card-bg`);
-      if (own) return Number(own.getAttribute('x')) === x && Number(own.getAttribute('y')) === y ? 'own' : 'elsewhere';
+  for (const { name, lines } of [{ name: 'Service 333', lines: 0 }, { name: 'Service 5', lines: 4 }]) {
+    await fitFarOut();
+    await selectNone();
+    const id = await serviceId(name);
+    const rect = () => page.evaluate((which) => ({ ...ruvekTest.state.geometry.rects.get(which) }), id);
+    const before = await rect();
+    // The piece of the shared path that is this box's outline where `r` puts it.
+    const drawnAt = (r) =>
+      page.evaluate(([which, x, y]) => {
+        const own = document.querySelector(`#layer-nodes > .node[data-id="${which}"] .card-bg`);
+        if (own) return Number(own.getAttribute('x')) === x && Number(own.getAttribute('y')) === y ? 'own' : 'elsewhere';
+        const d = [...document.querySelectorAll('#layer-nodes > .node-bulk .card-bg')].map((path) => path.getAttribute('d')).join('');
+        // Its top edge begins past the rounding, or at the corner where the rounding is too small to see.
+        return d.includes(`M${x + 12},${y}h`) || d.includes(`M${x},${y}h`) ? 'merged' : 'missing';
+      }, [id, r.x, r.y]);
+    assert.equal(await drawnAt(before), 'merged', name);
+    const from = await boxPoint(id);
+    const moves = await page.evaluate(() => ruvekTest.state.snap.history.undo.length);
+    // The pointer moved by `dx`, `dy` from the press, and the frames of the drag drawn.
+    const carryTo = async (dx, dy) => {
+      const was = await rect();
+      await page.mouse.move(from.x + dx, from.y + dy, { steps: 6 });
+      await page.waitForFunction(([which, x, y]) => ruvekTest.state.geometry.rects.get(which)?.x !== x || ruvekTest.state.geometry.rects.get(which).y !== y, [id, was.x, was.y]);
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+      return rect();
+    };
+    await page.mouse.move(from.x, from.y);
+    await page.mouse.down();
+    const carried = await carryTo(30, 40);
+    // While it is carried the box is drawn once, on its own where the pointer has it: the shared
+    // paths do not hold it, at its old place or its new.
+    assert.equal(await drawnAt(carried), 'own', `${name}: the carried box is drawn on its own where the pointer has it`);
+    const shared = await page.evaluate((places) => {
       const d = [...document.querySelectorAll('#layer-nodes > .node-bulk .card-bg')].map((path) => path.getAttribute('d')).join('');
-      // Its top edge begins past the rounding, or at the corner where the rounding is too small to see.
-      return d.includes(`M${x + 12},${y}h`) || d.includes(`M${x},${y}h`) ? 'merged' : 'missing';
-    }, [id, r.x, r.y]);
-  assert.equal(await drawnAt(before), 'merged');
-  const from = await boxPoint(id);
-  const moves = await page.evaluate(() => ruvekTest.state.snap.history.undo.length);
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
-  await page.mouse.move(from.x + 30, from.y + 40, { steps: 6 });
-  // While it is carried the box is drawn once, on its own where the pointer has it: the shared
-  // paths do not hold it, at its old place or its new.
-  await page.waitForFunction(([which, x, y]) => ruvekTest.state.geometry.rects.get(which)?.x !== x || ruvekTest.state.geometry.rects.get(which).y !== y, [id, before.x, before.y]);
-  await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
-  const carried = await rect();
-  assert.equal(await drawnAt(carried), 'own', 'the carried box is drawn on its own where the pointer has it');
-  const shared = await page.evaluate((places) => {
-    const d = [...document.querySelectorAll('#layer-nodes > .node-bulk .card-bg')].map((path) => path.getAttribute('d')).join('');
-    return places.filter((at) => d.includes(`M${at.x + 12},${at.y}h`) || d.includes(`M${at.x},${at.y}h`)).length;
-  }, [carried, before]);
-  assert.equal(shared, 0, 'a carried box is still in the shared paths');
-  await page.mouse.up();
-  await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length === count + 1 && ruvekTest.state.snap.history.undo[0].startsWith('Move'), moves);
-  const moved = await rect();
-  assert.ok(moved.x !== before.x || moved.y !== before.y, 'the drag moved nothing');
-  assert.equal(await drawnAt(moved), 'own', 'the dragged box, selected, is drawn on its own where it was let go');
-  // Let go, the box and its lines are back in the shared paths, as a whole redraw has them.
-  const dropped = await canvasNow();
-  await redrawAfresh();
-  assert.ok(dropped === (await canvasNow()), `the canvas after the drop differs from a whole redraw\n${firstDifference(dropped, await canvasNow())}`);
-  // Back among the others, then undone: the shared path has it where it was.
-  await selectNone();
-  assert.equal(await drawnAt(moved), 'merged');
-  await historyKey('Control+z');
-  await page.waitForFunction(([which, x, y]) => ruvekTest.state.geometry.rects.get(which)?.x === x && ruvekTest.state.geometry.rects.get(which).y === y, [id, before.x, before.y]);
-  assert.equal(await drawnAt(before), 'merged');
-  const narrow = await canvasNow();
-  await redrawAfresh();
-  const whole = await canvasNow();
-  assert.ok(narrow === whole, `the canvas after the undo differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+      return places.filter((at) => d.includes(`M${at.x + 12},${at.y}h`) || d.includes(`M${at.x},${at.y}h`)).length;
+    }, [carried, before]);
+    assert.equal(shared, 0, `${name}: a carried box is still in the shared paths`);
+    // The box and each of its lines are pieces of their own, painted apart from the paths
+    // drawn together; the frames after a whole redraw rewrite them where they stand, as that
+    // redraw has them.
+    const ownLines = () => page.evaluate(() => [...document.querySelectorAll('#layer-edges > .edge-bulk.carried')].map((path) => path.getAttribute('d').split('M').length - 1));
+    assert.deepEqual(await ownLines(), Array(lines).fill(1), `${name}: the carried box's lines are not each a path of its own`);
+    assert.equal(await page.locator(`#layer-nodes > .node.carried[data-id="${id}"]`).count(), 1, `${name}: the carried box is not painted apart`);
+    for (const [dx, dy] of [[70, 20], [-40, 90]]) {
+      const narrow = await canvasNow();
+      await redrawAfresh();
+      const whole = await canvasNow();
+      assert.ok(narrow === whole, `${name}: the canvas while carried differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+      await carryTo(dx, dy);
+    }
+    const last = await canvasNow();
+    await redrawAfresh();
+    assert.ok(last === (await canvasNow()), `${name}: the canvas after frames of the drag differs from a whole redraw\n${firstDifference(last, await canvasNow())}`);
+    await page.mouse.up();
+    await page.waitForFunction((count) => ruvekTest.state.snap.history.undo.length === count + 1 && ruvekTest.state.snap.history.undo[0].startsWith('Move'), moves);
+    const moved = await rect();
+    assert.ok(moved.x !== before.x || moved.y !== before.y, `${name}: the drag moved nothing`);
+    assert.equal(await drawnAt(moved), 'own', `${name}: the dragged box, selected, is drawn on its own where it was let go`);
+    // Let go, the box and its lines are back in the shared paths, as a whole redraw has them.
+    const dropped = await canvasNow();
+    await redrawAfresh();
+    assert.ok(dropped === (await canvasNow()), `${name}: the canvas after the drop differs from a whole redraw\n${firstDifference(dropped, await canvasNow())}`);
+    // Back among the others, then undone: the shared path has it where it was.
+    await selectNone();
+    assert.equal(await drawnAt(moved), 'merged', name);
+    await historyKey('Control+z');
+    await page.waitForFunction(([which, x, y]) => ruvekTest.state.geometry.rects.get(which)?.x === x && ruvekTest.state.geometry.rects.get(which).y === y, [id, before.x, before.y]);
+    assert.equal(await drawnAt(before), 'merged', name);
+    const narrow = await canvasNow();
+    await redrawAfresh();
+    const whole = await canvasNow();
+    assert.ok(narrow === whole, `${name}: the canvas after the undo differs from a whole redraw\n${firstDifference(narrow, whole)}`);
+  }
 });
 
 // Boxes spread far wider than the screen at the farthest zoom a fit goes to, so that some lie in

@@ -271,7 +271,7 @@ function drawCanvas({ only = null, boxesOnly = false, lines = null, lineEnds = n
       drawing = null;
     }
   }
-  const rest = () => drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight, apart });
+  const rest = () => drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, visible, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight, apart });
   if (inParts && partial && drawing) {
     drawInParts(drawing, began, () => {
       rest();
@@ -394,7 +394,7 @@ export function finishDrawing() {
 }
 
 // The boxes of a draw, after its lines.
-function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight, apart }) {
+function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, touched, shown, visible, merged, keepBoxes, rewrite, standing, nodes, detail, large, design, later, highlight, apart }) {
   // The first drawing of a large view puts up at once the boxes nearest the middle of the
   // screen; the others it shows, and those in the margin around it that a pan finds drawn,
   // follow in idle slices.
@@ -413,6 +413,7 @@ function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, t
     }
     const box = drawBox(id, rect, geometry, detail, highlight);
     if (!box) continue;
+    if (apart?.has(id)) box.classList.add('carried');
     if (kept) {
       redrawn.push(box);
       continue;
@@ -430,7 +431,7 @@ function drawBoxesAfterLines({ geometry, view, viewCamera, firstDraw, partial, t
   // Boxes drawn before and not now: gone from the view, out of sight, or not drawn at all.
   for (const left of standing.values()) left.drawn.remove();
   if (redrawn.length) insertInDrawingOrder(nodes, redrawn, geometry);
-  if (merged) drawMergedBoxes(nodes, geometry, shown, partial, apart);
+  if (merged) drawMergedBoxes(nodes, geometry, { shown, visible, partial, apart, carriedOnly: partial && onlyCarried(touched, apart) });
   if (laterBoxes.ids.size && !partial) {
     Object.assign(laterBoxes, { geometry, detail });
     if (later !== true) whenIdle(drawLaterSlice);
@@ -500,7 +501,7 @@ function standsOut(id, geometry, highlight) {
 // it was drawn from before (its record, its rectangle and its ring) at the same zoom; what it
 // was asked to redraw says nothing of the rings of a selection of several, which change with the
 // selection of boxes it does not redraw. A whole draw writes them over.
-const mergedDrawn = { geometry: null, scale: null, boxes: new Map() };
+const mergedDrawn = { geometry: null, scale: null, boxes: new Map(), reach: '' };
 
 function mergedStillDrawn(nodes, geometry, shown, apart) {
   const { boxes } = mergedDrawn;
@@ -518,9 +519,15 @@ function mergedStillDrawn(nodes, geometry, shown, apart) {
   return count === boxes.size;
 }
 
-function drawMergedBoxes(nodes, geometry, shown, partial, apart) {
+// `carriedOnly`: the draw moves nothing but boxes carried apart (a frame of their drag), so with
+// the same reach and zoom as before no box in the paths changed, and a frame need not look
+// through every box in reach for one that did.
+function drawMergedBoxes(nodes, geometry, { shown, visible, partial, apart, carriedOnly }) {
   // A drag of the boxes carried apart changes only their rectangles, which the paths leave out.
-  if (partial && sameApart(apart, mergedDrawn.apart)) mergedDrawn.geometry = geometry;
+  if (partial && sameApart(apart, mergedDrawn.apart)) {
+    mergedDrawn.geometry = geometry;
+    if (carriedOnly && mergedDrawn.reach === reachKey(visible) && mergedDrawn.scale === camera().k && nodes.firstElementChild?.classList.contains('node-bulk')) return;
+  }
   if (partial && mergedStillDrawn(nodes, geometry, shown, apart)) return;
   const boxes = [];
   const drawn = new Map();
@@ -532,7 +539,7 @@ function drawMergedBoxes(nodes, geometry, shown, partial, apart) {
     drawn.set(id, box);
     boxes.push(box);
   }
-  Object.assign(mergedDrawn, { geometry, scale: camera().k, boxes: drawn, apart });
+  Object.assign(mergedDrawn, { geometry, scale: camera().k, boxes: drawn, apart, reach: reachKey(visible) });
   // Written over the paths there, as the merged lines are.
   const standing = [];
   for (let child = nodes.firstElementChild; child?.classList.contains('node-bulk'); child = child.nextElementSibling) standing.push(child);
@@ -549,6 +556,9 @@ function drawMergedBoxes(nodes, geometry, shown, partial, apart) {
 }
 
 const sameApart = (a, b) => !!a && !!b && a.size === b.size && [...a].every((id) => b.has(id));
+// Whether a draw touches nothing but the boxes carried apart (a frame of their drag).
+const onlyCarried = (touched, apart) => !!apart && touched.size > 0 && [...touched].every((id) => apart.has(id));
+const reachKey = (rect) => `${rect.x},${rect.y},${rect.w},${rect.h}`;
 
 // The boxes a drag carries that are drawn on their own (selected alone, or lifted by the press)
 // stay out of the merged outlines and lines far out until the drop, so that a frame of the drag
@@ -733,6 +743,9 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   // Routes follow every box, so lines far from the touched boxes may have new ones too, unless
   // the draw was given every line whose route changed.
   if (partial && planned !== plannedBefore && !allGiven(lines, planned, plannedBefore)) queueMicrotask(() => renderCanvas());
+  const design = document.getElementById('canvas')?.dataset.design || '';
+  if (merged && partial && !lines && onlyCarried(touched, apart) && carriedLinesMoved(geometry, view, { apart, visible, edges, design })) return;
+  carriedLines.geometry = null;
   if (!merged) {
     const skip = (rel) => isColumnLine(rel, view) || !!planned?.has(rel.id);
     if (partial) {
@@ -769,7 +782,6 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   }
   const fanNumber = new Map();
   const bulk = new Map();
-  const design = document.getElementById('canvas')?.dataset.design || '';
   const drawnLabels = [];
   for (const [at, rel] of rels.entries()) {
     yield rels.length - at;
@@ -790,13 +802,14 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     const sign = rel.source < rel.target ? 1 : -1;
     const offset = (fan - (geometry.pairCount.get(key) - 1) / 2) * 16 * sign;
     if (merged) {
-      const { route, color } = mergedRoute(geometry, { rel, sourceBox, targetBox, offset, view, design });
-      if (!routeCrosses(route, visible)) continue;
+      const line = mergedLineInReach(geometry, { rel, sourceBox, targetBox, offset, view, design }, visible);
+      if (!line) continue;
+      const { route, color } = line;
       keepRoute(rel.id, route);
       // A line of a carried box is a path of its own until the drop.
       const carried = apart && (apart.has(rel.source) || apart.has(rel.target));
       const tile = `${color}\u0001${carried ? `line\u0001${rel.id}` : mergedTile(sourceBox.x, sourceBox.y)}`;
-      if (!bulk.has(tile)) bulk.set(tile, { color, routes: [] });
+      if (!bulk.has(tile)) bulk.set(tile, { color, routes: [], carried: carried ? rel.id : null });
       bulk.get(tile).routes.push(route.d);
       continue;
     }
@@ -831,12 +844,12 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   // Each box as drawn, its outline and shadow reaching a few units past its rectangle: a line
   // routed round the boxes runs close along them, and its label, clear of the rectangle, still
   // sat on the drawn edge.
-  const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary).map((rect) => ({ x: rect.x - LABEL_BOX_MARGIN, y: rect.y - LABEL_BOX_MARGIN, w: rect.w + 2 * LABEL_BOX_MARGIN, h: rect.h + 2 * LABEL_BOX_MARGIN }));
-  // A boundary's title sits astride its top edge: the band along that edge is kept clear too, where
-  // a line into the boundary put its label over the boundary's name.
-  for (const rect of geometry.rects.values())
-    if (rect.boundary) boxes.push({ x: rect.x, y: rect.y - BOUNDARY_TITLE_HALF - LABEL_BOX_MARGIN, w: rect.w, h: 2 * (BOUNDARY_TITLE_HALF + LABEL_BOX_MARGIN) });
-  const clearOf = (occupied) => (drawnLabels.length * (boxes.length + occupied.length) <= 200000 ? [...boxes, ...occupied] : occupied);
+  // Gathered only when there are labels to place: far out, a frame of a drag drew none, and
+  // made a rectangle of every box of the view all the same.
+  const clearOf = (occupied) => {
+    const boxes = labelClearBoxes(geometry);
+    return drawnLabels.length * (boxes.length + occupied.length) <= 200000 ? [...boxes, ...occupied] : occupied;
+  };
   if (!partial && drawnLabels.length >= 1 && drawnLabels.length <= 1500) clearLabels(drawnLabels, clearOf([]));
   if (partial && drawnLabels.length) {
     const others = [...labels.querySelectorAll('.label-grip')].filter((grip) => !drawnLabels.some((label) => label.group === grip));
@@ -849,8 +862,88 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     const standing = [...edges.children];
     const drawnBulk = new Map();
     for (const old of standing) if (bulkLines.has(old)) drawnBulk.set(bulkLines.get(old).key, old);
-    writePieces(edges, standing, [...bulk].map(([key, { color, routes }]) => bulkLine(drawnBulk.get(key), key, color, routes)));
+    const paths = new Map();
+    const pieces = [...bulk].map(([key, { color, routes, carried }]) => {
+      const path = bulkLine(drawnBulk.get(key), key, color, routes, !!carried);
+      if (carried) paths.set(carried, path);
+      return path;
+    });
+    writePieces(edges, standing, pieces);
+    if (apart) Object.assign(carriedLines, { geometry, reach: reachKey(visible), apart, paths });
   }
+}
+
+// Each box as drawn, its outline and shadow reaching a few units past its rectangle: a line
+// routed round the boxes runs close along them, and its label, clear of the rectangle, still
+// sat on the drawn edge. A boundary's title sits astride its top edge: the band along that edge
+// is kept clear too, where a line into the boundary put its label over the boundary's name.
+function labelClearBoxes(geometry) {
+  const boxes = [...geometry.rects.values()].filter((rect) => !rect.boundary).map((rect) => ({ x: rect.x - LABEL_BOX_MARGIN, y: rect.y - LABEL_BOX_MARGIN, w: rect.w + 2 * LABEL_BOX_MARGIN, h: rect.h + 2 * LABEL_BOX_MARGIN }));
+  for (const rect of geometry.rects.values())
+    if (rect.boundary) boxes.push({ x: rect.x, y: rect.y - BOUNDARY_TITLE_HALF - LABEL_BOX_MARGIN, w: rect.w, h: 2 * (BOUNDARY_TITLE_HALF + LABEL_BOX_MARGIN) });
+  return boxes;
+}
+
+// A merged line's route and colour, or null when the route does not cross the rectangle in reach.
+function mergedLineInReach(geometry, line, visible) {
+  const merged = mergedRoute(geometry, line);
+  return routeCrosses(merged.route, visible) ? merged : null;
+}
+
+// The lines of the boxes carried apart, as the last far-out draw wrote them: each a path of its
+// own (`paths`, by relationship id), drawn for that geometry, reach and set of boxes.
+const carriedLines = { geometry: null, reach: '', apart: null, paths: new Map() };
+
+// A frame of a drag far out moves only the carried boxes, so only their lines change: each is
+// routed again and its own path rewritten in place, where the frame went through every line of
+// the view to gather the merged paths anew (on stress:10000:20 most of a frame's script). Answers
+// false, drawing nothing, when the paths standing are not the ones to rewrite: another draw came
+// between, the reach moved, or a line came into reach or left it, which changes which paths
+// there are.
+function carriedLinesMoved(geometry, view, { apart, visible, edges, design }) {
+  const drawn = carriedLines;
+  if (drawn.geometry !== geometry || drawn.reach !== reachKey(visible) || !sameApart(apart, drawn.apart)) return false;
+  const moved = [];
+  const seen = new Set();
+  for (const id of apart) {
+    for (const rel of geometry.incident.get(id) || []) {
+      if (seen.has(rel.id)) continue;
+      seen.add(rel.id);
+      const line = carriedLine(geometry, rel, view, design, visible);
+      const path = drawn.paths.get(rel.id);
+      if (!line) {
+        if (path) return false;
+        continue;
+      }
+      if (!path || path.parentNode !== edges || bulkLines.get(path)?.color !== line.color) return false;
+      moved.push({ rel, path, route: line.route });
+    }
+  }
+  for (const { rel, path, route } of moved) {
+    keepRoute(rel.id, route);
+    if (path.getAttribute('d') !== route.d) path.setAttribute('d', route.d);
+    bulkLines.get(path).routes = [route.d];
+  }
+  return true;
+}
+
+// One line of a far-out draw as the draw of all of them routes it: its place among the lines
+// between the same two boxes gives its offset, counted in the view's order of lines.
+function carriedLine(geometry, rel, view, design, visible) {
+  const sourceBox = geometry.rects.get(rel.source);
+  const targetBox = geometry.rects.get(rel.target);
+  if (!sourceBox || !targetBox || !overlaps(spanOf(sourceBox, targetBox), visible)) return null;
+  const key = geometry.pairKey(rel);
+  // The box's lines are listed in that order, a line from the box to itself twice.
+  const before = new Set();
+  for (const other of geometry.incident.get(rel.source) || []) {
+    if (other === rel) break;
+    if (geometry.pairKey(other) === key) before.add(other);
+  }
+  const fan = before.size;
+  const sign = rel.source < rel.target ? 1 : -1;
+  const offset = (fan - (geometry.pairCount.get(key) - 1) / 2) * 16 * sign;
+  return mergedLineInReach(geometry, { rel, sourceBox, targetBox, offset, view, design }, visible);
 }
 
 // Whether `lines` holds every line whose route differs between two plans.
@@ -868,10 +961,11 @@ function allGiven(lines, planned, before) {
 // for the browser to parse and to compare with it.
 const bulkLines = new WeakMap();
 
-function bulkLine(standing, key, color, routes) {
+// `carried`: the path of one line of a box carried apart, painted on a layer of its own.
+function bulkLine(standing, key, color, routes, carried = false) {
   const made = standing && bulkLines.get(standing);
   if (made && made.color === color && samePieces(made.routes, routes)) return standing;
-  const path = s('path', { class: 'edge-bulk', d: routes.join(' '), stroke: color, fill: 'none' });
+  const path = s('path', { class: carried ? 'edge-bulk carried' : 'edge-bulk', d: routes.join(' '), stroke: color, fill: 'none' });
   bulkLines.set(path, { key, color, routes });
   return path;
 }
