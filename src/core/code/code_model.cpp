@@ -27,8 +27,11 @@ namespace {
 using vocabulary::RelKind;
 
 constexpr std::size_t kMostTargets = 3;
-// From this many files on, their calls and uses are linked on several threads.
+// From this many files on, their imports are resolved and their calls and uses linked on
+// several threads.
 constexpr std::size_t kFilesLinkedInShares = 64;
+// From this many lines (or ids of their ends) on, they are made on several threads.
+constexpr std::size_t kLinesMadeInShares = 20'000;
 
 // Empties a container and hands back its storage, which `container = {}` would keep for a vector
 // (that assigns an empty initialiser list).
@@ -103,8 +106,12 @@ void resolve_imports_bases_owners(CodeIndex& index) {
     const std::vector<ModuleFile> modules = module_files(index.files);
     const ModuleResolver resolver(modules);
     std::vector<std::vector<std::uint64_t>> imports(index.files.size());
-    for (std::uint64_t f = 0; f < index.files.size(); ++f)
-        imports[f] = resolver.resolve_file_imports(f, index.files[f].imports);
+    // Each file's imports are resolved against what every file declares, which resolving leaves
+    // as it is: a share of the files on each core, where Go's 5,000 files took a fifth of a
+    // second of the scan's one-thread tail.
+    base::in_shares(index.files.size(), kFilesLinkedInShares, [&](std::size_t from, std::size_t to) {
+        for (std::uint64_t f = from; f < to; ++f) imports[f] = resolver.resolve_file_imports(f, index.files[f].imports);
+    });
     index.file_imports = std::move(imports);
 
     for (std::uint64_t f = 0; f < index.files.size(); ++f) {
@@ -204,17 +211,28 @@ private:
             if (const auto directory = directory_of(file.path); !directory.empty()) directories_.emplace(directory);
         for (const std::string& directory : directories_) ids_.push_back(fmt::format("src:{}/{}", slug_, directory));
 
-        std::size_t definitions = 0;
-        for (const FileIndex& file : index_.files) definitions += file.definitions.size();
-        // Exactly what is pushed below, so that the ids stay where they are: taken_ holds views of them.
-        ids_.reserve(ids_.size() + index_.files.size() + definitions);
         module_elements_.reserve(index_.files.size());
+        std::size_t places = ids_.size();
+        for (const FileIndex& file : index_.files) {
+            module_elements_.push_back(static_cast<std::uint32_t>(places));
+            places += 1 + file.definitions.size();
+        }
+        // The ids stay where they are from here: taken_ holds views of them.
+        ids_.resize(places);
+        // Each module's id and its definitions' as their names make them, a share of the files on
+        // each core; only telling repeats apart, below, goes in order.
+        base::in_shares(index_.files.size(), kFilesLinkedInShares, [&](std::size_t from, std::size_t to) {
+            for (std::uint64_t f = from; f < to; ++f) {
+                const FileIndex& file = index_.files[f];
+                const std::size_t module = module_element(f);
+                ids_[module] = fmt::format("src:{}/{}", slug_, file.path);
+                for (std::uint64_t d = 0; d < file.definitions.size(); ++d)
+                    ids_[module + 1 + d] = fmt::format("{}#{}", ids_[module], qualified_name({f, d}));
+            }
+        });
         for (std::uint64_t f = 0; f < index_.files.size(); ++f) {
-            const FileIndex& file = index_.files[f];
-            module_elements_.push_back(static_cast<std::uint32_t>(ids_.size()));
-            ids_.push_back(fmt::format("src:{}/{}", slug_, file.path));
-            for (std::uint64_t d = 0; d < file.definitions.size(); ++d) {
-                std::string id = fmt::format("{}#{}", ids_[module_element(f)], qualified_name({f, d}));
+            for (std::uint64_t d = 0; d < index_.files[f].definitions.size(); ++d) {
+                std::string& id = ids_[element_of({f, d})];
                 if (taken_.contains(id)) {
                     for (std::uint32_t counter = 2;; ++counter) {
                         std::string next = fmt::format("{}~{}", id, counter);
@@ -224,8 +242,7 @@ private:
                         }
                     }
                 }
-                ids_.push_back(std::move(id));
-                taken_.insert(ids_.back());
+                taken_.insert(id);
             }
         }
         let_go(taken_);
@@ -260,50 +277,62 @@ private:
             result_.elements.push_back(std::move(element));
         }
 
-        for (std::uint64_t f = 0; f < index_.files.size(); ++f) {
-            const FileIndex& file = index_.files[f];
-            const std::string language = language_display_name(file.language);
-            model::Element module;
-            module.id = std::move(ids_[at++]);
-            module.kind = vocabulary::ElementKind::code_module;
-            const auto slash = file.path.rfind('/');
-            module.name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
-            const auto directory = directory_of(file.path);
-            module.parent = directory.empty() ? package_id() : fmt::format("src:{}/{}", slug_, directory);
-            module.technology = language;
-            module.properties[std::string(model::kCodePath)] = file.path;
-            module.properties[std::string(model::kCodeLines)] = std::to_string(file.line_count);
-            if (file.package) module.properties[std::string(model::kCodeNamespace)] = *file.package;
-            result_.elements.push_back(std::move(module));
+        // Each module and its definitions, a share of the files on each core, at the places their
+        // ids were given: on one thread Go's 110,000 elements held the tail a tenth of a second.
+        result_.elements.resize(ids_.size());
+        std::mutex counting;
+        base::in_shares(index_.files.size(), kFilesLinkedInShares, [&](std::size_t from, std::size_t to) {
+            std::uint64_t classes = 0;
+            std::uint64_t functions = 0;
+            std::uint64_t variables = 0;
+            for (std::uint64_t f = from; f < to; ++f) {
+                std::size_t place = module_element(f);
+                const FileIndex& file = index_.files[f];
+                const std::string language = language_display_name(file.language);
+                model::Element& module = result_.elements[place];
+                module.id = std::move(ids_[place++]);
+                module.kind = vocabulary::ElementKind::code_module;
+                const auto slash = file.path.rfind('/');
+                module.name = slash == std::string::npos ? file.path : file.path.substr(slash + 1);
+                const auto directory = directory_of(file.path);
+                module.parent = directory.empty() ? package_id() : fmt::format("src:{}/{}", slug_, directory);
+                module.technology = language;
+                module.properties[std::string(model::kCodePath)] = file.path;
+                module.properties[std::string(model::kCodeLines)] = std::to_string(file.line_count);
+                if (file.package) module.properties[std::string(model::kCodeNamespace)] = *file.package;
 
-            for (const Definition& definition : file.definitions) {
-                model::Element element;
-                element.id = std::move(ids_[at++]);
-                switch (definition.category) {
-                case DefinitionCategory::class_like:
-                    element.kind = vocabulary::ElementKind::code_class;
-                    ++stats_.classes;
-                    break;
-                case DefinitionCategory::function_like:
-                    element.kind = vocabulary::ElementKind::code_function;
-                    ++stats_.functions;
-                    break;
-                case DefinitionCategory::variable_like:
-                    element.kind = vocabulary::ElementKind::code_variable;
-                    ++stats_.variables;
-                    break;
+                for (const Definition& definition : file.definitions) {
+                    model::Element& element = result_.elements[place];
+                    element.id = std::move(ids_[place++]);
+                    switch (definition.category) {
+                    case DefinitionCategory::class_like:
+                        element.kind = vocabulary::ElementKind::code_class;
+                        ++classes;
+                        break;
+                    case DefinitionCategory::function_like:
+                        element.kind = vocabulary::ElementKind::code_function;
+                        ++functions;
+                        break;
+                    case DefinitionCategory::variable_like:
+                        element.kind = vocabulary::ElementKind::code_variable;
+                        ++variables;
+                        break;
+                    }
+                    element.name = definition.name;
+                    element.description = definition.doc;
+                    element.technology = fmt::format("{} {}", language, definition.kind);
+                    element.properties[std::string(model::kCodePath)] = file.path;
+                    element.properties[std::string(model::kCodeLine)] = std::to_string(definition.start_line);
+                    element.properties[std::string(model::kCodeEndLine)] = std::to_string(definition.end_line);
+                    element.properties[std::string(model::kCodeKind)] = definition.kind;
+                    element.properties[std::string(model::kCodeSignature)] = definition.signature;
                 }
-                element.name = definition.name;
-                element.description = definition.doc;
-                element.technology = fmt::format("{} {}", language, definition.kind);
-                element.properties[std::string(model::kCodePath)] = file.path;
-                element.properties[std::string(model::kCodeLine)] = std::to_string(definition.start_line);
-                element.properties[std::string(model::kCodeEndLine)] = std::to_string(definition.end_line);
-                element.properties[std::string(model::kCodeKind)] = definition.kind;
-                element.properties[std::string(model::kCodeSignature)] = definition.signature;
-                result_.elements.push_back(std::move(element));
             }
-        }
+            const std::lock_guard counted(counting);
+            stats_.classes += classes;
+            stats_.functions += functions;
+            stats_.variables += variables;
+        });
         let_go(ids_);
     }
 
@@ -549,8 +578,12 @@ private:
                 let_go(files_[f].calls);
                 let_go(files_[f].variable_uses);
             }
+            // Sorted here, on the share's own thread: the shares' runs are merged once every
+            // share is in, where one sort of Go's 1.5 million links held the tail a tenth of a second.
+            std::ranges::sort(linking.links);
             const std::lock_guard joined(joining);
             links_.insert(links_.end(), linking.links.begin(), linking.links.end());
+            run_ends_.push_back(links_.size());
             stats_.imports += linking.imports;
             stats_.calls += linking.calls;
             stats_.unresolved_calls += linking.unresolved_calls;
@@ -558,6 +591,8 @@ private:
         for (const auto& [derived, bases] : index_.inheritance)
             for (const DefinitionKey& base : bases)
                 record_link(links_, RelKind::extends, element_of(derived), element_of(base));
+        std::sort(links_.begin() + static_cast<std::ptrdiff_t>(run_ends_.empty() ? 0 : run_ends_.back()), links_.end());
+        run_ends_.push_back(links_.size());
         // The calls and uses were the largest part of the files:
         // their pages go back before the elements' list, one large block, is asked for.
         release_free_memory();
@@ -615,48 +650,80 @@ private:
         return merged;
     }
 
-    // One shared text for each rank's id, made when a line first names it: the lines hold
-    // references to it, not copies (a million lines between 200,000 ids in Go's sources).
-    const model::SharedText& id_of_rank(std::uint32_t rank) {
-        model::SharedText& id = rank_ids_[rank];
-        if (id.empty()) id = result_.elements[representatives_[rank]].id;
-        return id;
+    // The links in order from the sorted runs the shares left, merged two by two.
+    void merge_runs() {
+        std::vector<std::size_t> ends = std::move(run_ends_);
+        while (ends.size() > 1) {
+            std::vector<std::size_t> merged;
+            std::size_t start = 0;
+            for (std::size_t r = 0; r + 1 < ends.size(); r += 2) {
+                const auto begin = links_.begin();
+                std::inplace_merge(begin + static_cast<std::ptrdiff_t>(start), begin + static_cast<std::ptrdiff_t>(ends[r]),
+                                   begin + static_cast<std::ptrdiff_t>(ends[r + 1]));
+                merged.push_back(ends[r + 1]);
+                start = ends[r + 1];
+            }
+            if (ends.size() % 2 == 1) merged.push_back(ends.back());
+            ends = std::move(merged);
+        }
     }
 
-    void make_relationships() {
-        std::ranges::sort(links_);
-        const std::vector<FileCalls> file_calls = calls_between_files();
-        std::size_t distinct = 0;
-        for (std::size_t at = 0; at < links_.size(); ++at)
-            if (at == 0 || links_[at] != links_[at - 1]) ++distinct;
-        result_.relationships.reserve(distinct + file_calls.size());
-        rank_ids_.resize(representatives_.size());
-        // One text for every import line's label (600,000 of them in Go's sources).
-        const model::SharedText imports("imports");
-        for (std::size_t at = 0; at < links_.size();) {
-            const Link link = links_[at];
-            std::size_t end = at + 1;
-            while (end < links_.size() && links_[end] == link) ++end;
-            const std::uint64_t count = end - at;
-            at = end;
-            merge::ImportRelationship relationship;
-            relationship.source = id_of_rank(link.source);
-            relationship.target = id_of_rank(link.target);
-            relationship.kind = link.kind;
-            if (link.kind == RelKind::depends_on) relationship.label = imports;
-            if (count > 1) relationship.properties[std::string(model::kCodeCount)] = std::to_string(count);
-            result_.relationships.push_back(std::move(relationship));
+    // One shared text for each rank's id that a line names, made before the lines: the lines hold
+    // references to it, not copies (a million lines between 200,000 ids in Go's sources).
+    void make_rank_ids(const std::vector<std::size_t>& starts, const std::vector<FileCalls>& file_calls) {
+        std::vector<std::uint8_t> named(representatives_.size(), 0);
+        for (std::size_t k = 0; k + 1 < starts.size(); ++k) {
+            named[links_[starts[k]].source] = 1;
+            named[links_[starts[k]].target] = 1;
         }
+        for (const FileCalls& calls : file_calls) named[calls.from] = named[calls.to] = 1;
+        rank_ids_.resize(representatives_.size());
+        base::in_shares(named.size(), kLinesMadeInShares, [&](std::size_t from, std::size_t to) {
+            for (std::size_t rank = from; rank < to; ++rank)
+                if (named[rank] != 0) rank_ids_[rank] = result_.elements[representatives_[rank]].id;
+        });
+    }
+
+    // Each distinct link becomes one line, a share of them on each core: on one thread Go's
+    // million lines were a fifth of a second of the scan's one-thread tail. Each line's place is
+    // its link's among the distinct ones, so the lines stand in the links' order as before.
+    void make_relationships() {
+        merge_runs();
+        const std::vector<FileCalls> file_calls = calls_between_files();
+        // Where each distinct link starts among its repeats, and where the last one ends.
+        std::vector<std::size_t> starts;
+        for (std::size_t at = 0; at < links_.size(); ++at)
+            if (at == 0 || links_[at] != links_[at - 1]) starts.push_back(at);
+        starts.push_back(links_.size());
+        const std::size_t distinct = starts.size() - 1;
+        make_rank_ids(starts, file_calls);
+        result_.relationships.resize(distinct + file_calls.size());
+        base::in_shares(distinct, kLinesMadeInShares, [&](std::size_t from, std::size_t to) {
+            // One text for every import line's label in the share (600,000 of them in Go's
+            // sources), the share's own so that the shares do not count holders of one text.
+            const model::SharedText imports("imports");
+            for (std::size_t k = from; k < to; ++k) {
+                const Link link = links_[starts[k]];
+                const std::uint64_t count = starts[k + 1] - starts[k];
+                merge::ImportRelationship& relationship = result_.relationships[k];
+                relationship.source = rank_ids_[link.source];
+                relationship.target = rank_ids_[link.target];
+                relationship.kind = link.kind;
+                if (link.kind == RelKind::depends_on) relationship.label = imports;
+                if (count > 1) relationship.properties[std::string(model::kCodeCount)] = std::to_string(count);
+            }
+        });
+        let_go(starts);
         let_go(links_);
-        for (const FileCalls& calls : file_calls) {
-            merge::ImportRelationship relationship;
-            relationship.source = id_of_rank(calls.from);
-            relationship.target = id_of_rank(calls.to);
+        for (std::size_t c = 0; c < file_calls.size(); ++c) {
+            const FileCalls& calls = file_calls[c];
+            merge::ImportRelationship& relationship = result_.relationships[distinct + c];
+            relationship.source = rank_ids_[calls.from];
+            relationship.target = rank_ids_[calls.to];
             relationship.kind = RelKind::calls;
             relationship.label = fmt::format("{} call{}", calls.count, calls.count == 1 ? "" : "s");
             relationship.properties[std::string(model::kDerived)] = "true";
             relationship.properties[std::string(model::kCodeCount)] = std::to_string(calls.count);
-            result_.relationships.push_back(std::move(relationship));
         }
         let_go(rank_ids_);
     }
@@ -696,6 +763,8 @@ private:
     std::vector<std::uint32_t> representatives_;
     std::vector<model::SharedText> rank_ids_;
     std::vector<Link> links_;
+    // Where each sorted run of links_ ends, until they are merged.
+    std::vector<std::size_t> run_ends_;
 };
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -239,10 +241,41 @@ TEST(CodeMap, AHalfMegabyteOneLineModelFileCompletes) {
 namespace quav::core::code {
 namespace {
 
+// Holds the calling thread to one of the cores it may use while it lives: what the scan shares out
+// among the cores it may use (linking, the model's ids, elements and lines) then runs as one share.
+class OnOneCore {
+public:
+    OnOneCore() {
+        CPU_ZERO(&allowed_);
+        held_ = ::sched_getaffinity(0, sizeof allowed_, &allowed_) == 0;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &allowed_)) continue;
+            CPU_SET(cpu, &one);
+            break;
+        }
+        held_ = held_ && ::sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OnOneCore() {
+        if (held_) ::sched_setaffinity(0, sizeof allowed_, &allowed_);
+    }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+    [[nodiscard]] bool held() const { return held_; }
+
+private:
+    cpu_set_t allowed_;
+    bool held_ = false;
+};
+
 // The files are shared out among threads as each finishes one, so their order of parsing changes
-// from run to run; the code map, its warnings and its counts must not. Each source, the samples
-// of every language, the installed Python library and a training project large enough that its
-// machine-learning marks are shared out in several runs, is scanned on one thread and on every core.
+// from run to run, and the model's ids, elements and lines are made a share of the files or lines
+// on each core; the code map, its warnings and its counts must not change. Each source, the samples
+// of every language, the installed Python library, a training project large enough that its
+// machine-learning marks are shared out in several runs, and a chain of modules whose classes
+// extend the one before, whose names repeat in each file and whose calls cross files, is scanned
+// on one core and on every core.
 TEST(CodeMap, TheSameOnEveryCoreAsOnOneThread) {
     struct Case {
         std::string name;
@@ -281,10 +314,23 @@ TEST(CodeMap, TheSameOnEveryCoreAsOnOneThread) {
                          "    return model.predict(X)\n\ndef load_{0}(path):\n    return open(path).read()\n",
                          k)});
     cases.push_back(std::move(training));
+    Case chain{"chain of modules", {}};
+    for (int k = 1; k <= 300; ++k)
+        chain.files.push_back(
+            {fmt::format("part_{}/module_{}.py", k % 7, k),
+             fmt::format("import part_{0}.module_{1}\n\nclass Step{1}(Step{2}):\n    def run(self):\n"
+                         "        return next_{2}() + helper()\n\ndef helper():\n    return count\n\ndef helper():\n"
+                         "    return count\n\ndef next_{1}():\n    return helper() + next_{2}()\n\ncount = {1}\n",
+                         (k - 1) % 7, k, k - 1)});
+    cases.push_back(std::move(chain));
     for (const Case& c : cases) {
         std::vector<std::string> progress_one, progress_every;
-        const auto one = scan_sources(c.name, c.files, [&](const std::string& t) { progress_one.push_back(t); },
-                                      ScanThreads::one);
+        const auto one = [&] {
+            const OnOneCore held;
+            EXPECT_TRUE(held.held());
+            return scan_sources(c.name, c.files, [&](const std::string& t) { progress_one.push_back(t); },
+                                ScanThreads::one);
+        }();
         const auto every = scan_sources(c.name, c.files, [&](const std::string& t) { progress_every.push_back(t); });
         EXPECT_EQ(base::json::to_text(every.import, base::json::Layout::compact), base::json::to_text(one.import, base::json::Layout::compact))
             << c.name;
