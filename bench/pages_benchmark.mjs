@@ -26,7 +26,8 @@
 // each figure with the machine's load: the model made from the command palette (`making`, the
 // longest pause meanwhile), Ctrl+wheel notches at fit (`zoom`, input to the next frame),
 // drag-pan and a dragged box for two seconds (`pan`, the gaps between frames) and each picture
-// export at Keys only and the site (`exports`, the longest gap between frames).
+// export at Keys only and the site (`exports`, the longest gap between frames), and at the end
+// the figure of each goal beside its limit and the load when it was measured.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
@@ -46,9 +47,14 @@ const { startProgram, launchBrowser, openPage, waitReady, loadGeneratedModel, sa
 );
 const { launchBare } = await import(join(root, 'bench/bare_chromium.mjs'));
 
+// The sample at quantile `q` (0.5 the median, 0.95 the p95) of the sorted samples.
+function quantile(sorted, q) {
+  return sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+}
+
 function summary(samples) {
   const sorted = [...samples].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  const at = (q) => quantile(sorted, q);
   return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, max ${sorted[sorted.length - 1].toFixed(1)} ms, n ${sorted.length}`;
 }
 
@@ -999,6 +1005,27 @@ async function frameGapsDuring(page, work) {
 }
 
 const gapSummary = (gaps) => (gaps.length ? summary(gaps) : 'no frame');
+const p95Of = (samples) => quantile([...samples].sort((a, b) => a - b), 0.95);
+
+// Each goal of the largest model's sections as the run measured it, with its limit and the
+// machine's load then, printed together once the sections are done (`printGoals`), so that one
+// run shows them side by side. A goal whose section found nothing to measure is printed so.
+const bigGoals = [];
+
+function noteGoal(goal, limit, figure) {
+  bigGoals.push({ goal, limit, figure, load: loadavg()[0] });
+}
+
+function printGoals() {
+  if (!bigGoals.length) return;
+  console.log(`the goals on ${BIG} side by side (${cpus().length} cores):`);
+  for (const { goal, limit, figure, load } of bigGoals) {
+    const verdict = figure == null ? 'NOT MEASURED' : figure <= limit ? 'met' : 'NOT MET';
+    const shown = figure == null ? '-' : `${figure.toFixed(1)} ms`;
+    console.log(`  ${goal.padEnd(58)} ${shown.padStart(10)}  limit ${String(limit).padStart(3)} ms  ${verdict.padEnd(12)} load ${load.toFixed(1)}`);
+  }
+  bigGoals.length = 0;
+}
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // The model made as a user makes it: the command palette's "Stress-test model…", its size and
@@ -1015,6 +1042,7 @@ async function makeBigModel(page) {
   });
   const toast = await page.textContent('#toast');
   console.log(withLoad(`making ${BIG} from the command palette: ${toast}; longest between two frames ${Math.max(...gaps).toFixed(1)} ms`));
+  noteGoal('making the model: longest gap between frames', 200, gaps.length ? Math.max(...gaps) : null);
 }
 
 // From each Ctrl+wheel notch's input event to the frame after it has been drawn (the task a
@@ -1042,6 +1070,7 @@ async function zoomNotches(page) {
   await page.waitForFunction(() => window.__notches.length >= 10, null, { timeout: 120000 });
   const delays = await page.evaluate(() => window.__notches);
   console.log(withLoad(`Ctrl+wheel notch on ${BIG} at fit, input to its next frame: ${summary(delays)}`));
+  noteGoal('Ctrl+wheel notch at fit: median input to next frame', 100, quantile([...delays].sort((a, b) => a - b), 0.5));
 }
 
 // A pointer held down and moved for two seconds in 16 ms steps from `from`, `step` a move.
@@ -1076,6 +1105,8 @@ async function panAndDrag(page) {
   });
   if (!empty) {
     console.log(`drag-pan of ${BIG}: no empty spot on the fitted view`);
+    noteGoal('drag-pan for 2 s: p95 gap between frames', 50, null);
+    noteGoal('dragging one box for 2 s: p95 gap between frames', 50, null);
     return;
   }
   const cameraAt = () => page.evaluate(() => ({ x: ruvekTest.camera().x, y: ruvekTest.camera().y }));
@@ -1084,6 +1115,7 @@ async function panAndDrag(page) {
   const moved = await cameraAt();
   const panWord = moved.x !== panned.x || moved.y !== panned.y ? 'the view moved' : 'THE VIEW DID NOT MOVE';
   console.log(withLoad(`drag-pan of ${BIG} at fit for 2 s (${panWord}), gaps between frames: ${gapSummary(panGaps)}`));
+  noteGoal('drag-pan for 2 s: p95 gap between frames', 50, panGaps.length && panWord === 'the view moved' ? p95Of(panGaps) : null);
   await page.keyboard.press('f');
   await pause(1500);
   // The first table's box on screen, from the page's own geometry and camera.
@@ -1096,6 +1128,7 @@ async function panAndDrag(page) {
   });
   if (!spot) {
     console.log(`dragging a box of ${BIG}: no box found on the fitted view`);
+    noteGoal('dragging one box for 2 s: p95 gap between frames', 50, null);
     return;
   }
   const before = await page.evaluate(() => ({ steps: ruvekTest.state.snap.history?.undo?.length ?? 0 }));
@@ -1105,6 +1138,7 @@ async function panAndDrag(page) {
   const stepped = await page.waitForFunction((steps) => (ruvekTest.state.snap.history?.undo?.length ?? 0) > steps, before.steps, { timeout: 20000, polling: 50 }).then(() => true, () => false);
   const dragWord = stepped ? 'the box moved' : 'THE BOX DID NOT MOVE';
   console.log(withLoad(`dragging one box of ${BIG} at fit for 2 s (${dragWord}), gaps between frames: ${gapSummary(dragGaps)}`));
+  noteGoal('dragging one box for 2 s: p95 gap between frames', 50, dragGaps.length && stepped ? p95Of(dragGaps) : null);
   if (stepped) await page.keyboard.press('Control+z');
 }
 
@@ -1122,6 +1156,7 @@ async function bigExportGaps(page) {
       saved = await nextSavedLine(page, saved);
     });
     console.log(withLoad(`${what} of ${BIG} at Keys only from its menu to the saved file: ${total} ms; longest between two frames ${longest.toFixed(1)} ms`));
+    noteGoal(`${what} export at Keys only: longest gap between frames`, 100, longest);
   }
 }
 
@@ -1142,6 +1177,7 @@ async function bigViewBenchmark(parts = ['making', 'zoom', 'pan', 'exports']) {
     if (parts.includes('exports')) await bigExportGaps(page);
     await context.close();
   } finally {
+    printGoals();
     await browser.close();
     await server.stop();
   }
