@@ -243,6 +243,34 @@ describe('a view of 300 tables of 8 fields', () => {
     await context.close();
   });
 
+  // The site draws each view bare, nothing selected; the open view alone, with nothing selected,
+  // stands on the canvas as its picture left it. A selected box goes back to the canvas ringed,
+  // which this large view drew again without it once its picture was made.
+  test('publishes the site with a box selected and the box comes back selected, ringed on the canvas', async () => {
+    const { page, context, errors } = await pageWith(LARGE);
+    // Far out a box is a piece of a path it shares with the others: found by the geometry and
+    // the camera. Selected, it is drawn on its own with its ring.
+    const { id, x, y } = await page.evaluate(() => {
+      const which = ruvekTest.currentView().nodes[0].element;
+      const r = ruvekTest.state.geometry.rects.get(which);
+      const area = ruvekTest.canvasRect();
+      const cam = ruvekTest.camera();
+      return { id: which, x: area.left + cam.x + (r.x + r.w / 2) * cam.k, y: area.top + cam.y + (r.y + r.h / 2) * cam.k };
+    });
+    const ring = page.locator(`#layer-nodes > .node[data-id="${id}"] > .sel-ring`);
+    await page.mouse.click(x, y);
+    await ring.waitFor();
+    await fileMenu(page, 'publish');
+    await page.locator('#dialog h3', { hasText: 'Publish a read-only site' }).waitFor();
+    await page.click('#dialog [data-action="publish"]');
+    await savedPath(page);
+    // The view is drawn again in turns after the picture: the ring comes with its last turn.
+    await ring.waitFor({ timeout: 60000 });
+    assert.equal(await page.evaluate(() => ruvekTest.state.selection?.id), id);
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
+
   test('exports as slides with the picture made in parts: the progress shows and the dialog answers keys while it does', async () => {
     const { page, context, traffic, errors } = await pageWith(LARGE);
     const busy = /Making the slide…/;

@@ -109,6 +109,12 @@ export const bridge = (() => {
   // the order they were made (see the doors below), so a few can travel together.
   const PIECES_ON_THE_WAY = 4;
 
+  // How long the pieces go out before the page is given a frame. Each piece is made as soon as
+  // one on the way comes back, so the page's tasks followed one another without a pause, and the
+  // browser painted only once its frame was 100 ms late: the 23 MB picture of 10,000 tables for
+  // the published site went out in gaps of 96-109 ms between frames, with no task over 50 ms.
+  const PIECES_TURN_MS = 30;
+
   // Sends `text` to the back end ahead of the call that uses it, a call of at most PIECE
   // characters at a time, with the page's frames drawn in between; answers the reference the
   // call carries in the text's place, which the back end joins. The first piece refused refuses
@@ -119,6 +125,7 @@ export const bridge = (() => {
     let held = [];
     let size = 0;
     const onTheWay = [];
+    let turned = performance.now();
     const send = async () => {
       const sent = door.invoke('text_pieces_add', { text: id, index, piece: held.join('') });
       // Heard when its turn comes below; a refusal meanwhile is no unhandled one.
@@ -128,6 +135,10 @@ export const bridge = (() => {
       held = [];
       size = 0;
       if (onTheWay.length >= PIECES_ON_THE_WAY) await onTheWay.shift();
+      if (performance.now() - turned >= PIECES_TURN_MS) {
+        await afterPaint();
+        turned = performance.now();
+      }
     };
     for (const piece of text.pieces) {
       for (const slice of slices(String(piece))) {

@@ -283,19 +283,24 @@ export function openColumn(id, column) {
 }
 
 // The canvas lent to draw the views one at a time as they are, nothing selected or lit:
-// `show(id)` opens one, `giveBack()` puts the open view, the selection and the highlight back.
+// `show(id)` opens one, `giveBack()` puts the open view, the selection and the highlight back,
+// and answers whether the page then has to be drawn again: not when only the open view was
+// shown, with nothing selected or lit to take away.
 export function borrowViews() {
   const kept = { viewId: state.viewId, selection: state.selection, highlight: state.highlight };
+  let otherShown = false;
   state.selection = null;
   state.highlight = null;
   return {
     show: (id) => {
+      if (id !== kept.viewId) otherShown = true;
       state.viewId = id;
     },
     giveBack: () => {
       state.viewId = kept.viewId;
       state.selection = kept.selection;
       state.highlight = kept.highlight;
+      return otherShown || !!kept.selection || !!kept.highlight;
     },
   };
 }

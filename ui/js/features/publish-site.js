@@ -54,8 +54,10 @@ function publishDialog() {
       status.textContent = errorText(error);
       return;
     } finally {
-      bare.giveBack();
-      await renderPictureFirst();
+      // The open view alone, with nothing selected or lit, stands on the canvas as its picture
+      // left it: drawn again with every panel, the view of 10,000 tables and its inspector held
+      // the page in tasks of 75-95 ms more before the site went out.
+      if (bare.giveBack()) await renderPictureFirst();
     }
     // The site stays in the back end until it is saved: read back whole, it held the page. A
     // site the back end could not write says why here, as a picture that failed does above.
