@@ -158,8 +158,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                               " AS ENUM (" + description + ")");
     table.columns[0].details.emplace("base_type", pairs);
     // Read from a server that ignores case: PostgreSQL's DDL folds its names, in its CHECKs, its
-    // computed column and its index too, whatever quotes they hold.
-    if ((data[0] / dm::kSqlDialects.size()) % 2 == 1) table.properties.emplace("sql.dialect", "my_sql");
+    // computed column and its index too, whatever quotes they hold; a MySQL table's strings are
+    // rewritten as every dialect reads them, and which server wrote it decides what its brackets are.
+    constexpr std::array<std::string_view, 4> kSources{"", "my_sql", "sql_server", "postgres"};
+    if (const auto source = kSources[(data[0] / dm::kSqlDialects.size()) % kSources.size()]; !source.empty())
+        table.properties.emplace("sql.dialect", source);
+    column.details.emplace("on_update", pairs);
     table.properties.emplace("sql.check", "CHECK (" + fallback + ")");
     model::Column computed{.name = table_name, .data_type = type};
     computed.details.emplace("check", "CHECK (" + pairs + ")");

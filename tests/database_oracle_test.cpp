@@ -87,6 +87,8 @@ constexpr std::string_view kFilePartitions =
     "the schema import reads no partitions, EXCLUDE, extensions, identity options, INHERITS without columns or "
     "indexes from the file";
 constexpr std::string_view kUnusedExtensions = "an extension no table uses is not written";
+constexpr std::string_view kPastedEscapes =
+    "the pasted results are read with the client's escapes (\\\\ for a backslash) as they stand";
 // Not faults of ours: pg_dump's key added with ONLY to a partitioned table, which the fixture
 // never attaches to its partition (pg_dump would, with ALTER INDEX … ATTACH PARTITION); and
 // AdventureWorks' SET CLIENT_ENCODING=latin1 over its UTF-8 text, so that the server keeps its
@@ -133,6 +135,14 @@ const std::vector<Row> kRows = {
     {.folder = "own", .file = "mysql-employees-schema.sql", .source = Source::mysql},
     {.folder = "own", .file = "mysql_check_names.sql", .source = Source::mysql},
     {.folder = "own", .file = "mysql_bare_case.sql", .source = Source::mysql},
+    {.folder = "own", .file = "mysql_quoted_strings.sql", .source = Source::mysql, .excuses = {
+        {.line = "there", .fault = kPastedEscapes, .road = "connector"},
+        {.line = "CHECKs", .fault = kPastedEscapes, .road = "connector into PostgreSQL"},
+    }},
+    // Nothing in the script says PostgreSQL: a LIKE pattern's [A-Z] may be T-SQL's set.
+    {.folder = "own", .file = "pg_bracket_strings.sql", .source = Source::postgres, .excuses = {
+        {.line = "'[A-Z]%'", .named = "part.code: CHECK (code LIKE '[A-Z]%')", .road = "file"},
+    }},
     {.folder = "own", .file = "pg_bare_names.sql", .source = Source::postgres},
     // A UNIQUE over varchar(800) is longer than a MySQL key in utf8mb4: the header names it, and
     // the foreign key that references it is left out with a word.
@@ -301,6 +311,13 @@ const std::string kPgCounts = fmt::format(
     "  t.oid = con.conrelid where con.contype = 'f' and con.conparentid = 0);\n",
     kPgUserSchemas);
 
+// The CHECKs, which a MySQL script's DDL for PostgreSQL must bring through too: MariaDB's own
+// json_valid CHECKs of JSON columns aside, which jsonb needs none of.
+const std::string kPgChecks = fmt::format(
+    "with s as ({}) select count(*) from pg_constraint con join pg_class c on c.oid = con.conrelid join s on\n"
+    "  s.oid = c.relnamespace where con.contype = 'c' and c.relkind in ('r', 'p');\n",
+    kPgUserSchemas);
+
 constexpr std::string_view kMyUserSchemas = "not in ('mysql', 'sys', 'information_schema', 'performance_schema')";
 
 // MariaDB's catalogue as lines: tables with collation and comment; columns with type,
@@ -349,6 +366,11 @@ const std::string kMyCounts = fmt::format(
     "  (select count(*) from information_schema.table_constraints where constraint_type = 'PRIMARY KEY' and\n"
     "  constraint_schema {0}), ' ', (select count(*) from information_schema.referential_constraints where\n"
     "  constraint_schema {0}));\n",
+    kMyUserSchemas);
+
+const std::string kMyChecks = fmt::format(
+    "select count(*) from information_schema.check_constraints where constraint_schema {} and check_clause not "
+    "like 'json_valid(%';\n",
     kMyUserSchemas);
 
 std::set<std::string> lines_of(const std::string& text) {
@@ -571,15 +593,28 @@ protected:
         return fmt::format("{} {} {} {}\n", expected.tables, expected.columns, expected.keys, expected.foreign_keys);
     }
 
-    // `want` is "tables columns keys foreign-keys" as the counting queries write them.
+    // `want` is "tables columns keys foreign-keys" as the counting queries write them; with
+    // `checks`, the number of CHECKs too.
     void counts(const Row& row, const Road& road, Engine engine, const std::string& want,
-                std::set<std::string_view>& faults_seen) {
+                std::set<std::string_view>& faults_seen, const std::string& checks = {}) {
         auto& db = server(engine);
         std::string output, got;
         if (engine == Engine::postgresql) {
             db.fresh_database("oracle_b");
             output = db.run_script_past_errors(road.ddl, "oracle_b").output;
             got = db.query(kPgCounts, "oracle_b");
+            if (!checks.empty()) {
+                const std::string got_checks = db.query(kPgChecks, "oracle_b");
+                bool checks_excused = false;
+                for (const Excuse& excuse : row.excuses)
+                    if (excuse.line == "CHECKs" && excuse.road == road.name && got_checks != checks) {
+                        faults_seen.insert(excuse.fault);
+                        checks_excused = true;
+                    }
+                if (!checks_excused) {
+                    EXPECT_EQ(got_checks, checks) << road.name << ": CHECKs into PostgreSQL\n" << road.ddl;
+                }
+            }
         } else {
             empty_mariadb();
             output = db.run_script_past_errors(road.ddl, "quav").output;
@@ -649,6 +684,7 @@ protected:
             const auto source = lines_of(my.query(kMyCatalogue, "quav"));
             const auto views = lines_of(my.query(kMyViews, "quav"));
             const std::string counted_in_a = my.query(kMyCounts, "quav");
+            const std::string checks_in_a = my.query(kMyChecks, "quav");
             Road this_view;
             const Road connector = pasted_road(pasted_results(), row.file, dm::SqlDialect::my_sql, &this_view);
             const Road file = file_road(load + text, row.file, dm::SqlDialect::my_sql);
@@ -673,7 +709,11 @@ protected:
             // finding the names they write in any case, and bring through what A holds.
             Road into_postgres = file_road(load + text, row.file, dm::SqlDialect::postgres);
             into_postgres.name = "file into PostgreSQL";
-            counts(row, into_postgres, Engine::postgresql, counted_in_a, faults_seen);
+            counts(row, into_postgres, Engine::postgresql, counted_in_a, faults_seen, checks_in_a);
+            // The same for the pasted results, which name no server either: they are MySQL's.
+            Road pasted_into_postgres = pasted_road(pasted_results(), row.file, dm::SqlDialect::postgres);
+            pasted_into_postgres.name = "connector into PostgreSQL";
+            counts(row, pasted_into_postgres, Engine::postgresql, counted_in_a, faults_seen, checks_in_a);
         }
         // A fault a row still names must still show: once mended, its excuse goes.
         for (const Excuse& excuse : row.excuses) {

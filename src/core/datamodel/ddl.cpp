@@ -315,27 +315,116 @@ struct DdlTable {
     std::string partition_of; // the id of the table this one is a partition of, when it is one
     // For PostgreSQL, the stored names its script wrote bare, which path and columns hold folded.
     std::vector<std::string> bare;
-    // For PostgreSQL, whether every name was folded, as read from a server that ignores case.
+    // For PostgreSQL, whether its names are found in any case, as read from a server that
+    // ignores case, and whether folding them changed one.
+    bool case_blind = false;
     bool folded = false;
     std::string stored_path; // the path before folding, as the header names a folded table
     bool bracket_names = false; // its expressions' [..] are names, as SQL Server wrote them
+    // The dialect its script or server wrote its expressions in ("my_sql", "postgres",
+    // "sql_server"), empty when nothing says.
+    std::string source;
+    // A folded table's names as stored, which the header's lines name, as the user wrote them:
+    // its own, and each column's by the name it is written under.
+    std::string shown;
+    std::vector<std::pair<std::string, std::string>> shown_columns;
+    // Its columns without a name, which no server takes, left out.
+    std::size_t unnamed_columns = 0;
 };
+
+// The table's and a column's names as the header's lines give them.
+const std::string& shown_name(const DdlTable& table) { return table.shown.empty() ? table.path.back() : table.shown; }
+
+std::string_view shown_column(const DdlTable& table, std::string_view written) {
+    const auto found = std::ranges::find(table.shown_columns, written, &std::pair<std::string, std::string>::first);
+    return found == table.shown_columns.end() ? written : std::string_view(found->second);
+}
+
+std::string shown_where(const DdlTable& table, std::string_view column) {
+    return fmt::format("{}.{}", comment_text(shown_name(table)), comment_text(shown_column(table, column)));
+}
 
 // A stored name of the table's (its own, its schema's, a column's) as the DDL names it: folded
 // where a PostgreSQL script wrote it bare, so that the script's own CHECKs, views and indexes,
 // which name it bare too, find it; as stored otherwise.
 std::string written_name(const DdlTable& table, std::string_view name) {
     // A folded table's expressions may quote its names in any case, as their server let them.
-    const bool bare = table.folded ? std::ranges::any_of(table.bare, [&](const std::string& b) {
-        return base::ascii_equal_ignoring_case(b, name);
-    }) : std::ranges::find(table.bare, name) != table.bare.end();
+    const bool bare =
+        table.case_blind
+            ? std::ranges::any_of(table.bare,
+                                  [&](const std::string& b) { return base::ascii_equal_ignoring_case(b, name); })
+            : std::ranges::find(table.bare, name) != table.bare.end();
     return bare ? base::ascii_lower(name) : std::string(name);
+}
+
+// A MySQL expression with its strings written as every dialect reads them: MySQL reads "…" as a
+// string too, where the others read a name, and reads backslash escapes (\' for a quote) that
+// the others keep as characters. Each string becomes '…' with its quotes doubled; an escape
+// with no character of its own (\0, \Z, LIKE's \% and \_) stays, so the DDL names the
+// expression rather than change what it holds. Text with a string that never closes is kept.
+std::string standard_strings(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '`') {
+            const auto end = text.find('`', i + 1);
+            if (end == std::string_view::npos) return std::string(text);
+            out.append(text.substr(i, end + 1 - i));
+            i = end + 1;
+            continue;
+        }
+        if (c != '\'' && c != '"') {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        std::string inside;
+        std::size_t at = i + 1;
+        bool closed = false;
+        for (; at < text.size(); ++at) {
+            const char d = text[at];
+            if (d == '\\' && at + 1 < text.size()) {
+                const char e = text[++at];
+                switch (e) {
+                case 'n': inside.push_back('\n'); break;
+                case 'r': inside.push_back('\r'); break;
+                case 't': inside.push_back('\t'); break;
+                case '0':
+                case 'Z':
+                case 'b':
+                case '%':
+                case '_':
+                    inside.push_back('\\');
+                    inside.push_back(e);
+                    break;
+                default: inside.push_back(e); break;
+                }
+            } else if (d == c && at + 1 < text.size() && text[at + 1] == c) {
+                inside.push_back(c);
+                ++at;
+            } else if (d == c) {
+                closed = true;
+                break;
+            } else {
+                inside.push_back(d);
+            }
+        }
+        if (!closed) return std::string(text);
+        out.push_back('\'');
+        for (const char d : inside) {
+            out.push_back(d);
+            if (d == '\'') out.push_back(d);
+        }
+        out.push_back('\'');
+        i = at + 1;
+    }
+    return out;
 }
 
 // A folded table's expression or index with the names it quotes ("NetAmount", `NetAmount`) as
 // the DDL writes them: quoted, a name keeps its case in PostgreSQL and misses the folded column.
 std::string with_folded_names(const DdlTable& table, std::string_view text) {
-    if (!table.folded) return std::string(text);
+    if (!table.case_blind) return std::string(text);
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
         const char c = text[i];
@@ -364,6 +453,13 @@ std::string with_folded_names(const DdlTable& table, std::string_view text) {
         i = next;
     }
     return out;
+}
+
+// A stored expression of the table's as the DDL writes it: a MySQL one's strings as every
+// dialect reads them, then a folded table's quoted names folded.
+std::string source_expression(const DdlTable& table, std::string_view text) {
+    if (table.source != "my_sql") return with_folded_names(table, text);
+    return with_folded_names(table, standard_strings(text));
 }
 
 std::string_view property_of(const DdlTable& table, std::string_view key) {
@@ -564,6 +660,12 @@ std::optional<std::string> type_statement(const TypeDefinition& type) {
     return out + ";";
 }
 
+// YEAR or YEAR(4), as MySQL writes its year type.
+bool mysql_year(std::string_view type) {
+    const std::string lowered = base::ascii_lower(base::trim_white_space(type));
+    return lowered == "year" || (lowered.starts_with("year(") && lowered.ends_with(")"));
+}
+
 bool has_column_named(const DdlTable& table, std::string_view name) {
     return std::ranges::any_of(
         table.columns, [&](const Column& column) { return base::ascii_equal_ignoring_case(column.name, name); });
@@ -580,7 +682,8 @@ DdlTable entity_table(const model::Element& entity, const NamingSettings& settin
     for (const Column& attribute : entity.columns) {
         Column column = attribute;
         column.name = apply_case_style(attribute.name, columns);
-        table.columns.push_back(std::move(column));
+        if (column.name.empty()) ++table.unnamed_columns;
+        else table.columns.push_back(std::move(column));
     }
     if (std::ranges::none_of(table.columns, is_key)) {
         Column key;
@@ -627,7 +730,9 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
     }
     (void)model;
     for (const Column& column : element.columns) {
-        if (column.data_type != "measure") table.columns.push_back(column);
+        if (column.data_type == "measure") continue;
+        if (column.name.empty()) ++table.unnamed_columns;
+        else table.columns.push_back(column);
     }
     const auto bare = element.properties.find(model::kSqlBareNames);
     if (dialect == SqlDialect::postgres && bare != element.properties.end()) {
@@ -636,27 +741,40 @@ DdlTable stored_table(const Model& model, const model::Element& element, SqlDial
     // MySQL and SQL Server find a name in any case, so their scripts' CHECKs, defaults,
     // generated columns and indexes name columns bare in whatever case: written bare (folded)
     // too, PostgreSQL finds them, where a name quoted in its stored case would not be found.
-    if (const auto source = element.properties.find(model::kSqlDialect);
-        dialect == SqlDialect::postgres && source != element.properties.end() &&
-        (source->second == "my_sql" || source->second == "sql_server")) {
+    if (const auto source = element.properties.find(model::kSqlDialect); source != element.properties.end())
+        table.source = source->second;
+    if (dialect == SqlDialect::postgres && (table.source == "my_sql" || table.source == "sql_server")) {
         const auto capitals = [](std::string_view name) {
             return std::ranges::any_of(name, [](char c) { return c >= 'A' && c <= 'Z'; });
         };
-        for (const auto& name : table.path)
-            if (capitals(name)) table.bare.push_back(name);
-        for (const Column& column : table.columns)
-            if (capitals(column.name)) table.bare.push_back(column.name);
-        table.folded = !table.bare.empty();
-        table.bracket_names = source->second == "sql_server";
+        // Every name, so that one its expressions quote in another case is found, capitals or not.
+        for (const auto& name : table.path) table.bare.push_back(name);
+        for (const Column& column : table.columns) table.bare.push_back(column.name);
+        table.folded = std::ranges::any_of(table.bare, capitals);
+        table.case_blind = true;
+        table.bracket_names = table.source == "sql_server";
         table.stored_path = fmt::format("{}", fmt::join(table.path, "."));
-        for (Column& column : table.columns)
+    }
+    if (table.case_blind || table.source == "my_sql") {
+        for (Column& column : table.columns) {
             for (const auto key : {model::kDetailCheck, model::kDetailGenerated})
                 if (const auto found = column.details.find(key); found != column.details.end())
-                    column.details.insert_or_assign(key, with_folded_names(table, found->second));
+                    column.details.insert_or_assign(key, source_expression(table, found->second));
+            // A default names no column, so only its strings change.
+            for (const auto key : {model::kDetailDefault, model::kDetailOnUpdate})
+                if (const auto found = column.details.find(key);
+                    found != column.details.end() && table.source == "my_sql")
+                    column.details.insert_or_assign(key, standard_strings(found->second));
+        }
     }
     if (!table.bare.empty()) {
+        if (table.folded) table.shown = table.path.back();
         for (auto& name : table.path) name = written_name(table, name);
-        for (Column& column : table.columns) column.name = written_name(table, column.name);
+        for (Column& column : table.columns) {
+            std::string written = written_name(table, column.name);
+            if (table.folded && written != column.name) table.shown_columns.emplace_back(written, column.name);
+            column.name = std::move(written);
+        }
     }
     return table;
 }
@@ -734,6 +852,13 @@ public:
     // The columns of the table being written, which its expressions may name.
     void set_columns(std::span<const Column> columns) { columns_ = columns; }
 
+    // The table being written: the dialect its expressions were written in, and its names as
+    // the header's lines give them.
+    void set_table(const DdlTable& table) {
+        table_ = &table;
+        source_ = table.source;
+    }
+
     // The types its columns are written with so far, which a MySQL key must fit.
     void set_types(const std::vector<std::pair<std::string_view, std::string>>& types) { types_ = &types; }
 
@@ -792,14 +917,13 @@ public:
 
     // The clauses after the column's type and NOT NULL; a SQL Server computed column has no type,
     // so `line` is rewritten whole there.
-    void column(const std::string& table, const Column& column, std::string& line, std::string_view identity,
-                std::string_view& fallback) {
-        const std::string where = fmt::format("{}.{}", comment_text(table), comment_text(column.name));
+    void column(const Column& column, std::string& line, std::string_view identity, std::string_view& fallback) {
+        const std::string where = shown_where(*table_, column.name);
         if (const std::string_view generated = detail_of(column, model::kDetailGenerated); !generated.empty()) {
             fallback = {};
             const std::string computed = expression_for(generated, dialect_);
             if (!is_one_expression(generated, dialect_, false) || foreign_quotes(generated) ||
-                foreign_syntax(computed, dialect_))
+                foreign_syntax(computed, dialect_, source_))
                 left_out(where, fmt::format("generated as {}", generated));
             else if (dialect_ != SqlDialect::snowflake && !is_value_expression(computed, dialect_, columns_))
                 not_value(where, fmt::format("generated as {}", generated));
@@ -849,7 +973,7 @@ public:
     }
 
     void table(const DdlTable& of) {
-        const std::string& name = own_name(of);
+        const std::string& name = shown_name(of);
         const model::BoxedTextMap* properties = of.properties;
         std::span<const Column> columns = of.columns;
         if (properties == nullptr) return;
@@ -879,7 +1003,7 @@ public:
         }
         if (const auto found = properties->find(model::kSqlCheck); found != properties->end()) {
             for (const auto check : model::constraint_lines(found->second))
-                this->check(comment_text(name), with_folded_names(of, check));
+                this->check(comment_text(name), source_expression(of, check));
         }
         if (const auto found = properties->find(model::kSqlExclude); found != properties->end()) {
             for (const auto exclude : model::constraint_lines(found->second)) {
@@ -895,19 +1019,19 @@ public:
     void leave_out(std::string_view where, std::string_view what) { left_out(where, what); }
 
     // MySQL's ON UPDATE CURRENT_TIMESTAMP: MySQL's alone.
-    void on_update(const std::string& table, const Column& column, std::string& line) {
+    void on_update(const Column& column, std::string& line) {
         const std::string_view action = detail_of(column, model::kDetailOnUpdate);
         if (action.empty()) return;
-        const std::string where = fmt::format("{}.{}", comment_text(table), comment_text(column.name));
-        if (dialect_ == SqlDialect::my_sql && is_one_expression(action, dialect_, false) && !foreign_syntax(action, dialect_))
+        const std::string where = shown_where(*table_, column.name);
+        if (dialect_ == SqlDialect::my_sql && is_one_expression(action, dialect_, false) &&
+            !foreign_syntax(action, dialect_, source_))
             line += fmt::format(" ON UPDATE {}", action);
         else
             left_out(where, fmt::format("ON UPDATE {}", action));
     }
 
     // A MySQL column's character set and collation where they are not its table's.
-    void character_set(const std::string& table, const Column& column, std::string& line,
-                       const model::BoxedTextMap* properties) {
+    void character_set(const Column& column, std::string& line, const model::BoxedTextMap* properties) {
         const std::string_view charset = detail_of(column, model::kDetailCharset);
         const std::string_view collation = detail_of(column, model::kDetailCollation);
         if (charset.empty() && collation.empty()) return;
@@ -932,8 +1056,7 @@ public:
             }
         }
         if (dialect_ != SqlDialect::my_sql || !plain_word(charset) || !plain_word(collation)) {
-            left_out(fmt::format("{}.{}", comment_text(table), comment_text(column.name)),
-                     fmt::format("CHARACTER SET {} COLLATE {}", charset, collation));
+            left_out(shown_where(*table_, column.name), fmt::format("CHARACTER SET {} COLLATE {}", charset, collation));
             return;
         }
         if (!charset.empty()) line += fmt::format(" CHARACTER SET {}", charset);
@@ -982,10 +1105,20 @@ public:
     std::vector<std::string> take_lines() { return std::exchange(lines_, {}); }
 
     // SQL Server's [bracketed] names in an expression read from its script, which no other
-    // dialect reads as names.
+    // dialect reads as names. A script of PostgreSQL's or MySQL's has none, and a bracket inside
+    // a string or a quoted name is a character of it.
     [[nodiscard]] bool foreign_quotes(std::string_view expression) const {
-        if (dialect_ == SqlDialect::sql_server) return false;
-        for (std::size_t at = expression.find('['); at != std::string_view::npos; at = expression.find('[', at + 1)) {
+        if (dialect_ == SqlDialect::sql_server || source_ == "postgres" || source_ == "my_sql") return false;
+        for (std::size_t at = 0; at < expression.size(); ++at) {
+            const char c = expression[at];
+            if (c == '\'' || c == '"' || c == '`') {
+                // A doubled quote closes and opens again, which the walk reads the same.
+                const auto end = expression.find(c, at + 1);
+                if (end == std::string_view::npos) break;
+                at = end;
+                continue;
+            }
+            if (c != '[') continue;
             const char next = at + 1 < expression.size() ? expression[at + 1] : '\0';
             // PostgreSQL's own ARRAY[..] holds values, not a name.
             const bool array = dialect_ == SqlDialect::postgres && at >= 5 &&
@@ -1003,7 +1136,7 @@ private:
         // The whole line is written as it stands, so a break after the keyword counts too.
         const bool whole = base::ascii_lower(check).starts_with("check") && !breaks_a_line(check) &&
                            is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
-                           !foreign_quotes(check) && !foreign_syntax(written, dialect_);
+                           !foreign_quotes(check) && !foreign_syntax(written, dialect_, source_);
         if (!whole || dialect_ == SqlDialect::snowflake || dialect_ == SqlDialect::databricks)
             left_out(where, check);
         else if (!is_value_expression(base::trim_white_space(std::string_view(written).substr(5)), dialect_, columns_))
@@ -1017,6 +1150,8 @@ private:
     }
 
     SqlDialect dialect_;
+    const DdlTable* table_ = nullptr;
+    std::string_view source_;
     std::string& left_out_;
     std::string& not_values_;
     std::span<const Column> columns_;
@@ -1025,16 +1160,64 @@ private:
     std::vector<WrittenKey> keyed_;
 };
 
+// PostgreSQL names a table or an index once in its schema, where MySQL and SQL Server name an
+// index once in its table (the employees sample's dept_emp and dept_manager each have an index
+// dept_no): an index whose name its schema already holds is written as its table's name, "_" and
+// its own, and the header names it.
+class SchemaRelations {
+public:
+    explicit SchemaRelations(std::span<const DdlTable> tables) {
+        // Each table, and the index of its primary key, which takes its constraint's name.
+        for (const DdlTable& table : tables) {
+            taken_.insert(key(table, own_name(table)));
+            taken_.insert(key(table, fmt::format("pk_{}", base::ascii_lower(own_name(table)))));
+        }
+    }
+
+    // The name to write the index under instead of its own, or empty to keep its own.
+    std::string index_name(const DdlTable& table, std::string_view definition) {
+        const auto index = read_index_definition(definition);
+        if (!index) return {};
+        const std::string own(unquoted_last_part(index->name));
+        if (taken_.insert(key(table, own)).second) return {};
+        std::string name = fmt::format("{}_{}", own_name(table), own);
+        for (int n = 2; !taken_.insert(key(table, name)).second; ++n)
+            name = fmt::format("{}_{}_{}", own_name(table), own, n);
+        return name;
+    }
+
+    void renamed(const DdlTable& table, std::string_view definition, std::string_view name) {
+        const auto index = read_index_definition(definition);
+        said_ += fmt::format("--   {}: {} as {}\n", comment_text(shown_name(table)),
+                             comment_text(index ? unquoted_last_part(index->name) : definition), comment_text(name));
+    }
+
+    [[nodiscard]] const std::string& said() const { return said_; }
+
+private:
+    static std::string key(const DdlTable& table, std::string_view name) {
+        std::string out;
+        for (std::size_t i = 0; i + 1 < table.path.size(); ++i)
+            out += database_column_name(SqlDialect::postgres, table.path[i]) + ".";
+        return out + database_column_name(SqlDialect::postgres, name);
+    }
+
+    std::set<std::string> taken_;
+    std::string said_;
+};
+
 // An index read from PostgreSQL, for the dialect: as it was for PostgreSQL on the table's path
 // (without ONLY, so a partitioned table's partitions get it too); for MySQL and SQL Server when it
 // is a plain B-tree over columns MySQL can index whole. None for what the dialect cannot write.
+// `renamed`, when not empty, is the name the index is written under instead of its own.
 std::optional<std::string> index_statement(SqlDialect dialect, const std::string& path, std::string_view definition,
-                                           std::span<const std::pair<std::string_view, std::string>> types) {
+                                           std::span<const std::pair<std::string_view, std::string>> types,
+                                           std::string_view renamed) {
     const auto index = read_index_definition(definition);
     if (!index || !is_one_expression(fmt::format("({})", index->keys), dialect, false) ||
         (!index->tail.empty() && !is_one_expression(index->tail, dialect, false)))
         return std::nullopt;
-    const std::string name = quote_identifier(dialect, unquoted_last_part(index->name));
+    const std::string name = quote_identifier(dialect, renamed.empty() ? unquoted_last_part(index->name) : renamed);
     const std::string_view unique = index->unique ? "UNIQUE " : "";
     // PostgreSQL's own access methods (and bloom's); a MySQL FULLTEXT index is none of them.
     static constexpr std::string_view kPostgresMethods[] = {"btree", "hash", "gist", "gin", "spgist", "brin", "bloom"};
@@ -1172,6 +1355,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
 
     const NamingSettings settings = read_naming_settings(model);
     std::vector<DdlTable> tables;
+    // No server takes an empty name (PostgreSQL: "zero-length delimited identifier"), so a table
+    // without one is left out by its id, where its CREATE TABLE would stop the script.
+    std::vector<std::string> unnamed;
     for (const model::Element* element : candidates) {
         if (element->kind == ElementKind::entity) {
             const auto by = implemented_by.find(element->id);
@@ -1181,6 +1367,10 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             tables.push_back(entity_table(*element, settings));
         } else {
             tables.push_back(stored_table(model, *element, dialect, by_id));
+        }
+        if (own_name(tables.back()).empty()) {
+            unnamed.push_back(comment_text(element->id));
+            tables.pop_back();
         }
     }
     if (tables.empty())
@@ -1304,6 +1494,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         std::string type = kept ? std::string(stored) : map_logical_type(stored, dialect);
         if (dialect == SqlDialect::postgres && !table.from_entity) type = postgres_spelling(type);
         if (dialect == SqlDialect::my_sql && !table.from_entity) type = my_sql_spelling(type);
+        // MySQL's YEAR (1901 to 2155, and 0) is a type of MySQL's alone; elsewhere "year" may
+        // name a type of the script's own (Sakila's PostgreSQL domain), so only a MySQL table's.
+        if (dialect != SqlDialect::my_sql && table.source == "my_sql" && mysql_year(type)) type = "smallint";
         return type;
     };
     // The enums and domains the tables' columns use, each once, the types they are made of first;
@@ -1355,6 +1548,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         if (std::ranges::find(extensions, extension) == extensions.end()) extensions.push_back(extension);
     };
     std::string indexes;
+    SchemaRelations relations(tables);
     std::string descriptions;
     std::map<std::string_view, std::vector<WrittenKey>> keyed_of;
     for (std::size_t i : order) {
@@ -1366,14 +1560,19 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         // Each column by the name the database keeps for it: `id` and `ID` are one column there.
         std::vector<std::string> written_columns;
         constraints.set_columns(table.columns);
+        constraints.set_table(table);
         std::vector<std::pair<std::string_view, std::string>> written_types;
         constraints.set_types(written_types);
+        if (table.unnamed_columns > 0)
+            warnings += fmt::format("-- {}: {} column(s) without a name left out, as no server takes an empty name\n",
+                                    comment_text(shown_name(table)), table.unnamed_columns);
         for (const Column& column : table.columns) {
             // A second column of one name would stop the CREATE TABLE and name its key twice.
             std::string kept_name = database_column_name(dialect, column.name);
             if (std::ranges::find(written_columns, kept_name) != written_columns.end()) {
-                warnings += fmt::format("-- {}.{}: a second column of this name is left out\n",
-                                        comment_text(own_name(table)), comment_text(column.name));
+                warnings +=
+                    fmt::format("-- {}.{}: a second column of this name is left out\n", comment_text(shown_name(table)),
+                                comment_text(shown_column(table, column.name)));
                 continue;
             }
             written_columns.push_back(std::move(kept_name));
@@ -1385,12 +1584,14 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             const std::string_view declared = base::trim_white_space(column.data_type);
             if (!table.from_entity && !base::ascii_equal_ignoring_case(type, declared))
                 changed_types +=
-                    fmt::format("--   {}.{}: {} as {}\n", comment_text(own_name(table)), comment_text(column.name),
+                    fmt::format("--   {}.{}: {} as {}\n", comment_text(shown_name(table)),
+                                comment_text(shown_column(table, column.name)),
                                 declared.empty() ? std::string("no type") : comment_text(declared), comment_text(type));
             if (!is_one_expression(type, dialect, true)) {
                 type = map_logical_type(infer_logical_type(stored), dialect);
                 warnings += fmt::format("-- {}.{}: type written as {}, as the stored type is not one plain type\n",
-                                        comment_text(own_name(table)), comment_text(column.name), comment_text(type));
+                                        comment_text(shown_name(table)), comment_text(shown_column(table, column.name)),
+                                        comment_text(type));
             }
             if (dialect == SqlDialect::postgres) {
                 std::string type_name = postgres_type_base(type);
@@ -1401,31 +1602,31 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             }
             std::string_view fallback = detail_of(column, model::kDetailDefault);
             std::string_view identity = detail_of(column, model::kDetailIdentity);
-            constraints.take_sequence(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
-                                      type, fallback, identity, own_sequence(table, column));
+            constraints.take_sequence(shown_where(table, column.name), type, fallback, identity,
+                                      own_sequence(table, column));
             if (dialect == SqlDialect::postgres) {
                 for (const auto extension : extensions_used(type)) note_extension(extension);
                 for (const auto extension : extensions_used(fallback)) note_extension(extension);
             }
             written_types.emplace_back(column.name, type);
             std::string line = fmt::format("  {} {}", quote_identifier(dialect, column.name), type);
-            constraints.character_set(own_name(table), column, line, table.properties);
+            constraints.character_set(column, line, table.properties);
             if (!column.nullable || is_key(column)) line += " NOT NULL";
-            constraints.column(own_name(table), column, line, identity, fallback);
-            constraints.on_update(own_name(table), column, line);
+            constraints.column(column, line, identity, fallback);
+            constraints.on_update(column, line);
             const std::string written_default = expression_for(fallback, dialect);
-            if (!fallback.empty() && (foreign_syntax(written_default, dialect) || constraints.foreign_quotes(fallback))) {
-                constraints.leave_out(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
-                                      fmt::format("DEFAULT {}", fallback));
+            if (!fallback.empty() &&
+                (foreign_syntax(written_default, dialect, table.source) || constraints.foreign_quotes(fallback))) {
+                constraints.leave_out(shown_where(table, column.name), fmt::format("DEFAULT {}", fallback));
             } else if (!fallback.empty()) {
                 if (is_value_expression(written_default, dialect, table.columns))
                     line += fmt::format(" DEFAULT {}", written_default);
                 else if (is_one_expression(fallback, dialect, false))
-                    constraints.not_value(fmt::format("{}.{}", comment_text(own_name(table)), comment_text(column.name)),
-                                          fmt::format("DEFAULT {}", fallback));
+                    constraints.not_value(shown_where(table, column.name), fmt::format("DEFAULT {}", fallback));
                 else
-                    warnings += fmt::format("-- {}.{}: DEFAULT left out, as it is not one plain expression\n",
-                                            comment_text(own_name(table)), comment_text(column.name));
+                    warnings +=
+                        fmt::format("-- {}.{}: DEFAULT left out, as it is not one plain expression\n",
+                                    comment_text(shown_name(table)), comment_text(shown_column(table, column.name)));
             }
             if (!column.description.empty()) {
                 if (dialect == SqlDialect::snowflake || dialect == SqlDialect::databricks || dialect == SqlDialect::my_sql)
@@ -1453,7 +1654,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             key_columns.emplace_back(table.columns[at].name);
         }
         if (!keys.empty() && !constraints.fits_a_key(key_columns)) {
-            constraints.leave_out(comment_text(own_name(table)),
+            constraints.leave_out(comment_text(shown_name(table)),
                                   fmt::format("PRIMARY KEY ({}), {}", fmt::join(key_columns, ", "), kTooLongForAKey));
             keys.clear();
         }
@@ -1494,16 +1695,16 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 if (written != table_at.end() && dialect == SqlDialect::postgres)
                     out += fmt::format("\nINHERITS ({})", quoted_path(dialect, tables[written->second].path));
                 else
-                    constraints.leave_out(comment_text(own_name(table)),
-                                          written != table_at.end()
-                                              ? fmt::format("INHERITS ({})", fmt::join(tables[written->second].path, "."))
-                                              : std::string("INHERITS, as its parent table is not written"));
+                    constraints.leave_out(
+                        comment_text(shown_name(table)),
+                        written != table_at.end()
+                            ? fmt::format("INHERITS ({})", fmt::join(tables[written->second].path, "."))
+                            : std::string("INHERITS, as its parent table is not written"));
             }
             if (const auto split = property_of(table, model::kSqlPartitionBy); !split.empty()) {
                 if (dialect == SqlDialect::postgres && partition_clause(split, {"range ", "range(", "list ", "list(", "hash ", "hash("}))
                     out += fmt::format("\nPARTITION BY {}", split);
-                else
-                    constraints.leave_out(comment_text(own_name(table)), fmt::format("PARTITION BY {}", split));
+                else constraints.leave_out(comment_text(shown_name(table)), fmt::format("PARTITION BY {}", split));
             }
         }
         if (dialect == SqlDialect::postgres) {
@@ -1511,7 +1712,10 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                 for (const auto extension : extensions_used(exclusion)) note_extension(extension);
         }
         for (const auto definition : model::constraint_lines(property_of(table, model::kSqlIndexes))) {
-            if (auto statement = index_statement(dialect, path, with_folded_names(table, definition), written_types)) {
+            const std::string written = with_folded_names(table, definition);
+            const std::string renamed = dialect == SqlDialect::postgres ? relations.index_name(table, written) : "";
+            if (auto statement = index_statement(dialect, path, written, written_types, renamed)) {
+                if (!renamed.empty()) relations.renamed(table, written, renamed);
                 for (const auto extension : extensions_used(definition)) note_extension(extension);
                 indexes += *statement;
                 // A partial unique index holds only some rows unique, which no foreign key can lean on.
@@ -1519,10 +1723,10 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                     constraints.keyed({index->columns.begin(), index->columns.end()},
                                       index->unique && !holds_where(index->tail));
             } else {
-                constraints.leave_out(comment_text(own_name(table)), definition);
+                constraints.leave_out(comment_text(shown_name(table)), definition);
             }
         }
-        out += constraints.table_options(own_name(table), table.properties);
+        out += constraints.table_options(shown_name(table), table.properties);
         keyed_of.emplace(table.id, constraints.take_keyed());
         if (!table.description.empty()) {
             if (dialect == SqlDialect::snowflake || dialect == SqlDialect::my_sql)
@@ -1555,9 +1759,9 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
             model::for_each_column_pair(columns->second, model::PairTrim::sides, [&](const model::ColumnPair& pair) {
                 pairs.emplace_back(written_name(source, pair.source), written_name(target, pair.target));
                 if (!has_column_named(source, pair.source))
-                    absent.push_back(fmt::format("{}.{}", own_name(source), pair.source));
+                    absent.push_back(fmt::format("{}.{}", shown_name(source), pair.source));
                 if (!has_column_named(target, pair.target))
-                    absent.push_back(fmt::format("{}.{}", own_name(target), pair.target));
+                    absent.push_back(fmt::format("{}.{}", shown_name(target), pair.target));
                 return true;
             });
         }
@@ -1613,7 +1817,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         }
         if (from.empty()) {
             keys_section += fmt::format("-- {} references {}: no key columns recorded, so no constraint.\n",
-                                        comment_text(own_name(source)), comment_text(own_name(target)));
+                                        comment_text(shown_name(source)), comment_text(shown_name(target)));
             continue;
         }
         // A second key between the same two tables needs a name of its own.
@@ -1622,20 +1826,21 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         if (const int uses = ++constraint_uses[name]; uses > 1) name = fmt::format("{}_{}", name, uses);
         // A pair naming a column the table lacks would stop the whole script; the statement is kept
         // for the reader, as a comment.
-        const std::string statement = fmt::format(
-            "ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({}){};", quoted_path(dialect, source.path),
-            quote_identifier(dialect, name), fmt::join(from, ", "), quoted_path(dialect, target.path), fmt::join(to, ", "),
-            constraints.actions(fmt::format("{} references {}", comment_text(own_name(source)),
-                                            comment_text(own_name(target))),
-                                line->properties));
+        const std::string statement =
+            fmt::format("ALTER TABLE {} ADD CONSTRAINT {} FOREIGN KEY ({}) REFERENCES {} ({}){};",
+                        quoted_path(dialect, source.path), quote_identifier(dialect, name), fmt::join(from, ", "),
+                        quoted_path(dialect, target.path), fmt::join(to, ", "),
+                        constraints.actions(fmt::format("{} references {}", comment_text(shown_name(source)),
+                                                        comment_text(shown_name(target))),
+                                            line->properties));
         if (!unkeyed.empty()) {
-            keys_section += fmt::format("-- {} references {}: {} needs a {} over {}, which is not written, so the "
-                                        "constraint is left out:\n-- {}\n",
-                                        comment_text(own_name(source)), comment_text(own_name(target)),
-                                        dialect_label(dialect),
-                                        dialect == SqlDialect::my_sql ? "key" : "primary key or UNIQUE",
-                                        comment_text(unkeyed), comment_text(statement));
-            unkeyed_names.push_back(fmt::format("{} references {}", own_name(source), unkeyed));
+            keys_section +=
+                fmt::format("-- {} references {}: {} needs a {} over {}, which is not written, so the "
+                            "constraint is left out:\n-- {}\n",
+                            comment_text(shown_name(source)), comment_text(shown_name(target)), dialect_label(dialect),
+                            dialect == SqlDialect::my_sql ? "key" : "primary key or UNIQUE", comment_text(unkeyed),
+                            comment_text(statement));
+            unkeyed_names.push_back(fmt::format("{} references {}", shown_name(source), unkeyed));
             continue;
         }
         if (absent.empty()) {
@@ -1645,7 +1850,7 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
         // Quoting keeps a line break inside a name, where the statement needs it; in the comment it
         // would end the comment and run the rest of the name as SQL.
         keys_section += fmt::format("-- {} references {}: no column {}, so the constraint is left out:\n-- {}\n",
-                                    comment_text(own_name(source)), comment_text(own_name(target)),
+                                    comment_text(shown_name(source)), comment_text(shown_name(target)),
                                     comment_text(fmt::format("{}", fmt::join(absent, ", "))), comment_text(statement));
     }
     if (!keys_section.empty()) out += fmt::format("-- Foreign keys\n{}\n", keys_section);
@@ -1668,6 +1873,12 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                               comment_text(fmt::format("{}", fmt::join(expected_types, ", "))));
     if (!views.empty())
         header += fmt::format("-- Views left out, as a view is no table: {}.\n", fmt::join(views, ", "));
+    if (!unnamed.empty())
+        header += fmt::format("-- Tables without a name left out, as no server takes an empty name: {}.\n",
+                              fmt::join(unnamed, ", "));
+    if (!relations.said().empty())
+        header += fmt::format("-- Indexes renamed, as {} names an index once in its schema:\n{}",
+                              dialect_label(dialect), relations.said());
     std::vector<std::string> folded;
     for (const DdlTable& table : tables)
         if (table.folded) folded.push_back(comment_text(table.stored_path));

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,23 @@ std::string ddl(const model::Model& m, SqlDialect dialect, std::vector<std::stri
 }
 
 bool holds(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// What one dialect's script of a model must hold, and must not.
+struct DialectParts {
+    SqlDialect dialect;
+    std::vector<std::string> parts;
+    std::vector<std::string> absent;
+};
+
+void expect_parts(const model::Model& m, std::span<const DialectParts> cases) {
+    for (const DialectParts& c : cases) {
+        const std::string script = ddl(m, c.dialect);
+        for (const auto& part : c.parts)
+            EXPECT_TRUE(holds(script, part)) << dialect_name(c.dialect) << ": " << part << "\n" << script;
+        for (const auto& part : c.absent)
+            EXPECT_FALSE(holds(script, part)) << dialect_name(c.dialect) << ": " << part << "\n" << script;
+    }
+}
 
 constexpr const char* kPair = R"({"name": "m", "elements": [
     {"id": "t", "kind": "table", "name": "customer", "columns": [{"name": "id", "key": "pk", "data_type": "integer"}]},
@@ -504,20 +522,15 @@ TEST(GenerateDdl, NamesOfServersThatIgnoreCaseFoldForPostgres) {
          "columns": [{"name": "PlainID", "key": "pk", "data_type": "int"}]}],
       "relationships": [{"id": "k", "kind": "references", "source": "l", "target": "i",
                          "properties": {"columns": "InvoiceID>InvoiceID"}}]})json");
-    struct Case {
-        SqlDialect dialect;
-        std::vector<std::string> parts;
-        std::vector<std::string> absent;
-    };
-    const Case cases[] = {
+    const DialectParts cases[] = {
         {SqlDialect::postgres,
          {"-- Names read from a server that ignores case are written bare, and so in lower case, for the expressions "
           "that name them in any case to find them: Invoice, Line.\n",
           "CREATE TABLE invoice (\n  invoiceid bigint NOT NULL,", "  netamount decimal(10,2),",
-          "  gross decimal(12,2) GENERATED ALWAYS AS (netamount * 2) STORED,", "  duedays smallint,",
-          "  kind text,", "  big numeric(20,0),", "CHECK (netamount >= 0)",
-          "CHECK (duedays BETWEEN 0 AND 365)", "CREATE INDEX \"ByNet\" ON invoice USING btree (netamount, \"duedays\");",
-          "CREATE TABLE line (", "CHECK (invoiceid>(0) AND lineid<>'[0]')", "FOREIGN KEY (invoiceid) REFERENCES invoice (invoiceid);",
+          "  gross decimal(12,2) GENERATED ALWAYS AS (netamount * 2) STORED,", "  duedays smallint,", "  kind text,",
+          "  big numeric(20,0),", "CHECK (netamount >= 0)", "CHECK (duedays BETWEEN 0 AND 365)",
+          "CREATE INDEX \"ByNet\" ON invoice USING btree (netamount, \"duedays\");", "CREATE TABLE line (",
+          "CHECK (invoiceid>(0) AND lineid<>'[0]')", "FOREIGN KEY (invoiceid) REFERENCES invoice (invoiceid);",
           "CREATE TABLE \"Plain\" (\n  \"PlainID\" int"},
          {"Left out", "unsigned NOT NULL", "\"NetAmount\"", "`"}},
         {SqlDialect::my_sql,
@@ -525,13 +538,85 @@ TEST(GenerateDdl, NamesOfServersThatIgnoreCaseFoldForPostgres) {
           "FOREIGN KEY (InvoiceID) REFERENCES Invoice (InvoiceID);"},
          {"lower case", "Invoice: CHECK"}},
     };
-    for (const Case& c : cases) {
-        const std::string script = ddl(m, c.dialect);
-        for (const auto& part : c.parts)
-            EXPECT_TRUE(holds(script, part)) << dialect_name(c.dialect) << ": " << part << "\n" << script;
-        for (const auto& part : c.absent)
-            EXPECT_FALSE(holds(script, part)) << dialect_name(c.dialect) << ": " << part << "\n" << script;
-    }
+    expect_parts(m, cases);
+}
+
+// An expression is read in the dialect it was written in: MySQL's "…" and \' are a string and a
+// quote in it, a bracket inside any string is a character, and only T-SQL reads LIKE '[A-Z]%' as
+// a set, which SQL Server then reads so in a pattern another server wrote. MySQL's YEAR has no
+// type of that name elsewhere, where "year" may be a script's own domain. The header names what
+// it leaves out and what it changes by the names the user wrote.
+TEST(GenerateDdl, ExpressionsAreReadInTheDialectTheyWereWrittenIn) {
+    const auto m = model_from(R"json({"name": "m", "elements": [
+        {"id": "p", "kind": "table", "name": "Part",
+         "properties": {"sql.dialect": "my_sql", "sql.check": "CHECK (`Note` <> \"Code\")\nCHECK (`Code` LIKE '[A-Z]%')\nCHECK (`Note` <> 'it\\'s \"x\"')"},
+         "columns": [{"name": "PartId", "key": "pk", "data_type": "int"},
+                     {"name": "Code", "data_type": "varchar(20)"},
+                     {"name": "Note", "data_type": "varchar(40)", "details": {"default": "\"none\"", "check": "CHECK (`NOTE` <> \"\")"}},
+                     {"name": "Made", "data_type": "year(4)", "details": {"generated": "`Made` + 0", "on_update": "x"}}]},
+        {"id": "s", "kind": "table", "name": "shelf",
+         "properties": {"sql.dialect": "my_sql", "sql.check": "CHECK (`Stock` >= 0)"},
+         "columns": [{"name": "id", "key": "pk", "data_type": "int"}, {"name": "stock", "data_type": "int"}]},
+        {"id": "g", "kind": "table", "name": "pg_part",
+         "properties": {"sql.dialect": "postgres", "sql.check": "CHECK (code LIKE '[A-Z]%')\nCHECK (note <> '[x')"},
+         "columns": [{"name": "id", "key": "pk", "data_type": "integer"}, {"name": "code", "data_type": "text"},
+                     {"name": "note", "data_type": "text"}, {"name": "made", "data_type": "year"}]},
+        {"id": "u", "kind": "table", "name": "unsaid",
+         "properties": {"sql.check": "CHECK (code LIKE '[A-Z]%')\nCHECK (note <> '[note]')"},
+         "columns": [{"name": "id", "key": "pk", "data_type": "integer"}, {"name": "code", "data_type": "text"},
+                     {"name": "note", "data_type": "text"}]}]})json");
+    const DialectParts cases[] = {
+        {SqlDialect::postgres,
+         {"  note varchar(40) DEFAULT 'none',", "  CHECK (note <> 'Code')", "  CHECK (code LIKE '[A-Z]%')",
+          "  CHECK (note <> 'it''s \"x\"')", "CHECK (note <> '')",
+          "  made smallint GENERATED ALWAYS AS (made + 0) STORED", "--   Part.Made: year(4) as smallint\n",
+          "--   Part.Made: ON UPDATE x\n", "  CHECK (stock >= 0)", "CREATE TABLE pg_part (", "  made year,",
+          "  CHECK (note <> '[x')", "--   unsaid: CHECK (code LIKE '[A-Z]%')\n", "  CHECK (note <> '[note]')"},
+         {"<> code", "\"none\"", "--   part.", "`"}},
+        {SqlDialect::my_sql,
+         {"  Note varchar(40) DEFAULT 'none',", "  CHECK (`Note` <> 'Code')", "  CHECK (`Code` LIKE '[A-Z]%')",
+          "  CHECK (`Note` <> 'it''s \"x\"')", "  Made year(4)", "  CHECK (note <> '[x')",
+          "  CHECK (note <> '[note]')"},
+         {"smallint", "Left out, as MySQL has no form for them here:\n--   Part: CHECK (`Code`"}},
+        {SqlDialect::sql_server,
+         {"  Made smallint", "--   Part: CHECK (`Code` LIKE '[A-Z]%')\n", "--   pg_part: CHECK (code LIKE '[A-Z]%')\n",
+          "  CHECK (note <> '[x')", "  CHECK (code LIKE '[A-Z]%')"},
+         {}},
+    };
+    expect_parts(m, cases);
+}
+
+// PostgreSQL names an index once in its schema, beside its tables and their keys' indexes, where
+// MySQL names it once in its table: a name its schema already holds is written as the table's
+// name and its own, and the header names it; in another schema, or for MySQL, it stays.
+TEST(GenerateDdl, IndexNamesAreMadeUniqueInTheirSchemaForPostgres) {
+    const auto m = model_from(R"json({"name": "m", "elements": [
+        {"id": "s", "kind": "schema", "name": "hr"}, {"id": "o", "kind": "schema", "name": "other"},
+        {"id": "a", "kind": "table", "name": "dept_emp", "parent": "s",
+         "properties": {"sql.indexes": "CREATE INDEX dept_no ON hr.dept_emp USING btree (dept_no)"},
+         "columns": [{"name": "dept_no", "key": "pk", "data_type": "int"}]},
+        {"id": "b", "kind": "table", "name": "dept_manager", "parent": "s",
+         "properties": {"sql.indexes": "CREATE INDEX dept_no ON hr.dept_manager USING btree (dept_no)\nCREATE INDEX pk_dept_emp ON hr.dept_manager USING btree (dept_no)\nCREATE INDEX dept_manager_dept_no ON hr.dept_manager USING btree (dept_no)"},
+         "columns": [{"name": "dept_no", "key": "pk", "data_type": "int"}]},
+        {"id": "c", "kind": "table", "name": "dept_no", "parent": "o",
+         "properties": {"sql.indexes": "CREATE INDEX dept_no_ix ON other.dept_no USING btree (dept_no)"},
+         "columns": [{"name": "dept_no", "key": "pk", "data_type": "int"}]}]})json");
+    const DialectParts cases[] = {
+        {SqlDialect::postgres,
+         {"CREATE INDEX dept_no ON hr.dept_emp USING btree (dept_no);\n",
+          "CREATE INDEX dept_manager_dept_no ON hr.dept_manager USING btree (dept_no);\n",
+          "CREATE INDEX dept_manager_pk_dept_emp ON hr.dept_manager USING btree (dept_no);\n",
+          "CREATE INDEX dept_manager_dept_manager_dept_no ON hr.dept_manager USING btree (dept_no);\n",
+          "CREATE INDEX dept_no_ix ON other.dept_no USING btree (dept_no);\n",
+          "-- Indexes renamed, as PostgreSQL names an index once in its schema:\n--   dept_manager: dept_no as "
+          "dept_manager_dept_no\n--   dept_manager: pk_dept_emp as dept_manager_pk_dept_emp\n"},
+         {}},
+        {SqlDialect::my_sql,
+         {"CREATE INDEX dept_no ON hr.dept_emp (dept_no);\n", "CREATE INDEX dept_no ON hr.dept_manager (dept_no);\n",
+          "CREATE INDEX pk_dept_emp ON hr.dept_manager (dept_no);\n"},
+         {"renamed", "dept_manager_pk_dept_emp"}},
+    };
+    expect_parts(m, cases);
 }
 
 // MySQL makes a foreign key only over the first columns of one of the referenced table's keys or

@@ -71,6 +71,25 @@ template <typename Visit> void for_each_call(std::string_view text, Visit visit)
     }
 }
 
+// A LIKE whose pattern holds a set in brackets ([0-9], [A-Z]): T-SQL reads it as one character
+// of the set, every other dialect as the characters themselves.
+bool bracket_pattern(std::string_view expression) {
+    const std::string lowered = base::ascii_lower(expression);
+    for (std::size_t at = lowered.find("like"); at != std::string::npos; at = lowered.find("like", at + 4)) {
+        if ((at > 0 && word_char(lowered[at - 1])) || (at + 4 < lowered.size() && word_char(lowered[at + 4]))) continue;
+        std::size_t quote = at + 4;
+        while (quote < lowered.size() && (lowered[quote] == ' ' || lowered[quote] == '\t')) ++quote;
+        if (quote < lowered.size() && lowered[quote] == 'n') ++quote;
+        if (quote >= lowered.size() || lowered[quote] != '\'') continue;
+        const auto close = lowered.find('\'', quote + 1);
+        const std::string_view pattern =
+            std::string_view(lowered).substr(quote, close == std::string::npos ? std::string::npos : close - quote);
+        const auto open = pattern.find('[');
+        if (open != std::string_view::npos && pattern.find(']', open + 1) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::string expression_for(std::string_view expression, SqlDialect dialect) {
@@ -104,27 +123,16 @@ std::string expression_for(std::string_view expression, SqlDialect dialect) {
     return out;
 }
 
-bool foreign_syntax(std::string_view expression, SqlDialect dialect) {
-    if (dialect == SqlDialect::sql_server) return false;
+bool foreign_syntax(std::string_view expression, SqlDialect dialect, std::string_view source) {
+    const bool from_tsql = source == "sql_server";
+    if (dialect == SqlDialect::sql_server) return !source.empty() && !from_tsql && bracket_pattern(expression);
     bool foreign = false;
     for_each_call(expression, [&](std::size_t at, std::size_t end, std::size_t) {
         const std::string name = base::ascii_lower(expression.substr(at, end - at));
         if (std::ranges::find(kTsqlOnly, name) != std::end(kTsqlOnly)) foreign = true;
     });
     if (foreign) return true;
-    // T-SQL's LIKE reads [0-9] as a set of characters; the others read the brackets as they stand.
-    const std::string lowered = base::ascii_lower(expression);
-    for (std::size_t at = lowered.find("like"); at != std::string::npos; at = lowered.find("like", at + 4)) {
-        if ((at > 0 && word_char(lowered[at - 1])) || (at + 4 < lowered.size() && word_char(lowered[at + 4]))) continue;
-        std::size_t quote = at + 4;
-        while (quote < lowered.size() && (lowered[quote] == ' ' || lowered[quote] == '\t')) ++quote;
-        if (quote < lowered.size() && lowered[quote] == 'n') ++quote;
-        if (quote >= lowered.size() || lowered[quote] != '\'') continue;
-        const auto close = lowered.find('\'', quote + 1);
-        if (lowered.substr(quote, close == std::string::npos ? std::string::npos : close - quote).find('[') !=
-            std::string::npos)
-            return true;
-    }
+    if ((from_tsql || source.empty()) && bracket_pattern(expression)) return true;
     // PostgreSQL's value::type casts, outside quotes, which MySQL does not read.
     if (dialect == SqlDialect::my_sql) {
         char quote = 0;

@@ -15,7 +15,10 @@ namespace quav::core::datamodel {
 // The expression with each function of no arguments renamed for the dialect.
 [[nodiscard]] std::string expression_for(std::string_view expression, SqlDialect dialect);
 
-// True when the expression holds syntax of another dialect that `dialect` does not read.
-[[nodiscard]] bool foreign_syntax(std::string_view expression, SqlDialect dialect);
+// True when the expression holds syntax of another dialect that `dialect` does not read, or
+// reads otherwise. `source` is the dialect the expression was written in ("sql_server",
+// "postgres", "my_sql"), empty when nothing says: a LIKE pattern's [A-Z] is a set of characters
+// in T-SQL alone, and characters as they stand everywhere else.
+[[nodiscard]] bool foreign_syntax(std::string_view expression, SqlDialect dialect, std::string_view source);
 
 } // namespace quav::core::datamodel

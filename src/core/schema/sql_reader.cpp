@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 namespace quav::core::schema {
 
@@ -910,11 +911,69 @@ struct ScriptBlocks {
     std::vector<SchemaSpan> schemas;
 };
 
+// The line of the user's text a piece of the script stands on.
+std::size_t line_at(const ScriptBlocks& blocks, std::string_view text, std::string_view piece) {
+    const std::less<const char*> before;
+    const bool inside = !before(piece.data(), text.data()) && !before(text.data() + text.size(), piece.data());
+    return blocks.source_lines.line_of(blocks.script.source_offset(inside ? offset_in(text, piece) : 0));
+}
+
+// A piece split off a block as a copy, as the view of the block it came from, so that its line is
+// known; looked for from `from` on, which then moves past it. The copy where it is not found.
+std::string_view located(std::string_view block, std::string_view piece, std::size_t& from) {
+    const auto at = block.find(piece, from);
+    if (at == std::string_view::npos) return piece;
+    from = at + piece.size();
+    return block.substr(at, piece.size());
+}
+
+// Whether a part of a dotted name is an empty quoted name ("", ``, []), which no server takes
+// (PostgreSQL: "zero-length delimited identifier").
+bool has_empty_quoted_part(std::string_view name) {
+    for (std::size_t at = 0; at < name.size();) {
+        std::size_t end = at;
+        if (const char c = name[at]; c == '"' || c == '`' || c == '[') {
+            const char close = c == '[' ? ']' : c;
+            std::size_t i = at + 1;
+            for (; i < name.size(); ++i) {
+                if (name[i] != close) continue;
+                if (close != ']' && i + 1 < name.size() && name[i + 1] == close) ++i; // doubled: still inside
+                else break;
+            }
+            if (i == at + 1) return true;
+            end = i + 1;
+        }
+        const auto dot = name.find('.', end);
+        if (dot == std::string_view::npos) break;
+        at = dot + 1;
+    }
+    return false;
+}
+
+void note_empty_column(const ScriptBlocks& blocks, std::string_view text, std::string_view name,
+                       const SchemaTable& table, SchemaImport& result) {
+    result.notes.push_back(fmt::format("The column name “{}” of {} at line {} is empty, which no server takes: the "
+                                       "column was not read.",
+                                       name, table.name, line_at(blocks, text, name)));
+}
+
+// The first word of a column's definition, its name as written.
+std::string_view first_word(std::string_view definition) {
+    const std::string_view trimmed = trim(definition);
+    return trimmed.substr(0, trimmed.find_first_of(" \t\r\n"));
+}
+
 void read_create_table(std::string_view text, const base::RegexMatch& match, ScriptBlocks& blocks,
                        SchemaImport& result) {
     const auto& p = patterns();
     const std::size_t open = match.start + match.groups[0]->size() - 1;
     SchemaTable table;
+    if (has_empty_quoted_part(*match.group(1))) {
+        result.notes.push_back(fmt::format("The table name “{}” at line {} is empty, which no server takes: the table "
+                                           "was not read.",
+                                           *match.group(1), line_at(blocks, text, *match.group(1))));
+        return;
+    }
     std::tie(table.schema, table.name) = split_sql_qualified_name(*match.group(1));
     note_bare_table_name(table, *match.group(1));
     if (table.schema.empty()) {
@@ -938,10 +997,13 @@ void read_create_table(std::string_view text, const base::RegexMatch& match, Scr
     read_table_options(text.substr(body->end), table);
     read_table_tail(text.substr(body->end, statement_end(text, body->end) - body->end), table);
     const std::string key = table_key(table);
+    std::size_t searched = 0;
     for (const auto& raw : split_top_level(body->body, ',', AngleBrackets::nest, SquareBrackets::sql_names)) {
-        const std::string_view part = trim(raw);
+        const std::string_view part = located(body->body, trim(raw), searched);
         if (!p.constraint_shape.matches_somewhere(part)) {
-            read_column(part, table, key, result.refs);
+            if (const std::string_view name = first_word(part); has_empty_quoted_part(name))
+                note_empty_column(blocks, text, name, table, result);
+            else read_column(part, table, key, result.refs);
             continue;
         }
         auto finds = read_constraint(part);
@@ -996,11 +1058,15 @@ void read_altered_column(std::string_view clause, const std::string& table_name,
 }
 
 // ALTER TABLE … ADD [COLUMN] name type …: a column of the table, read as one of its CREATE TABLE.
-void read_added_column(std::string_view definition, const std::string& table_name, const TableIndex& index,
-                       SchemaImport& result) {
+void read_added_column(std::string_view text, std::string_view definition, const std::string& table_name,
+                       const TableIndex& index, const ScriptBlocks& blocks, SchemaImport& result) {
     const auto found = index.find(table_name);
     if (!found) return;
     SchemaTable& table = result.tables[*found];
+    if (const std::string_view name = first_word(definition); has_empty_quoted_part(name)) {
+        note_empty_column(blocks, text, name, table, result);
+        return;
+    }
     const std::string name = sql_ident(definition.substr(0, definition.find_first_of(" \t\r\n")));
     if (std::ranges::any_of(table.columns, [&](const model::Column& c) { return same_column_name(c.name, name); }))
         return;
@@ -1011,7 +1077,8 @@ void read_added_column(std::string_view definition, const std::string& table_nam
 // after comma; PostgreSQL and MySQL repeat ADD; Oracle brackets them: "ADD ( CONSTRAINT a ...,
 // CONSTRAINT b ... )". A clause without ADD belongs to the action before it, so the names after
 // "DROP CONSTRAINT a," are not read as added.
-void read_alter_table(std::string_view text, const base::RegexMatch& match, const TableIndex& index, SchemaImport& result) {
+void read_alter_table(std::string_view text, const base::RegexMatch& match, const TableIndex& index,
+                      const ScriptBlocks& blocks, SchemaImport& result) {
     const auto& p = patterns();
     const std::size_t from = match.start + match.groups[0]->size();
     std::string_view clauses = text.substr(from, statement_end(text, from) - from);
@@ -1027,8 +1094,9 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
                           [&](const model::Column& c) { return same_column_name(c.name, name); });
         }
     };
+    std::size_t searched = 0;
     for (const auto& raw : split_top_level(clauses, ',', AngleBrackets::nest, SquareBrackets::sql_names)) {
-        std::string_view clause = trim(raw);
+        std::string_view clause = located(clauses, trim(raw), searched);
         const Columns before = std::exchange(columns, Columns::none);
         // MySQL's ALTER TABLE t COMMENT 'text' describes the table.
         if (auto comment = p.table_comment.first_match(clause)) {
@@ -1073,7 +1141,7 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
         }
         if (before == Columns::adding && !p.add_word.matches_somewhere(clause) &&
             !p.constraint_shape.matches_somewhere(clause) && !p.drop_word.matches_somewhere(clause)) {
-            read_added_column(clause, table_name, index, result);
+            read_added_column(text, clause, table_name, index, blocks, result);
             columns = Columns::adding;
             continue;
         }
@@ -1082,7 +1150,8 @@ void read_alter_table(std::string_view text, const base::RegexMatch& match, cons
             adding = true;
             if (!p.constraint_shape.matches_somewhere(clause) && !clause.starts_with('(')) {
                 if (auto column = p.add_column.first_match(clause)) {
-                    read_added_column(clause.substr(column->groups[0]->size()), table_name, index, result);
+                    read_added_column(text, clause.substr(column->groups[0]->size()), table_name, index, blocks,
+                                      result);
                     columns = Columns::adding;
                     adding = false;
                     continue;
@@ -1493,7 +1562,8 @@ SchemaImport read_sql_ddl(std::string_view source) {
     }
     // Every table is read by now, and the ALTER statements only change columns: one index serves.
     const TableIndex index(result.tables);
-    p.alter_head.for_each_match(script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, result); });
+    p.alter_head.for_each_match(
+        script, [&](const base::RegexMatch& match) { read_alter_table(script, match, index, blocks, result); });
     p.comment_on.for_each_match(script, [&](const base::RegexMatch& match) { read_comment(match, index, result); });
     place_partitions(result);
     note_alias_types(script, result);

@@ -419,6 +419,44 @@ TEST(SqlReader, WhatNeverClosesIsNamed) {
     }
 }
 
+// An empty quoted name ("", ``, []) is no name any server takes: the table or column is not
+// read, and the note names it by its line, where a DDL writing it back would fail on it.
+TEST(SqlReader, EmptyQuotedNamesAreNamedNotRead) {
+    struct Case {
+        const char* what;
+        const char* script;
+        List tables;
+        List columns; // of the first table read
+        List notes;
+    };
+    const Case cases[] = {
+        {"a table", "CREATE TABLE a (id int);\n\nCREATE TABLE \"\" (id int);\n", {"a"}, {"id"},
+         {"The table name “\"\"” at line 3 is empty, which no server takes: the table was not read."}},
+        {"a schema's table", "CREATE TABLE s.\"\" (id int);\nCREATE TABLE b (id int);\n", {"b"}, {"id"},
+         {"The table name “s.\"\"” at line 1 is empty, which no server takes: the table was not read."}},
+        {"a column", "CREATE TABLE a (\n  id int,\n  \"\" text,\n  note text\n);\n", {"a"}, {"id", "note"},
+         {"The column name “\"\"” of a at line 3 is empty, which no server takes: the column was not read."}},
+        {"a back-quoted column", "CREATE TABLE `a` (`id` int, `` text) ENGINE=InnoDB;\n", {"a"}, {"id"},
+         {"The column name “``” of a at line 1 is empty, which no server takes: the column was not read."}},
+        {"a bracketed column", "CREATE TABLE [a] ([id] int,\n[] int)\nGO\n", {"a"}, {"id"},
+         {"The column name “[]” of a at line 2 is empty, which no server takes: the column was not read."}},
+        {"an added column", "CREATE TABLE a (id int);\nALTER TABLE a ADD COLUMN \"\" int;\n", {"a"}, {"id"},
+         {"The column name “\"\"” of a at line 2 is empty, which no server takes: the column was not read."}},
+        {"a quote inside a name", "CREATE TABLE \"a\"\"\" (\"\"\"\" int);\n", {"a\""}, {"\""}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto read = read_sql_ddl(c.script);
+        List tables;
+        for (const auto& table : read.tables) tables.push_back(table.name);
+        EXPECT_EQ(tables, c.tables) << c.what;
+        List columns;
+        if (!read.tables.empty())
+            for (const auto& column : read.tables[0].columns) columns.push_back(column.name);
+        EXPECT_EQ(columns, c.columns) << c.what;
+        EXPECT_EQ(read.notes, c.notes) << c.what;
+    }
+}
+
 TEST(SqlReader, CrlfTextReadsTheSame) {
     const std::string text = R"(-- orders
 CREATE TABLE orders (

@@ -391,6 +391,12 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
     merge::add_element(accumulator, std::move(host_record));
 
     const std::string database_technology = import.platform + " database";
+    // The dialect its server writes the tables' expressions in: MySQL finds a name in any case
+    // and reads "…" as a string, PostgreSQL reads a bracket in a string as a character, and the
+    // DDL for another server writes them so.
+    const std::string_view written_in = source == "postgres" || source == "postgresql" ? "postgres"
+                                        : source == "mysql" || source == "mariadb"     ? "my_sql"
+                                                                                       : "";
     for (const auto& [name, object] : import.objects) {
         if (!emitted(object)) continue;
         auto kind = warehouse_object_kind(object.object_type);
@@ -422,6 +428,8 @@ merge::ImportResult build_warehouse_lineage(const WarehouseImport& import, std::
             element.properties[std::string(model::kSqlCollation)] = object.collation;
             element.properties[std::string(model::kSqlCharset)] = object.collation.substr(0, object.collation.find('_'));
         }
+        if (!written_in.empty() && kind.kind == ElementKind::table)
+            element.properties[std::string(model::kSqlDialect)] = std::string(written_in);
         element.description = object.comment;
         if (!object.row_count.empty()) element.properties[std::string(model::kRows)] = object.row_count;
 
