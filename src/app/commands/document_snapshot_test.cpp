@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 namespace quav::app::commands {
 namespace {
@@ -91,6 +93,49 @@ TEST(DocumentSnapshot, MeasuresTheModelsTextAsTheSnapshotWritesIt) {
         document.model = c.model;
         const std::string written = base::json::to_text(build_snapshot(document).model, base::json::Layout::compact);
         EXPECT_EQ(snapshot_model_size(document.model), written.size()) << c.what;
+    }
+}
+
+// A large model's text is written a piece of records on each core and joined in order; it must
+// be the very text one writer makes of the snapshot, read a piece at a time as the door sends it:
+// over the size written in shares, with lines alone, with stored texts left out of the history,
+// and with the lists' lengths not a multiple of a piece.
+TEST(DocumentSnapshot, WritesALargeModelAsOneWriterWritesIt) {
+    struct Case {
+        const char* what;
+        std::size_t elements;
+        std::size_t relationships;
+        bool history;
+    };
+    constexpr Case kCases[] = {
+        {"many elements and lines", 30'001, 30'000, false},
+        {"lines and one element", 1, 60'000, false},
+        {"with stored texts left out", 20'000, 40'961, true},
+    };
+    for (const Case& c : kCases) {
+        core::draft::DocumentState document;
+        document.model = c.history ? model_with_history() : model::empty_model();
+        for (std::size_t i = 0; i < c.elements; ++i)
+            document.model.elements.push_back(model::share(model::new_element(
+                fmt::format("e{}", i), model::ElementKind::component, fmt::format("Comp\"onent {} \u00e9", i))));
+        for (std::size_t i = 0; i < c.relationships; ++i) {
+            model::Relationship line;
+            line.id = fmt::format("rel-{}", i);
+            line.source = "e0";
+            line.target = fmt::format("e{}", i % c.elements);
+            line.label = i % 2 == 0 ? "calls" : "reads \"all\"";
+            document.model.relationships.push_back(model::share(line));
+        }
+        const DocumentSnapshot snapshot = build_snapshot(document);
+        base::json::Writer whole(base::json::Layout::compact);
+        base::json::write(whole, snapshot);
+
+        std::string sent;
+        base::json::Writer in_pieces(base::json::Layout::compact, 0);
+        in_pieces.drain_into([&sent](std::string_view piece) { sent += piece; }, 4096);
+        write_document_snapshot(in_pieces, snapshot);
+        in_pieces.flush();
+        EXPECT_TRUE(sent == whole.text()) << c.what << ": " << sent.size() << " bytes against " << whole.text().size();
     }
 }
 

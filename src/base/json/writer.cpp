@@ -574,6 +574,11 @@ void Writer::written_value(std::string&& json) {
     json = std::string();
 }
 
+void Writer::written_items(std::string_view items) {
+    if (items.empty()) return;
+    written_value(items);
+}
+
 void Writer::value(const Value& v) {
     switch (v.type()) {
     case Value::value_t::null:

@@ -62,6 +62,10 @@ public:
     // each stretch of it given back to the system once copied, so that a large value and its
     // copy are never both resident. `json` is left empty.
     void written_value(std::string&& json);
+    // Items of an array that another compact writer wrote on its own, with the commas between
+    // them ("1,2,3"), added to the array open here: a long list written a piece on each core.
+    // An empty text adds nothing.
+    void written_items(std::string_view items);
 
     // Convenience for `key(name)` followed by the value.
     template <class T>

@@ -333,6 +333,41 @@ TEST(Layout, ValuesWrittenElsewhereReadAsWrittenInPlace) {
     }
 }
 
+// Items written elsewhere join an open array as its own items would: first, after items of
+// its own and before more, and an empty text adds neither an item nor a comma.
+TEST(Layout, ItemsWrittenElsewhereJoinTheOpenArray) {
+    struct Case {
+        const char* what;
+        void (*write)(Writer&);
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"first", [](Writer& w) { w.written_items(R"(1,"a")"); }, R"([1,"a",9])"},
+        {"after an item",
+         [](Writer& w) {
+             w.number(std::uint64_t{0});
+             w.written_items(R"({"b":2},3)");
+         },
+         R"([0,{"b":2},3,9])"},
+        {"empty between pieces",
+         [](Writer& w) {
+             w.written_items("1");
+             w.written_items("");
+             w.written_items("2");
+         },
+         "[1,2,9]"},
+        {"empty alone", [](Writer& w) { w.written_items(""); }, "[9]"},
+    };
+    for (const auto& c : cases) {
+        Writer writer;
+        writer.begin_array();
+        c.write(writer);
+        writer.number(std::uint64_t{9});
+        writer.end_array();
+        EXPECT_EQ(writer.take(), c.expected) << c.what;
+    }
+}
+
 // A text handed on as it is written, for a reply sent while it is written: its pieces join to
 // the text written whole, whatever their size, in both layouts and past a value copied in or a
 // text of many megabytes; and each stays near its size where the tokens are small, so the text
