@@ -782,8 +782,8 @@ test('far out, a click on a box drawn with the others selects it and a Ctrl+clic
 });
 
 // A box without lines, and one with four, three of them to the same box and one of those the
-// other way round: while carried, each of its lines is a path of its own, rewritten where it
-// stands at each frame, and the canvas is what a whole redraw of the drag's state draws.
+// other way round: while carried, its lines are paths of their own, one per colour, rewritten
+// where they stand at each frame, and the canvas is what a whole redraw of the drag's state draws.
 test('far out, a box dragged on a large view and the move undone by Ctrl+Z is drawn back in its place', async () => {
   for (const { name, lines } of [{ name: 'Service 333', lines: 0 }, { name: 'Service 5', lines: 4 }]) {
     await fitFarOut();
@@ -822,11 +822,12 @@ test('far out, a box dragged on a large view and the move undone by Ctrl+Z is dr
       return places.filter((at) => d.includes(`M${at.x + 12},${at.y}h`) || d.includes(`M${at.x},${at.y}h`)).length;
     }, [carried, before]);
     assert.equal(shared, 0, `${name}: a carried box is still in the shared paths`);
-    // The box and each of its lines are pieces of their own, painted apart from the paths
-    // drawn together; the frames after a whole redraw rewrite them where they stand, as that
-    // redraw has them.
-    const ownLines = () => page.evaluate(() => [...document.querySelectorAll('#layer-edges > .edge-bulk.carried')].map((path) => path.getAttribute('d').split('M').length - 1));
-    assert.deepEqual(await ownLines(), Array(lines).fill(1), `${name}: the carried box's lines are not each a path of its own`);
+    // The box and its lines are pieces of their own, painted apart from the paths drawn
+    // together; the frames after a whole redraw rewrite them where they stand, as that redraw
+    // has them.
+    const own = await page.evaluate(() => [...document.querySelectorAll('#layer-edges > .edge-bulk.carried')].map((path) => ({ routes: path.getAttribute('d').split('M').length - 1, stroke: path.getAttribute('stroke') })));
+    assert.equal(own.reduce((sum, path) => sum + path.routes, 0), lines, `${name}: the carried box's lines are not in paths of their own (${JSON.stringify(own)})`);
+    assert.equal(new Set(own.map((path) => path.stroke)).size, own.length, `${name}: more than one path of the carried lines for a colour`);
     assert.equal(await page.locator(`#layer-nodes > .node.carried[data-id="${id}"]`).count(), 1, `${name}: the carried box is not painted apart`);
     for (const [dx, dy] of [[70, 20], [-40, 90]]) {
       const narrow = await canvasNow();

@@ -782,6 +782,7 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
   }
   const fanNumber = new Map();
   const bulk = new Map();
+  const carriedDrawn = new Set();
   const drawnLabels = [];
   for (const [at, rel] of rels.entries()) {
     yield rels.length - at;
@@ -806,11 +807,12 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
       if (!line) continue;
       const { route, color } = line;
       keepRoute(rel.id, route);
-      // A line of a carried box is a path of its own until the drop.
-      const carried = apart && (apart.has(rel.source) || apart.has(rel.target));
-      const tile = `${color}\u0001${carried ? `line\u0001${rel.id}` : mergedTile(sourceBox.x, sourceBox.y)}`;
-      if (!bulk.has(tile)) bulk.set(tile, { color, routes: [], carried: carried ? rel.id : null });
+      // The lines of the carried boxes are paths of their own, one per colour, until the drop.
+      const carried = !!apart && (apart.has(rel.source) || apart.has(rel.target));
+      const tile = `${color}\u0001${carried ? 'carried' : mergedTile(sourceBox.x, sourceBox.y)}`;
+      if (!bulk.has(tile)) bulk.set(tile, { color, routes: [], carried });
       bulk.get(tile).routes.push(route.d);
+      if (carried) carriedDrawn.add(rel.id);
       continue;
     }
     if (partial && !redrawIds.has(rel.id)) {
@@ -864,12 +866,12 @@ function* drawLineSteps(geometry, view, { partial, touched, lines = null, detail
     for (const old of standing) if (bulkLines.has(old)) drawnBulk.set(bulkLines.get(old).key, old);
     const paths = new Map();
     const pieces = [...bulk].map(([key, { color, routes, carried }]) => {
-      const path = bulkLine(drawnBulk.get(key), key, color, routes, !!carried);
-      if (carried) paths.set(carried, path);
+      const path = bulkLine(drawnBulk.get(key), key, color, routes, carried);
+      if (carried) paths.set(color, path);
       return path;
     });
     writePieces(edges, standing, pieces);
-    if (apart) Object.assign(carriedLines, { geometry, reach: reachKey(visible), apart, paths });
+    if (apart) Object.assign(carriedLines, { geometry, reach: reachKey(visible), apart, paths, lines: carriedDrawn });
   }
 }
 
@@ -890,41 +892,55 @@ function mergedLineInReach(geometry, line, visible) {
   return routeCrosses(merged.route, visible) ? merged : null;
 }
 
-// The lines of the boxes carried apart, as the last far-out draw wrote them: each a path of its
-// own (`paths`, by relationship id), drawn for that geometry, reach and set of boxes.
-const carriedLines = { geometry: null, reach: '', apart: null, paths: new Map() };
+// The lines of the boxes carried apart as the last far-out draw wrote them: a path of their own
+// for each colour (`paths`, by colour), holding the lines in reach (`lines`, their ids), drawn
+// for that geometry, reach and set of boxes. A path for each line was a layer of its own for
+// each, hundreds for a table many others refer to.
+const carriedLines = { geometry: null, reach: '', apart: null, paths: new Map(), lines: new Set() };
 
-// A frame of a drag far out moves only the carried boxes, so only their lines change: each is
-// routed again and its own path rewritten in place, where the frame went through every line of
+// A frame of a drag far out moves only the carried boxes, so only their lines change: they are
+// routed again and their paths rewritten in place, where the frame went through every line of
 // the view to gather the merged paths anew (on stress:10000:20 most of a frame's script). Answers
 // false, drawing nothing, when the paths standing are not the ones to rewrite: another draw came
-// between, the reach moved, or a line came into reach or left it, which changes which paths
-// there are.
+// between, the reach moved, or a line came into reach or left it, which can move a path among
+// the others.
 function carriedLinesMoved(geometry, view, { apart, visible, edges, design }) {
   const drawn = carriedLines;
   if (drawn.geometry !== geometry || drawn.reach !== reachKey(visible) || !sameApart(apart, drawn.apart)) return false;
-  const moved = [];
-  const seen = new Set();
-  for (const id of apart) {
-    for (const rel of geometry.incident.get(id) || []) {
-      if (seen.has(rel.id)) continue;
-      seen.add(rel.id);
-      const line = carriedLine(geometry, rel, view, design, visible);
-      const path = drawn.paths.get(rel.id);
-      if (!line) {
-        if (path) return false;
-        continue;
-      }
-      if (!path || path.parentNode !== edges || bulkLines.get(path)?.color !== line.color) return false;
-      moved.push({ rel, path, route: line.route });
-    }
+  const order = lineOrder(geometry);
+  const lines = new Set();
+  for (const id of apart) for (const rel of geometry.incident.get(id) || []) lines.add(rel);
+  const byColor = new Map();
+  let inReach = 0;
+  for (const rel of [...lines].sort((a, b) => order.get(a) - order.get(b))) {
+    const line = carriedLine(geometry, rel, view, design, visible);
+    if (!line) continue;
+    if (!drawn.lines.has(rel.id)) return false;
+    inReach += 1;
+    if (!byColor.has(line.color)) byColor.set(line.color, []);
+    byColor.get(line.color).push({ rel, route: line.route });
   }
-  for (const { rel, path, route } of moved) {
-    keepRoute(rel.id, route);
-    if (path.getAttribute('d') !== route.d) path.setAttribute('d', route.d);
-    bulkLines.get(path).routes = [route.d];
+  if (inReach !== drawn.lines.size || byColor.size !== drawn.paths.size) return false;
+  for (const [color, path] of drawn.paths) if (!byColor.has(color) || path.parentNode !== edges) return false;
+  for (const [color, moved] of byColor) {
+    for (const { rel, route } of moved) keepRoute(rel.id, route);
+    const routes = moved.map(({ route }) => route.d);
+    const path = drawn.paths.get(color);
+    const made = bulkLines.get(path);
+    if (made && samePieces(made.routes, routes)) continue;
+    path.setAttribute('d', routes.join(' '));
+    if (made) made.routes = routes;
   }
   return true;
+}
+
+// Each line of the view by its place in the view's order of lines, which the merged paths follow.
+const lineOrders = new WeakMap();
+
+function lineOrder(geometry) {
+  const rels = viewRelationships(geometry);
+  if (!lineOrders.has(rels)) lineOrders.set(rels, new Map(rels.map((rel, at) => [rel, at])));
+  return lineOrders.get(rels);
 }
 
 // One line of a far-out draw as the draw of all of them routes it: its place among the lines
@@ -961,7 +977,7 @@ function allGiven(lines, planned, before) {
 // for the browser to parse and to compare with it.
 const bulkLines = new WeakMap();
 
-// `carried`: the path of one line of a box carried apart, painted on a layer of its own.
+// `carried`: the path of the lines of the boxes carried apart, painted on a layer of its own.
 function bulkLine(standing, key, color, routes, carried = false) {
   const made = standing && bulkLines.get(standing);
   if (made && made.color === color && samePieces(made.routes, routes)) return standing;
