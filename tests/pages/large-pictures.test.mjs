@@ -293,6 +293,44 @@ describe('a view of 300 tables of 8 fields', () => {
     assert.deepEqual(errors, []);
     await context.close();
   });
+
+  // The backdrop's blur is drawn again over the whole window in every frame in which anything
+  // changes, without a graphics card 50 to 90 ms a frame over a large view: a dialog at work
+  // keeps the dim alone until its file is saved. Each export's last call waits until the
+  // backdrop was read while the dialog shows its work.
+  test('each export dialog is blurred behind while it waits and only dimmed while it makes and saves its file', async () => {
+    const { page, context, errors } = await pageWith(LARGE);
+    const backdrop = () => page.evaluate(() => getComputedStyle(document.getElementById('dialog'), '::backdrop').backdropFilter);
+    const dialogs = [
+      { command: 'export-pdf', title: 'Export PDF', action: 'save-pdf', busy: /Making the PDF…/, held: 'save_pdf' },
+      { command: 'export-pptx', title: 'Export as PowerPoint', action: 'export', busy: /Making the slide…/, held: 'export_pptx' },
+      { command: 'publish', title: 'Publish a read-only site', action: 'publish', busy: /Making the site…/, held: 'render_site' },
+    ];
+    let saved = '';
+    for (const { command, title, action, busy, held } of dialogs) {
+      let release;
+      const read = new Promise((resolve) => { release = resolve; });
+      await page.route(`**/invoke/${held}`, async (route) => {
+        await read;
+        await route.continue();
+      });
+      await fileMenu(page, command);
+      await page.locator('#dialog h3', { hasText: title }).waitFor();
+      assert.equal(await backdrop(), 'blur(2px)', `${title}, waiting`);
+      await page.click(`#dialog [data-action="${action}"]`);
+      await page.locator('#dialog [role="status"]', { hasText: busy }).waitFor();
+      const atWork = await backdrop();
+      release();
+      assert.equal(atWork, 'none', `${title}, at work`);
+      saved = await page.waitForFunction((before) => {
+        const text = document.getElementById('toast')?.textContent || '';
+        return text.startsWith('Saved ') && text !== before ? text : false;
+      }, saved, { timeout: 300000, polling: 200 }).then((line) => line.jsonValue());
+      await page.unroute(`**/invoke/${held}`);
+    }
+    assert.deepEqual(errors, []);
+    await context.close();
+  });
 });
 
 // A site or a deck sends a picture for each view ahead of the call that carries them all: the

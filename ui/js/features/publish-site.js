@@ -29,6 +29,13 @@ function publishDialog() {
   // unless it is chosen.
   const boxes = views.map((view) => h('input', { type: 'checkbox', checked: view.nodes.length > 0, 'data-view': view.id }));
   const status = h('p', { class: 'hint', role: 'status' });
+  // A line marked busy while the site is made and saved: the dialog at work keeps its dim
+  // without the blur, which over a large view was drawn again in each frame of the progress.
+  const show = (text, busy = false) => {
+    status.textContent = text;
+    if (busy) status.dataset.kind = 'busy';
+    else delete status.dataset.kind;
+  };
   const tick = (on) => boxes.forEach((box) => { box.checked = on; });
 
   // Each chosen view is drawn as the picture the site shows, every box whole at full detail,
@@ -36,7 +43,7 @@ function publishDialog() {
   // canvas draws each view, and the window the open one after, in parts as well.
   async function publish() {
     const chosen = views.filter((view, index) => boxes[index].checked);
-    const progress = makingProgress('site', (text) => { status.textContent = text; });
+    const progress = makingProgress('site', (text) => show(text, true));
     const open = state.viewId;
     const bare = borrowViews();
     const published = [];
@@ -51,7 +58,7 @@ function publishDialog() {
         published.push({ name: view.name, description: presentedDescription(view), svg: bridge.textInPieces(svg) });
       }
     } catch (error) {
-      status.textContent = errorText(error);
+      show(errorText(error));
       return;
     } finally {
       // The open view alone, with nothing selected or lit, stands on the canvas as its picture
@@ -65,10 +72,10 @@ function publishDialog() {
     try {
       page = await call('render_site', { views: published, publishedAt: new Date().toLocaleString() }, { keepReply: true });
     } catch (error) {
-      status.textContent = errorText(error);
+      show(errorText(error));
       return;
     }
-    status.textContent = 'Choose where to save the site.';
+    show('Choose where to save the site.', true);
     try {
       await saveText(typeof page === 'string' ? [page] : page, `${modelName()}.html`, 'Web page', 'html');
     } finally {
