@@ -239,7 +239,9 @@ struct Resolved {
     // Per relationship: its column pairs and message (views into the record, which the caller
     // keeps alive), and whether it may point at its own element, as a foreign key may.
     std::vector<model::LineDistinction> line_distinction;
-    std::vector<bool> line_may_loop;
+    // Bytes, not bits: the lines are gathered a share on each core, and neighbouring bits of
+    // one word cannot be written by two threads.
+    std::vector<std::uint8_t> line_may_loop;
     std::vector<std::uint32_t> source;
     std::vector<std::uint32_t> target;
     // Per view: its id, and the element each of its nodes shows (kNone for a missing one).
@@ -276,12 +278,38 @@ std::string lowered(std::string_view name) {
     return text;
 }
 
+// From this many lines on, they are gathered (and their ends and hashes found) on several threads.
+constexpr std::size_t kLinesInShares = 50'000;
+
+// Each line's kind, key distinction and whether it may point at its own element, a share of the
+// lines on each core, with the length of its id: on one thread a code scan's million lines, each
+// record a cache miss away, were most of the time the validation took to gather the model.
+std::vector<std::uint32_t> gather_lines(const Model& model, Resolved& resolved) {
+    const std::size_t m = model.relationships.size();
+    std::vector<std::uint32_t> id_size(m);
+    resolved.line_kind.resize(m);
+    resolved.line_distinction.resize(m);
+    resolved.line_may_loop.resize(m);
+    base::in_shares(m, kLinesInShares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Relationship& r = *model.relationships[i];
+            id_size[i] = static_cast<std::uint32_t>(r.id.size());
+            resolved.line_kind[i] = r.kind;
+            resolved.line_distinction[i] = model::line_distinction_of(r.properties);
+            resolved.line_may_loop[i] = model::may_point_at_itself(r.kind, r.properties) ? 1 : 0;
+        }
+    });
+    return id_size;
+}
+
 // Copies every id, parent and lowered name into `resolved.text`, and the elements' other fields
 // into their arrays.
 void gather(const Model& model, Resolved& resolved) {
     const std::size_t n = model.elements.size();
-    std::vector<Span> id(n), parent(n), lowered(n), line_id, view_id;
+    const std::size_t m = model.relationships.size();
+    std::vector<Span> id(n), parent(n), lowered(n), view_id;
     std::vector<bool> has_parent(n, false);
+    const std::vector<std::uint32_t> line_id_size = gather_lines(model, resolved);
     resolved.kind.reserve(n);
     resolved.name.reserve(n);
     resolved.has_technology.assign(n, false);
@@ -292,7 +320,9 @@ void gather(const Model& model, Resolved& resolved) {
     // A lowered name is taken at its own length; one that lowers longer grows the text at the end.
     std::size_t size = 0;
     for (const auto& e : model.elements) size += e->id.size() + (e->parent ? e->parent->size() : 0) + e->name.size();
-    for (const auto& r : model.relationships) size += r->id.size();
+    std::size_t line_ids = 0;
+    for (const std::uint32_t line_size : line_id_size) line_ids += line_size;
+    size += line_ids;
     for (const auto& v : model.views) size += v->id.size();
     text.reserve(size);
     auto append = [&](std::string_view part) {
@@ -315,16 +345,26 @@ void gather(const Model& model, Resolved& resolved) {
         resolved.has_technology[i] = !e.technology.empty();
         resolved.partition[i] = e.properties.contains(model::kSqlPartitionBound);
     }
-    line_id.reserve(model.relationships.size());
-    resolved.line_kind.reserve(model.relationships.size());
-    for (const auto& r : model.relationships) {
-        line_id.push_back(append(r->id));
-        resolved.line_kind.push_back(r->kind);
-        resolved.line_distinction.push_back(model::line_distinction_of(r->properties));
-        resolved.line_may_loop.push_back(model::may_point_at_itself(r->kind, r->properties));
-    }
     view_id.reserve(model.views.size());
     for (const auto& v : model.views) view_id.push_back(append(v->id));
+    // The line ids come last, each copied to its place by the share that holds its line: the
+    // text never moves again once they are in, so each share takes its lines' views as it goes.
+    std::vector<std::uint32_t> line_begin(m);
+    auto at = static_cast<std::uint32_t>(text.size());
+    for (std::size_t i = 0; i < m; ++i) {
+        line_begin[i] = at;
+        at += line_id_size[i];
+    }
+    resolved.line_id.resize(m);
+    text.resize_and_overwrite(text.size() + line_ids, [&](char* out, std::size_t total) {
+        base::in_shares(m, kLinesInShares, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                model.relationships[i]->id.copy(out + line_begin[i], line_id_size[i]);
+                resolved.line_id[i] = std::string_view(out + line_begin[i], line_id_size[i]);
+            }
+        });
+        return total;
+    });
 
     const std::string_view all = text;
     auto view = [&](Span span) { return all.substr(span.begin, span.end - span.begin); };
@@ -336,8 +376,6 @@ void gather(const Model& model, Resolved& resolved) {
         resolved.parent_id.push_back(has_parent[i] ? std::optional(view(parent[i])) : std::nullopt);
         resolved.lowered_name.push_back(view(lowered[i]));
     }
-    resolved.line_id.reserve(line_id.size());
-    for (Span span : line_id) resolved.line_id.push_back(view(span));
     resolved.view_id.reserve(view_id.size());
     for (Span span : view_id) resolved.view_id.push_back(view(span));
 }
@@ -348,9 +386,6 @@ std::vector<std::uint32_t> shown_elements(const View& view, const Resolved& reso
     for (const auto& node : view.nodes) shown.push_back(resolved.element(node.element));
     return shown;
 }
-
-// From this many lines (or ids) on, their ends (or hashes) are found on several threads.
-constexpr std::size_t kLinesInShares = 50'000;
 
 // Every id once across elements, relationships and views; each repeat is one issue. Builds the
 // id index on the way, and resolves parents, line ends and nodes.
@@ -524,8 +559,17 @@ void check_elements(const Resolved& resolved, Issues& issues) {
 
 // Ends, self lines, targets and duplicates, relationship by relationship.
 void check_relationships(const Resolved& resolved, Issues& issues) {
-    BasicFlatIndex<SeenLineKeys> seen(resolved.line_id.size(), SeenLineKeys{&resolved});
-    for (std::size_t i = 0; i < resolved.line_id.size(); ++i) {
+    const std::size_t lines = resolved.line_id.size();
+    BasicFlatIndex<SeenLineKeys> seen(lines, SeenLineKeys{&resolved});
+    // The keys are hashed a share on each core and seen in the lines' order, each one's slot
+    // fetched a few lines ahead: on one thread a code scan's million lines each hashed their key
+    // and then waited on a cache miss in the index.
+    const SeenLineKeys read{&resolved};
+    const std::vector<std::uint64_t> hashes = seen.hashes_in_shares(
+        lines, kLinesInShares, [&read](std::size_t i) { return read.asked(static_cast<std::uint32_t>(i)); });
+    constexpr std::size_t kFetchAhead = 16;
+    for (std::size_t i = 0; i < lines; ++i) {
+        if (i + kFetchAhead < lines) seen.prefetch(hashes[i + kFetchAhead]);
         const std::uint32_t source = resolved.source[i];
         const std::uint32_t target = resolved.target[i];
         const RelKind kind = resolved.line_kind[i];
@@ -555,7 +599,7 @@ void check_relationships(const Resolved& resolved, Issues& issues) {
                        },
                        {.relationship = resolved.line_id[i]});
         }
-        if (!seen.try_emplace(static_cast<std::uint32_t>(i), 0).second) {
+        if (!seen.try_emplace_hashed(static_cast<std::uint32_t>(i), hashes[i], 0).second) {
             issues.add(Severity::warning, "duplicate-relationship",
                        [&] { return fmt::format(FMT_COMPILE("'{}' {} '{}' is modelled twice."), from, verb, to); },
                        {.relationship = resolved.line_id[i]});
@@ -828,7 +872,7 @@ bool refresh(Held& held, const Model& model) {
         const Relationship& r = *model.relationships[i];
         resolved.line_kind[i] = r.kind;
         resolved.line_distinction[i] = model::line_distinction_of(r.properties);
-        resolved.line_may_loop[i] = model::may_point_at_itself(r.kind, r.properties);
+        resolved.line_may_loop[i] = model::may_point_at_itself(r.kind, r.properties) ? 1 : 0;
         resolved.source[i] = resolved.element(r.source);
         resolved.target[i] = resolved.element(r.target);
         held.relationships[i] = model.relationships[i];

@@ -7,6 +7,7 @@
 #include "core/model/document.hpp"
 #include "core/validate/resolved_ids.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quav::core::validate {
@@ -484,6 +486,48 @@ TEST(ValidateModel, ALargeModelsRepeatedIdsGiveTheirIssuesInOrder) {
     // A line's ends find the elements past every share: the last line's target is the last element.
     EXPECT_EQ(ids.source[kLines - 1], std::uint32_t{kLines - 1});
     EXPECT_EQ(ids.target[kLines - 1], std::uint32_t{kLines});
+}
+
+// Past some tens of thousands of lines they are gathered, their ids copied into the validation's
+// text and their keys hashed a share on each core: each line's issue still names its own id, in
+// the lines' order, for a line repeating one in another share, a line to itself (a reference may
+// point at its own element, a use may not) and a line whose end is missing.
+TEST(ValidateModel, ALargeModelsLinesGiveTheirIssuesUnderTheirOwnIds) {
+    constexpr int kElements = 1'060;
+    constexpr int kLines = 60'000;
+    const auto line = [](int i) {
+        const auto end = [](int e) { return "e" + std::to_string(e); };
+        std::string kind = "uses";
+        std::string source = end(i % 1'000);
+        std::string target = end(1'000 + i / 1'000);
+        if (i == 30'000 || i == 30'001) target = source;
+        if (i == 30'001) kind = "references";
+        if (i == 55'010) {
+            source = end(10);
+            target = end(1'000);
+        }
+        if (i == kLines - 1) target = "gone";
+        // Ids of every length, so that a line's id copied to another's place would show.
+        const std::string id = "l" + std::string(static_cast<std::size_t>(i % 5), '-') + std::to_string(i);
+        return fmt::format(R"(["{}", "{}", "{}", "{}"])", id, kind, source, target);
+    };
+    std::string text = R"({"name": "m", "elements": [)";
+    for (int i = 0; i < kElements; ++i) text += fmt::format(R"({}["e{}", "service", "S{}"])", i ? "," : "", i, i);
+    text += R"(], "relationships": [)";
+    for (int i = 0; i < kLines; ++i) text += (i ? "," : "") + line(i);
+    text += "]}";
+    const model::Model model = model_from(text);
+    ASSERT_EQ(model.relationships.size(), std::size_t{kLines});
+
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const ValidationIssue& issue : validate_model(model)) {
+        if (issue.rule == "relationship-ends" || issue.rule == "self-relationship" ||
+            issue.rule == "duplicate-relationship")
+            found.emplace_back(issue.rule, issue.relationship.value_or(""));
+    }
+    EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{{"relationship-ends", "l----59999"},
+                                                                        {"self-relationship", "l30000"},
+                                                                        {"duplicate-relationship", "l55010"}}));
 }
 
 // A wide table is checked by sorting its names rather than pair by pair: the same answer.
