@@ -1,5 +1,6 @@
 #include "core/summary/describe_changes.hpp"
 
+#include "base/shares.hpp"
 #include "base/unicode_text.hpp"
 #include "core/validate/flat_index.hpp"
 #include "core/vocabulary/element_kind.hpp"
@@ -190,6 +191,35 @@ ChangedRelationship describe_relationship(std::string_view change, const model::
     return entry;
 }
 
+// Which lines of `after` have a key `old_keys` does not hold (1), with their ids appended to `ids`
+// in the lines' order: found and copied a share of the lines on each core, where one thread read
+// each of a first import's million line records and copied its id in turn.
+std::vector<std::uint8_t> lines_with_new_keys(const Model& after, const LineKeyIndex& old_keys,
+                                              std::vector<std::string>& ids) {
+    const std::size_t count = after.relationships.size();
+    std::vector<std::uint8_t> new_key(count, 1);
+    if (old_keys.size() != 0) {
+        base::in_shares(count, kLinesHashedInShares, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                const model::Relationship& rel = *after.relationships[i];
+                new_key[i] = old_keys.find({rel.source, rel.target, rel.kind}) == LineKeyIndex::kAbsent ? 1 : 0;
+            }
+        });
+    }
+    std::vector<std::uint32_t> place(count);
+    auto next = static_cast<std::uint32_t>(ids.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        place[i] = next;
+        next += new_key[i];
+    }
+    ids.resize(next);
+    base::in_shares(count, kLinesHashedInShares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i)
+            if (new_key[i] != 0) ids[place[i]] = after.relationships[i]->id;
+    });
+    return new_key;
+}
+
 // Lines are counted by their ends and kind, so that one an import made again under a new id is
 // the same line. Named, each line is paired with one of its key on the other side, the one of
 // the same id first; a line left without a partner is named as added or removed even where its
@@ -213,7 +243,9 @@ void compare_relationships(const Model& before, const Model& after, const Elemen
     }
     std::vector<bool> paired(before.relationships.size(), false);
     std::vector<std::optional<std::size_t>> partner(after.relationships.size());
-    for (std::size_t i = 0; i < after.relationships.size(); ++i) {
+    // A first import has no lines before to pair with: its million lines are not read for it.
+    const bool any_before = !before.relationships.empty();
+    for (std::size_t i = 0; any_before && i < after.relationships.size(); ++i) {
         const auto& rel = *after.relationships[i];
         auto same = old_by_id.find(rel.id);
         if (same != old_by_id.end() && !paired[same->second] &&
@@ -222,7 +254,7 @@ void compare_relationships(const Model& before, const Model& after, const Elemen
             partner[i] = same->second;
         }
     }
-    for (std::size_t i = 0; i < after.relationships.size(); ++i) {
+    for (std::size_t i = 0; any_before && i < after.relationships.size(); ++i) {
         if (partner[i]) continue;
         auto candidates = old_of_key.find(key_of(*after.relationships[i]));
         if (candidates == old_of_key.end()) continue;
@@ -239,15 +271,12 @@ void compare_relationships(const Model& before, const Model& after, const Elemen
     // would leave each earlier list's room behind, a third again of the final list.
     const auto unpartnered = static_cast<std::size_t>(std::ranges::count_if(partner, [](const auto& p) { return !p; }));
     const auto unpaired = static_cast<std::size_t>(std::ranges::count(paired, false));
-    diff.relationship_ids_added.reserve(unpartnered);
     diff.relationships.reserve(added_lines == AddedLines::named ? unpartnered + unpaired : unpaired);
+    const std::vector<std::uint8_t> new_key = lines_with_new_keys(after, old_keys, diff.relationship_ids_added);
     for (std::size_t i = 0; i < after.relationships.size(); ++i) {
         const auto& rel = *after.relationships[i];
-        if (old_keys.size() == 0 || old_keys.find(key_of(rel)) == LineKeyIndex::kAbsent) {
-            diff.relationship_ids_added.push_back(rel.id);
-            // A line with a new key has no partner: named by its id alone, it is done.
-            if (added_lines == AddedLines::by_id) continue;
-        }
+        // A line with a new key has no partner: named by its id alone, it is done.
+        if (new_key[i] != 0 && added_lines == AddedLines::by_id) continue;
         if (!partner[i]) {
             diff.relationships.push_back(describe_relationship("added", rel, new_elements));
             continue;

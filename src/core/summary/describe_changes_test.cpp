@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -204,24 +205,27 @@ TEST(DescribeChanges, CountsLinksByTheirEnds) {
     EXPECT_EQ(diff.relationship_ids_added, (std::vector<std::string>{"r4", "r5", "r6"}));
 }
 
+// `count` lines over `distinct` pairs of ends from e`shift` on, every seventh of them a read.
+Model many_lines(int count, int distinct, int shift, vocabulary::RelKind kind) {
+    Model model;
+    for (int i = 0; i < count; ++i) {
+        const int at = i % distinct + shift;
+        model::Relationship rel;
+        rel.id = "r" + std::to_string(i);
+        rel.source = "e" + std::to_string(at);
+        rel.target = "e" + std::to_string(at + 1);
+        rel.kind = i % 7 == 0 ? vocabulary::RelKind::reads : kind;
+        model.relationships.push_back(model::share(std::move(rel)));
+    }
+    return model;
+}
+
 // Past some tens of thousands of lines each side's keys are hashed on several threads and stored
 // in order: a key repeated within a side, in another share or in the same one, still counts once,
 // and the counts are those of the two sides' sets of keys.
 TEST(DescribeChanges, CountsALargeScansLinksByTheirEnds) {
     using vocabulary::RelKind;
-    const auto lines = [](int count, int distinct, int shift, RelKind kind) {
-        Model model;
-        for (int i = 0; i < count; ++i) {
-            const int at = i % distinct + shift;
-            model::Relationship rel;
-            rel.id = "r" + std::to_string(i);
-            rel.source = "e" + std::to_string(at);
-            rel.target = "e" + std::to_string(at + 1);
-            rel.kind = i % 7 == 0 ? RelKind::reads : kind;
-            model.relationships.push_back(model::share(std::move(rel)));
-        }
-        return model;
-    };
+    const auto lines = many_lines;
     const Model before = lines(70'000, 40'000, 0, RelKind::uses);
     const Model after = lines(90'000, 50'000, 5'000, RelKind::uses);
     const auto keys = [](const Model& model) {
@@ -238,6 +242,38 @@ TEST(DescribeChanges, CountsALargeScansLinksByTheirEnds) {
     EXPECT_EQ(diff.relationships_removed, old_keys.size() - both);
     EXPECT_GT(both, 0u);
     EXPECT_LT(both, new_keys.size());
+}
+
+// A large import's summary names each line whose ends and kind are new by its id, in the lines'
+// order, found and copied a share of the lines on each core: after a model holding some of the
+// keys, and as a first import, where every line is new and none is named twice.
+TEST(DescribeChanges, NamesALargeImportsNewLinesByTheirIdsInOrder) {
+    using vocabulary::RelKind;
+    const Model after = many_lines(90'000, 50'000, 5'000, RelKind::uses);
+    struct Case {
+        const char* what;
+        Model before;
+    };
+    const Case cases[] = {{"after some of its keys", many_lines(70'000, 40'000, 0, RelKind::uses)},
+                          {"a first import", Model()}};
+    for (const Case& c : cases) {
+        std::set<std::tuple<std::string, std::string, RelKind>> old_keys;
+        for (const auto& rel : c.before.relationships) old_keys.emplace(rel->source, rel->target, rel->kind);
+        std::vector<std::string> expected;
+        for (const auto& rel : after.relationships)
+            if (!old_keys.contains({rel->source, rel->target, rel->kind})) expected.push_back(rel->id);
+        for (const AddedLines added : {AddedLines::by_id, AddedLines::named}) {
+            const Diff diff = describe_changes(c.before, after, {}, added);
+            EXPECT_TRUE(diff.relationship_ids_added == expected)
+                << c.what << ": " << diff.relationship_ids_added.size() << " ids against " << expected.size();
+            // Named, a first import's lines are each named once as added; by id, none is.
+            const auto named_added = std::ranges::count(diff.relationships, "added", &ChangedRelationship::change);
+            if (c.before.relationships.empty()) {
+                EXPECT_EQ(static_cast<std::size_t>(named_added), added == AddedLines::named ? expected.size() : 0u)
+                    << c.what;
+            }
+        }
+    }
 }
 
 // A draft that only moved a box was reviewed as changing nothing, though applying it moved the
