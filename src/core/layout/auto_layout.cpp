@@ -4,6 +4,7 @@
 #include "core/layout/layout.hpp"
 
 #include "base/id_table.hpp"
+#include "base/shares.hpp"
 #include "base/try.hpp"
 #include "core/layout/view_folding.hpp"
 #include "core/layout/view_layout.hpp"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <mutex>
 #include <compare>
 #include <optional>
 #include <unordered_map>
@@ -29,6 +31,8 @@ namespace {
 
 constexpr double kSequenceStep = 230;
 constexpr double kSmallestGrid = 2;
+// From this many lines in the model on, they are asked for the routed mark on several threads.
+constexpr std::size_t kLinesAskedInShares = 50'000;
 using model::kPointsPrefix;
 constexpr std::array<std::string_view, 5> kRoutingKeys = {model::kStyleFrom, model::kStyleTo, model::kStyleFromAt,
                                                           model::kStyleToAt, model::kStyleRouted};
@@ -157,11 +161,28 @@ model::CoreResult<void> lay_out_view(model::Model& model, std::string_view view_
 
     // A merge lays out each view it adds while the model holds every line of the import, and
     // few lines are routed: asking each line for the mark first, and building the set of shown
-    // ids only for a routed one, spares a look-up of both ends of every line per view.
+    // ids only for a routed one, spares a look-up of both ends of every line per view. The lines
+    // are asked a share on each core, which reads them only: a code scan's million lines were
+    // asked on one thread while the others waited.
+    std::vector<std::vector<std::size_t>> routed_in_share;
+    std::mutex routed_joining;
+    const std::size_t lines = model.relationships.size();
+    base::in_shares(lines, kLinesAskedInShares, [&](std::size_t from, std::size_t to) {
+        std::vector<std::size_t> found;
+        for (std::size_t at = from; at < to; ++at) {
+            const auto& properties = model.relationships[at]->properties;
+            const auto routed = properties.find(model::kStyleRouted);
+            if (routed != properties.end() && routed->second == "1") found.push_back(at);
+        }
+        const std::lock_guard joined(routed_joining);
+        routed_in_share.push_back(std::move(found));
+    });
+    std::vector<std::size_t> routed_lines;
+    for (const auto& found : routed_in_share) routed_lines.insert(routed_lines.end(), found.begin(), found.end());
+    std::ranges::sort(routed_lines);
     std::optional<model::IdSet> shown;
-    for (auto& line : model.relationships) {
-        auto routed = line->properties.find(model::kStyleRouted);
-        if (routed == line->properties.end() || routed->second != "1") continue;
+    for (const std::size_t position : routed_lines) {
+        auto& line = model.relationships[position];
         if (!shown) shown = model::node_element_ids(model.views[*index]->nodes);
         if (!shown->contains(line->source) || !shown->contains(line->target)) continue;
         model::edit(line, [](model::Relationship& changed) {

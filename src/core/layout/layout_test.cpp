@@ -5,6 +5,7 @@
 #include "core/model/document.hpp"
 #include "core/model/lookup.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 namespace quav::core::layout {
@@ -76,6 +77,68 @@ TEST(LayOutView, ClearsWhatTheOldPlacementLeftBehind) {
     model::edit(alone.views.front(), [](model::View& view) { view.nodes[0].w = 400; });
     ASSERT_TRUE(lay_out_view(alone, "v"));
     EXPECT_EQ(view_of(alone).nodes[0].w, 400) << "a database shown alone keeps its size";
+}
+
+// A merge lays out the views it adds while the model holds every line of a large import: the
+// lines are asked for the routed mark and searched for those between boxes a share on each core.
+// The view's own lines, routed or not, lie at the ends of the shares and between them among
+// 90,000 lines of elements off the view; the boxes land where the view's lines alone put them,
+// and exactly the routed lines between boxes lose their routing.
+TEST(LayOutView, AModelOfManyLinesLaysOutAsItsViewsLinesAlone) {
+    constexpr std::size_t kOthers = 90'000;
+    const std::vector<std::string> shown = {"a", "b", "c", "d", "e"};
+    const base::json::TextMap routed{{"style.routed", "1"}, {"style.from", "right"}, {"colour", "red"}};
+    // Where each of the view's lines stands among the others, and whether it is routed.
+    struct Placed {
+        std::size_t after;
+        std::string source;
+        std::string target;
+        bool routed;
+    };
+    const std::vector<Placed> placed = {
+        {0, "a", "b", true}, {29'999, "b", "c", false}, {45'000, "b", "d", true}, {60'001, "c", "e", false},
+        {kOthers, "d", "e", true}};
+    ModelBuilder few;
+    ModelBuilder many;
+    for (const auto& id : shown) {
+        few.element(id);
+        many.element(id);
+    }
+    for (std::size_t k = 0; k < 100; ++k) many.element(fmt::format("o{}", k));
+    std::vector<std::size_t> routed_off;
+    std::size_t lines = 0;
+    for (std::size_t k = 0; k <= kOthers; ++k) {
+        for (const Placed& line : placed) {
+            if (line.after != k) continue;
+            const base::json::TextMap properties = line.routed ? routed : base::json::TextMap{};
+            few.line(line.source, line.target, RelKind::uses, properties);
+            many.line(line.source, line.target, RelKind::uses, properties);
+            ++lines;
+        }
+        if (k == kOthers) break;
+        // Lines off the view, one in a thousand routed and one end on it.
+        if (k % 1000 == 7) {
+            routed_off.push_back(lines);
+            many.line("a", fmt::format("o{}", k % 100), RelKind::uses, routed);
+        } else {
+            many.line(fmt::format("o{}", k % 100), fmt::format("o{}", (k * 7 + 1) % 100));
+        }
+        ++lines;
+    }
+    model::Model small = few.view(shown).build();
+    model::Model large = many.view(shown).build();
+    ASSERT_TRUE(lay_out_view(small, "v"));
+    ASSERT_TRUE(lay_out_view(large, "v"));
+    EXPECT_EQ(placements(view_of(large).nodes), placements(view_of(small).nodes));
+    std::size_t lost = 0;
+    std::size_t kept = 0;
+    for (const auto& line : large.relationships) {
+        if (line->properties == base::json::TextMap{{"colour", "red"}}) ++lost;
+        else if (line->properties == routed) ++kept;
+    }
+    EXPECT_EQ(lost, 3u);
+    EXPECT_EQ(kept, routed_off.size());
+    for (const std::size_t at : routed_off) EXPECT_EQ(large.relationships[at]->properties, routed) << at;
 }
 
 TEST(LayOutView, LinesUpSequenceViewsByX) {

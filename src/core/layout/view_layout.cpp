@@ -1,6 +1,7 @@
 #include "core/layout/view_layout.hpp"
 
 #include "base/id_table.hpp"
+#include "base/shares.hpp"
 #include "core/layout/arrangements.hpp"
 #include "core/layout/layered_placement.hpp"
 #include "core/layout/layout.hpp"
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -28,6 +30,8 @@ namespace quav::core::layout {
 namespace {
 
 constexpr double kMargin = 60;
+// From this many lines in the scene on, the lines between boxes are found on several threads.
+constexpr std::size_t kLinesFoundInShares = 50'000;
 constexpr std::size_t kWrapMinimumBoxes = 4;
 constexpr std::size_t kMostBands = 8;
 
@@ -187,23 +191,39 @@ PreparedLayout prepare_layout(const LayoutScene& scene) {
     for (std::size_t i = 0; i < n; ++i)
         if (const auto& group = group_of[node_of_box[i]]) prepared.frames.box_frame[i] = frame_at[*group];
 
-    // Lines from one source usually stand together, so its look-up is kept for the next line.
-    std::vector<Edge> pairs;
-    std::string_view last_source;
-    const std::size_t* last_box = nullptr;
-    bool looked_up = false;
-    for (const auto& line : scene.lines) {
-        if (!looked_up || line.source != last_source) {
-            last_source = line.source;
-            last_box = box_of.find(last_source);
-            looked_up = true;
+    // The lines between boxes, found a share of the model's lines on each core (a merge lays out
+    // each view it adds while the model holds every line of a code scan, a million of them) and
+    // joined in the lines' order. Lines from one source usually stand together, so its look-up is
+    // kept for the next line; their ends mostly view one text, which is then the same without
+    // comparing ids that share long prefixes.
+    std::vector<std::pair<std::size_t, std::vector<Edge>>> found_in_shares;
+    std::mutex joining;
+    base::in_shares(scene.lines.size(), kLinesFoundInShares, [&](std::size_t from, std::size_t to) {
+        std::vector<Edge> found;
+        std::string_view last_source;
+        const std::size_t* last_box = nullptr;
+        bool looked_up = false;
+        for (std::size_t at = from; at < to; ++at) {
+            const LineEnds& line = scene.lines[at];
+            const bool same_source = looked_up && line.source.data() == last_source.data() &&
+                                     line.source.size() == last_source.size();
+            if (!same_source && (!looked_up || line.source != last_source)) {
+                last_source = line.source;
+                last_box = box_of.find(last_source);
+                looked_up = true;
+            }
+            const std::size_t* source = last_box;
+            if (!source) continue;
+            const std::size_t* target = box_of.find(line.target);
+            if (!target) continue;
+            found.emplace_back(*source, *target);
         }
-        const std::size_t* source = last_box;
-        if (!source) continue;
-        const std::size_t* target = box_of.find(line.target);
-        if (!target) continue;
-        pairs.emplace_back(*source, *target);
-    }
+        const std::lock_guard joined(joining);
+        found_in_shares.emplace_back(from, std::move(found));
+    });
+    std::ranges::sort(found_in_shares, {}, [](const auto& share) { return share.first; });
+    std::vector<Edge> pairs;
+    for (const auto& [from, found] : found_in_shares) pairs.insert(pairs.end(), found.begin(), found.end());
     graph.edges = edge_set(std::move(pairs));
     return prepared;
 }

@@ -252,6 +252,8 @@ bool update_keeps_relationship(const Relationship& held, const ImportRelationshi
 // threads; lines found new are built this many at a time, which bounds their ids made beforehand.
 constexpr std::size_t kLinesInShares = 50'000;
 constexpr std::size_t kLinesBuiltAtOnce = 1U << 16;
+// From this many imported elements on, their records are made on several threads.
+constexpr std::size_t kElementsMadeInShares = 20'000;
 
 class Merge {
 public:
@@ -308,18 +310,32 @@ void Merge::elements() {
         copy.properties.insert_or_assign(std::string(model::kSource), import_.source);
         return copy;
     };
-    for (const Element& imported : import_.elements) {
+    // The record of each element whose id the model does not hold yet, made ahead a share of the
+    // import on each core, since it reads only the import and the ids held before: a code scan's
+    // 110,000 new elements were each copied on one thread while the other cores waited. One that
+    // matches all the same (by a token, or an element added before it) goes unused.
+    const std::size_t count = import_.elements.size();
+    std::vector<model::Shared<Element>> made(count);
+    if (count >= kElementsMadeInShares) {
+        base::in_shares(count, kElementsMadeInShares, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i)
+                if (!tables_.position_of(import_.elements[i].id)) made[i] = model::share(sourced(import_.elements[i]));
+        });
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const Element& imported = import_.elements[i];
         const auto match = tables_.find_import_match(imported);
         if (!match) {
             tables_.offer_tokens(imported, imported.id);
             taken_.take(imported.id);
-            model_.elements.push_back(model::share(sourced(imported)));
+            model_.elements.push_back(made[i] ? std::move(made[i]) : model::share(sourced(imported)));
             tables_.add_element(model_.elements.back(), model_.elements.size() - 1);
             seen_.push_back(true);
             ++summary.elements_added;
             continue;
         }
 
+        made[i] = {};
         model::Shared<Element>& slot = model_.elements[*match];
         seen_[*match] = true;
         // Under the same id, another source's element is only met, never taken over: it keeps its

@@ -204,6 +204,56 @@ TEST(MergeModel, ALargeImportsLinesKeepTheirOrderIdsAndRepeats) {
     EXPECT_EQ(model.relationships[11]->label, "");
 }
 
+// The records of a large import's new elements are made ahead on several threads; an element met
+// again in the import (by its id, or by a token of one held or added before it) is matched as it
+// comes and added no second time.
+TEST(MergeModel, ALargeImportsElementsAreAddedOnceAndMatchedAsTheyCome) {
+    constexpr std::size_t kCount = 30'000;
+    ImportResult import;
+    import.source = "s";
+    std::size_t repeats = 0;
+    for (std::size_t i = 0; i < kCount; ++i) {
+        std::string id = fmt::format("e{}", i);
+        std::string name = fmt::format("E{}", i);
+        std::string token = fmt::format("obj{}", i);
+        switch (i % 1000) {
+        case 500: token = "shared"; break;              // the element the model held
+        case 700: token = fmt::format("obj{}", i - 1); break; // the one just before it
+        case 999:
+            id = fmt::format("e{}", i - 500);           // an id the import gave before
+            name = "again";
+            ++repeats;
+            break;
+        default: break;
+        }
+        model::Element element = model::new_element(id, model::ElementKind::table, name);
+        element.properties["key.sqlobj"] = token;
+        import.elements.push_back(std::move(element));
+    }
+    Model model = model_from(R"({"name":"M","elements":[{"id":"held","kind":"table","name":"Held",
+        "properties":{"source":"s","key.sqlobj":"shared"}}]})");
+    const auto summary = merge_model(model, import, {});
+    ASSERT_TRUE(summary.has_value());
+    const std::size_t matched = 3 * repeats;
+    EXPECT_EQ(summary->elements_added, kCount - matched);
+    ASSERT_EQ(model.elements.size(), 1 + kCount - matched);
+    std::size_t wrong = 0;
+    for (std::size_t i = 1; i < model.elements.size(); ++i) {
+        const model::Element& added = *model.elements[i];
+        const auto source = added.properties.find("source");
+        if (source == added.properties.end() || source->second != "s" || added.id == "e500" || added.id == "e700") ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(model.elements[0]->id, "held");
+    const auto position = [&](std::string_view id) {
+        return std::ranges::find(model.elements, id, [](const auto& element) { return std::string_view(element->id); }) -
+               model.elements.begin();
+    };
+    EXPECT_EQ(model.elements[static_cast<std::size_t>(position("e499"))]->name, "again");
+    EXPECT_EQ(model.elements[static_cast<std::size_t>(position("e29499"))]->name, "again");
+    EXPECT_EQ(model.elements[static_cast<std::size_t>(position("e1"))]->name, "E1");
+}
+
 TEST(MergeModel, LinesThatRepeatDanglingOrLoopAreNotAdded) {
     Model model = model_from(R"({"name":"M","elements":[
       {"id":"a","kind":"application","name":"A","properties":{"key.host":"h1"}},
