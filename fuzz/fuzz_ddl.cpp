@@ -196,7 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     m.relationships = {model::share(reference), model::share(self), model::share(up)};
 
     auto script = dm::generate_ddl(m, {}, dialect);
-    require(script.has_value(), "a model with tables always gives a script");
+    // No server takes an empty name, so tables without one are left out, and with them all there is none.
+    if (table_name.empty() && column_name.empty()) return 0;
+    require(script.has_value(), "a model with named tables always gives a script");
     check_shape(*script, dialect);
     return 0;
 }

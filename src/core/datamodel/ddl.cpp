@@ -1130,14 +1130,25 @@ public:
         return false;
     }
 
+    // The CHECKs whose LIKE patterns hold a set in brackets, from a source that does not say its
+    // server: a set of characters if T-SQL wrote them, the characters themselves otherwise.
+    [[nodiscard]] const std::string& unsure() const { return unsure_; }
+
 private:
     void check(std::string_view where, std::string_view check) {
         const std::string written = expression_for(check, dialect_);
         // The whole line is written as it stands, so a break after the keyword counts too.
-        const bool whole = base::ascii_lower(check).starts_with("check") && !breaks_a_line(check) &&
-                           is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
-                           !foreign_quotes(check) && !foreign_syntax(written, dialect_, source_);
-        if (!whole || dialect_ == SqlDialect::snowflake || dialect_ == SqlDialect::databricks)
+        const bool shaped = base::ascii_lower(check).starts_with("check") && !breaks_a_line(check) &&
+                            is_one_expression(base::trim_white_space(check.substr(5)), dialect_, false) &&
+                            !foreign_quotes(check);
+        const bool foreign = foreign_syntax(written, dialect_, source_);
+        const bool whole = shaped && !foreign;
+        // Foreign only for a pattern's set, which a script of PostgreSQL's or MySQL's would not be.
+        const bool unsure = shaped && foreign && source_.empty() && dialect_ != SqlDialect::snowflake &&
+                            dialect_ != SqlDialect::databricks && !foreign_syntax(written, dialect_, "postgres");
+        if (unsure)
+            unsure_ += fmt::format("--   {}: {}\n", where, comment_text(check));
+        else if (!whole || dialect_ == SqlDialect::snowflake || dialect_ == SqlDialect::databricks)
             left_out(where, check);
         else if (!is_value_expression(base::trim_white_space(std::string_view(written).substr(5)), dialect_, columns_))
             not_value(where, check);
@@ -1158,6 +1169,7 @@ private:
     std::vector<std::string> lines_;
     const std::vector<std::pair<std::string_view, std::string>>* types_ = nullptr;
     std::vector<WrittenKey> keyed_;
+    std::string unsure_;
 };
 
 // PostgreSQL names a table or an index once in its schema, where MySQL and SQL Server name an
@@ -1899,6 +1911,10 @@ model::CoreResult<std::string> generate_ddl(const Model& model, std::span<const 
                               fmt::join(partitions_left_out, ", "));
     if (!left_out.empty())
         header += fmt::format("-- Left out, as {} has no form for them here:\n{}", dialect_label(dialect), left_out);
+    if (!constraints.unsure().empty())
+        header += fmt::format("-- Left out, as only SQL Server reads a LIKE pattern's [..] as a set of characters and "
+                              "nothing says which server wrote these:\n{}",
+                              constraints.unsure());
     out.insert(0, header + "\n");
 
     while (!out.empty() && (out.back() == '\n' || out.back() == ' ' || out.back() == '\t' || out.back() == '\r'))

@@ -571,7 +571,10 @@ TEST(GenerateDdl, ExpressionsAreReadInTheDialectTheyWereWrittenIn) {
           "  CHECK (note <> 'it''s \"x\"')", "CHECK (note <> '')",
           "  made smallint GENERATED ALWAYS AS (made + 0) STORED", "--   Part.Made: year(4) as smallint\n",
           "--   Part.Made: ON UPDATE x\n", "  CHECK (stock >= 0)", "CREATE TABLE pg_part (", "  made year,",
-          "  CHECK (note <> '[x')", "--   unsaid: CHECK (code LIKE '[A-Z]%')\n", "  CHECK (note <> '[note]')"},
+          "  CHECK (note <> '[x')",
+          "-- Left out, as only SQL Server reads a LIKE pattern's [..] as a set of characters and nothing says "
+          "which server wrote these:\n--   unsaid: CHECK (code LIKE '[A-Z]%')\n",
+          "  CHECK (note <> '[note]')"},
          {"<> code", "\"none\"", "--   part.", "`"}},
         {SqlDialect::my_sql,
          {"  Note varchar(40) DEFAULT 'none',", "  CHECK (`Note` <> 'Code')", "  CHECK (`Code` LIKE '[A-Z]%')",

@@ -71,9 +71,11 @@ template <typename Visit> void for_each_call(std::string_view text, Visit visit)
     }
 }
 
+} // namespace
+
 // A LIKE whose pattern holds a set in brackets ([0-9], [A-Z]): T-SQL reads it as one character
 // of the set, every other dialect as the characters themselves.
-bool bracket_pattern(std::string_view expression) {
+bool tsql_set_pattern(std::string_view expression) {
     const std::string lowered = base::ascii_lower(expression);
     for (std::size_t at = lowered.find("like"); at != std::string::npos; at = lowered.find("like", at + 4)) {
         if ((at > 0 && word_char(lowered[at - 1])) || (at + 4 < lowered.size() && word_char(lowered[at + 4]))) continue;
@@ -89,8 +91,6 @@ bool bracket_pattern(std::string_view expression) {
     }
     return false;
 }
-
-} // namespace
 
 std::string expression_for(std::string_view expression, SqlDialect dialect) {
     std::string out;
@@ -125,14 +125,14 @@ std::string expression_for(std::string_view expression, SqlDialect dialect) {
 
 bool foreign_syntax(std::string_view expression, SqlDialect dialect, std::string_view source) {
     const bool from_tsql = source == "sql_server";
-    if (dialect == SqlDialect::sql_server) return !source.empty() && !from_tsql && bracket_pattern(expression);
+    if (dialect == SqlDialect::sql_server) return !source.empty() && !from_tsql && tsql_set_pattern(expression);
     bool foreign = false;
     for_each_call(expression, [&](std::size_t at, std::size_t end, std::size_t) {
         const std::string name = base::ascii_lower(expression.substr(at, end - at));
         if (std::ranges::find(kTsqlOnly, name) != std::end(kTsqlOnly)) foreign = true;
     });
     if (foreign) return true;
-    if ((from_tsql || source.empty()) && bracket_pattern(expression)) return true;
+    if ((from_tsql || source.empty()) && tsql_set_pattern(expression)) return true;
     // PostgreSQL's value::type casts, outside quotes, which MySQL does not read.
     if (dialect == SqlDialect::my_sql) {
         char quote = 0;

@@ -21,4 +21,7 @@ namespace quav::core::datamodel {
 // in T-SQL alone, and characters as they stand everywhere else.
 [[nodiscard]] bool foreign_syntax(std::string_view expression, SqlDialect dialect, std::string_view source);
 
+// True when a LIKE in the expression has a pattern holding a set in brackets ([0-9], [A-Z]).
+[[nodiscard]] bool tsql_set_pattern(std::string_view expression);
+
 } // namespace quav::core::datamodel

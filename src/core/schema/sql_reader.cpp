@@ -937,7 +937,7 @@ bool has_empty_quoted_part(std::string_view name) {
             std::size_t i = at + 1;
             for (; i < name.size(); ++i) {
                 if (name[i] != close) continue;
-                if (close != ']' && i + 1 < name.size() && name[i + 1] == close) ++i; // doubled: still inside
+                if (i + 1 < name.size() && name[i + 1] == close) ++i; // doubled: still inside
                 else break;
             }
             if (i == at + 1) return true;

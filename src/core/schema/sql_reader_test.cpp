@@ -443,6 +443,7 @@ TEST(SqlReader, EmptyQuotedNamesAreNamedNotRead) {
         {"an added column", "CREATE TABLE a (id int);\nALTER TABLE a ADD COLUMN \"\" int;\n", {"a"}, {"id"},
          {"The column name “\"\"” of a at line 2 is empty, which no server takes: the column was not read."}},
         {"a quote inside a name", "CREATE TABLE \"a\"\"\" (\"\"\"\" int);\n", {"a\""}, {"\""}, {}},
+        {"a bracket inside a name", "CREATE TABLE [a] ([]]] int, [id] int)\nGO\n", {"a"}, {"]", "id"}, {}},
     };
     for (const auto& c : cases) {
         const auto read = read_sql_ddl(c.script);
