@@ -6,6 +6,7 @@
 #include "core/draft/stash.hpp"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <string>
@@ -46,13 +47,28 @@ void drop_table_snapshots(core::model::Store& store) {
     }
 }
 
-// The working model as the pages receive it: the whole-model texts of versions, drafts and runs
-// left out, and `drafts` (the main model's while a draft is open) in the place of its own.
+// The members of a model the pages receive otherwise than it holds them, in a model of their
+// own: its versions, drafts and runs without their whole-model texts, and `drafts` (the main
+// model's while a draft is open) in the place of its own. Every other member goes as it is.
+constexpr std::array<std::string_view, 3> kChangedAsSent = {"versions", "drafts", "assessments"};
+
+model::Model changed_as_sent(const model::Model& working, const model::SharedList<model::Draft>& drafts) {
+    model::Model changed;
+    changed.versions = working.versions;
+    drop_version_texts(changed.versions);
+    changed.drafts = drafts_without_texts(drafts);
+    changed.assessments = working.assessments;
+    drop_table_snapshots(changed.assessments);
+    return changed;
+}
+
+// The working model as the pages receive it.
 model::Model model_as_sent(const model::Model& working, const model::SharedList<model::Draft>& drafts) {
     model::Model sent = model::clone_model(working);
-    drop_version_texts(sent.versions);
-    sent.drafts = drafts_without_texts(drafts);
-    drop_table_snapshots(sent.assessments);
+    model::Model changed = changed_as_sent(working, drafts);
+    sent.versions = std::move(changed.versions);
+    sent.drafts = std::move(changed.drafts);
+    sent.assessments = std::move(changed.assessments);
     return sent;
 }
 
@@ -110,13 +126,14 @@ void write_record_with(base::json::Writer& writer, const R& record, Member&& wri
         if (field.written != nullptr && !field.written(&record)) continue;
         if (field.key_literal.size != 0) writer.key(field.key_literal);
         else writer.key(field.key);
-        if (!write_member(field.key)) field.write(writer, &record);
+        if (!write_member(field)) field.write(writer, &record);
     }
     writer.end_object();
 }
 
 void write_model_in_shares(base::json::Writer& writer, const model::Model& model) {
-    write_record_with(writer, model, [&](std::string_view key) {
+    write_record_with(writer, model, [&](const base::json::FieldEntry& field) {
+        const std::string_view key = field.key;
         if (key == "elements") write_list_in_shares(writer, model.elements);
         else if (key == "relationships") write_list_in_shares(writer, model.relationships);
         else return false;
@@ -127,12 +144,22 @@ void write_model_in_shares(base::json::Writer& writer, const model::Model& model
 } // namespace
 
 std::size_t snapshot_model_size(const model::Model& model) {
-    model::Model rest = model_as_sent(model, model.drafts);
-    const std::size_t lists = list_text_size(rest.elements) + list_text_size(rest.relationships);
-    rest.elements.clear();
-    rest.relationships.clear();
+    const std::size_t lists = list_text_size(model.elements) + list_text_size(model.relationships);
+    // The rest is written from the model itself, the members sent otherwise from a model of their
+    // own: a copy of the whole model took a count on each of a code scan's million records and
+    // gave it back, on one thread.
+    const model::Model changed = changed_as_sent(model, model.drafts);
     base::json::Writer writer;
-    base::json::write(writer, rest);
+    write_record_with(writer, model, [&](const base::json::FieldEntry& field) {
+        if (field.key == "elements" || field.key == "relationships") {
+            writer.begin_array();
+            writer.end_array();
+            return true;
+        }
+        if (std::ranges::find(kChangedAsSent, field.key) == kChangedAsSent.end()) return false;
+        field.write(writer, &changed);
+        return true;
+    });
     // The two empty lists' "[]" stand in the rest for the lists measured apart.
     return writer.text().size() - 4 + lists;
 }
@@ -176,8 +203,8 @@ void write_document_snapshot(base::json::Writer& writer, const DocumentSnapshot&
         base::json::write(writer, snapshot);
         return;
     }
-    write_record_with(writer, snapshot, [&](std::string_view key) {
-        if (key != "model") return false;
+    write_record_with(writer, snapshot, [&](const base::json::FieldEntry& field) {
+        if (field.key != "model") return false;
         write_model_in_shares(writer, model);
         return true;
     });
