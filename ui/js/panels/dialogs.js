@@ -57,8 +57,28 @@ export function openDialog(content, { wide = false } = {}) {
   }
   hydrateIcons(form);
   dialog.onclose = null;
+  showAsItStands(dialog);
   if (!dialog.open) dialog.showModal();
   return dialog;
+}
+
+// A dialog shows itself as it stands, without transitions, until the user first moves the
+// pointer or presses a key: the focus that lands on a field as the dialog opens turned the field's
+// border in 0.15 s, and without a graphics card each frame of that drew the backdrop's blur again
+// over the whole window, 55-90 ms a frame over a large view, three to five such frames for an
+// opening instead of one. Ended at the user's first move, not after a frame: a list or a field
+// drawn again for the transitions' return cost one blurred frame more.
+const SETTLING = ['keydown', 'pointerdown', 'pointermove'];
+
+function showAsItStands(dialog) {
+  dialog.classList.add('opening');
+  for (const type of SETTLING) dialog.addEventListener(type, settle, true);
+}
+
+function settle(event) {
+  const dialog = event.currentTarget;
+  dialog.classList.remove('opening');
+  for (const type of SETTLING) dialog.removeEventListener(type, settle, true);
 }
 
 // Enter in a text field commits the field, as Tab would, instead of submitting (and so closing)
