@@ -1022,7 +1022,7 @@ function printGoals() {
   for (const { goal, limit, figure, load } of bigGoals) {
     const verdict = figure == null ? 'NOT MEASURED' : figure <= limit ? 'met' : 'NOT MET';
     const shown = figure == null ? '-' : `${figure.toFixed(1)} ms`;
-    console.log(`  ${goal.padEnd(58)} ${shown.padStart(10)}  limit ${String(limit).padStart(3)} ms  ${verdict.padEnd(12)} load ${load.toFixed(1)}`);
+    console.log(`  ${goal.padEnd(64)} ${shown.padStart(10)}  limit ${String(limit).padStart(3)} ms  ${verdict.padEnd(12)} load ${load.toFixed(1)}`);
   }
   bigGoals.length = 0;
 }
