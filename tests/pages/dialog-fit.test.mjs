@@ -134,21 +134,26 @@ test('in present mode the "?" button leaves the slide counter alone', async () =
   await context.close();
 });
 
-// A dialog opens drawn as it stands and runs no transition until the user moves the pointer or
-// presses a key: without a graphics card each frame of one (the first field's border turning blue
-// as the focus lands in it) drew the backdrop's blur again over the whole window, over a large
-// view 55-90 ms a frame. The first key brings the fields' own transitions back.
-test('every dialog opens without a transition, and after the first key a field takes the focus in its transition', async () => {
+// A dialog opens drawn as it stands and runs no transition, in it or behind it, until the user
+// moves the pointer or presses a key: without a graphics card each frame of one (the first field's
+// border turning blue as the focus lands in it, the splitter under the pointer fading as the page
+// behind turns inert) drew the backdrop's blur again over the whole window, over a large view
+// 55-90 ms a frame. The first key brings the fields' own transitions back.
+test('every dialog opens without a transition in it or behind it, and after the first key a field takes the focus in its transition', async () => {
   const { page, context } = await openSamplePage(running.browser, running.server.address);
   await page.evaluate(() => {
-    window.dialogTransitions = [];
+    window.transitionsRun = [];
     document.addEventListener('transitionrun', (event) => {
-      if (event.target.closest?.('#dialog')) window.dialogTransitions.push(`${event.target.tagName.toLowerCase()} ${event.propertyName}`);
+      const where = event.target.closest?.('#dialog') ? 'in the dialog' : 'behind it';
+      window.transitionsRun.push(`${where}: ${event.target.id || event.target.className || event.target.tagName.toLowerCase()}${event.pseudoElement} ${event.propertyName}`);
     }, true);
   });
   // What ran since the last look, once two frames and a field's transition have passed.
-  const ran = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => resolve(window.dialogTransitions.splice(0)), 200)))));
+  const ran = () => page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => resolve(window.transitionsRun.splice(0)), 200)))));
   for (const dialog of DIALOGS) {
+    // The pointer rests on the left splitter, which it lights.
+    await page.hover('#split-left');
+    await ran();
     await openFromPalette(page, dialog);
     assert.deepEqual(await ran(), [], `${dialog.row}, as it opened`);
     await page.locator('#dialog .dialog-actions button', { hasText: new RegExp(`^${dialog.close}$`) }).last().click();
@@ -162,7 +167,7 @@ test('every dialog opens without a transition, and after the first key a field t
     field = await page.evaluate(() => { const at = document.activeElement; return at.tagName === 'INPUT' ? `input-${at.type}` : at.tagName.toLowerCase(); });
   }
   assert.match(field, /^(select|input-text)$/, 'Tab reaches a field of the PDF dialog');
-  assert.ok((await ran()).some((run) => run.endsWith('border-top-color')), `the ${field} took the focus without its transition`);
+  assert.ok((await ran()).some((run) => run.startsWith('in the dialog') && run.endsWith('border-top-color')), `the ${field} took the focus without its transition`);
   await page.keyboard.press('Escape');
   await context.close();
 });
