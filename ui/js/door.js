@@ -109,11 +109,13 @@ export const bridge = (() => {
   // the order they were made (see the doors below), so a few can travel together.
   const PIECES_ON_THE_WAY = 4;
 
-  // How long the pieces go out before the page is given a frame. Each piece is made as soon as
-  // one on the way comes back, so the page's tasks followed one another without a pause, and the
-  // browser painted only once its frame was 100 ms late: the 23 MB picture of 10,000 tables for
-  // the published site went out in gaps of 96-109 ms between frames, with no task over 50 ms.
-  const PIECES_TURN_MS = 30;
+  // How long the pieces go out before the page is given a frame: less than a frame's time, as
+  // the browser draws no frame of its own meanwhile. Each piece is made as soon as one on the way
+  // comes back, so the page's tasks followed one another without a pause, and the browser painted
+  // only once its frame was 100 ms late: the 23 MB picture of 10,000 tables for the published
+  // site went out in gaps of 96-109 ms between frames, with no task over 50 ms, and still in gaps
+  // of 68-72 ms with a frame after every 30 ms of them.
+  const PIECES_TURN_MS = 12;
 
   // Sends `text` to the back end ahead of the call that uses it, a call of at most PIECE
   // characters at a time, with the page's frames drawn in between; answers the reference the
