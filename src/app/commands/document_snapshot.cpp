@@ -2,6 +2,7 @@
 
 #include "app/commands/snapshot_text.hpp"
 
+#include "base/json/written_in_shares.hpp"
 #include "base/shares.hpp"
 #include "core/draft/stash.hpp"
 
@@ -96,46 +97,16 @@ std::size_t list_text_size(const model::SharedList<T>& records) {
 // core; below it, threads would cost more than they save.
 constexpr std::size_t kWrittenInShares = 50'000;
 
-// The compact text of `records` as a list, written a few thousand records at a time on every
-// core and handed to `writer` in their order: on one thread the million lines of a code scan's
-// reply held the rest of the cores idle for the last quarter of a second of the command.
-template <class T>
-void write_list_in_shares(base::json::Writer& writer, const model::SharedList<T>& records) {
-    constexpr std::size_t kPiece = 2048;
-    writer.begin_array();
-    base::texts_in_order(
-        records.size(), kPiece,
-        [&records](std::size_t from, std::size_t to, std::string& text) {
-            base::json::Writer piece(base::json::Layout::compact, 1 << 18);
-            piece.begin_array();
-            for (std::size_t i = from; i < to; ++i) base::json::Codec<model::Shared<T>>::write(piece, records[i]);
-            piece.end_array();
-            text = piece.take();
-        },
-        // Without the piece's own brackets: its records join the list open in `writer`.
-        [&writer](std::string_view text) { writer.written_items(text.substr(1, text.size() - 2)); });
-    writer.end_array();
-}
-
-// A record as base::json::write writes it, with the members `write_member` claims (true) written
-// by it instead.
-template <class R, class Member>
-void write_record_with(base::json::Writer& writer, const R& record, Member&& write_member) {
-    writer.begin_object();
-    for (const base::json::FieldEntry& field : json_record(static_cast<const R*>(nullptr)).fields) {
-        if (field.written != nullptr && !field.written(&record)) continue;
-        if (field.key_literal.size != 0) writer.key(field.key_literal);
-        else writer.key(field.key);
-        if (!write_member(field)) field.write(writer, &record);
-    }
-    writer.end_object();
-}
+// A model's records a few thousand at a time on every core: on one thread the million lines of
+// a code scan's reply held the rest of the cores idle for the last quarter of a second of the
+// command.
+constexpr std::size_t kRecordsInAPiece = 2048;
 
 void write_model_in_shares(base::json::Writer& writer, const model::Model& model) {
-    write_record_with(writer, model, [&](const base::json::FieldEntry& field) {
+    base::json::write_record_with(writer, model, [&](const base::json::FieldEntry& field) {
         const std::string_view key = field.key;
-        if (key == "elements") write_list_in_shares(writer, model.elements);
-        else if (key == "relationships") write_list_in_shares(writer, model.relationships);
+        if (key == "elements") base::json::write_list_in_shares(writer, model.elements, kRecordsInAPiece);
+        else if (key == "relationships") base::json::write_list_in_shares(writer, model.relationships, kRecordsInAPiece);
         else return false;
         return true;
     });
@@ -150,7 +121,7 @@ std::size_t snapshot_model_size(const model::Model& model) {
     // gave it back, on one thread.
     const model::Model changed = changed_as_sent(model, model.drafts);
     base::json::Writer writer;
-    write_record_with(writer, model, [&](const base::json::FieldEntry& field) {
+    base::json::write_record_with(writer, model, [&](const base::json::FieldEntry& field) {
         if (field.key == "elements" || field.key == "relationships") {
             writer.begin_array();
             writer.end_array();
@@ -203,7 +174,7 @@ void write_document_snapshot(base::json::Writer& writer, const DocumentSnapshot&
         base::json::write(writer, snapshot);
         return;
     }
-    write_record_with(writer, snapshot, [&](const base::json::FieldEntry& field) {
+    base::json::write_record_with(writer, snapshot, [&](const base::json::FieldEntry& field) {
         if (field.key != "model") return false;
         write_model_in_shares(writer, model);
         return true;

@@ -1,6 +1,7 @@
 #include "core/merge/import_reply.hpp"
 
 #include "base/json/record.hpp"
+#include "base/json/written_in_shares.hpp"
 #include "core/allocation.hpp"
 
 namespace quav::core::merge {
@@ -10,6 +11,31 @@ namespace {
 // From this size of its text on, a summary's records leave enough free pages to give back.
 constexpr std::size_t kLargeSummary = std::size_t{1} << 20;
 
+// From this many entries in its two long lists on, a summary is written a piece of each on every
+// core: the 111,000 elements and 934,000 line ids of the Go tree's code map, 24 MB of text, held
+// one thread while the other cores waited.
+constexpr std::size_t kListedInShares = 50'000;
+constexpr std::size_t kEntriesInAPiece = 4096;
+
+void write_summary(base::json::Writer& writer, const MergeSummary& summary) {
+    const core::summary::Diff& diff = summary.changes;
+    if (diff.added.size() + diff.relationship_ids_added.size() < kListedInShares) {
+        base::json::write(writer, summary);
+        return;
+    }
+    base::json::write_record_with(writer, summary, [&](const base::json::FieldEntry& field) {
+        if (field.key != "changes") return false;
+        base::json::write_record_with(writer, diff, [&](const base::json::FieldEntry& member) {
+            if (member.key == "added") base::json::write_list_in_shares(writer, diff.added, kEntriesInAPiece);
+            else if (member.key == "relationship_ids_added")
+                base::json::write_list_in_shares(writer, diff.relationship_ids_added, kEntriesInAPiece);
+            else return false;
+            return true;
+        });
+        return true;
+    });
+}
+
 } // namespace
 
 std::string summary_text(MergeSummary& summary) {
@@ -17,7 +43,7 @@ std::string summary_text(MergeSummary& summary) {
     // keeps naming them.
     if (!summary.draft) core::summary::leave_added_lines_to_the_model(summary.changes);
     base::json::Writer own;
-    base::json::write(own, summary);
+    write_summary(own, summary);
     std::string text = own.take();
     summary.changes = core::summary::Diff();
     // The records' pages stay with the heap unless given back, and what comes next (the reply's

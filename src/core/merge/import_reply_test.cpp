@@ -1,9 +1,11 @@
 #include "core/merge/import_reply.hpp"
 
 #include "base/json/parse.hpp"
+#include "base/json/record.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -72,6 +74,37 @@ TEST(ImportReply, NamesTheLinesTheModelHoldsByIdAlone) {
         for (const auto& entry : changes["relationships"])
             named.push_back(entry["change"].get<std::string>() + " " + entry["id"].get<std::string>());
         EXPECT_EQ(named, c.named_after);
+    }
+}
+
+// A large summary's two long lists are written a piece on each core and joined in order; its text
+// is the one a single writer makes of it: over the size written in shares in either list or in
+// both, with texts that need escapes, and beside the lists the summary's other members.
+TEST(ImportReply, WritesALargeSummaryAsOneWriterWritesIt) {
+    struct Case {
+        const char* what;
+        std::size_t elements;
+        std::size_t line_ids;
+    };
+    constexpr Case kCases[] = {
+        {"both lists long", 30'001, 40'000},
+        {"line ids alone", 0, 60'000},
+        {"elements alone", 50'003, 0},
+    };
+    for (const Case& c : kCases) {
+        MergeSummary summary;
+        summary.elements_added = c.elements;
+        summary.views = {"view-1"};
+        for (std::size_t i = 0; i < c.elements; ++i)
+            summary.changes.added.push_back({.id = "e" + std::to_string(i), .name = "Na\"me \u00e9 " + std::to_string(i),
+                                             .kind = "Component", .detail = ""});
+        for (std::size_t i = 0; i < c.line_ids; ++i) summary.changes.relationship_ids_added.push_back("r" + std::to_string(i));
+        summary.changes.relationships_added = c.line_ids;
+        summary.changes.removed.push_back({.id = "gone", .name = "Gone", .kind = "Table", .detail = ""});
+        MergeSummary copy = summary;
+        base::json::Writer whole;
+        base::json::write(whole, summary);
+        EXPECT_TRUE(summary_text(copy) == whole.text()) << c.what;
     }
 }
 
