@@ -10,13 +10,17 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace quav::core::summary {
 
@@ -28,14 +32,69 @@ using model::Model;
 
 constexpr std::string_view kStaleTag = "stale";
 
-using ElementsById = std::map<std::string_view, const Element*>;
+// The elements of one model by id, in id order, a repeated id under its later element, as every
+// other id look-up of a comparison takes it. A sorted list, sorted a share on each core: an ordered
+// map of a code scan's 111,000 elements took a node for each and held one thread for 40 ms.
+class ElementsById {
+public:
+    using Entry = std::pair<std::string_view, const Element*>;
+    using const_iterator = std::vector<Entry>::const_iterator;
 
-// A repeated id keeps its later element, as every other id look-up of a comparison does.
-ElementsById index_by_id(const Model& model) {
-    ElementsById index;
-    for (const auto& element : model.elements) index[element->id] = element.get();
-    return index;
-}
+    explicit ElementsById(const Model& model) {
+        const std::size_t count = model.elements.size();
+        std::vector<std::pair<Entry, std::size_t>> sorted(count);
+        // Each share sorted on its own, then the sorted runs merged in pairs; the position breaks
+        // ties, so that the last of a repeated id is the one kept.
+        std::vector<std::size_t> runs;
+        std::mutex runs_mutex;
+        base::in_shares(count, kSortedInShares, [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) sorted[i] = {{model.elements[i]->id, model.elements[i].get()}, i};
+            std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.begin() + static_cast<std::ptrdiff_t>(to),
+                      by_id_then_place);
+            const std::lock_guard lock(runs_mutex);
+            runs.push_back(from);
+        });
+        std::ranges::sort(runs);
+        runs.push_back(count);
+        while (runs.size() > 2) {
+            std::vector<std::size_t> merged;
+            for (std::size_t r = 0; r + 2 < runs.size(); r += 2) {
+                std::inplace_merge(sorted.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                                   sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                                   sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]), by_id_then_place);
+                merged.push_back(runs[r]);
+            }
+            if (runs.size() % 2 == 0) merged.push_back(runs[runs.size() - 2]);
+            merged.push_back(count);
+            runs = std::move(merged);
+        }
+        entries_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + 1 < count && sorted[i + 1].first.first == sorted[i].first.first) continue;
+            entries_.push_back(sorted[i].first);
+        }
+    }
+
+    [[nodiscard]] const_iterator find(std::string_view id) const {
+        const auto at = std::ranges::lower_bound(entries_, id, {}, &Entry::first);
+        return at != entries_.end() && at->first == id ? at : entries_.end();
+    }
+    [[nodiscard]] bool contains(std::string_view id) const { return find(id) != entries_.end(); }
+    [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] const_iterator begin() const { return entries_.begin(); }
+    [[nodiscard]] const_iterator end() const { return entries_.end(); }
+
+private:
+    static constexpr std::size_t kSortedInShares = 20'000;
+
+    static bool by_id_then_place(const std::pair<Entry, std::size_t>& a, const std::pair<Entry, std::size_t>& b) {
+        return a.first.first != b.first.first ? a.first.first < b.first.first : a.second < b.second;
+    }
+
+    std::vector<Entry> entries_;
+};
+
+ElementsById index_by_id(const Model& model) { return ElementsById(model); }
 
 bool is_stale(const Element& element) { return std::ranges::find(element.tags, kStaleTag) != element.tags.end(); }
 

@@ -276,6 +276,55 @@ TEST(DescribeChanges, NamesALargeImportsNewLinesByTheirIdsInOrder) {
     }
 }
 
+// Past some tens of thousands of elements each side is sorted by id a share on each core and the
+// shares merged: the added, removed and changed elements still come in id order, a repeated id
+// still stands for its later element (in another share or the same one), and a line's end is
+// named after the element its id finds.
+TEST(DescribeChanges, ALargeModelsElementsComeInIdOrderUnderTheirLaterElement) {
+    constexpr int kCount = 50'000;
+    std::vector<Element> old_side;
+    std::vector<Element> new_side;
+    // Ids out of order, so that every share holds ids of the others' ranges.
+    for (int i = 0; i < kCount; ++i) {
+        const int n = (i * 7'919) % kCount;
+        old_side.push_back(table("t" + std::to_string(n), "old " + std::to_string(n)));
+        if (n % 10 != 3) new_side.push_back(table("t" + std::to_string(n), "old " + std::to_string(n)));
+        if (n % 10 == 4) new_side.push_back(table("t" + std::to_string(n) + "x", "new " + std::to_string(n)));
+    }
+    // The same id again further on: the later element is the one compared.
+    new_side.push_back(table("t5", "renamed 5"));
+    new_side.insert(new_side.begin() + 3, table("t6", "an earlier t6"));
+    Model before = holding(old_side);
+    Model after = holding(new_side);
+    model::Relationship line;
+    line.id = "r";
+    line.source = "t5";
+    line.target = "t6";
+    after.relationships.push_back(model::share(line));
+
+    const Diff diff = describe_changes(before, after);
+    const auto ids = [](const std::vector<ChangedElement>& entries) {
+        std::vector<std::string> out;
+        for (const auto& entry : entries) out.push_back(entry.id);
+        return out;
+    };
+    std::vector<std::string> added;
+    std::vector<std::string> removed;
+    for (int n = 0; n < kCount; ++n) {
+        if (n % 10 == 4) added.push_back("t" + std::to_string(n) + "x");
+        if (n % 10 == 3) removed.push_back("t" + std::to_string(n));
+    }
+    std::ranges::sort(added);
+    std::ranges::sort(removed);
+    EXPECT_TRUE(ids(diff.added) == added) << diff.added.size() << " added";
+    EXPECT_TRUE(ids(diff.removed) == removed) << diff.removed.size() << " removed";
+    ASSERT_EQ(ids(diff.changed), std::vector<std::string>{"t5"});
+    EXPECT_EQ(diff.changed[0].detail, "renamed from old 5");
+    ASSERT_EQ(diff.relationships.size(), 1u);
+    EXPECT_EQ(diff.relationships[0].source_name, "renamed 5");
+    EXPECT_EQ(diff.relationships[0].target_name, "old 6");
+}
+
 // A draft that only moved a box was reviewed as changing nothing, though applying it moved the
 // box: each view both sides hold lists its boxes moved, resized, shown or taken off, by name; a
 // new or deleted element is named among the elements, not again as a box.
