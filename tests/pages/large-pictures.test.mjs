@@ -65,6 +65,23 @@ async function startInDialog(page, { command, title, action, line, busy }) {
   await page.locator(`#dialog ${line}`, { hasText: busy }).waitFor();
 }
 
+// Holds the page's call of `command` until `until` settles, whether the call goes by its own name
+// or is carried by the call whose text reply the back end keeps (`text_pieces_keep`), as the
+// PNG's and the site's are: a hold on the name alone held neither. Answers the function that takes
+// the hold away.
+async function holdCall(page, command, until) {
+  const routes = [`**/invoke/${command}`, '**/invoke/text_pieces_keep'];
+  const hold = async (route) => {
+    const carried = new URL(route.request().url()).pathname.endsWith('/text_pieces_keep');
+    if (!carried || route.request().postDataJSON()?.command === command) await until;
+    await route.continue();
+  };
+  for (const url of routes) await page.route(url, hold);
+  return async () => {
+    for (const url of routes) await page.unroute(url, hold);
+  };
+}
+
 // What the page does with keys while `status` (a selector; its text trimmed) shows `busy`: set
 // up before the export starts, and answering `typeUntilDone(keys)`, which presses `keys` one
 // after another and again until the status no longer shows `busy` and answers the presses a
@@ -87,11 +104,7 @@ async function keysWhileBusy(page, { status, busy, held }) {
   }, status);
   let typed;
   const firstTaken = new Promise((resolve) => { typed = resolve; });
-  const hold = async (route) => {
-    await firstTaken;
-    await route.continue();
-  };
-  await page.route(`**/invoke/${held}`, hold);
+  const release = await holdCall(page, held, firstTaken);
   const read = () => page.evaluate((selector) => ({ shown: document.querySelector(selector)?.textContent.trim() ?? '', presses: window.keysWhileBusy.presses }), status);
   const takenWhileBusy = (presses) => presses.filter((press) => busy.test(press.status));
   return async function typeUntilDone(keys) {
@@ -106,7 +119,7 @@ async function keysWhileBusy(page, { status, busy, held }) {
       if (takenWhileBusy(seen.presses).length) typed();
     }
     typed();
-    await page.unroute(`**/invoke/${held}`, hold);
+    await release();
     const taken = takenWhileBusy(seen.presses);
     assert.ok(taken.length > 0, `no key was taken while the status showed ${busy}: ${JSON.stringify(seen.presses)}`);
     // A task of the picture's parts is some tens of milliseconds; a second is far past what even
@@ -310,10 +323,7 @@ describe('a view of 300 tables of 8 fields', () => {
     for (const { command, title, action, busy, held } of dialogs) {
       let release;
       const read = new Promise((resolve) => { release = resolve; });
-      await page.route(`**/invoke/${held}`, async (route) => {
-        await read;
-        await route.continue();
-      });
+      const unhold = await holdCall(page, held, read);
       await fileMenu(page, command);
       await page.locator('#dialog h3', { hasText: title }).waitFor();
       assert.equal(await backdrop(), 'blur(2px)', `${title}, waiting`);
@@ -326,7 +336,7 @@ describe('a view of 300 tables of 8 fields', () => {
         const text = document.getElementById('toast')?.textContent || '';
         return text.startsWith('Saved ') && text !== before ? text : false;
       }, saved, { timeout: 300000, polling: 200 }).then((line) => line.jsonValue());
-      await page.unroute(`**/invoke/${held}`);
+      await unhold();
     }
     assert.deepEqual(errors, []);
     await context.close();
