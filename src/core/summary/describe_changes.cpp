@@ -45,12 +45,12 @@ public:
         std::vector<std::pair<Entry, std::size_t>> sorted(count);
         // Each share sorted on its own, then the sorted runs merged in pairs; the position breaks
         // ties, so that the last of a repeated id is the one kept.
+        const auto at = [&sorted](std::size_t i) { return sorted.begin() + static_cast<std::ptrdiff_t>(i); };
         std::vector<std::size_t> runs;
         std::mutex runs_mutex;
         base::in_shares(count, kSortedInShares, [&](std::size_t from, std::size_t to) {
             for (std::size_t i = from; i < to; ++i) sorted[i] = {{model.elements[i]->id, model.elements[i].get()}, i};
-            std::sort(sorted.begin() + static_cast<std::ptrdiff_t>(from), sorted.begin() + static_cast<std::ptrdiff_t>(to),
-                      by_id_then_place);
+            std::sort(at(from), at(to), by_id_then_place);
             const std::lock_guard lock(runs_mutex);
             runs.push_back(from);
         });
@@ -59,9 +59,7 @@ public:
         while (runs.size() > 2) {
             std::vector<std::size_t> merged;
             for (std::size_t r = 0; r + 2 < runs.size(); r += 2) {
-                std::inplace_merge(sorted.begin() + static_cast<std::ptrdiff_t>(runs[r]),
-                                   sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
-                                   sorted.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]), by_id_then_place);
+                std::inplace_merge(at(runs[r]), at(runs[r + 1]), at(runs[r + 2]), by_id_then_place);
                 merged.push_back(runs[r]);
             }
             if (runs.size() % 2 == 0) merged.push_back(runs[runs.size() - 2]);
@@ -81,6 +79,7 @@ public:
     }
     [[nodiscard]] bool contains(std::string_view id) const { return find(id) != entries_.end(); }
     [[nodiscard]] std::size_t size() const { return entries_.size(); }
+    [[nodiscard]] const Entry& operator[](std::size_t at) const { return entries_[at]; }
     [[nodiscard]] const_iterator begin() const { return entries_.begin(); }
     [[nodiscard]] const_iterator end() const { return entries_.end(); }
 
@@ -419,6 +418,40 @@ ChangedElement describe_element(const Element& element, std::string detail) {
                           std::move(detail)};
 }
 
+namespace {
+
+// From this many elements on, the ones added are found and named a share on each core.
+constexpr std::size_t kNamedInShares = 20'000;
+
+// Each element of `new_elements` (in its order) beside its element of the same id before, none
+// for an added one; the added ones are named in `added`, in id order. A first import names each
+// of its 111,000 elements here, three texts apiece, which held one thread for 50 ms.
+std::vector<const Element*> added_elements(const ElementsById& old_elements, const ElementsById& new_elements,
+                                           std::vector<ChangedElement>& added) {
+    const std::size_t count = new_elements.size();
+    std::vector<const Element*> had(count);
+    base::in_shares(count, kNamedInShares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at) {
+            const auto old = old_elements.find(new_elements[at].first);
+            had[at] = old == old_elements.end() ? nullptr : old->second;
+        }
+    });
+    std::vector<std::uint32_t> place(count);
+    auto next = static_cast<std::uint32_t>(added.size());
+    for (std::size_t at = 0; at < count; ++at) {
+        place[at] = next;
+        next += had[at] == nullptr ? 1 : 0;
+    }
+    added.resize(next);
+    base::in_shares(count, kNamedInShares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at)
+            if (had[at] == nullptr) added[place[at]] = describe_element(*new_elements[at].second, {});
+    });
+    return had;
+}
+
+} // namespace
+
 // Each view both sides hold, box by box: moved, resized, and added or removed where the element
 // itself stays (a new or deleted element is named among the elements), each named after the
 // element on the side that has it.
@@ -466,15 +499,11 @@ Diff describe_changes(const Model& before, const Model& after, const LineageTrac
     ElementsById new_elements = index_by_id(after);
 
     std::vector<const Element*> became_stale;
-    // Exact for an import into an empty model, where every element is named as added.
-    if (new_elements.size() > old_elements.size()) diff.added.reserve(new_elements.size() - old_elements.size());
-    for (const auto& [id, element] : new_elements) {
-        auto old = old_elements.find(id);
-        if (old == old_elements.end()) {
-            diff.added.push_back(describe_element(*element, {}));
-            continue;
-        }
-        const Element& was = *old->second;
+    const std::vector<const Element*> had = added_elements(old_elements, new_elements, diff.added);
+    for (std::size_t at = 0; at < new_elements.size(); ++at) {
+        if (had[at] == nullptr) continue;
+        const Element* element = new_elements[at].second;
+        const Element& was = *had[at];
         // A re-import tags what its source no longer returns: for the reader that element is
         // gone, whatever else the import touched on it.
         if (!is_stale(was) && is_stale(*element)) {
