@@ -55,12 +55,19 @@ constexpr std::string_view kListed[] = {
     "c4/birel-tags.puml",
     "c4/c4-implied-desc-tags.dsl",
     "c4/c4puml-component.puml",
+    "c4/deployment-instances.dsl",
     "c4/dynamic-order.mmd",
     "c4/hier-longnames.dsl",
     "c4/hier-scope.dsl",
     "c4/mermaid-c4context.mmd",
+    "c4/mermaid-component.mmd",
+    "c4/mermaid-container.mmd",
+    "c4/mermaid-deployment.mmd",
     "c4/mobile-kind.dsl",
+    "c4/puml-component-stdlib.puml",
+    "c4/puml-ext-tags-dirs.puml",
     "c4/rel-tags-props.dsl",
+    "c4/selectors.dsl",
 };
 
 std::string read_text(const fs::path& path) {

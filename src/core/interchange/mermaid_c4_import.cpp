@@ -160,7 +160,8 @@ struct C4MacroElement {
     std::string description;
 };
 
-std::optional<C4MacroElement> read_element_macro(std::string_view name, std::vector<std::string> args) {
+std::optional<C4MacroElement> read_element_macro(std::string_view name, C4Arguments arguments) {
+    auto& args = arguments.positional;
     std::string base(name);
     base_replace_ext(base);
     auto kind = c4_element_macro(base);
@@ -179,6 +180,7 @@ std::optional<C4MacroElement> read_element_macro(std::string_view name, std::vec
     } else {
         element.description = arg(2);
     }
+    if (arguments.boundary_description) element.description = std::move(*arguments.boundary_description);
     element.alias = arg(0);
     element.label = args.size() > 1 ? arg(1) : element.alias;
     // A boundary's type that names one of the app's kinds, as its own export writes it, is that kind.
@@ -235,7 +237,7 @@ public:
                 ++styles_;
                 return;
             }
-            if (auto element = read_element_macro(*name, c4_macro_arguments(argument_text)))
+            if (auto element = read_element_macro(*name, c4_macro_arguments(*name, argument_text)))
                 return add_element(std::move(*element));
         }
         if (unread_.size() < kNamedC4Lines) unread_.emplace_back(first_chars(text, 60));
@@ -302,8 +304,7 @@ private:
     }
 
     void read_relationship(std::string_view name, std::string_view argument_text) {
-        std::string tags;
-        auto args = c4_macro_arguments(argument_text, &tags);
+        auto [args, tags, unused] = c4_macro_arguments(name, argument_text);
         // A dynamic diagram's RelIndex numbers the step first; a step it does not number follows
         // the one before it.
         double number = steps_.empty() ? 0 : steps_.back().first;

@@ -98,7 +98,7 @@ struct Skipped {
 };
 
 class BlockReader {
-    friend std::vector<std::string> interchange::c4_macro_arguments(std::string_view text, std::string* tags);
+    friend C4Arguments interchange::c4_macro_arguments(std::string_view macro, std::string_view text);
 
 public:
     BlockReader(std::string_view block, Skipped& skipped)
@@ -242,8 +242,9 @@ private:
         return name;
     }
 
-    // `tags` receives the value of a named $tags argument, the macros' own way to tag.
-    static std::vector<std::string> arguments(std::string_view text, std::string* tags = nullptr) {
+    // `named` receives the named arguments, "$techn" and its value, in the order written.
+    static std::vector<std::string> arguments(std::string_view text,
+                                              std::vector<std::pair<std::string, std::string>>& named) {
         std::vector<std::string> raw;
         std::string current;
         bool quoted = false;
@@ -268,8 +269,12 @@ private:
             std::string argument(trim(raw[i]));
             if (i + 1 == raw.size() && argument.empty()) break;
             if (argument.starts_with('$')) {
-                if (tags && argument.starts_with("$tags="))
-                    *tags = std::string(trim(std::string_view(argument).substr(6)));
+                const std::size_t equals = argument.find('=');
+                if (equals != std::string::npos) {
+                    std::string value(trim(std::string_view(argument).substr(equals + 1)));
+                    replace_all(value, "\\n", " ");
+                    named.emplace_back(trim(std::string_view(argument).substr(0, equals)), std::move(value));
+                }
                 continue;
             }
             replace_all(argument, "\\n", " ");
@@ -292,8 +297,7 @@ private:
             closed ? statement.substr(open + 1, close - open - 1) : statement.substr(open + 1);
         bool brace = closed && statement.substr(close + 1).find('{') != std::string_view::npos;
         if (name->starts_with("Rel") || *name == "BiRel" || name->starts_with("BiRel_")) {
-            std::string tags;
-            auto args = arguments(argument_text, &tags);
+            auto [args, tags, unused] = c4_macro_arguments(*name, argument_text);
             // Mermaid's dynamic diagrams number each step first.
             if (*name == "RelIndex" && !args.empty()) args.erase(args.begin());
             if (args.size() < 2) return true;
@@ -317,8 +321,7 @@ private:
         replace_all(base, "_Ext", "");
         auto kind = element_macro(base);
         if (!kind) return false;
-        std::string tags;
-        auto args = arguments(argument_text, &tags);
+        auto [args, tags, boundary_description] = c4_macro_arguments(*name, argument_text);
         std::string alias = args.empty() ? std::string() : args[0];
         std::string label = args.size() > 1 ? args[1] : alias;
         std::optional<std::string> technology;
@@ -333,6 +336,7 @@ private:
         } else {
             description = arg(2);
         }
+        if (boundary_description) description = std::move(boundary_description);
         // Where a kind has no macro of its own, our export writes its label as the type of a
         // Container or a Boundary: read back, it is the kind again and no technology.
         // The label comes first and the technology after a colon when the element has both.
@@ -526,8 +530,46 @@ std::optional<C4MacroKind> c4_element_macro(std::string_view base) {
     return std::nullopt;
 }
 
-std::vector<std::string> c4_macro_arguments(std::string_view text, std::string* tags) {
-    return BlockReader::arguments(text, tags);
+C4Arguments c4_macro_arguments(std::string_view macro, std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> named;
+    C4Arguments out{BlockReader::arguments(text, named), {}, {}};
+    std::string base(macro);
+    replace_all(base, "_Ext", "");
+    const auto kind = c4_element_macro(base);
+    const bool relationship = base.starts_with("Rel") || base.starts_with("BiRel");
+    const bool boundary = base.find("Boundary") != std::string::npos;
+    // Each macro's positions, after the alias (or the two ends and a step's number).
+    const std::size_t first = relationship ? (base.starts_with("RelIndex") ? 3 : 2) : 1;
+    std::vector<std::string_view> places;
+    if (relationship) {
+        places = {"$label", "$techn", "$descr"};
+    } else if (boundary) {
+        places = {"$label", "$type"};
+    } else if (kind && (kind->container || base.starts_with("Node"))) {
+        places = {"$label", "$type", "$descr"};
+    } else if (base.starts_with("Container") || base.starts_with("Component")) {
+        places = {"$label", "$techn", "$descr"};
+    } else if (kind) {
+        places = {"$label", "$descr"};
+    }
+    for (auto& [key, value] : named) {
+        if (key == "$tags") {
+            out.tags = value;
+            continue;
+        }
+        if (boundary && key == "$descr") {
+            out.boundary_description = value;
+            continue;
+        }
+        // A node's type is its technology, and its $techn no other.
+        const std::string_view place = key == "$techn" && places.size() > 1 && places[1] == "$type" ? "$type" : key;
+        const auto found = std::ranges::find(places, place);
+        if (found == places.end()) continue;
+        const std::size_t at = first + static_cast<std::size_t>(found - places.begin());
+        if (out.positional.size() <= at) out.positional.resize(at + 1);
+        out.positional[at] = std::move(value);
+    }
+    return out;
 }
 
 std::vector<std::string_view> plantuml_blocks(std::string_view text) {

@@ -44,8 +44,18 @@ struct C4MacroKind {
 
 // A macro call's arguments (the text between its parentheses): split at commas outside double
 // quotes and inner parentheses, quotes dropped, each trimmed, named arguments ("$tags=...")
-// left out and a written "\n" read as a blank. An empty last argument is dropped. `tags`, when
-// given, receives the value of a $tags argument.
-[[nodiscard]] std::vector<std::string> c4_macro_arguments(std::string_view text, std::string* tags = nullptr);
+// left out of the list and a written "\n" read as a blank. An empty last argument is dropped.
+struct C4Arguments {
+    std::vector<std::string> positional;
+    // The value of a $tags argument.
+    std::string tags;
+    // A boundary's $descr: no position of a boundary's macro holds a description.
+    std::optional<std::string> boundary_description;
+};
+
+// The arguments of the macro `macro` (its name, "_Ext" or not): a named $label, $techn, $descr or
+// $type stands in the position the macro gives it, as C4-PlantUML takes either form, so that
+// Rel(a, b, "Calls", $techn="gRPC") has the technology Rel(a, b, "Calls", "gRPC") has.
+[[nodiscard]] C4Arguments c4_macro_arguments(std::string_view macro, std::string_view text);
 
 } // namespace quav::core::interchange

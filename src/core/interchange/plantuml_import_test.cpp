@@ -167,6 +167,72 @@ Component(db2, "Orders (PostgreSQL)", "MySQL")
     EXPECT_EQ(diagram.relationships[2].target, "x");
 }
 
+// C4-PlantUML takes every argument after the alias by its name as well as by its place: the
+// named form reads as the placed one, in C4-PlantUML and in Mermaid's C4 alike.
+TEST(ImportPlantUml, NamedMacroArgumentsStandInTheirPlaces) {
+    struct Case {
+        std::string_view line;
+        std::string_view name;
+        std::string_view technology;
+        std::string_view description;
+    };
+    const Case elements[] = {
+        {R"(Container(x, "Web", $techn="React", $descr="Pages"))", "Web", "React", "Pages"},
+        {R"(Container(x, $label="Web", $descr="Pages"))", "Web", "", "Pages"},
+        {R"(ContainerDb_Ext(x, "Store", "PostgreSQL", $descr="Rows"))", "Store", "PostgreSQL", "Rows"},
+        {R"(Component(x, "Ctl", $descr="Takes calls", $techn="Spring"))", "Ctl", "Spring", "Takes calls"},
+        {R"(Person_Ext(x, "Pat", $descr="Buys"))", "Pat", "", "Buys"},
+        {R"(System(x, "Shop", $descr="Sells", $link="https://example.org"))", "Shop", "", "Sells"},
+        {R"(Deployment_Node(x, "Host", $type="Ubuntu", $descr="Runs it"))", "Host", "Ubuntu", "Runs it"},
+        {R"(Node(x, "Host", $techn="Ubuntu"))", "Host", "Ubuntu", ""},
+        {R"(System_Boundary(x, "Shop", $descr="Sells") {)", "Shop", "", "Sells"},
+        {R"(Container_Boundary(x, "API", $descr="Rules") {)", "API", "", "Rules"},
+        {R"(Boundary(x, "Team", $type="Squad", $descr="Owns it") {)", "Team", "Squad", "Owns it"},
+    };
+    for (const auto& c : elements) {
+        SCOPED_TRACE(c.line);
+        for (const bool mermaid : {false, true}) {
+            const std::string text = fmt::format("{}{}\n", mermaid ? "C4Container\n" : "", c.line);
+            auto result = sniff_diagram_format(mermaid ? "file.mmd" : "file.puml", text);
+            ASSERT_TRUE(result.has_value()) << result.error().text();
+            ASSERT_FALSE(result->diagrams.empty());
+            ASSERT_FALSE(result->diagrams[0].elements.empty());
+            const auto& element = result->diagrams[0].elements[0];
+            EXPECT_EQ(element.name, c.name) << mermaid;
+            EXPECT_EQ(element.technology, c.technology) << mermaid;
+            EXPECT_EQ(element.description, c.description) << mermaid;
+        }
+    }
+    struct Line {
+        std::string_view line;
+        std::string_view label;
+        std::string_view technology;
+    };
+    const Line lines[] = {
+        {R"(Rel(a, b, "Calls", $techn="gRPC"))", "Calls", "gRPC"},
+        {R"(Rel_R(a, b, $label="Calls", $techn="gRPC", $tags="sync"))", "Calls", "gRPC"},
+        {R"(BiRel(a, b, "Syncs", $link="https://example.org", $techn="HTTPS"))", "Syncs", "HTTPS"},
+        {R"(Rel_Back(b, a, "Calls", $descr="Often", $techn="AMQP"))", "Calls", "AMQP"},
+        {R"(RelIndex(1, a, b, "Calls", $techn="gRPC"))", "Calls", "gRPC"},
+    };
+    for (const auto& c : lines) {
+        SCOPED_TRACE(c.line);
+        for (const bool mermaid : {false, true}) {
+            const std::string text = fmt::format("{}Container(a, \"A\")\nContainer(b, \"B\")\n{}\n",
+                                                 mermaid ? "C4Dynamic\n" : "", c.line);
+            auto result = sniff_diagram_format(mermaid ? "file.mmd" : "file.puml", text);
+            ASSERT_TRUE(result.has_value()) << result.error().text();
+            ASSERT_EQ(result->diagrams.size(), 1u);
+            ASSERT_EQ(result->diagrams[0].relationships.size(), 1u) << mermaid;
+            const auto& line = result->diagrams[0].relationships[0];
+            EXPECT_EQ(line.source, "a") << mermaid;
+            EXPECT_EQ(line.target, "b") << mermaid;
+            EXPECT_EQ(line.label, c.label) << mermaid;
+            EXPECT_EQ(line.technology, c.technology) << mermaid;
+        }
+    }
+}
+
 TEST(ImportPlantUml, ReadsDeclarationsAndArrows) {
     struct Case {
         std::string_view text;
