@@ -57,6 +57,7 @@ constexpr std::string_view kListed[] = {
     "c4/c4puml-component.puml",
     "c4/deployment-instances.dsl",
     "c4/dynamic-order.mmd",
+    "c4/element-blocks.dsl",
     "c4/hier-longnames.dsl",
     "c4/hier-scope.dsl",
     "c4/mermaid-c4context.mmd",

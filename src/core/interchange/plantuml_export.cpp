@@ -6,11 +6,14 @@
 #include "core/interchange/structurizr_reader.hpp"
 #include "core/interchange/text_helpers.hpp"
 #include "core/layout/export_nodes.hpp"
+#include "core/model/lookup.hpp"
 #include "core/model/property_keys.hpp"
 #include "core/model/view_membership.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace quav::core::interchange {
@@ -220,6 +223,59 @@ std::string plantuml_quote(std::string_view text) {
     return out;
 }
 
+namespace {
+
+std::string untold_boundaries(const model::Model& model, std::span<const model::View* const> views,
+                              const std::vector<std::vector<layout::ExportNode>>& laid) {
+    base::IdTextSet plain;
+    base::OwnedIdTextSet nested; // "element\x1fthe element drawn around it"
+    std::vector<const model::Element*> drawn;
+    base::IdTextSet seen;
+    for (const auto& items : laid)
+        for (const auto& item : items) {
+            if (!item.is_container) plain.insert(item.element->id);
+            if (item.container) nested.insert(fmt::format("{}\x1f{}", item.element->id, *item.container));
+            if (seen.insert(item.element->id)) drawn.push_back(item.element);
+        }
+    const model::ElementIndex index(model);
+    std::vector<std::string> described;
+    std::vector<std::string> placed;
+    for (const auto* element : drawn) {
+        if (!element->description.empty() && !plain.contains(element->id))
+            described.push_back(fmt::format("{} ({})", element->name, element->description));
+        const model::Element* parent = element->parent ? index.find(*element->parent) : nullptr;
+        if (parent == nullptr || nested.contains(fmt::format("{}\x1f{}", element->id, parent->id))) continue;
+        std::vector<std::string_view> within;
+        for (const auto* other : drawn)
+            if (other != element && index.has_ancestor(other->id, element->id)) within.push_back(other->name);
+        std::vector<std::string_view> on;
+        for (std::size_t v = 0; v < views.size(); ++v)
+            if (std::ranges::any_of(laid[v], [&](const layout::ExportNode& item) {
+                    return item.element == element || index.has_ancestor(item.element->id, element->id);
+                }))
+                on.push_back(views[v]->name);
+        std::string text = fmt::format("{} inside {}", element->name, parent->name);
+        if (!within.empty()) text += fmt::format(" (with {})", fmt::join(within, ", "));
+        if (!on.empty()) text += fmt::format(" on the view {}", fmt::join(on, ", "));
+        placed.push_back(std::move(text));
+    }
+    std::string out;
+    const auto line = [&](std::string_view head, const std::vector<std::string>& items) {
+        if (items.empty()) return;
+        out += head;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (i > 0) out += "; ";
+            append_plantuml_text(out, items[i]);
+        }
+        out += ".\n";
+    };
+    line("' Not written, as a boundary's macro has no description: ", described);
+    line("' Not kept, as no view draws them inside what holds them: ", placed);
+    return out;
+}
+
+} // namespace
+
 std::string export_plantuml_c4(const model::Model& model, std::span<const model::View* const> views) {
     std::string out;
     // C4-PlantUML draws views, not a model: what no chosen view shows, and a technology its
@@ -255,6 +311,14 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
         }
         out += ".\n";
     }
+    // What a boundary macro cannot say, and an element's place inside one that no view draws
+    // around it, are lost when the diagrams are read back: both are named.
+    std::vector<std::vector<layout::ExportNode>> laid;
+    laid.reserve(views.size());
+    for (const auto* view : views)
+        laid.push_back(view->nodes.empty() ? std::vector<layout::ExportNode>{}
+                                           : layout::layout_export_nodes(model, *view));
+    out += untold_boundaries(model, views, laid);
     for (const auto* view : views) {
         if (!has_flow_steps(*view)) continue;
         out += "' Not kept: the order of the flow steps of the view ";
@@ -268,10 +332,11 @@ std::string export_plantuml_c4(const model::Model& model, std::span<const model:
         out += ", which shows nothing.\n";
     }
     if (!out.empty()) out += '\n';
-    for (const auto* view : views) {
+    for (std::size_t v = 0; v < views.size(); ++v) {
+        const model::View* view = views[v];
         // A diagram of no element is none to PlantUML, and read back it is no view.
         if (view->nodes.empty()) continue;
-        auto items = layout::layout_export_nodes(model, *view);
+        const auto& items = laid[v];
         Block block{items, {}, {}, {}, {}, false, false, {}};
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (items[i].container) {

@@ -317,8 +317,12 @@ TEST(ExportDiagrams, RoutesTheStructurizrAndPlantUmlFormats) {
     EXPECT_TRUE(dsl->starts_with("workspace \"Shop\""));
     auto puml = export_diagrams(shop.model, {}, "plantuml");
     ASSERT_TRUE(puml.has_value());
-    // The customer and the shop are on no view, which C4-PlantUML has no way to hold.
-    EXPECT_TRUE(puml->starts_with("' Not written, as they are on no view: Customer, Shop.\n\n@startuml\n")) << *puml;
+    // The customer and the shop are on no view, which C4-PlantUML has no way to hold, and so
+    // nothing draws the shop around its containers.
+    EXPECT_TRUE(puml->starts_with("' Not written, as they are on no view: Customer, Shop.\n"
+                                  "' Not kept, as no view draws them inside what holds them: Web App inside Shop on "
+                                  "the view Containers; Orders DB inside Shop on the view Containers.\n\n@startuml\n"))
+        << *puml;
     EXPECT_EQ(export_diagrams(shop.model, {}, "PlantUML").error().text(), "unknown export format PlantUML");
 }
 
