@@ -801,9 +801,22 @@ void check_columns(const Model& model, Issues& issues) {
 // addresses), everything resolved of them, and the unique-id issues, which depend on nothing but
 // the ids. Texts of records replaced since the full sweep live in `replaced_text`, whose
 // strings never move.
+// A copy of `records`, its records held, taken a share on each core: each record's count lives
+// in its own cache line, and on one thread the million counts of a code scan's lines each waited
+// on a miss.
+template <class T>
+model::SharedList<T> held_copy(const model::SharedList<T>& records) {
+    model::SharedList<T> copy(records.size());
+    base::in_shares(records.size(), kLinesInShares, [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) copy[i] = records[i];
+    });
+    return copy;
+}
+
 struct Held {
     explicit Held(const Model& model)
-        : elements(model.elements), relationships(model.relationships), views(model.views), resolved(model) {}
+        : elements(held_copy(model.elements)), relationships(held_copy(model.relationships)), views(model.views),
+          resolved(model) {}
 
     model::SharedList<Element> elements;
     model::SharedList<Relationship> relationships;

@@ -196,6 +196,35 @@ TEST(ValidationCache, ManyRenamesOfOneElementStayExact) {
     }
 }
 
+// A model of tens of thousands of lines is held a share at a time on several threads; every
+// record must be held, since edits after it are read by comparing against what is held: a line
+// given a missing end, one renamed and an element renamed each give validate_model's issues.
+TEST(ValidationCache, HoldsEveryRecordOfALargeModel) {
+    Model m;
+    for (int i = 0; i < 1'000; ++i)
+        m.elements.push_back(model::share(model::new_element("e" + std::to_string(i), ElementKind::container, "C")));
+    for (int i = 0; i < 60'000; ++i) {
+        model::Relationship r;
+        r.id = "r" + std::to_string(i);
+        r.source = "e" + std::to_string(i % 1'000);
+        r.target = "e" + std::to_string((i / 1'000 + i) % 1'000);
+        m.relationships.push_back(model::share(std::move(r)));
+    }
+    ValidationCache cache;
+    ASSERT_EQ(text_of(cache.validate(m)), text_of(validate_model(m)));
+    const std::array<void (*)(Model&), 3> edits = {
+        [](Model& edited) {
+            model::edit(edited.relationships[59'999], [](model::Relationship& r) { r.target = "gone"; });
+        },
+        [](Model& edited) { model::edit(edited.relationships[31'000], [](model::Relationship& r) { r.id = "r0"; }); },
+        [](Model& edited) { model::edit(edited.elements[999], [](model::Element& e) { e.name = "c"; }); },
+    };
+    for (std::size_t step = 0; step < edits.size(); ++step) {
+        edits[step](m);
+        ASSERT_EQ(text_of(cache.validate(m)), text_of(validate_model(m))) << "edit " << step;
+    }
+}
+
 // Replies for one document are built one at a time, but a cache shared by copies of a state
 // can be asked by two threads at once; each must still get its own model's issues.
 TEST(ValidationCache, ThreadsAskingAtOnceEachGetTheirModelsIssues) {
