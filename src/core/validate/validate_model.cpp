@@ -478,10 +478,17 @@ void check_elements(const Resolved& resolved, Issues& issues) {
     std::vector<std::uint32_t> name_slot(n);
     std::vector<std::uint32_t> name_count;
     std::vector<bool> named_as_parent(n, false);
+    // The names are hashed a share on each core and counted in the elements' order, each slot
+    // fetched a few elements ahead, as the ids are.
+    const auto name_key = [&resolved](std::size_t i) {
+        return NameKey{resolved.parent_id[i], resolved.kind[i], resolved.lowered_name[i]};
+    };
+    const std::vector<std::uint64_t> hashes = name_slots.hashes_in_shares(n, kLinesInShares, name_key);
+    constexpr std::size_t kFetchAhead = 16;
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kFetchAhead < n) name_slots.prefetch(hashes[i + kFetchAhead]);
         const auto [slot, fresh] =
-            name_slots.try_emplace(NameKey{resolved.parent_id[i], resolved.kind[i], resolved.lowered_name[i]},
-                                   static_cast<std::uint32_t>(name_count.size()));
+            name_slots.try_emplace_hashed(name_key(i), hashes[i], static_cast<std::uint32_t>(name_count.size()));
         if (fresh) name_count.push_back(0);
         name_slot[i] = *slot;
         ++name_count[*slot];

@@ -530,6 +530,29 @@ TEST(ValidateModel, ALargeModelsLinesGiveTheirIssuesUnderTheirOwnIds) {
                                                                         {"duplicate-relationship", "l55010"}}));
 }
 
+// Past some tens of thousands of elements their names are hashed in shares and counted in order:
+// a name given twice in one place, in another share or the same one, in another case, still
+// warns on each of its elements, and the same name under another parent or kind does not.
+TEST(ValidateModel, ALargeModelsRepeatedNamesWarnOnEachOfTheirElements) {
+    constexpr int kElements = 60'000;
+    const auto name_of = [](int i) {
+        if (i == 5 || i == 59'000) return std::string("Twice far apart");
+        if (i == 7 || i == 8) return std::string(i == 7 ? "Twice Near" : "twice near");
+        return "N" + std::to_string(i);
+    };
+    std::string text = R"({"name": "m", "elements": [)";
+    for (int i = 0; i < kElements; ++i)
+        text += fmt::format(R"({}["e{}", "service", "{}"])", i ? "," : "", i, name_of(i));
+    // The name of elements 7 and 8 again, but of a database: another kind, no warning.
+    text += R"(,["e-db", "database", "Twice near"]]})";
+    const model::Model model = model_from(text);
+    ASSERT_EQ(model.elements.size(), std::size_t{kElements + 1});
+    std::vector<std::string> warned;
+    for (const ValidationIssue& issue : validate_model(model))
+        if (issue.rule == "unique-name") warned.push_back(issue.element.value_or(""));
+    EXPECT_EQ(warned, (std::vector<std::string>{"e5", "e7", "e8", "e59000"}));
+}
+
 // A wide table is checked by sorting its names rather than pair by pair: the same answer.
 TEST(ValidateModel, AWideTableWithOneNameGivenTwiceGetsOneUniqueColumn) {
     for (const bool repeated : {false, true}) {
