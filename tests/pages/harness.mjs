@@ -98,11 +98,117 @@ export function useProgram({ env = null } = {}) {
 }
 
 export async function launchBrowser({ args = [] } = {}) {
-  return chromium.launch({
+  const browser = await chromium.launch({
     executablePath: process.env.CHROMIUM_PROGRAM || '/usr/bin/chromium',
     // Chromium's own sandbox cannot start as root inside a container.
     args: [...(process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : []), ...args],
   });
+  limitSteps(browser);
+  const newContext = browser.newContext.bind(browser);
+  browser.newContext = async (...args) => withRequestsPaused(await newContext(...args));
+  const newPage = browser.newPage.bind(browser);
+  browser.newPage = async (...args) => {
+    const page = await newPage(...args);
+    await withRequestsPaused(page.context());
+    return page;
+  };
+  return browser;
+}
+
+// While any route is set, Playwright has the browser pause each request until it is let go, and
+// reports a request once it has heard both that it starts and that it was paused. A request
+// starting as a test's first route came or its last one went was heard of only as starting: it
+// was never reported, and the record of the page's calls (`recordedSoFar`) waited for ever for a
+// call it would never hear of, a save sent as the typing's hold on the export was taken away.
+// Every context holds a route that takes nothing from its start, so the requests stay paused
+// and reported for the whole of its life, whatever routes its tests set and take away.
+const NO_REQUEST = '**/ruvek-harness-routes-no-request';
+
+async function withRequestsPaused(context) {
+  await context.route(NO_REQUEST, (route) => route.fallback());
+  return context;
+}
+
+// Playwright waits without a limit for a script it runs in the page (`evaluate`), for the page to
+// take a key or a pointer event, and for a context or a page to open or close: a page held in one
+// task, or a script awaiting a call the back end never answers, left a test silent until ctest
+// ended its whole file at ten minutes, with nothing to say where it stood. Each such call fails
+// after `stepLimit.ms` instead, naming itself and what it ran. The limit is far past what any one
+// of them takes on two busy cores (a few seconds), and a file's later tests keep their time
+// within ctest's limit. A test of the limit itself sets a shorter one.
+export const stepLimit = { ms: 120_000 };
+
+// The answer of `work` (a promise, or a function that starts it), or a failure naming `step` once
+// `ms` have passed without it. The limit starts first: a step made of others (a page's evaluate is
+// its frame's) fails under its own name.
+export function withinLimit(work, step, ms = stepLimit.ms) {
+  let timer;
+  const limit = new Promise((resolve, reject) => {
+    timer = setTimeout(() => reject(new Error(`${step} had no answer in ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([typeof work === 'function' ? work() : work, limit]).finally(() => clearTimeout(timer));
+}
+
+// What a step was given, as its failure names it: a script's first words, a key, a point.
+function stepArguments(args) {
+  return args
+    .filter((value) => value !== undefined && typeof value !== 'object')
+    .map((value) => (typeof value === 'function' ? String(value).replace(/\s+/g, ' ').slice(0, 100) : JSON.stringify(value)))
+    .join(', ');
+}
+
+// The calls without a limit, by what they are called on. Playwright's classes are reached
+// through the objects it hands out: each kind's calls are limited once, on its prototype, so a
+// page a test opens on its own (a popup, a second page of a context) is limited too.
+const UNLIMITED = {
+  browser: ['newContext', 'newPage', 'close'],
+  context: ['newPage', 'close'],
+  page: ['evaluate', 'evaluateHandle', 'close'],
+  frame: ['evaluate', 'evaluateHandle'],
+  keyboard: ['press', 'down', 'up', 'type', 'insertText'],
+  mouse: ['click', 'dblclick', 'down', 'up', 'move', 'wheel'],
+  handle: ['evaluate', 'evaluateHandle', 'jsonValue'],
+};
+// Calls with a limit of their own whose answers are limited in turn: the handle a wait answers.
+const LIMITED = {
+  page: ['waitForFunction'],
+  frame: ['waitForFunction'],
+};
+const limitedKinds = new WeakSet();
+
+function limitCalls(target, kind) {
+  const proto = target && Object.getPrototypeOf(target);
+  if (!proto || limitedKinds.has(proto)) return;
+  limitedKinds.add(proto);
+  for (const name of UNLIMITED[kind]) {
+    const call = proto[name];
+    if (typeof call !== 'function') continue;
+    proto[name] = function limited(...args) {
+      return withinLimit(() => call.apply(this, args), `${kind}.${name}(${stepArguments(args)})`).then(limitSteps);
+    };
+  }
+  for (const name of LIMITED[kind] || []) {
+    const call = proto[name];
+    if (typeof call !== 'function') continue;
+    proto[name] = function handing(...args) {
+      return call.apply(this, args).then(limitSteps);
+    };
+  }
+}
+
+// Limits the calls of `value`, one of Playwright's objects, and of those it holds; answers it.
+function limitSteps(value) {
+  if (!value || typeof value !== 'object') return value;
+  if (typeof value.newContext === 'function') limitCalls(value, 'browser');
+  else if (typeof value.newPage === 'function' && typeof value.pages === 'function') limitCalls(value, 'context');
+  else if (typeof value.mainFrame === 'function' && value.keyboard) {
+    limitCalls(value, 'page');
+    limitCalls(value.mainFrame(), 'frame');
+    limitCalls(value.keyboard, 'keyboard');
+    limitCalls(value.mouse, 'mouse');
+    limitCalls(value.context(), 'context');
+  } else if (typeof value.jsonValue === 'function') limitCalls(value, 'handle');
+  return value;
 }
 
 // Opens the served page and records the commands and console errors from the first request on.
@@ -205,15 +311,22 @@ function heardOfCalls(traffic) {
 export async function recordedSoFar(page, traffic) {
   const mark = traffic.length;
   await page.evaluate(() => ruvekTest.invoke('get_settings', {}));
+  const until = Date.now() + stepLimit.ms;
+  // Whether the record may be waited for a moment more.
+  const pause = () => new Promise((resolve) => setTimeout(() => resolve(Date.now() < until), 10));
   let found = -1;
-  while ((found = traffic.findLastIndex((call) => call.command === 'get_settings')) < mark) await new Promise((resolve) => setTimeout(resolve, 10));
+  while ((found = traffic.findLastIndex((call) => call.command === 'get_settings')) < mark) {
+    if (!(await pause())) throw new Error('Node never heard of the get_settings call the page answered');
+  }
   const [marker] = traffic.splice(found, 1);
   const heard = heardOfCalls(traffic).get(sessionOf.get(marker)) || new Set();
-  const complete = () => {
-    for (let seq = 1; seq < marker.seq; seq += 1) if (!heard.has(seq)) return false;
-    return true;
+  const missing = () => {
+    for (let seq = 1; seq < marker.seq; seq += 1) if (!heard.has(seq)) return seq;
+    return 0;
   };
-  while (!complete()) await new Promise((resolve) => setTimeout(resolve, 10));
+  for (let seq = missing(); seq; seq = missing()) {
+    if (!(await pause())) throw new Error(`Node never heard of the page's call number ${seq} of the ${marker.seq - 1} before its get_settings`);
+  }
 }
 
 // What the page asked the back end to save as a file (`save_text`) after the first `since` calls

@@ -7,7 +7,7 @@ import { describe, test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, writeFileSync } from 'node:fs';
-import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, recordedSoFar, savesInto, differingPixels } from './harness.mjs';
+import { startProgram, launchBrowser, openSamplePage, loadGeneratedModel, commandsOf, recordedSoFar, savesInto, differingPixels, stepLimit } from './harness.mjs';
 
 let server;
 let browser;
@@ -68,12 +68,17 @@ async function startInDialog(page, { command, title, action, line, busy }) {
 // Holds the page's call of `command` until `until` settles, whether the call goes by its own name
 // or is carried by the call whose text reply the back end keeps (`text_pieces_keep`), as the
 // PNG's and the site's are: a hold on the name alone held neither. Answers the function that takes
-// the hold away.
+// the hold away. A hold that nothing releases (the test failed before its keys) lets go after the
+// harness's step limit, so the held call is not left waiting for ever.
 async function holdCall(page, command, until) {
   const routes = [`**/invoke/${command}`, '**/invoke/text_pieces_keep'];
   const hold = async (route) => {
     const carried = new URL(route.request().url()).pathname.endsWith('/text_pieces_keep');
-    if (!carried || route.request().postDataJSON()?.command === command) await until;
+    if (!carried || route.request().postDataJSON()?.command === command) {
+      let timer;
+      await Promise.race([until, new Promise((resolve) => { timer = setTimeout(resolve, stepLimit.ms); })]);
+      clearTimeout(timer);
+    }
     await route.continue();
   };
   for (const url of routes) await page.route(url, hold);
