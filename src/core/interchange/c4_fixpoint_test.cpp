@@ -192,6 +192,7 @@ Said said_by_dsl(std::string_view text, const fs::path& beside) {
     std::vector<Frame> stack;
     bool hierarchical = false;
     bool implying = true;
+    std::set<std::string> relationship_names;
     Said said;
     const auto opens = [&](std::size_t i) { return i + 1 < lines.size() && lines[i + 1] == std::vector<std::string>{"{"}; };
     const auto skip = [&](std::size_t i) {
@@ -288,6 +289,14 @@ Said said_by_dsl(std::string_view text, const fs::path& beside) {
             i = end;
             continue;
         }
+        // A named relationship opened again: its tags are its own.
+        if (first == "!relationship" && line.size() > 1 && relationship_names.contains(unquoted(line[1])) && opens(i)) {
+            for (std::size_t j = i + 2; j < skip(i); ++j)
+                if (lines[j].size() > 1 && (lower(lines[j][0]) == "tag" || lower(lines[j][0]) == "tags"))
+                    said.relationship_tags += count_tags(unquoted(lines[j][1]));
+            i = skip(i);
+            continue;
+        }
         if (first == "!ref" || first == "!element") {
             std::optional<std::size_t> found;
             if (line.size() > 1)
@@ -316,7 +325,7 @@ Said said_by_dsl(std::string_view text, const fs::path& beside) {
             Line statement;
             statement.context = context();
             statement.scope = scope();
-            statement.source = k == 0 || line[k - 1] == "this" ? "" : line[k - 1];
+            statement.source = k == 0 || line[k - 1] == "this" || line[k - 1] == "=" ? "" : line[k - 1];
             statement.target = k + 1 < line.size() ? line[k + 1] : "";
             std::vector<std::string> texts;
             for (std::size_t t = k + 2; t < line.size(); ++t)
@@ -326,6 +335,7 @@ Said said_by_dsl(std::string_view text, const fs::path& beside) {
             for (std::size_t j = i + 2; opens(i) && j < skip(i); ++j)
                 if (lines[j].size() > 1 && (lower(lines[j][0]) == "tag" || lower(lines[j][0]) == "tags"))
                     said.relationship_tags += count_tags(unquoted(lines[j][1]));
+            if (line.size() > 2 && line[1] == "=" && k >= 2) relationship_names.insert(line[0]);
             statements.push_back(std::move(statement));
             i = skip(i);
             continue;

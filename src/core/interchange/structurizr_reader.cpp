@@ -447,6 +447,11 @@ private:
         const std::string& first = line.front();
         if (base::ascii_equal_ignoring_case(first, "!ref") || base::ascii_equal_ignoring_case(first, "!element"))
             return read_reference(line);
+        if (base::ascii_equal_ignoring_case(first, "!relationship") && line.size() > 1 && opens_block(at_))
+            if (const std::size_t* found = relationship_identifiers_.find(text_of(line[1]))) {
+                read_relationship_block(result_.relationships[*found], true);
+                return skip_block();
+            }
         if (base::ascii_equal_ignoring_case(first, "!impliedrelationships") && line.size() > 1)
             result_.implied_relationships = !base::ascii_equal_ignoring_case(text_of(line[1]), "false");
         if (one_of(first, kWarnedDirectives)) {
@@ -689,7 +694,9 @@ private:
     void read_relationship(const DslLine& line, std::size_t k, const std::optional<std::string>& context) {
         if (k + 1 >= line.size()) return skip_block();
         DslRelationship relationship;
-        if (k == 0 || line[k - 1] == "this") {
+        // With no source written, also after an identifier ("r = -> db"), the source is the
+        // element whose block the statement stands in.
+        if (k == 0 || line[k - 1] == "this" || line[k - 1] == "=") {
             relationship.source = context.value_or(std::string());
         } else {
             relationship.source = line[k - 1];
@@ -709,21 +716,32 @@ private:
             relationship.tags = found->second.tags;
         }
         join_tags(relationship.tags, nth_or_empty(texts, 2));
-        // The relationship's own block: its tags are kept, the rest of it is passed over.
-        if (opens_block(at_)) {
-            const std::size_t end = after_block(at_);
-            for (std::size_t j = at_ + 2; j + 1 < end; ++j) {
-                const DslLine& inner = lines_[j];
-                if (inner.size() < 2 || !is_quoted(inner[1])) continue;
-                if (base::ascii_equal_ignoring_case(inner[0], "tag") || base::ascii_equal_ignoring_case(inner[0], "tags"))
-                    join_tags(relationship.tags, text_of(inner[1]));
-                if (is_quoted(inner[0]) && text_of(inner[0]) == kDslArrowsProperty && text_of(inner[1]) == "both")
-                    relationship.two_way = true;
-            }
-        }
+        read_relationship_block(relationship, false);
         relationship.scope = identifier_scope();
+        // A relationship given an identifier can be opened again by !relationship.
+        if (line.size() > 2 && line[1] == "=" && k >= 2)
+            relationship_identifiers_.insert_or_assign(line[0], result_.relationships.size());
         result_.relationships.push_back(std::move(relationship));
         skip_block();
+    }
+
+    // The block at the current line that belongs to `relationship`: its tags are kept, and
+    // where it is a !relationship's its description and technology, the rest passed over.
+    void read_relationship_block(DslRelationship& relationship, bool reopened) {
+        if (!opens_block(at_)) return;
+        const std::size_t end = after_block(at_);
+        for (std::size_t j = at_ + 2; j + 1 < end; ++j) {
+            const DslLine& inner = lines_[j];
+            if (inner.size() < 2 || !is_quoted(inner[1])) continue;
+            if (base::ascii_equal_ignoring_case(inner[0], "tag") || base::ascii_equal_ignoring_case(inner[0], "tags"))
+                join_tags(relationship.tags, text_of(inner[1]));
+            if (reopened && base::ascii_equal_ignoring_case(inner[0], "description"))
+                relationship.description = text_of(inner[1]);
+            if (reopened && base::ascii_equal_ignoring_case(inner[0], "technology"))
+                relationship.technology = text_of(inner[1]);
+            if (is_quoted(inner[0]) && text_of(inner[0]) == kDslArrowsProperty && text_of(inner[1]) == "both")
+                relationship.two_way = true;
+        }
     }
 
     void read_element(const DslLine& line, const std::optional<std::string>& context) {
@@ -1020,6 +1038,8 @@ private:
     base::OwnedIdTable<std::size_t> last_named_;
     std::unordered_map<std::string, Archetype> archetypes_;
     std::unordered_map<std::string, Archetype> relationship_archetypes_;
+    // Each relationship identifier with the position of its relationship.
+    base::OwnedIdTable<std::size_t> relationship_identifiers_;
     std::optional<std::string> base_workspace_;
     struct Reference {
         std::size_t element;

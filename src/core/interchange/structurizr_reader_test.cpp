@@ -179,6 +179,48 @@ TEST(ReadStructurizr, NestsBlocksAndReadsPropertiesGroupsAndArrows) {
     EXPECT_EQ(workspace.relationships[5].destination, "db");
 }
 
+// A relationship given an identifier is opened again by !relationship, as an element is by
+// !element: what its block says is the relationship's, wherever the block stands.
+TEST(ReadStructurizr, ARelationshipOpenedAgainTakesWhatItsBlockSays) {
+    auto workspace = read_structurizr("file", R"(workspace {
+    model {
+        u = person "User"
+        s = softwareSystem "Shop" {
+            web = container "Web"
+            api = container "API" {
+                call = -> web "Pushes to"
+            }
+        }
+        link = u -> web "Uses" "HTTPS" "Entry"
+        other = u -> api "Calls"
+        !relationship link {
+            tags "Primary,Public"
+        }
+        !relationship call {
+            description "Pushes updates to"
+            technology "WebSocket"
+            tag "Async"
+        }
+        !relationship missing {
+            tags "Nowhere"
+        }
+    }
+})");
+    ASSERT_EQ(workspace.relationships.size(), 3u);
+    const auto& call = workspace.relationships[0];
+    EXPECT_EQ(call.source, "api");
+    EXPECT_EQ(call.description, "Pushes updates to");
+    EXPECT_EQ(call.technology, "WebSocket");
+    EXPECT_EQ(call.tags, "Async");
+    const auto& link = workspace.relationships[1];
+    EXPECT_EQ(link.description, "Uses");
+    EXPECT_EQ(link.technology, "HTTPS");
+    EXPECT_EQ(link.tags, "Entry,Primary,Public");
+    EXPECT_EQ(workspace.relationships[2].tags, "");
+    EXPECT_EQ(workspace.relationships[2].description, "Calls");
+    EXPECT_EQ(workspace.elements.size(), 4u);
+}
+
 TEST(ReadStructurizr, ReadsViewsWithKeysTitlesAndIncludes) {
     auto workspace = read_structurizr("file", R"(workspace {
     model {
