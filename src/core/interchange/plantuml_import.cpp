@@ -562,7 +562,9 @@ C4Arguments c4_macro_arguments(std::string_view macro, std::string_view text) {
             continue;
         }
         // A node's type is its technology, and its $techn no other.
-        const std::string_view place = key == "$techn" && places.size() > 1 && places[1] == "$type" ? "$type" : key;
+        const std::string_view place = key == "$techn" && places.size() > 1 && places[1] == "$type"
+                                           ? std::string_view("$type")
+                                           : std::string_view(key);
         const auto found = std::ranges::find(places, place);
         if (found == places.end()) continue;
         const std::size_t at = first + static_cast<std::size_t>(found - places.begin());
