@@ -158,6 +158,8 @@ struct C4MacroElement {
     bool container = false;
     std::string technology;
     std::string description;
+    // Its $tags, joined with "+" as the macros join them.
+    std::string tags;
 };
 
 std::optional<C4MacroElement> read_element_macro(std::string_view name, C4Arguments arguments) {
@@ -181,6 +183,7 @@ std::optional<C4MacroElement> read_element_macro(std::string_view name, C4Argume
         element.description = arg(2);
     }
     if (arguments.boundary_description) element.description = std::move(*arguments.boundary_description);
+    element.tags = std::move(arguments.tags);
     element.alias = arg(0);
     element.label = args.size() > 1 ? arg(1) : element.alias;
     // A boundary's type that names one of the app's kinds, as its own export writes it, is that kind.
@@ -300,6 +303,7 @@ private:
         element.external = macro.external;
         element.container = macro.container;
         element.kind = macro.kind;
+        append_tags(element.tags, macro.tags, '+');
         elements_.push_back(std::move(element));
     }
 

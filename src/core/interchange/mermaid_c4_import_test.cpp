@@ -31,6 +31,7 @@ TEST(ImportMermaidC4, ElementMacros) {
         bool container;
         const char* technology;
         const char* description;
+        std::vector<std::string> tags = {};
     };
     const Case cases[] = {
         {R"(Person(a, "A", "Buys"))", ElementKind::person, false, false, "", "Buys"},
@@ -65,8 +66,12 @@ TEST(ImportMermaidC4, ElementMacros) {
         {R"(Node(a, "A", "Kubernetes"))", ElementKind::server, false, true, "Kubernetes", ""},
         {R"(Node_L(a, "A", "Kubernetes"))", ElementKind::server, false, true, "Kubernetes", ""},
         {R"(Node_R(a, "A", "Kubernetes"))", ElementKind::server, false, true, "Kubernetes", ""},
-        // Named arguments are the drawing's and are passed over wherever they stand.
-        {R"(Person(a, "A", $sprite="users", "Buys", $tags="v1"))", ElementKind::person, false, false, "", "Buys"},
+        // The drawing's named arguments are passed over wherever they stand; the tags are kept.
+        {R"(Person(a, "A", $sprite="users", "Buys", $tags="v1"))", ElementKind::person, false, false, "", "Buys",
+         {"v1"}},
+        {R"(Container(a, "A", "Go", $tags="legacy+critical"))", ElementKind::container, false, false, "Go", "",
+         {"legacy", "critical"}},
+        {R"(System_Boundary(a, "A", $tags="core") {)", ElementKind::software_system, false, true, "", "", {"core"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -80,6 +85,7 @@ TEST(ImportMermaidC4, ElementMacros) {
         EXPECT_EQ(element.container, c.container);
         EXPECT_EQ(element.technology, c.technology);
         EXPECT_EQ(element.description, c.description);
+        EXPECT_EQ(element.tags, c.tags);
     }
 }
 
