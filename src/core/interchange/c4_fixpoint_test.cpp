@@ -58,6 +58,7 @@ constexpr std::string_view kListed[] = {
     "c4/deployment-instances.dsl",
     "c4/dynamic-order.mmd",
     "c4/element-blocks.dsl",
+    "c4/groups-in-system.dsl",
     "c4/hier-longnames.dsl",
     "c4/hier-scope.dsl",
     "c4/mermaid-c4context.mmd",
@@ -66,6 +67,7 @@ constexpr std::string_view kListed[] = {
     "c4/mermaid-deployment.mmd",
     "c4/mobile-kind.dsl",
     "c4/puml-component-stdlib.puml",
+    "c4/puml-deployment-nodes.puml",
     "c4/puml-ext-tags-dirs.puml",
     "c4/rel-tags-props.dsl",
     "c4/selectors.dsl",
@@ -261,8 +263,9 @@ Said said_by_dsl(std::string_view text, const fs::path& beside) {
                 std::vector<std::string> texts;
                 for (std::size_t k = 1; k < line.size(); ++k)
                     if (quoted(line[k])) texts.push_back(unquoted(line[k]));
-                // A deployment view names its environment before its key.
-                const std::size_t key = first == "deployment" ? 1 : 0;
+                // A deployment view names its environment before its key, a filtered view its
+                // base view and tags.
+                const std::size_t key = first == "deployment" ? 1 : first == "filtered" ? 2 : 0;
                 said.other_views.push_back(key < texts.size() ? texts[key] : "");
             }
             i = skip(i);
@@ -682,9 +685,13 @@ struct Known {
     std::string_view why;
 };
 
-// None is known now; a line with no file stands for none.
+// A line with no file stands for none.
 constexpr Known kKnown[] = {
     {"", "", "", ""},
+    {"c4/puml-deployment-nodes.puml", "", "warning",
+     "C4-PlantUML lets a person stand beside the nodes of a deployment diagram; the program's deployment "
+     "viewpoint takes no person, and no other viewpoint takes the nodes, so the import keeps the view a "
+     "deployment view and the warning says so"},
 };
 
 class Findings {

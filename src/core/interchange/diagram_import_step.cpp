@@ -315,11 +315,14 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
     std::deque<ShapeIds> pages_ids;
     // The kind each element of this import was made with, by its id; an id is made once.
     base::IdTable<ElementKind> made_kinds_by_id;
+    // Where each element made is among the import's elements, by the same ids.
+    base::IdTable<std::size_t> made_at_by_id;
     const bool several_pages = diagram.diagrams.size() >= 2;
     std::size_t shapes = 0;
     for (const auto& page : diagram.diagrams) shapes += page.elements.size();
     plan.import.elements.reserve(shapes);
     made_kinds_by_id.reserve(shapes);
+    made_at_by_id.reserve(shapes);
 
     for (std::size_t page_index = 0; page_index < diagram.diagrams.size(); ++page_index) {
         const ImportedDiagram& page = diagram.diagrams[page_index];
@@ -390,7 +393,20 @@ DiagramImportPlan diagram_to_import(const DiagramImport& diagram) {
                 }
             }
             const auto [made_kind, fresh] = made_kinds_by_id.try_emplace(id, ElementKind{});
-            if (!fresh) continue;
+            if (!fresh) {
+                // One element drawn on several pages: a later drawing says what the first left
+                // out, as a C4 container view's boundary has no description and the context
+                // view's box of the same system does.
+                if (const std::size_t* at = made_at_by_id.find(id)) {
+                    model::Element& made = plan.import.elements[*at];
+                    if (made.description.empty()) made.description = shape.description;
+                    if (made.technology.empty()) made.technology = shape.technology;
+                    for (const auto& tag : shape.tags)
+                        if (std::ranges::find(made.tags, tag) == made.tags.end()) made.tags.push_back(tag);
+                }
+                continue;
+            }
+            made_at_by_id.try_emplace(id, plan.import.elements.size());
             ElementKind kind = kind_of(shape);
             *made_kind = kind;
             model::Element element = model::new_element(id, kind, shape.name.empty() ? "(unnamed)" : shape.name);

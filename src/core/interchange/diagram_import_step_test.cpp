@@ -78,6 +78,33 @@ TEST(DiagramToImport, GivesIdsViewsAndSharesShapesAcrossPages) {
     EXPECT_EQ(plan.import.views[0].viewpoint, vocabulary::Viewpoint::data_model);
 }
 
+// An element drawn on two pages is one element, which takes what either drawing says of it:
+// the first page's drawing wins, and what it leaves empty the later one fills.
+TEST(DiagramToImport, AnElementOnSeveralPagesTakesWhatEachDrawingSays) {
+    DiagramImport c4;
+    c4.name = "Shop";
+    c4.source = "plantuml";
+    auto drawn = [](std::string description, std::string technology, std::vector<std::string> tags) {
+        ImportedElement element = shape("shop", "Shop", {}, ElementKind::software_system);
+        element.description = std::move(description);
+        element.technology = std::move(technology);
+        element.tags = std::move(tags);
+        return element;
+    };
+    // As a container view's boundary, then as the context view's box.
+    c4.diagrams.push_back(page("Containers", {drawn("", "", {"core"}), shape("web", "Web")}));
+    c4.diagrams.push_back(page("Context", {drawn("Sells things", "Java", {"core", "public"})}));
+    c4.diagrams.push_back(page("Again", {drawn("Something else", "Go", {})}));
+    const auto plan = diagram_to_import(c4);
+    ASSERT_EQ(plan.import.elements.size(), 2u);
+    const auto& shop = plan.import.elements[0];
+    EXPECT_EQ(shop.name, "Shop");
+    EXPECT_EQ(shop.description, "Sells things");
+    EXPECT_EQ(shop.technology, "Java");
+    EXPECT_EQ(shop.tags, (std::vector<std::string>{"core", "public"}));
+    EXPECT_EQ(plan.import.views.size(), 3u);
+}
+
 TEST(ApplyDiagramImport, ScalesGeometryAndIsOneUndoStep) {
     draft::DocumentState state;
     state.model = model::empty_model();
