@@ -287,6 +287,63 @@ TEST(ImportStructurizr, ReadsIncludeExpressionsByTypeTagAndArrow) {
     }));
 }
 
+// An exclude statement takes off the view what it names, by identifier or by an expression of
+// tags and types; a relationship expression it cannot read is named, and what it names stays.
+TEST(ImportStructurizr, ExcludesWhatTheViewIsNotToShow) {
+    auto result = imported(R"(workspace {
+    model {
+        p = person "P"
+        m = softwareSystem "Mail" "" "External"
+        s = softwareSystem "S" {
+            web = container "Web"
+            db = container "DB" "" "" "Database,Hot"
+            q = container "Q" "" "" "Hot"
+        }
+        p -> web
+        web -> db
+        web -> m
+    }
+    views {
+        container s "one" {
+            include *
+            exclude m
+        }
+        container s "tags" {
+            include *
+            exclude element.tag==Hot
+        }
+        container s "arrow" {
+            include *
+            exclude "p -> web"
+        }
+        systemLandscape "two" {
+            include *
+            exclude p m
+        }
+    }
+})");
+    ASSERT_EQ(result.diagrams.size(), 4u);
+    const std::vector<std::pair<std::string, Ids>> expected{
+        {"one", {"p", "s", "web", "db", "q"}},
+        {"tags", {"p", "m", "s", "web"}},
+        {"arrow", {"p", "m", "s", "web", "db", "q"}},
+        {"two", {"s"}},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(result.diagrams[i].name, expected[i].first);
+        auto ids = result.diagrams[i].node_ids.value_or(Ids{});
+        auto want = expected[i].second;
+        std::ranges::sort(ids);
+        std::ranges::sort(want);
+        EXPECT_EQ(ids, want) << expected[i].first;
+    }
+    const auto said = std::ranges::count_if(result.warnings, [](const std::string& warning) {
+        return warning == "The view arrow excludes p -> web: such expressions are not read, so what they name is "
+                          "still on it.";
+    });
+    EXPECT_EQ(said, 1);
+}
+
 TEST(ImportStructurizr, LiftsEndsToTheTopOrToTheirGroup) {
     ParsedWorkspace workspace = read_structurizr("w", kShop);
     EXPECT_EQ(lift_to_top_level(workspace.elements, "c1"), "s");

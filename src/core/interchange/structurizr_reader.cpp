@@ -842,6 +842,8 @@ private:
                 const DslLine& inner = lines_[j];
                 if (inner.front() == "include") {
                     view.includes.insert(view.includes.end(), inner.begin() + 1, inner.end());
+                } else if (inner.front() == "exclude") {
+                    view.excludes.insert(view.excludes.end(), inner.begin() + 1, inner.end());
                 } else if (inner.front() == "description") {
                     if (inner.size() > 1 && is_quoted(inner[1])) described = std::string(text_of(inner[1]));
                 } else if (inner.front() == "title") {

@@ -42,6 +42,8 @@ struct DslView {
     std::string kind;
     // As written, quote markers included.
     std::vector<DslToken> includes;
+    // What its exclude statements name, as written.
+    std::vector<DslToken> excludes;
     std::optional<std::string> scope;
     std::string name;
     std::string description;
