@@ -219,13 +219,6 @@ function limitSteps(value) {
 export async function openPage(browser, address, { viewport = { width: 1440, height: 900 }, before, firstStart = false } = {}) {
   const context = await browser.newContext({ viewport });
   const page = await context.newPage();
-  // The page's calls pass through a route from the first one on. Playwright turns the browser's
-  // interception on when a page gets its first route and off when it loses its last, and a call
-  // on its way at that moment was never heard of, neither its request nor its response: a test
-  // that held an export's last call by a route of its own waited in `recordedSoFar` for that
-  // call's number until ctest ended the file (on two busy cores, 3 of 14 runs of the large
-  // pictures' file). With this route in place, a test's own routes come and go without either.
-  await page.route('**/invoke/**', (route) => route.fallback());
   if (!firstStart) {
     await page.addInitScript(() => {
       if (sessionStorage.getItem('ruvek-test-returning')) return;
