@@ -353,7 +353,9 @@ const WORKING_CLASSES = new Set(['handle', 'sel-ring', 'edge-hit', 'drill-badge'
 function isWorkingShape(element) {
   if (element.localName === 'title') return true;
   const classes = element.getAttribute('class');
-  return !!classes && classes.split(' ').some((name) => WORKING_CLASSES.has(name));
+  if (!classes) return false;
+  for (const name of classes.split(' ')) if (WORKING_CLASSES.has(name)) return true;
+  return false;
 }
 
 // The baked styles of a drawing made as text, read from the page for each kind of element (see
@@ -366,24 +368,51 @@ function pageKinds(viewport) {
   viewport.after(holder);
   const root = { id: 0, stand: holder, values: null, children: new Map() };
   let made = 1;
+  // The kinds under a parent kind are found by the tag, then by each styling attribute's name and
+  // value in the element's order, one map after another: a key string made for each element
+  // asked about (each text as it is measured, each element as its box is found) was 54 MB of the
+  // 800 MB a picture of 10,000 tables allocated, and each megabyte brings the collector sooner.
+  const stepOf = (steps, key) => {
+    let step = steps.get(key);
+    if (!step) {
+      step = { kind: null, next: new Map() };
+      steps.set(key, step);
+    }
+    return step;
+  };
   // An element's kind is kept on it once its drawing is done (its box and its text each ask).
   const kindUnder = (parent, element) => {
     if (element.kindIn === parent) return element.kind;
-    let key = element.localName;
-    for (const [name, value] of element.attributes) if (STYLING_ATTRIBUTES.has(name)) key += `\u0001${name}=${value}`;
-    let kind = parent.children.get(key);
+    const pairs = element.attributes;
+    let at = stepOf(parent.children, element.localName);
+    for (let i = 0; i < pairs.length; i += 1) {
+      const name = pairs[i][0];
+      if (!STYLING_ATTRIBUTES.has(name)) continue;
+      let values = at.next.get(name);
+      if (!values) {
+        values = new Map();
+        at.next.set(name, values);
+      }
+      at = stepOf(values, pairs[i][1]);
+    }
+    let kind = at.kind;
     if (!kind) {
       const stand = document.createElementNS(SVG_NS, element.localName);
-      for (const [name, value] of element.attributes) if (STYLING_ATTRIBUTES.has(name)) stand.setAttribute(name, value);
+      for (const [name, value] of pairs) if (STYLING_ATTRIBUTES.has(name)) stand.setAttribute(name, value);
       parent.stand.append(stand);
       const computed = getComputedStyle(stand);
       kind = { id: made, stand, values: Object.fromEntries(BAKED.map((name) => [name, computed.getPropertyValue(name)])), children: new Map(), style: undefined };
       made += 1;
-      parent.children.set(key, kind);
+      at.kind = kind;
     }
-    if (kept) Object.assign(element, { kindIn: parent, kind });
+    if (kept) {
+      element.kindIn = parent;
+      element.kind = kind;
+    }
     return kind;
   };
+  // The kind of an element wherever it stands in the drawing, its ancestors' kinds with it.
+  const kindOf = (element) => kindUnder(element.parentNode ? kindOf(element.parentNode) : root, element);
   let kept = false;
   return {
     root,
@@ -393,12 +422,7 @@ function pageKinds(viewport) {
     keep: () => {
       kept = true;
     },
-    // The kind of an element wherever it stands in the drawing, its ancestors' kinds with it.
-    kindOf(element) {
-      const line = [];
-      for (let at = element; at; at = at.parentNode) line.unshift(at);
-      return line.reduce(kindUnder, root);
-    },
+    kindOf,
     done: () => holder.remove(),
   };
 }
@@ -450,112 +474,163 @@ function writeElement(element, parent, faint, kinds, styles, out, mask) {
   const text = element.localName === 'text';
   if (text && opacity < 1 && values.stroke === 'none') {
     faint = opacity;
-    values = { ...values, opacity: '1' };
+    kind.unfaded ??= { ...values, opacity: '1' };
+    values = kind.unfaded;
   }
   const fainter = faint !== undefined && (text || element.localName === 'tspan');
-  // Its style: a class of the picture's `styles`, or, without them, written on the element.
-  let style = fainter ? undefined : kind.style;
+  // Its style: a class of the picture's `styles`, or, without them, written on the element. A
+  // faint text's style follows from its kind and its faintness alone, so each kind keeps those
+  // it has written: the thousands of faint texts of a large view each wrote theirs again.
+  const written = fainter ? (kind.faint ??= new Map()) : null;
+  let style = fainter ? written.get(faint) : kind.style;
   if (style === undefined) {
-    const written = fainter ? { ...values, 'fill-opacity': String(Math.round(parseFloat(values['fill-opacity']) * faint * 1000) / 1000) } : values;
-    style = styles ? styles.nameOf(writtenStyle(written, CLASSED), isText(element)) : xmlEscape(writtenStyle(written));
-    if (!fainter) kind.style = style;
+    const shown = fainter ? { ...values, 'fill-opacity': String(Math.round(parseFloat(values['fill-opacity']) * faint * 1000) / 1000) } : values;
+    style = styles ? styles.nameOf(writtenStyle(shown, CLASSED), isText(element)) : xmlEscape(writtenStyle(shown));
+    if (fainter) written.set(faint, style);
+    else kind.style = style;
   }
-  let tag = `<${element.localName}`;
-  for (const [attribute, value] of element.attributes) {
+  // The tag goes into `out` a word at a time, joined once with the rest of its box or line:
+  // built up one attribute after another, each longer copy was garbage the moment the next was
+  // made.
+  out.push('<', element.localName);
+  const pairs = element.attributes;
+  for (let i = 0; i < pairs.length; i += 1) {
+    const attribute = pairs[i][0];
     if (attribute === 'style' || attribute === 'class' || attribute === 'opacity' || attribute === 'textLength' || attribute === 'lengthAdjust') continue;
-    tag += ` ${attribute}="${xmlEscape(value)}"`;
+    out.push(' ', attribute, '="', xmlEscape(pairs[i][1]), '"');
   }
   const own = element.getAttribute('class');
   if (!styles) {
-    if (own) tag += ` class="${xmlEscape(own)}"`;
-    tag += ` style="${style}"`;
+    if (own) out.push(' class="', xmlEscape(own), '"');
+    out.push(' style="', style, '"');
   } else {
-    tag += ` class="${xmlEscape(own ? `${own} ${style}` : style)}"`;
-    if (values.opacity !== '1') tag += ` opacity="${xmlEscape(values.opacity)}"`;
+    // Escaping goes a character at a time, so the class and the style's name escape apart.
+    if (own) out.push(' class="', xmlEscape(own), ' ', xmlEscape(style), '"');
+    else out.push(' class="', xmlEscape(style), '"');
+    if (values.opacity !== '1') out.push(' opacity="', xmlEscape(values.opacity), '"');
   }
   if (text) {
     const length = kindTextLength(kind, element.textContent, kinds.scales);
-    if (length > 0) tag += ` textLength="${Math.round(length * 100) / 100}" lengthAdjust="spacingAndGlyphs"`;
+    if (length > 0) out.push(' textLength="', String(Math.round(length * 100) / 100), '" lengthAdjust="spacingAndGlyphs"');
   }
-  if (!element.childNodes.length) {
-    out.push(`${tag}/>`);
+  const children = element.childNodes;
+  if (!children.length) {
+    out.push('/>');
     return;
   }
-  out.push(`${tag}>`);
-  for (const child of element.childNodes) {
-    if (child instanceof PictureElement) writeElement(child, kind, text ? faint : fainter ? faint : undefined, kinds, styles, out, mask);
+  out.push('>');
+  const childFaint = text ? faint : fainter ? faint : undefined;
+  for (let i = 0; i < children.length; i += 1) {
+    const child = children[i];
+    if (child instanceof PictureElement) writeElement(child, kind, childFaint, kinds, styles, out, mask);
     else out.push(mask(child.data));
   }
-  out.push(`</${element.localName}>`);
+  out.push('</', element.localName, '>');
 }
+
+const numberOf = (element, name) => parseFloat(element.getAttribute(name)) || 0;
 
 // The corners a shape of a drawing made as text covers, as the page's layout would measure them
 // (a path by the points its commands pass through, a text by its drawn width and its font's
-// height), in its own coordinates.
-function shapeCorners(element, kind, scales) {
-  const number = (name) => parseFloat(element.getAttribute(name)) || 0;
+// height), in its own coordinates, each handed to `cover(x, y)`: a list of pairs for each of a
+// large picture's shapes, and the lists of a path's numbers, were a tenth of what it allocated.
+function coverShape(element, kind, scales, cover) {
   switch (element.localName) {
     case 'rect':
     case 'image':
     case 'svg':
     case 'use':
     case 'foreignObject':
-      return [[number('x'), number('y')], [number('x') + number('width'), number('y') + number('height')]];
+      cover(numberOf(element, 'x'), numberOf(element, 'y'));
+      cover(numberOf(element, 'x') + numberOf(element, 'width'), numberOf(element, 'y') + numberOf(element, 'height'));
+      return;
     case 'circle':
-      return [[number('cx') - number('r'), number('cy') - number('r')], [number('cx') + number('r'), number('cy') + number('r')]];
+      cover(numberOf(element, 'cx') - numberOf(element, 'r'), numberOf(element, 'cy') - numberOf(element, 'r'));
+      cover(numberOf(element, 'cx') + numberOf(element, 'r'), numberOf(element, 'cy') + numberOf(element, 'r'));
+      return;
     case 'ellipse':
-      return [[number('cx') - number('rx'), number('cy') - number('ry')], [number('cx') + number('rx'), number('cy') + number('ry')]];
+      cover(numberOf(element, 'cx') - numberOf(element, 'rx'), numberOf(element, 'cy') - numberOf(element, 'ry'));
+      cover(numberOf(element, 'cx') + numberOf(element, 'rx'), numberOf(element, 'cy') + numberOf(element, 'ry'));
+      return;
     case 'line':
-      return [[number('x1'), number('y1')], [number('x2'), number('y2')]];
+      cover(numberOf(element, 'x1'), numberOf(element, 'y1'));
+      cover(numberOf(element, 'x2'), numberOf(element, 'y2'));
+      return;
     case 'polygon':
     case 'polyline': {
       const values = (element.getAttribute('points') || '').split(/[\s,]+/).filter(Boolean).map(Number);
-      const corners = [];
-      for (let i = 0; i + 1 < values.length; i += 2) corners.push([values[i], values[i + 1]]);
-      return corners;
+      for (let i = 0; i + 1 < values.length; i += 2) cover(values[i], values[i + 1]);
+      return;
     }
     case 'path':
-      return pathPoints(element.getAttribute('d') || '');
+      coverPath(element.getAttribute('d') || '', cover);
+      return;
     case 'text': {
       const values = kind.values;
       const size = parseFloat(values['font-size']) || 12;
       const width = kindTextLength(kind, element.textContent, scales);
-      if (!(width > 0)) return [];
+      if (!(width > 0)) return;
       const anchor = element.getAttribute('text-anchor');
-      const left = number('x') - (anchor === 'middle' ? width / 2 : anchor === 'end' ? width : 0);
-      return [[left, number('y') - 0.96 * size], [left + width, number('y') + 0.28 * size]];
+      const left = numberOf(element, 'x') - (anchor === 'middle' ? width / 2 : anchor === 'end' ? width : 0);
+      cover(left, numberOf(element, 'y') - 0.96 * size);
+      cover(left + width, numberOf(element, 'y') + 0.28 * size);
+      return;
     }
     default:
-      return [];
   }
 }
 
-// The points a path's commands pass through (its ends and its curves' control points).
-function pathPoints(d) {
-  const points = [];
+const PATH_COMMAND = /([MLHVCSQTAZ])([^MLHVCSQTAZ]*)/gi;
+const PATH_NUMBER = /-?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?/gi;
+const PATH_STEPS = Object.freeze({ M: 2, L: 2, T: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, A: 7, Z: 0 });
+
+// The points a path's commands pass through (its ends and its curves' control points), each
+// handed to `cover(x, y)`. A command's numbers are read into one list kept for the whole path.
+function coverPath(d, cover) {
+  const values = [];
   let x = 0;
   let y = 0;
   let startX = 0;
   let startY = 0;
-  const steps = { M: 2, L: 2, T: 2, H: 1, V: 1, C: 6, S: 4, Q: 4, A: 7, Z: 0 };
-  for (const [, letter, list] of d.matchAll(/([MLHVCSQTAZ])([^MLHVCSQTAZ]*)/gi)) {
+  PATH_COMMAND.lastIndex = 0;
+  for (let command = PATH_COMMAND.exec(d); command; command = PATH_COMMAND.exec(d)) {
+    const letter = command[1];
     const upper = letter.toUpperCase();
     const relative = letter !== upper;
-    const values = (list.match(/-?(?:\d+\.?\d*|\.\d+)(?:e[-+]?\d+)?/gi) || []).map(Number);
     if (upper === 'Z') {
       x = startX;
       y = startY;
       continue;
     }
-    for (let i = 0; i < values.length; i += steps[upper]) {
-      const at = values.slice(i, i + steps[upper]);
-      if (upper === 'H') x = relative ? x + at[0] : at[0];
-      else if (upper === 'V') y = relative ? y + at[0] : at[0];
+    values.length = 0;
+    const list = command[2];
+    PATH_NUMBER.lastIndex = 0;
+    for (let found = PATH_NUMBER.exec(list); found; found = PATH_NUMBER.exec(list)) values.push(Number(found[0]));
+    const step = PATH_STEPS[upper];
+    for (let i = 0; i < values.length; i += step) {
+      // The numbers of this step: up to `step` of them, fewer at a short list's end.
+      const count = Math.min(step, values.length - i);
+      if (upper === 'H') x = relative ? x + values[i] : values[i];
+      else if (upper === 'V') y = relative ? y + values[i] : values[i];
       else {
-        const pairs = upper === 'A' ? [at.slice(5, 7)] : [];
-        if (upper !== 'A') for (let j = 0; j + 1 < at.length; j += 2) pairs.push(at.slice(j, j + 2));
-        const [endX, endY] = pairs[pairs.length - 1];
-        for (const [px, py] of pairs.slice(0, -1)) points.push([relative ? x + px : px, relative ? y + py : py]);
+        // A step's pairs: an arc's end alone, any other's pairs of numbers, the last its end.
+        let first = i;
+        let pairs = 0;
+        if (upper === 'A') {
+          first = i + 5;
+          pairs = 1;
+        } else {
+          pairs = count >> 1;
+          // A lone number left at the list's end makes no point.
+          if (!pairs) break;
+        }
+        const endX = values[first + 2 * (pairs - 1)];
+        const endY = values[first + 2 * (pairs - 1) + 1];
+        for (let j = 0; j + 1 < pairs; j += 1) {
+          const px = values[first + 2 * j];
+          const py = values[first + 2 * j + 1];
+          cover(relative ? x + px : px, relative ? y + py : py);
+        }
         x = relative ? x + endX : endX;
         y = relative ? y + endY : endY;
       }
@@ -563,34 +638,45 @@ function pathPoints(d) {
         startX = x;
         startY = y;
       }
-      points.push([x, y]);
+      cover(x, y);
     }
   }
-  return points;
 }
+
+const TRANSLATE = /^\s*translate\(\s*([-\d.e]+)[\s,]*([-\d.e]+)?\s*\)\s*$/;
 
 // The box the shapes of a drawing made as text cover, working shapes with them, as the page's
 // `getBBox` of the whole drawing measures it; a step for each box or line of a layer, each
 // yielding how far it has come, from `from` to `to`.
 function* drawingBoxParts(root, kinds, from, to) {
   const box = { left: Infinity, top: Infinity, right: -Infinity, bottom: -Infinity };
-  const visit = (element, parent, dx, dy) => {
+  // Where the shape being visited stands: `cover` is made once, not once a shape.
+  let dx = 0;
+  let dy = 0;
+  const cover = (x, y) => {
+    box.left = Math.min(box.left, x + dx);
+    box.top = Math.min(box.top, y + dy);
+    box.right = Math.max(box.right, x + dx);
+    box.bottom = Math.max(box.bottom, y + dy);
+  };
+  const visit = (element, parent, fromX, fromY) => {
     if (element.localName === 'title' || element.localName === 'defs') return;
     const kind = kinds.kindUnder(parent, element);
-    const shift = /^\s*translate\(\s*([-\d.e]+)[\s,]*([-\d.e]+)?\s*\)\s*$/.exec(element.getAttribute('transform') || '');
+    let atX = fromX;
+    let atY = fromY;
+    const transform = element.getAttribute('transform');
+    const shift = transform && TRANSLATE.exec(transform);
     if (shift) {
-      dx += Number(shift[1]);
-      dy += Number(shift[2] || 0);
+      atX += Number(shift[1]);
+      atY += Number(shift[2] || 0);
     }
-    for (const [x, y] of shapeCorners(element, kind, kinds.scales)) {
-      box.left = Math.min(box.left, x + dx);
-      box.top = Math.min(box.top, y + dy);
-      box.right = Math.max(box.right, x + dx);
-      box.bottom = Math.max(box.bottom, y + dy);
-    }
+    dx = atX;
+    dy = atY;
+    coverShape(element, kind, kinds.scales, cover);
     // A nested picture (a glyph) covers its own box, whatever it draws inside.
     if (element.localName === 'svg') return;
-    for (const child of element.childNodes) if (child instanceof PictureElement) visit(child, kind, dx, dy);
+    const children = element.childNodes;
+    for (let i = 0; i < children.length; i += 1) if (children[i] instanceof PictureElement) visit(children[i], kind, atX, atY);
   };
   const rootKind = kinds.kindUnder(kinds.root, root);
   const layers = root.children;
@@ -649,6 +735,7 @@ function* textPictureParts({ aspect = null, inlineStyles = false } = {}, whole =
     out.push(`${tag}>`);
     const count = layers.reduce((sum, layer) => sum + layer.childNodes.length, 0) || 1;
     let written = 0;
+    const words = [];
     for (const layer of root.children) {
       const layerKind = kinds.kindUnder(rootKind, layer);
       let open = `<${layer.localName}`;
@@ -661,10 +748,11 @@ function* textPictureParts({ aspect = null, inlineStyles = false } = {}, whole =
         out.push(`${open}${own ? ` class="${xmlEscape(own)}"` : ''} style="${xmlEscape(writtenStyle(layerKind.values))}">`);
       }
       for (const child of layer.childNodes) {
-        // A box or a line is one piece of the picture's text.
-        const piece = [];
-        if (child instanceof PictureElement) writeElement(child, layerKind, undefined, kinds, styles, piece, mask);
-        if (piece.length) out.push(piece.join(''));
+        // A box or a line is one piece of the picture's text, its words gathered in one list
+        // that serves every piece.
+        words.length = 0;
+        if (child instanceof PictureElement) writeElement(child, layerKind, undefined, kinds, styles, words, mask);
+        if (words.length) out.push(words.join(''));
         written += 1;
         yield 0.6 + (0.4 * written) / count;
       }
@@ -778,8 +866,11 @@ const TEXT_STYLES = /<(?:text|tspan)\b[^>]*\sstyle="([^"]*)"|\.q[0-9a-z]+-t\d+\{
 // weight.
 function facesInSvg(svg, faces) {
   const used = new Set();
-  for (const [, written, sheet] of svg.matchAll(TEXT_STYLES)) {
-    const style = written ?? sheet;
+  // The one expression read along each piece rather than `matchAll`, which makes a copy of it for
+  // every piece of a picture's thousands.
+  TEXT_STYLES.lastIndex = 0;
+  for (let found = TEXT_STYLES.exec(svg); found; found = TEXT_STYLES.exec(svg)) {
+    const style = found[1] ?? found[2];
     const family = /font-family:\s*(?:&quot;|")?([^;,&"]+)/.exec(style)?.[1]?.trim();
     const weight = parseInt(/font-weight:\s*(\d+)/.exec(style)?.[1] || '400', 10);
     const own = faces.filter((face) => face.family === family && face.style === 'normal');
