@@ -26,7 +26,8 @@
 // each figure with the machine's load: the model made from the command palette (`making`, the
 // longest pause meanwhile), Ctrl+wheel notches at fit (`zoom`, input to the next frame),
 // drag-pan and a dragged box for two seconds (`pan`, the gaps between frames) and each picture
-// export at Keys only and the site (`exports`, the longest gap between frames), and at the end
+// export at Keys only and the site (`exports`, the longest gap between frames, the megabytes its
+// script allocated and the collections that paused the page), and at the end
 // the figure of each goal beside its limit and the load when it was measured.
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -1142,8 +1143,39 @@ async function panAndDrag(page) {
   if (stepped) await page.keyboard.press('Control+z');
 }
 
+// What the page's script allocates during `work` (the heap sampler's count, objects the
+// collector took back included) and the collections that paused the page meanwhile (the trace's
+// MinorGC and MajorGC events): under load a collection's helper threads starve, and the pauses
+// are what is left of a frame gap once the export's own parts are short.
+async function allocationDuring(page, work) {
+  const browser = page.context().browser();
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('HeapProfiler.enable');
+  await cdp.send('HeapProfiler.collectGarbage');
+  await browser.startTracing(page, { categories: ['devtools.timeline'] });
+  await cdp.send('HeapProfiler.startSampling', { samplingInterval: 65536, includeObjectsCollectedByMajorGC: true, includeObjectsCollectedByMinorGC: true });
+  let result;
+  try {
+    result = await work();
+  } finally {
+    const { profile } = await cdp.send('HeapProfiler.stopSampling');
+    const trace = JSON.parse((await browser.stopTracing()).toString());
+    let bytes = 0;
+    const add = (node) => {
+      bytes += node.selfSize;
+      node.children.forEach(add);
+    };
+    add(profile.head);
+    const pauses = (trace.traceEvents || trace).filter((event) => event.ph === 'X' && (event.name === 'MinorGC' || event.name === 'MajorGC')).map((event) => event.dur / 1000);
+    result = { ...result, megabytes: bytes / 1e6, pauses };
+    await cdp.detach();
+  }
+  return result;
+}
+
 // Each picture export of the view at "Keys only" and the published site, from its menu to its
-// saved file, with the longest gap between two frames of the page meanwhile.
+// saved file, with the longest gap between two frames of the page meanwhile, what its script
+// allocated and the collections that paused it.
 async function bigExportGaps(page) {
   await page.evaluate(async () => {
     const view = ruvekTest.currentView();
@@ -1151,11 +1183,12 @@ async function bigExportGaps(page) {
   });
   let saved = '';
   for (const [what, start] of PICTURE_EXPORTS) {
-    const { total, longest } = await longestFrameGap(page, async () => {
+    const { total, longest, megabytes, pauses } = await allocationDuring(page, () => longestFrameGap(page, async () => {
       await start(page);
       saved = await nextSavedLine(page, saved);
-    });
-    console.log(withLoad(`${what} of ${BIG} at Keys only from its menu to the saved file: ${total} ms; longest between two frames ${longest.toFixed(1)} ms`));
+    }));
+    const paused = pauses.length ? `, longest ${Math.max(...pauses).toFixed(1)} ms, ${pauses.filter((ms) => ms > 20).length} over 20 ms, ${pauses.reduce((sum, ms) => sum + ms, 0).toFixed(0)} ms in all` : '';
+    console.log(withLoad(`${what} of ${BIG} at Keys only from its menu to the saved file: ${total} ms; longest between two frames ${longest.toFixed(1)} ms; ${megabytes.toFixed(0)} MB allocated, ${pauses.length} collections${paused}`));
     noteGoal(`${what} export at Keys only: longest gap between frames`, 100, longest);
   }
 }

@@ -462,7 +462,37 @@ function maskedTexts() {
   };
 }
 
-// `element` of a drawing made as text written as the picture's text, pushed to `out` in pieces,
+// The words of one piece of a picture's text, joined once it is written. Their list serves every
+// piece: emptied by its length, a list lets go of its room and grows again for the next piece,
+// which for a large picture's thousands of boxes was as much garbage as the words themselves.
+// Each word is a string.
+class Words {
+  constructor() {
+    this.list = [];
+    this.count = 0;
+  }
+
+  push(a, b, c, d, e) {
+    const list = this.list;
+    list[this.count++] = a;
+    if (b === undefined) return;
+    list[this.count++] = b;
+    if (c === undefined) return;
+    list[this.count++] = c;
+    if (d === undefined) return;
+    list[this.count++] = d;
+    if (e !== undefined) list[this.count++] = e;
+  }
+
+  joined() {
+    this.list.length = this.count;
+    this.count = 0;
+    return this.list.join('');
+  }
+}
+
+// `element` of a drawing made as text written as the picture's text, pushed to `out` in words
+// (see `Words`),
 // the way `bakeParts` and `keepTextWidths` leave a copy of the page's drawing: each element its
 // style's class, an opacity below 1 of its own, a text its drawn width; the working shapes left
 // out and every text masked.
@@ -735,7 +765,7 @@ function* textPictureParts({ aspect = null, inlineStyles = false } = {}, whole =
     out.push(`${tag}>`);
     const count = layers.reduce((sum, layer) => sum + layer.childNodes.length, 0) || 1;
     let written = 0;
-    const words = [];
+    const words = new Words();
     for (const layer of root.children) {
       const layerKind = kinds.kindUnder(rootKind, layer);
       let open = `<${layer.localName}`;
@@ -748,11 +778,9 @@ function* textPictureParts({ aspect = null, inlineStyles = false } = {}, whole =
         out.push(`${open}${own ? ` class="${xmlEscape(own)}"` : ''} style="${xmlEscape(writtenStyle(layerKind.values))}">`);
       }
       for (const child of layer.childNodes) {
-        // A box or a line is one piece of the picture's text, its words gathered in one list
-        // that serves every piece.
-        words.length = 0;
+        // A box or a line is one piece of the picture's text.
         if (child instanceof PictureElement) writeElement(child, layerKind, undefined, kinds, styles, words, mask);
-        if (words.length) out.push(words.join(''));
+        if (words.count) out.push(words.joined());
         written += 1;
         yield 0.6 + (0.4 * written) / count;
       }
