@@ -546,30 +546,15 @@ model::CoreResult<DiagramImport> assemble_structurizr(ParsedWorkspace workspace)
             result.warnings.push_back(fmt::format("The view {} includes {}: such expressions are not read, so what "
                                                   "they name is not on it.",
                                                   view.name, fmt::join(unread, " ")));
-        // What the author excluded is not drawn: the elements named, and those an expression of
-        // tags or types matches; a relationship expression the view cannot read is named.
+        // Exclude statements are not applied: a view shows what its include statements name.
+        // Each one is named, so the user knows what the view still shows that the DSL leaves out.
         if (!view.excludes.empty()) {
-            IdTextSet excluded;
-            std::vector<std::string> unread_excludes;
-            for (const auto& token : view.excludes) {
-                if (auto matched = expression_matches(token, elements)) {
-                    excluded.insert(matched->begin(), matched->end());
-                } else if (auto id = token.find("->") == std::string::npos
-                                         ? resolve_dsl_reference(workspace.identifiers, token, {})
-                                         : std::nullopt) {
-                    excluded.insert(*id);
-                } else {
-                    unread_excludes.push_back(token.starts_with('"') ? token.substr(1) : token);
-                }
-            }
-            IdTextSet kept;
-            for (const auto& id : shown)
-                if (!excluded.contains(id)) kept.insert(id);
-            shown = std::move(kept);
-            if (!unread_excludes.empty())
-                result.warnings.push_back(fmt::format("The view {} excludes {}: such expressions are not read, so "
-                                                      "what they name is still on it.",
-                                                      view.name, fmt::join(unread_excludes, " ")));
+            std::vector<std::string> excludes;
+            for (const auto& token : view.excludes)
+                excludes.push_back(token.starts_with('"') ? token.substr(1) : token);
+            result.warnings.push_back(fmt::format("The view {} excludes {}: exclude statements are not applied, so "
+                                                  "what they name is still on it.",
+                                                  view.name, fmt::join(excludes, " ")));
         }
         // A container or component view draws its scope around what it shows of it, as the DSL's
         // own views do.

@@ -287,9 +287,9 @@ TEST(ImportStructurizr, ReadsIncludeExpressionsByTypeTagAndArrow) {
     }));
 }
 
-// An exclude statement takes off the view what it names, by identifier or by an expression of
-// tags and types; a relationship expression it cannot read is named, and what it names stays.
-TEST(ImportStructurizr, ExcludesWhatTheViewIsNotToShow) {
+// Exclude statements are not applied: each view shows what it includes, and every exclude
+// statement is named with its view, by identifier, by expression or by arrow alike.
+TEST(ImportStructurizr, NamesTheExcludeStatementsItDoesNotApply) {
     auto result = imported(R"(workspace {
     model {
         p = person "P"
@@ -323,25 +323,26 @@ TEST(ImportStructurizr, ExcludesWhatTheViewIsNotToShow) {
     }
 })");
     ASSERT_EQ(result.diagrams.size(), 4u);
-    const std::vector<std::pair<std::string, Ids>> expected{
-        {"one", {"p", "s", "web", "db", "q"}},
-        {"tags", {"p", "m", "s", "web"}},
-        {"arrow", {"p", "m", "s", "web", "db", "q"}},
-        {"two", {"s"}},
+    const Ids container_view{"p", "m", "s", "web", "db", "q"};
+    const std::vector<std::tuple<std::string, Ids, std::string>> expected{
+        {"one", container_view, "m"},
+        {"tags", container_view, "element.tag==Hot"},
+        {"arrow", container_view, "p -> web"},
+        {"two", {"p", "m", "s"}, "p m"},
     };
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(result.diagrams[i].name, expected[i].first);
+        const auto& [name, members, excluded] = expected[i];
+        EXPECT_EQ(result.diagrams[i].name, name);
         auto ids = result.diagrams[i].node_ids.value_or(Ids{});
-        auto want = expected[i].second;
+        auto want = members;
         std::ranges::sort(ids);
         std::ranges::sort(want);
-        EXPECT_EQ(ids, want) << expected[i].first;
+        EXPECT_EQ(ids, want) << name;
+        const auto warning = fmt::format(
+            "The view {} excludes {}: exclude statements are not applied, so what they name is still on it.", name,
+            excluded);
+        EXPECT_EQ(std::ranges::count(result.warnings, warning), 1) << warning;
     }
-    const auto said = std::ranges::count_if(result.warnings, [](const std::string& warning) {
-        return warning == "The view arrow excludes p -> web: such expressions are not read, so what they name is "
-                          "still on it.";
-    });
-    EXPECT_EQ(said, 1);
 }
 
 TEST(ImportStructurizr, LiftsEndsToTheTopOrToTheirGroup) {
@@ -459,7 +460,9 @@ TEST(ImportStructurizr, SaysWhatItSkippedAfterItsOwnWarnings) {
           "container instances; it is not read.",
           "Skipped 2 element styles, 1 relationship style, 1 theme: elements and relationships take the app's own "
           "look."}},
-        {"nothing skipped", kShop, {}},
+        {"nothing skipped, an exclude statement named",
+         kShop,
+         {"The view only excludes s: exclude statements are not applied, so what they name is still on it."}},
         {"views without keys",
          R"(workspace {
     model {
