@@ -279,6 +279,15 @@ function aiKeepFocus(panel) {
   };
 }
 
+// Replacing the panel takes away the field being typed in, and Chromium sends that field its
+// change and blur as it goes: that is no leaving, and a commit then would draw the panel inside
+// this drawing, which puts back the parts it built before. The fields ask this before they commit;
+// the typed text goes on in the field drawn anew.
+let redrawing = false;
+export function aiRedrawing() {
+  return redrawing;
+}
+
 export function renderAi() {
   const panel = aiPanel();
   if (!panel || panel.hidden) return;
@@ -292,13 +301,20 @@ export function renderAi() {
     h('span', { class: 'ai-sub' }, onAssistant ? 'reads your model, asks your data, proposes changes' : state.ai.status?.model || ''),
     h('button', { type: 'button', class: 'ai-close', title: 'Close', 'aria-label': 'Close', onclick: () => toggleAi(false) }, '×'),
   );
+  let parts;
   if (onAssistant) {
-    panel.replaceChildren(head, aiTabs(), aiParts.renderAssistant ? aiParts.renderAssistant() : h('div'));
+    parts = [head, aiTabs(), aiParts.renderAssistant ? aiParts.renderAssistant() : h('div')];
   } else {
     const body = state.ai.tab === 'generate' ? aiGenerateTab() : aiAskTab();
     const busy = state.ai.busy ? h('p', { class: 'ai-busy' }, h('span', { class: 'spinner' }), ' Waiting for Claude… large models can take a minute.') : null;
     const history = h('div', { class: 'ai-history' }, ...[...state.ai.history].reverse().map(aiHistoryEntry));
-    panel.replaceChildren(head, aiKeyBox(), aiTabs(), body, busy || '', history);
+    parts = [head, aiKeyBox(), aiTabs(), body, busy || '', history];
+  }
+  redrawing = true;
+  try {
+    panel.replaceChildren(...parts);
+  } finally {
+    redrawing = false;
   }
   hydrateIcons(panel);
   refocus();

@@ -21,7 +21,7 @@ import { previewTag } from '../connectors/dialog-parts.js';
 import { ENTRA_TOKEN_METHODS, entraFields } from '../connectors/entra.js';
 import { databricksDialog } from '../connectors/databricks.js';
 import { snowflakeDialog } from '../connectors/snowflake.js';
-import { aiParts, markdownHtml, renderAi, showAiTab } from './ai.js';
+import { aiParts, aiRedrawing, markdownHtml, renderAi, showAiTab } from './ai.js';
 
 attach('features/assistant');
 lend(activityParts, { disconnectSnowflake });
@@ -209,7 +209,7 @@ function assistTextField(label, field, placeholder, suggestions = null) {
   // Leaving the field commits it as a change would: a field drawn again mid-typing holds the
   // typed text, but no longer the value it had when it took the focus, so no change follows.
   const commit = (event) => {
-    if (!(field in assistState.typing)) return;
+    if (!(field in assistState.typing) || aiRedrawing()) return;
     delete assistState.typing[field];
     assistSetConfig(field, event.target.value);
   };
